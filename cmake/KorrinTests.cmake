@@ -1,0 +1,49 @@
+# One test executable per folder under tests/ (tests/common is shared support).
+# Files named *_gl_test.cpp need an OpenGL context: they go into a second
+# executable of the folder, labelled "gl", so the rest can run anywhere.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB KRN_TEST_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
+add_library(krn_testcommon STATIC ${KRN_TEST_COMMON_SOURCES})
+target_include_directories(krn_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(krn_testcommon PUBLIC korrin_whole GTest::gtest GTest::gmock)
+target_compile_definitions(krn_testcommon PUBLIC
+  KRN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KRN_TEST_DIR="${CMAKE_SOURCE_DIR}/tests")
+
+function(krn_add_test_exe name sources labels links)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,krn_testcommon>" ${links})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
+
+file(GLOB_RECURSE KRN_ALL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+set(KRN_TEST_DIRS "")
+foreach(src ${KRN_ALL_TEST_SOURCES})
+  get_filename_component(dir ${src} DIRECTORY)
+  list(APPEND KRN_TEST_DIRS ${dir})
+endforeach()
+list(REMOVE_DUPLICATES KRN_TEST_DIRS)
+list(REMOVE_ITEM KRN_TEST_DIRS ${CMAKE_SOURCE_DIR}/tests/common)
+
+foreach(dir ${KRN_TEST_DIRS})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" name "test_${rel}")
+  if(rel MATCHES "^games")
+    set(links tarnvale_whole)
+  else()
+    set(links korrin_whole)
+  endif()
+  file(GLOB plain CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB gl CONFIGURE_DEPENDS ${dir}/*_gl_test.cpp)
+  if(gl)
+    list(REMOVE_ITEM plain ${gl})
+    krn_add_test_exe(${name}_gl "${gl}" "gl" "${links}")
+  endif()
+  if(plain)
+    krn_add_test_exe(${name} "${plain}" "unit" "${links}")
+  endif()
+endforeach()

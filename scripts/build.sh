@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Usage: scripts/build.sh release|asan [ninja targets...]
+# release: optimised game build in build/release
+# asan:    AddressSanitizer + UndefinedBehaviorSanitizer build with tests in build/asan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-asan}; shift || true
+case "$kind" in
+  release) dir=build/release; flags=(-DCMAKE_BUILD_TYPE=Release -DKRN_SANITIZE=OFF) ;;
+  asan)    dir=build/asan;    flags=(-DCMAKE_BUILD_TYPE=Debug -DKRN_SANITIZE=ON) ;;
+  *) echo "unknown build kind: $kind" >&2; exit 2 ;;
+esac
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$dir" -- "$@"

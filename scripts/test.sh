@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with the sanitizers and runs every test.
+# Tests labelled "gl" need an OpenGL context: without a display the whole
+# suite runs under Xvfb with Mesa's software renderer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh asan
+if [ -z "${DISPLAY:-}" ] && [ -z "${KRN_IN_XVFB:-}" ]; then
+  exec env KRN_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+cd build/asan
+export UBSAN_OPTIONS=print_stacktrace=1
+# The GL driver keeps allocations for the life of the process: no leak check there.
+ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)" -LE gl "$@"
+ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 ctest --output-on-failure -j"$(nproc)" -L gl "$@"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/Initializer.h"
+
+// The lazily created single instance of a manager. Every source file that
+// names Singleton<T> instantiates `guard`, whose construction registers the
+// terminator once per type during static initialisation, so every singleton
+// is destroyed at shut-down by Initializer::Terminate().
+template <typename T>
+class Singleton {
+public:
+    static T* instance()
+    {
+        (void)&guard; // odr-use: forces the guard's registration for T
+        if (!m_instance)
+            m_instance = new T();
+        return m_instance;
+    }
+
+    static bool exists() { return m_instance != nullptr; }
+
+    static void destroyInstance()
+    {
+        delete m_instance;
+        m_instance = nullptr;
+    }
+
+    static void postMain() { destroyInstance(); }
+
+private:
+    struct Guard {
+        Guard()
+        {
+            if (!postMainRegistered) {
+                KRN::Initializer::AddTerminator(&Singleton<T>::postMain);
+                postMainRegistered = true;
+            }
+        }
+    };
+
+    static inline T* m_instance = nullptr;
+    static inline bool postMainRegistered = false;
+    static inline Guard guard;
+};

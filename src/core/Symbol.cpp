@@ -1,0 +1,165 @@
+#include "core/Symbol.h"
+
+#include "utils/StringUtils.h"
+
+#include <cctype>
+#include <cstdio>
+#include <set>
+
+namespace KRN {
+
+namespace {
+
+using TextSet = std::set<const char*, StringUtils::Comparitor>;
+
+// Each set owns its texts (heap copies made by StringUtils::copy).
+struct Symbolizer {
+    TextSet symbols;
+    TextSet fixedSymbols;
+
+    ~Symbolizer()
+    {
+        clear(symbols);
+        clear(fixedSymbols);
+    }
+
+    static void clear(TextSet& set)
+    {
+        for (const char* t : set)
+            delete[] t;
+        set.clear();
+    }
+};
+
+Symbolizer& db()
+{
+    static Symbolizer instance;
+    return instance;
+}
+
+const char* findIn(const TextSet& set, const char* text)
+{
+    auto it = set.find(text);
+    return it == set.end() ? nullptr : *it;
+}
+
+void removeFrom(TextSet& set, const char* text)
+{
+    if (!text)
+        return;
+    auto it = set.find(text);
+    if (it == set.end())
+        return;
+    const char* stored = *it;
+    set.erase(it);
+    delete[] stored;
+}
+
+} // namespace
+
+FixedSymbol::FixedSymbol(const Symbol& s) : Symbol(FixedSymbolize(s.ptr())) {}
+
+Symbol Symbolize(const char* text)
+{
+    if (!text || !*text)
+        return EmptySymbol;
+    char buffer[1024] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", text);
+    char* begin = buffer;
+    while (*begin && std::isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    char* end = begin + std::strlen(begin);
+    while (end > begin && std::isspace(static_cast<unsigned char>(end[-1])))
+        --end;
+    *end = '\0';
+    if (!*begin)
+        return EmptySymbol;
+
+    Symbolizer& d = db();
+    auto it = d.symbols.lower_bound(begin);
+    if (it != d.symbols.end() && std::strcmp(*it, begin) == 0)
+        return Symbol::wrap(*it);
+    if (const char* fixed = findIn(d.fixedSymbols, begin))
+        return Symbol::wrap(fixed);
+    const char* stored = StringUtils::copy(begin);
+    d.symbols.insert(it, stored);
+    return Symbol::wrap(stored);
+}
+
+FixedSymbol FixedSymbolize(const char* text)
+{
+    if (!text || !*text)
+        return FixedSymbol();
+    Symbolizer& d = db();
+    if (const char* fixed = findIn(d.fixedSymbols, text))
+        return FixedSymbol::wrap(fixed);
+    // Promote a level symbol without copying: symbols holding the pointer stay valid.
+    auto it = d.symbols.find(text);
+    if (it != d.symbols.end()) {
+        const char* stored = *it;
+        d.symbols.erase(it);
+        d.fixedSymbols.insert(stored);
+        return FixedSymbol::wrap(stored);
+    }
+    const char* stored = StringUtils::copy(text);
+    d.fixedSymbols.insert(stored);
+    return FixedSymbol::wrap(stored);
+}
+
+Symbol FindSymbol(const char* text)
+{
+    if (!text)
+        return EmptySymbol;
+    if (const char* s = findIn(db().symbols, text))
+        return Symbol::wrap(s);
+    if (const char* s = findIn(db().fixedSymbols, text))
+        return Symbol::wrap(s);
+    return EmptySymbol;
+}
+
+FixedSymbol FindFixedSymbol(const char* text)
+{
+    if (!text)
+        return FixedSymbol();
+    return FixedSymbol::wrap(findIn(db().fixedSymbols, text));
+}
+
+bool IsSymbol(const char* text)
+{
+    if (!text)
+        return false;
+    if (findIn(db().symbols, text) == text)
+        return true;
+    return findIn(db().fixedSymbols, text) == text;
+}
+
+bool IsFixedSymbol(const char* text)
+{
+    return text && findIn(db().fixedSymbols, text) == text;
+}
+
+void RemoveSymbol(Symbol symbol) { removeFrom(db().symbols, symbol.ptr()); }
+void RemoveFixedSymbol(Symbol symbol) { removeFrom(db().fixedSymbols, symbol.ptr()); }
+void ClearSymbols() { Symbolizer::clear(db().symbols); }
+void ClearFixedSymbols() { Symbolizer::clear(db().fixedSymbols); }
+
+bool IsInSymbolArray(Symbol symbol, const std::vector<Symbol>& array)
+{
+    for (const Symbol& s : array)
+        if (s == symbol)
+            return true;
+    return false;
+}
+
+bool IsInFixedSymbolArray(FixedSymbol symbol, const std::vector<FixedSymbol>& array)
+{
+    for (const FixedSymbol& s : array)
+        if (s == symbol)
+            return true;
+    return false;
+}
+
+size_t SymbolCount() { return db().symbols.size(); }
+size_t FixedSymbolCount() { return db().fixedSymbols.size(); }
+
+} // namespace KRN

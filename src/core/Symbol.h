@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+namespace KRN {
+
+// An interned name: one pointer into the symbol database. Equal names have
+// equal pointers, so comparison and ordering are pointer operations (the
+// order of a map keyed by symbols therefore means nothing). The empty symbol
+// holds a null pointer; text() reads it as "".
+class Symbol {
+public:
+    constexpr Symbol() = default;
+
+    const char* c_str() const { return m_text ? m_text : ""; }
+    const char* text() const { return c_str(); }
+    const char* ptr() const { return m_text; }
+    operator const char*() const { return c_str(); }
+    bool empty() const { return m_text == nullptr; }
+
+    bool operator==(const Symbol& o) const { return m_text == o.m_text; }
+    bool operator!=(const Symbol& o) const { return m_text != o.m_text; }
+    bool operator<(const Symbol& o) const { return m_text < o.m_text; }
+
+    // Wraps a pointer without interning it: only for texts that are interned
+    // already, or literals stored before the database exists.
+    static constexpr Symbol wrap(const char* text)
+    {
+        Symbol s;
+        s.m_text = text;
+        return s;
+    }
+
+protected:
+    const char* m_text = nullptr;
+};
+
+// An interned name that lives until shut-down. Building one from a Symbol
+// promotes the text, keeping its pointer.
+class FixedSymbol : public Symbol {
+public:
+    constexpr FixedSymbol() = default;
+    FixedSymbol(const Symbol& s);
+
+    static constexpr FixedSymbol wrap(const char* text)
+    {
+        FixedSymbol s;
+        s.m_text = text;
+        return s;
+    }
+};
+
+inline constexpr Symbol EmptySymbol{};
+
+Symbol Symbolize(const char* text);
+FixedSymbol FixedSymbolize(const char* text);
+Symbol FindSymbol(const char* text);
+FixedSymbol FindFixedSymbol(const char* text);
+bool IsSymbol(const char* text);
+bool IsFixedSymbol(const char* text);
+void RemoveSymbol(Symbol symbol);
+void RemoveFixedSymbol(Symbol symbol);
+void ClearSymbols();
+void ClearFixedSymbols();
+bool IsInSymbolArray(Symbol symbol, const std::vector<Symbol>& array);
+bool IsInFixedSymbolArray(FixedSymbol symbol, const std::vector<FixedSymbol>& array);
+inline Symbol AssignToSymbol(const char* text) { return Symbol::wrap(text); }
+inline FixedSymbol AssignToFixedSymbol(const char* text) { return FixedSymbol::wrap(text); }
+
+// Number of texts in the level and the fixed set (for tests and statistics).
+size_t SymbolCount();
+size_t FixedSymbolCount();
+
+} // namespace KRN

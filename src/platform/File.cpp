@@ -1,0 +1,430 @@
+#include "platform/File.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace KRN {
+
+namespace {
+
+bool writeFile(const char* path, const void* data, int length, const char* mode)
+{
+    if (!path || !data || length <= 0)
+        return false;
+    FILE* f = std::fopen(path, mode);
+    if (!f)
+        return false;
+    size_t written = std::fwrite(data, 1, static_cast<size_t>(length), f);
+    bool closed = std::fclose(f) == 0;
+    return written == static_cast<size_t>(length) && closed;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void listEntries(std::vector<std::string>& out, const char* folder, const char* filter, bool wantFolders)
+{
+    out.clear();
+    if (!folder || !*folder || std::strlen(folder) >= 4096)
+        return;
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        size_t nameLength = std::strlen(entry->d_name);
+        std::string full = std::string(folder) + "/" + entry->d_name;
+        if (nameLength >= 256 || full.size() > 4095)
+            continue;
+        bool folderEntry = isDirectory(full);
+        if (folderEntry != wantFolders)
+            continue;
+        if (filter && !std::strstr(entry->d_name, filter))
+            continue;
+        out.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+}
+
+bool isDotName(const std::string& name) { return name == "." || name == ".."; }
+
+// An archive entry may only name a place inside the extraction folder.
+bool safeEntryName(const char* name)
+{
+    if (!name || !*name || name[0] == '/' || std::strchr(name, '\\'))
+        return false;
+    const char* p = name;
+    while (*p) {
+        const char* slash = std::strchr(p, '/');
+        size_t length = slash ? static_cast<size_t>(slash - p) : std::strlen(p);
+        std::string part(p, length);
+        if (part == ".." || (part.empty() && slash && slash != name + std::strlen(name) - 1))
+            return false;
+        if (!slash)
+            break;
+        p = slash + 1;
+    }
+    return true;
+}
+
+bool zipFolder(zip_t* archive, const std::string& prefix, const std::string& folder)
+{
+    std::vector<std::string> names;
+    File::listFolders(names, folder.c_str());
+    for (const std::string& name : names) {
+        if (isDotName(name))
+            continue;
+        std::string entry = prefix + name + "/";
+        if (zip_dir_add(archive, entry.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+            return false;
+        if (!zipFolder(archive, entry, folder + name + "/"))
+            return false;
+    }
+    File::listFiles(names, folder.c_str());
+    for (const std::string& name : names) {
+        std::string path = folder + name;
+        zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
+        if (!source)
+            return false;
+        std::string entry = prefix + name;
+        if (zip_file_add(archive, entry.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool File::exists(const char* path)
+{
+    struct stat st;
+    return path && stat(path, &st) == 0;
+}
+
+bool File::load(const char* path, char*& buffer, int& length, bool)
+{
+    buffer = nullptr;
+    length = 0;
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || st.st_size > 0x7ffffffe)
+        return false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    size_t size = static_cast<size_t>(st.st_size);
+    char* data = new char[size + 1];
+    size_t read = std::fread(data, 1, size, f);
+    bool closed = std::fclose(f) == 0;
+    if (read != size || !closed) {
+        delete[] data;
+        return false;
+    }
+    data[size] = 0;
+    buffer = data;
+    length = static_cast<int>(size);
+    return true;
+}
+
+bool File::loadSaveData(const char* path, char*& buffer, int& length) { return load(path, buffer, length); }
+
+bool File::loadFrom(const char* path, long offset, char*& buffer, int& length)
+{
+    buffer = nullptr;
+    length = 0;
+    struct stat st;
+    if (!path || offset < 0 || stat(path, &st) != 0 || offset > st.st_size)
+        return false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    size_t size = static_cast<size_t>(st.st_size - offset);
+    char* data = new char[size + 1];
+    bool ok = std::fseek(f, offset, SEEK_SET) == 0 && std::fread(data, 1, size, f) == size;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) {
+        delete[] data;
+        return false;
+    }
+    data[size] = 0;
+    buffer = data;
+    length = static_cast<int>(size);
+    return true;
+}
+
+bool File::save(const char* path, const void* data, int length) { return writeFile(path, data, length, "wb"); }
+bool File::append(const char* path, const void* data, int length) { return writeFile(path, data, length, "ab"); }
+
+bool File::copy(const char* destination, const char* source)
+{
+    if (!destination || !source)
+        return false;
+    int in = open(source, O_RDONLY);
+    if (in < 0)
+        return false;
+    int out = open(destination, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    char block[4096];
+    bool ok = true;
+    while (ok) {
+        ssize_t n = read(in, block, sizeof block);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        const char* p = block;
+        while (n > 0) {
+            ssize_t w = write(out, p, static_cast<size_t>(n));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                ok = false;
+                break;
+            }
+            p += w;
+            n -= w;
+        }
+    }
+    close(in);
+    if (close(out) != 0)
+        ok = false;
+    return ok;
+}
+
+bool File::remove(const char* path) { return path && unlink(path) == 0; }
+bool File::removeEmptyDir(const char* path) { return path && rmdir(path) == 0; }
+
+bool File::createDir(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    std::string p = path;
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i == p.size() || p[i] == '/') {
+            std::string part = p.substr(0, i);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
+        }
+    }
+    return isDirectory(p);
+}
+
+unsigned File::lastModified(const char* path)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0)
+        return 0;
+    return static_cast<unsigned>(st.st_mtime);
+}
+
+void File::listFiles(std::vector<std::string>& out, const char* folder, const char* filter)
+{
+    listEntries(out, folder, filter, false);
+}
+
+void File::listFolders(std::vector<std::string>& out, const char* folder, const char* filter)
+{
+    listEntries(out, folder, filter, true);
+}
+
+bool File::directoryExists(const char* path)
+{
+    if (!path)
+        return false;
+    DIR* dir = opendir(path);
+    if (!dir)
+        return false;
+    closedir(dir);
+    return true;
+}
+
+bool File::copyFolder(const char* destination, const char* source, bool recursive, const char* filter)
+{
+    if (!createDir(destination))
+        return false;
+    std::vector<std::string> names;
+    if (recursive) {
+        listFolders(names, source, filter);
+        for (const std::string& name : names) {
+            if (isDotName(name))
+                continue;
+            std::string d = std::string(destination) + "/" + name;
+            std::string s = std::string(source) + "/" + name;
+            if (!copyFolder(d.c_str(), s.c_str(), true, filter))
+                return false;
+        }
+    }
+    listFiles(names, source, filter);
+    for (const std::string& name : names) {
+        std::string d = std::string(destination) + "/" + name;
+        std::string s = std::string(source) + "/" + name;
+        if (!copy(d.c_str(), s.c_str()))
+            return false;
+    }
+    return true;
+}
+
+bool File::copyFolder(const char* destinationParent, const char* sourceParent, const char* name, bool recursive,
+                      const char* filter)
+{
+    std::string d = std::string(destinationParent) + "/" + name;
+    std::string s = std::string(sourceParent) + "/" + name;
+    return copyFolder(d.c_str(), s.c_str(), recursive, filter);
+}
+
+bool File::removeDir(const char* path, bool recursive)
+{
+    if (!path)
+        return false;
+    std::vector<std::string> names;
+    if (recursive) {
+        listFolders(names, path);
+        for (const std::string& name : names) {
+            if (isDotName(name))
+                continue;
+            std::string sub = std::string(path) + "/" + name;
+            if (!removeDir(sub.c_str(), true))
+                return false;
+        }
+    }
+    listFiles(names, path);
+    for (const std::string& name : names) {
+        std::string file = std::string(path) + "/" + name;
+        if (!remove(file.c_str()))
+            return false;
+    }
+    return removeEmptyDir(path);
+}
+
+// Always writes a new archive (ZIP_TRUNCATE: no stale entries of an old file)
+// and reports what closing it reports.
+bool File::createZip(const char* archivePath, const char* source)
+{
+    if (!archivePath || !source)
+        return false;
+    int error = 0;
+    zip_t* archive = zip_open(archivePath, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    bool ok = true;
+    if (directoryExists(source)) {
+        std::string folder = source;
+        if (folder.empty() || folder.back() != '/')
+            folder += '/';
+        ok = zipFolder(archive, "", folder);
+    } else {
+        const char* slash = std::strrchr(source, '/');
+        const char* name = slash ? slash + 1 : source;
+        zip_source_t* src = zip_source_file(archive, source, 0, -1);
+        if (!src || !*name || zip_file_add(archive, name, src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (src)
+                zip_source_free(src);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        zip_discard(archive);
+        return false;
+    }
+    return zip_close(archive) == 0;
+}
+
+// Extraction refuses the whole archive before writing anything when an entry
+// could land outside the target folder.
+bool File::unZip(const char* archivePath, const char* destinationFolder)
+{
+    if (!archivePath || !destinationFolder || !*destinationFolder)
+        return false;
+    int error = 0;
+    zip_t* archive = zip_open(archivePath, ZIP_RDONLY, &error);
+    if (!archive)
+        return false;
+
+    const char* slash = std::strrchr(archivePath, '/');
+    std::string name = (slash ? slash + 1 : archivePath);
+    if (name.size() > 511)
+        name.resize(511);
+    if (size_t dot = name.rfind('.'); dot != std::string::npos)
+        name.resize(dot);
+    if (name.empty() || isDotName(name) || name.find('\\') != std::string::npos) {
+        zip_discard(archive);
+        return false;
+    }
+
+    zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (!safeEntryName(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0))) {
+            zip_discard(archive);
+            return false;
+        }
+    }
+
+    std::string target = std::string(destinationFolder) + "/" + name + "/";
+    if (directoryExists(target.c_str()))
+        removeDir(target.c_str(), true);
+
+    std::string base = destinationFolder;
+    const char* first = count > 0 ? zip_get_name(archive, 0, 0) : nullptr;
+    if (!first || name + "/" != first) {
+        if (!createDir(target.c_str())) {
+            zip_discard(archive);
+            return false;
+        }
+        base = target;
+    }
+
+    bool ok = true;
+    for (zip_int64_t i = 0; i < count && ok; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0) {
+            ok = false;
+            break;
+        }
+        std::string entry = st.name;
+        std::string path = base + "/" + entry;
+        if (entry.back() == '/') {
+            ok = createDir(path.c_str());
+            continue;
+        }
+        if (size_t cut = path.rfind('/'); cut != std::string::npos)
+            createDir(path.substr(0, cut).c_str());
+        std::vector<char> data(static_cast<size_t>(st.size));
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        if (!file) {
+            ok = false;
+            break;
+        }
+        zip_int64_t read = st.size > 0 ? zip_fread(file, data.data(), st.size) : 0;
+        zip_fclose(file);
+        if (read != static_cast<zip_int64_t>(st.size)) {
+            ok = false;
+            break;
+        }
+        if (st.size == 0) {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ok = f && std::fclose(f) == 0;
+        } else {
+            ok = save(path.c_str(), data.data(), static_cast<int>(st.size));
+        }
+    }
+    zip_discard(archive);
+    return ok;
+}
+
+} // namespace KRN

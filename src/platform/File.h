@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace KRN {
+
+// File and folder operations. Every operation reports success as a bool or an
+// empty result; none stops the program.
+class File {
+public:
+    static void init() {}
+    static void initSave() {}
+
+    static bool exists(const char* path);
+    // Reads the whole file into a new[] buffer of length + 1 bytes, the last one 0.
+    static bool load(const char* path, char*& buffer, int& length, bool flag = false);
+    static bool loadSaveData(const char* path, char*& buffer, int& length);
+    static bool loadFrom(const char* path, long offset, char*& buffer, int& length);
+    static bool save(const char* path, const void* data, int length);
+    static bool append(const char* path, const void* data, int length);
+    static bool copy(const char* destination, const char* source);
+    static bool remove(const char* path);
+    static bool removeEmptyDir(const char* path);
+    static bool createDir(const char* path);
+    static unsigned lastModified(const char* path);
+    static void listFiles(std::vector<std::string>& out, const char* folder, const char* filter = nullptr);
+    static void listFolders(std::vector<std::string>& out, const char* folder, const char* filter = nullptr);
+    static bool directoryExists(const char* path);
+    static bool copyFolder(const char* destination, const char* source, bool recursive, const char* filter = nullptr);
+    static bool copyFolder(const char* destinationParent, const char* sourceParent, const char* name, bool recursive,
+                           const char* filter = nullptr);
+    static bool removeDir(const char* path, bool recursive);
+    static bool createZip(const char* archivePath, const char* source);
+    static bool unZip(const char* archivePath, const char* destinationFolder);
+};
+
+} // namespace KRN

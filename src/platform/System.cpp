@@ -1,0 +1,340 @@
+#include "platform/System.h"
+
+#include "core/Singleton.h"
+#include "networking/SteamClient.h"
+#include "platform/File.h"
+#include "platform/Logger.h"
+
+#include <GL/glew.h>
+#include <SFML/Window/Clipboard.hpp>
+#include <tinyxml.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <pwd.h>
+#include <sys/time.h>
+#include <sys/utsname.h>
+#include <thread>
+#include <unistd.h>
+
+namespace KRN {
+
+namespace {
+
+System::TimeSource g_timeSource = nullptr;
+std::string g_bundleFolder;
+
+FixedSymbol g_resourcePath;
+FixedSymbol g_globalResourcePath;
+FixedSymbol g_projectResourcePath;
+FixedSymbol g_projectName;
+FixedSymbol g_executableName;
+FixedSymbol g_packagePath;
+FixedSymbol g_syncPath;
+FixedSymbol g_versionNumber;
+FixedSymbol g_buildNumber;
+FixedSymbol g_compatibleVersion;
+std::string g_documentPath;
+
+std::string executableFolder()
+{
+    char buffer[PATH_MAX + 1] = {};
+    ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0)
+        return ".";
+    std::string path(buffer, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string applicationSupportFolder()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (home && *home)
+        base = home;
+    else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        base = pw->pw_dir;
+    else
+        return {};
+    return base + "/.local/share";
+}
+
+// The version numbers of the Linux kernel stand in for the OS X version.
+void kernelVersion(int& major, int& minor)
+{
+    major = minor = 0;
+    utsname u;
+    if (uname(&u) == 0)
+        std::sscanf(u.release, "%d.%d", &major, &minor);
+}
+
+bool haveDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+} // namespace
+
+double System::getTime()
+{
+    if (g_timeSource)
+        return g_timeSource();
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1000000.0;
+}
+
+void System::setTimeSource(TimeSource source) { g_timeSource = source; }
+
+float System::systemVersion()
+{
+    int major, minor;
+    kernelVersion(major, minor);
+    return static_cast<float>(major) + static_cast<float>(minor) / (minor >= 10 ? 100.0f : 10.0f);
+}
+
+std::string System::systemString()
+{
+    utsname u;
+    if (uname(&u) != 0)
+        return "Linux";
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "Linux %.1f (%s %s)", static_cast<double>(systemVersion()), u.release,
+                  u.machine);
+    return buffer;
+}
+
+Symbol System::systemUsername()
+{
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name)
+        return Symbolize(pw->pw_name);
+    return EmptySymbol;
+}
+
+Symbol System::username()
+{
+    SteamClient* steam = Singleton<SteamClient>::instance();
+    if (steam->initialised())
+        return Symbolize(steam->userName().c_str());
+    return systemUsername();
+}
+
+Symbol System::graphicsCard()
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "%s, %s", renderer ? renderer : "", vendor ? vendor : "");
+    return Symbolize(buffer);
+}
+
+void System::logStats()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    float glVersion = 0.0f;
+    if (version)
+        glVersion = static_cast<float>(std::atof(version));
+    auto has = [&](const char* name) {
+        return extensions && std::strstr(extensions, name) ? "available" : "not found!";
+    };
+    KRN_LOG("********************************");
+    KRN_LOG("* System infos:");
+    KRN_LOG("* Version: %s", systemString().c_str());
+    KRN_LOG("* Graphics card: %s", graphicsCard().c_str());
+    KRN_LOG("* OpenGL version: %3.1f (%s)", static_cast<double>(glVersion), version ? version : "");
+    KRN_LOG("* Supported GL extensions: %s", extensions ? extensions : "");
+    KRN_LOG("* GL extension GL_ARB_instanced_arrays: %s", has("GL_ARB_instanced_arrays"));
+    KRN_LOG("* GL extension GL_EXT_gpu_shader4: %s", has("GL_EXT_gpu_shader4"));
+    KRN_LOG("********************************");
+    KRN_LOG("* Playing build: %s (%s)", versionNumber().c_str(), buildNumber().c_str());
+    KRN_LOG("********************************");
+}
+
+// The X clipboard needs a display; without one there is no clipboard.
+bool System::setClipboardText(const char* text)
+{
+    if (!text || !haveDisplay())
+        return false;
+    sf::Clipboard::setString(sf::String::fromUtf8(text, text + std::strlen(text)));
+    return true;
+}
+
+std::string System::getClipboardText()
+{
+    if (!haveDisplay())
+        return {};
+    std::basic_string<sf::Uint8> utf8 = sf::Clipboard::getString().toUtf8();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+void System::setProjectName(const char* shortName, const char* fullTitle)
+{
+    g_documentPath.clear();
+    g_packagePath = FixedSymbol();
+    g_syncPath = FixedSymbol();
+    g_projectName = FixedSymbolize(shortName);
+    std::string project = std::string(resourcePath().c_str()) + (shortName ? shortName : "") + "/";
+    g_projectResourcePath = FixedSymbolize(project.c_str());
+    g_executableName = FixedSymbolize(fullTitle);
+}
+
+void System::setBundleResourceFolder(const std::string& folder)
+{
+    g_bundleFolder = folder;
+    g_resourcePath = FixedSymbol();
+    g_globalResourcePath = FixedSymbol();
+}
+
+FixedSymbol System::resourcePath()
+{
+    if (g_resourcePath.empty()) {
+        std::string bundle = g_bundleFolder.empty() ? executableFolder() : g_bundleFolder;
+        g_resourcePath = FixedSymbolize((bundle + "/data/").c_str());
+    }
+    return g_resourcePath;
+}
+
+FixedSymbol System::globalResourcePath()
+{
+    if (g_globalResourcePath.empty()) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, "%s/global/", resourcePath().c_str());
+        g_globalResourcePath = FixedSymbolize(buffer);
+    }
+    return g_globalResourcePath;
+}
+
+FixedSymbol System::projectResourcePath() { return g_projectResourcePath; }
+FixedSymbol System::projectName() { return g_projectName; }
+FixedSymbol System::executableName() { return g_executableName; }
+
+FixedSymbol System::documentPath()
+{
+    if (g_documentPath.empty()) {
+        std::string support = applicationSupportFolder();
+        if (support.empty())
+            return FixedSymbol();
+        std::string folder = support + "/" + executableName().c_str();
+        if (!File::createDir(folder.c_str()))
+            return FixedSymbol();
+        g_documentPath = folder + "/";
+    }
+    return FixedSymbolize(g_documentPath.c_str());
+}
+
+FixedSymbol System::packagePath()
+{
+    if (g_packagePath.empty()) {
+        std::string document = documentPath().c_str();
+        if (document.empty())
+            return FixedSymbol();
+        g_packagePath = FixedSymbolize((document + "packages/").c_str());
+    }
+    return g_packagePath;
+}
+
+FixedSymbol System::syncPath()
+{
+    if (g_syncPath.empty()) {
+        std::string document = documentPath().c_str();
+        if (document.empty())
+            return FixedSymbol();
+        g_syncPath = FixedSymbolize((document + "sync/").c_str());
+    }
+    return g_syncPath;
+}
+
+void System::fetchVersionInfo()
+{
+    std::string path = std::string(projectResourcePath().c_str()) + "versionInfo.xml";
+    if (!File::exists(path.c_str())) {
+        KRN_LOG("skipping missing file '%s'", path.c_str());
+        return;
+    }
+    TiXmlDocument doc;
+    if (!doc.LoadFile(path.c_str()))
+        return;
+    const TiXmlElement* root = doc.RootElement();
+    if (!root)
+        return;
+    auto read = [&](const char* element, FixedSymbol& target) {
+        if (const TiXmlElement* e = root->FirstChildElement(element))
+            if (const char* value = e->Attribute("value"))
+                target = FixedSymbolize(value);
+    };
+    read("versionNumber", g_versionNumber);
+    read("buildNumber", g_buildNumber);
+    read("compatibleVersion", g_compatibleVersion);
+}
+
+FixedSymbol System::versionNumber()
+{
+    if (g_versionNumber.empty())
+        fetchVersionInfo();
+    return g_versionNumber;
+}
+
+FixedSymbol System::buildNumber()
+{
+    if (g_buildNumber.empty())
+        fetchVersionInfo();
+    return g_buildNumber;
+}
+
+FixedSymbol System::compatibleVersion()
+{
+    if (g_compatibleVersion.empty())
+        fetchVersionInfo();
+    return g_compatibleVersion;
+}
+
+namespace {
+std::string formatNow(const char* format)
+{
+    time_t now = time(nullptr);
+    tm local;
+    localtime_r(&now, &local);
+    char buffer[64];
+    strftime(buffer, sizeof buffer, format, &local);
+    return buffer;
+}
+} // namespace
+
+std::string System::getDateString() { return formatNow("%Y-%b-%d-%H%M%S"); }
+std::string System::getTimeString() { return formatNow("%H:%M:%S"); }
+
+void System::sleep(double seconds)
+{
+    if (seconds > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+std::string System::lastPathComponent(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string System::getTempPath()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/";
+}
+
+void System::resetCachedPaths()
+{
+    g_resourcePath = g_globalResourcePath = g_projectResourcePath = FixedSymbol();
+    g_packagePath = g_syncPath = FixedSymbol();
+    g_versionNumber = g_buildNumber = g_compatibleVersion = FixedSymbol();
+    g_documentPath.clear();
+}
+
+} // namespace KRN

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/Symbol.h"
+
+#include <string>
+
+namespace KRN {
+
+// The engine's thin operating-system layer: folders, clock, machine facts and
+// clipboard. On Linux the bundle's resource folder is the executable's folder
+// and Application Support is $XDG_DATA_HOME (default ~/.local/share).
+class System {
+public:
+    // Clock
+    static double getTime();
+    // Tests replace the wall clock; null restores it.
+    using TimeSource = double (*)();
+    static void setTimeSource(TimeSource source);
+
+    // Machine
+    static float systemVersion();
+    static std::string systemString();
+    static Symbol systemUsername();
+    static Symbol username();
+    static Symbol graphicsCard();
+    static void logStats();
+    static bool setClipboardText(const char* text);
+    static std::string getClipboardText();
+
+    // Paths and version
+    static void setProjectName(const char* shortName, const char* fullTitle);
+    static FixedSymbol resourcePath();
+    static FixedSymbol globalResourcePath();
+    static FixedSymbol projectResourcePath();
+    static FixedSymbol projectName();
+    static FixedSymbol executableName();
+    static FixedSymbol documentPath();
+    static FixedSymbol savePath() { return documentPath(); }
+    static FixedSymbol packagePath();
+    static FixedSymbol syncPath();
+    static FixedSymbol versionNumber();
+    static FixedSymbol buildNumber();
+    static FixedSymbol compatibleVersion();
+
+    // Tests point the bundle's resource folder elsewhere; empty restores the
+    // executable's folder.
+    static void setBundleResourceFolder(const std::string& folder);
+
+    // Offered, unused by the engine.
+    static std::string getDateString();
+    static std::string getTimeString();
+    static void sleep(double seconds);
+    static std::string lastPathComponent(const std::string& path);
+    static std::string getTempPath();
+    static int currentDirectory() { return 0; }
+    static void exit();
+    static void debugBreak() {}
+
+    // Forgets every cached path (tests).
+    static void resetCachedPaths();
+
+private:
+    static void fetchVersionInfo();
+};
+
+// Stand-ins for platform services that do nothing here.
+struct ErrorEntry_t {
+    std::string text;
+    bool operator<(const ErrorEntry_t& o) const { return text < o.text; }
+};
+
+class ErrorViewer {
+public:
+    void init() {}
+    void update() {}
+    void shutdown() {}
+};
+
+class VideoPlayback {
+public:
+    void start() {}
+    void stop() {}
+    void update() {}
+};
+
+} // namespace KRN

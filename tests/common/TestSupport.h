@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace KRN::Test {
+
+// The per-process temporary folder the test main made (HOME points there).
+const std::string& tempRoot();
+void setTempRoot(const std::string& path);
+// A fresh, empty folder below the temporary root.
+std::string makeTempDir(const std::string& name);
+void removeTree(const std::string& path);
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+// Folder of the test sources (fixtures live next to their tests).
+std::string testDir();
+
+} // namespace KRN::Test
