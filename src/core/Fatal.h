@@ -2,21 +2,16 @@
 
 #include "platform/Logger.h"
 
-#include <cstdlib>
-
 namespace KRN {
-// Ends the process after the log lines are on disk.
-[[noreturn]] void fatalStop();
+// Writes the fatal header and the message to the log (and to stderr), then
+// ends the process after the lines are on disk.
+[[noreturn]] void fatalReport(const char* file, int line, const char* function, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 }
 
 // A fatal condition: the source path, line and function, then the message.
 // The failed operation does not go on.
-#define KRN_FATAL(...)                                                                        \
-    do {                                                                                      \
-        KRN_LOG("\nFATAL ERROR: %s %i\n%s", __FILE__, __LINE__, __PRETTY_FUNCTION__);         \
-        KRN_LOG(__VA_ARGS__);                                                                 \
-        ::KRN::fatalStop();                                                                   \
-    } while (0)
+#define KRN_FATAL(...) ::KRN::fatalReport(__FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__)
 
 #define KRN_FATAL_IF(cond, ...)                                                               \
     do {                                                                                      \

@@ -42,8 +42,16 @@ std::string asciiNow()
 
 } // namespace
 
-[[noreturn]] void fatalStop()
+[[noreturn]] void fatalReport(const char* file, int line, const char* function, const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    std::string message = vformat(format, args);
+    va_end(args);
+    logger.setSource(file, line);
+    logger.logFormat("\nFATAL ERROR: %s %i\n%s", file, line, function);
+    logger.logFormat("%s", message.c_str());
+    std::fprintf(stderr, "\nFATAL ERROR: %s %i\n%s\n%s\n", file, line, function, message.c_str());
     std::fflush(nullptr);
     std::abort();
 }
