@@ -1,0 +1,233 @@
+#pragma once
+
+#include "math/Types.h"
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace KRN {
+
+// A 64-bit handle to a pooled object: slot index in bits 0-15, component type
+// id in bits 16-31 (0 for nodes and tasks), generation in bits 32-63. The
+// value 0 names nothing. Owners resolve a handle by comparing its generation
+// with the one stored in the slot's object, so a handle kept past a release
+// and reuse of the slot stops resolving.
+class PoolHandle {
+public:
+    constexpr PoolHandle() = default;
+    constexpr explicit PoolHandle(u64 value) : m_value(value) {}
+    static constexpr PoolHandle make(u32 generation, u16 typeId, u16 index)
+    {
+        return PoolHandle((u64(generation) << 32) | (u64(typeId) << 16) | u64(index));
+    }
+
+    constexpr u64 value() const { return m_value; }
+    constexpr u16 index() const { return u16(m_value & 0xffffu); }
+    constexpr u16 typeId() const { return u16((m_value >> 16) & 0xffffu); }
+    constexpr u32 generation() const { return u32(m_value >> 32); }
+    constexpr bool isNull() const { return m_value == 0; }
+    constexpr explicit operator bool() const { return m_value != 0; }
+
+    // Keeps index and type id; a generation of 0 never resolves.
+    constexpr void setGeneration(u32 generation)
+    {
+        m_value = (u64(generation) << 32) | (m_value & 0xffffffffu);
+    }
+
+    constexpr bool operator==(const PoolHandle& o) const { return m_value == o.m_value; }
+    constexpr bool operator!=(const PoolHandle& o) const { return m_value != o.m_value; }
+    constexpr bool operator<(const PoolHandle& o) const { return m_value < o.m_value; }
+
+    static constexpr u32 MaxSlots = 65536;
+
+private:
+    u64 m_value = 0;
+};
+
+static_assert(sizeof(PoolHandle) == 8);
+
+// The base part of every pooled object (node, component, task): its own handle.
+class PooledObject {
+public:
+    PoolHandle handle;
+};
+
+// One per pool, held by the pool's owner. Each allocation takes the next
+// value; 0 is skipped when the counter wraps so a live handle never has it.
+class GenerationCounter {
+public:
+    u32 next()
+    {
+        if (++m_value == 0)
+            m_value = 1;
+        return m_value;
+    }
+    u32 current() const { return m_value; }
+    void set(u32 value) { m_value = value; }
+
+private:
+    u32 m_value = 0;
+};
+
+// Constant-time id allocator. ids[0..count) are the ids in use, ids[count..size)
+// the free ones in the order they will be handed out; positions[id] is where
+// id sits in ids. The last released id is the first reused.
+class IdPool {
+public:
+    IdPool() = default;
+    IdPool(const IdPool&) = delete;
+    IdPool& operator=(const IdPool&) = delete;
+
+    virtual void cleanup();
+    virtual ~IdPool();
+    virtual void setSize(unsigned int n);
+
+    void init(unsigned int n);
+    void reset();
+    u32 fetchId();
+    void freeId(unsigned int id);
+
+    bool isUsed(unsigned int id) const { return id < m_size && m_positions[id] < m_count; }
+    // The ids in use, count() of them, in iteration order.
+    const u32* usedIds() const { return m_ids; }
+    u32 size() const { return m_size; }
+    u32 count() const { return m_count; }
+    // Highest count seen since the pool was built; resizes and resets keep it.
+    u32 maxAllocations() const { return m_maxAllocations; }
+    u32 savedMaxAllocations() const { return m_savedMaxAllocations; }
+    void setSavedMaxAllocations(u32 value) { m_savedMaxAllocations = value; }
+
+protected:
+    void freeArrays();
+
+    u32* m_ids = nullptr;
+    u32* m_positions = nullptr;
+    u32 m_size = 0;
+    u32 m_count = 0;
+    u32 m_maxAllocations = 0;
+    u32 m_savedMaxAllocations = 0;
+};
+
+namespace PoolDetail {
+template <typename T>
+inline constexpr bool isPooled = std::is_base_of_v<PooledObject, T>;
+template <typename T>
+inline constexpr bool isPooledPointer =
+    std::is_pointer_v<T> && std::is_base_of_v<PooledObject, std::remove_cv_t<std::remove_pointer_t<T>>>;
+} // namespace PoolDetail
+
+// An IdPool with one element of T per id: element i is the object of id i.
+// setSize builds all elements at once; resizing discards them, so owners
+// resize only while nothing is in use. T is a pooled class (nodes,
+// components) or a pointer to one (the task pool keeps heap tasks).
+template <typename T>
+class ObjectPool : public IdPool {
+public:
+    ObjectPool() = default;
+    explicit ObjectPool(unsigned int n) { setSize(n); }
+    ~ObjectPool() override { ObjectPool::cleanup(); }
+
+    void cleanup() override
+    {
+        if (m_size > 0) {
+            delete[] m_objects;
+            m_objects = nullptr;
+        }
+        IdPool::cleanup();
+    }
+
+    void setSize(unsigned int n) override
+    {
+        IdPool::setSize(n);
+        if (m_size > 0)
+            m_objects = new T[m_size]();
+    }
+
+    // The PooledObject part of element i: the element itself, or for a
+    // pointer pool the object the slot points at (null when empty).
+    virtual PooledObject* getObjectBase(unsigned int i) const
+    {
+        if (i >= m_size)
+            return nullptr;
+        if constexpr (PoolDetail::isPooled<T>)
+            return &m_objects[i];
+        else if constexpr (PoolDetail::isPooledPointer<T>)
+            return m_objects[i];
+        else
+            return nullptr;
+    }
+
+    T& operator[](unsigned int i) { return m_objects[i]; }
+    const T& operator[](unsigned int i) const { return m_objects[i]; }
+    T* objects() const { return m_objects; }
+
+    // Takes the next free slot, puts a freshly built element in it and stamps
+    // the element's handle with the owner's next generation.
+    T* allocate(GenerationCounter& generations, u16 typeId = 0)
+        requires PoolDetail::isPooled<T>
+    {
+        u32 generation = generations.next();
+        u32 id = fetchId();
+        T* object = &m_objects[id];
+        std::destroy_at(object);
+        std::construct_at(object);
+        object->handle = PoolHandle::make(generation, typeId, u16(id));
+        return object;
+    }
+
+    // The element a handle names while its generation matches the element's
+    // own; null otherwise (null handle, index past the size, empty slot,
+    // stale generation).
+    T* resolve(PoolHandle h) const
+        requires PoolDetail::isPooled<T>
+    {
+        const PooledObject* base = getObjectBase(h.index());
+        if (h.generation() == 0 || !base || base->handle.generation() != h.generation())
+            return nullptr;
+        return &m_objects[h.index()];
+    }
+    std::remove_pointer_t<T>* resolve(PoolHandle h) const
+        requires PoolDetail::isPooledPointer<T>
+    {
+        const PooledObject* base = getObjectBase(h.index());
+        if (h.generation() == 0 || !base || base->handle.generation() != h.generation())
+            return nullptr;
+        return m_objects[h.index()];
+    }
+
+    // Pointers to the elements in use, in iteration order; count gets their
+    // number. Null when none is in use.
+    std::unique_ptr<T*[]> getActiveElementArray(unsigned int* count) const
+    {
+        if (count)
+            *count = m_count;
+        if (m_count == 0)
+            return nullptr;
+        std::unique_ptr<T*[]> out(new T*[m_count]);
+        for (u32 k = 0; k < m_count; ++k)
+            out[k] = &m_objects[m_ids[k]];
+        return out;
+    }
+
+    void getActiveElementArray(std::vector<T*>& out) const
+    {
+        out.reserve(out.size() + m_count);
+        for (u32 k = 0; k < m_count; ++k)
+            out.push_back(&m_objects[m_ids[k]]);
+    }
+
+private:
+    // Sizing goes through setSize so the elements follow the ids.
+    using IdPool::init;
+
+    T* m_objects = nullptr;
+};
+
+} // namespace KRN
+
+template <>
+struct std::hash<KRN::PoolHandle> {
+    size_t operator()(const KRN::PoolHandle& h) const noexcept { return std::hash<u64>()(h.value()); }
+};

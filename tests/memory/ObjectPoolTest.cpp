@@ -1,0 +1,354 @@
+#include "memory/ObjectPool.h"
+
+#include "common/TestSupport.h"
+#include "platform/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace KRN;
+
+namespace {
+
+std::vector<u32> usedIds(const IdPool& pool)
+{
+    return std::vector<u32>(pool.usedIds(), pool.usedIds() + pool.count());
+}
+
+std::vector<u32> fetch(IdPool& pool, int n)
+{
+    std::vector<u32> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(pool.fetchId());
+    return out;
+}
+
+struct Thing : PooledObject {
+    int value = 7;
+};
+
+// A small owner in the style of the node pool: destroying clears the stored
+// generation, so the handle is stale at once.
+class ThingOwner {
+public:
+    explicit ThingOwner(unsigned size, u16 typeId = 0) : m_typeId(typeId) { m_pool.setSize(size); }
+
+    PoolHandle create(int value)
+    {
+        Thing* t = m_pool.allocate(m_generations, m_typeId);
+        t->value = value;
+        return t->handle;
+    }
+    void destroy(PoolHandle h)
+    {
+        Thing* t = m_pool.resolve(h);
+        ASSERT_NE(t, nullptr);
+        t->handle.setGeneration(0);
+        m_pool.freeId(h.index());
+    }
+    // Component style: the stored handle stays until the slot is reused.
+    void release(PoolHandle h) { m_pool.freeId(h.index()); }
+    Thing* get(PoolHandle h) const { return m_pool.resolve(h); }
+
+    ObjectPool<Thing> m_pool;
+    GenerationCounter m_generations;
+    u16 m_typeId;
+};
+
+} // namespace
+
+TEST(PoolHandle, PacksIndexTypeAndGeneration)
+{
+    PoolHandle h = PoolHandle::make(0x89abcdefu, 0x1234, 0x5678);
+    EXPECT_EQ(h.value(), 0x89abcdef12345678ull);
+    EXPECT_EQ(h.index(), 0x5678);
+    EXPECT_EQ(h.typeId(), 0x1234);
+    EXPECT_EQ(h.generation(), 0x89abcdefu);
+    h.setGeneration(0);
+    EXPECT_EQ(h.value(), 0x12345678ull);
+    EXPECT_FALSE(PoolHandle());
+    EXPECT_TRUE(PoolHandle().isNull());
+    EXPECT_NE(PoolHandle::make(1, 0, 0), PoolHandle::make(1, 1, 0));
+}
+
+TEST(IdPool, LastReleasedIsFirstReusedAndTakesTheEnd)
+{
+    IdPool pool;
+    pool.setSize(3);
+    EXPECT_EQ(fetch(pool, 3), (std::vector<u32>{0, 1, 2}));
+    pool.freeId(0);
+    EXPECT_EQ(usedIds(pool), (std::vector<u32>{2, 1}));
+    EXPECT_EQ(pool.fetchId(), 0u);
+    EXPECT_EQ(usedIds(pool), (std::vector<u32>{2, 1, 0}));
+}
+
+TEST(IdPool, ReleasingMostRecentKeepsOrderOfOthers)
+{
+    IdPool pool;
+    pool.setSize(5);
+    fetch(pool, 4);
+    pool.freeId(3);
+    EXPECT_EQ(usedIds(pool), (std::vector<u32>{0, 1, 2}));
+    pool.freeId(1);
+    pool.freeId(2);
+    // Released 1 then 2: 2 comes back first, then 1, then the untouched 3, 4.
+    EXPECT_EQ(fetch(pool, 4), (std::vector<u32>{2, 1, 3, 4}));
+}
+
+// Random fetches and releases against a plain model of the swap rule.
+TEST(IdPool, MatchesSwapModelUnderRandomUse)
+{
+    const u32 size = 50;
+    IdPool pool;
+    pool.setSize(size);
+    std::vector<u32> used;
+    std::deque<u32> freeIds;
+    for (u32 i = 0; i < size; ++i)
+        freeIds.push_back(i);
+    std::mt19937 rng(1234);
+    for (int step = 0; step < 5000; ++step) {
+        bool doFetch = used.empty() || (used.size() < size && rng() % 2 == 0);
+        if (doFetch) {
+            u32 expected = freeIds.front();
+            freeIds.pop_front();
+            used.push_back(expected);
+            ASSERT_EQ(pool.fetchId(), expected);
+        } else {
+            size_t p = rng() % used.size();
+            u32 id = used[p];
+            used[p] = used.back();
+            used.pop_back();
+            freeIds.push_front(id);
+            pool.freeId(id);
+        }
+        ASSERT_EQ(usedIds(pool), used);
+        for (u32 id = 0; id < size; ++id)
+            ASSERT_EQ(pool.isUsed(id), std::find(used.begin(), used.end(), id) != used.end());
+    }
+}
+
+TEST(IdPool, DoubleReleaseDoesNotHandOutOneIdTwice)
+{
+    IdPool pool;
+    pool.setSize(3);
+    fetch(pool, 2);
+    pool.freeId(0);
+    pool.freeId(0);
+    pool.freeId(2); // never handed out
+    pool.freeId(99);
+    EXPECT_EQ(pool.count(), 1u);
+    EXPECT_EQ(fetch(pool, 2), (std::vector<u32>{0, 2}));
+}
+
+TEST(IdPool, HighWaterMarkSurvivesResizeAndReset)
+{
+    IdPool pool;
+    EXPECT_EQ(pool.maxAllocations(), 0u);
+    EXPECT_EQ(pool.savedMaxAllocations(), 0u);
+    pool.setSize(5);
+    fetch(pool, 3);
+    pool.freeId(1);
+    EXPECT_EQ(pool.maxAllocations(), 3u);
+    pool.setSavedMaxAllocations(42);
+
+    pool.reset();
+    EXPECT_EQ(pool.count(), 0u);
+    EXPECT_EQ(pool.size(), 5u);
+    EXPECT_EQ(pool.maxAllocations(), 3u);
+    EXPECT_EQ(fetch(pool, 2), (std::vector<u32>{0, 1}));
+
+    pool.setSize(10);
+    EXPECT_EQ(pool.count(), 0u);
+    EXPECT_EQ(pool.maxAllocations(), 3u);
+    fetch(pool, 4);
+    EXPECT_EQ(pool.maxAllocations(), 4u);
+
+    pool.setSize(0);
+    EXPECT_EQ(pool.size(), 0u);
+    EXPECT_EQ(pool.maxAllocations(), 4u);
+    EXPECT_EQ(pool.savedMaxAllocations(), 42u);
+}
+
+TEST(IdPool, SizeIsCappedAtSixteenBitIndex)
+{
+    IdPool pool;
+    pool.setSize(70000);
+    EXPECT_EQ(pool.size(), 65536u);
+}
+
+TEST(GenerationCounter, CountsUpAndSkipsZeroOnWrap)
+{
+    GenerationCounter g;
+    EXPECT_EQ(g.next(), 1u);
+    EXPECT_EQ(g.next(), 2u);
+    g.set(0xfffffffeu);
+    EXPECT_EQ(g.next(), 0xffffffffu);
+    EXPECT_EQ(g.next(), 1u);
+}
+
+TEST(ObjectPool, ConsecutiveAllocationsGetConsecutiveGenerations)
+{
+    ThingOwner owner(4, 9);
+    PoolHandle a = owner.create(1);
+    PoolHandle b = owner.create(2);
+    EXPECT_EQ(b.generation(), a.generation() + 1);
+    EXPECT_EQ(a.typeId(), 9);
+    EXPECT_EQ(a.index(), 0);
+    EXPECT_EQ(b.index(), 1);
+    EXPECT_EQ(owner.get(b)->value, 2);
+}
+
+TEST(ObjectPool, StaleHandleNeverResolvesToNewObject)
+{
+    ThingOwner owner(2);
+    PoolHandle a = owner.create(1);
+    owner.destroy(a);
+    EXPECT_EQ(owner.get(a), nullptr);
+    PoolHandle b = owner.create(2);
+    ASSERT_EQ(b.index(), a.index());
+    EXPECT_EQ(owner.get(a), nullptr);
+    ASSERT_NE(owner.get(b), nullptr);
+    EXPECT_EQ(owner.get(b)->value, 2);
+}
+
+TEST(ObjectPool, ReleasedComponentStyleHandleResolvesUntilSlotReused)
+{
+    ThingOwner owner(2);
+    PoolHandle a = owner.create(1);
+    owner.release(a);
+    EXPECT_EQ(owner.get(a), &owner.m_pool[a.index()]);
+    PoolHandle b = owner.create(2);
+    EXPECT_EQ(owner.get(a), nullptr);
+    EXPECT_EQ(owner.get(b)->value, 2);
+}
+
+TEST(ObjectPool, GenerationWrapStillResolvesAndSkipsZero)
+{
+    ThingOwner owner(2);
+    owner.m_generations.set(0xffffffffu);
+    PoolHandle a = owner.create(1);
+    EXPECT_EQ(a.generation(), 1u);
+    EXPECT_NE(owner.get(a), nullptr);
+}
+
+TEST(ObjectPool, NullOutOfRangeAndZeroGenerationNeverResolve)
+{
+    ThingOwner owner(2);
+    PoolHandle a = owner.create(1);
+    EXPECT_EQ(owner.get(PoolHandle()), nullptr);
+    EXPECT_EQ(owner.get(PoolHandle::make(a.generation(), 0, 5)), nullptr);
+    PoolHandle zero = a;
+    zero.setGeneration(0);
+    EXPECT_EQ(owner.get(zero), nullptr);
+    // An unused slot still holds the all-zero handle of a fresh element.
+    EXPECT_EQ(owner.get(PoolHandle::make(0, 0, 1)), nullptr);
+}
+
+TEST(ObjectPool, ReusedSlotIsHandedOutFresh)
+{
+    ThingOwner owner(1);
+    PoolHandle a = owner.create(5);
+    owner.get(a)->value = 99;
+    owner.release(a);
+    Thing* t = owner.m_pool.allocate(owner.m_generations);
+    EXPECT_EQ(t->value, 7);
+}
+
+TEST(ObjectPool, ActiveElementArraysFollowIterationOrder)
+{
+    ThingOwner owner(4);
+    unsigned n = 123;
+    EXPECT_EQ(owner.m_pool.getActiveElementArray(&n), nullptr);
+    EXPECT_EQ(n, 0u);
+
+    PoolHandle h[3] = {owner.create(10), owner.create(11), owner.create(12)};
+    owner.destroy(h[0]); // order is now 2, 1
+    auto array = owner.m_pool.getActiveElementArray(&n);
+    ASSERT_EQ(n, 2u);
+    EXPECT_EQ(array[0]->value, 12);
+    EXPECT_EQ(array[1]->value, 11);
+
+    Thing sentinel;
+    std::vector<Thing*> v{&sentinel};
+    owner.m_pool.getActiveElementArray(v);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0], &sentinel);
+    EXPECT_EQ(v[1], array[0]);
+    EXPECT_EQ(v[2], array[1]);
+}
+
+TEST(ObjectPool, SetSizeRebuildsElements)
+{
+    ThingOwner owner(2);
+    owner.get(owner.create(3))->value = 50;
+    owner.m_pool.setSize(3);
+    EXPECT_EQ(owner.m_pool.size(), 3u);
+    EXPECT_EQ(owner.m_pool.count(), 0u);
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(owner.m_pool[i].value, 7);
+        EXPECT_EQ(owner.m_pool.getObjectBase(i), &owner.m_pool[i]);
+    }
+    EXPECT_EQ(owner.m_pool.getObjectBase(3), nullptr);
+    EXPECT_EQ(owner.m_pool.maxAllocations(), 1u);
+}
+
+TEST(ObjectPool, PointerPoolResolvesThroughSlotPointer)
+{
+    ObjectPool<Thing*> pool(2);
+    GenerationCounter generations;
+    EXPECT_EQ(pool.getObjectBase(0), nullptr);
+
+    u32 id = pool.fetchId();
+    Thing task;
+    task.handle = PoolHandle::make(generations.next(), 0, u16(id));
+    pool[id] = &task;
+    EXPECT_EQ(pool.getObjectBase(id), &task);
+    EXPECT_EQ(pool.resolve(task.handle), &task);
+
+    PoolHandle old = task.handle;
+    pool[id] = nullptr; // the task was deleted
+    pool.freeId(id);
+    EXPECT_EQ(pool.resolve(old), nullptr);
+    EXPECT_EQ(pool.resolve(PoolHandle::make(old.generation(), 0, 7)), nullptr);
+}
+
+TEST(ObjectPoolDeathTest, FullPoolIsFatalWithItsSize)
+{
+    // The death test's child runs this body again in a fresh process with a
+    // temporary folder of its own: hand it the parent's folder for the log.
+    const char* shared = std::getenv("KRN_TEST_FATAL_LOG_DIR");
+    std::string dir = shared ? shared : KRN::Test::makeTempDir("fatal-pool");
+    setenv("KRN_TEST_FATAL_LOG_DIR", dir.c_str(), 1);
+    EXPECT_DEATH(
+        {
+            setenv("XDG_DATA_HOME", dir.c_str(), 1);
+            logger.start(true);
+            IdPool pool;
+            pool.setSize(2);
+            pool.fetchId();
+            pool.fetchId();
+            pool.fetchId();
+        },
+        "");
+    std::string log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().filename() == "Korrin.log")
+            log = KRN::Test::readFile(entry.path().string());
+    EXPECT_NE(log.find("\nFATAL ERROR: "), std::string::npos) << log;
+    EXPECT_NE(log.find("ObjectPool.cpp"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nu32 KRN::IdPool::fetchId()\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Pool is full (size: 2)!!! Make it bigger!!!\n"), std::string::npos) << log;
+}
+
+TEST(ObjectPoolDeathTest, EmptyPoolIsFatal)
+{
+    IdPool pool;
+    EXPECT_DEATH(pool.fetchId(), "");
+}
