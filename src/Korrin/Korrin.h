@@ -28,7 +28,10 @@ public:
     static constexpr uint32_t FPS_BUFFER_SIZE = 60;
     static constexpr float TARGET_FPS = 60.0f;
     static constexpr float TARGET_FRAME_DURATION = 1.0f / TARGET_FPS;
-    static constexpr double MAX_DT = static_cast<double>(0.05f);
+    // The longest step a frame turns into game time: three target frames,
+    // computed in float (0.05 s, one float step above 0.05f).
+    static constexpr double MAX_DT = static_cast<double>(3.0f * TARGET_FRAME_DURATION);
+    static_assert(MAX_DT == 0.05000000447034836);
     // timeScaleFactor when no one-frame time-scale request is pending.
     static constexpr float NO_TIME_SCALE_REQUEST = std::numeric_limits<float>::max();
 
