@@ -11,7 +11,6 @@
 #include "platform/Logger.h"
 
 #include <algorithm>
-#include <sstream>
 
 using namespace KRN;
 using KRN::Test::KorrinTest;
@@ -222,10 +221,7 @@ TEST_F(KorrinOrderTest, ShutDownRunsItsStepsInOrderAndClosesTheLogWhereItShould)
     EXPECT_EQ(take(), kShutdown);
     EXPECT_EQ(game.calls.back(), "shutdown");
 
-    std::vector<std::string> lines;
-    std::istringstream in(KRN::Test::readFile(log));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = KRN::Test::readLines(log);
     auto at = [&](const std::string& prefix) {
         return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
                lines.begin();

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -24,15 +23,6 @@ std::string binFolder()
     ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
     std::string path(buffer, n > 0 ? static_cast<size_t>(n) : 0);
     return path.substr(0, path.rfind('/'));
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
 }
 
 bool waitFor(const std::function<bool()>& done, double seconds)
@@ -85,7 +75,7 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderOnSignalAndExitsWithZero)
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    const std::vector<std::string> all = lines(KRN::Test::readFile(log));
+    const std::vector<std::string> all = KRN::Test::readLines(log);
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all.front().rfind("--- Log begins on ", 0), 0u);
     EXPECT_EQ(all.back().rfind("--- Log ends on ", 0), 0u);

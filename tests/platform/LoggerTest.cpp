@@ -13,15 +13,6 @@ using namespace KRN;
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 size_t count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -58,7 +49,7 @@ TEST_F(LoggerTest, RunIsFramedByOneBannerEachAndStartsFresh)
         log.logFormat("after stop");
     }
     const std::string text = KRN::Test::readFile(file);
-    std::vector<std::string> all = lines(text);
+    std::vector<std::string> all = KRN::Test::readLines(file);
     ASSERT_EQ(all.size(), 4u) << text;
     EXPECT_EQ(all[0].rfind("--- Log begins on ", 0), 0u);
     EXPECT_EQ(all[0].substr(all[0].size() - 4), " ---");
@@ -75,7 +66,7 @@ TEST_F(LoggerTest, BannerShowsTheAsciiTimeForm)
     Logger log;
     log.start(true);
     log.stop();
-    std::vector<std::string> all = lines(KRN::Test::readFile(file));
+    std::vector<std::string> all = KRN::Test::readLines(file);
     ASSERT_EQ(all.size(), 2u);
     // "--- Log begins on Fri Dec 11 07:11:12 2026 ---": weekday, month, day, time, year.
     std::istringstream in(all[0].substr(std::string("--- Log begins on ").size()));
@@ -96,7 +87,7 @@ TEST_F(LoggerTest, ProgressPartsShareOneLineAndNewlinesAddNoPrefix)
     log.logFormat("first\nsecond");
     log.logFormat("%s", "100% literal");
     log.stop();
-    std::vector<std::string> all = lines(KRN::Test::readFile(file));
+    std::vector<std::string> all = KRN::Test::readLines(file);
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[1], "* Setting vsync to 1.... success");
     EXPECT_EQ(all[2], "first");
