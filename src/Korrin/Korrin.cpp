@@ -363,7 +363,10 @@ void Korrin::runTicks()
     const double tick = m_effectiveTimeScale * TICK_DURATION;
     if (tick <= 0)
         return;
-    const double n = std::floor(std::max(m_tickAccumulator, 0.0) / tick);
+    double n = std::floor(std::max(m_tickAccumulator, 0.0) / tick);
+    const bool tooMany = n > MAX_TICKS_PER_FRAME;
+    if (tooMany)
+        n = MAX_TICKS_PER_FRAME;
     for (double i = 0; i < n; ++i) {
         ++m_tickCount;
         runStage(UpdateStage::TickFirst);
@@ -376,6 +379,8 @@ void Korrin::runTicks()
         m_tickTime += tick;
     }
     m_tickAccumulator -= n * tick;
+    if (tooMany)
+        m_tickAccumulator = std::fmod(m_tickAccumulator, tick);
     m_tickFraction = m_tickAccumulator / tick;
 }
 

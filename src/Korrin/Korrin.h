@@ -32,6 +32,10 @@ public:
     // computed in float (0.05 s, one float step above 0.05f).
     static constexpr double MAX_DT = static_cast<double>(3.0f * TARGET_FRAME_DURATION);
     static_assert(MAX_DT == 0.05000000447034836);
+    // At a constant time scale a frame runs at most 10 ticks. Only a sharp
+    // drop of the time scale, with game time still carried at the old scale,
+    // asks for more; a frame runs at most a second's worth and drops the rest.
+    static constexpr uint32_t MAX_TICKS_PER_FRAME = 180;
     // timeScaleFactor when no one-frame time-scale request is pending.
     static constexpr float NO_TIME_SCALE_REQUEST = std::numeric_limits<float>::max();
 

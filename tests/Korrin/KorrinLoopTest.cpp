@@ -98,6 +98,26 @@ TEST_F(KorrinTest, AtTimeScaleOneATickIsOneHundredEightiethOfASecond)
     EXPECT_NEAR(korrin->currentTime(), 0.5, 1e-5);
 }
 
+TEST_F(KorrinTest, SharpDropOfTheTimeScaleRunsAtMostASecondOfTicks)
+{
+    start();
+    frame(TICK * 0.99); // almost a whole tick carried at time scale 1
+    ASSERT_EQ(korrin->tickCount(), 0u);
+    // Stepping 1.0 down by 0.1 in float does not reach 0 exactly.
+    float scale = 1.0f;
+    for (int i = 0; i < 10; ++i)
+        scale -= 0.1f;
+    korrin->setTimeScale(std::fabs(scale));
+    ASSERT_GT(korrin->timeScale(), 0.0f);
+
+    frame(1.0 / 60.0);
+    EXPECT_EQ(korrin->tickCount(), Korrin::MAX_TICKS_PER_FRAME);
+    EXPECT_GE(korrin->tickFraction(), 0.0);
+    EXPECT_LT(korrin->tickFraction(), 1.0);
+    frame(1.0 / 60.0);
+    EXPECT_LE(korrin->tickCount(), Korrin::MAX_TICKS_PER_FRAME + 4);
+}
+
 TEST_F(KorrinTest, OneFrameRequestsTakeTheSmallestOnce)
 {
     start();
