@@ -1,6 +1,7 @@
 #include "Tarnvale/DefaultGame.h"
 
 #include "platform/System.h"
+#include "stats/StatisticsManager.h"
 
 namespace KorrinGames {
 
@@ -10,7 +11,7 @@ void DefaultGame::init() {}
 
 void DefaultGame::initStructs() {}
 
-void DefaultGame::shutdown() {}
+void DefaultGame::shutdown() { Singleton<KRN::StatisticsManager>::instance()->shutdown(); }
 
 KRN::LevelState* DefaultGame::createLevelState(KRN::FixedSymbol, KRN::FixedSymbol, KRN::FixedSymbol)
 {

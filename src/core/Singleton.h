@@ -6,14 +6,20 @@
 // names Singleton<T> instantiates `guard`, whose construction registers the
 // terminator once per type during static initialisation, so every singleton
 // is destroyed at shut-down by Initializer::Terminate().
+//
+// An instance created again after its terminator ran (a second engine run in
+// the same process, as the tests do) registers the terminator again, so the
+// next shut-down destroys it too instead of leaking it.
 template <typename T>
 class Singleton {
 public:
     static T* instance()
     {
         (void)&guard; // odr-use: forces the guard's registration for T
-        if (!m_instance)
+        if (!m_instance) {
             m_instance = new T();
+            registerTerminator();
+        }
         return m_instance;
     }
 
@@ -25,17 +31,23 @@ public:
         m_instance = nullptr;
     }
 
-    static void postMain() { destroyInstance(); }
+    static void postMain()
+    {
+        postMainRegistered = false;
+        destroyInstance();
+    }
 
 private:
-    struct Guard {
-        Guard()
-        {
-            if (!postMainRegistered) {
-                KRN::Initializer::AddTerminator(&Singleton<T>::postMain);
-                postMainRegistered = true;
-            }
+    static void registerTerminator()
+    {
+        if (!postMainRegistered) {
+            KRN::Initializer::AddTerminator(&Singleton<T>::postMain);
+            postMainRegistered = true;
         }
+    }
+
+    struct Guard {
+        Guard() { registerTerminator(); }
     };
 
     static inline T* m_instance = nullptr;

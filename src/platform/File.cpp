@@ -56,6 +56,12 @@ void listEntries(std::vector<std::string>& out, const char* folder, const char* 
 
 bool isDotName(const std::string& name) { return name == "." || name == ".."; }
 
+bool isSymlink(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // An archive entry may only name a place inside the extraction folder.
 bool safeEntryName(const char* name)
 {
@@ -171,6 +177,13 @@ bool File::copy(const char* destination, const char* source)
     int in = open(source, O_RDONLY);
     if (in < 0)
         return false;
+    // Truncating the destination would empty the source: it already holds the bytes.
+    struct stat sourceStat, destinationStat;
+    if (fstat(in, &sourceStat) == 0 && stat(destination, &destinationStat) == 0 &&
+        sourceStat.st_dev == destinationStat.st_dev && sourceStat.st_ino == destinationStat.st_ino) {
+        close(in);
+        return true;
+    }
     int out = open(destination, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0) {
         close(in);
@@ -288,6 +301,8 @@ bool File::copyFolder(const char* destinationParent, const char* sourceParent, c
     return copyFolder(d.c_str(), s.c_str(), recursive, filter);
 }
 
+// A link to a folder is removed as a link: removal never reaches what lies
+// outside the folder.
 bool File::removeDir(const char* path, bool recursive)
 {
     if (!path)
@@ -299,7 +314,8 @@ bool File::removeDir(const char* path, bool recursive)
             if (isDotName(name))
                 continue;
             std::string sub = std::string(path) + "/" + name;
-            if (!removeDir(sub.c_str(), true))
+            bool removed = isSymlink(sub) ? remove(sub.c_str()) : removeDir(sub.c_str(), true);
+            if (!removed)
                 return false;
         }
     }
@@ -342,11 +358,17 @@ bool File::createZip(const char* archivePath, const char* source)
         zip_discard(archive);
         return false;
     }
-    return zip_close(archive) == 0;
+    if (zip_close(archive) != 0) {
+        zip_discard(archive); // a failed close leaves the archive open
+        return false;
+    }
+    return true;
 }
 
 // Extraction refuses the whole archive before writing anything when an entry
-// could land outside the target folder.
+// could land outside the target folder: absolute names, "..", backslashes,
+// and, for an archive that carries its own top folder, entries outside it.
+// Only names ending in "/" are folders; an empty file stays a file.
 bool File::unZip(const char* archivePath, const char* destinationFolder)
 {
     if (!archivePath || !destinationFolder || !*destinationFolder)
@@ -368,20 +390,32 @@ bool File::unZip(const char* archivePath, const char* destinationFolder)
     }
 
     zip_int64_t count = zip_get_num_entries(archive, 0);
+    const std::string topFolder = name + "/";
+    const char* first = count > 0 ? zip_get_name(archive, 0, 0) : nullptr;
+    const bool ownTopFolder = first && topFolder == first;
     for (zip_int64_t i = 0; i < count; ++i) {
-        if (!safeEntryName(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0))) {
+        const char* entry = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_stat_t st;
+        bool inside = safeEntryName(entry) &&
+                      (!ownTopFolder || std::strncmp(entry, topFolder.c_str(), topFolder.size()) == 0);
+        bool ok = inside && zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
+                  (st.valid & ZIP_STAT_SIZE) && st.size <= 0x7ffffffe;
+        if (!ok) {
             zip_discard(archive);
             return false;
         }
     }
 
-    std::string target = std::string(destinationFolder) + "/" + name + "/";
-    if (directoryExists(target.c_str()))
+    // The old target goes first; a link in its place is removed, not followed.
+    std::string target = std::string(destinationFolder) + "/" + topFolder;
+    std::string targetLink = std::string(destinationFolder) + "/" + name;
+    if (isSymlink(targetLink))
+        remove(targetLink.c_str());
+    else if (directoryExists(target.c_str()))
         removeDir(target.c_str(), true);
 
     std::string base = destinationFolder;
-    const char* first = count > 0 ? zip_get_name(archive, 0, 0) : nullptr;
-    if (!first || name + "/" != first) {
+    if (!ownTopFolder) {
         if (!createDir(target.c_str())) {
             zip_discard(archive);
             return false;

@@ -4,6 +4,7 @@
 #include "networking/SteamClient.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
+#include "platform/linux/QuitRequest.h"
 
 #include <GL/glew.h>
 #include <SFML/Window/Clipboard.hpp>
@@ -328,6 +329,10 @@ std::string System::getTempPath()
     const char* tmp = std::getenv("TMPDIR");
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/";
 }
+
+// Asks the application to terminate: the main loop ends at the next frame's
+// event pump and shut-down runs in order.
+void System::exit() { QuitRequest::request(); }
 
 void System::resetCachedPaths()
 {

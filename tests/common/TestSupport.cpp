@@ -42,6 +42,15 @@ void writeFile(const std::string& path, const std::string& content)
     out << content;
 }
 
+std::vector<std::string> readLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(path));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 std::string testDir() { return KRN_TEST_DIR; }
 
 } // namespace KRN::Test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace KRN::Test {
 
@@ -12,6 +13,8 @@ std::string makeTempDir(const std::string& name);
 void removeTree(const std::string& path);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
+// The file's lines without their line ends (none for a missing file).
+std::vector<std::string> readLines(const std::string& path);
 // Folder of the test sources (fixtures live next to their tests).
 std::string testDir();
 

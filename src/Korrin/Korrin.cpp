@@ -1,0 +1,529 @@
+#include "Korrin/Korrin.h"
+
+#include "Korrin/KorrinGame.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "componentsystem/ComponentManager.h"
+#include "components/box2d/Box2dManager.h"
+#include "components/rendering/UserBrightnessConfig.h"
+#include "core/ConfigurationManager.h"
+#include "core/EventManager.h"
+#include "core/Initializer.h"
+#include "core/NameDatabase.h"
+#include "core/NodeManager.h"
+#include "core/PropertyReference.h"
+#include "core/SavegameManager.h"
+#include "core/SceneManager.h"
+#include "core/Symbols.h"
+#include "core/actions/ActionManager.h"
+#include "core/gameManagement/GameStateManager.h"
+#include "core/gameManagement/PackageManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
+#include "core/tasks/TaskManager.h"
+#include "graphics/AnimationManager.h"
+#include "graphics/FontManager.h"
+#include "graphics/MaterialManager.h"
+#include "graphics/RenderManager.h"
+#include "graphics/ShaderManager.h"
+#include "graphics/TextureAtlasManager.h"
+#include "graphics/TextureManager.h"
+#include "input/InputEvents.h"
+#include "input/InputManager.h"
+#include "networking/SteamClient.h"
+#include "platform/File.h"
+#include "platform/Logger.h"
+#include "platform/RenderContext.h"
+#include "platform/linux/QuitRequest.h"
+#include "resources/ForceGridResourceManager.h"
+#include "resources/LanguageManager.h"
+#include "stats/StatisticsManager.h"
+#include "ui/korred/GUIManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace KRN {
+
+namespace {
+
+Korrin::StepObserver& stepObserver()
+{
+    static Korrin::StepObserver observer;
+    return observer;
+}
+
+template <typename T>
+T* the()
+{
+    return Singleton<T>::instance();
+}
+
+void emitGlobal(const char* name, void* payload)
+{
+    if (Event* event = the<EventManager>()->getEvent(Symbolize(name)))
+        event->emit(payload);
+}
+
+} // namespace
+
+Korrin::Korrin() = default;
+
+Korrin::~Korrin()
+{
+    // Static signals outlive this object.
+    InputEvents::OnCloseWindow.disconnect(this);
+    InputEvents::OnQuit.disconnect(this);
+    for (int i = 0; i < m_argc; ++i)
+        delete[] m_argv[i];
+    delete[] m_argv;
+}
+
+void Korrin::setStepObserver(StepObserver observer) { stepObserver() = std::move(observer); }
+
+void Korrin::step(const char* label)
+{
+    if (stepObserver())
+        stepObserver()(label);
+}
+
+void Korrin::runStage(UpdateStage::Enum stage)
+{
+    if (stepObserver()) {
+        std::string label = std::string("stage ") + UpdateStage::name(stage);
+        stepObserver()(label.c_str());
+    }
+    ComponentManager::updateComponents(stage);
+}
+
+int Korrin::run(KorrinGame* game, int argc, char** argv)
+{
+    m_argc = argc > 0 && argv ? argc : 0;
+    m_argv = new char*[static_cast<size_t>(m_argc) + 1]();
+    for (int i = 0; i < m_argc; ++i) {
+        size_t length = argv[i] ? std::strlen(argv[i]) : 0;
+        m_argv[i] = new char[length + 1]();
+        if (length)
+            std::memcpy(m_argv[i], argv[i], length);
+    }
+    if (game)
+        m_game = game;
+    QuitRequest::installSignalHandlers();
+
+    init();
+    while (_running)
+        update();
+    shutdown(); // this object is gone afterwards
+    return 0;
+}
+
+// The property system's value types and this object's properties.
+void Korrin::initPropertyTypes()
+{
+    // PropertyManager::initTypes() goes here once the property system exists.
+}
+
+void Korrin::registerProperties()
+{
+    // Registers "timeScale", "currentTime", "fps" and "debugStageActive" of
+    // the class "Korrin" once the property system exists.
+}
+
+void Korrin::bindWindowConfiguration()
+{
+    // Binds "rendering"/"windowSize", "fullscreen", "verticalSync" to the
+    // window's properties once the configuration store exists.
+}
+
+void Korrin::bindRuntimeConfiguration()
+{
+    // Binds "runtime"/"timeScale" and "debug"/"debugStageActive" to this
+    // object's properties once the configuration store exists.
+}
+
+void Korrin::shutdownProperties()
+{
+    // PropertyManager::shutdown() goes here once the property system exists.
+}
+
+void Korrin::init()
+{
+    step("createSymbolDatabase");
+    Symbols::createSymbolDatabase();
+    step("PropertyManager::initTypes");
+    initPropertyTypes();
+    step("Korrin properties");
+    registerProperties();
+    step("KorrinGame::preInit");
+    if (m_game)
+        m_game->preInit();
+    step("Initializer::Initialize");
+    Initializer::Initialize();
+    step("File::init");
+    File::init();
+    step("Logger::start");
+    logger.start(true);
+    step("ConfigurationManager::init");
+    the<ConfigurationManager>()->init();
+    step("SteamClient::init");
+    the<SteamClient>()->init();
+    step("PropertyReferenceManager::init");
+    the<PropertyReferenceManager>()->init();
+    step("ComponentManager::init");
+    ComponentManager::init();
+
+    step("bind window configuration");
+    bindWindowConfiguration();
+    step("RenderContext::init");
+    the<RenderContext>()->init();
+    step("RenderManager::init");
+    the<RenderManager>()->init();
+    step("System::logStats");
+    System::logStats();
+    step("ErrorViewer::init");
+    m_errorViewer.init();
+    step("File::initSave");
+    File::initSave();
+    step("bind runtime configuration");
+    bindRuntimeConfiguration();
+
+    step("KorrinGame::initStructs");
+    if (m_game)
+        m_game->initStructs();
+    step("KorrinGame::init");
+    if (m_game)
+        m_game->init();
+
+    step("Box2dManager::init");
+    Box2dManager::init();
+    step("InputManager::init");
+    the<InputManager>()->init();
+    step("TaskManager::init");
+    the<TaskManager>()->init(65000);
+    step("ActionManager::init");
+    the<ActionManager>()->init();
+    step("SoundManager::init");
+    the<SoundManager>()->init();
+    step("MusicManager::init");
+    the<MusicManager>()->init();
+    step("TextureManager::init");
+    the<TextureManager>()->init();
+    step("AnimationManager::init");
+    the<AnimationManager>()->init();
+    step("FontManager::init");
+    the<FontManager>()->init();
+    step("NameDatabase::init");
+    NameDatabase::init();
+
+    m_lastFrameTime = 0;
+    step("InputManager::checkGamepads");
+    the<InputManager>()->checkGamepads();
+    step("connect quit");
+    InputEvents::OnCloseWindow.connectMethod<Korrin, &Korrin::quit>(this);
+    InputEvents::OnQuit.connectMethod<Korrin, &Korrin::quit>(this);
+    step("UserBrightnessConfig::init");
+    the<UserBrightnessConfig>()->init();
+
+    m_timeScaleFactor = NO_TIME_SCALE_REQUEST;
+    m_afterFreeze = m_paused = m_frozen = false;
+
+    step("GUIManager::init");
+    the<GUIManager>()->init();
+    GameStateManager* gameStates = the<GameStateManager>();
+    step("GameStateManager::init");
+    gameStates->init();
+    step("PackageManager::loadAll");
+    the<PackageManager>()->loadAll();
+    step("PackageManager::activateMaster");
+    the<PackageManager>()->activateMaster(false);
+    step("GameStateManager::loadGameStates");
+    gameStates->loadGameStates();
+    step("StatisticsManager::init");
+    the<StatisticsManager>()->init();
+    step("UniqueObjectManager::init");
+    the<UniqueObjectManager>()->init();
+    step("SavegameManager::init");
+    the<SavegameManager>()->init();
+
+    // Entering the start state loads the start level: the whole first load
+    // runs here, before the clocks start.
+    step("GameStateManager::changeState");
+    gameStates->changeState(gameStates->defaultState());
+
+    m_frozenTime = 0;
+    const double now = System::getTime();
+    m_lastFrameTime = m_startTime = m_lostTime = now;
+    m_realTime = 0;
+
+    step("StatisticsManager::connect");
+    the<StatisticsManager>()->connect();
+}
+
+void Korrin::update()
+{
+    if (m_frozen) {
+        updateFrozen();
+        return;
+    }
+    advanceClocks();
+    runTicks();
+
+    m_skipFrame = false;
+    step("InputManager::update");
+    the<InputManager>()->update(m_realDt);
+    if (!_running || m_skipFrame)
+        return;
+
+    runStage(UpdateStage::FrameLogic);
+    RenderManager* render = the<RenderManager>();
+    step("RenderManager::lock");
+    render->lock();
+    runStage(UpdateStage::FrameSimulate);
+    runStage(UpdateStage::FrameAffect);
+    runStage(UpdateStage::FrameInterpolate);
+    step("RenderManager::predraw");
+    render->predraw();
+    runStage(UpdateStage::FrameAnimate);
+    runStage(UpdateStage::FrameAnimateLate);
+
+    step("ActionManager::update");
+    the<ActionManager>()->update();
+    step("NodeManager::update");
+    NodeManager::update();
+    step("GameStateManager::update");
+    the<GameStateManager>()->update();
+
+    runStage(UpdateStage::FrameDraw);
+    runStage(UpdateStage::FrameDrawLate);
+    if (editMode()) {
+        if (m_debugStageActive)
+            runStage(UpdateStage::DebugDraw);
+        if (m_debugStageExtraActive)
+            runStage(UpdateStage::DebugDrawExtra);
+        step("Box2dManager::drawDebug");
+        Box2dManager::drawDebug();
+    }
+    step("RenderManager::unlock");
+    render->unlock();
+    step("ErrorViewer::update");
+    m_errorViewer.update();
+
+    step("RenderContext::preDraw");
+    the<RenderContext>()->preDraw();
+    step("RenderManager::draw");
+    render->draw();
+    runStage(UpdateStage::PostDraw);
+    step("SoundManager::update");
+    the<SoundManager>()->update();
+    step("MusicManager::update");
+    the<MusicManager>()->update();
+    runStage(UpdateStage::PostSound);
+    step("GUIManager::update");
+    the<GUIManager>()->update();
+    step("SteamClient::update");
+    the<SteamClient>()->update();
+    step("RenderContext::postDraw");
+    the<RenderContext>()->postDraw();
+    step("TaskManager::update");
+    the<TaskManager>()->update();
+}
+
+void Korrin::advanceClocks()
+{
+    m_effectiveTimeScale = m_paused ? 0.0 : m_timeScale;
+    if (m_timeScaleFactor != NO_TIME_SCALE_REQUEST) {
+        m_effectiveTimeScale *= m_timeScaleFactor;
+        m_timeScaleFactor = NO_TIME_SCALE_REQUEST;
+    }
+
+    const double now = System::getTime() - m_frozenTime;
+    const double raw = now - m_lastFrameTime;
+    // A clock that went backwards gives a step of 0 and no ticks; game time
+    // then falls back by that amount.
+    const bool capped = m_afterFreeze && raw > static_cast<double>(TARGET_FRAME_DURATION);
+    const double step0 = capped ? static_cast<double>(TARGET_FRAME_DURATION) : raw;
+    m_afterFreeze = false;
+    m_realDt = std::max(0.0, step0);
+    updateFps(step0 < 0 ? 0.0f : capped ? TARGET_FRAME_DURATION : static_cast<float>(raw));
+    m_lastFrameTime = now;
+
+    const double step = std::min(m_realDt, MAX_DT);
+    m_dt = m_effectiveTimeScale * step;
+    m_lostTime += (m_realDt - step) + (1.0 - m_effectiveTimeScale) * step;
+    m_realTime = now - m_startTime;
+    m_currentTime = now - m_lostTime;
+    m_tickTime = m_currentTime + m_tickAccumulator;
+    m_tickAccumulator += m_dt;
+}
+
+// Ticks come 180 times per second of real time whatever the time scale; each
+// advances the game by the time scale times 1/180 s.
+void Korrin::runTicks()
+{
+    const double tick = m_effectiveTimeScale * TICK_DURATION;
+    if (tick <= 0)
+        return;
+    double n = std::floor(std::max(m_tickAccumulator, 0.0) / tick);
+    const bool tooMany = n > MAX_TICKS_PER_FRAME;
+    if (tooMany)
+        n = MAX_TICKS_PER_FRAME;
+    for (double i = 0; i < n; ++i) {
+        ++m_tickCount;
+        runStage(UpdateStage::TickFirst);
+        runStage(UpdateStage::TickEarly);
+        runStage(UpdateStage::TickControl);
+        runStage(UpdateStage::TickLogic);
+        step("Box2dManager::update");
+        Box2dManager::update(static_cast<float>(tick));
+        runStage(UpdateStage::TickPostPhysics);
+        m_tickTime += tick;
+    }
+    m_tickAccumulator -= n * tick;
+    if (tooMany)
+        m_tickAccumulator = std::fmod(m_tickAccumulator, tick);
+    m_tickFraction = m_tickAccumulator / tick;
+}
+
+// Draws and takes input while everything else stands still.
+void Korrin::updateFrozen()
+{
+    RenderManager* render = the<RenderManager>();
+    step("RenderManager::lock");
+    render->lock();
+    step("InputManager::update");
+    the<InputManager>()->update(0);
+    step("RenderManager::predraw");
+    render->predraw();
+    runStage(UpdateStage::FrameAnimate);
+    runStage(UpdateStage::FrameDraw);
+    step("RenderManager::unlock");
+    render->unlock();
+    step("RenderContext::preDraw");
+    the<RenderContext>()->preDraw();
+    step("RenderManager::draw");
+    render->draw();
+    step("SoundManager::update");
+    the<SoundManager>()->update();
+    step("RenderContext::postDraw");
+    the<RenderContext>()->postDraw();
+    step("ErrorViewer::update");
+    m_errorViewer.update();
+    m_afterFreeze = true;
+}
+
+void Korrin::shutdown()
+{
+    step("GameStateManager::onQuit");
+    the<GameStateManager>()->onQuit();
+    step("SavegameManager::shutdown");
+    the<SavegameManager>()->shutdown();
+    step("UniqueObjectManager::shutdown");
+    the<UniqueObjectManager>()->shutdown();
+    step("Logger::stop");
+    logger.stop(); // later lines still reach the file, after the closing banner
+
+    step("GUIManager::shutdown");
+    the<GUIManager>()->shutdown();
+    step("NameDatabase::shutdown");
+    NameDatabase::shutdown();
+    step("GameStateManager::shutdown");
+    the<GameStateManager>()->shutdown();
+    step("SoundManager::shutdown");
+    the<SoundManager>()->shutdown();
+    step("SceneManager::shutdown");
+    the<SceneManager>()->shutdown();
+    step("SteamClient::shutdown");
+    the<SteamClient>()->shutdown();
+    step("RenderManager::shutdown");
+    the<RenderManager>()->shutdown();
+    step("ErrorViewer::shutdown");
+    m_errorViewer.shutdown();
+
+    step("FontManager::shutdown");
+    the<FontManager>()->shutdown();
+    step("TextureAtlasManager::shutdown");
+    the<TextureAtlasManager>()->shutdown();
+    step("TextureManager::shutdown");
+    the<TextureManager>()->shutdown();
+    step("ShaderManager::shutdown");
+    the<ShaderManager>()->shutdown();
+    step("MaterialManager::shutdown");
+    the<MaterialManager>()->shutdown();
+    step("AnimationManager::shutdown");
+    the<AnimationManager>()->shutdown();
+    step("LanguageManager::shutdown");
+    the<LanguageManager>()->shutdown();
+
+    step("EventManager::shutdown");
+    the<EventManager>()->shutdown();
+    step("ForceGridResourceManager::shutdown");
+    the<ForceGridResourceManager>()->shutdown();
+    step("RenderContext::shutdown");
+    the<RenderContext>()->shutdown();
+    step("InputManager::shutdown");
+    the<InputManager>()->shutdown();
+    step("Box2dManager::shutdown");
+    Box2dManager::shutdown();
+    step("TaskManager::shutdown");
+    the<TaskManager>()->shutdown();
+    step("ActionManager::shutdown");
+    the<ActionManager>()->shutdown();
+    step("PropertyManager::shutdown");
+    shutdownProperties();
+    step("PropertyReferenceManager::shutdown");
+    the<PropertyReferenceManager>()->shutdown();
+    step("ConfigurationManager::shutdown");
+    the<ConfigurationManager>()->shutdown();
+
+    step("KorrinGame::shutdown");
+    if (m_game)
+        m_game->shutdown();
+
+    // Destroys every singleton, this object included: no member access below.
+    step("Initializer::Terminate");
+    Initializer::Terminate();
+    step("ClearFixedSymbols");
+    ClearFixedSymbols();
+    step("ComponentManager::shutdown");
+    ComponentManager::shutdown();
+}
+
+void Korrin::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    emitGlobal("pauseToggled", this);
+}
+
+void Korrin::setFrozen(bool frozen)
+{
+    if (frozen == m_frozen)
+        return;
+    if (frozen) {
+        m_freezeStartTime = System::getTime();
+        the<SoundManager>()->freeze();
+    } else {
+        m_frozenTime += System::getTime() - m_freezeStartTime;
+        the<SoundManager>()->unfreeze();
+    }
+    m_frozen = frozen;
+    emitGlobal("frozenToggled", this);
+}
+
+void Korrin::setTimeScale(float scale) { m_timeScale = std::max(0.0f, scale); }
+
+void Korrin::setTimeScaleFactor(float factor) { m_timeScaleFactor = std::min(m_timeScaleFactor, factor); }
+
+bool Korrin::editMode() const { return the<SavegameManager>()->user().empty(); }
+
+void Korrin::updateFps(float sample)
+{
+    m_fpsSum -= m_fpsSamples[m_fpsIndex];
+    m_fpsSamples[m_fpsIndex] = sample;
+    m_fpsSum += sample;
+    m_fpsIndex = (m_fpsIndex + 1) % FPS_BUFFER_SIZE;
+    m_fps = m_fpsSum > 0 ? static_cast<float>(FPS_BUFFER_SIZE) / m_fpsSum : 0.0f;
+}
+
+} // namespace KRN

@@ -1,0 +1,7 @@
+#include "components/rendering/UserBrightnessConfig.h"
+
+namespace KRN {
+
+void UserBrightnessConfig::init() {}
+
+} // namespace KRN

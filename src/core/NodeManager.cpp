@@ -1,0 +1,7 @@
+#include "core/NodeManager.h"
+
+namespace KRN {
+
+void NodeManager::update() {}
+
+} // namespace KRN

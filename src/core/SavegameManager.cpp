@@ -1,0 +1,9 @@
+#include "core/SavegameManager.h"
+
+#include "platform/System.h"
+
+namespace KRN {
+
+void SavegameManager::init() { m_user = System::username(); }
+
+} // namespace KRN

@@ -1,0 +1,7 @@
+#include "core/SceneManager.h"
+
+namespace KRN {
+
+void SceneManager::shutdown() {}
+
+} // namespace KRN

@@ -1,0 +1,7 @@
+#include "core/gameManagement/UniqueObjectManager.h"
+
+namespace KRN {
+
+void UniqueObjectManager::init() {}
+
+} // namespace KRN

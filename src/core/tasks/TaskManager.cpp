@@ -1,0 +1,7 @@
+#include "core/tasks/TaskManager.h"
+
+namespace KRN {
+
+void TaskManager::update() {}
+
+} // namespace KRN

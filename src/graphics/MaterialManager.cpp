@@ -1,0 +1,7 @@
+#include "graphics/MaterialManager.h"
+
+namespace KRN {
+
+void MaterialManager::shutdown() {}
+
+} // namespace KRN

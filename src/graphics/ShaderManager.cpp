@@ -1,0 +1,7 @@
+#include "graphics/ShaderManager.h"
+
+namespace KRN {
+
+void ShaderManager::shutdown() {}
+
+} // namespace KRN

@@ -1,0 +1,7 @@
+#include "graphics/TextureAtlasManager.h"
+
+namespace KRN {
+
+void TextureAtlasManager::shutdown() {}
+
+} // namespace KRN

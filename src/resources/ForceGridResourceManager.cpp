@@ -1,0 +1,7 @@
+#include "resources/ForceGridResourceManager.h"
+
+namespace KRN {
+
+void ForceGridResourceManager::shutdown() {}
+
+} // namespace KRN

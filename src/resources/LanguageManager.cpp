@@ -1,0 +1,7 @@
+#include "resources/LanguageManager.h"
+
+namespace KRN {
+
+void LanguageManager::shutdown() {}
+
+} // namespace KRN

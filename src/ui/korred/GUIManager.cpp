@@ -1,0 +1,39 @@
+#include "ui/korred/GUIManager.h"
+
+#include "Korrin/Korrin.h"
+#include "core/EventManager.h"
+
+#include <cstdio>
+
+namespace KRN {
+
+void GUIManager::init() {}
+
+void GUIManager::update() {}
+
+void GUIManager::shutdown() { setActive(false); }
+
+void GUIManager::notify(WarnLevel::Levels level, const char* text) { notify(level, text, nullptr); }
+
+void GUIManager::notify(WarnLevel::Levels level, const char* text, Node* node)
+{
+    m_notifications.push_back({level, text ? text : "", node});
+}
+
+void GUIManager::notifyComponent(WarnLevel::Levels level, const char* text, const char* className, Node* owner)
+{
+    char buffer[128] = {};
+    std::snprintf(buffer, sizeof buffer, "%s: %s", className ? className : "", text ? text : "");
+    notify(level, buffer, owner);
+}
+
+void GUIManager::setActive(bool on)
+{
+    m_active = on;
+    if (Event* event = Singleton<EventManager>::instance()->getEvent(Symbolize("onEditorToggled")))
+        event->emit(&m_active);
+}
+
+bool GUIManager::box2dEditModeActive() const { return m_active && Singleton<Korrin>::instance()->paused(); }
+
+} // namespace KRN

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/Singleton.h"
+
+#include <string>
+#include <vector>
+
+namespace KRN {
+
+class Node;
+
+namespace WarnLevel {
+enum Levels { Note = 0, Warning = 1, Error = 2 };
+}
+
+// The level editor's manager. It exists from start-up whether or not the
+// editor is shown. So far it keeps the editor-on switch and collects the
+// notifications (the sink for content problems) that the editor's
+// notification window will show; the editor itself (toolkit, selection,
+// modes, camera) comes with the editor.
+class GUIManager {
+public:
+    struct Notification {
+        WarnLevel::Levels level;
+        std::string text;
+        Node* node; // the node the message is about, or null
+    };
+
+    // Builds the editor's parts.
+    void init();
+    // When the editor is shown: updates and draws it.
+    void update();
+    // Switches the editor off and deletes its parts.
+    void shutdown();
+
+    // Notifications go to the editor, never to the log.
+    void notify(WarnLevel::Levels level, const char* text);
+    void notify(WarnLevel::Levels level, const char* text, Node* node);
+    // A message about a component: "%s: %s" with its class name and the text,
+    // at most 127 characters, about the component's node.
+    void notifyComponent(WarnLevel::Levels level, const char* text, const char* className, Node* owner);
+    const std::vector<Notification>& notifications() const { return m_notifications; }
+
+    // The editor is switched on over the running game.
+    bool active() const { return m_active; }
+    // Stores the switch and emits the global event "onEditorToggled" with a
+    // pointer to it.
+    void setActive(bool on);
+    // The editor's physics edit mode: editor on and game paused.
+    bool box2dEditModeActive() const;
+
+private:
+    bool m_active = false;
+    std::vector<Notification> m_notifications;
+};
+
+} // namespace KRN

@@ -1,0 +1,83 @@
+#include "ui/korred/GUIManager.h"
+
+#include "Korrin/Korrin.h"
+#include "core/EventManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace KRN;
+
+namespace {
+
+struct Toggle {
+    int calls = 0;
+    bool seen = false;
+    void on(void* payload)
+    {
+        ++calls;
+        seen = *static_cast<bool*>(payload);
+    }
+};
+
+class GUIManagerTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<EventManager>::destroyInstance();
+        Singleton<Korrin>::destroyInstance();
+    }
+
+    GUIManager& gui = *Singleton<GUIManager>::instance();
+};
+
+} // namespace
+
+TEST_F(GUIManagerTest, NotificationsAreCollectedInTheirThreeForms)
+{
+    Node* node = reinterpret_cast<Node*>(0x1234);
+    gui.notify(WarnLevel::Note, "plain");
+    gui.notify(WarnLevel::Error, "about a node", node);
+    gui.notifyComponent(WarnLevel::Warning, "bad value", "SpriteRenderer", node);
+    ASSERT_EQ(gui.notifications().size(), 3u);
+    EXPECT_EQ(gui.notifications()[0].level, WarnLevel::Note);
+    EXPECT_EQ(gui.notifications()[0].text, "plain");
+    EXPECT_EQ(gui.notifications()[0].node, nullptr);
+    EXPECT_EQ(gui.notifications()[1].node, node);
+    EXPECT_EQ(gui.notifications()[2].level, WarnLevel::Warning);
+    EXPECT_EQ(gui.notifications()[2].text, "SpriteRenderer: bad value");
+    EXPECT_EQ(gui.notifications()[2].node, node);
+}
+
+TEST_F(GUIManagerTest, ComponentMessagesAreCutAt127Characters)
+{
+    const std::string text(200, 'x');
+    gui.notifyComponent(WarnLevel::Error, text.c_str(), "Box2dBody", nullptr);
+    const std::string shown = gui.notifications().back().text;
+    EXPECT_EQ(shown.size(), 127u);
+    EXPECT_EQ(shown.rfind("Box2dBody: xxx", 0), 0u);
+}
+
+TEST_F(GUIManagerTest, EditorSwitchIsAnnouncedAndPhysicsEditModeNeedsAPause)
+{
+    Toggle toggle;
+    Event* event = Singleton<EventManager>::instance()->getEvent(Symbolize("onEditorToggled"));
+    event->connectMethod<Toggle, &Toggle::on>(&toggle);
+
+    EXPECT_FALSE(gui.active());
+    gui.setActive(true);
+    EXPECT_TRUE(gui.active());
+    EXPECT_EQ(toggle.calls, 1);
+    EXPECT_TRUE(toggle.seen);
+    EXPECT_FALSE(gui.box2dEditModeActive());
+    Singleton<Korrin>::instance()->setPaused(true);
+    EXPECT_TRUE(gui.box2dEditModeActive());
+
+    gui.shutdown();
+    EXPECT_FALSE(gui.active());
+    EXPECT_EQ(toggle.calls, 2);
+    EXPECT_FALSE(toggle.seen);
+    EXPECT_FALSE(gui.box2dEditModeActive());
+}
