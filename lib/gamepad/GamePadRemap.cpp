@@ -57,40 +57,43 @@ const AxisTable KRN_MAP_SAITEK_JESS_AXIS = identityAxes();
 
 namespace GamePadRemap {
 
-const ButtonTable& buttonsFor(uint32_t productID)
+namespace {
+
+// The family index of a product id: Hama, Saitek Jess, Sixaxis, Logitech
+// Rumblepad 2, and Xbox 360 for every other id.
+unsigned familyOf(uint32_t productID)
 {
     switch (productID) {
     case 6:
-        return KRN_MAP_HAMA_BUTTONS;
+        return 0;
     case 274:
-        return KRN_MAP_SAITEK_JESS_BUTTONS;
+        return 1;
     case 616:
-        return KRN_MAP_SONY_SIXAXIS_BUTTONS;
+        return 2;
     case 1476:
     case 49688:
     case 49690:
-        return KRN_MAP_LOGI_RUMBLEPAD2_BUTTONS;
+        return 3;
     default:
-        return KRN_MAP_MSFT_XBOX360_BUTTONS;
+        return 4;
     }
+}
+
+} // namespace
+
+const ButtonTable& buttonsFor(uint32_t productID)
+{
+    static const ButtonTable* const tables[] = {&KRN_MAP_HAMA_BUTTONS, &KRN_MAP_SAITEK_JESS_BUTTONS,
+                                                &KRN_MAP_SONY_SIXAXIS_BUTTONS, &KRN_MAP_LOGI_RUMBLEPAD2_BUTTONS,
+                                                &KRN_MAP_MSFT_XBOX360_BUTTONS};
+    return *tables[familyOf(productID)];
 }
 
 const AxisTable& axesFor(uint32_t productID)
 {
-    switch (productID) {
-    case 6:
-        return KRN_MAP_HAMA_AXIS;
-    case 274:
-        return KRN_MAP_SAITEK_JESS_AXIS;
-    case 616:
-        return KRN_MAP_SONY_SIXAXIS_AXIS;
-    case 1476:
-    case 49688:
-    case 49690:
-        return KRN_MAP_LOGI_RUMBLEPAD2_AXIS;
-    default:
-        return KRN_MAP_MSFT_XBOX360_AXIS;
-    }
+    static const AxisTable* const tables[] = {&KRN_MAP_HAMA_AXIS, &KRN_MAP_SAITEK_JESS_AXIS, &KRN_MAP_SONY_SIXAXIS_AXIS,
+                                              &KRN_MAP_LOGI_RUMBLEPAD2_AXIS, &KRN_MAP_MSFT_XBOX360_AXIS};
+    return *tables[familyOf(productID)];
 }
 
 } // namespace GamePadRemap

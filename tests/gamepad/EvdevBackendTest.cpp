@@ -1,5 +1,6 @@
 #include "gamepad/EvdevBackend.h"
 
+#include "FakeGamepadBackend.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +17,7 @@ using namespace Gamepad;
 
 namespace {
 
-EvdevCapabilities xpadCapabilities()
-{
-    EvdevCapabilities caps;
-    caps.name = "Microsoft X-Box 360 pad";
-    caps.vendor = 0x45e;
-    caps.product = 0x28e;
-    for (unsigned code : {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL,
-                          BTN_THUMBR})
-        caps.keys[code] = true;
-    for (unsigned code : {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y})
-        caps.axes[code] = true;
-    for (unsigned code : {ABS_X, ABS_Y, ABS_RX, ABS_RY})
-        caps.absInfo[code] = {0, -32768, 32767, 16, 128, 0};
-    caps.absInfo[ABS_Z] = caps.absInfo[ABS_RZ] = {0, 0, 255, 0, 0, 0};
-    caps.absInfo[ABS_HAT0X] = caps.absInfo[ABS_HAT0Y] = {0, -1, 1, 0, 0, 0};
-    return caps;
-}
+using Recorded::xpadCapabilities;
 
 EvdevCapabilities keyboardCapabilities()
 {

@@ -1,6 +1,8 @@
 #include "FakeGamepadBackend.h"
 
-#include "gamepad/EvdevBackend.h"
+#include "gamepad/Gamepad.h"
+
+#include <memory>
 
 bool FakeGamepadBackend::open(Gamepad::BackendSink& sink)
 {
@@ -53,6 +55,15 @@ void FakeGamepadBackend::value(const std::string& pad, uint32_t cookie, int32_t 
     m_pending.push_back({Action::Value, pad, {}, cookie, value, time});
 }
 
+FakeGamepadBackend* FakeGamepadBackend::install()
+{
+    Gamepad_shutdown();
+    auto fake = std::make_unique<FakeGamepadBackend>();
+    FakeGamepadBackend* backend = fake.get();
+    Gamepad_setBackend(std::move(fake));
+    return backend;
+}
+
 unsigned FakeGamepadBackend::idOf(const std::string& pad) const
 {
     auto it = m_ids.find(pad);
@@ -61,36 +72,38 @@ unsigned FakeGamepadBackend::idOf(const std::string& pad) const
 
 namespace Recorded {
 
-using Gamepad::Element;
 using Gamepad::ElementKind;
 
-Gamepad::DeviceDescription pad(uint32_t productID, unsigned buttons, unsigned axes, uint32_t vendorID)
+namespace {
+
+Gamepad::DeviceDescription padWith(std::string name, uint32_t vendorID, uint32_t productID, unsigned buttons,
+                                   unsigned axes, int32_t min, int32_t max, bool atRest)
 {
     Gamepad::DeviceDescription d;
-    d.name = "Recorded pad " + std::to_string(productID);
+    d.name = std::move(name);
     d.vendorID = vendorID;
     d.productID = productID;
     for (unsigned a = 0; a < axes; ++a)
-        d.elements.push_back({ElementKind::Axis, a, -32768, 32767, true, 0});
+        d.elements.push_back({ElementKind::Axis, a, min, max, atRest, 0});
     for (unsigned b = 0; b < buttons; ++b)
         d.elements.push_back({ElementKind::Button, ButtonCookie + b, 0, 1, false, 0});
     return d;
 }
 
-Gamepad::DeviceDescription sixaxis()
+} // namespace
+
+Gamepad::DeviceDescription pad(uint32_t productID, unsigned buttons, unsigned axes, uint32_t vendorID)
 {
-    Gamepad::DeviceDescription d;
-    d.name = "PLAYSTATION(R)3 Controller";
-    d.vendorID = 0x54c;
-    d.productID = 616;
-    for (unsigned a = 0; a < 48; ++a)
-        d.elements.push_back({ElementKind::Axis, a, 0, 255, false, 0});
-    for (unsigned b = 0; b < 17; ++b)
-        d.elements.push_back({ElementKind::Button, ButtonCookie + b, 0, 1, false, 0});
-    return d;
+    return padWith("Recorded pad " + std::to_string(productID), vendorID, productID, buttons, axes, -32768, 32767,
+                   true);
 }
 
-Gamepad::DeviceDescription xbox360Evdev()
+Gamepad::DeviceDescription sixaxis()
+{
+    return padWith("PLAYSTATION(R)3 Controller", 0x54c, 616, 17, 48, 0, 255, false);
+}
+
+Gamepad::EvdevCapabilities xpadCapabilities()
 {
     Gamepad::EvdevCapabilities caps;
     caps.name = "Microsoft X-Box 360 pad";
@@ -99,19 +112,15 @@ Gamepad::DeviceDescription xbox360Evdev()
     for (unsigned code : {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL,
                           BTN_THUMBR})
         caps.keys[code] = true;
-    for (unsigned code : {ABS_X, ABS_Y, ABS_RX, ABS_RY}) {
+    for (unsigned code : {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y})
         caps.axes[code] = true;
+    for (unsigned code : {ABS_X, ABS_Y, ABS_RX, ABS_RY})
         caps.absInfo[code] = {0, -32768, 32767, 16, 128, 0};
-    }
-    for (unsigned code : {ABS_Z, ABS_RZ}) {
-        caps.axes[code] = true;
-        caps.absInfo[code] = {0, 0, 255, 0, 0, 0};
-    }
-    for (unsigned code : {ABS_HAT0X, ABS_HAT0Y}) {
-        caps.axes[code] = true;
-        caps.absInfo[code] = {0, -1, 1, 0, 0, 0};
-    }
-    return Gamepad::evdevDescribe(caps);
+    caps.absInfo[ABS_Z] = caps.absInfo[ABS_RZ] = {0, 0, 255, 0, 0, 0};
+    caps.absInfo[ABS_HAT0X] = caps.absInfo[ABS_HAT0Y] = {0, -1, 1, 0, 0, 0};
+    return caps;
 }
+
+Gamepad::DeviceDescription xbox360Evdev() { return Gamepad::evdevDescribe(xpadCapabilities()); }
 
 } // namespace Recorded

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gamepad/EvdevBackend.h"
 #include "gamepad/GamepadBackend.h"
 
 #include <map>
@@ -18,6 +19,9 @@ public:
     void plug(const std::string& pad, const Gamepad::DeviceDescription& description);
     void unplug(const std::string& pad);
     void value(const std::string& pad, uint32_t cookie, int32_t value, double time = 0.0);
+
+    // Hands a new fake backend to the (shut down) gamepad library and returns it.
+    static FakeGamepadBackend* install();
 
     // The library's id of the pad, NoDevice before it is matched or when refused.
     unsigned idOf(const std::string& pad) const;
@@ -49,7 +53,9 @@ inline constexpr uint32_t HatCookie = 2000;
 Gamepad::DeviceDescription pad(uint32_t productID, unsigned buttons, unsigned axes, uint32_t vendorID = 0x45e);
 // A Sixaxis: 17 buttons, 48 axes of 0 to 255 including the motion sensor (38, 40, 42).
 Gamepad::DeviceDescription sixaxis();
-// An Xbox 360 pad as Linux evdev (xpad) reports it.
+// An Xbox 360 pad as Linux evdev (xpad) reports it: its capabilities and
+// the description made from them.
+Gamepad::EvdevCapabilities xpadCapabilities();
 Gamepad::DeviceDescription xbox360Evdev();
 
 } // namespace Recorded

@@ -56,10 +56,7 @@ class GamePadHandlerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Gamepad_shutdown();
-        auto fake = std::make_unique<FakeGamepadBackend>();
-        backend = fake.get();
-        Gamepad_setBackend(std::move(fake));
+        backend = FakeGamepadBackend::install();
         handler.init();
         for (unsigned i = 0; i < GamePadHandler::NumSlots; ++i)
             handler.registerInputID();
@@ -415,10 +412,7 @@ TEST_F(GamePadHandlerTest, CalibrateOnlyLogs)
 
 TEST(GamePadHandlerLifetime, ShutDownHandlerIsNeverCalledBack)
 {
-    Gamepad_shutdown();
-    auto fake = std::make_unique<FakeGamepadBackend>();
-    FakeGamepadBackend* backend = fake.get();
-    Gamepad_setBackend(std::move(fake));
+    FakeGamepadBackend* backend = FakeGamepadBackend::install();
     Recorder recorder;
     {
         auto handler = std::make_unique<GamePadHandler>();

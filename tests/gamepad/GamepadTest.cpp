@@ -72,10 +72,7 @@ class GamepadLibraryTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Gamepad_shutdown();
-        auto fake = std::make_unique<FakeGamepadBackend>();
-        backend = fake.get();
-        Gamepad_setBackend(std::move(fake));
+        backend = FakeGamepadBackend::install();
         Gamepad_init();
     }
 
