@@ -5,6 +5,8 @@
 #include "graphics/Resource.h"
 #include "platform/Logger.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -164,6 +166,19 @@ public:
         if (it == m_resources.end())
             return m_resources.end();
         return m_resources.erase(it);
+    }
+
+    // The loaded resources whose stored definition belongs to `scope`, in
+    // byte-wise order of their names: what saveToXml writes for that scope.
+    std::vector<T*> resourcesOfScope(FixedSymbol scope) const
+    {
+        std::vector<T*> found;
+        for (const auto& entry : m_resources)
+            if (entry.second->def()->scope == scope)
+                found.push_back(entry.second);
+        std::sort(found.begin(), found.end(),
+                  [](const T* a, const T* b) { return std::strcmp(a->name().c_str(), b->name().c_str()) < 0; });
+        return found;
     }
 
     FixedSymbol defaultResourceName() const { return m_defaultResourceName; }

@@ -227,6 +227,19 @@ TEST_F(ResourceManagerTest, LoadingAgainUnderALoadedNameReplacesIt)
     EXPECT_EQ(manager.resources().size(), 1u);
 }
 
+TEST_F(ResourceManagerTest, ResourcesOfAScopeComeSortedByNameText)
+{
+    for (const char* name : {"zebra", "Apple", "mango", "apple"})
+        manager.request(name, "level");
+    manager.request("other", "global");
+    manager.processRequests();
+    std::vector<std::string> names;
+    for (Thing* thing : manager.resourcesOfScope(FixedSymbolize("level")))
+        names.push_back(thing->name().c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Apple", "apple", "mango", "zebra"}));
+    EXPECT_TRUE(manager.resourcesOfScope(FixedSymbolize("project")).empty());
+}
+
 TEST(ResourceManagerDeathTest, GetAssertedOfAMissingNameIsFatal)
 {
     ThingManager manager;
