@@ -1,0 +1,7 @@
+#include "graphics/Resource.h"
+
+namespace KRN {
+
+Resource::~Resource() = default;
+
+} // namespace KRN

@@ -1,0 +1,38 @@
+#include "graphics/ResourceFiles.h"
+
+#include "platform/File.h"
+#include "platform/Logger.h"
+
+#include <cstring>
+
+namespace KRN::ResourceFiles {
+
+bool staysInsideFolder(const char* fileName)
+{
+    if (!fileName || !*fileName || fileName[0] == '/' || std::strchr(fileName, '\\'))
+        return false;
+    for (const char* part = fileName; *part;) {
+        const char* slash = std::strchr(part, '/');
+        size_t length = slash ? size_t(slash - part) : std::strlen(part);
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (!slash)
+            break;
+        part = slash + 1;
+    }
+    return true;
+}
+
+std::string resolve(const char* primaryFolder, const char* fallbackFolder, const char* fileName)
+{
+    if (!staysInsideFolder(fileName)) {
+        KRN_LOG("Resource file name %s leaves its folder; ignored", fileName ? fileName : "");
+        return {};
+    }
+    std::string primary = std::string(primaryFolder ? primaryFolder : "") + fileName;
+    if (File::exists(primary.c_str()))
+        return primary;
+    return std::string(fallbackFolder ? fallbackFolder : "") + fileName;
+}
+
+} // namespace KRN::ResourceFiles
