@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <variant>
 
@@ -73,6 +74,11 @@ struct TextCase {
     const char* input;
     const char* written; // null: the type has no text form
 };
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << "type " << c.typeId << " from '" << c.input << "'";
+}
 
 class ValueTextForms : public ::testing::TestWithParam<TextCase> {
 protected:
