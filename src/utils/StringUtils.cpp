@@ -4,6 +4,7 @@
 #include "core/PropertyTypes.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -154,8 +155,34 @@ void trimZeros(std::string& out, size_t from)
     out.resize(end);
 }
 
+// The precision of a plain "%.Nf" / "%.Nlf" format, or -1 for any other.
+int plainFixedPrecision(const char* format)
+{
+    if (!format || format[0] != '%' || format[1] != '.')
+        return -1;
+    const char* p = format + 2;
+    int precision = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)) && precision < 100; ++p)
+        precision = precision * 10 + (*p - '0');
+    if (*p == 'l')
+        ++p;
+    return (p[0] == 'f' && p[1] == '\0' && p > format + 2) ? precision : -1;
+}
+
 void writeFloating(std::string& out, double value, const char* format, const char* fallback)
 {
+    // The common formats go through to_chars, which prints exactly what
+    // printf prints (the C locale) at a fraction of its cost.
+    if (int precision = plainFixedPrecision(format ? format : fallback); precision >= 0) {
+        char buffer[512];
+        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+        if (error == std::errc()) {
+            size_t at = out.size();
+            out.append(buffer, end);
+            trimZeros(out, at);
+            return;
+        }
+    }
     char scratch[48];
     NumberFormat f = numberFormat(format, Kind::Floating, fallback, scratch, sizeof scratch);
     size_t at = out.size();
