@@ -223,4 +223,51 @@ constexpr bool typeFits(int32_t typeId)
     return storage != PropertyType::None && storage == typeIdOf<T>();
 }
 
+// Calls `f.template operator()<T>()` with the C++ type a type id stores
+// (uint32_t for enums); false, without a call, for ids without a representation.
+template <class F>
+bool withStorageType(int32_t typeId, F&& f)
+{
+    switch (storageTypeOf(typeId)) {
+    case PropertyType::Bool: f.template operator()<bool>(); break;
+    case PropertyType::I8: f.template operator()<int8_t>(); break;
+    case PropertyType::U8: f.template operator()<uint8_t>(); break;
+    case PropertyType::I16: f.template operator()<int16_t>(); break;
+    case PropertyType::U16: f.template operator()<uint16_t>(); break;
+    case PropertyType::I32: f.template operator()<int32_t>(); break;
+    case PropertyType::U32: f.template operator()<uint32_t>(); break;
+    case PropertyType::I64: f.template operator()<int64_t>(); break;
+    case PropertyType::U64: f.template operator()<uint64_t>(); break;
+    case PropertyType::F32: f.template operator()<float>(); break;
+    case PropertyType::F64: f.template operator()<double>(); break;
+    case PropertyType::String: f.template operator()<std::string>(); break;
+    case PropertyType::V2f: f.template operator()<KRN::V2f>(); break;
+    case PropertyType::V3f: f.template operator()<KRN::V3f>(); break;
+    case PropertyType::V4f: f.template operator()<KRN::V4f>(); break;
+    case PropertyType::M23f: f.template operator()<KRN::M23f>(); break;
+    case PropertyType::M32f: f.template operator()<KRN::M32f>(); break;
+    case PropertyType::M33f: f.template operator()<KRN::M33f>(); break;
+    case PropertyType::M44f: f.template operator()<KRN::M44f>(); break;
+    case PropertyType::V2u: f.template operator()<KRN::V2u>(); break;
+    case PropertyType::V2i: f.template operator()<KRN::V2i>(); break;
+    case PropertyType::V3u: f.template operator()<KRN::V3u>(); break;
+    case PropertyType::V3i: f.template operator()<KRN::V3i>(); break;
+    case PropertyType::V2bool: f.template operator()<KRN::V2bool>(); break;
+    case PropertyType::V3bool: f.template operator()<KRN::V3bool>(); break;
+    case PropertyType::V4bool: f.template operator()<KRN::V4bool>(); break;
+    case PropertyType::Pointer: f.template operator()<void*>(); break;
+    case PropertyType::Symbol: f.template operator()<KRN::Symbol>(); break;
+    case PropertyType::FixedSymbol: f.template operator()<KRN::FixedSymbol>(); break;
+    case PropertyType::SymbolArray: f.template operator()<std::vector<KRN::Symbol>>(); break;
+    case PropertyType::FixedSymbolArray: f.template operator()<std::vector<KRN::FixedSymbol>>(); break;
+    case PropertyType::U8Array: f.template operator()<std::vector<uint8_t>>(); break;
+    case PropertyType::I32Array: f.template operator()<std::vector<int32_t>>(); break;
+    case PropertyType::V2fArray: f.template operator()<std::vector<KRN::V2f>>(); break;
+    case PropertyType::F32Array: f.template operator()<std::vector<float>>(); break;
+    case PropertyType::EnumFirst: f.template operator()<uint32_t>(); break;
+    default: return false;
+    }
+    return true;
+}
+
 } // namespace KRN

@@ -454,16 +454,7 @@ char* copyBounded(char* buffer, size_t size, const std::string& text)
 namespace {
 
 template <typename T>
-void readAt(void* target, const char* text)
-{
-    read(text, ' ', *static_cast<T*>(target));
-}
-
-template <typename T>
-void writeFrom(std::string& out, const void* value, const char* format)
-{
-    write(out, *static_cast<const T*>(value), format);
-}
+concept Readable = requires(T& value) { read("", ' ', value); };
 
 } // namespace
 
@@ -471,50 +462,19 @@ void toType(void* target, int32_t typeId, const char* text)
 {
     if (!target)
         return;
-    switch (storageTypeOf(typeId)) {
-    case PropertyType::Bool: return readAt<bool>(target, text);
-    case PropertyType::I8: return readAt<int8_t>(target, text);
-    case PropertyType::U8: return readAt<uint8_t>(target, text);
-    case PropertyType::I16: return readAt<int16_t>(target, text);
-    case PropertyType::U16: return readAt<uint16_t>(target, text);
-    case PropertyType::I32: return readAt<int32_t>(target, text);
-    case PropertyType::U32: return readAt<uint32_t>(target, text);
-    case PropertyType::I64: return readAt<int64_t>(target, text);
-    case PropertyType::U64: return readAt<uint64_t>(target, text);
-    case PropertyType::F32:
-        readAt<float>(target, text);
-        if (typeId == PropertyType::Angle)
-            *static_cast<float*>(target) *= DegToRad;
-        return;
-    case PropertyType::F64: return readAt<double>(target, text);
-    case PropertyType::String: return readAt<std::string>(target, text);
-    case PropertyType::V2f: return readAt<V2f>(target, text);
-    case PropertyType::V3f: return readAt<V3f>(target, text);
-    case PropertyType::V4f: return readAt<V4f>(target, text);
-    case PropertyType::V2u: return readAt<V2u>(target, text);
-    case PropertyType::V2i: return readAt<V2i>(target, text);
-    case PropertyType::V3u: return readAt<V3u>(target, text);
-    case PropertyType::V3i: return readAt<V3i>(target, text);
-    case PropertyType::V2bool: return readAt<V2bool>(target, text);
-    case PropertyType::V3bool: return readAt<V3bool>(target, text);
-    case PropertyType::V4bool: return readAt<V4bool>(target, text);
-    case PropertyType::Symbol: return readAt<Symbol>(target, text);
-    case PropertyType::FixedSymbol: return readAt<FixedSymbol>(target, text);
-    case PropertyType::SymbolArray: return readAt<std::vector<Symbol>>(target, text);
-    case PropertyType::FixedSymbolArray: return readAt<std::vector<FixedSymbol>>(target, text);
-    case PropertyType::U8Array: return readAt<std::vector<uint8_t>>(target, text);
-    case PropertyType::I32Array: return readAt<std::vector<int32_t>>(target, text);
-    case PropertyType::V2fArray: return readAt<std::vector<V2f>>(target, text);
-    case PropertyType::F32Array: return readAt<std::vector<float>>(target, text);
-    case PropertyType::EnumFirst: {
+    if (isEnumType(typeId)) {
         // Labels are fixed names; an unknown label reads as 0.
         const Enum* e = Enum::get(typeId);
         uint64_t value = e ? e->getValue(FixedSymbolize(text)) : 0;
         *static_cast<uint32_t*>(target) = static_cast<uint32_t>(value);
         return;
     }
-    default: return; // no text form: the value stays as it is
-    }
+    withStorageType(typeId, [&]<typename T>() {
+        if constexpr (Readable<T>) // the others have no text form: the value stays
+            read(text, ' ', *static_cast<T*>(target));
+    });
+    if (typeId == PropertyType::Angle)
+        *static_cast<float*>(target) *= DegToRad;
 }
 
 bool fromType(std::string& out, const void* value, int32_t typeId, const char* format)
@@ -525,50 +485,19 @@ bool fromType(std::string& out, const void* value, int32_t typeId, const char* f
         return false;
     if (!format)
         format = defaultFormat(typeId).c_str();
-    switch (storageTypeOf(typeId)) {
-    case PropertyType::Bool: writeFrom<bool>(out, value, format); break;
-    case PropertyType::I8: writeFrom<int8_t>(out, value, format); break;
-    case PropertyType::U8: writeFrom<uint8_t>(out, value, format); break;
-    case PropertyType::I16: writeFrom<int16_t>(out, value, format); break;
-    case PropertyType::U16: writeFrom<uint16_t>(out, value, format); break;
-    case PropertyType::I32: writeFrom<int32_t>(out, value, format); break;
-    case PropertyType::U32: writeFrom<uint32_t>(out, value, format); break;
-    case PropertyType::I64: writeFrom<int64_t>(out, value, format); break;
-    case PropertyType::U64: writeFrom<uint64_t>(out, value, format); break;
-    case PropertyType::F32:
-        if (typeId == PropertyType::Angle)
-            write(out, *static_cast<const float*>(value) * RadToDeg, format);
-        else
-            writeFrom<float>(out, value, format);
-        break;
-    case PropertyType::F64: writeFrom<double>(out, value, format); break;
-    case PropertyType::String: writeFrom<std::string>(out, value, format); break;
-    case PropertyType::V2f: writeFrom<V2f>(out, value, format); break;
-    case PropertyType::V3f: writeFrom<V3f>(out, value, format); break;
-    case PropertyType::V4f: writeFrom<V4f>(out, value, format); break;
-    case PropertyType::V2u: writeFrom<V2u>(out, value, format); break;
-    case PropertyType::V2i: writeFrom<V2i>(out, value, format); break;
-    case PropertyType::V3u: writeFrom<V3u>(out, value, format); break;
-    case PropertyType::V3i: writeFrom<V3i>(out, value, format); break;
-    case PropertyType::V2bool: writeFrom<V2bool>(out, value, format); break;
-    case PropertyType::V3bool: writeFrom<V3bool>(out, value, format); break;
-    case PropertyType::V4bool: writeFrom<V4bool>(out, value, format); break;
-    case PropertyType::Symbol:
-    case PropertyType::FixedSymbol: writeFrom<Symbol>(out, value, format); break;
-    case PropertyType::SymbolArray: writeFrom<std::vector<Symbol>>(out, value, format); break;
-    case PropertyType::FixedSymbolArray: writeFrom<std::vector<FixedSymbol>>(out, value, format); break;
-    case PropertyType::U8Array: writeFrom<std::vector<uint8_t>>(out, value, format); break;
-    case PropertyType::I32Array: writeFrom<std::vector<int32_t>>(out, value, format); break;
-    case PropertyType::V2fArray: writeFrom<std::vector<V2f>>(out, value, format); break;
-    case PropertyType::F32Array: writeFrom<std::vector<float>>(out, value, format); break;
-    case PropertyType::EnumFirst: {
-        const Enum* e = Enum::get(typeId);
-        if (e)
+    if (isEnumType(typeId)) {
+        if (const Enum* e = Enum::get(typeId))
             out += e->getLabel(*static_cast<const uint32_t*>(value)).c_str();
-        break;
+        return true;
     }
-    default: return false;
+    if (typeId == PropertyType::Angle) {
+        write(out, *static_cast<const float*>(value) * RadToDeg, format);
+        return true;
     }
+    withStorageType(typeId, [&]<typename T>() {
+        if constexpr (Readable<T>)
+            write(out, *static_cast<const T*>(value), format);
+    });
     return true;
 }
 
@@ -727,7 +656,7 @@ std::string stripNonASCII(const std::string& text)
     return out;
 }
 
-char* appendTexts(char* buffer, size_t size, std::initializer_list<const char*> texts)
+char* append(char* buffer, size_t size, std::initializer_list<const char*> texts)
 {
     if (!buffer || size == 0)
         return buffer;

@@ -183,7 +183,7 @@ std::string stripNonASCII(const std::string& text);
 
 // Appends each text in turn to the zero-terminated text in `buffer` of `size`
 // bytes, cutting what does not fit; null texts are skipped. Returns the buffer.
-char* appendTexts(char* buffer, size_t size, std::initializer_list<const char*> texts);
+char* append(char* buffer, size_t size, std::initializer_list<const char*> texts);
 
 } // namespace StringUtils
 

@@ -23,45 +23,9 @@ using AnyValue = std::variant<std::monostate, bool, int8_t, uint8_t, int16_t, ui
 
 AnyValue makeValue(int32_t typeId)
 {
-    switch (storageTypeOf(typeId)) {
-    case PropertyType::Bool: return bool{};
-    case PropertyType::I8: return int8_t{};
-    case PropertyType::U8: return uint8_t{};
-    case PropertyType::I16: return int16_t{};
-    case PropertyType::U16: return uint16_t{};
-    case PropertyType::I32: return int32_t{};
-    case PropertyType::U32: return uint32_t{};
-    case PropertyType::I64: return int64_t{};
-    case PropertyType::U64: return uint64_t{};
-    case PropertyType::F32: return float{};
-    case PropertyType::F64: return double{};
-    case PropertyType::String: return std::string{};
-    case PropertyType::V2f: return V2f{};
-    case PropertyType::V3f: return V3f{};
-    case PropertyType::V4f: return V4f{};
-    case PropertyType::M23f: return M23f{1.0f};
-    case PropertyType::M32f: return M32f{1.0f};
-    case PropertyType::M33f: return M33f{1.0f};
-    case PropertyType::M44f: return M44f{1.0f};
-    case PropertyType::V2u: return V2u{};
-    case PropertyType::V2i: return V2i{};
-    case PropertyType::V3u: return V3u{};
-    case PropertyType::V3i: return V3i{};
-    case PropertyType::V2bool: return V2bool{};
-    case PropertyType::V3bool: return V3bool{};
-    case PropertyType::V4bool: return V4bool{};
-    case PropertyType::Pointer: return static_cast<void*>(nullptr);
-    case PropertyType::Symbol: return Symbol{};
-    case PropertyType::FixedSymbol: return FixedSymbol{};
-    case PropertyType::SymbolArray: return std::vector<Symbol>{};
-    case PropertyType::FixedSymbolArray: return std::vector<FixedSymbol>{};
-    case PropertyType::U8Array: return std::vector<uint8_t>{};
-    case PropertyType::I32Array: return std::vector<int32_t>{};
-    case PropertyType::V2fArray: return std::vector<V2f>{};
-    case PropertyType::F32Array: return std::vector<float>{};
-    case PropertyType::EnumFirst: return uint32_t{};
-    default: return std::monostate{};
-    }
+    AnyValue value;
+    withStorageType(typeId, [&]<typename T>() { value = T{}; });
+    return value;
 }
 
 void* addressOf(AnyValue& v)
@@ -205,7 +169,7 @@ TEST(StringUtils, WritesIntoBoundedBuffers)
     V2f v(1.5f, 2.0f);
     EXPECT_STREQ(SU::from(buffer, &v, sizeof buffer), "1.5 2");
     char small[8] = "ab";
-    EXPECT_STREQ(SU::appendTexts(small, sizeof small, {"cd", nullptr, "efghij"}), "abcdefg");
+    EXPECT_STREQ(SU::append(small, sizeof small, {"cd", nullptr, "efghij"}), "abcdefg");
 }
 
 TEST(StringUtils, VectorsReadComponentByComponent)
