@@ -5,6 +5,7 @@
 #include "platform/Logger.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace KRN {
 
