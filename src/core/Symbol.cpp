@@ -3,7 +3,6 @@
 #include "utils/StringUtils.h"
 
 #include <cctype>
-#include <cstdio>
 #include <set>
 
 namespace KRN {
@@ -63,17 +62,20 @@ Symbol Symbolize(const char* text)
 {
     if (!text || !*text)
         return EmptySymbol;
-    char buffer[1024] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", text);
-    char* begin = buffer;
-    while (*begin && std::isspace(static_cast<unsigned char>(*begin)))
-        ++begin;
-    char* end = begin + std::strlen(begin);
-    while (end > begin && std::isspace(static_cast<unsigned char>(end[-1])))
-        --end;
-    *end = '\0';
-    if (!*begin)
+    // At most the first 1023 bytes count; white space around them is cut.
+    const char* first = text;
+    const char* last = text + strnlen(text, 1023);
+    while (first < last && std::isspace(static_cast<unsigned char>(*first)))
+        ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(last[-1])))
+        --last;
+    if (first == last)
         return EmptySymbol;
+    char buffer[1024];
+    size_t length = static_cast<size_t>(last - first);
+    std::memcpy(buffer, first, length);
+    buffer[length] = '\0';
+    const char* begin = buffer;
 
     Symbolizer& d = db();
     auto it = d.symbols.lower_bound(begin);

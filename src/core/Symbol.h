@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace KRN {
@@ -21,7 +22,8 @@ public:
 
     bool operator==(const Symbol& o) const { return m_text == o.m_text; }
     bool operator!=(const Symbol& o) const { return m_text != o.m_text; }
-    bool operator<(const Symbol& o) const { return m_text < o.m_text; }
+    // std::less: a total order even for pointers into different texts.
+    bool operator<(const Symbol& o) const { return std::less<const char*>()(m_text, o.m_text); }
 
     // Wraps a pointer without interning it: only for texts that are interned
     // already, or literals stored before the database exists.

@@ -5,6 +5,7 @@
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/linux/QuitRequest.h"
+#include "utils/XmlUtils.h"
 
 #include <GL/glew.h>
 #include <SFML/Window/Clipboard.hpp>
@@ -256,12 +257,8 @@ FixedSymbol System::syncPath()
 void System::fetchVersionInfo()
 {
     std::string path = std::string(projectResourcePath().c_str()) + "versionInfo.xml";
-    if (!File::exists(path.c_str())) {
-        KRN_LOG("skipping missing file '%s'", path.c_str());
-        return;
-    }
     TiXmlDocument doc;
-    if (!doc.LoadFile(path.c_str()))
+    if (!XmlUtils::loadDocumentFromSaveData(doc, path.c_str(), true))
         return;
     const TiXmlElement* root = doc.RootElement();
     if (!root)

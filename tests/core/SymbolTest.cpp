@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace KRN;
@@ -41,15 +43,61 @@ TEST(Symbol, PromotionSurvivesClearAndReinternGetsNewPointer)
     Symbol level = Symbolize("promoted-symbol");
     FixedSymbol fixed = FixedSymbolize("promoted-symbol");
     EXPECT_EQ(level.ptr(), fixed.ptr());
-    Symbol other = Symbolize("level-only-symbol");
-    std::string oldAddress = std::to_string(reinterpret_cast<uintptr_t>(other.ptr()));
+    Symbolize("level-only-symbol");
     ClearSymbols();
     EXPECT_STREQ(fixed.c_str(), "promoted-symbol");
     EXPECT_EQ(Symbolize("promoted-symbol").ptr(), fixed.ptr());
     EXPECT_EQ(FindSymbol("level-only-symbol"), EmptySymbol);
+    // The old text is freed (its address may come back from the allocator);
+    // interning again makes a new level entry.
     Symbol again = Symbolize("level-only-symbol");
     EXPECT_STREQ(again.c_str(), "level-only-symbol");
-    (void)oldAddress; // the old text is freed; only the new one may be read
+    EXPECT_TRUE(IsSymbol(again.ptr()));
+    EXPECT_FALSE(IsFixedSymbol(again.ptr()));
+}
+
+TEST(Symbol, FixedSymbolFromALevelSymbolKeepsItsPointer)
+{
+    Symbol level = Symbolize("promoted-by-conversion");
+    size_t levelCount = SymbolCount();
+    FixedSymbol fixed = level;
+    EXPECT_EQ(fixed.ptr(), level.ptr());
+    EXPECT_TRUE(IsFixedSymbol(level.ptr()));
+    EXPECT_EQ(SymbolCount(), levelCount - 1) << "moved, not copied";
+    EXPECT_EQ(FixedSymbol(EmptySymbol), EmptySymbol);
+}
+
+TEST(Symbol, RemovalFreesOnlyItsOwnSet)
+{
+    Symbol level = Symbolize("removable-level");
+    FixedSymbol fixed = FixedSymbolize("removable-fixed");
+    RemoveSymbol(fixed); // not in the level set: nothing happens
+    EXPECT_EQ(FindFixedSymbol("removable-fixed"), fixed);
+    RemoveFixedSymbol(level); // not in the fixed set: nothing happens
+    EXPECT_EQ(FindSymbol("removable-level"), level);
+    size_t levelCount = SymbolCount();
+    size_t fixedCount = FixedSymbolCount();
+    RemoveSymbol(EmptySymbol);
+    RemoveFixedSymbol(EmptySymbol);
+    EXPECT_EQ(SymbolCount(), levelCount);
+    EXPECT_EQ(FixedSymbolCount(), fixedCount);
+    RemoveSymbol(level);
+    RemoveFixedSymbol(fixed);
+    EXPECT_EQ(FindSymbol("removable-level"), EmptySymbol);
+    EXPECT_EQ(FindSymbol("removable-fixed"), EmptySymbol);
+    EXPECT_EQ(SymbolCount(), levelCount - 1);
+    EXPECT_EQ(FixedSymbolCount(), fixedCount - 1);
+}
+
+TEST(Symbol, ArraysCompareByPointer)
+{
+    std::vector<Symbol> names = {Symbolize("first-in-array"), Symbolize("second-in-array")};
+    std::string copy = "second-in-array";
+    EXPECT_TRUE(IsInSymbolArray(Symbolize("second-in-array"), names));
+    EXPECT_FALSE(IsInSymbolArray(AssignToSymbol(copy.c_str()), names));
+    EXPECT_FALSE(IsInSymbolArray(EmptySymbol, names));
+    std::vector<FixedSymbol> fixed = {FixedSymbolize("fixed-in-array")};
+    EXPECT_TRUE(IsInFixedSymbolArray(FixedSymbolize("fixed-in-array"), fixed));
 }
 
 TEST(Symbol, FindNeverCreatesAndIsSymbolNeedsTheStoredPointer)
@@ -82,4 +130,20 @@ TEST(Symbol, PredefinedTable)
     EXPECT_STREQ(Symbols::zoomRange.c_str(), "zoomRange");
     EXPECT_EQ(FindFixedSymbol("camera1"), Symbols::camera1);
     EXPECT_LE(FixedSymbolCount(), before + 159);
+}
+
+// Run in a child process: clearing the fixed set would pull the names out
+// from under the other tests.
+TEST(Symbol, PredefinedTableMakesExactly159DistinctNames)
+{
+    EXPECT_EXIT(
+        {
+            ClearFixedSymbols();
+            Symbols::createSymbolDatabase();
+            bool ok = FixedSymbolCount() == 159 && IsFixedSymbol(Symbols::falseSymbol.ptr()) &&
+                      std::strcmp(Symbols::NodeDef.c_str(), "Node::Def") == 0 &&
+                      std::strcmp(Symbols::accomplished.c_str(), "accomplished") == 0;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

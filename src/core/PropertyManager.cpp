@@ -1,0 +1,111 @@
+#include "core/PropertyManager.h"
+
+#include "core/Fatal.h"
+#include "platform/Logger.h"
+
+#include <string>
+
+namespace KRN {
+
+namespace {
+
+// Full names are fixed names, so a text that is no fixed name names no
+// property: look-ups never intern what they are asked.
+FixedSymbol findFullName(const char* className, const char* name)
+{
+    std::string full = std::string(className ? className : "") + "." + (name ? name : "");
+    return FindFixedSymbol(full.c_str());
+}
+
+} // namespace
+
+PropertyManager::~PropertyManager() { clear(); }
+
+void PropertyManager::initTypes()
+{
+    NameTypeMap();
+    TypeDefaultDescription();
+}
+
+PropertyBase* PropertyManager::addProperty(PropertyBase* property)
+{
+    if (!property)
+        return nullptr;
+    auto [it, inserted] = m_properties.emplace(property->fullName(), property);
+    if (!inserted) {
+        KRN_LOG("property %s is registered already", property->fullName().c_str());
+        m_refused.emplace_back(property);
+    }
+    m_classes.emplace(it->second->className(), it);
+    return it->second;
+}
+
+PropertyBase* PropertyManager::get(FixedSymbol fullName) const
+{
+    auto it = m_properties.find(fullName);
+    return it == m_properties.end() ? nullptr : it->second;
+}
+
+PropertyBase* PropertyManager::get(const char* fullName) const
+{
+    FixedSymbol key = FindFixedSymbol(fullName);
+    return key.empty() ? nullptr : get(key);
+}
+
+PropertyBase* PropertyManager::get(const char* className, const char* name) const
+{
+    FixedSymbol key = findFullName(className, name);
+    return key.empty() ? nullptr : get(key);
+}
+
+PropertyBase* PropertyManager::getAsserted(const char* fullName) const
+{
+    PropertyBase* p = get(fullName);
+    KRN_FATAL_IF(!p, "property %s is not registered", fullName ? fullName : "");
+    return p;
+}
+
+PropertyBase* PropertyManager::getAsserted(const char* className, const char* name) const
+{
+    PropertyBase* p = get(className, name);
+    KRN_FATAL_IF(!p, "property %s.%s is not registered", className ? className : "", name ? name : "");
+    return p;
+}
+
+PropertyBase* PropertyManager::getDef(const PropertyBase* property) const
+{
+    if (!property)
+        return nullptr;
+    std::string defClass = std::string(property->className().c_str()) + "::Def";
+    return get(defClass.c_str(), property->name().c_str());
+}
+
+void PropertyManager::getClassProperties(std::vector<PropertyBase*>& out, FixedSymbol className) const
+{
+    auto [begin, end] = m_classes.equal_range(className);
+    for (auto it = begin; it != end; ++it)
+        out.push_back(it->second->second);
+}
+
+void PropertyManager::getClassProperties(std::vector<PropertyBase*>& out, const char* className) const
+{
+    FixedSymbol key = FindFixedSymbol(className);
+    if (!key.empty())
+        getClassProperties(out, key);
+}
+
+size_t PropertyManager::getNumClassProperties(FixedSymbol className) const
+{
+    return m_classes.count(className);
+}
+
+void PropertyManager::clear()
+{
+    m_classes.clear();
+    for (auto& [name, property] : m_properties)
+        delete property;
+    m_properties.clear();
+    m_refused.clear();
+}
+
+} // namespace KRN

@@ -1,0 +1,31 @@
+#pragma once
+
+class TiXmlDocument;
+
+namespace KRN {
+
+// Loading and saving the engine's XML documents (TinyXML, UTF-8). Every file
+// has the root element "root"; saved files indent with tabs.
+namespace XmlUtils {
+
+// Reads and parses a data file. A missing or unreadable file gives false
+// (logged as "skipping missing file '%s'" when asked). A parse error is
+// fatal: data files ship with the game and must be well-formed. The
+// document's value becomes the path, so saveDocument writes it back there.
+bool loadDocument(TiXmlDocument& document, const char* path, bool logMissing);
+
+// The same for a file of the per-user save data, and for any file that comes
+// from outside (user or downloaded content): a parse error only gives false,
+// so the caller can discard the file.
+bool loadDocumentFromSaveData(TiXmlDocument& document, const char* path, bool logMissing);
+
+// Prints the document with a tab per indentation level and "\n" line breaks
+// and saves it under the document's own file name (its value).
+bool saveDocument(const TiXmlDocument& document);
+
+// Saves a document whose only content is an empty element "root" to the path.
+bool createEmptyDocument(const char* path);
+
+} // namespace XmlUtils
+
+} // namespace KRN

@@ -1,0 +1,285 @@
+#include "core/Enum.h"
+#include "core/PropertyTypes.h"
+#include "utils/StringUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <variant>
+
+using namespace KRN;
+namespace SU = KRN::StringUtils;
+
+namespace {
+
+// A value of whatever representation a type id uses.
+using AnyValue = std::variant<std::monostate, bool, int8_t, uint8_t, int16_t, uint16_t, int32_t, uint32_t, int64_t,
+                              uint64_t, float, double, std::string, V2f, V3f, V4f, M23f, M32f, M33f, M44f, V2u, V2i,
+                              V3u, V3i, V2bool, V3bool, V4bool, void*, Symbol, FixedSymbol, std::vector<Symbol>,
+                              std::vector<FixedSymbol>, std::vector<uint8_t>, std::vector<int32_t>,
+                              std::vector<V2f>, std::vector<float>>;
+
+AnyValue makeValue(int32_t typeId)
+{
+    AnyValue value;
+    withStorageType(typeId, [&]<typename T>() { value = T{}; });
+    return value;
+}
+
+void* addressOf(AnyValue& v)
+{
+    return std::visit([](auto& x) -> void* { return &x; }, v);
+}
+
+struct TextCase {
+    int32_t typeId;
+    const char* input;
+    const char* written; // null: the type has no text form
+};
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << "type " << c.typeId << " from '" << c.input << "'";
+}
+
+class ValueTextForms : public ::testing::TestWithParam<TextCase> {
+protected:
+    static void SetUpTestSuite() { Enum::preMain(); }
+};
+
+} // namespace
+
+// Every value type read from text and written back with its default format.
+TEST_P(ValueTextForms, ReadsAndWritesItsTextForm)
+{
+    const TextCase& c = GetParam();
+    AnyValue value = makeValue(c.typeId);
+    AnyValue untouched = value;
+    SU::toType(addressOf(value), c.typeId, c.input);
+    std::string out = "prefix:";
+    bool ok = SU::fromType(out, addressOf(value), c.typeId);
+    if (!c.written) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(out, "prefix:") << "a type without text form writes nothing";
+        EXPECT_TRUE(value == untouched) << "a type without text form leaves the value";
+        return;
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out, std::string("prefix:") + c.written) << "type " << c.typeId << " from '" << c.input << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryValueType, ValueTextForms,
+    ::testing::Values(
+        TextCase{PropertyType::None, "anything", ""}, TextCase{PropertyType::Bool, "true", "true"},
+        TextCase{PropertyType::Bool, "TRUE", "false"}, TextCase{PropertyType::Bool, " true", "false"},
+        TextCase{PropertyType::Bool, "1", "false"}, TextCase{PropertyType::Bool, "", "false"},
+        TextCase{PropertyType::I8, "-128", "-128"}, TextCase{PropertyType::I8, "300", "44"},
+        TextCase{PropertyType::I8, " 12x", "12"}, TextCase{PropertyType::U8, "-1", "255"},
+        TextCase{PropertyType::I16, "-32768", "-32768"}, TextCase{PropertyType::U16, "65535", "65535"},
+        TextCase{PropertyType::I32, "42", "42"}, TextCase{PropertyType::I32, "abc", "0"},
+        TextCase{PropertyType::U32, "", "0"}, TextCase{PropertyType::U32, "-1", "4294967295"},
+        TextCase{PropertyType::U32, "4000000000", "4000000000"},
+        TextCase{PropertyType::I64, "-9223372036854775808", "-9223372036854775808"},
+        TextCase{PropertyType::U64, "18446744073709551615", "18446744073709551615"},
+        TextCase{PropertyType::U64, "9223372036854775808", "9223372036854775808"},
+        TextCase{PropertyType::U64, "1099511627776", "1099511627776"},
+        TextCase{PropertyType::U64, "4294967296", "4294967296"}, TextCase{PropertyType::F32, "1.25", "1.25"},
+        TextCase{PropertyType::F32, "3", "3.0"}, TextCase{PropertyType::F32, "-0.5", "-0.5"},
+        TextCase{PropertyType::F32, "1.23456", "1.235"}, TextCase{PropertyType::F32, "x", "0.0"},
+        TextCase{PropertyType::F64, "2", "2.0"}, TextCase{PropertyType::F64, "0.1234567", "0.123457"},
+        TextCase{PropertyType::Vec3f, "1 2.5 3", "1.0 2.5 3.0"},
+        TextCase{PropertyType::Color4f, "0.5 0.25 1 1", "0.5 0.25 1.0 1.0"},
+        TextCase{PropertyType::String, " two words ", " two words "},
+        TextCase{PropertyType::V3f, "1.5 2", "1.5 2.0 0.0"}, TextCase{PropertyType::V2f, "4", "4.0 0.0"},
+        TextCase{PropertyType::V2f, "  1.5   2", "1.5 2.0"}, TextCase{PropertyType::V4f, "1 2 3 4", "1.0 2.0 3.0 4.0"},
+        TextCase{PropertyType::M23f, "1 2 3 4 5 6", nullptr}, TextCase{PropertyType::M32f, "1 2", nullptr},
+        TextCase{PropertyType::M33f, "1 2", nullptr}, TextCase{PropertyType::M44f, "1 2", nullptr},
+        TextCase{PropertyType::V2u, "1 -1", "1 4294967295"}, TextCase{PropertyType::V2i, "-3 4", "-3 4"},
+        TextCase{PropertyType::V3u, "1 2 3", "1 2 3"}, TextCase{PropertyType::V3i, "-1 0", "-1 0 0"},
+        TextCase{PropertyType::V2bool, "true false", "true false"},
+        TextCase{PropertyType::V3bool, "false true", "false true false"},
+        TextCase{PropertyType::V4bool, "true TRUE 1 true", "true false false true"},
+        TextCase{PropertyType::Pointer, "0x1234", nullptr}, TextCase{PropertyType::Symbol, "  name\t", "name"},
+        TextCase{PropertyType::FixedSymbol, " kept", " kept"},
+        TextCase{PropertyType::SymbolArray, "a, b,,c", "a,b,,c"}, TextCase{PropertyType::SymbolArray, "a,", "a"},
+        TextCase{PropertyType::FixedSymbolArray, " a , b", "a,b"}, TextCase{PropertyType::Callback, "x", ""},
+        TextCase{PropertyType::U8Array, "1,2, 300", "1, 2, 44"}, TextCase{PropertyType::I32Array, "1,,-2", "1, 0, -2"},
+        TextCase{PropertyType::V2fArray, "1 2, 3.5 4", "1.0 2.0, 3.5 4.0"},
+        TextCase{PropertyType::F32Array, "1,2.5,3", "1.0, 2.5, 3.0"},
+        TextCase{PropertyType::F32Array, "1, 2.5, 3", "1.0, 2.5, 3.0"}, TextCase{PropertyType::F32Array, "", ""},
+        TextCase{PropertyType::Name, "n", "n"}, TextCase{PropertyType::Path, ".a:B/c", ".a:B/c"},
+        TextCase{PropertyType::Material, "defaultMaterial", "defaultMaterial"},
+        TextCase{PropertyType::Sound, "boom", "boom"}, TextCase{PropertyType::Angle, "90", "90.0"},
+        TextCase{55, "dynamic", "dynamic"}, TextCase{55, "Dynamic", "static"}, TextCase{58, "Line", "Line"}));
+
+TEST(StringUtils, U64RoundTripsTheWholeRange)
+{
+    for (uint64_t v : {uint64_t{0}, uint64_t{1} << 32, uint64_t{1} << 40, uint64_t{1} << 63, ~uint64_t{0}}) {
+        std::string text = SU::from(v);
+        EXPECT_EQ(SU::to<uint64_t>(text.c_str()), v) << text;
+    }
+    EXPECT_EQ(SU::from(~uint64_t{0}), "18446744073709551615");
+    // A negative text wraps around, as an unsigned conversion does.
+    EXPECT_EQ(SU::to<uint64_t>("-1"), ~uint64_t{0});
+    EXPECT_EQ(SU::to<int64_t>("-9223372036854775807"), -9223372036854775807LL);
+}
+
+TEST(StringUtils, AngleReadsDegreesIntoRadians)
+{
+    float radians = 0.0f;
+    SU::toType(&radians, PropertyType::Angle, "90");
+    EXPECT_NEAR(radians, 1.5707964f, 1e-6f);
+}
+
+TEST(StringUtils, FloatWritingDropsZerosButKeepsOneDigit)
+{
+    struct Case {
+        float value;
+        const char* format;
+        const char* text;
+    };
+    for (const Case& c : {Case{1.25f, "%.3f", "1.25"}, Case{3.0f, "%.3f", "3.0"}, Case{-0.5f, "%.3f", "-0.5"},
+                          Case{1.5f, nullptr, "1.5"}, Case{0.0f, nullptr, "0.0"}, Case{100.0f, "%.1f", "100.0"},
+                          Case{2.0f, "%.0f", "2"}, Case{1.0f, "%.2e", "1.00e+00"}, Case{0.5f, "%.10f", "0.5"}})
+        EXPECT_EQ(SU::from(c.value, c.format), c.text) << c.value << " " << (c.format ? c.format : "null");
+    EXPECT_EQ(SU::from(0.1234567, nullptr), "0.123457");
+}
+
+TEST(StringUtils, FormatsThatDoNotFitTheValueFallBackToTheDefault)
+{
+    EXPECT_EQ(SU::from(1.5f, "%s"), "1.5");
+    EXPECT_EQ(SU::from(1.5f, "%.2f %s"), "1.5");
+    EXPECT_EQ(SU::from(int32_t{42}, "%.5i"), "00042");
+    EXPECT_EQ(SU::from(int32_t{42}, "%f"), "42");
+    EXPECT_EQ(SU::from(uint64_t{1} << 40, "%u"), "1099511627776");
+    EXPECT_EQ(SU::from(-(int64_t{1} << 40), "%.1i"), "-1099511627776");
+    EXPECT_EQ(SU::from(uint32_t{4000000000u}, "%i"), "4000000000");
+    EXPECT_EQ(SU::from(int32_t{7}, "%i%%"), "7%");
+    EXPECT_EQ(SU::from(int32_t{7}, "%n"), "7");
+}
+
+TEST(StringUtils, WritesIntoBoundedBuffers)
+{
+    char buffer[6];
+    std::vector<float> values = {1.0f, 2.5f, 3.0f};
+    EXPECT_STREQ(SU::from(buffer, &values, sizeof buffer), "1.0, ");
+    V2f v(1.5f, 2.0f);
+    EXPECT_STREQ(SU::from(buffer, &v, sizeof buffer), "1.5 2");
+    char small[8] = "ab";
+    EXPECT_STREQ(SU::append(small, sizeof small, {"cd", nullptr, "efghij"}), "abcdefg");
+}
+
+TEST(StringUtils, VectorsReadComponentByComponent)
+{
+    EXPECT_EQ(SU::to<V2f>("4"), V2f(4.0f, 0.0f));
+    EXPECT_EQ(SU::to<V2f>("  1.5   2"), V2f(1.5f, 2.0f));
+    EXPECT_EQ(SU::to<V3f>("1,2,3", ','), V3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(SU::to<V2bool>("true false"), V2bool(true, false));
+    EXPECT_EQ(SU::to<V2bool>("false true"), V2bool(false, true));
+    EXPECT_EQ(SU::to<V2bool>("truest true"), V2bool(false, true));
+    EXPECT_EQ(SU::to<V3i>(nullptr), V3i(0));
+    EXPECT_EQ(SU::from(M33f(1.0f)), "1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 1.0");
+}
+
+TEST(StringUtils, ScalarEdgeCases)
+{
+    EXPECT_TRUE(SU::to<bool>("true"));
+    for (const char* no : {"True", "1", " true", "", static_cast<const char*>(nullptr)})
+        EXPECT_FALSE(SU::to<bool>(no));
+    EXPECT_EQ(SU::to<uint32_t>(""), 0u);
+    EXPECT_EQ(SU::to<uint32_t>(nullptr), 0u);
+    EXPECT_EQ(SU::to<uint32_t>("-1"), 4294967295u);
+    EXPECT_EQ(SU::to<int32_t>(" -17 apples"), -17);
+}
+
+TEST(StringUtils, ArraysAreEmptiedBeforeReading)
+{
+    std::vector<float> values = {9.0f};
+    SU::to(&values, "1, 2");
+    EXPECT_EQ(values, (std::vector<float>{1.0f, 2.0f}));
+    SU::to(&values, nullptr);
+    EXPECT_TRUE(values.empty());
+    std::vector<Symbol> names;
+    SU::to(&names, "first, second");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], Symbolize("second"));
+    EXPECT_EQ(SU::from(names), "first,second");
+    EXPECT_EQ(SU::from(std::vector<Symbol>{}), "");
+    // Another separator than the blank separates the elements itself.
+    SU::to(&values, "1;2;3", ';');
+    EXPECT_EQ(values.size(), 3u);
+}
+
+TEST(StringUtils, TokensAndPositions)
+{
+    const char* path = "data/textures/a/textures/b.png";
+    EXPECT_EQ(SU::lastSubstringPosition(path, "/textures/"), 15);
+    EXPECT_EQ(SU::lastSubstringPosition(path, "/sounds/"), -1);
+    EXPECT_EQ(SU::lastSubstringPosition("ab", "abc"), -1);
+    EXPECT_STREQ(SU::scanNextToken("a:b:c", ':'), ":b:c");
+    EXPECT_STREQ(SU::scanNextToken("abc", ':'), "");
+    EXPECT_STREQ(SU::scanLastToken("a:b:c", ':'), ":c");
+    EXPECT_EQ(SU::scanLastToken("abc", ':'), nullptr);
+    EXPECT_TRUE(SU::hasToken("a.b", '.'));
+    EXPECT_FALSE(SU::hasToken("ab", '\0'));
+    EXPECT_TRUE(SU::startsWith("levels/x", "levels/"));
+    EXPECT_FALSE(SU::startsWith(nullptr, "a"));
+    EXPECT_TRUE(SU::equals("a", "a"));
+    EXPECT_FALSE(SU::equals("a", nullptr));
+    EXPECT_TRUE(SU::contains("a needle here", "needle"));
+    EXPECT_FALSE(SU::contains(nullptr, "needle"));
+    EXPECT_TRUE(SU::contains(std::vector<Symbol>{Symbolize("x")}, Symbolize("x")));
+}
+
+TEST(StringUtils, Trimming)
+{
+    EXPECT_EQ(SU::trim(static_cast<const char*>("--word!!")), "word");
+    EXPECT_EQ(SU::trim(static_cast<const char*>("  -- !! ")), "");
+    EXPECT_EQ(SU::trim(static_cast<const char*>(nullptr)), "");
+    char text[] = " \t padded \n ";
+    EXPECT_STREQ(SU::trim(text), "padded");
+    EXPECT_STREQ(SU::ltrim("  left "), "left ");
+    EXPECT_TRUE(SU::isWordCharacter('_'));
+    EXPECT_TRUE(SU::isWordCharacter('-'));
+    EXPECT_FALSE(SU::isWordCharacter('.'));
+}
+
+TEST(StringUtils, SplitDropsEmptyPieces)
+{
+    EXPECT_EQ(SU::splitString(" a ,, b\t,c", ",", true), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(SU::splitString(" a ,, b\t,c", ",", false), (std::vector<std::string>{" a ", " b\t", "c"}));
+    EXPECT_EQ(SU::splitString("a;b c", "; ", false), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(SU::splitString(",,", ",", true).empty());
+}
+
+TEST(StringUtils, DecodesUtf8)
+{
+    struct Case {
+        const char* bytes;
+        uint32_t code;
+        unsigned length;
+    };
+    for (const Case& c : {Case{"A", 0x41, 1}, Case{"\xC3\xA9", 0xE9, 2}, Case{"\xE2\x82\xAC", 0x20AC, 3},
+                          Case{"\xF0\x9F\x90\xA6", 0x1F426, 4}, Case{"\xC1\x81", SU::InvalidCodePoint, 1},
+                          Case{"\xC0\x80", SU::InvalidCodePoint, 1}, Case{"\x80", SU::InvalidCodePoint, 1},
+                          Case{"\xF8\x88\x80\x80\x80", SU::InvalidCodePoint, 1},
+                          Case{"\xE2\x82", SU::InvalidCodePoint, 1}}) {
+        unsigned length = 99;
+        EXPECT_EQ(SU::decodeUTF8Char(c.bytes, length), c.code) << c.bytes;
+        EXPECT_EQ(length, c.length) << c.bytes;
+    }
+    EXPECT_EQ(SU::stripNonASCII("caf\xC3\xA9!"), "caf!");
+}
+
+TEST(StringUtils, ComparitorPutsNullFirstThenBytes)
+{
+    SU::Comparitor less;
+    EXPECT_TRUE(less(nullptr, ""));
+    EXPECT_FALSE(less(nullptr, nullptr));
+    EXPECT_FALSE(less("a", nullptr));
+    EXPECT_TRUE(less("Node", "node"));
+    EXPECT_FALSE(less("b", "a"));
+}
