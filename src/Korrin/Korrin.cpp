@@ -11,7 +11,9 @@
 #include "core/Initializer.h"
 #include "core/NameDatabase.h"
 #include "core/NodeManager.h"
+#include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
+#include "core/PropertyRegistrar.h"
 #include "core/SavegameManager.h"
 #include "core/SceneManager.h"
 #include "core/Symbols.h"
@@ -118,15 +120,15 @@ int Korrin::run(KorrinGame* game, int argc, char** argv)
 }
 
 // The property system's value types and this object's properties.
-void Korrin::initPropertyTypes()
-{
-    // PropertyManager::initTypes() goes here once the property system exists.
-}
+void Korrin::initPropertyTypes() { PropertyManager::initTypes(); }
 
 void Korrin::registerProperties()
 {
-    // Registers "timeScale", "currentTime", "fps" and "debugStageActive" of
-    // the class "Korrin" once the property system exists.
+    PropertyRegistrar<Korrin> p("Korrin");
+    p.rw("timeScale", &Korrin::timeScale, &Korrin::setTimeScale, 1.0f, "step=0.005 min=0 ");
+    p.ro("currentTime", &Korrin::currentTime);
+    p.ro("fps", &Korrin::fps);
+    p.member("debugStageActive", &Korrin::m_debugStageActive, false);
 }
 
 void Korrin::bindWindowConfiguration()
@@ -141,10 +143,7 @@ void Korrin::bindRuntimeConfiguration()
     // object's properties once the configuration store exists.
 }
 
-void Korrin::shutdownProperties()
-{
-    // PropertyManager::shutdown() goes here once the property system exists.
-}
+void Korrin::shutdownProperties() { the<PropertyManager>()->shutdown(); }
 
 void Korrin::init()
 {

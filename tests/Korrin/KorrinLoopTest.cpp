@@ -4,6 +4,7 @@
 #include "audio/SoundManager.h"
 #include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
+#include "core/PropertyManager.h"
 #include "core/SavegameManager.h"
 
 #include <box2d/box2d.h>
@@ -244,4 +245,29 @@ TEST_F(KorrinTest, EditModeMeansNoSaveUser)
     EXPECT_FALSE(korrin->editMode());
     Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
     EXPECT_TRUE(korrin->editMode());
+}
+
+TEST_F(KorrinTest, StartUpRegistersTheApplicationProperties)
+{
+    start();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    PropertyBase* timeScale = properties->get("Korrin", "timeScale");
+    ASSERT_NE(timeScale, nullptr);
+    EXPECT_EQ(timeScale->description(), "step=0.005 min=0 ");
+    EXPECT_TRUE(timeScale->saved());
+    timeScale->setString(korrin, "-2");
+    EXPECT_EQ(korrin->timeScale(), 0.0f);
+    timeScale->setString(korrin, "0.5");
+    EXPECT_EQ(korrin->timeScale(), 0.5f);
+
+    PropertyBase* currentTime = properties->get("Korrin", "currentTime");
+    ASSERT_NE(currentTime, nullptr);
+    EXPECT_TRUE(currentTime->readOnly());
+    EXPECT_FALSE(currentTime->saved());
+    EXPECT_EQ(currentTime->description(), " readonly=true ");
+    ASSERT_NE(properties->get("Korrin", "fps"), nullptr);
+    PropertyBase* debugStage = properties->get("Korrin", "debugStageActive");
+    ASSERT_NE(debugStage, nullptr);
+    debugStage->setString(korrin, "true");
+    EXPECT_TRUE(korrin->debugStageActive());
 }
