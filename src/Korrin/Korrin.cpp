@@ -131,16 +131,23 @@ void Korrin::registerProperties()
     p.member("debugStageActive", &Korrin::m_debugStageActive, false);
 }
 
+// Before the window opens, so it opens with the configured size and mode.
 void Korrin::bindWindowConfiguration()
 {
-    // Binds "rendering"/"windowSize", "fullscreen", "verticalSync" to the
-    // window's properties once the configuration store exists.
+    // The window registers its properties when it is first made: make it first.
+    RenderContext* window = the<RenderContext>();
+    ConfigurationManager* config = the<ConfigurationManager>();
+    config->addConfigurationProperty("windowSize", "RenderContext.windowSize", window, "rendering", true, true);
+    config->addConfigurationProperty("fullscreen", "RenderContext.fullscreen", window, "rendering", true, true);
+    config->addConfigurationProperty("verticalSync", "RenderContext.verticalSync", window, "rendering", true, true);
 }
 
+// A value read from "Options.xml" at start-up takes effect here.
 void Korrin::bindRuntimeConfiguration()
 {
-    // Binds "runtime"/"timeScale" and "debug"/"debugStageActive" to this
-    // object's properties once the configuration store exists.
+    ConfigurationManager* config = the<ConfigurationManager>();
+    config->addConfigurationProperty("timeScale", "Korrin.timeScale", this, "runtime", true, true);
+    config->addConfigurationProperty("debugStageActive", "Korrin.debugStageActive", this, "debug", true, true);
 }
 
 void Korrin::shutdownProperties() { the<PropertyManager>()->shutdown(); }
