@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <string>
 
 namespace KRN {
 
@@ -60,6 +61,8 @@ public:
     // Deletes the one texture name at `names`.
     static void deleteTextures(int n, const uint32_t* names);
     static void texImage2D(uint32_t target, const TextureImage& texture);
+    // Row alignment of pixel data handed to GL (GL's default is 4).
+    static void setUnpackAlignment(int bytes);
     static void texSubImage2D(uint32_t target, int level, glm::ivec2 offset, glm::ivec2 size, uint32_t format,
                               uint32_t type, const void* data);
 
@@ -69,6 +72,10 @@ public:
     // Binds "a_position" to 0, "a_texcoord" to 1, "a_color" to 2, links, and
     // logs the info log when linking fails. Returns the program either way.
     static uint32_t linkShaders(uint32_t vertexShader, uint32_t fragmentShader);
+    // Whether a shader object compiled; its info log goes to `log` when asked.
+    static bool shaderCompiled(uint32_t shader, std::string* log);
+    // Whether a program linked.
+    static bool programLinked(uint32_t program);
     static void deleteShader(uint32_t name);
     static void deleteShaderProgram(uint32_t name);
     static void setShaderProgram(uint32_t name);
