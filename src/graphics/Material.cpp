@@ -15,24 +15,6 @@ const bool g_hooked = [] {
     return true;
 }();
 
-const FixedSymbol& timeName()
-{
-    static const FixedSymbol name = FixedSymbolize("time");
-    return name;
-}
-
-const FixedSymbol& dtName()
-{
-    static const FixedSymbol name = FixedSymbolize("dt");
-    return name;
-}
-
-const FixedSymbol& screenSizeName()
-{
-    static const FixedSymbol name = FixedSymbolize("u_screensize");
-    return name;
-}
-
 } // namespace
 
 const Material::Def Material::_defaultDef{};
@@ -107,9 +89,10 @@ FixedSymbol Material::shaderName() const { return m_shader ? m_shader->name() : 
 
 void Material::linkAutomaticParameters()
 {
-    m_timeLink = parameter(timeName());
-    m_dtLink = parameter(dtName());
-    m_screenSizeLink = parameter(screenSizeName());
+    // Looked up each time: fixed names do not outlive an engine shut-down.
+    m_timeLink = parameter(FixedSymbolize("time"));
+    m_dtLink = parameter(FixedSymbolize("dt"));
+    m_screenSizeLink = parameter(FixedSymbolize("u_screensize"));
 }
 
 Shader::ParameterBase* Material::parameter(FixedSymbol name) const

@@ -7,7 +7,6 @@
 
 #include "GraphicsTestSupport.h"
 #include "common/GLTestContext.h"
-#include "core/Enum.h"
 #include "graphics/RenderInfo.h"
 #include "graphics/RenderMask.h"
 #include "platform/System.h"
@@ -22,12 +21,7 @@ namespace {
 
 class GlobalResources : public KRN::Test::GLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        Enum::preMain();
-        RenderMask::preMain();
-        Material::preMain();
-    }
+    static void SetUpTestSuite() { KRN::Test::registerMaterialStartUp(); }
 
     void SetUp() override
     {
@@ -113,14 +107,7 @@ TEST_F(GlobalResources, DefaultMaterialDrawsInTheBlendColour)
 {
     Material* material = materials->get(FixedSymbolize("defaultMaterial"));
     ASSERT_NE(material, nullptr);
-    GLuint target = 0, fbo = 0;
-    glGenTextures(1, &target);
-    glBindTexture(GL_TEXTURE_2D, target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    glViewport(0, 0, 4, 4);
+    KRN::Test::OffscreenTarget target(4, 4);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 
@@ -135,10 +122,6 @@ TEST_F(GlobalResources, DefaultMaterialDrawsInTheBlendColour)
     EXPECT_EQ(KRN::Test::pixelAt(2, 2), (std::array<int, 4>{64, 128, 191, 255}));
 
     RenderTarget::setShaderProgram(0);
-    glMatrixMode(GL_MODELVIEW);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &target);
 }
 
 TEST_F(GlobalResources, SavingTheGlobalScopeGivesTheFileBack)

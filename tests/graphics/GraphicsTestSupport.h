@@ -3,6 +3,9 @@
 // Helpers shared by the graphics resource tests (header only).
 
 #include "common/TestSupport.h"
+#include "core/Enum.h"
+#include "graphics/Material.h"
+#include "graphics/RenderMask.h"
 #include "platform/Logger.h"
 
 #include <GL/glew.h>
@@ -12,6 +15,15 @@
 #include <string>
 
 namespace KRN::Test {
+
+// The start-up routines materials need: the blend factor and wrap mode
+// enums and the material properties.
+inline void registerMaterialStartUp()
+{
+    Enum::preMain();
+    RenderMask::preMain();
+    Material::preMain();
+}
 
 inline std::string graphicsFixture(const char* name) { return testDir() + "/graphics/fixtures/" + name; }
 
@@ -62,6 +74,35 @@ inline void drawQuad(float z = 0.0f)
     }
     glEnd();
 }
+
+// A bound framebuffer drawing into an RGBA8 texture of its own, with the
+// viewport on it; the screen is bound again when it goes.
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height)
+    {
+        glGenTextures(1, &m_texture);
+        glBindTexture(GL_TEXTURE_2D, m_texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &m_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+        glViewport(0, 0, width, height);
+    }
+    ~OffscreenTarget()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &m_fbo);
+        glDeleteTextures(1, &m_texture);
+    }
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+private:
+    GLuint m_texture = 0;
+    GLuint m_fbo = 0;
+};
 
 inline std::array<int, 4> pixelAt(int x, int y)
 {

@@ -18,12 +18,7 @@ namespace {
 
 class MaterialTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        Enum::preMain();
-        RenderMask::preMain();
-        Material::preMain();
-    }
+    static void SetUpTestSuite() { KRN::Test::registerMaterialStartUp(); }
 
     void TearDown() override { manager->unloadAll(); }
 

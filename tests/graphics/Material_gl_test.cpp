@@ -3,7 +3,6 @@
 #include "GraphicsTestSupport.h"
 #include "Korrin/Korrin.h"
 #include "common/GLTestContext.h"
-#include "core/Enum.h"
 #include "graphics/RenderInfo.h"
 #include "graphics/RenderMask.h"
 #include "graphics/ShaderManager.h"
@@ -42,12 +41,7 @@ void main() { gl_FragColor = u_tint * v_uv.x + u_other * 0.0; }
 
 class MaterialGLTest : public KRN::Test::GLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        Enum::preMain();
-        RenderMask::preMain();
-        Material::preMain();
-    }
+    static void SetUpTestSuite() { KRN::Test::registerMaterialStartUp(); }
 
     void SetUp() override
     {
@@ -62,23 +56,14 @@ protected:
         loadShader("gradient", R"(<shader vertexProgram="textured.vsh" fragmentProgram="gradient.fsh"
             u_other="V4f" u_tint="color4f"/>)");
 
-        glGenTextures(1, &target);
-        glBindTexture(GL_TEXTURE_2D, target);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        glViewport(0, 0, 4, 4);
+        target = std::make_unique<KRN::Test::OffscreenTarget>(4, 4);
     }
 
     void TearDown() override
     {
         materials->unloadAll();
         shaders->unloadAll();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &target);
+        target.reset();
         KRN::Test::GLTest::TearDown();
     }
 
@@ -118,7 +103,7 @@ protected:
     ShaderManager* shaders = Singleton<ShaderManager>::instance();
     MaterialManager* materials = Singleton<MaterialManager>::instance();
     std::string folder;
-    GLuint target = 0, fbo = 0;
+    std::unique_ptr<KRN::Test::OffscreenTarget> target;
 };
 
 TEST_F(MaterialGLTest, ParameterValuesFromTheElementReachTheShader)

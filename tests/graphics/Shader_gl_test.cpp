@@ -2,7 +2,6 @@
 
 #include "GraphicsTestSupport.h"
 #include "common/GLTestContext.h"
-#include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/RenderTarget.h"
 
 #include <cstring>
@@ -117,16 +116,7 @@ TEST_F(ShaderTest, ParametersReachTheProgram)
 {
     Shader* shader = loadFrom("tint", R"(<shader vertexProgram="tint.vsh" fragmentProgram="tint.fsh" u_tint="color4f"/>)");
     ASSERT_NE(shader, nullptr);
-    Framebuffer::setTextureSource(nullptr);
-    GLuint texture = 0, fbo = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glViewport(0, 0, 4, 4);
-
+    KRN::Test::OffscreenTarget target(4, 4);
     RenderTarget::setShaderProgram(shader->program());
     Shader::ParameterBase* tint = shader->parameter(FixedSymbolize("u_tint"));
     tint->setString("0 1 0.5 1");
@@ -140,9 +130,6 @@ TEST_F(ShaderTest, ParametersReachTheProgram)
     EXPECT_STREQ(text, "0.0 1.0 0.5 1.0");
 
     RenderTarget::setShaderProgram(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &texture);
 }
 
 TEST_F(ShaderTest, BrokenFragmentProgramReportsFileAndLineAndTheDefaultStandsIn)

@@ -16,7 +16,8 @@ class VBO;
 // header does not pull in the GL headers.
 class RenderTarget {
 public:
-    // The fixed GL state a material sets when it is bound.
+    // The fixed GL state a material sets when it is bound. KRN::Material
+    // derives from it, so setMaterial(*material) binds a material.
     struct MaterialState {
         bool enableBlending = true;
         uint32_t srcBlendFactor = 0x0302; // src alpha
@@ -28,7 +29,8 @@ public:
         bool rtt = false;
     };
 
-    // Level 0 of a texture: what texImage2D hands to GL (unsigned bytes).
+    // Level 0 of a texture: what texImage2D hands to GL (unsigned bytes);
+    // Texture::upload fills it from the texture.
     struct TextureImage {
         uint32_t internalFormat = 0;
         uint32_t width = 0;
