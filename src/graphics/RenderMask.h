@@ -86,7 +86,8 @@ public:
     // Vertex format and persistence: which render-data pool a face goes to.
     static constexpr uint64_t renderDataMask = RenderMaskTables::keys({Persistent, VertexColors, TexCoords, Indexed});
     // Faces that differ only in texture, primitive or the reserved key share a bucket.
-    static constexpr uint64_t bucketSortMask = allBitsMask & ~RenderMaskTables::keys({ForceChange, TextureId, Primitive, Reserved});
+    static constexpr uint64_t bucketSortMask =
+        allBitsMask & ~RenderMaskTables::keys({ForceChange, TextureId, Primitive, Reserved});
     // Buckets that differ only in layer (or primitive, reserved) change no GL state.
     static constexpr uint64_t glStateChangeMask = allBitsMask & ~RenderMaskTables::keys({LayerId, Primitive, Reserved});
     static constexpr uint64_t shaderChangeMask = RenderMaskTables::keys({ForceChange, ShaderId});

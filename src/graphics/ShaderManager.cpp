@@ -11,18 +11,6 @@
 
 namespace KRN {
 
-namespace {
-
-// The part of a path after its last "/shaders/", or the whole path.
-const char* relativeToShaders(FixedSymbol path)
-{
-    static constexpr char Folder[] = "/shaders/";
-    int at = StringUtils::lastSubstringPosition(path.c_str(), Folder);
-    return at < 0 ? path.c_str() : path.c_str() + at + sizeof(Folder) - 1;
-}
-
-} // namespace
-
 ShaderManager::ShaderManager() { setDefaultResourceName(FixedSymbolize("defaultShader")); }
 
 FixedSymbol ShaderManager::completeShaderPath(const char* fileName, const char* primaryFolder,
@@ -84,12 +72,13 @@ void ShaderManager::saveToXml(TiXmlElement* parent, FixedSymbol scope) const
         const Shader::Def* def = shader->def();
         TiXmlElement element("shader");
         element.SetAttribute("name", shader->name().c_str());
-        element.SetAttribute("vertexProgram", relativeToShaders(def->vertexProgram));
-        element.SetAttribute("fragmentProgram", relativeToShaders(def->fragmentProgram));
+        auto relative = [](FixedSymbol path) { return ResourceFiles::relativeToFolder(path.c_str(), "/shaders/"); };
+        element.SetAttribute("vertexProgram", relative(def->vertexProgram));
+        element.SetAttribute("fragmentProgram", relative(def->fragmentProgram));
         if (!def->geometryProgram.empty())
-            element.SetAttribute("gshShader", relativeToShaders(def->geometryProgram));
+            element.SetAttribute("gshShader", relative(def->geometryProgram));
         if (!def->library.empty())
-            element.SetAttribute("lib", relativeToShaders(def->library));
+            element.SetAttribute("lib", relative(def->library));
         // By name text, so a saved file does not change from run to run.
         std::map<const char*, const char*, StringUtils::Comparitor> parameters;
         for (const auto& [parameter, typeName] : def->parameters)

@@ -22,14 +22,6 @@ const bool g_hooked = [] {
     return true;
 }();
 
-// The part of a path after its last "/textures/", or the whole path.
-const char* relativeToTextures(FixedSymbol path)
-{
-    static constexpr char Folder[] = "/textures/";
-    int at = StringUtils::lastSubstringPosition(path.c_str(), Folder);
-    return at < 0 ? path.c_str() : path.c_str() + at + sizeof(Folder) - 1;
-}
-
 template <typename T>
 void setIfNotDefault(TiXmlElement& element, const char* attribute, const T& value, const T& defaultValue)
 {
@@ -164,7 +156,7 @@ void TextureManager::saveToXml(TiXmlElement* parent, FixedSymbol scope) const
         const Texture::Def* def = texture->def();
         TiXmlElement element("texture");
         element.SetAttribute("name", texture->name().c_str());
-        element.SetAttribute("filename", relativeToTextures(def->filename));
+        element.SetAttribute("filename", ResourceFiles::relativeToFolder(def->filename.c_str(), "/textures/"));
         setIfNotDefault(element, "cols", def->cols, d.cols);
         setIfNotDefault(element, "rows", def->rows, d.rows);
         setIfNotDefault(element, "useKeyColor", def->useKeyColor, d.useKeyColor);

@@ -123,7 +123,8 @@ TEST_F(MaterialGLTest, ParameterValuesFromTheElementReachTheShader)
 
     // A value the shader has no parameter for is kept and written back.
     std::unique_ptr<TiXmlElement> saved(materials->getXML(material->name(), material->def()));
-    EXPECT_EQ(KRN::Test::attributesOf(saved.get()), "name=green\nshader=tint\nu_tint=0 1 0 1\nu_unknown=kept as text\n");
+    EXPECT_EQ(KRN::Test::attributesOf(saved.get()),
+              "name=green\nshader=tint\nu_tint=0 1 0 1\nu_unknown=kept as text\n");
 }
 
 TEST_F(MaterialGLTest, AutomaticParametersTakeClocksAndScreenSize)

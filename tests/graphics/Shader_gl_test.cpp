@@ -114,7 +114,8 @@ TEST_F(ShaderTest, CompilesAndLinksWithTheExactPrefix)
 
 TEST_F(ShaderTest, ParametersReachTheProgram)
 {
-    Shader* shader = loadFrom("tint", R"(<shader vertexProgram="tint.vsh" fragmentProgram="tint.fsh" u_tint="color4f"/>)");
+    Shader* shader =
+        loadFrom("tint", R"(<shader vertexProgram="tint.vsh" fragmentProgram="tint.fsh" u_tint="color4f"/>)");
     ASSERT_NE(shader, nullptr);
     KRN::Test::OffscreenTarget target(4, 4);
     RenderTarget::setShaderProgram(shader->program());

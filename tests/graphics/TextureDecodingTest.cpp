@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, TextureChannels,
     testing::Values(ChannelCase{"grey_5x2.png", 5, 2, 1, {0, 50, 100, 150, 200, 250, 1, 2, 3, 4}},
                     ChannelCase{"greyalpha_3x1.png", 3, 1, 2, {10, 255, 20, 128, 30, 0}},
-                    ChannelCase{"rgb_3x2.png", 3, 2, 3, {200, 100, 50, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}));
+                    ChannelCase{"rgb_3x2.png", 3, 2, 3,
+                                {200, 100, 50, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}));
 
 TEST(TextureDecoding, UnreadableFilesFailAndNoPathLoadsNothing)
 {
