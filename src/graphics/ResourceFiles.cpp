@@ -2,6 +2,7 @@
 
 #include "platform/File.h"
 #include "platform/Logger.h"
+#include "utils/StringUtils.h"
 
 #include <cstring>
 
@@ -33,6 +34,14 @@ std::string resolve(const char* primaryFolder, const char* fallbackFolder, const
     if (File::exists(primary.c_str()))
         return primary;
     return std::string(fallbackFolder ? fallbackFolder : "") + fileName;
+}
+
+const char* relativeToFolder(const char* path, const char* folder)
+{
+    if (!path)
+        return "";
+    const int at = StringUtils::lastSubstringPosition(path, folder);
+    return at < 0 ? path : path + at + std::strlen(folder);
 }
 
 } // namespace KRN::ResourceFiles

@@ -19,6 +19,10 @@ bool staysInsideFolder(const char* fileName);
 // an empty path and a log line.
 std::string resolve(const char* primaryFolder, const char* fallbackFolder, const char* fileName);
 
+// What writers save of a resolved path: the part after its last occurrence
+// of `folder` (for example "/textures/"), or the whole path without one.
+const char* relativeToFolder(const char* path, const char* folder);
+
 } // namespace ResourceFiles
 
 } // namespace KRN

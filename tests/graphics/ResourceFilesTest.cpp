@@ -29,4 +29,13 @@ TEST(ResourceFiles, NamesThatLeaveTheFolderAreRefused)
         EXPECT_TRUE(ResourceFiles::staysInsideFolder(good)) << good;
 }
 
+TEST(ResourceFiles, WritersKeepThePartAfterTheLastKindFolder)
+{
+    EXPECT_STREQ(ResourceFiles::relativeToFolder("/data/global/shaders/fx/glow.fsh", "/shaders/"), "fx/glow.fsh");
+    EXPECT_STREQ(ResourceFiles::relativeToFolder("/a/shaders/b/shaders/c.fsh", "/shaders/"), "c.fsh");
+    EXPECT_STREQ(ResourceFiles::relativeToFolder("plain.png", "/textures/"), "plain.png");
+    EXPECT_STREQ(ResourceFiles::relativeToFolder("", "/textures/"), "");
+    EXPECT_STREQ(ResourceFiles::relativeToFolder(nullptr, "/textures/"), "");
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace KRN {
@@ -104,6 +105,8 @@ void RenderTarget::texImage2D(uint32_t target, const TextureImage& texture)
                  texture.format, GL_UNSIGNED_BYTE, texture.pixels);
 }
 
+void RenderTarget::setUnpackAlignment(int bytes) { glPixelStorei(GL_UNPACK_ALIGNMENT, bytes); }
+
 void RenderTarget::texSubImage2D(uint32_t target, int level, glm::ivec2 offset, glm::ivec2 size, uint32_t format,
                                  uint32_t type, const void* data)
 {
@@ -140,6 +143,28 @@ uint32_t RenderTarget::linkShaders(uint32_t vertexShader, uint32_t fragmentShade
         KRN_LOG("Link log: %s", log.c_str());
     }
     return program;
+}
+
+bool RenderTarget::shaderCompiled(uint32_t shader, std::string* log)
+{
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (log) {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::string text(size_t(length > 0 ? length : 0) + 1, '\0');
+        glGetShaderInfoLog(shader, GLsizei(text.size()), nullptr, text.data());
+        text.resize(std::strlen(text.c_str()));
+        *log = std::move(text);
+    }
+    return compiled == GL_TRUE;
+}
+
+bool RenderTarget::programLinked(uint32_t program)
+{
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    return linked == GL_TRUE;
 }
 
 void RenderTarget::deleteShader(uint32_t name) { glDeleteShader(name); }

@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <string>
 
 namespace KRN {
 
@@ -15,7 +16,8 @@ class VBO;
 // header does not pull in the GL headers.
 class RenderTarget {
 public:
-    // The fixed GL state a material sets when it is bound.
+    // The fixed GL state a material sets when it is bound. KRN::Material
+    // derives from it, so setMaterial(*material) binds a material.
     struct MaterialState {
         bool enableBlending = true;
         uint32_t srcBlendFactor = 0x0302; // src alpha
@@ -27,7 +29,8 @@ public:
         bool rtt = false;
     };
 
-    // Level 0 of a texture: what texImage2D hands to GL (unsigned bytes).
+    // Level 0 of a texture: what texImage2D hands to GL (unsigned bytes);
+    // Texture::upload fills it from the texture.
     struct TextureImage {
         uint32_t internalFormat = 0;
         uint32_t width = 0;
@@ -60,6 +63,8 @@ public:
     // Deletes the one texture name at `names`.
     static void deleteTextures(int n, const uint32_t* names);
     static void texImage2D(uint32_t target, const TextureImage& texture);
+    // Row alignment of pixel data handed to GL (GL's default is 4).
+    static void setUnpackAlignment(int bytes);
     static void texSubImage2D(uint32_t target, int level, glm::ivec2 offset, glm::ivec2 size, uint32_t format,
                               uint32_t type, const void* data);
 
@@ -69,6 +74,10 @@ public:
     // Binds "a_position" to 0, "a_texcoord" to 1, "a_color" to 2, links, and
     // logs the info log when linking fails. Returns the program either way.
     static uint32_t linkShaders(uint32_t vertexShader, uint32_t fragmentShader);
+    // Whether a shader object compiled; its info log goes to `log` when asked.
+    static bool shaderCompiled(uint32_t shader, std::string* log);
+    // Whether a program linked.
+    static bool programLinked(uint32_t program);
     static void deleteShader(uint32_t name);
     static void deleteShaderProgram(uint32_t name);
     static void setShaderProgram(uint32_t name);

@@ -2,6 +2,7 @@
 
 #include "GLTestHelpers.h"
 #include "common/TestSupport.h"
+#include "graphics/TextureManager.h"
 #include "platform/Logger.h"
 
 #include <memory>
@@ -190,6 +191,47 @@ TEST_F(FramebufferTest, WithoutATextureSourceItIsIncompleteAndSaysSo)
     EXPECT_EQ(fb.glTexture(), 0u);
     EXPECT_NE(fb.status(), uint32_t(GL_FRAMEBUFFER_COMPLETE));
     EXPECT_EQ(KRN::Test::readFile(logger.path()).substr(before.size()), "Framebuffer untextured has no colour texture\n");
+}
+
+// The texture manager is the source the engine runs with: the colour texture
+// is a texture resource named like the framebuffer.
+TEST_F(FramebufferTest, TextureManagerMakesTheColourTextureResource)
+{
+    TextureManager* textures = Singleton<TextureManager>::instance();
+    Framebuffer::setTextureSource(textures);
+    auto fb = std::make_unique<Framebuffer>(glm::ivec2(32, 16), 2, FixedSymbolize("camera1"), true, 4);
+    Texture* texture = textures->getIfLoaded(FixedSymbolize("camera1"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(fb->texture(), texture);
+    EXPECT_EQ(fb->glTexture(), texture->glTexture());
+    EXPECT_EQ(texture->width(), 16u);
+    EXPECT_EQ(texture->height(), 8u);
+    EXPECT_EQ(texture->def()->filename, FixedSymbol());
+    EXPECT_EQ(fb->status(), uint32_t(GL_FRAMEBUFFER_COMPLETE)) << KRN::Test::GLTestContext::describe();
+
+    fb->activate({0, 0, 32, 16});
+    Framebuffer::clear({1.0f, 0.5f, 0.25f, 1.0f});
+    EXPECT_EQ(KRN::Test::readPixel(15, 7), (Pixel{255, 128, 64, 255}));
+    fb->deactivate();
+    std::vector<unsigned char> texels(16 * 8 * 4);
+    glBindTexture(GL_TEXTURE_2D, texture->glTexture());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ((Pixel{texels[0], texels[1], texels[2], texels[3]}), (Pixel{255, 128, 64, 255}));
+
+    // Made again at the same size, the texture is taken again; at another
+    // size it is made anew.
+    fb->create({32, 16}, 2, FixedSymbolize("camera1"), false, 4);
+    EXPECT_EQ(textures->getIfLoaded(FixedSymbolize("camera1")), texture);
+    fb->create({64, 32}, 2, FixedSymbolize("camera1"), false, 4);
+    Texture* bigger = textures->getIfLoaded(FixedSymbolize("camera1"));
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_EQ(bigger->width(), 32u);
+    EXPECT_EQ(fb->glTexture(), bigger->glTexture());
+    EXPECT_EQ(fb->status(), uint32_t(GL_FRAMEBUFFER_COMPLETE));
+
+    fb.reset();
+    textures->shutdown();
 }
 
 } // namespace
