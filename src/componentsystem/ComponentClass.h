@@ -200,6 +200,7 @@ public:
     {
         s_apply.clear();
         s_store.clear();
+        T::_info.requiredClasses.clear();
         if constexpr (requires(ComponentProperties<T>& p) { T::declareProperties(p); }) {
             ComponentProperties<T> p(T::ClassName);
             T::declareProperties(p);

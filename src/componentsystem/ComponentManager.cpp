@@ -104,6 +104,7 @@ void ComponentManager::shutdown()
         info->parentType = unregisteredType;
         info->name = AssignToFixedSymbol(info->literalName);
         info->parentName = AssignToFixedSymbol(info->literalParentName);
+        info->requiredClasses.clear();
     }
     // Queued again in registration order, for a later start-up.
     Component::registerPreMain();

@@ -136,7 +136,9 @@ void EventManager::unregisterEvent(Symbol name)
         return;
     Event* event = it->second.event;
     m_events.erase(it);
-    delete event; // its records go with it (signalDestroyed)
+    signalDestroyed(event); // its records go with it
+    event->setObserver(nullptr);
+    delete event;
 }
 
 void EventManager::signalDestroyed(const void* signal)

@@ -119,6 +119,26 @@ TEST_F(RegistryTest, RecreatePoolsGivesTwiceTheSavedMaximumButAtLeastAHundred)
     }
 }
 
+TEST_F(RegistryTest, AfterShutDownTheClassesRegisterAgainAtTheNextStartUp)
+{
+    const u32 before = ComponentManager::numComponentTypes();
+    ComponentManager::shutdown();
+    EXPECT_EQ(ComponentManager::numComponentTypes(), 0u);
+    EXPECT_FALSE(ComponentManager::isRegistered("Counter"));
+    EXPECT_EQ(Counter::_info.type, ComponentManager::unregisteredType);
+    EXPECT_EQ(Counter::_pool, nullptr);
+    // What a shut-down of the application clears besides.
+    Singleton<PropertyManager>::instance()->clear();
+
+    Initializer::Initialize();
+    ComponentManager::init();
+    EXPECT_EQ(ComponentManager::numComponentTypes(), before);
+    EXPECT_TRUE(ComponentManager::isRegistered("Counter"));
+    EXPECT_EQ(Wheel::_info.parentType, Shape::_info.type);
+    EXPECT_NE(Singleton<PropertyManager>::instance()->get("Counter::Def.speed"), nullptr);
+    EXPECT_NE(Singleton<PropertyManager>::instance()->get("Component.name"), nullptr);
+}
+
 TEST_F(RegistryTest, SetActiveReachesEveryComponentOfTheClass)
 {
     Node* n = node("n");
