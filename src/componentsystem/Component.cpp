@@ -203,6 +203,8 @@ bool Component::saveDefToXml(const Def* def, TiXmlElement* parent, const Templat
     std::vector<PropertyBase*> saved;
     ComponentManager::getComponentDefProperties(saved, def->className);
     if (link) {
+        // Sync writing compares with the template's own Def; without one to
+        // compare with, the defaults stand in.
         const void* templateDef =
             Singleton<TemplateManager>::exists() ? Singleton<TemplateManager>::instance()->templateDef(link) : nullptr;
         bool any = false;
