@@ -1,10 +1,96 @@
 #include "core/EventManager.h"
 
+#include "core/Node.h"
+#include "core/tasks/TaskManager.h"
+#include "ui/korred/GUIManager.h"
+#include "utils/StringUtils.h"
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace KRN {
 
+namespace {
+
+constexpr const char RootPrefix[] = "root.";
+constexpr const char ParentPrefix[] = "parent.";
+constexpr const char OwnerPrefix[] = "owner.";
+
+bool startsWith(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
+
+// Splits "a.b.c" at its last point into the path "a.b" and the event "c";
+// false when there is no point.
+bool splitAtLastPoint(const std::string& text, std::string& path, std::string& event)
+{
+    const size_t point = text.rfind('.');
+    if (point == std::string::npos)
+        return false;
+    path = text.substr(0, point);
+    event = text.substr(point + 1);
+    return true;
+}
+
+} // namespace
+
 EventManager::~EventManager() { clear(); }
+
+Symbol EventManager::createEventName(Node* node, const char* text)
+{
+    if (!text || !*text)
+        return EmptySymbol;
+    std::string rest = text;
+    std::string path, event;
+    Node* base = nullptr;
+
+    if (startsWith(rest, RootPrefix)) {
+        base = node ? node->root() : nullptr;
+        rest.erase(0, std::strlen(RootPrefix));
+        if (splitAtLastPoint(rest, path, event)) {
+            base = base ? base->getChildByPath(path.c_str()) : nullptr;
+            if (!base) {
+                std::string message = std::string("didn't find a node for your root.path event: ") + text;
+                Singleton<GUIManager>::instance()->notify(WarnLevel::Error, message.c_str(), nullptr);
+            }
+        } else {
+            event = rest;
+        }
+    } else if (rest[0] == '.') {
+        rest.erase(0, 1);
+        if (splitAtLastPoint(rest, path, event))
+            base = Node::find(Symbolize(path.c_str()));
+        else
+            event = rest;
+    } else if (startsWith(rest, ParentPrefix)) {
+        base = node;
+        while (startsWith(rest, ParentPrefix)) {
+            if (base && base->parent())
+                base = base->parent();
+            rest.erase(0, std::strlen(ParentPrefix));
+        }
+        if (splitAtLastPoint(rest, path, event))
+            base = base ? base->getChildByPath(path.c_str()) : nullptr;
+        else
+            event = rest;
+    } else {
+        if (startsWith(rest, OwnerPrefix))
+            rest.erase(0, std::strlen(OwnerPrefix));
+        if (splitAtLastPoint(rest, path, event))
+            base = node ? node->getChildByPath(path.c_str()) : nullptr;
+        else {
+            base = node;
+            event = rest;
+        }
+    }
+
+    if (event.empty())
+        return EmptySymbol;
+    if (!base)
+        return Symbolize(event.c_str());
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "%llu.", static_cast<unsigned long long>(base->handle.value()));
+    return Symbolize((prefix + event).c_str());
+}
 
 Event* EventManager::getEvent(Symbol name)
 {
@@ -12,34 +98,70 @@ Event* EventManager::getEvent(Symbol name)
         return nullptr;
     auto it = m_events.find(name);
     if (it != m_events.end())
-        return it->second;
+        return it->second.event;
     Event* event = new Event;
     event->setName(name);
-    m_events.emplace(name, event);
+    event->setObserver(this);
+    m_events.emplace(name, Entry{event, m_nextSerial++});
     return event;
 }
+
+PoolHandle EventManager::emitEventIn(Symbol name, void* payload, float delay)
+{
+    if (!getEvent(name))
+        return PoolHandle();
+    const DelayedEmission emission{name, m_events.find(name)->second.serial, payload};
+    PoolHandle task = Task1<void, DelayedEmission>::createTask<EventManager, &EventManager::emitDelayed>(this, emission);
+    return Singleton<TaskManager>::instance()->addTask(delay, task, true, false);
+}
+
+PoolHandle EventManager::emitEventIn(Node* node, const char* event, void* payload, float delay)
+{
+    return emitEventIn(createEventName(node, event), payload, delay);
+}
+
+void EventManager::emitDelayed(DelayedEmission emission)
+{
+    auto it = m_events.find(emission.name);
+    if (it != m_events.end() && it->second.serial == emission.serial)
+        it->second.event->emit(emission.payload);
+}
+
+void EventManager::stopEvent(PoolHandle task) { Singleton<TaskManager>::instance()->cancel(task, true); }
 
 void EventManager::unregisterEvent(Symbol name)
 {
     auto it = m_events.find(name);
     if (it == m_events.end())
         return;
-    Event* event = it->second;
-    // Records must never point to a deleted signal.
+    Event* event = it->second.event;
+    m_events.erase(it);
+    signalDestroyed(event); // its records go with it
+    event->setObserver(nullptr);
+    delete event;
+}
+
+void EventManager::signalDestroyed(const void* signal)
+{
     for (auto record = m_subscriptions.begin(); record != m_subscriptions.end();) {
-        if (record->second == event)
+        if (static_cast<const void*>(record->second) == signal)
             record = m_subscriptions.erase(record);
         else
             ++record;
     }
-    delete event;
-    m_events.erase(it);
+    m_watched.erase(static_cast<Event*>(const_cast<void*>(signal)));
 }
 
 void EventManager::addSubscriber(const void* subscriber, Event* event)
 {
-    if (event)
-        m_subscriptions.emplace(subscriber, event);
+    if (!event)
+        return;
+    m_subscriptions.emplace(subscriber, event);
+    if (event->observer() != this) {
+        // A signal this registry does not own reports its end here too.
+        event->setObserver(this);
+        m_watched.insert(event);
+    }
 }
 
 void EventManager::removeSubscriber(const void* subscriber, Event* event)
@@ -62,18 +184,32 @@ void EventManager::unsubscribeAll(void* subscriber)
 
 void EventManager::unsubscribeAll(void* subscriber, const char* text)
 {
+    if (!text)
+        return;
     auto range = m_subscriptions.equal_range(subscriber);
     for (auto record = range.first; record != range.second; ++record)
-        if (text && std::strstr(record->second->name().c_str(), text))
+        if (StringUtils::contains(record->second->name().c_str(), text))
             record->second->disconnect(subscriber);
+}
+
+void EventManager::forgetRecords()
+{
+    m_subscriptions.clear();
+    for (Event* event : m_watched)
+        if (event->observer() == this)
+            event->setObserver(nullptr);
+    m_watched.clear();
 }
 
 void EventManager::clear()
 {
-    for (auto& entry : m_events)
-        delete entry.second;
-    m_events.clear();
-    m_subscriptions.clear();
+    forgetRecords();
+    std::map<Symbol, Entry> doomed;
+    doomed.swap(m_events);
+    for (auto& entry : doomed) {
+        entry.second.event->setObserver(nullptr);
+        delete entry.second.event;
+    }
 }
 
 } // namespace KRN

@@ -3,28 +3,66 @@
 #include "core/Signal.h"
 #include "core/Singleton.h"
 #include "core/Symbol.h"
+#include "memory/ObjectPool.h"
 
 #include <map>
+#include <set>
 
 namespace KRN {
+
+class Node;
 
 using Event = Signal1<void, void*>;
 
 // The registry of named events: one signal per name, created on first use,
-// living until the level unloads (clear) or shut-down. The payload is by
-// convention the sending object.
+// living until it is unregistered, the level unloads (clear) or shut-down.
+// The payload is by convention the sending object.
 //
-// Names here are global event names. Node-scoped names ("root.", "parent.",
-// child paths) and delayed emission arrive with the node tree and the task
-// scheduler.
-class EventManager {
+// Names are global ("levelLoaded") or scoped to a node (createEventName):
+// a node's event is interned as the decimal text of the node's handle, a
+// point and the event name, so it stays distinct per live node.
+//
+// A component subscribes at an init stage and is dropped in deInit:
+//     Event* e = events->getEvent(owner(), "parent.onHit");
+//     e->connectMethod<Door, &Door::open>(this);
+//     events->addSubscriber(this, e);
+// and sends with e->emit(this), or events->emitEventIn(owner(), "open", this, 0.5f).
+//
+// Subscription records never outlive their signal: a recorded signal that is
+// destroyed (unregistered, cleared, or a signal of another owner) takes its
+// records with it, so unsubscribing afterwards is safe.
+class EventManager final : public SignalObserver {
 public:
+    EventManager() = default;
     ~EventManager();
+    EventManager(const EventManager&) = delete;
+    EventManager& operator=(const EventManager&) = delete;
+
+    // The interned name of the event as seen from node (null for names
+    // without a point): "root." starts at the node's root, each "parent."
+    // goes one level up, "owner." is the node itself, a child path before the
+    // last point names a child, ".name" is the global event "name" and
+    // ".node.name" the event of the node of that full name. A prefix whose
+    // node is missing falls back to the global name (a "root." path is also
+    // reported to the editor's notifications).
+    Symbol createEventName(Node* node, const char* event);
 
     // The signal of that name, created empty when missing; null for the empty name.
     Event* getEvent(Symbol name);
+    Event* getEvent(Node* node, const char* event) { return getEvent(createEventName(node, event)); }
+
+    // Emits the event with the payload after delay seconds of game time, in
+    // the task update of the frame it comes due (a one-shot task). The event
+    // is resolved now; when it is unregistered before then, nothing is sent.
+    // Returns the task's handle.
+    PoolHandle emitEventIn(Symbol name, void* payload, float delay);
+    PoolHandle emitEventIn(Node* node, const char* event, void* payload, float delay);
+    // Cancels and kills a delayed emission.
+    void stopEvent(PoolHandle task);
+
     // Deletes the signal of that name with its bindings; nothing when there is none.
     void unregisterEvent(Symbol name);
+    void unregisterEvent(Node* node, const char* event) { unregisterEvent(createEventName(node, event)); }
 
     // Records that subscriber connected to event, so that its connections can
     // be dropped in one call; duplicates stay.
@@ -42,10 +80,28 @@ public:
     void shutdown() { clear(); }
 
     std::size_t numEvents() const { return m_events.size(); }
+    std::size_t numSubscriptions() const { return m_subscriptions.size(); }
 
 private:
-    std::map<Symbol, Event*> m_events;
+    struct Entry {
+        Event* event;
+        unsigned long long serial; // tells a later event of the same name apart
+    };
+    struct DelayedEmission {
+        Symbol name;
+        unsigned long long serial;
+        void* payload;
+    };
+
+    void signalDestroyed(const void* signal) override;
+    void emitDelayed(DelayedEmission emission);
+    void forgetRecords();
+
+    std::map<Symbol, Entry> m_events;
     std::multimap<const void*, Event*> m_subscriptions;
+    // Recorded signals this registry does not own, which report to it.
+    std::set<Event*> m_watched;
+    unsigned long long m_nextSerial = 1;
 };
 
 } // namespace KRN

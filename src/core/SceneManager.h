@@ -11,6 +11,8 @@ class SceneManager {
 public:
     // Unloads the current scene.
     void shutdown();
+    // The statistics dump a full component pool asks for; writes nothing.
+    void dumpStats() {}
 };
 
 } // namespace KRN

@@ -7,6 +7,16 @@
 
 namespace KRN {
 
+// Told when a signal it watches is destroyed, so that records kept about the
+// signal elsewhere (the event registry's subscriptions) never outlive it.
+class SignalObserver {
+public:
+    virtual void signalDestroyed(const void* signal) = 0;
+
+protected:
+    ~SignalObserver() = default;
+};
+
 // Multicast callbacks bound to object methods.
 //
 // Receivers sit in a doubly linked list, newest first; a map from receiving
@@ -21,7 +31,12 @@ template <typename R, typename... Args>
 class SignalBase {
 public:
     SignalBase() { m_head.prev = m_head.next = &m_head; }
-    ~SignalBase() { disconnectAll(); }
+    ~SignalBase()
+    {
+        disconnectAll();
+        if (m_observer)
+            m_observer->signalDestroyed(this);
+    }
     SignalBase(const SignalBase&) = delete;
     SignalBase& operator=(const SignalBase&) = delete;
 
@@ -81,6 +96,11 @@ public:
     Symbol name() const { return m_name; }
     void setName(Symbol name) { m_name = name; }
 
+    // At most one observer; it is told (with this signal's address) when the
+    // signal is destroyed.
+    SignalObserver* observer() const { return m_observer; }
+    void setObserver(SignalObserver* observer) { m_observer = observer; }
+
 private:
     using Stub = R (*)(void*, Args...);
 
@@ -134,6 +154,7 @@ private:
     Link m_head;
     std::map<const void*, Binding*> m_bindings;
     Symbol m_name;
+    SignalObserver* m_observer = nullptr;
 };
 
 template <typename R>

@@ -114,3 +114,95 @@ TEST_F(EventManagerTest, ClearGivesFreshSignalsWithoutReceivers)
     EXPECT_EQ(a.calls, 0);
     (void)before;
 }
+
+namespace {
+
+struct Recorder {
+    std::vector<std::string>* log = nullptr;
+    std::string tag;
+    Event* event = nullptr;
+    Recorder* victim = nullptr;
+    bool leave = false;
+    void on(void*)
+    {
+        log->push_back(tag);
+        if (leave)
+            event->disconnect(this);
+        if (victim)
+            event->disconnect(victim);
+    }
+};
+
+} // namespace
+
+TEST_F(EventManagerTest, ReceiversAreCalledNewestFirst)
+{
+    std::vector<std::string> log;
+    Event* event = events.getEvent(Symbolize("order"));
+    Recorder a{&log, "A", event}, b{&log, "B", event}, c{&log, "C", event};
+    for (Recorder* r : {&a, &b, &c})
+        event->connectMethod<Recorder, &Recorder::on>(r);
+    event->emit(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"C", "B", "A"}));
+}
+
+TEST_F(EventManagerTest, AReceiverMayDisconnectItselfOrAnotherDuringEmission)
+{
+    std::vector<std::string> log;
+    Event* event = events.getEvent(Symbolize("disconnecting"));
+    Recorder a{&log, "A", event}, b{&log, "B", event}, c{&log, "C", event};
+    c.leave = true;    // called first, leaves
+    b.victim = &a;     // called next, removes A before its turn
+    for (Recorder* r : {&a, &b, &c}) {
+        event->connectMethod<Recorder, &Recorder::on>(r);
+        events.addSubscriber(r, event);
+    }
+    event->emit(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"C", "B"}));
+    log.clear();
+    event->emit(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"B"}));
+    // Their records stay and dropping them is harmless.
+    events.unsubscribeAll(&a);
+    events.unsubscribeAll(&c);
+}
+
+TEST_F(EventManagerTest, ARecordedSignalOfAnotherOwnerTakesItsRecordsWhenDestroyed)
+{
+    Listener a;
+    {
+        Event owned; // for example a manager's member signal
+        owned.connectMethod<Listener, &Listener::on>(&a);
+        events.addSubscriber(&a, &owned);
+        EXPECT_EQ(events.numSubscriptions(), 1u);
+    }
+    EXPECT_EQ(events.numSubscriptions(), 0u);
+    events.unsubscribeAll(&a); // must not reach the destroyed signal
+}
+
+TEST_F(EventManagerTest, ASignalOutlivingTheRegistryNoLongerReportsToIt)
+{
+    Listener a;
+    Event survivor;
+    {
+        EventManager shortLived;
+        survivor.connectMethod<Listener, &Listener::on>(&a);
+        shortLived.addSubscriber(&a, &survivor);
+    }
+    EXPECT_EQ(survivor.observer(), nullptr);
+}
+
+TEST_F(EventManagerTest, UnregisteringAnEventDisconnectsItsListenersAndDropsTheirRecords)
+{
+    Listener a, b;
+    connect("doomed", a);
+    connect("doomed", b);
+    connect("kept", a);
+    events.unregisterEvent(Symbolize("doomed"));
+    EXPECT_EQ(events.numSubscriptions(), 1u);
+    events.unsubscribeAll(&a);
+    events.unsubscribeAll(&b, "doom");
+    // A new event of the same name starts without listeners.
+    Event* again = events.getEvent(Symbolize("doomed"));
+    EXPECT_EQ(again->numConnections(), 0u);
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "componentsystem/Component.h"
+#include "core/Fatal.h"
+#include "memory/ObjectPool.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace KRN {
+
+// The pool of one component class. Created empty (size 0) when the class
+// registers and sized at every level load.
+class ComponentPoolBase {
+public:
+    virtual ~ComponentPoolBase() = default;
+
+    virtual IdPool* objectPool() = 0;
+    virtual const IdPool* objectPool() const = 0;
+    // Takes a slot, attaches the component to owner, runs stage Allocated and
+    // makes it active. A full pool is fatal.
+    virtual Component* allocate(void* data, Node* owner) = 0;
+    virtual Component* getComponent(PoolHandle handle) const = 0;
+    virtual Component* getComponentByIndex(unsigned short index) const = 0;
+    // deInit, detach from the node, release the slot. The handle keeps
+    // resolving to the (free) component until the slot is reused.
+    virtual void freeComponent(PoolHandle handle) = 0;
+    // The class's update for the active components at positions [from, to)
+    // of the pool's order.
+    virtual void updateComponents(UpdateStage::Enum stage, unsigned int from, unsigned int to) = 0;
+    // Rebuilds the pool with n empty slots; only while nothing is allocated.
+    virtual void recreate(unsigned int n) = 0;
+    // Every allocated component (whatever its state) in pool order.
+    virtual std::unique_ptr<Component*[]> getActiveComponents(unsigned int* count) const = 0;
+    virtual void getActiveComponents(std::vector<Component*>& out) const = 0;
+    virtual bool isValid(PoolHandle handle) const = 0;
+    // A copy of source (a Def of the class), or the class's defaults when null.
+    virtual Component::Def* createDef(const Component::Def* source) const = 0;
+    virtual void xmlToDef(const TiXmlElement* element, Component::Def* def) const = 0;
+    virtual void defToXml(const Component::Def* def, TiXmlElement* element) const = 0;
+
+    u32 count() const { return objectPool()->count(); }
+    u32 size() const { return objectPool()->size(); }
+
+    // Asks the scene for its statistics dump before a full pool stops the game.
+    static void dumpStats();
+};
+
+template <class T>
+class ComponentPool : public ComponentPoolBase {
+public:
+    IdPool* objectPool() override { return &m_objects; }
+    const IdPool* objectPool() const override { return &m_objects; }
+
+    Component* allocate(void* data, Node* owner) override
+    {
+        if (m_objects.count() >= m_objects.size()) {
+            dumpStats();
+            if (m_objects.count() >= m_objects.size())
+                KRN_FATAL("Seems you added lots of new %s components to the project at once, but i cant allocate any "
+                          "more. Sorry. Please start again (maybe 2 or 3 times max), and everything should be fine.",
+                          T::_info.name.c_str());
+        }
+        T* component = m_objects.allocate(m_generation, static_cast<u16>(T::_info.type));
+        component->m_info = &T::_info;
+        component->setOwner(owner);
+        component->init(data, InitStage::Allocated);
+        component->m_state = Component::Active;
+        return component;
+    }
+
+    Component* getComponent(PoolHandle handle) const override { return resolve(handle); }
+
+    Component* getComponentByIndex(unsigned short index) const override
+    {
+        return index < m_objects.size() ? &m_objects.objects()[index] : nullptr;
+    }
+
+    void freeComponent(PoolHandle handle) override
+    {
+        T* component = resolve(handle);
+        // A free component is released already; releasing it again would
+        // hand its slot out twice.
+        if (!component || component->m_state == Component::Free)
+            return;
+        component->deInit();
+        component->m_state = Component::Free;
+        component->setOwner(nullptr);
+        m_objects.freeId(handle.index());
+    }
+
+    void updateComponents(UpdateStage::Enum stage, unsigned int from, unsigned int to) override
+    {
+        if constexpr (requires(T& c, UpdateStage::Enum s) { c.update(s); }) {
+            // Releases during the pass leave free components behind the used
+            // part, which the state test skips; allocations join the next pass.
+            const u32* ids = m_objects.usedIds();
+            T* objects = m_objects.objects();
+            const u32 end = std::min<u32>(to, m_objects.count());
+            for (u32 i = from; i < end; ++i) {
+                T& component = objects[ids[i]];
+                if (component.m_state == Component::Active)
+                    component.update(stage);
+            }
+        } else {
+            (void)stage, (void)from, (void)to;
+        }
+    }
+
+    void recreate(unsigned int n) override
+    {
+        m_objects.setSize(n);
+        // Every element knows its class, so the first one serves as the
+        // class's prototype for the Def operations.
+        for (u32 i = 0; i < m_objects.size(); ++i)
+            m_objects[i].m_info = &T::_info;
+    }
+
+    std::unique_ptr<Component*[]> getActiveComponents(unsigned int* count) const override
+    {
+        const u32 n = m_objects.count();
+        if (count)
+            *count = n;
+        if (n == 0)
+            return nullptr;
+        std::unique_ptr<Component*[]> out(new Component*[n]);
+        for (u32 k = 0; k < n; ++k)
+            out[k] = &m_objects.objects()[m_objects.usedIds()[k]];
+        return out;
+    }
+
+    void getActiveComponents(std::vector<Component*>& out) const override
+    {
+        const u32 n = m_objects.count();
+        out.reserve(out.size() + n);
+        for (u32 k = 0; k < n; ++k)
+            out.push_back(&m_objects.objects()[m_objects.usedIds()[k]]);
+    }
+
+    bool isValid(PoolHandle handle) const override { return resolve(handle) != nullptr; }
+
+    Component::Def* createDef(const Component::Def* source) const override
+    {
+        using Def = typename T::Def;
+        return source ? new Def(*static_cast<const Def*>(source)) : new Def();
+    }
+
+    void xmlToDef(const TiXmlElement* element, Component::Def* def) const override
+    {
+        if (m_objects.size() > 0)
+            m_objects[0].xmlToDef(element, def);
+        else
+            Component::readDef(&T::_info, element, def);
+    }
+
+    void defToXml(const Component::Def* def, TiXmlElement* element) const override
+    {
+        if (m_objects.size() > 0)
+            m_objects[0].defToXml(def, element);
+        else
+            Component::writeDef(&T::_info, def, element);
+    }
+
+    T* resolve(PoolHandle handle) const
+    {
+        // The type bits must name this class: a handle of another class with
+        // the same slot and generation is not this pool's component.
+        if (handle.typeId() != static_cast<u16>(T::_info.type))
+            return nullptr;
+        return m_objects.resolve(handle);
+    }
+
+    u32 generation() const { return m_generation.current(); }
+
+private:
+    ObjectPool<T> m_objects;
+    GenerationCounter m_generation;
+};
+
+} // namespace KRN

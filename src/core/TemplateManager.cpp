@@ -1,0 +1,54 @@
+#include "core/TemplateManager.h"
+
+namespace KRN {
+
+void TemplateManager::addLinkInfo(const void* object, TemplateLinkInfo* link)
+{
+    if (!object || !link)
+        return;
+    if (!m_links.emplace(object, link).second)
+        delete link;
+}
+
+void TemplateManager::removeLinkInfo(const void* object)
+{
+    auto it = m_links.find(object);
+    if (it == m_links.end())
+        return;
+    delete it->second;
+    m_links.erase(it);
+}
+
+TemplateLinkInfo* TemplateManager::getLinkInfo(const void* object) const
+{
+    auto it = m_links.find(object);
+    return it == m_links.end() ? nullptr : it->second;
+}
+
+bool TemplateManager::checkOverridden(const void* object, PropertyBase* property) const
+{
+    const TemplateLinkInfo* link = getLinkInfo(object);
+    return link && link->isOverridden(property);
+}
+
+void TemplateManager::setOverridden(const void* object, PropertyBase* property, bool overridden)
+{
+    TemplateLinkInfo* link = getLinkInfo(object);
+    if (!link)
+        return;
+    if (overridden)
+        link->overridden.insert(property);
+    else
+        link->overridden.erase(property);
+}
+
+const void* TemplateManager::templateDef(const TemplateLinkInfo*) const { return nullptr; }
+
+void TemplateManager::clear()
+{
+    for (auto& entry : m_links)
+        delete entry.second;
+    m_links.clear();
+}
+
+} // namespace KRN

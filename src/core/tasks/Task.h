@@ -1,0 +1,173 @@
+#pragma once
+
+#include "memory/ObjectPool.h"
+
+#include <map>
+#include <type_traits>
+#include <utility>
+
+namespace KRN {
+
+class TaskBase;
+
+// Deadline (seconds of game time) to task; equal deadlines keep their
+// insertion order.
+using TaskSchedule = std::multimap<float, TaskBase*>;
+
+// A deferred call of a member function, run by the task manager when its
+// deadline in game time has come. Tasks are heap objects owned by the task
+// manager and addressed by handle; making one registers it (not scheduled yet).
+class TaskBase : public PooledObject {
+public:
+    TaskBase();
+    virtual ~TaskBase() = default;
+    TaskBase(const TaskBase&) = delete;
+    TaskBase& operator=(const TaskBase&) = delete;
+
+    // The deferred call.
+    virtual void complete() = 0;
+
+    bool pending() const { return m_pending; }
+    float interval() const { return m_interval; }
+    bool repeat() const { return m_repeat; }
+    bool killWhenDone() const { return m_killWhenDone; }
+    bool killed() const { return m_killed; }
+
+private:
+    friend class TaskManager;
+
+    bool m_pending = false;
+    float m_interval = 0.0f;
+    bool m_repeat = false;
+    bool m_killWhenDone = true;
+    bool m_killed = false;
+    bool m_scheduled = false;
+    TaskSchedule::iterator m_entry;
+    // The task manager's pass that last ran the task: a task runs at most
+    // once per pass.
+    unsigned long long m_ranInPass = 0;
+};
+
+// A call without arguments:
+//     PoolHandle h = Task0<void>::createTask<Bird, &Bird::land>(this);
+//     Singleton<TaskManager>::instance()->addTask(0.5f, h, true, false);
+template <typename R>
+class Task0 : public TaskBase {
+public:
+    template <class C, R (C::*Method)()>
+    static PoolHandle createTask(C* object)
+    {
+        return (new Task0(object, &call<C, Method>))->handle;
+    }
+
+    void complete() override { m_stub(m_object); }
+
+private:
+    using Stub = R (*)(void*);
+    Task0(void* object, Stub stub) : m_object(object), m_stub(stub) {}
+
+    template <class C, R (C::*Method)()>
+    static R call(void* object)
+    {
+        return (static_cast<C*>(object)->*Method)();
+    }
+
+    void* m_object;
+    Stub m_stub;
+};
+
+// A call with one stored argument. A is the method's parameter type; the
+// task keeps a copy of the value (references are not kept).
+template <typename R, typename A>
+class Task1 : public TaskBase {
+public:
+    using Stored = std::remove_cvref_t<A>;
+
+    template <class C, R (C::*Method)(A)>
+    static PoolHandle createTask(C* object, Stored a)
+    {
+        return (new Task1(object, &call<C, Method>, std::move(a)))->handle;
+    }
+
+    void complete() override { m_stub(m_object, m_a); }
+
+private:
+    using Stub = R (*)(void*, Stored&);
+    Task1(void* object, Stub stub, Stored a) : m_object(object), m_stub(stub), m_a(std::move(a)) {}
+
+    template <class C, R (C::*Method)(A)>
+    static R call(void* object, Stored& a)
+    {
+        return (static_cast<C*>(object)->*Method)(a);
+    }
+
+    void* m_object;
+    Stub m_stub;
+    Stored m_a;
+};
+
+// A call with two stored arguments, kept as copies.
+template <typename R, typename A, typename B>
+class Task2 : public TaskBase {
+public:
+    using StoredA = std::remove_cvref_t<A>;
+    using StoredB = std::remove_cvref_t<B>;
+
+    template <class C, R (C::*Method)(A, B)>
+    static PoolHandle createTask(C* object, StoredA a, StoredB b)
+    {
+        return (new Task2(object, &call<C, Method>, std::move(a), std::move(b)))->handle;
+    }
+
+    void complete() override { m_stub(m_object, m_a, m_b); }
+
+private:
+    using Stub = R (*)(void*, StoredA&, StoredB&);
+    Task2(void* object, Stub stub, StoredA a, StoredB b)
+        : m_object(object), m_stub(stub), m_a(std::move(a)), m_b(std::move(b))
+    {
+    }
+
+    template <class C, R (C::*Method)(A, B)>
+    static R call(void* object, StoredA& a, StoredB& b)
+    {
+        return (static_cast<C*>(object)->*Method)(a, b);
+    }
+
+    void* m_object;
+    Stub m_stub;
+    StoredA m_a;
+    StoredB m_b;
+};
+
+namespace detail {
+template <class F>
+struct TaskMethod;
+template <class R, class C, class... Args>
+struct TaskMethod<R (C::*)(Args...)> {
+    using Class = C;
+    using Result = R;
+    static constexpr size_t arity = sizeof...(Args);
+};
+} // namespace detail
+
+// The task template that fits the method, made in one call:
+//     PoolHandle h = createTask<&Bird::land>(this, 2.0f);
+template <auto Method, class C, class... Args>
+PoolHandle createTask(C* object, Args&&... args)
+{
+    using Traits = detail::TaskMethod<decltype(Method)>;
+    using R = typename Traits::Result;
+    using K = typename Traits::Class;
+    static_assert(Traits::arity == sizeof...(Args), "one value per argument of the method");
+    return [&]<class R2, class K2, class... P>(R2 (K2::*)(P...)) {
+        if constexpr (sizeof...(P) == 0)
+            return Task0<R>::template createTask<K, Method>(object);
+        else if constexpr (sizeof...(P) == 1)
+            return Task1<R, P...>::template createTask<K, Method>(object, std::forward<Args>(args)...);
+        else
+            return Task2<R, P...>::template createTask<K, Method>(object, std::forward<Args>(args)...);
+    }(Method);
+}
+
+} // namespace KRN

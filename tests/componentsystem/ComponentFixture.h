@@ -1,0 +1,55 @@
+#pragma once
+
+#include "componentsystem/ComponentManager.h"
+#include "componentsystem/TestComponents.h"
+#include "core/Initializer.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "ui/korred/GUIManager.h"
+
+#include <gtest/gtest.h>
+
+namespace KRN::Test {
+
+// Registrations run (once per start-up, as the application does), pools
+// sized as a level load sizes them, a node pool, and a clean slate after.
+class ComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Initializer::Initialize();
+        ComponentManager::init();
+        for (const auto& p : ComponentManager::pools())
+            ComponentManager::setSavedMaxAllocations(p.info->type, 0);
+        ComponentManager::recreatePools();
+        NodeManager::initScene(64);
+        updateLog().clear();
+    }
+
+    void TearDown() override
+    {
+        NodeManager::deleteAll();
+        for (u32 type = 0; type < ComponentManager::numComponentTypes(); ++type) {
+            std::vector<Component*> left;
+            ComponentManager::getComponents(left, type);
+            for (Component* c : left)
+                ComponentManager::freeComponent(type, c->handle);
+        }
+        updateLog().clear();
+    }
+
+    static Node* node(const char* name) { return NodeManager::create(name, FixedSymbolize("level")); }
+
+    template <class T>
+    static T* add(Node* n)
+    {
+        return static_cast<T*>(n->addComponent(T::_info.type));
+    }
+
+    static const std::vector<GUIManager::Notification>& notifications()
+    {
+        return Singleton<GUIManager>::instance()->notifications();
+    }
+};
+
+} // namespace KRN::Test

@@ -1,0 +1,98 @@
+#include "componentsystem/TestComponents.h"
+
+#include "core/EventManager.h"
+
+namespace KRN::Test {
+
+std::vector<UpdateCall>& updateLog()
+{
+    static std::vector<UpdateCall> log;
+    return log;
+}
+
+std::vector<Component*>& deInitLog()
+{
+    static std::vector<Component*> log;
+    return log;
+}
+
+// Same source file, so Counter registers before Later.
+KRN_REGISTER_COMPONENT(Counter)
+KRN_REGISTER_COMPONENT(Later)
+KRN_REGISTER_COMPONENT(Delayed)
+KRN_REGISTER_COMPONENT(Shape)
+KRN_REGISTER_COMPONENT(Wheel)
+KRN_REGISTER_COMPONENT(Listener)
+
+void Counter::declareProperties(ComponentProperties<Counter>& p)
+{
+    p.field("speed", &Counter::speed, &Def::speed, "min=0 max=10 ");
+    p.field("offset", &Counter::offset, &Def::offset);
+    p.field<PropertyType::Name>("target", &Counter::target, &Def::target);
+    p.accessor("lives", &Counter::lives, &Counter::setLives, &Def::lives);
+}
+
+void Counter::update(UpdateStage::Enum stage)
+{
+    ++updates;
+    updateLog().push_back({ClassName, handle.index(), stage});
+    if (victim) {
+        ComponentManager::freeComponent(victim.typeId(), victim);
+        victim = PoolHandle();
+    }
+}
+
+void Counter::init(void* data, InitStage::Enum stage)
+{
+    Super::init(data, stage);
+    inits.push_back(stage);
+}
+
+void Counter::deInit()
+{
+    deInitLog().push_back(this);
+    Super::deInit();
+}
+
+void Later::deInit()
+{
+    deInitLog().push_back(this);
+    Super::deInit();
+}
+
+void Later::update(UpdateStage::Enum stage) { updateLog().push_back({ClassName, handle.index(), stage}); }
+
+void Delayed::declareProperties(ComponentProperties<Delayed>& p)
+{
+    p.setUpdateDelay(UpdateStage::TickLogic, 1.0f / 60.0f);
+    // Frame stages take no delay.
+    p.setUpdateDelay(UpdateStage::FrameLogic, 1.0f);
+}
+
+void Delayed::update(UpdateStage::Enum stage)
+{
+    ++updates;
+    updateLog().push_back({ClassName, handle.index(), stage});
+}
+
+void Shape::declareProperties(ComponentProperties<Shape>& p) { p.field("radius", &Shape::radius, &Def::radius); }
+
+void Wheel::declareProperties(ComponentProperties<Wheel>& p) { p.field("spokes", &Wheel::spokes, &Def::spokes); }
+
+void Wheel::update(UpdateStage::Enum stage) { updateLog().push_back({ClassName, handle.index(), stage}); }
+
+void Listener::init(void* data, InitStage::Enum stage)
+{
+    Super::init(data, stage);
+    if (stage != InitStage::Created)
+        return;
+    EventManager* events = Singleton<EventManager>::instance();
+    if (Event* poke = events->getEvent(owner(), "poke")) {
+        poke->connectMethod<Listener, &Listener::onPoke>(this);
+        events->addSubscriber(this, poke);
+    }
+}
+
+void Listener::onPoke(void*) { ++pokes; }
+
+} // namespace KRN::Test

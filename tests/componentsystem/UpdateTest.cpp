@@ -1,0 +1,164 @@
+#include "componentsystem/ComponentFixture.h"
+
+#include "Korrin/Korrin.h"
+
+#include <map>
+#include <string>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+using UpdateTest = ComponentTest;
+
+constexpr UpdateStage::Enum allStages[] = {
+    UpdateStage::TickFirst,     UpdateStage::TickEarly,        UpdateStage::TickControl,   UpdateStage::TickLogic,
+    UpdateStage::TickPostPhysics, UpdateStage::FrameLogic,     UpdateStage::FrameSimulate, UpdateStage::FrameAffect,
+    UpdateStage::FrameInterpolate, UpdateStage::FrameAnimate,  UpdateStage::FrameAnimateLate, UpdateStage::FrameDraw,
+    UpdateStage::FrameDrawLate, UpdateStage::DebugDraw,        UpdateStage::DebugDrawExtra, UpdateStage::PostDraw,
+    UpdateStage::PostSound,
+};
+
+std::map<std::string, int> callsPerClassAndStage()
+{
+    std::map<std::string, int> calls;
+    for (const UpdateCall& c : updateLog())
+        ++calls[std::string(c.className) + " " + UpdateStage::name(c.stage)];
+    return calls;
+}
+
+TEST_F(UpdateTest, ComponentsUpdateOnlyInTheStagesOfTheirClass)
+{
+    Node* n = node("n");
+    add<Counter>(n);
+    add<Wheel>(n);
+    for (UpdateStage::Enum stage : allStages)
+        ComponentManager::updateComponents(stage);
+    EXPECT_EQ(callsPerClassAndStage(), (std::map<std::string, int>{
+                                           {"Counter TickLogic", 1},
+                                           {"Counter FrameDraw", 1},
+                                           {"Wheel FrameDraw", 1},
+                                       }));
+}
+
+TEST_F(UpdateTest, InactiveComponentsAreSkipped)
+{
+    Node* n = node("n");
+    Counter* on = add<Counter>(n);
+    Counter* off = add<Counter>(n);
+    off->setActive(false);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(on->updates, 1);
+    EXPECT_EQ(off->updates, 0);
+    off->setActive(true);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(off->updates, 1);
+}
+
+TEST_F(UpdateTest, ClassesRunInRegistrationOrderAndComponentsInPoolOrder)
+{
+    Node* n = node("n");
+    Later* l = add<Later>(n);
+    Counter* c0 = add<Counter>(n);
+    Counter* c1 = add<Counter>(n);
+    Counter* c2 = add<Counter>(n);
+    ComponentManager::freeComponent(Counter::_info.type, c0->handle); // c2 takes its place
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    ASSERT_EQ(updateLog().size(), 3u);
+    EXPECT_STREQ(updateLog()[0].className, "Counter");
+    EXPECT_EQ(updateLog()[0].index, c2->handle.index());
+    EXPECT_EQ(updateLog()[1].index, c1->handle.index());
+    EXPECT_STREQ(updateLog()[2].className, "Later");
+    EXPECT_EQ(updateLog()[2].index, l->handle.index());
+}
+
+// Ten components, a delay of 1/60 s: the window moves 10 x (1/180) / (1/60)
+// = 3.33 positions per tick, so each tick updates 3 or 4 of them and each is
+// updated about once every 3 ticks.
+TEST_F(UpdateTest, UpdateDelaySpreadsAClassOverTicks)
+{
+    Node* n = node("n");
+    std::vector<Delayed*> components;
+    for (int i = 0; i < 10; ++i)
+        components.push_back(add<Delayed>(n));
+    const int ticks = 30;
+    for (int tick = 0; tick < ticks; ++tick) {
+        updateLog().clear();
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        SCOPED_TRACE(tick);
+        EXPECT_GE(updateLog().size(), 3u);
+        EXPECT_LE(updateLog().size(), 4u);
+    }
+    for (Delayed* d : components) {
+        EXPECT_GE(d->updates, ticks / 3 - 1);
+        EXPECT_LE(d->updates, ticks / 3 + 1);
+    }
+}
+
+TEST_F(UpdateTest, InactiveComponentsKeepTheirPlaceInADelayedWindow)
+{
+    Node* n = node("n");
+    std::vector<Delayed*> components;
+    for (int i = 0; i < 10; ++i)
+        components.push_back(add<Delayed>(n));
+    components[0]->setActive(false);
+    components[1]->setActive(false);
+    components[2]->setActive(false);
+    // The first tick's window is positions 0 to 2: all inactive.
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_TRUE(updateLog().empty());
+}
+
+TEST_F(UpdateTest, DelaysApplyToTickStagesOnlyAndShortDelaysMeanEveryTick)
+{
+    Node* n = node("n");
+    for (int i = 0; i < 10; ++i)
+        add<Delayed>(n);
+    // Delayed asked for a delay in FrameLogic too: frame stages ignore it.
+    ComponentManager::updateComponents(UpdateStage::FrameLogic);
+    EXPECT_EQ(updateLog().size(), 10u);
+
+    ComponentManager::setUpdateDelay(Delayed::_info.type, UpdateStage::TickLogic, 1.0f / 180.0f);
+    updateLog().clear();
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(updateLog().size(), 10u);
+    ComponentManager::setUpdateDelay(Delayed::_info.type, UpdateStage::TickLogic, 1.0f / 60.0f);
+}
+
+TEST_F(UpdateTest, AShrunkenPoolUpdatesOnlyItsRemainingComponents)
+{
+    Node* n = node("n");
+    std::vector<Delayed*> components;
+    for (int i = 0; i < 10; ++i)
+        components.push_back(add<Delayed>(n));
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    ComponentManager::updateComponents(UpdateStage::TickLogic); // cursor at 6.67
+    for (int i = 2; i < 10; ++i)
+        ComponentManager::freeComponent(Delayed::_info.type, components[i]->handle);
+    updateLog().clear();
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    for (const UpdateCall& c : updateLog())
+        EXPECT_TRUE(c.index == components[0]->handle.index() || c.index == components[1]->handle.index());
+}
+
+TEST_F(UpdateTest, AComponentFreedByAnotherDuringTheStageIsNotUpdated)
+{
+    Node* n = node("n");
+    Counter* first = add<Counter>(n);
+    Counter* second = add<Counter>(n);
+    Counter* third = add<Counter>(n);
+    first->victim = second->handle;
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    // The third moved into the second's place and is passed over this time;
+    // the freed one is never updated.
+    EXPECT_EQ(second->updates, 0);
+    EXPECT_EQ(first->updates, 1);
+    EXPECT_LE(third->updates, 1);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(second->updates, 0);
+    EXPECT_EQ(first->updates, 2);
+    EXPECT_GE(third->updates, 1);
+}
+
+} // namespace

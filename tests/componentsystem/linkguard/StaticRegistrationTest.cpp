@@ -1,0 +1,26 @@
+// Guards the engine's link: component types, enums and actions register from
+// static initialisers of source files that nothing else references, which a
+// static library drops unless it is linked whole. This program references
+// none of the component code itself, so it sees only what the whole-archive
+// link brought in.
+//
+// Keep it that way: check engine classes here through the property registry
+// (their saved properties), not through the component classes or the
+// component manager, whose files would pull the base class in by reference.
+#include "core/Initializer.h"
+#include "core/PropertyManager.h"
+#include "core/Singleton.h"
+
+#include <gtest/gtest.h>
+
+using namespace KRN;
+
+TEST(StaticRegistration, TheComponentBaseRegistersItsPropertiesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Component.name", "Component.active", "Component::Def.name", "Component::Def.active"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}

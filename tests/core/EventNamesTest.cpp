@@ -1,0 +1,137 @@
+#include "core/EventManager.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "ui/korred/GUIManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace KRN;
+
+namespace {
+
+// A level tree:  level -> (a -> b), other
+class EventNamesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NodeManager::initScene(16);
+        level = make("level");
+        a = make("a");
+        b = make("b");
+        other = make("other");
+        level->addChild(a->handle);
+        a->addChild(b->handle);
+        level->addChild(other->handle);
+        level->updatePathName(true); // registers the full names, as the first init stage does
+    }
+
+    void TearDown() override
+    {
+        NodeManager::deleteAll();
+        events.clear();
+    }
+
+    static Node* make(const char* name) { return NodeManager::create(name, FixedSymbolize("level")); }
+
+    // The name an event of `node` carries.
+    static std::string of(const Node* node, const char* event)
+    {
+        return std::to_string(node->handle.value()) + "." + event;
+    }
+
+    std::string name(Node* from, const char* text) { return events.createEventName(from, text).c_str(); }
+
+    EventManager events;
+    Node* level = nullptr;
+    Node* a = nullptr;
+    Node* b = nullptr;
+    Node* other = nullptr;
+};
+
+TEST_F(EventNamesTest, FullNamesFollowTheTree)
+{
+    EXPECT_STREQ(b->fullName().c_str(), "level.a.b");
+    EXPECT_EQ(Node::find(Symbolize("level.a.b")), b);
+    EXPECT_EQ(level->getChildByPath("a.b"), b);
+    EXPECT_EQ(b->root(), level);
+}
+
+TEST_F(EventNamesTest, PrefixesNameTheEventsOfNodesAroundTheSender)
+{
+    const struct {
+        const char* text;
+        std::string expected;
+    } cases[] = {
+        {"onHit", of(b, "onHit")},
+        {"owner.onHit", of(b, "onHit")},
+        {"parent.onHit", of(a, "onHit")},
+        {"parent.parent.onHit", of(level, "onHit")},
+        {"parent.parent.parent.onHit", of(level, "onHit")}, // stays at the root
+        {"parent.parent.other.onHit", of(other, "onHit")},
+        {"root.onHit", of(level, "onHit")},
+        {"root.a.b.onHit", of(b, "onHit")},
+        {"root.other.onHit", of(other, "onHit")},
+        {".achievementChanged", "achievementChanged"},
+        {".level.a.onHit", of(a, "onHit")},
+        {".level.missing.onHit", "onHit"},
+        {"parent.missing.onHit", "onHit"},
+        {"missing.onHit", "onHit"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(name(b, k.text), k.expected);
+    }
+    EXPECT_EQ(name(level, "a.b.onHit"), of(b, "onHit"));
+    EXPECT_EQ(name(level, "parent.parent.onHit"), of(level, "onHit")); // two parents on a root
+}
+
+TEST_F(EventNamesTest, NamesWithoutANodeAreGlobal)
+{
+    EXPECT_EQ(name(nullptr, "levelLoaded"), "levelLoaded");
+    EXPECT_EQ(name(nullptr, "parent.onHit"), "onHit");
+    EXPECT_TRUE(events.createEventName(b, "").empty());
+    EXPECT_TRUE(events.createEventName(b, nullptr).empty());
+    EXPECT_EQ(events.getEvent(b, ""), nullptr);
+}
+
+TEST_F(EventNamesTest, AMissingRootPathIsReportedAndFallsBackToTheGlobalName)
+{
+    const auto& notes = Singleton<GUIManager>::instance()->notifications();
+    const size_t before = notes.size();
+    EXPECT_EQ(name(b, "root.nowhere.onHit"), "onHit");
+    ASSERT_EQ(notes.size(), before + 1);
+    EXPECT_EQ(notes.back().text, "didn't find a node for your root.path event: root.nowhere.onHit");
+    EXPECT_EQ(notes.back().level, WarnLevel::Error);
+    EXPECT_EQ(notes.back().node, nullptr);
+    // Other prefixes fall back without a report.
+    name(b, "parent.nowhere.onHit");
+    name(b, ".nowhere.onHit");
+    EXPECT_EQ(notes.size(), before + 1);
+}
+
+TEST_F(EventNamesTest, TheSameEventIsReachedThroughEveryNameForIt)
+{
+    Event* fromChild = events.getEvent(b, "parent.opened");
+    Event* fromRoot = events.getEvent(level, "a.opened");
+    Event* byFullName = events.getEvent(b, ".level.a.opened");
+    Event* own = events.getEvent(a, "owner.opened");
+    EXPECT_EQ(fromChild, fromRoot);
+    EXPECT_EQ(fromChild, byFullName);
+    EXPECT_EQ(fromChild, own);
+    EXPECT_NE(fromChild, events.getEvent(b, "opened"));
+    EXPECT_EQ(events.getEvent(b, ".achievementChanged"), events.getEvent(Symbolize("achievementChanged")));
+}
+
+TEST_F(EventNamesTest, EventsOfANodeStayApartFromASuccessorInItsSlot)
+{
+    const std::string before = name(other, "gone");
+    const u16 slot = other->handle.index();
+    NodeManager::destroy(other, false);
+    Node* successor = make("other");
+    ASSERT_EQ(successor->handle.index(), slot);
+    EXPECT_NE(name(successor, "gone"), before);
+}
+
+} // namespace
