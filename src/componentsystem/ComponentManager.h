@@ -104,6 +104,12 @@ public:
                                            const std::vector<Component*>& components);
     // All components of the list whose class is exactly type.
     static void getComponents(std::vector<Component*>& out, u32 type, const std::vector<Component*>& components);
+    // The component a path names on the node (":Class(name)/..."): with find
+    // the node is first replaced by the node the path names from it
+    // (Node::find); then the node's first component of exactly that class,
+    // with the path's instance name when it gives one. Null when the node or
+    // the class is missing.
+    static Component* getComponent(Node* node, const char* path, bool find);
 
     // ---- Allocated components of a class
 
