@@ -10,7 +10,7 @@ namespace KRN {
 
 Symbol NodeUtils::getNewNodeName(Symbol fullName)
 {
-    if (!fullName.empty() && !Node::find(fullName))
+    if (!Node::find(fullName))
         return fullName;
     std::string base = fullName.empty() ? "Node" : fullName.c_str();
     size_t digits = base.size();

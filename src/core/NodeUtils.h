@@ -12,7 +12,7 @@ public:
     // A full name that no node bears: the name itself when it is free,
     // otherwise its base with the next free number of at least three digits
     // ("tree" gives "tree_001", "tree_001" gives "tree_002", "tree5" gives
-    // "tree_006"; an empty name counts as "Node").
+    // "tree_006"; a taken name without text would count as "Node").
     static Symbol getNewNodeName(Symbol fullName);
 };
 
