@@ -134,7 +134,9 @@ void Korrin::registerProperties()
 void Korrin::bindWindowConfiguration()
 {
     // Binds "rendering"/"windowSize", "fullscreen", "verticalSync" to the
-    // window's properties once the configuration store exists.
+    // window's properties once the configuration store exists. Making the
+    // render context registers those properties.
+    the<RenderContext>();
 }
 
 void Korrin::bindRuntimeConfiguration()

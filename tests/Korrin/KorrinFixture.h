@@ -43,7 +43,9 @@ protected:
         System::setTimeSource(&KorrinTest::clock);
         korrin = Singleton<Korrin>::instance();
         korrin->setGame(&game);
-        // No display to pace the frames: run them as fast as the test asks.
+        // No window, and no display to pace the frames: run them as fast as
+        // the test asks.
+        Singleton<RenderContext>::instance()->setHeadless(true);
         Singleton<RenderContext>::instance()->useVerticalSync(false);
     }
 
