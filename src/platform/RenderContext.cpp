@@ -4,7 +4,6 @@
 #include "platform/Logger.h"
 #include "platform/RenderWindow.h"
 
-#include <algorithm>
 #include <thread>
 
 namespace KRN {
@@ -53,10 +52,8 @@ void RenderContext::setWindowSize(const V2u& requested)
     // A headless context never asks the display for its size.
     if (!fromXml && !m_headless) {
         const V2u desktop = m_window->desktopSize();
-        if (m_window->desktopKnown()) {
-            const unsigned room = desktop.y > 40 ? desktop.y - 40 : 0;
-            size = V2u(std::min(size.x, desktop.x), std::min(size.y, room));
-        }
+        if (m_window->desktopKnown())
+            size = Internal::RenderWindow::clampToDesktop(size, desktop);
     }
     if (size == m_window->savedSize)
         return;

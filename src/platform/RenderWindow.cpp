@@ -44,6 +44,12 @@ RenderWindow::Placement RenderWindow::placeWindowed(V2u saved, V2u desktop)
     return p;
 }
 
+V2u RenderWindow::clampToDesktop(V2u size, V2u desktop)
+{
+    const unsigned room = desktop.y > unsigned(TitleBarRoom) ? desktop.y - unsigned(TitleBarRoom) : 0;
+    return V2u(std::min(size.x, desktop.x), std::min(size.y, room));
+}
+
 void RenderWindow::create()
 {
     close();

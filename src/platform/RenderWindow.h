@@ -48,6 +48,8 @@ public:
         unsigned y = 0;
     };
     static Placement placeWindowed(V2u saved, V2u desktop);
+    // At most the desktop's width and its height less the title-bar room.
+    static V2u clampToDesktop(V2u size, V2u desktop);
 
     // The live size; (0, 0) without a window.
     V2u size() const;
