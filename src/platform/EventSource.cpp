@@ -224,7 +224,8 @@ void EventSource::mousePressed(const sf::Event& event, unsigned windowHeight)
     input->updateMousePosition(V2i(x, y), true);
 
     const double now = System::getTime();
-    const bool doubleClick = int(button) == KRNLastButtonPressed && now - KRNLastButtonPressedTime < DoubleClickSeconds &&
+    const bool doubleClick = int(button) == KRNLastButtonPressed &&
+                             now - KRNLastButtonPressedTime < DoubleClickSeconds &&
                              std::abs(x - KRNLastButtonPressedX) <= DoubleClickPixels &&
                              std::abs(y - KRNLastButtonPressedY) <= DoubleClickPixels;
     if (doubleClick)

@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Figures, StickShaping,
                                            StickCase{{0.525f, 0}, {0.5f, 0}}, StickCase{{-0.525f, 0}, {-0.5f, 0}},
                                            StickCase{{0.85f, 0}, {1, 0}}, StickCase{{0, -1}, {0, -1}},
                                            StickCase{{0.9f, 0.9f}, {std::sqrt(0.5f), std::sqrt(0.5f)}},
-                                           StickCase{{0.525f, 0.85f}, {0.5f / std::sqrt(1.25f), 1 / std::sqrt(1.25f)}}));
+                                           StickCase{{0.525f, 0.85f},
+                                                     {0.5f / std::sqrt(1.25f), 1 / std::sqrt(1.25f)}}));
 
 TEST_F(InputManagerTest, LeftStickPushedUpReadsPositiveAndSmallDeflectionsReadZero)
 {

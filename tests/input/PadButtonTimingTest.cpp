@@ -20,8 +20,8 @@ class PadButtonHold : public KRN::Test::KorrinTest, public ::testing::WithParamI
 protected:
     static void space(bool pressed)
     {
-        Singleton<InputManager>::instance()->eventSource()->handleEvent(KRN::Test::keyEvent(sf::Keyboard::Space, pressed),
-                                                                        600);
+        const sf::Event event = KRN::Test::keyEvent(sf::Keyboard::Space, pressed);
+        Singleton<InputManager>::instance()->eventSource()->handleEvent(event, 600);
     }
 };
 
