@@ -1,6 +1,7 @@
 // Where the window goes on the desktop, and which sizes it may take.
 #include "platform/RenderWindow.h"
 
+#include "core/PropertyManager.h"
 #include "platform/RenderContext.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +67,28 @@ TEST(WindowSize, AHeadlessContextKeepsItsSizeAndOpensNothing)
     EXPECT_EQ(context.windowSize(), V2u(2560, 1600));
     context.shutdown();
     EXPECT_FALSE(context.isOpen());
+}
+
+TEST(WindowSize, TheRenderContextsPropertiesReachItsSetters)
+{
+    KRN::RenderContext* context = Singleton<KRN::RenderContext>::instance();
+    context->setHeadless(true);
+    KRN::PropertyManager* properties = Singleton<KRN::PropertyManager>::instance();
+    KRN::PropertyBase* size = properties->get("RenderContext.windowSize");
+    KRN::PropertyBase* fullscreen = properties->get("RenderContext.fullscreen");
+    KRN::PropertyBase* vsync = properties->get("RenderContext.verticalSync");
+    ASSERT_TRUE(size && fullscreen && vsync);
+    EXPECT_EQ(size->typeId(), 29);
+    EXPECT_EQ(fullscreen->typeId(), 1);
+    EXPECT_EQ(size->toString(context), "1920 1080");
+    EXPECT_TRUE(size->isDefault(context) && fullscreen->isDefault(context) && vsync->isDefault(context));
+
+    size->setString(context, "1280 720");
+    fullscreen->setString(context, "false");
+    vsync->setString(context, "false");
+    EXPECT_EQ(context->savedWindowSize(), V2u(1280, 720));
+    EXPECT_FALSE(context->fullscreen());
+    EXPECT_FALSE(context->verticalSync());
+    Singleton<KRN::RenderContext>::destroyInstance();
+    Singleton<KRN::PropertyManager>::destroyInstance();
 }
