@@ -15,7 +15,11 @@ namespace KRN::Internal {
 
 RenderWindow::RenderWindow() = default;
 
-RenderWindow::~RenderWindow() { close(); }
+RenderWindow::~RenderWindow()
+{
+    close();
+    m_displayHold.reset(); // the display goes after the window
+}
 
 bool RenderWindow::displayAvailable() { return X11Display::available(); }
 
@@ -23,6 +27,7 @@ V2u RenderWindow::desktopSize()
 {
     if (!m_desktopRead && displayAvailable()) {
         m_desktopRead = true;
+        m_displayHold = std::make_unique<sf::Cursor>();
         sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
         m_desktop = V2u(desktop.width, desktop.height);
     }
@@ -69,6 +74,7 @@ void RenderWindow::create()
                                             sf::ContextSettings(24, 8, 0, 2, 1));
     if (!m_window->isOpen())
         KRN_FATAL("The window could not be opened.");
+    X11Display::setOwnerProcess(m_window->getSystemHandle());
     KRN_LOG("success");
 
     // Every context shares its objects with SFML's hidden one, so the entry

@@ -5,8 +5,9 @@
 #include <memory>
 
 namespace sf {
+class Cursor;
 class Window;
-}
+} // namespace sf
 
 namespace KRN::Internal {
 
@@ -72,6 +73,10 @@ public:
     bool desktopKnown() const { return m_desktopRead && m_desktop.x > 0; }
 
 private:
+    // Holds SFML's connection to the display from the first question on, so
+    // closing and opening the window again never reconnects (a busy X server
+    // may turn a connection away, and SFML ends the process then).
+    std::unique_ptr<sf::Cursor> m_displayHold;
     std::unique_ptr<sf::Window> m_window;
     V2u m_desktop{0, 0};
     bool m_desktopRead = false;

@@ -35,7 +35,9 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
         break;
     case EndBy::WindowClosed: {
         unsigned long window = 0;
-        ASSERT_TRUE(KRN::Test::waitFor([&] { return (window = KRN::Test::findWindowByTitle("TARNVALE")) != 0; }, 10));
+        // Other tests may have windows of the same title open meanwhile.
+        auto found = [&] { return (window = KRN::Test::findWindow("TARNVALE", game.pid)) != 0; };
+        ASSERT_TRUE(KRN::Test::waitFor(found, 10));
         ASSERT_TRUE(KRN::Test::requestWindowClose(window));
         break;
     }

@@ -4,11 +4,29 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace KRN::Test {
 
 namespace {
+
+// Windows of other processes come and go while the tree is walked: an error
+// about a window that is gone only means it is not the one looked for.
+int ignoreErrors(::Display*, XErrorEvent*) { return 0; }
+
+// Xvfb under load turns a connection away now and then.
+::Display* openDisplay()
+{
+    XSetErrorHandler(&ignoreErrors);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (::Display* display = XOpenDisplay(nullptr))
+            return display;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * (attempt + 1)));
+    }
+    return nullptr;
+}
 
 bool hasTitle(::Display* display, Window window, const std::string& title)
 {
@@ -21,9 +39,25 @@ bool hasTitle(::Display* display, Window window, const std::string& title)
     return same;
 }
 
-Window search(::Display* display, Window window, const std::string& title)
+bool ownedBy(::Display* display, Window window, long pid)
 {
-    if (hasTitle(display, window, title))
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == 0 || XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                                            &count, &after, &data) != Success)
+        return false;
+    const bool owned = data && count == 1 && format == 32 && long(*reinterpret_cast<unsigned long*>(data)) == pid;
+    if (data)
+        XFree(data);
+    return owned;
+}
+
+Window search(::Display* display, Window window, const std::string& title, long pid)
+{
+    if (hasTitle(display, window, title) && ownedBy(display, window, pid))
         return window;
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -32,7 +66,7 @@ Window search(::Display* display, Window window, const std::string& title)
         return 0;
     Window found = 0;
     for (unsigned i = 0; i < count && !found; ++i)
-        found = search(display, children[i], title);
+        found = search(display, children[i], title, pid);
     if (children)
         XFree(children);
     return found;
@@ -40,19 +74,19 @@ Window search(::Display* display, Window window, const std::string& title)
 
 } // namespace
 
-unsigned long findWindowByTitle(const std::string& title)
+unsigned long findWindow(const std::string& title, long pid)
 {
-    ::Display* display = XOpenDisplay(nullptr);
+    ::Display* display = openDisplay();
     if (!display)
         return 0;
-    Window found = search(display, DefaultRootWindow(display), title);
+    Window found = search(display, DefaultRootWindow(display), title, pid);
     XCloseDisplay(display);
     return found;
 }
 
 bool requestWindowClose(unsigned long window)
 {
-    ::Display* display = XOpenDisplay(nullptr);
+    ::Display* display = openDisplay();
     if (!display)
         return false;
     XEvent event;

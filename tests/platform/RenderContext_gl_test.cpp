@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 using namespace KRN;
 
@@ -35,8 +36,8 @@ protected:
         context().setHeadless(false);
         context().useVerticalSync(false);
         context().setFullscreen(false);
-        const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
-        desktopSize = V2u(desktop.width, desktop.height);
+        desktopSize = context().window().desktopSize();
+        ASSERT_GT(desktopSize.x, 0u);
     }
 
     void TearDown() override
@@ -85,6 +86,8 @@ TEST_F(RenderContextTest, OpensAWindowWithACompatibilityContextOfAtLeastTwoPoint
     EXPECT_EQ(settings.attributeFlags & sf::ContextSettings::Core, 0u);
     EXPECT_GE(settings.depthBits, 24u);
     EXPECT_GE(settings.stencilBits, 8u);
+    EXPECT_EQ(KRN::Test::findWindow("TARNVALE", long(getpid())), context().window().window()->getSystemHandle())
+        << "the window names its title and owner process";
 
     const Internal::RenderWindow::Placement place = Internal::RenderWindow::placeWindowed({640, 360}, desktopSize);
     char expected[256];

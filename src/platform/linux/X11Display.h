@@ -7,4 +7,9 @@ namespace KRN::X11Display {
 // macros (None, Status, ...) stay inside this pair of files.
 bool available();
 
+// Tells the window system which process owns the window (_NET_WM_PID), as
+// window managers expect, so the window can be told apart from other windows
+// of the same title.
+void setOwnerProcess(unsigned long window);
+
 } // namespace KRN::X11Display
