@@ -86,7 +86,8 @@ Length readLength(const char*& p)
 // text asks for something the arguments cannot give.
 bool readSpec(const char*& p, Spec& spec, const FormatArg* args, size_t count, size_t& next)
 {
-    spec.text = "%";
+    spec.text.clear();
+    spec.text.push_back('%');
     while (isFlag(*p))
         spec.text += *p++;
     if (!readNumber(p, spec.text, args, count, next))

@@ -73,8 +73,10 @@ std::string flags(bool alt, bool control, bool shift)
 std::string numbers(std::initializer_list<long long> values)
 {
     std::string text;
-    for (long long v : values)
-        text += " " + std::to_string(v);
+    for (long long v : values) {
+        text += ' ';
+        text += std::to_string(v);
+    }
     return text;
 }
 
