@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +59,8 @@ struct GameProcess {
             setenv("XDG_DATA_HOME", (home + "/share").c_str(), 1);
             if (!withDisplay)
                 unsetenv("DISPLAY");
+            const rlimit noCore = {0, 0}; // a fatal stop leaves no core file behind
+            setrlimit(RLIMIT_CORE, &noCore);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
