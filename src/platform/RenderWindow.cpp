@@ -77,8 +77,8 @@ void RenderWindow::create()
     X11Display::setOwnerProcess(m_window->getSystemHandle());
     KRN_LOG("success");
 
-    // Every context shares its objects with SFML's hidden one, so the entry
-    // points stay valid across re-creation; loading them again is cheap.
+    // A new context: GLEW loads the entry points for it (cheap when the
+    // driver is the same, as it is when the window is opened again).
     m_window->setActive(true);
     glewExperimental = GL_TRUE;
     if (GLenum result = glewInit(); result != GLEW_OK)
