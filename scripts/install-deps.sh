@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config git
   libbox2d-dev libtinyxml-dev libsoil-dev libzip-dev zlib1g-dev
-  libsfml-dev libglm-dev libgl-dev libglew-dev
+  libsfml-dev libx11-dev libglm-dev libgl-dev libglew-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
   fonts-dejavu-core

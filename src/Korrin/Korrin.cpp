@@ -137,6 +137,9 @@ void Korrin::bindWindowConfiguration()
     // The window registers its properties when it is first made: make it first.
     RenderContext* window = the<RenderContext>();
     ConfigurationManager* config = the<ConfigurationManager>();
+    // A window size that came from a configuration file is not clamped to the desktop.
+    RenderContext::setXmlEntryQuery(
+        [](const char* group, const char* key) { return the<ConfigurationManager>()->isXmlEntry(key, group); });
     config->addConfigurationProperty("windowSize", "RenderContext.windowSize", window, "rendering", true, true);
     config->addConfigurationProperty("fullscreen", "RenderContext.fullscreen", window, "rendering", true, true);
     config->addConfigurationProperty("verticalSync", "RenderContext.verticalSync", window, "rendering", true, true);

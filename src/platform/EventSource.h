@@ -1,18 +1,64 @@
 #pragma once
 
+#include "input/InputCodes.h"
+
+#include <array>
+
+namespace sf {
+class Event;
+}
+
 namespace KRN::Internal {
 
 // Drains the window's event queue once per frame inside the input update and
-// turns window, keyboard, mouse and focus events into the input signals. No
-// window exists yet, so the only event it delivers is the operating system's
-// quit request, which ends the main loop.
+// turns window, keyboard, mouse and focus events into the input signals,
+// keeping the input manager's key table and mouse state current on the way.
+// The gamepad devices and the operating system's quit request are served by
+// the same pump, so their callbacks run inside it too.
+//
+// SFML 2 reports each wheel axis as an event of its own; the pump joins a
+// vertical and a horizontal scroll that follow each other into one wheel
+// event with both deltas, as one scroll of the platform carries them.
 class EventSource {
 public:
-    // Fills the key table.
-    void init() {}
+    // SFML 2.5's key count (sf::Keyboard::KeyCount).
+    static constexpr int SfmlKeyCount = 101;
+    static constexpr double DoubleClickSeconds = 0.5;
+    static constexpr int DoubleClickPixels = 3;
+    static constexpr double WheelScale = 1000000.0;
+
+    // Fills the key table and forgets the latest mouse press.
+    void init();
     // The event pump.
     void update();
     void shutdown() {}
+
+    // Handles one window event; windowHeight flips SFML's top-left origin to
+    // the engine's bottom-left one.
+    void handleEvent(const sf::Event& event, unsigned windowHeight);
+    // The end of a pump: a wheel event still held back goes out.
+    void endOfEvents();
+
+    // The engine key of an SFML key code; 0 for keys without one.
+    static Key::Code engineKey(int sfmlKey);
+    // A wheel delta in the unit of the wheel signals, truncated to 32 bits.
+    static int wheelDelta(float delta);
+
+private:
+    void handleKey(const sf::Event& event, bool pressed);
+    void mousePressed(const sf::Event& event, unsigned windowHeight);
+    void mouseWheel(const sf::Event& event);
+
+    static inline std::array<Key::Code, SfmlKeyCount> SFMLtoKRNkey{};
+    static inline int KRNLastButtonPressed = -1;
+    static inline double KRNLastButtonPressedTime = -1.0;
+    static inline int KRNLastButtonPressedX = -1;
+    static inline int KRNLastButtonPressedY = -1;
+
+    bool m_wheelX = false;
+    bool m_wheelY = false;
+    int m_wheelDeltaX = 0;
+    int m_wheelDeltaY = 0;
 };
 
 } // namespace KRN::Internal

@@ -1,16 +1,96 @@
 #include "platform/RenderContext.h"
 
+#include "core/PropertyRegistrar.h"
+#include "platform/Logger.h"
+#include "platform/RenderWindow.h"
+
 #include <thread>
 
 namespace KRN {
 
-void RenderContext::init() {}
+RenderContext::RenderContext() : m_window(std::make_unique<Internal::RenderWindow>())
+{
+    PropertyRegistrar<RenderContext> p("RenderContext");
+    p.rw("windowSize", &RenderContext::savedWindowSize, &RenderContext::setWindowSize, V2u(1920, 1080), " ");
+    p.rw("fullscreen", &RenderContext::fullscreen, &RenderContext::setFullscreen, true, " ");
+    p.rw("verticalSync", &RenderContext::verticalSync, &RenderContext::useVerticalSync, true, " ");
+}
 
-void RenderContext::shutdown() { m_open = false; }
+RenderContext::~RenderContext() = default;
+
+void RenderContext::init()
+{
+    m_window->focus = true;
+    m_open = true;
+    if (m_headless) {
+        KRN_LOG("* Running without a window");
+        return;
+    }
+    m_window->create();
+}
+
+void RenderContext::shutdown()
+{
+    m_window->close();
+    m_open = false;
+}
+
+void RenderContext::recreate()
+{
+    if (m_open && !m_headless)
+        m_window->create();
+}
+
+V2u RenderContext::windowSize() const { return m_window->isOpen() ? m_window->size() : m_window->savedSize; }
+
+V2u RenderContext::savedWindowSize() const { return m_window->savedSize; }
+
+void RenderContext::setWindowSize(const V2u& requested)
+{
+    V2u size = requested;
+    const bool fromXml = s_xmlEntryQuery && s_xmlEntryQuery("rendering", "windowSize");
+    // A headless context never asks the display for its size.
+    if (!fromXml && !m_headless) {
+        const V2u desktop = m_window->desktopSize();
+        if (m_window->desktopKnown())
+            size = Internal::RenderWindow::clampToDesktop(size, desktop);
+    }
+    if (size == m_window->savedSize)
+        return;
+    m_window->savedSize = size;
+    recreate();
+}
+
+bool RenderContext::fullscreen() const { return m_window->fullscreen; }
+
+void RenderContext::setFullscreen(const bool& on)
+{
+    if (on == m_window->fullscreen)
+        return;
+    m_window->fullscreen = on;
+    recreate();
+}
+
+bool RenderContext::verticalSync() const { return m_window->verticalSync; }
+
+void RenderContext::useVerticalSync(const bool& on)
+{
+    m_window->verticalSync = on;
+    if (m_open)
+        m_window->applyVerticalSync();
+}
 
 void RenderContext::postDraw()
 {
-    if (!m_verticalSync)
+    if (m_window->isOpen())
+        m_window->display();
+    else
+        paceWithoutWindow();
+}
+
+void RenderContext::paceWithoutWindow()
+{
+    if (!m_window->verticalSync)
         return;
     const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
     Clock::time_point now = Clock::now();
@@ -20,6 +100,20 @@ void RenderContext::postDraw()
     else
         next = now; // late: start a new cadence instead of catching up
     m_lastSwap = next;
+}
+
+bool RenderContext::hasFocus() const { return m_window->focus; }
+
+void RenderContext::setFocus(bool focus) { m_window->focus = focus; }
+
+void RenderContext::setCursorVisible(bool visible) { m_window->setCursorVisible(visible); }
+
+void RenderContext::setCursorPosition(V2i position)
+{
+    if (!m_window->isOpen())
+        return;
+    const int height = int(m_window->size().y);
+    m_window->setCursorPosition(V2i(position.x, height - position.y));
 }
 
 } // namespace KRN

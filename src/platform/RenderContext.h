@@ -1,36 +1,90 @@
 #pragma once
 
 #include "core/Singleton.h"
+#include "math/Types.h"
 
 #include <chrono>
+#include <memory>
 
 namespace KRN {
 
-// The application window with its OpenGL context. Not built yet: no window
-// is opened, so there is nothing to draw into or swap. Frame pacing, which the
-// display's vertical sync gives a window, is kept: with vertical sync on, the
-// swap waits for the next 1/60 s, so a windowless run does not spin.
+namespace Internal {
+class RenderWindow;
+}
+
+// The one application window with its OpenGL context. Its properties
+// "RenderContext.windowSize", "RenderContext.fullscreen" and
+// "RenderContext.verticalSync" are registered when it is made, so the
+// configuration ("rendering": "windowSize", "fullscreen", "verticalSync")
+// can be bound to them before init opens the window.
+//
+// A headless context opens no window (engine tests and tools): the frame
+// still ends in postDraw, which then paces the loop at 60 frames a second
+// while vertical sync is on, as a display would.
 class RenderContext {
 public:
-    // Opens the window.
+    // Tells whether the configuration entry of that group and key was read
+    // from an XML file. Installed by the configuration store; without one no
+    // entry counts as read from XML.
+    using XmlEntryQuery = bool (*)(const char* group, const char* key);
+
+    RenderContext();
+    ~RenderContext();
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
+
+    // Focus on, then the window opens (unless headless).
     void init();
-    // Closes the window.
+    // Closes and destroys the window.
     void shutdown();
-    // Nothing to prepare before drawing.
+
+    void setHeadless(bool headless) { m_headless = headless; }
+    bool headless() const { return m_headless; }
+    bool isOpen() const { return m_open; }
+
+    // The live window's size in pixels; the saved size while no window exists.
+    V2u windowSize() const;
+    V2u savedWindowSize() const;
+    // The size a windowed window opens with. Unless the configuration read it
+    // from XML it is clamped to the desktop (at most its width, and its height
+    // less 40); a change re-creates an open window.
+    void setWindowSize(const V2u& size);
+    bool fullscreen() const;
+    // A change re-creates an open window.
+    void setFullscreen(const bool& on);
+    bool verticalSync() const;
+    // Applied to an open window at once.
+    void useVerticalSync(const bool& on);
+
+    static void setXmlEntryQuery(XmlEntryQuery query) { s_xmlEntryQuery = query; }
+
     void preDraw() {}
     // Swaps the buffers: the end of every frame.
     void postDraw();
+    // This platform has no display rotation.
+    float getRotation() const { return 0.0f; }
 
-    bool isOpen() const { return m_open; }
-    bool verticalSync() const { return m_verticalSync; }
-    void useVerticalSync(bool on) { m_verticalSync = on; }
+    // True after init and after gaining focus, false after losing it.
+    bool hasFocus() const;
+    void setFocus(bool focus);
+    void setCursorVisible(bool visible);
+    // Engine coordinates: window pixels with the origin at the bottom-left.
+    void setCursorPosition(V2i position);
+
+    // The window wrapper, for the event pump.
+    Internal::RenderWindow& window() { return *m_window; }
 
 private:
     using Clock = std::chrono::steady_clock;
 
+    void recreate();
+    void paceWithoutWindow();
+
+    std::unique_ptr<Internal::RenderWindow> m_window;
     bool m_open = false;
-    bool m_verticalSync = true;
+    bool m_headless = false;
     Clock::time_point m_lastSwap = Clock::now();
+    static inline XmlEntryQuery s_xmlEntryQuery = nullptr;
 };
 
 } // namespace KRN

@@ -6,7 +6,11 @@
 #include "platform/System.h"
 #include "platform/linux/QuitRequest.h"
 
+#include "common/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -43,7 +47,9 @@ protected:
         System::setTimeSource(&KorrinTest::clock);
         korrin = Singleton<Korrin>::instance();
         korrin->setGame(&game);
-        // No display to pace the frames: run them as fast as the test asks.
+        // No window, and no display to pace the frames: run them as fast as
+        // the test asks.
+        Singleton<RenderContext>::instance()->setHeadless(true);
         Singleton<RenderContext>::instance()->useVerticalSync(false);
     }
 
@@ -59,6 +65,14 @@ protected:
     }
 
     void start() { korrin->init(); }
+
+    // The per-user "Options.xml" start-up will read, with these groups.
+    static void writeOptions(const std::string& groups)
+    {
+        const char* share = std::getenv("XDG_DATA_HOME");
+        std::string folder = std::string(share ? share : ".") + "/Tarnvale";
+        KRN::Test::writeFile(folder + "/Options.xml", "<root>" + groups + "</root>\n");
+    }
 
     // One frame that took `seconds` of wall-clock time.
     void frame(double seconds)

@@ -1,6 +1,6 @@
 #include "gamepad/EvdevBackend.h"
 
-#include "FakeGamepadBackend.h"
+#include "common/FakeGamepadBackend.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>

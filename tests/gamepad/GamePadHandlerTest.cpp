@@ -1,6 +1,6 @@
 #include "gamepad/GamePadHandler.h"
 
-#include "FakeGamepadBackend.h"
+#include "common/FakeGamepadBackend.h"
 #include "common/TestSupport.h"
 #include "gamepad/Gamepad.h"
 #include "platform/Logger.h"

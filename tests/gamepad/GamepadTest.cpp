@@ -1,6 +1,6 @@
 #include "gamepad/Gamepad.h"
 
-#include "FakeGamepadBackend.h"
+#include "common/FakeGamepadBackend.h"
 #include "gamepad/EvdevBackend.h"
 
 #include <gtest/gtest.h>

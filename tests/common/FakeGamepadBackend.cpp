@@ -1,4 +1,4 @@
-#include "FakeGamepadBackend.h"
+#include "common/FakeGamepadBackend.h"
 
 #include "gamepad/Gamepad.h"
 

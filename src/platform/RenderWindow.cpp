@@ -1,0 +1,143 @@
+#include "platform/RenderWindow.h"
+
+#include "core/Fatal.h"
+#include "input/InputEvents.h"
+#include "platform/Logger.h"
+#include "platform/linux/X11Display.h"
+
+#include <GL/glew.h>
+#include <SFML/Window.hpp>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace KRN::Internal {
+
+RenderWindow::RenderWindow() = default;
+
+RenderWindow::~RenderWindow()
+{
+    close();
+    m_displayHold.reset(); // the display goes after the window
+}
+
+bool RenderWindow::displayAvailable() { return X11Display::available(); }
+
+V2u RenderWindow::desktopSize()
+{
+    if (!m_desktopRead && displayAvailable()) {
+        m_desktopRead = true;
+        m_displayHold = std::make_unique<sf::Cursor>();
+        sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+        m_desktop = V2u(desktop.width, desktop.height);
+    }
+    return m_desktop;
+}
+
+RenderWindow::Placement RenderWindow::placeWindowed(V2u saved, V2u desktop)
+{
+    Placement p;
+    p.placementHeight = static_cast<unsigned>(uint64_t(saved.x) * 9 / 16);
+    // On a desktop wider than 16:9 the difference can be negative: no room
+    // for a title bar then either.
+    const int64_t room = int64_t(desktop.y) - int64_t(p.placementHeight);
+    p.titleBar = room >= TitleBarRoom;
+    const int64_t x = (int64_t(desktop.x) - int64_t(saved.x)) / 2;
+    const int64_t y = room / 2 - (p.titleBar ? TitleBarLift : 0);
+    p.x = static_cast<unsigned>(std::max<int64_t>(0, x));
+    p.y = static_cast<unsigned>(std::max<int64_t>(0, y));
+    return p;
+}
+
+V2u RenderWindow::clampToDesktop(V2u size, V2u desktop)
+{
+    const unsigned room = desktop.y > unsigned(TitleBarRoom) ? desktop.y - unsigned(TitleBarRoom) : 0;
+    return V2u(std::min(size.x, desktop.x), std::min(size.y, room));
+}
+
+void RenderWindow::create()
+{
+    close();
+    const V2u desktop = desktopSize();
+    const V2u size = fullscreen ? desktop : savedSize;
+    KRN_LOGN("* Creating Renderwindow (%u x %u - %s) .... ", size.x, size.y, fullscreen ? "fullscreen" : "windowed");
+    if (!desktopKnown())
+        KRN_FATAL("There is no display to open the window on: set DISPLAY, or run the game under xvfb-run.");
+
+    Placement placement;
+    sf::Uint32 style = sf::Style::Fullscreen;
+    if (!fullscreen) {
+        placement = placeWindowed(savedSize, desktop);
+        style = placement.titleBar ? (sf::Style::Titlebar | sf::Style::Close) : sf::Style::None;
+    }
+    m_window = std::make_unique<sf::Window>(sf::VideoMode(size.x, size.y, 32), Title, style,
+                                            sf::ContextSettings(24, 8, 0, 2, 1));
+    if (!m_window->isOpen())
+        KRN_FATAL("The window could not be opened.");
+    X11Display::setOwnerProcess(m_window->getSystemHandle());
+    KRN_LOG("success");
+
+    // A new context: GLEW loads the entry points for it (cheap when the
+    // driver is the same, as it is when the window is opened again).
+    m_window->setActive(true);
+    glewExperimental = GL_TRUE;
+    if (GLenum result = glewInit(); result != GLEW_OK)
+        KRN_LOG("* glewInit failed: %s", reinterpret_cast<const char*>(glewGetErrorString(result)));
+    const sf::ContextSettings settings = m_window->getSettings();
+    if (settings.majorVersion * 10 + settings.minorVersion < 21)
+        KRN_LOG("* The OpenGL context is version %u.%u, below 2.1", settings.majorVersion, settings.minorVersion);
+
+    KRN_LOGN("* Positioning Renderwindow to %u/%u.... ", placement.x, placement.y);
+    m_window->setPosition(sf::Vector2i(int(placement.x), int(placement.y)));
+    const V2u live = this->size();
+    InputEvents::OnResize.emit(live.x, live.y);
+    KRN_LOG("success");
+
+    KRN_LOGN("* Setting vsync to %i.... ", verticalSync ? 1 : 0);
+    applyVerticalSync();
+    KRN_LOG("success");
+}
+
+void RenderWindow::close()
+{
+    if (!m_window)
+        return;
+    m_window->close();
+    m_window.reset();
+}
+
+bool RenderWindow::isOpen() const { return m_window && m_window->isOpen(); }
+
+V2u RenderWindow::size() const
+{
+    if (!m_window)
+        return V2u(0, 0);
+    sf::Vector2u s = m_window->getSize();
+    return V2u(s.x, s.y);
+}
+
+void RenderWindow::display()
+{
+    if (m_window)
+        m_window->display();
+}
+
+void RenderWindow::applyVerticalSync()
+{
+    if (m_window)
+        m_window->setVerticalSyncEnabled(verticalSync);
+}
+
+void RenderWindow::setCursorVisible(bool visible)
+{
+    if (m_window)
+        m_window->setMouseCursorVisible(visible);
+}
+
+void RenderWindow::setCursorPosition(V2i position)
+{
+    if (m_window)
+        sf::Mouse::setPosition(sf::Vector2i(position.x, position.y), *m_window);
+}
+
+} // namespace KRN::Internal

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "math/Types.h"
+
+#include <memory>
+
+namespace sf {
+class Cursor;
+class Window;
+} // namespace sf
+
+namespace KRN::Internal {
+
+// The SFML window and its OpenGL context (2.1 compatibility, 24-bit depth,
+// 8-bit stencil), with the configured size, fullscreen and vertical sync.
+//
+// SFML ends the process when it cannot reach the X server, so the display is
+// checked before SFML is asked anything about it; the desktop mode is read
+// on first need for the same reason, so a windowless run never touches X.
+class RenderWindow {
+public:
+    static constexpr const char* Title = "TARNVALE";
+    // Below this much room between window and desktop height, no title bar.
+    static constexpr int TitleBarRoom = 40;
+    // A window with a title bar sits this much higher than centred.
+    static constexpr int TitleBarLift = 30;
+
+    RenderWindow();
+    ~RenderWindow();
+    RenderWindow(const RenderWindow&) = delete;
+    RenderWindow& operator=(const RenderWindow&) = delete;
+
+    // True when an X display can be opened.
+    static bool displayAvailable();
+
+    // Opens the window, closing an open one first; logs every step. Without a
+    // display there is nothing to open the window on: that is fatal.
+    void create();
+    void close();
+    bool isOpen() const;
+
+    // Where a window of the saved size goes on the desktop. The title-bar
+    // decision and the centring use the 16:9 height of the saved width; a
+    // position that would be off the desktop's top-left becomes 0.
+    struct Placement {
+        unsigned placementHeight = 0;
+        bool titleBar = false;
+        unsigned x = 0;
+        unsigned y = 0;
+    };
+    static Placement placeWindowed(V2u saved, V2u desktop);
+    // At most the desktop's width and its height less the title-bar room.
+    static V2u clampToDesktop(V2u size, V2u desktop);
+
+    // The live size; (0, 0) without a window.
+    V2u size() const;
+    // Swaps the buffers.
+    void display();
+    void applyVerticalSync();
+    void setCursorVisible(bool visible);
+    // Window pixels, top-left origin.
+    void setCursorPosition(V2i position);
+
+    sf::Window* window() const { return m_window.get(); }
+
+    bool fullscreen = true;
+    bool verticalSync = true;
+    V2u savedSize{1920, 1080};
+    bool focus = false;
+
+    // The desktop video mode, read once; (0, 0) when there is no display.
+    V2u desktopSize();
+    bool desktopKnown() const { return m_desktopRead && m_desktop.x > 0; }
+
+private:
+    // Holds SFML's connection to the display from the first question on, so
+    // closing and opening the window again never reconnects (a busy X server
+    // may turn a connection away, and SFML ends the process then).
+    std::unique_ptr<sf::Cursor> m_displayHold;
+    std::unique_ptr<sf::Window> m_window;
+    V2u m_desktop{0, 0};
+    bool m_desktopRead = false;
+};
+
+} // namespace KRN::Internal

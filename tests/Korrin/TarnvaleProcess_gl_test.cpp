@@ -1,0 +1,73 @@
+// The game executable in a real window: it starts, runs frames and shuts down
+// in order when asked to end (SIGTERM, SIGINT, or closing its window),
+// exiting with 0.
+#include "ProcessSupport.h"
+#include "common/X11TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using KRN::Test::GameProcess;
+
+namespace {
+
+enum class EndBy { Sigterm, Sigint, WindowClosed };
+
+class TarnvaleProcess : public ::testing::TestWithParam<EndBy> {};
+
+} // namespace
+
+TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
+{
+    GameProcess game;
+    ASSERT_TRUE(game.start("tarnvale-" + std::to_string(int(GetParam())), true));
+    EXPECT_TRUE(game.waitUntilStarted());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(game.running()) << "the game ended on its own:\n" << game.logText();
+
+    switch (GetParam()) {
+    case EndBy::Sigterm:
+        kill(game.pid, SIGTERM);
+        break;
+    case EndBy::Sigint:
+        kill(game.pid, SIGINT);
+        break;
+    case EndBy::WindowClosed: {
+        unsigned long window = 0;
+        // Other tests may have windows of the same title open meanwhile.
+        auto found = [&] { return (window = KRN::Test::findWindow("TARNVALE", game.pid)) != 0; };
+        ASSERT_TRUE(KRN::Test::waitFor(found, 10));
+        ASSERT_TRUE(KRN::Test::requestWindowClose(window));
+        break;
+    }
+    }
+    ASSERT_TRUE(game.waitForEnd());
+    ASSERT_TRUE(WIFEXITED(game.status)) << "killed by signal " << WTERMSIG(game.status);
+    EXPECT_EQ(WEXITSTATUS(game.status), 0);
+
+    const std::vector<std::string> all = KRN::Test::readLines(game.log);
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all.front().rfind("--- Log begins on ", 0), 0u);
+    EXPECT_EQ(all.back().rfind("--- Log ends on ", 0), 0u);
+    size_t banners = 0, created = 0;
+    for (const std::string& line : all) {
+        banners += line.rfind("--- Log", 0) == 0;
+        created += line.rfind("* Creating Renderwindow (", 0) == 0 && line.find("success") != std::string::npos;
+    }
+    EXPECT_EQ(banners, 2u);
+    EXPECT_EQ(created, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, TarnvaleProcess,
+                         ::testing::Values(EndBy::Sigterm, EndBy::Sigint, EndBy::WindowClosed),
+                         [](const ::testing::TestParamInfo<EndBy>& info) {
+                             switch (info.param) {
+                             case EndBy::Sigterm:
+                                 return std::string("SIGTERM");
+                             case EndBy::Sigint:
+                                 return std::string("SIGINT");
+                             default:
+                                 return std::string("WindowClosed");
+                             }
+                         });

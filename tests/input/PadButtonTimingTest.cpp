@@ -1,0 +1,53 @@
+// Pad button press times run on the application's real time: the engine runs
+// headless with a clock of the test's.
+#include "Korrin/KorrinFixture.h"
+
+#include "common/InputTestSupport.h"
+#include "input/InputManager.h"
+#include "platform/EventSource.h"
+
+using namespace KRN;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct HoldCase {
+    double seconds;
+    bool withDuration;
+};
+
+class PadButtonHold : public KRN::Test::KorrinTest, public ::testing::WithParamInterface<HoldCase> {
+protected:
+    static void space(bool pressed)
+    {
+        const sf::Event event = KRN::Test::keyEvent(sf::Keyboard::Space, pressed);
+        Singleton<InputManager>::instance()->eventSource()->handleEvent(event, 600);
+    }
+};
+
+} // namespace
+
+TEST_P(PadButtonHold, ReleaseCountsAsHeldWithDurationBetweenATenthAndThreeSeconds)
+{
+    start();
+    frame(1.0 / 60.0);
+    KRN::Test::SignalRecorder signals;
+    space(true);
+    const float pressedAt = Singleton<InputManager>::instance()->pressTime(0, Joy::Cross);
+    EXPECT_FLOAT_EQ(pressedAt, float(korrin->realTime()));
+
+    const int steps = int(GetParam().seconds * 60.0 + 0.5);
+    for (int i = 0; i < steps; ++i)
+        frame(1.0 / 60.0);
+    const float held = float(GetParam().seconds);
+    EXPECT_TRUE(Singleton<InputManager>::instance()->isGamepadButtonDownForDuration(0, Joy::Cross, held / 2));
+    EXPECT_FALSE(Singleton<InputManager>::instance()->isGamepadButtonDownForDuration(0, Joy::Cross, held * 2));
+    space(false);
+    Lines expected{"PadPressed 0 14", "PadReleased 0 14"};
+    if (GetParam().withDuration)
+        expected.push_back("PadReleasedWithDuration 0 14");
+    EXPECT_EQ(signals.starting("Pad"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, PadButtonHold,
+                         ::testing::Values(HoldCase{0.05, false}, HoldCase{1.0, true}, HoldCase{4.0, false}));

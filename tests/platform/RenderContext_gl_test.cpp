@@ -1,0 +1,171 @@
+// The window and its OpenGL context under Xvfb: creation, its log lines,
+// drawing and swapping, re-creation, and a close request from the window
+// system reaching the input signals.
+#include "platform/RenderContext.h"
+
+#include "common/InputTestSupport.h"
+#include "common/TestSupport.h"
+#include "common/X11TestSupport.h"
+#include "core/PropertyManager.h"
+#include "input/InputManager.h"
+#include "platform/Logger.h"
+#include "platform/RenderWindow.h"
+
+#include <GL/glew.h>
+#include <SFML/Window.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+using namespace KRN;
+
+namespace {
+
+class RenderContextTest : public KRN::Test::InputTest {
+protected:
+    void SetUp() override
+    {
+        if (!logger.started())
+            logger.start(true);
+        logStart = KRN::Test::readFile(logger.path()).size();
+        InputTest::SetUp();
+        context().shutdown(); // the fixture's headless one
+        context().setHeadless(false);
+        context().useVerticalSync(false);
+        context().setFullscreen(false);
+        desktopSize = context().window().desktopSize();
+        ASSERT_GT(desktopSize.x, 0u);
+    }
+
+    void TearDown() override
+    {
+        RenderContext::setXmlEntryQuery(nullptr);
+        context().shutdown();
+        InputTest::TearDown();
+    }
+
+    static RenderContext& context() { return *Singleton<RenderContext>::instance(); }
+
+    std::string newLog() const { return KRN::Test::readFile(logger.path()).substr(logStart); }
+
+    size_t logStart = 0;
+    V2u desktopSize;
+};
+
+bool fromXml(const char* group, const char* key)
+{
+    return std::string(group) == "rendering" && std::string(key) == "windowSize";
+}
+
+} // namespace
+
+TEST_F(RenderContextTest, OpensAWindowWithACompatibilityContextOfAtLeastTwoPointOne)
+{
+    KRN::Test::SignalRecorder signals;
+    context().setWindowSize({640, 360});
+    context().init();
+    ASSERT_TRUE(context().isOpen());
+    EXPECT_EQ(context().windowSize(), V2u(640, 360));
+    EXPECT_EQ(signals.take(), std::vector<std::string>{"Resize 640 360"});
+
+    int major = 0, minor = 0;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    ASSERT_EQ(std::sscanf(version, "%d.%d", &major, &minor), 2) << version;
+    EXPECT_GE(major * 10 + minor, 21) << version;
+    EXPECT_TRUE(GLEW_VERSION_2_1) << "GLEW was not loaded for the window's context";
+    if (major * 10 + minor >= 32) {
+        GLint profile = 0;
+        glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+        EXPECT_TRUE(profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) << "profile mask " << profile;
+    }
+    const sf::ContextSettings settings = context().window().window()->getSettings();
+    EXPECT_EQ(settings.attributeFlags & sf::ContextSettings::Core, 0u);
+    EXPECT_GE(settings.depthBits, 24u);
+    EXPECT_GE(settings.stencilBits, 8u);
+    EXPECT_EQ(KRN::Test::findWindow("TARNVALE", long(getpid())), context().window().window()->getSystemHandle())
+        << "the window names its title and owner process";
+
+    const Internal::RenderWindow::Placement place = Internal::RenderWindow::placeWindowed({640, 360}, desktopSize);
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "* Creating Renderwindow (640 x 360 - windowed) .... success\n"
+                  "* Positioning Renderwindow to %u/%u.... success\n"
+                  "* Setting vsync to 0.... success\n",
+                  place.x, place.y);
+    EXPECT_NE(newLog().find(expected), std::string::npos) << newLog();
+}
+
+TEST_F(RenderContextTest, ClearsAndSwapsTheWindowsBuffers)
+{
+    context().setWindowSize({320, 180});
+    context().init();
+    ASSERT_TRUE(context().isOpen());
+    for (int i = 0; i < 2; ++i) {
+        glViewport(0, 0, 320, 180);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        unsigned char pixel[4] = {};
+        glReadPixels(160, 90, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(pixel[0], 255);
+        EXPECT_EQ(pixel[1], 0);
+        EXPECT_EQ(pixel[2], 0);
+        context().postDraw();
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RenderContextTest, ClampsTheSizeToTheDesktopUnlessTheConfigurationReadItFromXml)
+{
+    context().setWindowSize({desktopSize.x + 500, desktopSize.y + 500});
+    EXPECT_EQ(context().savedWindowSize(), V2u(desktopSize.x, desktopSize.y - 40));
+
+    RenderContext::setXmlEntryQuery(&fromXml);
+    context().setWindowSize({desktopSize.x + 500, desktopSize.y + 500});
+    EXPECT_EQ(context().savedWindowSize(), V2u(desktopSize.x + 500, desktopSize.y + 500));
+}
+
+TEST_F(RenderContextTest, SwitchingToFullscreenOpensTheWindowAgainAtDesktopSize)
+{
+    context().setWindowSize({640, 360});
+    context().init();
+    context().setFullscreen(true);
+    ASSERT_TRUE(context().isOpen());
+    EXPECT_EQ(context().windowSize(), desktopSize);
+    context().setFullscreen(true); // unchanged: nothing happens
+    context().setWindowSize({640, 360});
+
+    const std::string log = newLog();
+    size_t creations = 0;
+    for (size_t at = log.find("* Creating Renderwindow"); at != std::string::npos;
+         at = log.find("* Creating Renderwindow", at + 1))
+        ++creations;
+    EXPECT_EQ(creations, 2u) << log;
+    char fullscreen[128];
+    std::snprintf(fullscreen, sizeof fullscreen, "* Creating Renderwindow (%u x %u - fullscreen) .... success",
+                  desktopSize.x, desktopSize.y);
+    EXPECT_NE(log.find(fullscreen), std::string::npos) << log;
+    EXPECT_NE(log.find("* Positioning Renderwindow to 0/0.... success"), std::string::npos);
+}
+
+TEST_F(RenderContextTest, ACloseRequestFromTheWindowSystemReachesTheCloseSignal)
+{
+    KRN::Test::SignalRecorder signals;
+    context().setWindowSize({320, 180});
+    context().init();
+    ASSERT_TRUE(context().isOpen());
+    ASSERT_TRUE(KRN::Test::requestWindowClose(context().window().window()->getSystemHandle()));
+
+    bool closed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        frame();
+        for (const std::string& line : signals.take())
+            closed |= line == "CloseWindow";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(closed);
+}

@@ -1,0 +1,94 @@
+// Where the window goes on the desktop, and which sizes it may take.
+#include "platform/RenderWindow.h"
+
+#include "core/PropertyManager.h"
+#include "platform/RenderContext.h"
+
+#include <gtest/gtest.h>
+
+using KRN::V2u;
+using KRN::Internal::RenderWindow;
+
+namespace {
+
+struct PlacementCase {
+    const char* name;
+    V2u saved, desktop;
+    unsigned placementHeight;
+    bool titleBar;
+    unsigned x, y;
+};
+
+class WindowPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+} // namespace
+
+TEST_P(WindowPlacement, FollowsTheSixteenByNineHeightOfTheWidth)
+{
+    const PlacementCase& c = GetParam();
+    const RenderWindow::Placement p = RenderWindow::placeWindowed(c.saved, c.desktop);
+    EXPECT_EQ(p.placementHeight, c.placementHeight);
+    EXPECT_EQ(p.titleBar, c.titleBar);
+    EXPECT_EQ(p.x, c.x);
+    EXPECT_EQ(p.y, c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, WindowPlacement,
+    ::testing::Values(
+        // 1200 - 1080 = 120 leaves room for a title bar; lifted by 30 from centred.
+        PlacementCase{"DefaultOnTallerDesktop", {1920, 1080}, {1920, 1200}, 1080, true, 0, 30},
+        // 1080 - 1080 = 0 < 40: no title bar, top-left corner.
+        PlacementCase{"FullWidthOnSixteenByNine", {1920, 1040}, {1920, 1080}, 1080, false, 0, 0},
+        PlacementCase{"Centred", {1280, 720}, {1920, 1080}, 720, true, 320, 150},
+        // 39 pixels of room are too few for a title bar.
+        PlacementCase{"JustTooLittleRoom", {1280, 720}, {1280, 759}, 720, false, 0, 19},
+        PlacementCase{"JustEnoughRoom", {1280, 720}, {1280, 760}, 720, true, 0, 0},
+        // Wider than 16:9: the 16:9 height does not fit; the window goes to the top.
+        PlacementCase{"UltraWide", {3440, 1400}, {3440, 1440}, 1935, false, 0, 0}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+
+TEST(WindowSize, ClampsToTheDesktopLessTitleBarRoom)
+{
+    EXPECT_EQ(RenderWindow::clampToDesktop({2560, 1600}, {1920, 1080}), V2u(1920, 1040));
+    EXPECT_EQ(RenderWindow::clampToDesktop({1280, 720}, {1920, 1080}), V2u(1280, 720));
+    EXPECT_EQ(RenderWindow::clampToDesktop({800, 600}, {640, 30}), V2u(640, 0));
+}
+
+TEST(WindowSize, AHeadlessContextKeepsItsSizeAndOpensNothing)
+{
+    KRN::RenderContext context;
+    context.setHeadless(true);
+    context.setWindowSize({2560, 1600});
+    EXPECT_EQ(context.savedWindowSize(), V2u(2560, 1600));
+    context.init();
+    EXPECT_TRUE(context.isOpen());
+    EXPECT_TRUE(context.hasFocus());
+    EXPECT_EQ(context.windowSize(), V2u(2560, 1600));
+    context.shutdown();
+    EXPECT_FALSE(context.isOpen());
+}
+
+TEST(WindowSize, TheRenderContextsPropertiesReachItsSetters)
+{
+    KRN::RenderContext* context = Singleton<KRN::RenderContext>::instance();
+    context->setHeadless(true);
+    KRN::PropertyManager* properties = Singleton<KRN::PropertyManager>::instance();
+    KRN::PropertyBase* size = properties->get("RenderContext.windowSize");
+    KRN::PropertyBase* fullscreen = properties->get("RenderContext.fullscreen");
+    KRN::PropertyBase* vsync = properties->get("RenderContext.verticalSync");
+    ASSERT_TRUE(size && fullscreen && vsync);
+    EXPECT_EQ(size->typeId(), 29);
+    EXPECT_EQ(fullscreen->typeId(), 1);
+    EXPECT_EQ(size->toString(context), "1920 1080");
+    EXPECT_TRUE(size->isDefault(context) && fullscreen->isDefault(context) && vsync->isDefault(context));
+
+    size->setString(context, "1280 720");
+    fullscreen->setString(context, "false");
+    vsync->setString(context, "false");
+    EXPECT_EQ(context->savedWindowSize(), V2u(1280, 720));
+    EXPECT_FALSE(context->fullscreen());
+    EXPECT_FALSE(context->verticalSync());
+    Singleton<KRN::RenderContext>::destroyInstance();
+    Singleton<KRN::PropertyManager>::destroyInstance();
+}
