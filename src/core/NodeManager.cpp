@@ -5,9 +5,11 @@
 #include "core/EventManager.h"
 #include "core/NameDatabase.h"
 #include "core/Node.h"
+#include "core/NodeMappingTargets.h"
 #include "core/NodeServices.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
+#include "input/MappingManager.h"
 #include "ui/korred/GUIManager.h"
 
 #include <tinyxml.h>
@@ -147,6 +149,10 @@ void NodeManager::initScene(unsigned int n)
         toggled->connectMethod<EditModeListener, &EditModeListener::onToggled>(&g_editModeListener);
         events->addSubscriber(&g_editModeListener, toggled);
     }
+    // Input mappings reach nodes and their properties through the scene graph.
+    MappingManager* mappings = Singleton<MappingManager>::instance();
+    if (!mappings->targets())
+        mappings->setTargets(&NodeMappingTargets::instance());
 }
 
 // ---- Creation

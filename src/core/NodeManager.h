@@ -40,8 +40,9 @@ public:
     static unsigned int scenePoolSize();
 
     // Resizes the pool to n slots, every slot freshly built (earlier nodes
-    // are gone), forgets names, roots and queued destructions, and listens
-    // to the editor's "onBox2dEditModeToggled".
+    // are gone), forgets names, roots and queued destructions, listens to
+    // the editor's "onBox2dEditModeToggled" and gives the input mappings
+    // their way to nodes (NodeMappingTargets) unless they have one.
     static void initScene(unsigned int n);
 
     // ---- Creation
