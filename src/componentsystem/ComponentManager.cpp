@@ -194,7 +194,8 @@ void ComponentManager::updateRenderComponents()
         renderers.clear();
         p.pool->getActiveComponents(renderers);
         for (Component* c : renderers)
-            r.rendererRefresh(c);
+            if (c->owner() && c->owner()->changed()) // a transform or layer change since the last update
+                r.rendererRefresh(c);
     }
 }
 

@@ -67,8 +67,9 @@ public:
     static void setActive(u32 type, bool active);
     // Every pool gets max(100, 2 x its saved maximum) slots; delayed windows restart.
     static void recreatePools();
-    // Refreshes the renderers (classes derived from "RenderBase2D") through
-    // the refresh function the renderer base installs.
+    // Refreshes the renderers (classes derived from "RenderBase2D") whose
+    // node changed since the last node-manager update, through the refresh
+    // function the renderer base installs.
     static void updateRenderComponents();
     using RendererRefresh = void (*)(Component* renderer);
     static void setRendererRefresh(RendererRefresh refresh);

@@ -110,3 +110,50 @@ TEST_F(NodeInitTest, DeactivationSendsDeactivateFromEveryNode)
     EXPECT_EQ(fromKid.calls, 2);
     events->clear();
 }
+
+TEST_F(NodeInitTest, TagsBlendingAndTheDynamicRoot)
+{
+    Node* root = node("root");
+    Node* kid = child(root, "kid");
+    Node* leaf = child(kid, "leaf");
+    root->addTags(0b101, true);
+    EXPECT_TRUE(leaf->hasAllTags(0b101));
+    leaf->removeTags(0b001, false);
+    EXPECT_TRUE(leaf->hasAnyTags(0b111));
+    EXPECT_FALSE(leaf->hasAllTags(0b101));
+    EXPECT_TRUE(kid->hasAllTags(0b101));
+
+    root->setLayer(Layer::Main);
+    EXPECT_EQ(leaf->getDynamicRoot(Layer::Main), nullptr);
+    kid->setDynamic(true);
+    EXPECT_EQ(leaf->getDynamicRoot(Layer::Main), kid);
+    kid->setDynamic(false);
+    EXPECT_EQ(leaf->getDynamicRoot(Layer::Front), leaf); // its parent draws on another layer
+    root->setBlendable(true); // spreads to every descendant
+    EXPECT_TRUE(kid->blendable());
+    EXPECT_TRUE(leaf->blendable());
+    EXPECT_EQ(leaf->getDynamicRoot(Layer::Main), leaf);
+}
+
+TEST_F(NodeInitTest, NodePropertiesReachTheLiveNode)
+{
+    Node* root = node("root");
+    Node* a = child(root, "a");
+    Node* b = child(root, "b");
+    root->callInit(nullptr);
+    NodeManager::callInit(InitStage::SceneLoaded);
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    const Symbol chosen = Symbolize("b");
+    properties->get("Node", "selectActiveChild")->setValue(root, &chosen);
+    EXPECT_FALSE(a->active());
+    EXPECT_TRUE(b->active());
+    properties->get("Node", "rotation")->setString(root, "90");
+    EXPECT_NEAR(root->rotation(), 1.5707964f, 1e-5f);
+    properties->get("Node", "destroy")->call(b);
+    EXPECT_TRUE(NodeManager::isValid(b->handle));
+    NodeManager::update();
+    EXPECT_EQ(b->handle.generation(), 0u);
+    EXPECT_EQ(root->children().size(), 1u);
+    EXPECT_FALSE(properties->get("Node", "destroy")->saved());
+    EXPECT_TRUE(properties->get("Node", "pivot")->saved());
+}
