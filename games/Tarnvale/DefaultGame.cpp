@@ -1,5 +1,7 @@
 #include "Tarnvale/DefaultGame.h"
 
+#include "core/gameManagement/GameStateManager.h"
+#include "core/gameManagement/LevelState.h"
 #include "platform/System.h"
 #include "stats/StatisticsManager.h"
 
@@ -13,9 +15,16 @@ void DefaultGame::initStructs() {}
 
 void DefaultGame::shutdown() { Singleton<KRN::StatisticsManager>::instance()->shutdown(); }
 
-KRN::LevelState* DefaultGame::createLevelState(KRN::FixedSymbol, KRN::FixedSymbol, KRN::FixedSymbol)
+// The game's own level classes come with the game shell; until then every
+// level is a plain level state of the kind its descriptor names.
+KRN::LevelState* DefaultGame::createLevelState(KRN::FixedSymbol name, KRN::FixedSymbol kind,
+                                               KRN::FixedSymbol environmentGroup)
 {
-    return nullptr;
+    auto* state = new KRN::LevelState(
+        Singleton<KRN::GameStateManager>::instance()->getEnvironmentGroup(environmentGroup.c_str()));
+    state->setLevelName(name);
+    state->setKind(kind);
+    return state;
 }
 
 } // namespace KorrinGames

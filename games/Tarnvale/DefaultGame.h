@@ -10,7 +10,8 @@ public:
     void preInit() override;
     void init() override;
     void initStructs() override;
-    KRN::LevelState* createLevelState(KRN::FixedSymbol kind, KRN::FixedSymbol level, KRN::FixedSymbol name) override;
+    KRN::LevelState* createLevelState(KRN::FixedSymbol name, KRN::FixedSymbol kind,
+                                      KRN::FixedSymbol environmentGroup) override;
 };
 
 } // namespace KorrinGames

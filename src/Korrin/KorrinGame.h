@@ -17,7 +17,10 @@ public:
     virtual void init() = 0;
     // The game's enums.
     virtual void initStructs() = 0;
-    virtual LevelState* createLevelState(FixedSymbol kind, FixedSymbol level, FixedSymbol name) = 0;
+    // The state object of a level of that name and kind, whose environments
+    // are the catalogue's group; owned by the game-state machine. Null when
+    // the game has no state for it.
+    virtual LevelState* createLevelState(FixedSymbol name, FixedSymbol kind, FixedSymbol environmentGroup) = 0;
     virtual void microUpdateDraw(float) {}
 };
 

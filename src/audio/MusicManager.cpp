@@ -1,5 +1,7 @@
 #include "audio/MusicManager.h"
 
+#include "core/EventManager.h"
+
 namespace KRN {
 
 void MusicManager::init()
@@ -9,5 +11,18 @@ void MusicManager::init()
 }
 
 void MusicManager::update() {}
+
+void MusicManager::levelLoaded()
+{
+    EventManager* events = Singleton<EventManager>::instance();
+    m_onBeat = events->findEvent(FindSymbol("onBeat"));
+    m_onBar = events->findEvent(FindSymbol("onBar"));
+}
+
+void MusicManager::stop()
+{
+    m_onBeat = nullptr;
+    m_onBar = nullptr;
+}
 
 } // namespace KRN

@@ -20,6 +20,7 @@
 #include "core/PropertyRegistrar.h"
 #include "core/SavegameManager.h"
 #include "core/SceneManager.h"
+#include "core/NodeTemplate.h"
 #include "core/TemplateManager.h"
 #include "ui/korred/GUIManager.h"
 
@@ -1245,8 +1246,8 @@ void Node::loadFromXml(const TiXmlElement* element, FixedSymbol scope)
         return;
     if (const char* ref = element->Attribute("ref")) {
         TemplateManager* templates = Singleton<TemplateManager>::instance();
-        if (TemplateBase* nodeTemplate = templates->getNodeTemplate(ref)) {
-            templates->loadNodeObject(nodeTemplate, this, element, scope);
+        if (NodeTemplate* nodeTemplate = templates->getNodeTemplate(ref)) {
+            nodeTemplate->loadObject(this, element, scope);
         } else {
             const char* name = element->Attribute("name");
             char text[2048];

@@ -8,6 +8,7 @@
 #include "core/NodeMappingTargets.h"
 #include "core/NodeServices.h"
 #include "core/SceneManager.h"
+#include "core/NodeTemplate.h"
 #include "core/TemplateManager.h"
 #include "input/MappingManager.h"
 #include "ui/korred/GUIManager.h"
@@ -177,7 +178,7 @@ Node* NodeManager::createFromXml(const TiXmlElement* element, FixedSymbol scope)
 Node* NodeManager::createFromTemplate(const char* templateName, const char* name, FixedSymbol scope)
 {
     TemplateManager* templates = Singleton<TemplateManager>::instance();
-    TemplateBase* nodeTemplate = templates->getNodeTemplate(templateName);
+    NodeTemplate* nodeTemplate = templates->getNodeTemplate(templateName);
     if (!nodeTemplate) {
         char text[2048];
         std::snprintf(text, sizeof text, "template %s not found (reqested by %s)", templateName ? templateName : "",
@@ -186,7 +187,7 @@ Node* NodeManager::createFromTemplate(const char* templateName, const char* name
         return nullptr;
     }
     Node* node = create(name, scope);
-    templates->loadNodeObject(nodeTemplate, node, nullptr, scope);
+    nodeTemplate->loadObject(node, nullptr, scope);
     return node;
 }
 

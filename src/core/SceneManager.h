@@ -1,12 +1,38 @@
 #pragma once
 
 #include "core/Singleton.h"
+#include "core/Symbol.h"
+
+#include <string>
+#include <vector>
+
+class TiXmlDocument;
+class TiXmlElement;
 
 namespace KRN {
 
-// Turns level states into running scenes and back. Not built yet: scene
-// files and level loading come with the scene loader; until then no scene is
-// ever loaded, so there is none to unload.
+class LevelState;
+
+// Turns a level state into a running scene and back.
+//
+// A level is data: scene files of five kinds in four scopes, read in scope
+// order global, project, each environment of the level, level:
+//
+//     kind        global (global folder)     project (data folder)   environment / level (data folder)
+//     objects     levels/objects.xml         project.objects.xml     environments/<env>.objects.xml, levels/<level>.objects.xml
+//     templates   levels/templates.xml       project.templates.xml   ... .templates.xml
+//     config      levels/config.xml          project.config.xml      ... .config.xml
+//     resources   levels/resources.xml       project.resources.xml   ... .resources.xml
+//     sync        -                          -                       levels/<level>.sync.xml (the level's persistent roots)
+//
+// The folders are the active package's. Level and environment names become
+// parts of file names and must be plain names (no separator, no ".."); a
+// file of another name is never read or written.
+//
+// Files of a shipped package are the game's own data: one that is not
+// well-formed XML stops the program with the parse error. Files of any other
+// package are outside input: a malformed one is logged with its name and
+// skipped whole.
 class SceneManager {
 public:
     // How far the current scene has come. Nodes created later are brought
@@ -15,14 +41,59 @@ public:
 
     int sceneState() const { return m_sceneState; }
     void setSceneState(int state) { m_sceneState = state; }
+    // The level state being loaded or last loaded (not owned).
+    const LevelState* currentLevelState() const { return m_current; }
 
-    // Unloads the current scene.
+    // Loads a level: statistics, resources, pools, templates, configuration
+    // and user options, nodes of every scope, the saved progress, init stage
+    // 3 and "levelLoaded". Stops early when the application is told to quit.
+    void loadScene(const LevelState* state);
+    // "unloadLevel" first, then actions, tasks, level configuration,
+    // templates, temporary property references, nodes, events, sound and
+    // the level's interned names.
+    void unloadCurrentScene();
+    // Writes every scene file of the level (the editor's save). Refused while
+    // a save user is set (editor notification) and for a package that may not
+    // be edited (the new-package dialog is asked for). True when it wrote.
+    bool saveScene(const LevelState* state);
+    // The resource files of every scope; an empty kind means all kinds,
+    // another only that kind's elements and manager.
+    void loadResources(const LevelState* state, FixedSymbol kind);
+    // The folder of a resource kind for a scope, ending with a slash: in the
+    // active package (packageFolder) or in the application's resource folder.
+    std::string resourcePath(FixedSymbol scope, FixedSymbol kind, bool packageFolder) const;
+    // The path of a scene file: folder and name for "global" and "project";
+    // folder, "levels/", the level name, ".", the file word and ".xml" for
+    // "level"; folder, "environments/", the scope, ".", the file word and
+    // ".xml" for an environment. Empty when the level or environment name is
+    // not a plain name.
+    std::string getFilePath(const char* fileWord, const char* folder, const char* name, FixedSymbol scope) const;
+    // Reads a scene file of the active package (see the class comment on
+    // malformed files). False for a missing or skipped file.
+    bool readSceneFile(TiXmlDocument& document, const char* path, bool logMissing) const;
+
+    // Unloads the current scene (application shut-down).
     void shutdown();
     // The statistics dump a full component pool asks for; writes nothing.
     void dumpStats() {}
 
+    // The fixed names of the scopes and of the resource kinds.
+    static FixedSymbol globalScope();
+    static FixedSymbol projectScope();
+    static FixedSymbol levelScope();
+
 private:
+    struct ScopeFile {
+        FixedSymbol scope;
+        std::string path;
+    };
+    // The files of one kind in scope order; unreadable names are left out.
+    std::vector<ScopeFile> sceneFiles(const LevelState* state, const char* fileWord, bool withGlobalAndProject) const;
+    void readStatistics(unsigned int* nodePoolSize);
+    void saveToXml(int kind, const char* folder, const char* name, FixedSymbol scope);
+
     int m_sceneState = SceneLoading;
+    const LevelState* m_current = nullptr;
 };
 
 } // namespace KRN

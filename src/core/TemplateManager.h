@@ -5,21 +5,30 @@
 
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 class TiXmlElement;
 
 namespace KRN {
 
 class Node;
+class NodeTemplate;
+class ComponentTemplate;
 class PropertyBase;
+struct TemplateLinkInfo;
 
-// The base of the template classes: what nodes read of a template (its kind
-// and name). Node and component templates derive from it with the template
-// code.
+// The base of the template classes: a reusable, named description of a node
+// subtree (NodeTemplate) or of one component (ComponentTemplate). Templates
+// form inheritance chains; every object made from a template stays linked to
+// it (TemplateLinkInfo).
 class TemplateBase {
 public:
     enum Kind { ComponentTemplateKind = 0, NodeTemplateKind = 1 };
 
+    TemplateBase() = default;
+    TemplateBase(const TemplateBase&) = delete;
+    TemplateBase& operator=(const TemplateBase&) = delete;
     virtual ~TemplateBase() = default;
     // Appends the template's element; the base writes nothing.
     virtual bool saveToXml(TiXmlElement*) { return false; }
@@ -27,6 +36,11 @@ public:
     int kind = ComponentTemplateKind;
     // The templateName of a top-level node template, empty otherwise.
     Symbol name;
+    // Nodes or components made from this template, in link order.
+    std::vector<const void*> linkedObjects;
+    // Templates that name this one as their parent, in creation order.
+    std::vector<TemplateBase*> derivedTemplates;
+    // The scope whose file defined a top-level node template; empty otherwise.
     FixedSymbol scope;
 };
 
@@ -43,38 +57,107 @@ struct TemplateLinkInfo {
     bool isOverridden(PropertyBase* property) const { return overridden.count(property) != 0; }
 };
 
-// The template registry. What exists so far is its table of links, which
-// components, Defs and nodes consult when they are saved and drop when they
-// go away. The templates themselves (node and component templates, parsing
-// the template files, instantiation and their saved Defs) are added here by
-// the template code; until then no object is ever linked.
+// One step of an inheritance chain: the template that overrides and its link
+// to the template above it.
+using OverriderLinkInfo = std::pair<TemplateBase*, TemplateLinkInfo*>;
+
+// The template registry: the top-level node templates by name (it owns them)
+// and the links of every object made from a template.
+//
+// The level load reads the template files of all scopes in repeated passes
+// (parseScene once per file and pass): a template whose parent (`ref`), or
+// the parent of one of its sub-nodes, is not registered yet waits for a later
+// pass, so a chain may be defined in any order across files.
 class TemplateManager {
 public:
+    // One element of mergeSubnodeTemplates: a child element and the sub-node
+    // template it is paired with (either may be null, not both).
+    using SubnodePair = std::pair<const TiXmlElement*, NodeTemplate*>;
+
+    TemplateManager() = default;
+    TemplateManager(const TemplateManager&) = delete;
+    TemplateManager& operator=(const TemplateManager&) = delete;
     ~TemplateManager() { clear(); }
 
+    // ---- Reading
+
+    // One pass over the sibling elements from `first`: builds and registers
+    // every "node" element with a templateName that is not registered yet and
+    // whose subtree misses no parent. Returns the number of parent references
+    // still missing among the elements it skipped.
+    int parseScene(const TiXmlElement* first, FixedSymbol scope);
+    // Missing parent references in the element and its "node" descendants;
+    // updates the missing-parents set.
+    int countMissingParentTemplates(const TiXmlElement* element);
+    // The parent names the passes of the last load left unresolved.
+    const std::set<Symbol>& missingParents() const { return m_missingParents; }
+
+    // Builds a template from an element (null: nothing overridden), derived
+    // from `parent` when it is not null. Registration is the caller's.
+    NodeTemplate* createNodeTemplate(const TiXmlElement* element, NodeTemplate* parent);
+    // Null for an element whose class is not a registered concrete component
+    // class (reported to the editor).
+    ComponentTemplate* createComponentTemplate(const TiXmlElement* element, ComponentTemplate* parent);
+    // Pairs the template's sub-node templates with the element's child
+    // "node" elements by name: template sub-nodes keep their order, an extra
+    // child follows the template sub-node that precedes it in the document.
+    void mergeSubnodeTemplates(const NodeTemplate* nodeTemplate, const TiXmlElement* element,
+                               std::vector<SubnodePair>* out) const;
+    // Pairs one child element with the first component template of its class
+    // and name (a template already paired keeps its first element and the
+    // child is dropped), or appends it to the extras. "node" children are
+    // ignored.
+    void mergeComponentTemplates(const NodeTemplate* nodeTemplate, const TiXmlElement* child,
+                                 std::map<const ComponentTemplate*, const TiXmlElement*>* matched,
+                                 std::vector<const TiXmlElement*>* extras) const;
+
+    // ---- Look-ups
+
+    // Looked up without interning: a name never interned finds nothing.
+    TemplateBase* getTemplate(const char* name) const;
+    NodeTemplate* getNodeTemplate(const char* name) const;
+    // Only node templates are registered, so this finds nothing.
+    ComponentTemplate* getComponentTemplate(const char* name) const;
+    // For callers that know the name is registered; an unregistered one is fatal.
+    TemplateBase* getAssertedTemplate(const char* name) const;
+    NodeTemplate* getAssertedNodeTemplate(const char* name) const;
+    ComponentTemplate* getAssertedComponentTemplate(const char* name) const;
+    const std::map<Symbol, TemplateBase*>& templates() const { return m_templates; }
+
+    // ---- Links
+
     // Stores the link and takes it; an object that already has one keeps its
-    // old link (the new one is deleted).
+    // old link (the new one is deleted). The object joins its template's
+    // derived templates (kind 2) or linked objects (kinds 0 and 1).
     void addLinkInfo(const void* object, TemplateLinkInfo* link);
-    // Deletes the object's link; nothing when it has none.
+    // Leaves the template's linked objects and deletes the link; nothing
+    // when the object has none.
     void removeLinkInfo(const void* object);
     TemplateLinkInfo* getLinkInfo(const void* object) const;
+    // The links of the node, of its components and of its whole subtree go.
+    void unlink(Node* node, bool);
+    // The object is linked to a top-level template (one with a name).
+    bool referencesTemplateRoot(const void* object) const;
+    // Appends (template, link) from the given template up to the child of
+    // the root; returns the root (the first template without a link).
+    TemplateBase* getTemplateHierarchy(TemplateBase* start, std::vector<OverriderLinkInfo>* out) const;
     bool checkOverridden(const void* object, PropertyBase* property) const;
     // Nothing without a link.
     void setOverridden(const void* object, PropertyBase* property, bool overridden);
-    // The saved Def of the template a component link points at, for writing
-    // only what differs from it; null while no template class exists.
+    // The saved Def of the template a link points at (a Node::Def for node
+    // templates, a Component::Def for component templates): what a dump of
+    // progress compares with.
     const void* templateDef(const TemplateLinkInfo* link) const;
-    // Deletes every link.
-    void clear();
 
-    // Top-level node templates by name; null for a name that names none (or
-    // null). The template files fill the registry with the template code.
-    TemplateBase* getNodeTemplate(const char* name) const;
-    // Fills a node made from a node template (the node template's
-    // loadObject), with the overrides of the element when it is not null.
+    // ---- Instances and saving
+
+    // Fills a node made from a node template (NodeTemplate::loadObject).
     void loadNodeObject(TemplateBase* nodeTemplate, Node* node, const TiXmlElement* element, FixedSymbol scope);
-    // The object is linked to a top-level template (one with a name).
-    bool referencesTemplateRoot(const void* object) const;
+    // Appends every registered template of the scope, sorted by name.
+    void saveToXml(TiXmlElement* root, FixedSymbol scope) const;
+
+    // Deletes every template and link and empties the missing-parents set.
+    void clear();
 
     // Drops the link of an object that is going away. Safe at any time,
     // including after the registry itself was destroyed at shut-down.
@@ -91,8 +174,9 @@ public:
     }
 
 private:
-    std::map<const void*, TemplateLinkInfo*> m_links;
+    std::set<Symbol> m_missingParents;
     std::map<Symbol, TemplateBase*> m_templates;
+    std::map<const void*, TemplateLinkInfo*> m_links;
 };
 
 } // namespace KRN

@@ -13,6 +13,8 @@ public:
     // Nothing to connect.
     void connect() {}
     void shutdown();
+    // A level is about to unload; there are no running statistics to close yet.
+    void levelUnloading() {}
 };
 
 } // namespace KRN

@@ -35,6 +35,8 @@ void update(float dt)
         _world->Step(dt, _velocityIterations, _positionIterations);
 }
 
+void reset() {}
+
 void drawDebug()
 {
     if (_world)

@@ -22,6 +22,10 @@ void init();
 void shutdown();
 // One step of dt seconds of game time.
 void update(float dt);
+// Before a level's pools are sized: forgets the world body and returns the
+// collision-group ids. Both come with the physics subsystem; until then a
+// level leaves nothing of either behind, so there is nothing to reset.
+void reset();
 // The world's debug drawing for this frame (edit mode only).
 void drawDebug();
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "componentsystem/Component.h"
+#include "core/TemplateManager.h"
+
+class TiXmlElement;
+
+namespace KRN {
+
+// A component template: a component class and a saved Def of that class,
+// inside a node template. A derived one starts as a copy of its parent's Def
+// and records the properties it sets itself.
+class ComponentTemplate : public TemplateBase {
+public:
+    ComponentTemplate() { kind = ComponentTemplateKind; }
+    ~ComponentTemplate() override;
+
+    // Fills a component already added to a node: the Def along the template
+    // chain, then the element's attributes (null: none) as overrides; the
+    // component keeps the Def as its saved state and links to this template.
+    void loadComponent(Component* component, const TiXmlElement* element);
+    // Writes one element named by the class: every non-default property
+    // without a link, the overridden ones with a link. Returns whether it
+    // was appended.
+    bool saveToXml(TiXmlElement* parent) override;
+
+    FixedSymbol className;
+    Component::Def* def = nullptr;
+};
+
+} // namespace KRN

@@ -1,0 +1,170 @@
+#include "core/NodeTemplate.h"
+
+#include "core/ComponentTemplate.h"
+#include "core/NodeManager.h"
+#include "core/PropertyManager.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace KRN {
+
+namespace {
+
+constexpr const char* NodeDefClass = "Node::Def";
+
+TemplateManager* templates() { return Singleton<TemplateManager>::instance(); }
+
+bool isName(const PropertyBase* property) { return std::strcmp(property->name().c_str(), "name") == 0; }
+
+} // namespace
+
+NodeTemplate::~NodeTemplate()
+{
+    for (ComponentTemplate* c : componentTemplates)
+        delete c;
+    for (NodeTemplate* sub : subnodeTemplates)
+        delete sub;
+}
+
+Node* NodeTemplate::createObject(const char* name, FixedSymbol scope)
+{
+    Node* node = NodeManager::create(name, scope);
+    loadObject(node, nullptr, scope);
+    return node;
+}
+
+void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymbol scope)
+{
+    if (!node)
+        return;
+    if (element) {
+        const char* deleted = element->Attribute("deleted");
+        if (deleted && std::strcmp(deleted, "true") == 0) {
+            node->fromDef(Node::defaultDef());
+            node->setDeleted(true);
+            return;
+        }
+    }
+    TemplateManager* registry = templates();
+
+    // Children first: they are complete before this node's own Def applies.
+    std::vector<TemplateManager::SubnodePair> pairs;
+    registry->mergeSubnodeTemplates(this, element, &pairs);
+    for (const TemplateManager::SubnodePair& pair : pairs) {
+        const char* name = pair.second ? pair.second->def.name.c_str() : pair.first->Attribute("name");
+        Node* child = NodeManager::create(name, scope);
+        node->addChild(child->handle);
+        if (pair.second)
+            pair.second->loadObject(child, pair.first, scope);
+        else
+            child->loadFromXml(pair.first, scope);
+    }
+
+    // The Def along the chain, from the root template down.
+    std::vector<OverriderLinkInfo> chain;
+    const auto* root = static_cast<const NodeTemplate*>(registry->getTemplateHierarchy(this, &chain));
+    Node::Def def(root->def);
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+        auto* overrider = static_cast<NodeTemplate*>(step->first);
+        def.name = overrider->def.name;
+        for (PropertyBase* property : step->second->overridden)
+            property->transferValue(&overrider->def, &def);
+    }
+
+    auto* link = new TemplateLinkInfo{this, {}, TemplateLinkInfo::NodeLink};
+    if (element) {
+        PropertyManager* properties = Singleton<PropertyManager>::instance();
+        for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+            PropertyBase* property = properties->get(NodeDefClass, a->Name());
+            if (!property)
+                continue;
+            property->setString(&def, a->Value());
+            if (!isName(property))
+                link->overridden.insert(property);
+        }
+    }
+    def.scope = scope;
+    node->setSavedDef(new Node::Def(def));
+    node->fromDef(node->savedDef());
+    registry->addLinkInfo(node, link);
+
+    std::map<const ComponentTemplate*, const TiXmlElement*> matched;
+    std::vector<const TiXmlElement*> extras;
+    if (element)
+        for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+            registry->mergeComponentTemplates(this, child, &matched, &extras);
+    for (ComponentTemplate* componentTemplate : componentTemplates) {
+        Component* component = node->addComponent(componentTemplate->className);
+        if (!component)
+            continue;
+        auto it = matched.find(componentTemplate);
+        componentTemplate->loadComponent(component, it == matched.end() ? nullptr : it->second);
+    }
+    for (const TiXmlElement* extra : extras)
+        node->loadComponentFromXml(extra);
+
+    node->callInit(nullptr);
+}
+
+void NodeTemplate::linkedObjects(std::vector<Node*>* out, bool recursive) const
+{
+    if (!out)
+        return;
+    for (const void* object : TemplateBase::linkedObjects)
+        out->push_back(static_cast<Node*>(const_cast<void*>(object)));
+    if (!recursive)
+        return;
+    for (const TemplateBase* derived : derivedTemplates)
+        if (derived->kind == NodeTemplateKind)
+            static_cast<const NodeTemplate*>(derived)->linkedObjects(out, true);
+}
+
+bool NodeTemplate::saveToXml(TiXmlElement* parent)
+{
+    if (!parent)
+        return false;
+    TemplateManager* registry = templates();
+    const TemplateLinkInfo* link = registry->getLinkInfo(this);
+    TiXmlElement element("node");
+    bool carries = link == nullptr;
+    if (!name.empty())
+        element.SetAttribute("templateName", name.c_str());
+    if (link && link->templ && !link->templ->name.empty()) {
+        element.SetAttribute("ref", link->templ->name.c_str());
+        carries = true;
+    }
+
+    std::vector<PropertyBase*> properties;
+    Singleton<PropertyManager>::instance()->getClassProperties(properties, NodeDefClass);
+    std::string text;
+    for (PropertyBase* property : properties) {
+        bool write;
+        if (!link)
+            write = !property->isDefault(&def);
+        else
+            write = link->isOverridden(property) || (isName(property) && !property->isDefault(&def));
+        if (!write)
+            continue;
+        text.clear();
+        property->getString(&def, text);
+        element.SetAttribute(property->name().c_str(), text.c_str());
+        if (!isName(property))
+            carries = true;
+    }
+
+    for (NodeTemplate* sub : subnodeTemplates)
+        if (sub->saveToXml(&element))
+            carries = true;
+    for (ComponentTemplate* c : componentTemplates)
+        if (c->saveToXml(&element))
+            carries = true;
+    if (carries)
+        parent->InsertEndChild(element);
+    return carries;
+}
+
+} // namespace KRN

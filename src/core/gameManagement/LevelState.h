@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/Symbol.h"
+#include "core/stateMachine/State.h"
+
+#include <vector>
+
+namespace KRN {
+
+// The game-state machine's state for one level: entering it loads the
+// level's scene, leaving it unloads the scene. Its name (given by the state
+// machine) is the kind, a point and the level name. The game's level classes
+// derive from it.
+class LevelState : public State {
+public:
+    explicit LevelState(const std::vector<FixedSymbol>& environments);
+    ~LevelState() override = default;
+
+    // Loads the scene, then sends "onStartLevel<kind>" with this state as
+    // payload and logs the level entry.
+    void onEnter() override;
+    // Tells the statistics and unloads the scene.
+    void onExit() override;
+    // Level states carry no enter event of their own.
+    void setEnterEvent(const char*) override {}
+    // The application quits while this state is current.
+    virtual void onQuit() {}
+
+    // The environments whose scene files the level reads, in order.
+    const std::vector<FixedSymbol>& environments() const { return m_environments; }
+    // The level's name in its scene-file names.
+    FixedSymbol levelName() const { return m_levelName; }
+    void setLevelName(FixedSymbol name) { m_levelName = name; }
+    FixedSymbol kind() const { return m_kind; }
+    void setKind(FixedSymbol kind) { m_kind = kind; }
+    int index() const { return m_index; }
+    void setIndex(int index) { m_index = index; }
+    // Appended to the level name in the names of the level's force-grid files.
+    FixedSymbol forceGridSuffix() const { return m_forceGridSuffix; }
+    void setForceGridSuffix(FixedSymbol suffix) { m_forceGridSuffix = suffix; }
+    // What the force-grid resources of the level are named after.
+    Symbol forceGridName() const;
+
+private:
+    std::vector<FixedSymbol> m_environments;
+    FixedSymbol m_levelName;
+    FixedSymbol m_kind;
+    FixedSymbol m_forceGridSuffix;
+    int m_index = -1;
+};
+
+// The game-state machine's first state, "splashScreen": entering it loads the
+// start level.
+class StartupState : public State {
+public:
+    // The name is fixed: state names outlive the level's interned names.
+    StartupState() : State(FixedSymbolize("splashScreen").c_str()) {}
+    void onEnter() override;
+    void onExit() override {}
+    void setEnterEvent(const char*) override {}
+};
+
+} // namespace KRN

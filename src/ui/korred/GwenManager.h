@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/Singleton.h"
+
+namespace KRN {
+
+// The editor's widget side. What exists so far is the request for the modal
+// "New Scene" dialog, in which the user names a new package when the active
+// one cannot be saved; the dialog itself comes with the editor toolkit, which
+// shows every request it finds pending.
+class GwenManager {
+public:
+    // Asks for the dialog; returns at once.
+    void showNewPackageNameDialog() { ++m_newPackageNameRequests; }
+    // Requests not yet shown.
+    int pendingNewPackageNameRequests() const { return m_newPackageNameRequests; }
+    void clearNewPackageNameRequests() { m_newPackageNameRequests = 0; }
+
+private:
+    int m_newPackageNameRequests = 0;
+};
+
+} // namespace KRN
