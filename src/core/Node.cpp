@@ -1353,7 +1353,10 @@ bool Node::saveToXml(TiXmlElement* parent, bool noTemplateRefs, bool parentLinke
     const bool linked = link != nullptr;
     if (link && link->templ && !link->templ->name.empty())
         element.SetAttribute("ref", link->templ->name.c_str());
-    bool written = !parentLinked;
+    // A child a template instance has beyond its template's (one without a
+    // link of its own) exists only in this file: it is written even when it
+    // holds nothing but defaults, or saving would lose it.
+    bool written = !parentLinked || (!noTemplateRefs && !linked);
 
     TemplateManager* templates = Singleton<TemplateManager>::instance();
     for (Node* child : m_children) {
@@ -1444,7 +1447,8 @@ bool Node::dynamicDefToXml(Def* def, TiXmlElement* parent, bool noTemplateRefs, 
     const bool linked = link != nullptr;
     if (link && link->templ && !link->templ->name.empty())
         element.SetAttribute("ref", link->templ->name.c_str());
-    bool written = !parentLinked;
+    // As in saveToXml: a child beyond the template's is always written.
+    bool written = !parentLinked || (!noTemplateRefs && !linked);
 
     TemplateManager* templates = Singleton<TemplateManager>::instance();
     for (Def* child : def->childDefs) {

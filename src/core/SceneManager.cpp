@@ -204,14 +204,21 @@ bool SceneManager::readSceneFile(TiXmlDocument& document, const char* path, bool
 {
     if (!path || !*path)
         return false;
-    if (the<PackageManager>()->isCorePackageActive())
-        return XmlUtils::loadDocument(document, path, logMissing);
-    if (XmlUtils::loadDocumentFromSaveData(document, path, logMissing))
-        return true;
-    if (document.Error())
-        KRN_LOG("Scene file '%s' is not well-formed XML (%s at row %i, col %i); it is skipped", path,
-                document.ErrorDesc(), document.ErrorRow(), document.ErrorCol());
-    return false;
+    bool read;
+    if (the<PackageManager>()->isCorePackageActive()) {
+        read = XmlUtils::loadDocument(document, path, logMissing);
+    } else {
+        read = XmlUtils::loadDocumentFromSaveData(document, path, logMissing);
+        if (!read && document.Error())
+            KRN_LOG("Scene file '%s' is not well-formed XML (%s at row %i, col %i); it is skipped", path,
+                    document.ErrorDesc(), document.ErrorRow(), document.ErrorCol());
+    }
+    // The parser accepts a file cut off after its declaration.
+    if (read && !document.FirstChildElement()) {
+        KRN_LOG("Scene file '%s' has no root element; it is skipped", path);
+        return false;
+    }
+    return read;
 }
 
 std::vector<SceneManager::ScopeFile> SceneManager::sceneFiles(const LevelState* state, const char* fileWord,
@@ -345,9 +352,11 @@ void SceneManager::loadScene(const LevelState* state)
     }
 
     ConfigurationManager* config = the<ConfigurationManager>();
-    const bool shipped = the<PackageManager>()->isCorePackageActive();
-    for (const ScopeFile& file : sceneFiles(state, FileWords[Configuration], true))
-        config->loadSceneFile(file.path.c_str(), file.scope, shipped);
+    for (const ScopeFile& file : sceneFiles(state, FileWords[Configuration], true)) {
+        TiXmlDocument document;
+        if (readSceneFile(document, file.path.c_str(), false))
+            config->parseScene(document.FirstChildElement()->FirstChildElement(), file.scope, config->rootGroup());
+    }
     if (quitRequested())
         return;
     config->loadUserConfig();
