@@ -76,8 +76,6 @@ public:
         FixedSymbol animatorName;
         std::vector<Keyframe> keyframes;
         V2f childTransformationOffset{0.0f, 0.0f}; // read from files, never written
-
-        bool operator==(const Def&) const = default;
     };
 
     // Sub-animations of a bundle: by state, then node name, then kind (four
