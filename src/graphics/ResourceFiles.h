@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/Symbol.h"
+
 #include <string>
+
+class TiXmlDocument;
+class TiXmlElement;
 
 namespace KRN {
 
@@ -19,9 +24,25 @@ bool staysInsideFolder(const char* fileName);
 // an empty path and a log line.
 std::string resolve(const char* primaryFolder, const char* fallbackFolder, const char* fileName);
 
+// resolve() of the element's "filename" attribute, interned; empty when the
+// element has none or the name would leave its folder.
+FixedSymbol resolveFilename(const TiXmlElement* element, const char* primaryFolder, const char* fallbackFolder);
+
 // What writers save of a resolved path: the part after its last occurrence
 // of `folder` (for example "/textures/"), or the whole path without one.
 const char* relativeToFolder(const char* path, const char* folder);
+
+// Appends an element `kind` with "name" and "filename", the path relative
+// to its last `folder` (for example "/fonts/").
+void appendNamedFile(TiXmlElement* parent, const char* kind, const char* name, const char* path,
+                     const char* folder);
+
+// Reads a resource's XML file; a missing one is logged ("skipping missing
+// file '%s'") and gives false. Files shipped in the application's data
+// folder must be well-formed: a parse error there is fatal. A file from
+// anywhere else (a user's or a downloaded package) is outside input: a
+// malformed one is logged and gives false.
+bool loadDocument(TiXmlDocument& document, const char* path);
 
 } // namespace ResourceFiles
 
