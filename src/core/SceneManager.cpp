@@ -15,8 +15,11 @@
 #include "core/gameManagement/LevelState.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
+#include "graphics/AnimationManager.h"
+#include "graphics/FontManager.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/ShaderManager.h"
+#include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
 #include "memory/ObjectPool.h"
 #include "platform/File.h"
@@ -126,9 +129,30 @@ const std::vector<ResourceKind>& resourceKinds()
          },
          [] { the<TextureManager>()->processRequests(); },
          [](TiXmlElement* root, FixedSymbol scope) { the<TextureManager>()->saveToXml(root, scope); }},
-        {"atlas", "atlases/", nullptr, nullptr, nullptr},
-        {"animation", "animations/", nullptr, nullptr, nullptr},
-        {"font", "fonts/", nullptr, nullptr, nullptr},
+        {"atlas", "atlases/",
+         [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
+            FixedSymbol scope) {
+             TextureAtlasManager* m = the<TextureAtlasManager>();
+             requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
+         },
+         [] { the<TextureAtlasManager>()->processRequests(); },
+         [](TiXmlElement* root, FixedSymbol scope) { the<TextureAtlasManager>()->saveToXml(root, scope); }},
+        {"animation", "animations/",
+         [](const TiXmlElement* e, const char*, const char*, const LevelState*, FixedSymbol name, FixedSymbol scope) {
+             AnimationManager* m = the<AnimationManager>();
+             // An element that makes no definition is skipped.
+             requestDef(m, m->createDefFromXml(e), name, scope);
+         },
+         [] { the<AnimationManager>()->processRequests(); },
+         [](TiXmlElement* root, FixedSymbol scope) { the<AnimationManager>()->saveToXml(root, scope); }},
+        {"font", "fonts/",
+         [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
+            FixedSymbol scope) {
+             FontManager* m = the<FontManager>();
+             requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
+         },
+         [] { the<FontManager>()->processRequests(); },
+         [](TiXmlElement* root, FixedSymbol scope) { the<FontManager>()->saveToXml(root, scope); }},
         {"sound", "sounds/", nullptr, nullptr, nullptr},
         {"forcegrid", "", nullptr, nullptr, nullptr},
         {"language", "",
@@ -313,10 +337,26 @@ void SceneManager::readStatistics(unsigned int* nodePoolSize)
     }
 }
 
+SceneManager::~SceneManager()
+{
+    if (Singleton<AnimationManager>::exists() && the<AnimationManager>()->sceneSource() == this)
+        the<AnimationManager>()->setSceneSource(nullptr);
+}
+
+bool SceneManager::reloadResources(FixedSymbol kind)
+{
+    if (!m_current)
+        return false;
+    loadResources(m_current, kind);
+    return true;
+}
+
 void SceneManager::loadScene(const LevelState* state)
 {
     m_sceneState = SceneLoading;
     m_current = state;
+    // The animation manager finds the scopes' folders and reloads through the scene.
+    the<AnimationManager>()->setSceneSource(this);
 
     unsigned int nodePoolSize = NodeManager::DefaultPoolSize;
     readStatistics(&nodePoolSize);

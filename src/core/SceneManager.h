@@ -2,6 +2,7 @@
 
 #include "core/Singleton.h"
 #include "core/Symbol.h"
+#include "graphics/SceneResourceSource.h"
 
 #include <string>
 #include <vector>
@@ -33,8 +34,13 @@ class LevelState;
 // well-formed XML stops the program with the parse error. Files of any other
 // package are outside input: a malformed one is logged with its name and
 // skipped whole.
-class SceneManager {
+class SceneManager : public SceneResourceSource {
 public:
+    SceneManager() = default;
+    SceneManager(const SceneManager&) = delete;
+    SceneManager& operator=(const SceneManager&) = delete;
+    ~SceneManager() override;
+
     // How far the current scene has come. Nodes created later are brought
     // to the init stage the scene has reached.
     enum SceneState { SceneLoading = 0, SceneObjectsLoaded = 1, SceneStarting = 2, SceneRunning = 3, SceneUnloading = 4 };
@@ -61,7 +67,10 @@ public:
     void loadResources(const LevelState* state, FixedSymbol kind);
     // The folder of a resource kind for a scope, ending with a slash: in the
     // active package (packageFolder) or in the application's resource folder.
-    std::string resourcePath(FixedSymbol scope, FixedSymbol kind, bool packageFolder) const;
+    std::string resourcePath(FixedSymbol scope, FixedSymbol kind, bool packageFolder) const override;
+    // loadResources of the current level for one kind; false when no level
+    // has been loaded (the animation manager's reload).
+    bool reloadResources(FixedSymbol kind) override;
     // The path of a scene file: folder and name for "global" and "project";
     // folder, "levels/", the level name, ".", the file word and ".xml" for
     // "level"; folder, "environments/", the scope, ".", the file word and
