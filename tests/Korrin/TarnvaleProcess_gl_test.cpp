@@ -23,6 +23,9 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
     GameProcess game;
     ASSERT_TRUE(game.start("tarnvale-" + std::to_string(int(GetParam())), true));
     EXPECT_TRUE(game.waitUntilStarted());
+    // The start-up ends with the first level load.
+    EXPECT_TRUE(KRN::Test::waitFor(
+        [&] { return game.logText().find("------------- Loading took ") != std::string::npos; }, 30));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(game.running()) << "the game ended on its own:\n" << game.logText();
 
@@ -49,14 +52,27 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
     const std::vector<std::string> all = KRN::Test::readLines(game.log);
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all.front().rfind("--- Log begins on ", 0), 0u);
-    EXPECT_EQ(all.back().rfind("--- Log ends on ", 0), 0u);
-    size_t banners = 0, created = 0;
+    size_t banners = 0, created = 0, loaded = 0, ended = 0;
     for (const std::string& line : all) {
         banners += line.rfind("--- Log", 0) == 0;
         created += line.rfind("* Creating Renderwindow (", 0) == 0 && line.find("success") != std::string::npos;
+        loaded += line == "0: Loading level Level.demo of kind Level";
+        // The scene unloads after the log's closing banner; its lines still
+        // reach the file.
+        if (ended) {
+            EXPECT_EQ(line.rfind("******* max tasks: ", 0), 0u) << line;
+        }
+        ended += line.rfind("--- Log ends on ", 0) == 0;
     }
     EXPECT_EQ(banners, 2u);
     EXPECT_EQ(created, 1u);
+    EXPECT_EQ(ended, 1u);
+    // The demo level loads at start-up, and its data gives no message.
+    EXPECT_EQ(loaded, 1u) << game.logText();
+    const std::string log = game.logText();
+    for (const char* message : {"missing template", "well-formed", "skipping missing file", "is skipped",
+                                "not a plain file name", "FATAL"})
+        EXPECT_EQ(log.find(message), std::string::npos) << message << "\n" << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, TarnvaleProcess,
