@@ -43,6 +43,19 @@ PropertyBase* nodeDefRotation = nullptr;
 PropertyBase* nodeDefScale = nullptr;
 PropertyBase* nodeDefShear = nullptr;
 PropertyBase* nodeDefLayer = nullptr;
+std::vector<PropertyBase*> nodeDefAll;
+
+PropertyBase* nodeDefProperty(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (nodeDefAll.empty())
+        return Singleton<PropertyManager>::instance()->get("Node::Def", name);
+    for (PropertyBase* p : nodeDefAll)
+        if (std::strcmp(p->name().c_str(), name) == 0)
+            return p;
+    return nullptr;
+}
 } // namespace CachedDefs
 
 namespace {
@@ -184,6 +197,7 @@ void Node::preMain()
         for (PropertyBase** p : {&CachedDefs::nodeDefPosition, &CachedDefs::nodeDefPivot, &CachedDefs::nodeDefRotation,
                                  &CachedDefs::nodeDefScale, &CachedDefs::nodeDefShear, &CachedDefs::nodeDefLayer})
             *p = nullptr;
+        CachedDefs::nodeDefAll.clear();
         Node::registerPreMain();
     });
 
@@ -232,6 +246,8 @@ void Node::preMain()
     CachedDefs::nodeDefScale = defProperty("scale");
     CachedDefs::nodeDefShear = defProperty("shear");
     CachedDefs::nodeDefLayer = defProperty("layer");
+    CachedDefs::nodeDefAll.clear();
+    Singleton<PropertyManager>::instance()->getClassProperties(CachedDefs::nodeDefAll, NodeDefClass);
 }
 
 // ---- Creation and destruction
@@ -1224,9 +1240,8 @@ void Node::xmlToDef(Def* def, const TiXmlElement* element)
 {
     if (!def || !element)
         return;
-    PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
-        if (PropertyBase* p = properties->get(NodeDefClass, a->Name()))
+        if (PropertyBase* p = CachedDefs::nodeDefProperty(a->Name()))
             p->setString(def, a->Value());
 }
 

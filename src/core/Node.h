@@ -413,6 +413,12 @@ extern PropertyBase* nodeDefRotation;
 extern PropertyBase* nodeDefScale;
 extern PropertyBase* nodeDefShear;
 extern PropertyBase* nodeDefLayer;
+// Every "Node::Def" property, in registration order.
+extern std::vector<PropertyBase*> nodeDefAll;
+// The "Node::Def" property of that name, or null: what an attribute of a
+// node element names (a short walk instead of a registry look-up per
+// attribute).
+PropertyBase* nodeDefProperty(const char* name);
 } // namespace CachedDefs
 
 // Splits a matrix into translation, rotation, x shear and scale (the inverse

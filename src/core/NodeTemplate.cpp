@@ -64,8 +64,10 @@ void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymb
             child->loadFromXml(pair.first, scope);
     }
 
-    // The Def along the chain, from the root template down.
-    std::vector<OverriderLinkInfo> chain;
+    // The Def along the chain, from the root template down. Nothing below
+    // recurses, so the scratch lists are shared between calls.
+    static std::vector<OverriderLinkInfo> chain;
+    chain.clear();
     const auto* root = static_cast<const NodeTemplate*>(registry->getTemplateHierarchy(this, &chain));
     Node::Def def(root->def);
     for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
@@ -77,9 +79,8 @@ void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymb
 
     auto* link = new TemplateLinkInfo{this, {}, TemplateLinkInfo::NodeLink};
     if (element) {
-        PropertyManager* properties = Singleton<PropertyManager>::instance();
         for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-            PropertyBase* property = properties->get(NodeDefClass, a->Name());
+            PropertyBase* property = CachedDefs::nodeDefProperty(a->Name());
             if (!property)
                 continue;
             property->setString(&def, a->Value());
@@ -101,7 +102,7 @@ void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymb
         Component* component = node->addComponent(componentTemplate->className);
         if (!component)
             continue;
-        auto it = matched.find(componentTemplate);
+        auto it = matched.empty() ? matched.end() : matched.find(componentTemplate);
         componentTemplate->loadComponent(component, it == matched.end() ? nullptr : it->second);
     }
     for (const TiXmlElement* extra : extras)

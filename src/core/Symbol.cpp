@@ -3,13 +3,22 @@
 #include "utils/StringUtils.h"
 
 #include <cctype>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 namespace KRN {
 
 namespace {
 
-using TextSet = std::set<const char*, StringUtils::Comparitor>;
+// Interning is on every load's hot path (every node and full name), and the
+// sets' order means nothing: hashed by the text.
+struct TextHash {
+    size_t operator()(const char* text) const { return std::hash<std::string_view>()(text); }
+};
+struct TextEqual {
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
+};
+using TextSet = std::unordered_set<const char*, TextHash, TextEqual>;
 
 // Each set owns its texts (heap copies made by StringUtils::copy).
 struct Symbolizer {
@@ -78,13 +87,12 @@ Symbol Symbolize(const char* text)
     const char* begin = buffer;
 
     Symbolizer& d = db();
-    auto it = d.symbols.lower_bound(begin);
-    if (it != d.symbols.end() && std::strcmp(*it, begin) == 0)
-        return Symbol::wrap(*it);
+    if (const char* level = findIn(d.symbols, begin))
+        return Symbol::wrap(level);
     if (const char* fixed = findIn(d.fixedSymbols, begin))
         return Symbol::wrap(fixed);
     const char* stored = StringUtils::copy(begin);
-    d.symbols.insert(it, stored);
+    d.symbols.insert(stored);
     return Symbol::wrap(stored);
 }
 

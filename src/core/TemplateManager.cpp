@@ -19,8 +19,6 @@ namespace KRN {
 
 namespace {
 
-constexpr const char* NodeDefClass = "Node::Def";
-
 bool isNodeElement(const TiXmlElement* element) { return element && std::strcmp(element->Value(), "node") == 0; }
 
 // The "name" property of Node::Def is never an override of a node template:
@@ -122,9 +120,8 @@ NodeTemplate* TemplateManager::createNodeTemplate(const TiXmlElement* element, N
     auto* link = new TemplateLinkInfo{parent, {}, TemplateLinkInfo::DerivedTemplate};
     addLinkInfo(nodeTemplate, link);
     if (element) {
-        PropertyManager* properties = Singleton<PropertyManager>::instance();
         for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-            PropertyBase* property = properties->get(NodeDefClass, a->Name());
+            PropertyBase* property = CachedDefs::nodeDefProperty(a->Name());
             if (!property)
                 continue;
             property->setString(&nodeTemplate->def, a->Value());

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -176,7 +177,9 @@ public:
 private:
     std::set<Symbol> m_missingParents;
     std::map<Symbol, TemplateBase*> m_templates;
-    std::map<const void*, TemplateLinkInfo*> m_links;
+    // Looked up for every object made from a template: hashed, as the order
+    // of pointers means nothing.
+    std::unordered_map<const void*, TemplateLinkInfo*> m_links;
 };
 
 } // namespace KRN
