@@ -26,8 +26,6 @@ protected:
     void SetUp() override
     {
         KRN::Test::GLTest::SetUp();
-        global = System::globalResourcePath().c_str();
-        ASSERT_TRUE(XmlUtils::loadDocument(document, (global + "levels/resources.xml").c_str(), true));
         requestAll();
         shaders->processRequests();
         materials->processRequests();
@@ -42,32 +40,8 @@ protected:
         KRN::Test::GLTest::TearDown();
     }
 
-    // What the scene loader does with the global resource file, for the
-    // kinds made here: the Def from the element, requested under its name,
-    // then the scope.
-    void requestAll()
-    {
-        const FixedSymbol scope = FixedSymbolize("global");
-        const std::string shaderFolder = global + "shaders/", textureFolder = global + "textures/";
-        for (const TiXmlElement* e = document.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
-            const FixedSymbol name = FixedSymbolize(e->Attribute("name"));
-            if (!std::strcmp(e->Value(), "shader")) {
-                Shader::Def* def = shaders->createDefFromXml(e, shaderFolder.c_str(), shaderFolder.c_str());
-                shaders->requestResource(name, def);
-                def->scope = scope;
-            } else if (!std::strcmp(e->Value(), "material")) {
-                Material::Def* def = materials->createDefFromXml(e);
-                materials->requestResource(name, def);
-                def->scope = scope;
-            } else if (!std::strcmp(e->Value(), "texture")) {
-                Texture::Def* def = textures->createDefFromXml(e, textureFolder.c_str(), textureFolder.c_str());
-                textures->requestResource(name, def);
-                def->scope = scope;
-            }
-        }
-    }
+    void requestAll() { ASSERT_TRUE(KRN::Test::requestGlobalResources(document)); }
 
-    std::string global;
     TiXmlDocument document;
     ShaderManager* shaders = Singleton<ShaderManager>::instance();
     MaterialManager* materials = Singleton<MaterialManager>::instance();

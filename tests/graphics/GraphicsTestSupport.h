@@ -5,13 +5,19 @@
 #include "common/TestSupport.h"
 #include "core/Enum.h"
 #include "graphics/Material.h"
+#include "graphics/MaterialManager.h"
+#include "graphics/ShaderManager.h"
+#include "graphics/TextureManager.h"
 #include "graphics/RenderMask.h"
 #include "platform/Logger.h"
+#include "platform/System.h"
+#include "utils/XmlUtils.h"
 
 #include <GL/glew.h>
 #include <tinyxml.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace KRN::Test {
@@ -23,6 +29,51 @@ inline void registerMaterialStartUp()
     Enum::preMain();
     RenderMask::preMain();
     Material::preMain();
+}
+
+// What the scene loader does with the global resource file, for the kinds
+// made so far: the Def from each element, requested under its name, then
+// the scope. The document is loaded into `document`; the managers still
+// have to process their requests.
+inline bool requestGlobalResources(TiXmlDocument& document)
+{
+    const std::string global = System::globalResourcePath().c_str();
+    if (!XmlUtils::loadDocument(document, (global + "levels/resources.xml").c_str(), true))
+        return false;
+    const FixedSymbol scope = FixedSymbolize("global");
+    const std::string shaderFolder = global + "shaders/", textureFolder = global + "textures/";
+    ShaderManager* shaders = Singleton<ShaderManager>::instance();
+    MaterialManager* materials = Singleton<MaterialManager>::instance();
+    TextureManager* textures = Singleton<TextureManager>::instance();
+    for (const TiXmlElement* e = document.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const FixedSymbol name = FixedSymbolize(e->Attribute("name"));
+        if (!std::strcmp(e->Value(), "shader")) {
+            Shader::Def* def = shaders->createDefFromXml(e, shaderFolder.c_str(), shaderFolder.c_str());
+            shaders->requestResource(name, def);
+            def->scope = scope;
+        } else if (!std::strcmp(e->Value(), "material")) {
+            Material::Def* def = materials->createDefFromXml(e);
+            materials->requestResource(name, def);
+            def->scope = scope;
+        } else if (!std::strcmp(e->Value(), "texture")) {
+            Texture::Def* def = textures->createDefFromXml(e, textureFolder.c_str(), textureFolder.c_str());
+            textures->requestResource(name, def);
+            def->scope = scope;
+        }
+    }
+    return true;
+}
+
+// Requests and loads them (shaders, materials, textures: the managers' order).
+inline bool loadGlobalResources()
+{
+    TiXmlDocument document;
+    if (!requestGlobalResources(document))
+        return false;
+    Singleton<ShaderManager>::instance()->processRequests();
+    Singleton<MaterialManager>::instance()->processRequests();
+    Singleton<TextureManager>::instance()->processRequests();
+    return true;
 }
 
 inline std::string graphicsFixture(const char* name) { return testDir() + "/graphics/fixtures/" + name; }
