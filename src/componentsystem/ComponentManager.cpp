@@ -3,6 +3,7 @@
 #include "Korrin/Korrin.h"
 #include "componentsystem/ComponentPool.h"
 #include "core/Initializer.h"
+#include "core/NameUtils.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
@@ -193,7 +194,8 @@ void ComponentManager::updateRenderComponents()
         renderers.clear();
         p.pool->getActiveComponents(renderers);
         for (Component* c : renderers)
-            r.rendererRefresh(c);
+            if (c->owner() && c->owner()->changed()) // a transform or layer change since the last update
+                r.rendererRefresh(c);
     }
 }
 
@@ -280,6 +282,28 @@ Component* ComponentManager::getComponent(FixedSymbol className, const std::vect
         if (c->className() == className)
             return c;
     return nullptr;
+}
+
+Component* ComponentManager::getComponent(Node* node, const char* path, bool find)
+{
+    if (!path)
+        return nullptr;
+    if (find)
+        node = Node::find(node, Symbolize(path));
+    if (!node)
+        return nullptr;
+    // Class and instance names from data are looked up, never interned.
+    const u32 type = typeSafe(NameUtils::getComponentClassname(path).c_str());
+    if (type == unregisteredType)
+        return nullptr;
+    const std::string instance = NameUtils::getComponentName(path);
+    Symbol name;
+    if (!instance.empty()) {
+        name = FindSymbol(instance.c_str());
+        if (name.empty())
+            return nullptr;
+    }
+    return node->getComponentByType(type, false, name, false, false);
 }
 
 Component* ComponentManager::getNamedComponent(Symbol name, const std::vector<Component*>& components)

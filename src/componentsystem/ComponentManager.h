@@ -67,8 +67,9 @@ public:
     static void setActive(u32 type, bool active);
     // Every pool gets max(100, 2 x its saved maximum) slots; delayed windows restart.
     static void recreatePools();
-    // Refreshes the renderers (classes derived from "RenderBase2D") through
-    // the refresh function the renderer base installs.
+    // Refreshes the renderers (classes derived from "RenderBase2D") whose
+    // node changed since the last node-manager update, through the refresh
+    // function the renderer base installs.
     static void updateRenderComponents();
     using RendererRefresh = void (*)(Component* renderer);
     static void setRendererRefresh(RendererRefresh refresh);
@@ -104,6 +105,12 @@ public:
                                            const std::vector<Component*>& components);
     // All components of the list whose class is exactly type.
     static void getComponents(std::vector<Component*>& out, u32 type, const std::vector<Component*>& components);
+    // The component a path names on the node (":Class(name)/..."): with find
+    // the node is first replaced by the node the path names from it
+    // (Node::find); then the node's first component of exactly that class,
+    // with the path's instance name when it gives one. Null when the node or
+    // the class is missing.
+    static Component* getComponent(Node* node, const char* path, bool find);
 
     // ---- Allocated components of a class
 

@@ -50,7 +50,7 @@ Symbol EventManager::createEventName(Node* node, const char* text)
             base = base ? base->getChildByPath(path.c_str()) : nullptr;
             if (!base) {
                 std::string message = std::string("didn't find a node for your root.path event: ") + text;
-                Singleton<GUIManager>::instance()->notify(WarnLevel::Error, message.c_str(), nullptr);
+                Singleton<GUIManager>::instance()->notify(WarnLevel::Error, message.c_str());
             }
         } else {
             event = rest;
@@ -104,6 +104,26 @@ Event* EventManager::getEvent(Symbol name)
     event->setObserver(this);
     m_events.emplace(name, Entry{event, m_nextSerial++});
     return event;
+}
+
+Event* EventManager::findEvent(Symbol name) const
+{
+    auto it = m_events.find(name);
+    return it == m_events.end() ? nullptr : it->second.event;
+}
+
+void EventManager::emitNodeEvent(const Node* node, const char* name, void* payload) const
+{
+    if (!node || !name || !*name || m_events.empty())
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu.%s", static_cast<unsigned long long>(node->handle.value()), name);
+    // Looked up without interning: a name never interned has no event.
+    const Symbol symbol = FindSymbol(text);
+    if (symbol.empty())
+        return;
+    if (Event* event = findEvent(symbol))
+        event->emit(payload);
 }
 
 PoolHandle EventManager::emitEventIn(Symbol name, void* payload, float delay)

@@ -50,6 +50,11 @@ public:
     // The signal of that name, created empty when missing; null for the empty name.
     Event* getEvent(Symbol name);
     Event* getEvent(Node* node, const char* event) { return getEvent(createEventName(node, event)); }
+    // The signal of that name when it exists; never creates one.
+    Event* findEvent(Symbol name) const;
+    // Emits the event of that name scoped to the node itself ("<handle>.name")
+    // when anyone made it; an event nobody made has no receivers.
+    void emitNodeEvent(const Node* node, const char* name, void* payload) const;
 
     // Emits the event with the payload after delay seconds of game time, in
     // the task update of the frame it comes due (a one-shot task). The event

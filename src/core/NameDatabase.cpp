@@ -8,4 +8,8 @@ void shutdown() { clear(); }
 
 void clear() {}
 
+void addNode(Node*) {}
+
+void removeNode(Node*) {}
+
 } // namespace KRN::NameDatabase

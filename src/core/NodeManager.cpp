@@ -1,18 +1,43 @@
 #include "core/NodeManager.h"
 
 #include "componentsystem/ComponentManager.h"
+#include "components/box2d/Box2dManager.h"
+#include "core/EventManager.h"
+#include "core/NameDatabase.h"
 #include "core/Node.h"
+#include "core/NodeMappingTargets.h"
+#include "core/NodeServices.h"
+#include "core/SceneManager.h"
+#include "core/TemplateManager.h"
+#include "input/MappingManager.h"
+#include "ui/korred/GUIManager.h"
 
-#include <vector>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
 
 namespace KRN {
 
 namespace {
 
+struct QueuedDestruction {
+    bool onlyIfRoot;
+    // The node's handle when it was queued: a node that is gone by the
+    // update (destroyed with an ancestor or directly, its slot perhaps
+    // reused) no longer matches it.
+    PoolHandle handle;
+};
+
 struct NodeState {
     ObjectPool<Node> pool;
     GenerationCounter generation;
     std::map<Symbol, Node*> names;
+    std::vector<Node*> orderedRoots;
+    std::vector<Node*> spawnedRoots;
+    std::map<Node*, QueuedDestruction> toDestroy;
 };
 
 NodeState& state()
@@ -21,14 +46,116 @@ NodeState& state()
     return instance;
 }
 
+int sceneState() { return Singleton<SceneManager>::instance()->sceneState(); }
+
+// Receives the editor's toggle; the node manager itself has no object.
+struct EditModeListener {
+    void onToggled(void* payload) { NodeManager::setBox2dEditMode(payload); }
+};
+EditModeListener g_editModeListener;
+
+template <class F>
+void forEachLiveNode(F&& f)
+{
+    NodeState& s = state();
+    // The count is read again on every step: nodes made meanwhile take part.
+    for (u32 k = 0; k < s.pool.count(); ++k)
+        f(&s.pool[s.pool.usedIds()[k]]);
+}
+
+void removeFirst(std::vector<Node*>& list, const Node* node)
+{
+    auto it = std::find(list.begin(), list.end(), node);
+    if (it != list.end())
+        list.erase(it);
+}
+
+// The node's own components that derive from the renderer base.
+void renderersOf(const Node* node, u32 rendererType, std::vector<Component*>& out)
+{
+    out.clear();
+    if (rendererType != ComponentInfo::Unregistered)
+        node->getComponents(&out, rendererType, true, false, true);
+}
+
+void partitionRoots(const std::vector<Node*>& roots, double total, double share, float start)
+{
+    if (total <= 0.0)
+        return;
+    float z = start;
+    for (Node* root : roots) {
+        const unsigned int d = root->numDescendants();
+        const float ratio = float(d + 1) / float(total);
+        const float w = float(double(ratio) * NodeManager::LayerDepth * share);
+        NodeManager::partitionSubTree(root, d, z, z + w * NodeManager::RangeShrink);
+        z += w;
+    }
+}
+
+bool passesArea(const AxisAlignedBox2<float>& box, bool includeEmpty)
+{
+    return includeEmpty || (box.max.x - box.min.x > 0.0f && box.max.y - box.min.y > 0.0f);
+}
+
+bool insideBox(const AxisAlignedBox2<float>& inner, const AxisAlignedBox2<float>& outer)
+{
+    return inner.min.x >= outer.min.x && inner.max.x <= outer.max.x && inner.min.y >= outer.min.y &&
+           inner.max.y <= outer.max.y;
+}
+
+bool insideCamera(const AxisAlignedBox2<float>& box, const Camera2D* camera)
+{
+    const NodeServices::Cameras& cams = NodeServices::cameras();
+    if (!camera || !cams.worldViewBox)
+        return true;
+    return insideBox(box, cams.worldViewBox(camera));
+}
+
+template <class Test>
+void query(std::vector<Node*>& out, const std::vector<Node*>* candidates, Test&& test)
+{
+    out.reserve(out.size() + 16);
+    if (candidates) {
+        for (Node* node : *candidates)
+            if (node && test(node))
+                out.push_back(node);
+        return;
+    }
+    forEachLiveNode([&](Node* node) {
+        if (test(node))
+            out.push_back(node);
+    });
+}
+
 } // namespace
+
+unsigned int NodeManager::scenePoolSize()
+{
+    const u32 saved = savedMaxAllocations();
+    const unsigned long long size = saved ? (unsigned long long)saved * 3 / 2 : DefaultPoolSize;
+    return unsigned(std::min<unsigned long long>(size, PoolHandle::MaxSlots));
+}
 
 void NodeManager::initScene(unsigned int n)
 {
     NodeState& s = state();
     s.names.clear();
-    s.pool.setSize(n);
+    s.orderedRoots.clear();
+    s.spawnedRoots.clear();
+    s.toDestroy.clear();
+    s.pool.setSize(std::min<unsigned int>(n, PoolHandle::MaxSlots));
+    EventManager* events = Singleton<EventManager>::instance();
+    if (Event* toggled = events->getEvent(Symbolize("onBox2dEditModeToggled"))) {
+        toggled->connectMethod<EditModeListener, &EditModeListener::onToggled>(&g_editModeListener);
+        events->addSubscriber(&g_editModeListener, toggled);
+    }
+    // Input mappings reach nodes and their properties through the scene graph.
+    MappingManager* mappings = Singleton<MappingManager>::instance();
+    if (!mappings->targets())
+        mappings->setTargets(&NodeMappingTargets::instance());
 }
+
+// ---- Creation
 
 Node* NodeManager::create(const char* name, FixedSymbol scope)
 {
@@ -38,38 +165,32 @@ Node* NodeManager::create(const char* name, FixedSymbol scope)
     return node;
 }
 
-void NodeManager::destroy(Node* node, bool onlyIfRoot)
+Node* NodeManager::createFromXml(const TiXmlElement* element, FixedSymbol scope)
 {
-    if (!node || (onlyIfRoot && node->parent()))
-        return;
-    cleanupNode(node, onlyIfRoot);
+    if (!element)
+        return nullptr;
+    Node* node = create(element->Attribute("name"), scope);
+    node->loadFromXml(element, scope);
+    return node;
 }
 
-void NodeManager::cleanupNode(Node* node, bool onlyIfRoot)
+Node* NodeManager::createFromTemplate(const char* templateName, const char* name, FixedSymbol scope)
 {
-    const PoolHandle handle = node->handle;
-    // Every handle to the node is stale from here on.
-    node->handle.setGeneration(0);
-    node->destroy(onlyIfRoot);
-    if (Node* parent = node->parent())
-        parent->removeChild(node->handle);
-    removeNodeName(node);
-    state().pool.freeId(handle.index());
-}
-
-void NodeManager::deleteAll()
-{
-    NodeState& s = state();
-    std::vector<Node*> roots;
-    for (u32 k = 0; k < s.pool.count(); ++k) {
-        Node* node = &s.pool[s.pool.usedIds()[k]];
-        if (!node->parent())
-            roots.push_back(node);
+    TemplateManager* templates = Singleton<TemplateManager>::instance();
+    TemplateBase* nodeTemplate = templates->getNodeTemplate(templateName);
+    if (!nodeTemplate) {
+        char text[2048];
+        std::snprintf(text, sizeof text, "template %s not found (reqested by %s)", templateName ? templateName : "",
+                      name ? name : "");
+        Singleton<GUIManager>::instance()->notify(WarnLevel::Error, text);
+        return nullptr;
     }
-    for (Node* root : roots)
-        destroy(root, false);
-    s.names.clear();
+    Node* node = create(name, scope);
+    templates->loadNodeObject(nodeTemplate, node, nullptr, scope);
+    return node;
 }
+
+// ---- Look-ups
 
 Node* NodeManager::getNode(PoolHandle handle) { return state().pool.resolve(handle); }
 
@@ -80,10 +201,90 @@ Node* NodeManager::getNode(Symbol fullName)
     return it == s.names.end() ? nullptr : it->second;
 }
 
+Node* NodeManager::getAssertedNode(Symbol fullName) { return getNode(fullName); }
+
+void NodeManager::getNodes(const std::vector<Symbol>& fullNames, std::vector<Node*>& out)
+{
+    for (Symbol name : fullNames)
+        if (Node* node = getNode(name))
+            out.push_back(node);
+}
+
+void NodeManager::getNodesWithSubstring(const char* text, std::vector<Node*>& out)
+{
+    if (!text)
+        return;
+    forEachLiveNode([&](Node* node) {
+        if (std::strstr(node->name().c_str(), text))
+            out.push_back(node);
+    });
+}
+
+void NodeManager::getNodesWithComponent(std::vector<Node*>& out, const char* className)
+{
+    const u32 type = ComponentManager::typeSafe(className);
+    if (type == ComponentManager::unregisteredType)
+        return;
+    forEachLiveNode([&](Node* node) {
+        if (node->getComponentByType(type, false))
+            out.push_back(node);
+    });
+}
+
+void NodeManager::getNodesAtPosition(V2f position, std::vector<Node*>& out, const std::vector<Node*>* candidates,
+                                     const Camera2D* camera, bool includeEmpty)
+{
+    query(out, candidates, [&](Node* node) {
+        if (!passesArea(node->boundingBox(), includeEmpty))
+            return false;
+        return node->bboxIncludes(position, camera);
+    });
+}
+
+void NodeManager::getNodesInsideAABB(const AxisAlignedBox2<float>& box, std::vector<Node*>& out,
+                                     const std::vector<Node*>* candidates, const Camera2D* camera,
+                                     bool includeEmpty, bool ignoreCamera)
+{
+    query(out, candidates, [&](Node* node) {
+        if (!passesArea(node->boundingBox(), includeEmpty))
+            return false;
+        const AxisAlignedBox2<float> own = node->parallaxedBoundingBox(camera);
+        if (!ignoreCamera && !insideCamera(own, camera))
+            return false;
+        return insideBox(own, box);
+    });
+}
+
+void NodeManager::getNodesIntersectingAABB(const AxisAlignedBox2<float>& box, std::vector<Node*>& out,
+                                           const std::vector<Node*>* candidates, const Camera2D* camera,
+                                           bool includeEmpty, bool ignoreCamera, bool excludeEnclosing)
+{
+    query(out, candidates, [&](Node* node) {
+        const AxisAlignedBox2<float> own = node->parallaxedBoundingBox(camera);
+        if (!passesArea(own, includeEmpty))
+            return false;
+        if (!ignoreCamera && !insideCamera(own, camera))
+            return false;
+        const bool overlap = own.min.x <= box.max.x && box.min.x <= own.max.x && own.min.y <= box.max.y &&
+                             box.min.y <= own.max.y;
+        if (!overlap)
+            return false;
+        return !(excludeEnclosing && insideBox(box, own));
+    });
+}
+
+// ---- Names
+
 void NodeManager::setNodeName(Node* node, Symbol fullName)
 {
-    if (node && !fullName.empty())
-        state().names.emplace(fullName, node);
+    if (!node || fullName.empty())
+        return;
+    if (node->savedDef() && !node->scope().empty() && sceneState() == SceneManager::SceneRunning) {
+        NameDatabase::addNode(node);
+        if (Event* e = Singleton<EventManager>::instance()->getEvent(Symbolize("Korred_SelectionChanged")))
+            e->emit(nullptr);
+    }
+    state().names.emplace(fullName, node);
 }
 
 void NodeManager::removeNodeName(Node* node)
@@ -94,10 +295,250 @@ void NodeManager::removeNodeName(Node* node)
         s.names.erase(it);
 }
 
+// ---- Destruction
+
+void NodeManager::destroy(Node* node, bool onlyIfRoot)
+{
+    if (!node || (onlyIfRoot && node->parent()))
+        return;
+    if (node->savedDef() && !node->scope().empty() && sceneState() == SceneManager::SceneRunning)
+        NameDatabase::removeNode(node);
+    cleanupNode(node, onlyIfRoot);
+}
+
+void NodeManager::delayedDestroy(Node* node, bool onlyIfRoot)
+{
+    if (!node || !isValid(node->handle))
+        return;
+    auto& queue = state().toDestroy;
+    auto it = queue.find(node);
+    if (it == queue.end())
+        queue.emplace(node, QueuedDestruction{onlyIfRoot, node->handle});
+    else if (it->second.handle != node->handle) // an earlier node of this slot is gone
+        it->second = QueuedDestruction{onlyIfRoot, node->handle};
+}
+
+void NodeManager::cleanupNode(Node* node, bool onlyIfRoot)
+{
+    NodeState& s = state();
+    const u16 index = node->handle.index();
+    // Every handle to the node is stale from here on.
+    node->handle.setGeneration(0);
+    node->destroy(onlyIfRoot);
+    const bool unloading = sceneState() == SceneManager::SceneUnloading;
+    if (Node* parent = node->parent())
+        parent->removeChild(node->handle);
+    else if (!unloading)
+        unRoot(node);
+    if (!unloading)
+        removeNodeName(node);
+    s.pool.freeId(index);
+}
+
+void NodeManager::unRoot(const Node* node)
+{
+    NodeState& s = state();
+    removeFirst(s.orderedRoots, node);
+    removeFirst(s.spawnedRoots, node);
+}
+
+void NodeManager::deleteAll()
+{
+    NodeState& s = state();
+    std::vector<Node*> roots;
+    forEachLiveNode([&](Node* node) {
+        if (!node->parent())
+            roots.push_back(node);
+    });
+    for (Node* root : roots)
+        destroy(root, false);
+    s.names.clear();
+    s.toDestroy.clear();
+}
+
+size_t NodeManager::numQueuedDestructions() { return state().toDestroy.size(); }
+
+// ---- Frame and init stages
+
+void NodeManager::update()
+{
+    NodeState& s = state();
+    // Destructions queued while these run wait for the next update.
+    std::map<Node*, QueuedDestruction> queue;
+    queue.swap(s.toDestroy);
+    for (auto& [node, entry] : queue)
+        if (node->handle == entry.handle && isValid(entry.handle))
+            destroy(node, entry.onlyIfRoot);
+    ComponentManager::updateRenderComponents();
+    forEachLiveNode([](Node* node) { node->update(); });
+}
+
+void NodeManager::callInit(InitStage::Enum stage)
+{
+    forEachLiveNode([stage](Node* node) { node->callInit(nullptr, stage, false); });
+}
+
+// ---- Roots and depth
+
+void NodeManager::createOrderedRootNodes()
+{
+    NodeState& s = state();
+    s.orderedRoots.clear();
+    forEachLiveNode([&](Node* node) {
+        if (!node->parent())
+            s.orderedRoots.push_back(node);
+    });
+    partition();
+}
+
+void NodeManager::partition()
+{
+    partitionRoots(state().orderedRoots, double(numNodes()), OrderedShare, 0.0f);
+}
+
+void NodeManager::partitionSpawnedNodes()
+{
+    const std::vector<Node*>& roots = state().spawnedRoots;
+    double total = 0.0;
+    for (const Node* root : roots)
+        total += root->numDescendants() + 1;
+    partitionRoots(roots, total, SpawnedShare, SpawnedStart);
+}
+
+void NodeManager::partitionSubTree(Node* node, unsigned int descendants, float from, float to)
+{
+    if (!node)
+        return;
+    const float width = to - from;
+    const float slice = width / float(descendants + 1);
+    const NodeServices::Renderer& renderer = NodeServices::renderer();
+    if (renderer.setLayerZ) {
+        std::vector<Component*> renderers;
+        renderersOf(node, NodeServices::typeOf(renderer.className), renderers);
+        const float k = float(renderers.size());
+        for (size_t i = 0; i < renderers.size(); ++i)
+            renderer.setLayerZ(renderers[i], from + float(i) * slice / k);
+    }
+    float start = from + slice;
+    for (Node* child : node->children()) {
+        const unsigned int h = child->numDescendants();
+        const float childWidth = float(h + 1) / float(descendants + 1) * width;
+        partitionSubTree(child, h, start, start + childWidth * RangeShrink);
+        start += childWidth;
+    }
+}
+
+std::vector<Node*>& NodeManager::orderedRootNodes() { return state().orderedRoots; }
+
+std::vector<Node*>& NodeManager::spawnedRootNodes() { return state().spawnedRoots; }
+
 const ObjectPool<Node>& NodeManager::nodes() { return state().pool; }
 
 u32 NodeManager::numNodes() { return state().pool.count(); }
 
-void NodeManager::update() { ComponentManager::updateRenderComponents(); }
+// ---- Files
+
+void NodeManager::saveToXml(TiXmlElement* element, FixedSymbol scope, bool persistentOnly)
+{
+    if (!element)
+        return;
+    const FixedSymbol level = FixedSymbolize("level");
+    for (Node* root : state().orderedRoots) {
+        if (root->scope() != scope)
+            continue;
+        const bool persistentLevelRoot = root->persistent() && scope == level;
+        if (persistentLevelRoot == persistentOnly)
+            root->saveToXml(element, false, false);
+    }
+}
+
+// ---- Physics edit mode
+
+void NodeManager::setBox2dEditMode(void* payload)
+{
+    if (!payload)
+        return;
+    const bool starting = *static_cast<bool*>(payload);
+
+    const NodeServices::AnimationControl& animation = NodeServices::animationControl();
+    const u32 controllerType = NodeServices::typeOf(animation.className);
+    if (controllerType != ComponentInfo::Unregistered && animation.finishSmoothFlip && animation.isFlipped &&
+        animation.setFlip) {
+        std::vector<Component*> controllers;
+        ComponentManager::getComponents(controllers, controllerType);
+        bool unflipped = false;
+        for (Component* controller : controllers) {
+            animation.finishSmoothFlip(controller);
+            if (animation.isFlipped(controller)) {
+                animation.setFlip(controller, false);
+                unflipped = true;
+            }
+        }
+        if (unflipped)
+            Box2dManager::update(1.0f / 180.0f);
+    }
+
+    const NodeServices::PhysicsBody& bodies = NodeServices::physicsBody();
+    const u32 bodyType = NodeServices::typeOf(bodies.className);
+    if (bodyType == ComponentInfo::Unregistered)
+        return;
+    forEachLiveNode([&](Node* node) {
+        Component* body = node->getComponentByType(bodyType, true);
+        if (!body)
+            return;
+        if (starting) {
+            if (bodies.position)
+                node->setPosition(bodies.position(body));
+            if (bodies.angle)
+                node->setRotation(bodies.angle(body));
+        }
+        if (Node* parent = node->parent()) {
+            if (starting) {
+                node->setUseParentTransform(true);
+                if (const Node::Def* def = node->savedDef()) {
+                    node->setPosition(def->position);
+                    node->setScale(def->scale);
+                    node->setRotation(def->rotation);
+                }
+            } else {
+                M23f world = parent->transformation();
+                node->localTransformation(&world);
+                node->setUseParentTransform(false);
+                node->setTransformation(world);
+            }
+        }
+        if (bodies.adaptToNodeTransformation)
+            bodies.adaptToNodeTransformation(body, false, false);
+    });
+}
+
+// ---- Property helpers
+
+bool NodeManager::getPropertyValue(const char* nodeName, const char* className, const char* propertyName, void* out)
+{
+    const Symbol name = nodeName ? FindSymbol(nodeName) : EmptySymbol;
+    Node* node = name.empty() ? nullptr : getNode(name);
+    return node && node->getPropertyValue(className, propertyName, out);
+}
+
+bool NodeManager::setPropertyValue(const char* nodeName, const char* className, const char* propertyName,
+                                   const void* in)
+{
+    const Symbol name = nodeName ? FindSymbol(nodeName) : EmptySymbol;
+    Node* node = name.empty() ? nullptr : getNode(name);
+    return node && node->setPropertyValue(className, propertyName, in);
+}
+
+// ---- Statistics
+
+u32 NodeManager::maxAllocations() { return state().pool.maxAllocations(); }
+
+u32 NodeManager::savedMaxAllocations() { return state().pool.savedMaxAllocations(); }
+
+void NodeManager::setSavedMaxAllocations(unsigned int value) { state().pool.setSavedMaxAllocations(value); }
+
+u32 NodeManager::generation() { return state().generation.current(); }
+
+void NodeManager::setGeneration(u32 value) { state().generation.set(value); }
 
 } // namespace KRN

@@ -18,8 +18,15 @@ public:
     FixedSymbol user() const { return m_user; }
     void setUser(FixedSymbol user) { m_user = user; }
 
+    // Whether the current level's saved progress was restored from a file
+    // (set by the progress loader); nodes read it to know that they came
+    // from a save game.
+    bool levelProgressLoaded() const { return m_levelProgressLoaded; }
+    void setLevelProgressLoaded(bool loaded) { m_levelProgressLoaded = loaded; }
+
 private:
     FixedSymbol m_user;
+    bool m_levelProgressLoaded = false;
 };
 
 } // namespace KRN

@@ -1,5 +1,7 @@
 #include "core/TemplateManager.h"
 
+#include "core/Fatal.h"
+
 namespace KRN {
 
 void TemplateManager::addLinkInfo(const void* object, TemplateLinkInfo* link)
@@ -43,6 +45,30 @@ void TemplateManager::setOverridden(const void* object, PropertyBase* property, 
 }
 
 const void* TemplateManager::templateDef(const TemplateLinkInfo*) const { return nullptr; }
+
+TemplateBase* TemplateManager::getNodeTemplate(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    // Never interns: a name that was never interned names no template.
+    auto it = m_templates.find(FindSymbol(name));
+    if (it == m_templates.end() || it->second->kind != TemplateBase::NodeTemplateKind)
+        return nullptr;
+    return it->second;
+}
+
+void TemplateManager::loadNodeObject(TemplateBase* nodeTemplate, Node*, const TiXmlElement*, FixedSymbol)
+{
+    // Only reachable once node templates are registered, which comes with
+    // their instantiation.
+    KRN_FATAL("node template %s cannot be instantiated: node templates are not built", nodeTemplate ? nodeTemplate->name.c_str() : "");
+}
+
+bool TemplateManager::referencesTemplateRoot(const void* object) const
+{
+    const TemplateLinkInfo* link = getLinkInfo(object);
+    return link && link->templ && !link->templ->name.empty();
+}
 
 void TemplateManager::clear()
 {

@@ -1,14 +1,34 @@
 #pragma once
 
 #include "core/Singleton.h"
+#include "core/Symbol.h"
 
 #include <map>
 #include <set>
 
+class TiXmlElement;
+
 namespace KRN {
 
+class Node;
 class PropertyBase;
-class TemplateBase;
+
+// The base of the template classes: what nodes read of a template (its kind
+// and name). Node and component templates derive from it with the template
+// code.
+class TemplateBase {
+public:
+    enum Kind { ComponentTemplateKind = 0, NodeTemplateKind = 1 };
+
+    virtual ~TemplateBase() = default;
+    // Appends the template's element; the base writes nothing.
+    virtual bool saveToXml(TiXmlElement*) { return false; }
+
+    int kind = ComponentTemplateKind;
+    // The templateName of a top-level node template, empty otherwise.
+    Symbol name;
+    FixedSymbol scope;
+};
 
 // The link of a node, component, saved Def or derived template to the
 // template it was made from, with the saved properties the object sets
@@ -47,6 +67,15 @@ public:
     // Deletes every link.
     void clear();
 
+    // Top-level node templates by name; null for a name that names none (or
+    // null). The template files fill the registry with the template code.
+    TemplateBase* getNodeTemplate(const char* name) const;
+    // Fills a node made from a node template (the node template's
+    // loadObject), with the overrides of the element when it is not null.
+    void loadNodeObject(TemplateBase* nodeTemplate, Node* node, const TiXmlElement* element, FixedSymbol scope);
+    // The object is linked to a top-level template (one with a name).
+    bool referencesTemplateRoot(const void* object) const;
+
     // Drops the link of an object that is going away. Safe at any time,
     // including after the registry itself was destroyed at shut-down.
     static void forget(const void* object)
@@ -63,6 +92,7 @@ public:
 
 private:
     std::map<const void*, TemplateLinkInfo*> m_links;
+    std::map<Symbol, TemplateBase*> m_templates;
 };
 
 } // namespace KRN

@@ -1,6 +1,7 @@
 #include "ui/korred/GUIManager.h"
 
 #include "Korrin/Korrin.h"
+#include "componentsystem/Component.h"
 #include "core/EventManager.h"
 
 #include <cstdio>
@@ -13,11 +14,16 @@ void GUIManager::update() {}
 
 void GUIManager::shutdown() { setActive(false); }
 
-void GUIManager::notify(WarnLevel::Levels level, const char* text) { notify(level, text, nullptr); }
+void GUIManager::notify(WarnLevel::Levels level, const char* text) { notify(level, text, static_cast<Node*>(nullptr)); }
 
 void GUIManager::notify(WarnLevel::Levels level, const char* text, Node* node)
 {
     m_notifications.push_back({level, text ? text : "", node});
+}
+
+void GUIManager::notify(WarnLevel::Levels level, const char* text, Component* component)
+{
+    notifyComponent(level, text, component ? component->className().c_str() : "", component ? component->owner() : nullptr);
 }
 
 void GUIManager::notifyComponent(WarnLevel::Levels level, const char* text, const char* className, Node* owner)

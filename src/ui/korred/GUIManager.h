@@ -7,6 +7,7 @@
 
 namespace KRN {
 
+class Component;
 class Node;
 
 namespace WarnLevel {
@@ -38,6 +39,8 @@ public:
     void notify(WarnLevel::Levels level, const char* text, Node* node);
     // A message about a component: "%s: %s" with its class name and the text,
     // at most 127 characters, about the component's node.
+    void notify(WarnLevel::Levels level, const char* text, Component* component);
+    // The same from a class name and a node.
     void notifyComponent(WarnLevel::Levels level, const char* text, const char* className, Node* owner);
     const std::vector<Notification>& notifications() const { return m_notifications; }
 

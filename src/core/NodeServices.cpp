@@ -1,0 +1,42 @@
+#include "core/NodeServices.h"
+
+#include "componentsystem/ComponentManager.h"
+
+namespace KRN::NodeServices {
+
+Spatial& spatial()
+{
+    static Spatial instance;
+    return instance;
+}
+
+Renderer& renderer()
+{
+    static Renderer instance;
+    return instance;
+}
+
+PhysicsBody& physicsBody()
+{
+    static PhysicsBody instance;
+    return instance;
+}
+
+AnimationControl& animationControl()
+{
+    static AnimationControl instance;
+    return instance;
+}
+
+Cameras& cameras()
+{
+    static Cameras instance;
+    return instance;
+}
+
+u32 typeOf(const char* className)
+{
+    return className ? ComponentManager::typeSafe(className) : ComponentInfo::Unregistered;
+}
+
+} // namespace KRN::NodeServices

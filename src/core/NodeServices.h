@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/Symbol.h"
+#include "graphics/Layer.h"
+#include "math/Types.h"
+
+#include <vector>
+
+namespace KRN {
+
+class Camera2D;
+class Component;
+
+// What nodes and the node manager call on classes of other families:
+// spatial components (their size), renderers (their depth), physics bodies,
+// animation controllers and cameras. Each family installs its entry when it
+// starts (a component class in its preMain, the render manager in its init).
+//
+// Component families are named by class: their components are found through
+// the component manager as components of that class or of a derived one, so
+// the look-ups work as soon as the class is registered; the operations are
+// called only once the family has installed them. Tests install entries for
+// classes of their own.
+namespace NodeServices {
+
+// "Spatial2d": a component with a size; the node's local box is built from them.
+struct Spatial {
+    const char* className = "Spatial2d";
+    // Full width and height, and the centre in node space.
+    V2f (*size)(const Component* c) = nullptr;
+    V2f (*center)(const Component* c) = nullptr;
+};
+
+// "RenderBase2D": the renderers, which the depth partition gives their depth.
+struct Renderer {
+    const char* className = "RenderBase2D";
+    // RenderBase2D::setLayerZ: stores the depth and sends "depthChanged".
+    void (*setLayerZ)(Component* renderer, float z) = nullptr;
+};
+
+// "Box2dBody": a node's rigid body; its presence makes the node physical.
+struct PhysicsBody {
+    const char* className = "Box2dBody";
+    V2f (*position)(const Component* body) = nullptr; // world units
+    float (*angle)(const Component* body) = nullptr;  // radians
+    void (*adaptToNodeTransformation)(Component* body, bool children, bool ancestors) = nullptr;
+    void (*updateNodeTransformation)(Component* body) = nullptr;
+    void (*buildHierarchy)(Component* body) = nullptr;
+    void (*flattenHierarchy)(Component* body) = nullptr;
+};
+
+// "AnimationController": mirrored rigs are unflipped while physics is edited or saved.
+struct AnimationControl {
+    const char* className = "AnimationController";
+    bool (*isFlipped)(const Component* controller) = nullptr;
+    void (*finishSmoothFlip)(Component* controller) = nullptr;
+    void (*setFlip)(Component* controller, bool flipped) = nullptr;
+};
+
+// The render manager's cameras.
+struct Cameras {
+    // The active cameras in the render manager's order.
+    void (*activeCameras)(std::vector<const Camera2D*>& out) = nullptr;
+    V2f (*center)(const Camera2D* camera) = nullptr;
+    AxisAlignedBox2<float> (*worldViewBox)(const Camera2D* camera) = nullptr;
+    // The viewport in screen units.
+    V2f (*viewportSize)(const Camera2D* camera) = nullptr;
+    Symbol (*name)(const Camera2D* camera) = nullptr;
+    bool (*shouldDrawLayer)(const Camera2D* camera, Layer::Value layer) = nullptr;
+    // The camera's index (its bit in camera masks, mod 32).
+    unsigned int (*index)(const Camera2D* camera) = nullptr;
+};
+
+Spatial& spatial();
+Renderer& renderer();
+PhysicsBody& physicsBody();
+AnimationControl& animationControl();
+Cameras& cameras();
+
+// The registered type of a family's class; ComponentInfo::Unregistered while
+// it is not registered.
+u32 typeOf(const char* className);
+
+} // namespace NodeServices
+
+} // namespace KRN

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/Symbol.h"
+
+namespace KRN {
+
+// Class-wide operations on nodes for the editor and a few components. What
+// is here so far is naming; the editor's transform, property, copy, bake and
+// layer operations are added with the editor's node operations.
+class NodeUtils {
+public:
+    // A full name that no node bears: the name itself when it is free,
+    // otherwise its base with the next free number of at least three digits
+    // ("tree" gives "tree_001", "tree_001" gives "tree_002", "tree5" gives
+    // "tree_006"; a taken name without text would count as "Node").
+    static Symbol getNewNodeName(Symbol fullName);
+};
+
+} // namespace KRN

@@ -1,0 +1,159 @@
+#include "core/scene/SceneFixture.h"
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+using NodeInitTest = SceneTest;
+using Log = std::vector<std::pair<std::string, int>>;
+
+} // namespace
+
+TEST_F(NodeInitTest, ChildrenRunBeforeTheirParentAndStagesNeverGoBack)
+{
+    Node* root = node("root");
+    Node* a = child(root, "a");
+    Node* b = child(a, "b");
+    Node* c = child(root, "c");
+    for (Node* n : {root, a, b, c})
+        add<Stages>(n);
+    setSceneState(SceneManager::SceneObjectsLoaded);
+    root->callInit(nullptr);
+    EXPECT_EQ(initLog(), (Log{{"b", 2}, {"a", 2}, {"c", 2}, {"root", 2}, {"b", 3}, {"a", 3}, {"c", 3}, {"root", 3}}));
+    EXPECT_EQ(root->initStage(), 3);
+
+    // A lower stage runs nothing on nodes already past it; the same stage runs again.
+    initLog().clear();
+    root->callInit(nullptr, InitStage::Created, true);
+    EXPECT_TRUE(initLog().empty());
+    root->callInit(nullptr, InitStage::SceneLoaded, true);
+    EXPECT_EQ(initLog().size(), 4u);
+    EXPECT_EQ(b->initStage(), 3);
+}
+
+TEST_F(NodeInitTest, LowerStageSkipsTheNodeButStillReachesItsChildren)
+{
+    Node* root = node("root");
+    Node* kid = child(root, "kid");
+    add<Stages>(root);
+    add<Stages>(kid);
+    root->callInit(nullptr, InitStage::LevelStarted, false);
+    initLog().clear();
+    root->callInit(nullptr, InitStage::SceneLoaded, true);
+    EXPECT_EQ(initLog(), (Log{{"kid", 3}}));
+    EXPECT_EQ(root->initStage(), 4);
+}
+
+TEST_F(NodeInitTest, ManagerPassRunsEachNodeInPoolOrder)
+{
+    Node* root = node("root");
+    child(root, "kid");
+    for (Node* n : {root, root->children()[0]})
+        add<Stages>(n);
+    root->callInit(nullptr);
+    initLog().clear();
+    NodeManager::callInit(InitStage::SceneLoaded);
+    EXPECT_EQ(initLog(), (Log{{"root", 3}, {"kid", 3}}));
+}
+
+TEST_F(NodeInitTest, ComponentAddedLaterCatchesUpWithTheScene)
+{
+    setSceneState(SceneManager::SceneRunning);
+    Node* root = node("root");
+    root->callInit(nullptr);
+    EXPECT_EQ(root->initStage(), 4);
+    Stages* late = add<Stages>(root);
+    root->initComponent(late);
+    EXPECT_EQ(late->seen, (std::vector<int>{0, 2, 3, 4}));
+
+    setSceneState(SceneManager::SceneLoading);
+    Stages* early = add<Stages>(root);
+    root->initComponent(early);
+    EXPECT_EQ(early->seen, (std::vector<int>{0, 2}));
+}
+
+TEST_F(NodeInitTest, ActivationReachesTheSubtreeOnlyFromStageThree)
+{
+    Node* root = node("root");
+    Node* kid = child(root, "kid");
+    Door* door = add<Door>(kid);
+    root->callInit(nullptr); // stage 2
+    root->setActive(false);
+    EXPECT_FALSE(kid->active());
+    EXPECT_FALSE(door->active());
+    root->setActive(true);
+    EXPECT_TRUE(root->active());
+    EXPECT_FALSE(kid->active()); // not yet at stage 3
+
+    NodeManager::callInit(InitStage::SceneLoaded);
+    root->setActive(true);
+    EXPECT_TRUE(kid->active());
+    EXPECT_TRUE(door->active());
+}
+
+TEST_F(NodeInitTest, DeactivationSendsDeactivateFromEveryNode)
+{
+    Node* root = node("root");
+    Node* kid = child(root, "kid");
+    root->callInit(nullptr);
+    struct Counter {
+        int calls = 0;
+        void on(void*) { ++calls; }
+    } fromRoot, fromKid;
+    EventManager* events = Singleton<EventManager>::instance();
+    events->getEvent(root, "deactivate")->connectMethod<Counter, &Counter::on>(&fromRoot);
+    events->getEvent(kid, "deactivate")->connectMethod<Counter, &Counter::on>(&fromKid);
+    root->setActive(false);
+    root->setActive(false); // also when already inactive
+    EXPECT_EQ(fromRoot.calls, 2);
+    EXPECT_EQ(fromKid.calls, 2);
+    events->clear();
+}
+
+TEST_F(NodeInitTest, TagsBlendingAndTheDynamicRoot)
+{
+    Node* root = node("root");
+    Node* kid = child(root, "kid");
+    Node* leaf = child(kid, "leaf");
+    root->addTags(0b101, true);
+    EXPECT_TRUE(leaf->hasAllTags(0b101));
+    leaf->removeTags(0b001, false);
+    EXPECT_TRUE(leaf->hasAnyTags(0b111));
+    EXPECT_FALSE(leaf->hasAllTags(0b101));
+    EXPECT_TRUE(kid->hasAllTags(0b101));
+
+    root->setLayer(Layer::Main);
+    EXPECT_EQ(leaf->getDynamicRoot(Layer::Main), nullptr);
+    kid->setDynamic(true);
+    EXPECT_EQ(leaf->getDynamicRoot(Layer::Main), kid);
+    kid->setDynamic(false);
+    EXPECT_EQ(leaf->getDynamicRoot(Layer::Front), leaf); // its parent draws on another layer
+    root->setBlendable(true); // spreads to every descendant
+    EXPECT_TRUE(kid->blendable());
+    EXPECT_TRUE(leaf->blendable());
+    EXPECT_EQ(leaf->getDynamicRoot(Layer::Main), leaf);
+}
+
+TEST_F(NodeInitTest, NodePropertiesReachTheLiveNode)
+{
+    Node* root = node("root");
+    Node* a = child(root, "a");
+    Node* b = child(root, "b");
+    root->callInit(nullptr);
+    NodeManager::callInit(InitStage::SceneLoaded);
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    const Symbol chosen = Symbolize("b");
+    properties->get("Node", "selectActiveChild")->setValue(root, &chosen);
+    EXPECT_FALSE(a->active());
+    EXPECT_TRUE(b->active());
+    properties->get("Node", "rotation")->setString(root, "90");
+    EXPECT_NEAR(root->rotation(), 1.5707964f, 1e-5f);
+    properties->get("Node", "destroy")->call(b);
+    EXPECT_TRUE(NodeManager::isValid(b->handle));
+    NodeManager::update();
+    EXPECT_EQ(b->handle.generation(), 0u);
+    EXPECT_EQ(root->children().size(), 1u);
+    EXPECT_FALSE(properties->get("Node", "destroy")->saved());
+    EXPECT_TRUE(properties->get("Node", "pivot")->saved());
+}

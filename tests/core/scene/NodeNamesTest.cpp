@@ -1,0 +1,133 @@
+#include "core/scene/SceneFixture.h"
+
+#include "core/NodeUtils.h"
+
+#include <tinyxml.h>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+Symbol S(const char* text) { return Symbolize(text); }
+
+using NodeNamesTest = SceneTest;
+
+} // namespace
+
+TEST_F(NodeNamesTest, FullNamesJoinTheNamesFromTheRoot)
+{
+    Node* root = node("root");
+    Node* branch = child(root, "branch");
+    Node* leaf = child(branch, "leaf");
+    root->callInit(nullptr);
+    EXPECT_EQ(leaf->fullName(), S("root.branch.leaf"));
+    EXPECT_EQ(NodeManager::getNode(S("root.branch.leaf")), leaf);
+    EXPECT_EQ(root->getChildByPath("branch.leaf"), leaf);
+    EXPECT_EQ(Node::find(S("root.branch")), branch);
+}
+
+TEST_F(NodeNamesTest, UnnamedNodeIsNamedAfterItsHandle)
+{
+    Node* n = NodeManager::createFromScratch(FixedSymbolize("level"));
+    EXPECT_EQ(std::string(n->name().c_str()), std::to_string(n->handle.value()));
+}
+
+TEST_F(NodeNamesTest, RenameCollisionGetsTheNextNumberedName)
+{
+    Node* root = node("root");
+    child(root, "tree");
+    Node* second = child(root, "bush");
+    Node* below = child(second, "twig");
+    root->callInit(nullptr);
+
+    second->setName("tree");
+    EXPECT_EQ(second->name(), S("tree_001"));
+    EXPECT_EQ(second->fullName(), S("root.tree_001"));
+    // Descendants follow the new path and keep their names.
+    EXPECT_EQ(below->name(), S("twig"));
+    EXPECT_EQ(below->fullName(), S("root.tree_001.twig"));
+    EXPECT_EQ(NodeManager::getNode(S("root.tree_001.twig")), below);
+    EXPECT_EQ(NodeManager::getNode(S("root.bush")), nullptr);
+    EXPECT_EQ(NodeManager::getNode(S("root.bush.twig")), nullptr);
+
+    // A node attached later takes its full name when it is named (or initialised).
+    Node* third = child(root, "tree");
+    third->updatePathName(true);
+    EXPECT_EQ(third->fullName(), S("root.tree_002"));
+}
+
+TEST_F(NodeNamesTest, NewNodeNamesCountUpFromTheTrailingNumber)
+{
+    struct Case {
+        const char* taken[3];
+        const char* asked;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"free_not", nullptr}, "free", "free"},
+        {{"Node", nullptr}, "Node", "Node_001"},
+        {{"tree", nullptr}, "tree", "tree_001"},
+        {{"tree_001", nullptr}, "tree_001", "tree_002"},
+        {{"tree5", nullptr}, "tree5", "tree_006"},
+        {{"a_099", nullptr}, "a_099", "a_100"},
+        {{"a_099", "a_100", nullptr}, "a_099", "a_101"},
+        {{"123", nullptr}, "123", "123_001"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Node*> made;
+        for (const char* name : c.taken)
+            if (name) {
+                made.push_back(node(name));
+                made.back()->callInit(nullptr);
+            }
+        EXPECT_EQ(std::string(NodeUtils::getNewNodeName(S(c.asked)).c_str()), c.expected) << c.asked;
+        for (Node* n : made)
+            NodeManager::destroy(n, false);
+    }
+    EXPECT_EQ(NodeUtils::getNewNodeName(EmptySymbol), EmptySymbol);
+}
+
+TEST_F(NodeNamesTest, DestroyedNodeFreesItsName)
+{
+    Node* root = node("root");
+    Node* tree = child(root, "tree");
+    root->callInit(nullptr);
+    NodeManager::destroy(tree, false);
+    EXPECT_EQ(NodeManager::getNode(S("root.tree")), nullptr);
+    EXPECT_TRUE(root->children().empty());
+    Node* again = child(root, "tree");
+    again->updatePathName(true);
+    EXPECT_EQ(again->fullName(), S("root.tree"));
+    EXPECT_EQ(NodeManager::getNode(S("root.tree")), again);
+}
+
+TEST_F(NodeNamesTest, DeletedNodeElementKeepsItsNameAndReadsNothingMore)
+{
+    TiXmlDocument doc;
+    doc.Parse("<node name=\"ruin\" deleted=\"true\" position=\"5 5\"><node name=\"stone\"/><Door open=\"true\"/></node>");
+    Node* n = NodeManager::createFromXml(doc.RootElement(), FixedSymbolize("level"));
+    EXPECT_EQ(n->name(), S("ruin"));
+    EXPECT_TRUE(n->deleted());
+    EXPECT_TRUE(n->children().empty());
+    EXPECT_TRUE(n->components().empty());
+    EXPECT_EQ(n->savedDef(), nullptr);
+    EXPECT_EQ(n->position(), V2f(0.0f));
+    EXPECT_EQ(n->initStage(), 0);
+    // Not registered: the name is free for another node.
+    Node* other = node("ruin");
+    other->callInit(nullptr);
+    EXPECT_EQ(other->fullName(), S("ruin"));
+    EXPECT_EQ(NodeManager::getNode(S("ruin")), other);
+}
+
+TEST_F(NodeNamesTest, SecondRegistrationOfANameKeepsTheFirstNode)
+{
+    Node* a = node("same");
+    Node* b = node("same");
+    NodeManager::setNodeName(a, S("same"));
+    NodeManager::setNodeName(b, S("same"));
+    EXPECT_EQ(NodeManager::getNode(S("same")), a);
+    NodeManager::removeNodeName(b); // not b's entry: stays
+    EXPECT_EQ(NodeManager::getNode(S("same")), a);
+}
