@@ -72,15 +72,11 @@ float parallaxFactor(uint32_t layer) { return layer < Layer::Count ? Layer::para
 
 Node* resolve(PoolHandle handle) { return NodeManager::getNode(handle); }
 
-V2f worldPositionOf(Node* node)
-{
-    auto read = Camera2D::nodeReads().worldPosition;
-    return node && read ? read(node) : V2f(0.0f);
-}
+V2f worldPositionOf(Node* node) { return node ? node->worldPosition() : V2f(0.0f); }
 
 V2f velocityOf(Node* node)
 {
-    auto read = Camera2D::nodeReads().velocity;
+    const Camera2D::BodyVelocity read = Camera2D::bodyVelocity();
     return node && read ? read(node) : V2f(0.0f);
 }
 
@@ -89,10 +85,10 @@ float random01() { return float(double(std::rand()) / 2147483647.0); }
 
 } // namespace
 
-Camera2D::NodeReads& Camera2D::nodeReads()
+Camera2D::BodyVelocity& Camera2D::bodyVelocity()
 {
-    static NodeReads reads;
-    return reads;
+    static BodyVelocity read = nullptr;
+    return read;
 }
 
 V2f Camera2D::TrackedNode::averagePosition() const
@@ -187,7 +183,9 @@ void Camera2D::levelLoaded(void*)
 {
     char name[256];
     std::snprintf(name, sizeof(name), "%sTrackNode", m_name.c_str());
+    // An empty node of no scope: never saved with the level.
     Node* node = NodeManager::create(name, FixedSymbol());
+    node->fromDef(Node::defaultDef());
     m_ownTrackedNode = trackNode(node, 0.0f, 0.0f, 0.0f, V2f(0.0f), 0.0f, false, V2f(10.0f, 50.0f), false);
 }
 

@@ -59,15 +59,11 @@ public:
         V2f averageVelocity() const;
     };
 
-    // What tracking reads of nodes: the world position of a tracked node's
-    // pivot (installed by the scene graph) and the velocity of its physics
-    // body in world units per second (installed by physics; a node without a
-    // body, or no reader, gives zero).
-    struct NodeReads {
-        V2f (*worldPosition)(Node* node) = nullptr;
-        V2f (*velocity)(Node* node) = nullptr;
-    };
-    static NodeReads& nodeReads();
+    // The velocity of a node's physics body in world units per second,
+    // installed by physics; without it (or without a body) a tracked node
+    // has no velocity, so no look-ahead, and zooms as at rest.
+    using BodyVelocity = V2f (*)(Node* node);
+    static BodyVelocity& bodyVelocity();
 
     static constexpr const char* DirectorsCamName = "KorrinDirectorsCam";
 

@@ -82,7 +82,8 @@ std::unique_ptr<Framebuffer> RenderChain::createFramebuffer(FixedSymbol cameraNa
     const std::vector<FixedSymbol>& materials = manager->postProcessingMaterials();
 
     const SpriteNodes& nodes = spriteNodes();
-    Node* node = nodes.createFromTemplate ? nodes.createFromTemplate("sprite", nodeName.c_str()) : nullptr;
+    Node* node = nodes.createFromTemplate ? nodes.createFromTemplate("sprite", nodeName.c_str())
+                                          : NodeManager::createFromTemplate("sprite", nodeName.c_str(), FixedSymbol());
     if (!node)
         return nullptr;
 
@@ -98,12 +99,15 @@ std::unique_ptr<Framebuffer> RenderChain::createFramebuffer(FixedSymbol cameraNa
     auto framebuffer = std::make_unique<Framebuffer>(size, 1, FixedSymbolize(nodeName.c_str()), depth, 4);
     const uint32_t layer = std::min<uint32_t>(Layer::KorrinDirectorsCamFb0 + cameraNumber, Layer::Camera2Fb0);
     // The framebuffer's image is stored upside down.
-    if (nodes.place)
-        nodes.place(node, V2f(1.0f, -1.0f), layer);
+    node->setScale(V2f(1.0f, -1.0f));
+    node->setDirty();
+    node->setBoundingBoxDirty(true, true);
     setSpriteProperty(node, "texture", nodeName);
     const int divisor = int(framebuffer->divisor());
     setSpriteProperty(node, "size",
                       StringUtils::from(V2f(float(framebuffer->width() / divisor), float(framebuffer->height() / divisor))));
+    // Inherited by the node's children.
+    node->setLayer(Layer::Value(layer));
     return framebuffer;
 }
 

@@ -19,13 +19,13 @@ class Node;
 // followed by the interface layers.
 class RenderChain {
 public:
-    // What the chain needs of the scene to show a framebuffer: a node made
-    // from the node template "sprite", which carries a "SpriteRenderer", and
-    // the node's scale and layer. The scene's templates and nodes install
-    // them; without a maker no sprite can show a framebuffer, so none is made.
+    // How the chain makes the sprite node of a framebuffer: a node from the
+    // node template "sprite", which carries a "SpriteRenderer". By default
+    // the node manager's createFromTemplate; tools and tests may install
+    // their own maker. Without a sprite no framebuffer can be shown, so none
+    // is made.
     struct SpriteNodes {
         Node* (*createFromTemplate)(const char* templateName, const char* nodeName) = nullptr;
-        void (*place)(Node* node, V2f scale, uint32_t layer) = nullptr;
     };
     static SpriteNodes& spriteNodes();
 

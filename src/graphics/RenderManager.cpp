@@ -3,6 +3,7 @@
 #include "Korrin/Korrin.h"
 #include "core/ConfigurationManager.h"
 #include "core/Initializer.h"
+#include "core/NodeServices.h"
 #include "core/PropertyRegistrar.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderChain.h"
@@ -45,6 +46,25 @@ std::vector<FixedSymbol> labelsOf(const std::string& text)
     return labels;
 }
 
+// What nodes ask of the cameras (visibility, parallax, camera masks).
+void installCameraServices()
+{
+    NodeServices::Cameras& cams = NodeServices::cameras();
+    cams.activeCameras = [](std::vector<const Camera2D*>& out) {
+        out.clear();
+        if (!Singleton<RenderManager>::exists())
+            return;
+        for (Camera2D* camera : the<RenderManager>()->activeCameras())
+            out.push_back(camera);
+    };
+    cams.center = [](const Camera2D* camera) { return camera->position(); };
+    cams.worldViewBox = [](const Camera2D* camera) { return camera->bounds(); };
+    cams.viewportSize = [](const Camera2D* camera) { return camera->viewportPixels(); };
+    cams.name = [](const Camera2D* camera) { return Symbol(camera->name()); };
+    cams.shouldDrawLayer = [](const Camera2D* camera, Layer::Value layer) { return camera->shouldDrawLayer(layer); };
+    cams.index = [](const Camera2D* camera) { return camera->index(); };
+}
+
 } // namespace
 
 void RenderManager::RenderData::clear()
@@ -55,12 +75,13 @@ void RenderManager::RenderData::clear()
     indices.clear();
 }
 
-RenderManager::RenderManager() = default;
+RenderManager::RenderManager() { installCameraServices(); }
 
 RenderManager::~RenderManager()
 {
     // Cameras hold renderers and configuration bindings; they go first.
     unloadCameras();
+    NodeServices::cameras() = {};
 }
 
 void RenderManager::preMain()
@@ -86,8 +107,10 @@ void RenderManager::init()
     m_postProcessingPath = 0;
     m_postProcessingMaterials.reserve(16);
     m_chain = std::make_unique<RenderChain>();
-    probeCapabilities(reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-                      reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    // Without a GL context (a headless run) frames are kept and dropped, never drawn.
+    m_drawing = version != nullptr;
+    probeCapabilities(version, reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
     bindConfiguration();
 }
 
@@ -150,6 +173,16 @@ void RenderManager::predraw()
 
 void RenderManager::draw()
 {
+    if (!m_drawing) {
+        for (Camera2D* camera : m_activeCameras)
+            camera->renderer()->clearFaces();
+        for (auto& [mask, pool] : m_poolOrder)
+            if (!pool->persistent())
+                pool->clear();
+        for (Camera2D* camera : m_activeCameras)
+            camera->postdraw();
+        return;
+    }
     RenderTarget::beforeDraw();
     for (auto& [mask, pool] : m_poolOrder) {
         if (pool->vertices.empty())

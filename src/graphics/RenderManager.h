@@ -80,6 +80,8 @@ public:
     // Rebuilds the post-processing framebuffers when a setting changed, then
     // every camera's predraw (in name order, active or not).
     void predraw();
+    // Uploads the pools, lets every active camera draw, empties the frame's
+    // pools. Without a GL context at init only the emptying happens.
     void draw();
     void shutdown();
     // Rebuilds the post-processing framebuffers when the path is valid.
@@ -203,6 +205,8 @@ private:
     bool m_renderToSoup = false;
     std::unique_ptr<RenderChain> m_chain;
     bool m_settingsPending = false;
+    // A GL context was current at init: frames are drawn.
+    bool m_drawing = true;
     // Masks registered faces named without registering them first (logged once each).
     std::vector<uint64_t> m_unregisteredReported;
     void (*m_soupRegistration)() = nullptr;

@@ -228,7 +228,7 @@ TEST_F(Camera2DTest, ConstraintsSmallerThanTheViewAlignItsMinimum)
     expectNear(c->targetPosition() - c->size() * 0.5f, V2f(0, 0));
 
     c->setConstraints({{-1000, -1000}, {1000, 1000}});
-    positions()[a->handle.value()] = V2f(990, 0);
+    a->setPosition(V2f(990, 0));
     c->updateTrackedNodes(0.01f);
     c->finalTracking();
     EXPECT_NEAR(c->targetPosition().x, 1000.0f - 120.0f, 1e-3f);

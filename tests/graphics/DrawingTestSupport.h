@@ -46,9 +46,8 @@ protected:
         window->setWindowSize(V2u(1280, 1024));
         config->createGroup(nullptr);
         NodeManager::initScene(64);
-        positions().clear();
         velocities().clear();
-        Camera2D::nodeReads() = {&readPosition, &readVelocity};
+        Camera2D::bodyVelocity() = &readVelocity;
     }
 
     void TearDown() override
@@ -57,7 +56,7 @@ protected:
         manager->clearFaces();
         NodeManager::deleteAll();
         config->clear(false);
-        Camera2D::nodeReads() = {};
+        Camera2D::bodyVelocity() = nullptr;
         for (uint32_t layer = 0; layer < Layer::Count; ++layer)
             Layer::visible[size_t(layer)] = 1;
     }
@@ -68,21 +67,11 @@ protected:
         config->setValue(key, value, group, FixedSymbolize("level"));
     }
 
-    // Positions and body velocities of test nodes, by handle.
-    static std::map<u64, V2f>& positions()
-    {
-        static std::map<u64, V2f> map;
-        return map;
-    }
+    // Body velocities of test nodes, by handle.
     static std::map<u64, V2f>& velocities()
     {
         static std::map<u64, V2f> map;
         return map;
-    }
-    static V2f readPosition(Node* node)
-    {
-        auto it = positions().find(node->handle.value());
-        return it == positions().end() ? V2f(0.0f) : it->second;
     }
     static V2f readVelocity(Node* node)
     {
@@ -92,7 +81,8 @@ protected:
     static Node* nodeAt(const char* name, V2f position)
     {
         Node* node = NodeManager::create(name, FixedSymbolize("level"));
-        positions()[node->handle.value()] = position;
+        node->fromDef(Node::defaultDef());
+        node->setPosition(position);
         return node;
     }
 

@@ -49,11 +49,12 @@ public:
             return;
         RenderInfo& info = m_renderInfo;
         info.mask = 0;
+        const uint32_t layer = owner()->effectiveLayer();
         RenderMask::setMaskValue(info.mask, RenderMask::LayerId, layer);
         RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
         info.setMaterial(m);
         info.setTexture(t->glTexture());
-        info.transform = M23f(scale.x, 0.0f, 0.0f, scale.y, 0.0f, 0.0f);
+        info.transform = owner()->transformation();
         info.owner = this;
         RenderManager* manager = Singleton<RenderManager>::instance();
         RenderManager::RenderData* pool = manager->registerMask(info.mask, 0, 0);
@@ -74,8 +75,6 @@ public:
     std::string material;
     std::string texture;
     V2f size{0.0f, 0.0f};
-    V2f scale{1.0f, 1.0f};
-    uint32_t layer = Layer::None;
     int preRenders = 0;
     int postRenders = 0;
 };
@@ -412,13 +411,9 @@ TEST_F(DrawingGL, PostProcessingRendersThroughTheFramebufferToTheScreen)
 {
     RenderChain::spriteNodes().createFromTemplate = [](const char*, const char* name) {
         Node* node = NodeManager::create(name, FixedSymbol());
+        node->fromDef(Node::defaultDef());
         node->updatePathName(false);
         return node->addComponent(FixedSymbolize("SpriteRenderer")) ? node : nullptr;
-    };
-    RenderChain::spriteNodes().place = [](Node* node, V2f scale, uint32_t layer) {
-        auto* sprite = node->getComponent<KRN::Test::SpriteRenderer>();
-        sprite->scale = scale;
-        sprite->layer = layer;
     };
     ASSERT_NE(loadCameras(), nullptr);
     manager->setPostProcessingMaterials({FixedSymbolize("textured")});
@@ -431,8 +426,8 @@ TEST_F(DrawingGL, PostProcessingRendersThroughTheFramebufferToTheScreen)
     ASSERT_NE(NodeManager::getNode(Symbolize("pp_KorrinDirectorsCam_0")), nullptr);
     auto* sprite = node->getComponent<KRN::Test::SpriteRenderer>();
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->layer, uint32_t(Layer::Camera1Fb0));
-    EXPECT_EQ(sprite->scale, V2f(1, -1));
+    EXPECT_EQ(node->layer(), Layer::Camera1Fb0);
+    EXPECT_EQ(node->scale(), V2f(1, -1));
     EXPECT_EQ(sprite->material, "textured");
     EXPECT_EQ(sprite->texture, "pp_camera1_0");
     EXPECT_EQ(sprite->size, V2f(64, 64));
