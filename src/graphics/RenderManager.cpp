@@ -184,13 +184,7 @@ void RenderManager::draw()
         return;
     }
     RenderTarget::beforeDraw();
-    for (auto& [mask, pool] : m_poolOrder) {
-        if (pool->vertices.empty())
-            continue;
-        if (!pool->vbo)
-            pool->vbo = std::make_unique<VBO>(pool->persistent() ? VBO::StaticDraw : VBO::StreamDraw, 0);
-        pool->vbo->activate(uint32_t(pool->vertices.size()), pool->vertexSize, pool->vertices.data());
-    }
+    uploadRenderData();
 
     for (Camera2D* camera : m_activeCameras) {
         if (m_visualizeCulling)
@@ -213,6 +207,17 @@ void RenderManager::draw()
         camera->postdraw();
     }
     RenderTarget::afterDraw();
+}
+
+void RenderManager::uploadRenderData()
+{
+    for (auto& [mask, pool] : m_poolOrder) {
+        if (pool->vertices.empty())
+            continue;
+        if (!pool->vbo)
+            pool->vbo = std::make_unique<VBO>(pool->persistent() ? VBO::StaticDraw : VBO::StreamDraw, 0);
+        pool->vbo->activate(uint32_t(pool->vertices.size()), pool->vertexSize, pool->vertices.data());
+    }
 }
 
 void RenderManager::shutdown()

@@ -83,6 +83,9 @@ public:
     // Uploads the pools, lets every active camera draw, empties the frame's
     // pools. Without a GL context at init only the emptying happens.
     void draw();
+    // The first step of draw: every pool that holds vertices into its vertex
+    // buffer (a persistent pool only when it changed).
+    void uploadRenderData();
     void shutdown();
     // Rebuilds the post-processing framebuffers when the path is valid.
     void initScene();
