@@ -16,15 +16,14 @@
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
+#include "graphics/ResourceFiles.h"
 #include "graphics/ShaderManager.h"
 #include "platform/RenderContext.h"
 #include "platform/System.h"
-#include "utils/XmlUtils.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>
 #include <benchmark/benchmark.h>
-#include <tinyxml.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -116,20 +115,11 @@ struct Scene {
     static bool loadShadersAndMaterials()
     {
         const std::string global = System::globalResourcePath().c_str();
-        TiXmlDocument document;
-        if (!XmlUtils::loadDocument(document, (global + "levels/resources.xml").c_str(), true))
+        if (!ResourceFiles::requestFromFile((global + "levels/resources.xml").c_str(), FixedSymbolize("global"),
+                                            global.c_str(), global.c_str()))
             return false;
-        const std::string shaderFolder = global + "shaders/";
-        ShaderManager* shaders = Singleton<ShaderManager>::instance();
+        Singleton<ShaderManager>::instance()->processRequests();
         MaterialManager* materials = Singleton<MaterialManager>::instance();
-        for (const TiXmlElement* e = document.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
-            const FixedSymbol name = FixedSymbolize(e->Attribute("name"));
-            if (!std::strcmp(e->Value(), "shader"))
-                shaders->requestResource(name, shaders->createDefFromXml(e, shaderFolder.c_str(), shaderFolder.c_str()));
-            else if (!std::strcmp(e->Value(), "material"))
-                materials->requestResource(name, materials->createDefFromXml(e));
-        }
-        shaders->processRequests();
         materials->processRequests();
         return materials->getIfLoaded(FixedSymbolize("textured")) != nullptr;
     }

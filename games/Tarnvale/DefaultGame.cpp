@@ -1,5 +1,7 @@
 #include "Tarnvale/DefaultGame.h"
 
+#include "Tarnvale/debug/StartupScene.h"
+
 #include "platform/System.h"
 #include "stats/StatisticsManager.h"
 
@@ -10,6 +12,8 @@ void DefaultGame::preInit() { KRN::System::setProjectName("Tarnvale", "Tarnvale"
 void DefaultGame::init() {}
 
 void DefaultGame::initStructs() {}
+
+void DefaultGame::startWithoutLevel() { StartupScene::load(); }
 
 void DefaultGame::shutdown() { Singleton<KRN::StatisticsManager>::instance()->shutdown(); }
 

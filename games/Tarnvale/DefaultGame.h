@@ -10,6 +10,7 @@ public:
     void preInit() override;
     void init() override;
     void initStructs() override;
+    void startWithoutLevel() override;
     KRN::LevelState* createLevelState(KRN::FixedSymbol kind, KRN::FixedSymbol level, KRN::FixedSymbol name) override;
 };
 

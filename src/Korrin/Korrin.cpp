@@ -258,6 +258,10 @@ void Korrin::init()
     // runs here, before the clocks start.
     step("GameStateManager::changeState");
     gameStates->changeState(gameStates->defaultState());
+    if (!gameStates->defaultState() && m_game) {
+        step("KorrinGame::startWithoutLevel");
+        m_game->startWithoutLevel();
+    }
 
     m_frozenTime = 0;
     const double now = System::getTime();

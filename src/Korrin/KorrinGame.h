@@ -19,6 +19,9 @@ public:
     virtual void initStructs() = 0;
     virtual LevelState* createLevelState(FixedSymbol kind, FixedSymbol level, FixedSymbol name) = 0;
     virtual void microUpdateDraw(float) {}
+    // Start-up found no start state to enter (there is no level catalogue
+    // yet): what the game shows without a level is set up here.
+    virtual void startWithoutLevel() {}
 };
 
 } // namespace KRN

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Symbol.h"
+
 #include <string>
 
 namespace KRN {
@@ -22,6 +24,15 @@ std::string resolve(const char* primaryFolder, const char* fallbackFolder, const
 // What writers save of a resolved path: the part after its last occurrence
 // of `folder` (for example "/textures/"), or the whole path without one.
 const char* relativeToFolder(const char* path, const char* folder);
+
+// Hands the elements of one resource file to the managers of the kinds they
+// name ("shader", "material", "texture": the kinds built so far), each
+// requested under its "name" (else its "filename") with the scope; the
+// managers still have to process their requests. File folders are the kind's
+// folder below packageBase, then below resourceBase (both ending in a slash).
+// A missing file requests nothing (false); one that is not well-formed stops
+// the program like any data file.
+bool requestFromFile(const char* path, FixedSymbol scope, const char* packageBase, const char* resourceBase);
 
 } // namespace ResourceFiles
 

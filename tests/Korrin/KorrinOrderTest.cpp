@@ -62,6 +62,7 @@ const Steps kStartUp = {
     "UniqueObjectManager::init",
     "SavegameManager::init",
     "GameStateManager::changeState",
+    "KorrinGame::startWithoutLevel",
     "StatisticsManager::connect",
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using KRN::Test::GameProcess;
@@ -49,7 +50,12 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
     const std::vector<std::string> all = KRN::Test::readLines(game.log);
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all.front().rfind("--- Log begins on ", 0), 0u);
-    EXPECT_EQ(all.back().rfind("--- Log ends on ", 0), 0u);
+    // The closing banner comes where shut-down closes the log; what shuts
+    // down after it (the renderers' statistics) still reaches the file.
+    const auto closing = std::find_if(all.begin(), all.end(),
+                                      [](const std::string& line) { return line.rfind("--- Log ends on ", 0) == 0; });
+    ASSERT_NE(closing, all.end());
+    EXPECT_NE(std::find(closing, all.end(), "**** Render Stats ****"), all.end());
     size_t banners = 0, created = 0;
     for (const std::string& line : all) {
         banners += line.rfind("--- Log", 0) == 0;

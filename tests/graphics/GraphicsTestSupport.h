@@ -6,6 +6,7 @@
 #include "core/Enum.h"
 #include "graphics/Material.h"
 #include "graphics/MaterialManager.h"
+#include "graphics/ResourceFiles.h"
 #include "graphics/ShaderManager.h"
 #include "graphics/TextureManager.h"
 #include "graphics/RenderMask.h"
@@ -31,37 +32,15 @@ inline void registerMaterialStartUp()
     Material::preMain();
 }
 
-// What the scene loader does with the global resource file, for the kinds
-// made so far: the Def from each element, requested under its name, then
-// the scope. The document is loaded into `document`; the managers still
-// have to process their requests.
+// What the scene loader does with the global resource file: its elements
+// requested from the managers with the scope "global". The document is
+// loaded into `document`; the managers still have to process their requests.
 inline bool requestGlobalResources(TiXmlDocument& document)
 {
     const std::string global = System::globalResourcePath().c_str();
-    if (!XmlUtils::loadDocument(document, (global + "levels/resources.xml").c_str(), true))
-        return false;
-    const FixedSymbol scope = FixedSymbolize("global");
-    const std::string shaderFolder = global + "shaders/", textureFolder = global + "textures/";
-    ShaderManager* shaders = Singleton<ShaderManager>::instance();
-    MaterialManager* materials = Singleton<MaterialManager>::instance();
-    TextureManager* textures = Singleton<TextureManager>::instance();
-    for (const TiXmlElement* e = document.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const FixedSymbol name = FixedSymbolize(e->Attribute("name"));
-        if (!std::strcmp(e->Value(), "shader")) {
-            Shader::Def* def = shaders->createDefFromXml(e, shaderFolder.c_str(), shaderFolder.c_str());
-            shaders->requestResource(name, def);
-            def->scope = scope;
-        } else if (!std::strcmp(e->Value(), "material")) {
-            Material::Def* def = materials->createDefFromXml(e);
-            materials->requestResource(name, def);
-            def->scope = scope;
-        } else if (!std::strcmp(e->Value(), "texture")) {
-            Texture::Def* def = textures->createDefFromXml(e, textureFolder.c_str(), textureFolder.c_str());
-            textures->requestResource(name, def);
-            def->scope = scope;
-        }
-    }
-    return true;
+    const std::string path = global + "levels/resources.xml";
+    return XmlUtils::loadDocument(document, path.c_str(), true) &&
+           ResourceFiles::requestFromFile(path.c_str(), FixedSymbolize("global"), global.c_str(), global.c_str());
 }
 
 // Requests and loads them (shaders, materials, textures: the managers' order).
