@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the engine's default texture and the texture test fixtures.
+"""Writes the engine's default texture, the demo atlas image and the texture test fixtures.
 
 Every image in the repository that this script names is made here, from
 nothing but the pixel values below: run it after changing one of them.
@@ -74,6 +74,14 @@ def fixtures(folder):
     ])
 
 
+def demo_atlas():
+    # Four 16 x 16 squares: red, green (top row), blue, white (bottom row),
+    # the sprites of data/global/atlases/demo.xml.
+    colours = [[(255, 0, 0, 255), (0, 255, 0, 255)], [(0, 0, 255, 255), (255, 255, 255, 255)]]
+    return [[colours[y // 16][x // 16] for x in range(32)] for y in range(32)]
+
+
 if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "global", "textures", "default.png"), 64, 64, 4, default_texture())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "atlases", "demo.png"), 32, 32, 4, demo_atlas())
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))

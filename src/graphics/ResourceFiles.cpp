@@ -1,10 +1,13 @@
 #include "graphics/ResourceFiles.h"
 
+#include "graphics/FontManager.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/ShaderManager.h"
+#include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
+#include "platform/System.h"
 #include "utils/StringUtils.h"
 #include "utils/XmlUtils.h"
 
@@ -42,6 +45,25 @@ std::string resolve(const char* primaryFolder, const char* fallbackFolder, const
     return std::string(fallbackFolder ? fallbackFolder : "") + fileName;
 }
 
+FixedSymbol resolveFilename(const TiXmlElement* element, const char* primaryFolder, const char* fallbackFolder)
+{
+    const char* filename = element ? element->Attribute("filename") : nullptr;
+    if (!filename)
+        return FixedSymbol();
+    return FixedSymbolize(resolve(primaryFolder, fallbackFolder, filename).c_str());
+}
+
+void appendNamedFile(TiXmlElement* parent, const char* kind, const char* name, const char* path,
+                     const char* folder)
+{
+    if (!parent)
+        return;
+    TiXmlElement element(kind);
+    element.SetAttribute("name", name ? name : "");
+    element.SetAttribute("filename", relativeToFolder(path, folder));
+    parent->InsertEndChild(element);
+}
+
 const char* relativeToFolder(const char* path, const char* folder)
 {
     if (!path)
@@ -53,8 +75,17 @@ const char* relativeToFolder(const char* path, const char* folder)
 bool requestFromFile(const char* path, FixedSymbol scope, const char* packageBase, const char* resourceBase)
 {
     TiXmlDocument document;
-    if (!XmlUtils::loadDocument(document, path, false) || !document.RootElement())
+    // Shipped data must be well-formed; a package's file is outside input
+    // and a malformed one is logged and skipped.
+    const char* shipped = System::resourcePath().c_str();
+    const bool ownData = path && *shipped && StringUtils::startsWith(path, shipped);
+    const bool read = ownData ? XmlUtils::loadDocument(document, path, false)
+                              : XmlUtils::loadDocumentFromSaveData(document, path, false);
+    if (!read || !document.RootElement()) {
+        if (!ownData && path && File::exists(path))
+            KRN_LOG("skipping malformed file '%s'", path);
         return false;
+    }
     const std::string package = packageBase ? packageBase : "", resource = resourceBase ? resourceBase : "";
     for (const TiXmlElement* e = document.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
         const char* name = e->Attribute("name") ? e->Attribute("name") : e->Attribute("filename");
@@ -81,9 +112,35 @@ bool requestFromFile(const char* path, FixedSymbol scope, const char* packageBas
             if (def)
                 def->scope = scope;
             textures->requestResource(symbol, def);
+        } else if (!std::strcmp(e->Value(), "atlas")) {
+            TextureAtlasManager* atlases = Singleton<TextureAtlasManager>::instance();
+            const std::string primary = package + "atlases/", fallback = resource + "atlases/";
+            TextureAtlas::Def* def = atlases->createDefFromXml(e, primary.c_str(), fallback.c_str());
+            if (def)
+                def->scope = scope;
+            atlases->requestResource(symbol, def);
+        } else if (!std::strcmp(e->Value(), "font")) {
+            FontManager* fonts = Singleton<FontManager>::instance();
+            const std::string primary = package + "fonts/", fallback = resource + "fonts/";
+            Font::Def* def = fonts->createDefFromXml(e, primary.c_str(), fallback.c_str());
+            if (def)
+                def->scope = scope;
+            fonts->requestResource(symbol, def);
         }
     }
     return true;
+}
+
+bool loadDocument(TiXmlDocument& document, const char* path)
+{
+    const char* shipped = System::resourcePath().c_str();
+    if (path && *shipped && StringUtils::startsWith(path, shipped))
+        return XmlUtils::loadDocument(document, path, true);
+    if (XmlUtils::loadDocumentFromSaveData(document, path, true))
+        return true;
+    if (path && File::exists(path))
+        KRN_LOG("skipping malformed file '%s'", path);
+    return false;
 }
 
 } // namespace KRN::ResourceFiles

@@ -1,5 +1,7 @@
 #include "ui/Primitives.h"
 
+#include "graphics/Font.h"
+#include "graphics/FontManager.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
@@ -18,8 +20,6 @@ constexpr uint32_t LineStrip = 3;
 constexpr uint32_t Triangles = 4;
 constexpr uint32_t TriangleStrip = 5;
 constexpr uint32_t TriangleFan = 6;
-
-Primitives::TextLayout g_textLayout = nullptr;
 
 MaterialManager* materials() { return Singleton<MaterialManager>::instance(); }
 RenderManager* renderManager() { return Singleton<RenderManager>::instance(); }
@@ -88,8 +88,6 @@ void quad(V2f a, V2f b, V2f c, V2f d, const V4f& colour)
 }
 
 } // namespace
-
-void Primitives::setTextLayout(TextLayout layout) { g_textLayout = layout; }
 
 void Primitives::drawPath(const float* points, unsigned int count, const M23f& transform, const V4f& colour,
                           bool closed, bool filled, V2f offset, Layer::Value layer, float z)
@@ -244,15 +242,16 @@ void Primitives::drawFrame(const AxisAlignedBox2<float>& outer, const AxisAligne
     quad(o0, {o0.x, o1.y}, {i0.x, i1.y}, i0, colour);                     // left
 }
 
-void Primitives::drawText(const M23f& transform, const std::string& text, bool upperCase, FixedSymbol font,
+void Primitives::drawText(const M23f& transform, const std::string& text, bool upperCase, FixedSymbol fontName,
                           Layer::Value layer, float, V4f colour)
 {
     const Material* material = materials()->get(Symbols::font);
     if (!material || material == materials()->getIfLoaded(Symbols::defaultMaterial))
         return;
-    // Only the font's own texture will do, never a stand-in.
-    const Texture* texture = Singleton<TextureManager>::instance()->getIfLoaded(font);
-    if (!texture || !g_textLayout)
+    // Only the font and its texture of exactly that name will do, never a stand-in.
+    const Font* font = Singleton<FontManager>::instance()->getIfLoaded(fontName);
+    const Texture* texture = Singleton<TextureManager>::instance()->getIfLoaded(fontName);
+    if (!font || !texture)
         return;
 
     RenderInfo info = DefaultRenderInfo();
@@ -271,13 +270,20 @@ void Primitives::drawText(const M23f& transform, const std::string& text, bool u
 
     RenderManager* manager = renderManager();
     RenderManager::RenderData* pool = manager->registerMask(info.mask, 0, 0);
-    std::vector<float> vertices;
-    std::vector<uint16_t> indices;
-    // The z argument takes no part: text lies at the layer's depth with z 0.
-    if (!g_textLayout(font, shown, Layer::depth(0.0f, layer), pool->vertexSize, vertices, indices) || indices.empty())
+    // The font lays out positions with depth and texture coordinates; a
+    // material that takes another format cannot show it.
+    if (pool->vertexSize != 5)
         return;
-    manager->registerFace(RenderManager::AllCameras, info, vertices.data(),
-                          uint32_t(vertices.size() / pool->vertexSize), indices.data(), uint32_t(indices.size()));
+    float* vertices = nullptr;
+    unsigned short* indices = nullptr;
+    unsigned vertexCount = 0, indexCount = 0;
+    // The z argument takes no part: text lies at the layer's depth with z 0.
+    font->getRenderDataForString(shown, &vertices, &vertexCount, &indices, &indexCount, nullptr, 0, false,
+                                 Geometry::Left, true, Layer::depth(0.0f, layer));
+    if (indexCount)
+        manager->registerFace(RenderManager::AllCameras, info, vertices, vertexCount, indices, indexCount);
+    delete[] vertices;
+    delete[] indices;
 }
 
 void Primitives::drawImage(const M23f& transform, FixedSymbol textureName, unsigned int frame, V2f size,

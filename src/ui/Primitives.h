@@ -67,22 +67,14 @@ public:
     static void drawFrame(const AxisAlignedBox2<float>& outer, const AxisAlignedBox2<float>& inner,
                           const V4f& colour);
 
-    // Text in a bitmap font loaded under `font`, with the texture of the same
-    // name, in the material "font". Bitmap fonts lay the text out through
-    // the text layout below; without one nothing is drawn.
+    // Text in the bitmap font loaded under `font`, with the texture of the
+    // same name, in the material "font"; laid out from the origin to the right.
     static void drawText(const M23f& transform, const std::string& text, bool upperCase, FixedSymbol font,
                          Layer::Value layer, float z, V4f colour);
     // Frame `frame` of the texture, centred, of the given size, in the material "textured".
     static void drawImage(const M23f& transform, FixedSymbol texture, unsigned int frame, V2f size,
                           Layer::Value layer, float z, V4f colour);
 
-    // How text becomes vertices and indices: the bitmap fonts install it.
-    // Vertices in the format of `vertexSize` floats at the given depth,
-    // indices relative to the first vertex; false when the font cannot lay
-    // the text out.
-    using TextLayout = bool (*)(FixedSymbol font, const std::string& text, float depth, uint32_t vertexSize,
-                                std::vector<float>& vertices, std::vector<uint16_t>& indices);
-    static void setTextLayout(TextLayout layout);
 };
 
 } // namespace KRN

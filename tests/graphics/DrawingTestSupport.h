@@ -9,6 +9,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
+#include "core/Symbols.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/Layer.h"
@@ -29,6 +30,7 @@ class DrawingTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        Symbols::createSymbolDatabase();
         PropertyManager::initTypes();
         Enum::preMain();
         Layer::preMain();

@@ -1,8 +1,7 @@
 // Faces drawn through cameras into the screen and read back: layers, the
 // pass order, viewports, post-processing through a framebuffer, state
 // changes, and pools past 65,535 vertices.
-#include "DrawingTestSupport.h"
-#include "GraphicsTestSupport.h"
+#include "DrawingGLTest.h"
 
 #include "common/GLTestContext.h"
 #include "componentsystem/ComponentManager.h"
@@ -88,87 +87,11 @@ using Pixel = std::array<int, 4>;
 
 namespace {
 
+using KRN::Test::DrawingGL;
+
 const V4f Red(1, 0, 0, 1), Green(0, 1, 0, 1), Blue(0, 0, 1, 1);
 const Pixel RedPixel{255, 0, 0, 255}, GreenPixel{0, 255, 0, 255}, BluePixel{0, 0, 255, 255},
     BlackPixel{0, 0, 0, 255};
-
-// A 64 x 64 screen (the test window's) seen by "camera1" one world unit per
-// pixel, world (0, 0) at pixel (32, 32).
-class DrawingGL : public KRN::Test::DrawingTest {
-protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        if (!KRN::Test::GLTestContext::ensure(&error))
-            return;
-        Initializer::Initialize();
-        ComponentManager::init();
-        ComponentManager::recreatePools();
-        KRN::Test::DrawingTest::SetUpTestSuite();
-        loaded = KRN::Test::loadGlobalResources();
-    }
-
-    static void TearDownTestSuite()
-    {
-        Singleton<MaterialManager>::instance()->unloadAll();
-        Singleton<TextureManager>::instance()->shutdown();
-        Singleton<ShaderManager>::instance()->unloadAll();
-    }
-
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-        ASSERT_TRUE(loaded) << "the global resources did not load";
-        KRN::Test::DrawingTest::SetUp();
-        if (!manager->renderChain())
-            manager->init();
-        manager->setPostProcessing(false);
-        Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 64));
-        configure("camera1", "used", "true");
-        configure("camera1", "size", "64 64");
-        configure("camera1", "dontDraw", "KorrinDirectorsCam.fb0, camera2.fb0");
-        Framebuffer::activatePrimary({0, 0, 64, 64});
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-
-    void TearDown() override
-    {
-        manager->setPostProcessing(false);
-        manager->setPostProcessingMaterials({});
-        if (RenderChain* chain = manager->renderChain())
-            chain->destroyFramebuffers();
-        RenderChain::spriteNodes() = {};
-        KRN::Test::DrawingTest::TearDown();
-        manager->clearFaces();
-        Framebuffer::activatePrimary({0, 0, 64, 64});
-    }
-
-    Camera2D* loadCameras()
-    {
-        manager->loadCameras();
-        return manager->getCamera("camera1");
-    }
-
-    // One frame's drawing, then the screen is read.
-    void drawFrame()
-    {
-        manager->draw();
-        glFinish();
-        Framebuffer::activatePrimary({0, 0, 64, 64});
-    }
-
-    static Pixel at(int x, int y) { return KRN::Test::pixelAt(x, y); }
-
-    static void box(V2f min, V2f max, const V4f& colour, Layer::Value layer, float z = 8.0f)
-    {
-        Primitives::drawSolidAABB(min, max, M23f(1.0f), colour, false, layer, z);
-    }
-
-    static inline bool loaded = false;
-};
 
 TEST_F(DrawingGL, RedBoxOnALayerAppearsThroughCamera1)
 {
@@ -206,10 +129,25 @@ TEST_F(DrawingGL, FrontLayerIsDrawnOverMainWhateverTheOrder)
     EXPECT_EQ(at(24, 24), RedPixel);
 }
 
-TEST_F(DrawingGL, TransparentFaceBlendsOverTheOpaqueOnesBehindIt)
+// A blend alpha below 1 puts a face in the transparent pass, after the
+// opaque faces behind it; vertex alpha alone does not.
+TEST_F(DrawingGL, BlendAlphaPutsAFaceInTheTransparentPass)
 {
     ASSERT_NE(loadCameras(), nullptr);
-    box(V2f(-10, -10), V2f(10, 10), V4f(0, 0, 1, 0.5f), Layer::Front);
+    Material* material = Singleton<MaterialManager>::instance()->get(FixedSymbolize("flatVColored"));
+    auto square = [&](V2f at, float blendAlpha, uint32_t layer) {
+        RenderInfo info = DefaultRenderInfo();
+        RenderMask::setMaskValue(info.mask, RenderMask::LayerId, layer);
+        RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
+        info.setMaterial(material);
+        info.blendColor = V4f(1, 1, 1, blendAlpha);
+        const float d = Layer::depth(8.0f, layer);
+        const float q[4 * 7] = {at.x, at.y, d, 0, 0, 1, 1, at.x, at.y + 8, d, 0, 0, 1, 1,
+                                at.x + 8, at.y, d, 0, 0, 1, 1, at.x + 8, at.y + 8, d, 0, 0, 1, 1};
+        manager->registerMask(info.mask, 0, 0);
+        manager->registerFace(RenderManager::AllCameras, info, q, 4);
+    };
+    square(V2f(-4, -4), 0.5f, Layer::Front);
     box(V2f(-20, -20), V2f(20, 20), Red, Layer::Main);
     drawFrame();
     const Pixel mixed = at(32, 32);
@@ -217,6 +155,13 @@ TEST_F(DrawingGL, TransparentFaceBlendsOverTheOpaqueOnesBehindIt)
     EXPECT_EQ(mixed[1], 0);
     EXPECT_NEAR(mixed[2], 128, 2);
     EXPECT_EQ(at(14, 14), RedPixel);
+
+    // Opaque, the front face is drawn first and hides what lies behind it.
+    glClear(GL_COLOR_BUFFER_BIT);
+    square(V2f(-4, -4), 1.0f, Layer::Front);
+    box(V2f(-20, -20), V2f(20, 20), Red, Layer::Main);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), BluePixel);
 }
 
 TEST_F(DrawingGL, EditorOverlayIsDrawnLastWithoutDepthTest)

@@ -5,9 +5,11 @@
 #include "common/TestSupport.h"
 #include "core/Enum.h"
 #include "graphics/Material.h"
+#include "graphics/FontManager.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/ResourceFiles.h"
 #include "graphics/ShaderManager.h"
+#include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
 #include "graphics/RenderMask.h"
 #include "platform/Logger.h"
@@ -43,7 +45,7 @@ inline bool requestGlobalResources(TiXmlDocument& document)
            ResourceFiles::requestFromFile(path.c_str(), FixedSymbolize("global"), global.c_str(), global.c_str());
 }
 
-// Requests and loads them (shaders, materials, textures: the managers' order).
+// Requests and loads them, in the scene loader's order of managers.
 inline bool loadGlobalResources()
 {
     TiXmlDocument document;
@@ -52,6 +54,8 @@ inline bool loadGlobalResources()
     Singleton<ShaderManager>::instance()->processRequests();
     Singleton<MaterialManager>::instance()->processRequests();
     Singleton<TextureManager>::instance()->processRequests();
+    Singleton<TextureAtlasManager>::instance()->processRequests();
+    Singleton<FontManager>::instance()->processRequests();
     return true;
 }
 

@@ -5,10 +5,12 @@
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
+#include "graphics/FontManager.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/ResourceFiles.h"
 #include "graphics/ShaderManager.h"
+#include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
@@ -65,6 +67,8 @@ void StartupScene::load()
     the<ShaderManager>()->processRequests();
     the<MaterialManager>()->processRequests();
     the<TextureManager>()->processRequests();
+    the<TextureAtlasManager>()->processRequests();
+    the<FontManager>()->processRequests();
 
     the<RenderManager>()->unloadCameras();
     ComponentManager::recreatePools();
