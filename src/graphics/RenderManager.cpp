@@ -40,9 +40,9 @@ bool hooked = [] {
 std::vector<FixedSymbol> labelsOf(const std::string& text)
 {
     std::vector<FixedSymbol> labels;
-    for (const std::string& piece : StringUtils::splitString(text.c_str(), ",", true))
-        if (!piece.empty())
-            labels.push_back(FixedSymbolize(piece.c_str()));
+    for (const std::string& label : StringUtils::splitString(text.c_str(), ",", true))
+        if (!label.empty())
+            labels.push_back(FixedSymbolize(label.c_str()));
     return labels;
 }
 
