@@ -13,4 +13,5 @@ cd build/asan
 export UBSAN_OPTIONS=print_stacktrace=1
 # The GL driver keeps allocations for the life of the process: no leak check there.
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)" -LE gl "$@"
-ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 ctest --output-on-failure -j"$(nproc)" -L gl "$@"
+# One X server for all: GL tests run one at a time so window-system connections never pile up.
+ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 ctest --output-on-failure -L gl "$@"

@@ -2,7 +2,11 @@
 
 #include "core/Singleton.h"
 
+#include <set>
+
 namespace KRN {
+
+class Camera2D;
 
 // The sound back end and the resource manager of sounds. Not built yet: the
 // mixer, channel groups, listeners and sounds come with the audio subsystem;
@@ -25,8 +29,15 @@ public:
 
     bool frozen() const { return m_frozen; }
 
+    // The cameras that feed 3D sound listeners (their listener ids name the
+    // listener). Placing the listeners comes with the sound system.
+    void registerListener(const Camera2D* camera) { m_listeners.insert(camera); }
+    void unregisterListener(const Camera2D* camera) { m_listeners.erase(camera); }
+    const std::set<const Camera2D*>& listeners() const { return m_listeners; }
+
 private:
     bool m_frozen = false;
+    std::set<const Camera2D*> m_listeners;
 };
 
 } // namespace KRN

@@ -181,6 +181,20 @@ ConfigurationManager::Entry* ConfigurationManager::addConfigurationProperty(cons
     return slot.get();
 }
 
+void ConfigurationManager::releaseBindings(const void* object)
+{
+    if (!object)
+        return;
+    for (auto& group : m_groups)
+        for (auto& entry : group.second->m_entries) {
+            Entry& e = *entry.second;
+            if (e.m_binding && e.m_binding->object == object) {
+                e.m_value = currentText(&e);
+                e.m_binding.reset();
+            }
+        }
+}
+
 void ConfigurationManager::parseScene(TiXmlElement* first, FixedSymbol scope, Group* group)
 {
     Group* current = group ? group : rootGroup();

@@ -117,6 +117,10 @@ public:
     // bound entry, or null.
     Entry* addConfigurationProperty(const char* key, const char* property, void* object, const char* group,
                                     bool show, bool persistent);
+    // An object that goes away first hands its bound entries back: each keeps
+    // the property's current text as its own value and loses the binding, so
+    // nothing reads or writes the object afterwards.
+    void releaseBindings(const void* object);
 
     // Reads the sibling elements from `first` into `group` (null: root): an
     // element with child elements is a group (groups are flat), any other is

@@ -18,6 +18,7 @@
 #include "graphics/AnimationManager.h"
 #include "graphics/FontManager.h"
 #include "graphics/MaterialManager.h"
+#include "graphics/RenderManager.h"
 #include "graphics/ShaderManager.h"
 #include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
@@ -305,17 +306,32 @@ void SceneManager::loadResources(const LevelState* state, FixedSymbol kind)
             k.process();
 }
 
-void SceneManager::readStatistics(unsigned int* nodePoolSize)
+bool SceneManager::readStatistics(TiXmlDocument& document) const
 {
-    *nodePoolSize = NodeManager::DefaultPoolSize;
     const std::string path = std::string(System::projectResourcePath().c_str()) + "project.stats.xml";
-    TiXmlDocument document;
     // The statistics belong to the application's own data, whatever package is active.
-    if (!XmlUtils::loadDocument(document, path.c_str(), true))
-        return;
+    return XmlUtils::loadDocument(document, path.c_str(), true) && document.FirstChildElement();
+}
+
+unsigned int SceneManager::applyStatistics(const TiXmlDocument& document) const
+{
     const TiXmlElement* root = document.FirstChildElement();
     if (!root)
-        return;
+        return NodeManager::DefaultPoolSize;
+    if (const TiXmlElement* masks = root->FirstChildElement("renderStats")) {
+        RenderManager* render = the<RenderManager>();
+        for (const TiXmlElement* m = masks->FirstChildElement(); m; m = m->NextSiblingElement()) {
+            const char* text = m->Attribute("mask");
+            const uint64_t mask = text ? std::strtoull(text, nullptr, 10) : 0;
+            // Twice the counts, in single precision as the statistics were
+            // meant; kept within what the capacity can hold.
+            const auto doubled = [](const char* value) {
+                const float twice = float(readCount(value, 0xffffffffUL)) * 2.0f;
+                return twice >= 4294967295.0f ? 0xffffffffu : uint32_t(twice);
+            };
+            render->registerMask(mask, doubled(m->Attribute("vertexMax")), doubled(m->Attribute("indexMax")));
+        }
+    }
     if (const TiXmlElement* counts = root->FirstChildElement("componentCounts")) {
         for (const TiXmlElement* c = counts->FirstChildElement(); c; c = c->NextSiblingElement()) {
             const FixedSymbol className = FindFixedSymbol(c->Value());
@@ -326,6 +342,7 @@ void SceneManager::readStatistics(unsigned int* nodePoolSize)
                                                      unsigned(readCount(first->Value(), MaxSavedPoolSize)));
         }
     }
+    unsigned int nodePoolSize = NodeManager::DefaultPoolSize;
     if (const TiXmlElement* nodes = root->FirstChildElement("nodeCount")) {
         if (const TiXmlAttribute* first = nodes->FirstAttribute())
             NodeManager::setSavedMaxAllocations(unsigned(readCount(first->Value(), PoolHandle::MaxSlots)));
@@ -333,8 +350,9 @@ void SceneManager::readStatistics(unsigned int* nodePoolSize)
         // for any node: the default size stands then.
         const unsigned long count = readCount(nodes->Attribute("count"), PoolHandle::MaxSlots);
         if (count > 0)
-            *nodePoolSize = unsigned(std::min(float(count) * 1.5f, float(PoolHandle::MaxSlots)));
+            nodePoolSize = unsigned(std::min(float(count) * 1.5f, float(PoolHandle::MaxSlots)));
     }
+    return nodePoolSize;
 }
 
 SceneManager::~SceneManager()
@@ -358,10 +376,14 @@ void SceneManager::loadScene(const LevelState* state)
     // The animation manager finds the scopes' folders and reloads through the scene.
     the<AnimationManager>()->setSceneSource(this);
 
-    unsigned int nodePoolSize = NodeManager::DefaultPoolSize;
-    readStatistics(&nodePoolSize);
+    TiXmlDocument statistics;
+    const bool withStatistics = readStatistics(statistics);
+    RenderManager* render = the<RenderManager>();
+    render->clearFaces();
     loadResources(state, FixedSymbol());
+    render->unloadCameras();
     Box2dManager::reset();
+    const unsigned int nodePoolSize = withStatistics ? applyStatistics(statistics) : NodeManager::DefaultPoolSize;
     ComponentManager::recreatePools();
 
     // Templates: passes over every scope's file until nothing is missing or
@@ -400,6 +422,7 @@ void SceneManager::loadScene(const LevelState* state)
     if (quitRequested())
         return;
     config->loadUserConfig();
+    render->loadCameras();
     if (quitRequested())
         return;
 

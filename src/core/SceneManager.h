@@ -98,7 +98,11 @@ private:
     };
     // The files of one kind in scope order; unreadable names are left out.
     std::vector<ScopeFile> sceneFiles(const LevelState* state, const char* fileWord, bool withGlobalAndProject) const;
-    void readStatistics(unsigned int* nodePoolSize);
+    // "project.stats.xml" of the project resource folder; false without one.
+    bool readStatistics(TiXmlDocument& document) const;
+    // Registers the render masks and the saved pool sizes; returns the node
+    // pool's size.
+    unsigned int applyStatistics(const TiXmlDocument& document) const;
     void saveToXml(int kind, const char* folder, const char* name, FixedSymbol scope);
 
     int m_sceneState = SceneLoading;

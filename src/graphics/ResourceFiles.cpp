@@ -1,10 +1,15 @@
 #include "graphics/ResourceFiles.h"
 
+#include "graphics/FontManager.h"
+#include "graphics/MaterialManager.h"
+#include "graphics/ShaderManager.h"
+#include "graphics/TextureAtlasManager.h"
+#include "graphics/TextureManager.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
-#include "utils/XmlUtils.h"
 #include "utils/StringUtils.h"
+#include "utils/XmlUtils.h"
 
 #include <tinyxml.h>
 
@@ -65,6 +70,65 @@ const char* relativeToFolder(const char* path, const char* folder)
         return "";
     const int at = StringUtils::lastSubstringPosition(path, folder);
     return at < 0 ? path : path + at + std::strlen(folder);
+}
+
+bool requestFromFile(const char* path, FixedSymbol scope, const char* packageBase, const char* resourceBase)
+{
+    TiXmlDocument document;
+    // Shipped data must be well-formed; a package's file is outside input
+    // and a malformed one is logged and skipped.
+    const char* shipped = System::resourcePath().c_str();
+    const bool ownData = path && *shipped && StringUtils::startsWith(path, shipped);
+    const bool read = ownData ? XmlUtils::loadDocument(document, path, false)
+                              : XmlUtils::loadDocumentFromSaveData(document, path, false);
+    if (!read || !document.RootElement()) {
+        if (!ownData && path && File::exists(path))
+            KRN_LOG("skipping malformed file '%s'", path);
+        return false;
+    }
+    const std::string package = packageBase ? packageBase : "", resource = resourceBase ? resourceBase : "";
+    for (const TiXmlElement* e = document.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const char* name = e->Attribute("name") ? e->Attribute("name") : e->Attribute("filename");
+        if (!name)
+            continue;
+        const FixedSymbol symbol = FixedSymbolize(name);
+        if (!std::strcmp(e->Value(), "shader")) {
+            ShaderManager* shaders = Singleton<ShaderManager>::instance();
+            const std::string primary = package + "shaders/", fallback = resource + "shaders/";
+            Shader::Def* def = shaders->createDefFromXml(e, primary.c_str(), fallback.c_str());
+            if (def)
+                def->scope = scope;
+            shaders->requestResource(symbol, def);
+        } else if (!std::strcmp(e->Value(), "material")) {
+            MaterialManager* materials = Singleton<MaterialManager>::instance();
+            Material::Def* def = materials->createDefFromXml(e);
+            if (def)
+                def->scope = scope;
+            materials->requestResource(symbol, def);
+        } else if (!std::strcmp(e->Value(), "texture")) {
+            TextureManager* textures = Singleton<TextureManager>::instance();
+            const std::string primary = package + "textures/", fallback = resource + "textures/";
+            Texture::Def* def = textures->createDefFromXml(e, primary.c_str(), fallback.c_str());
+            if (def)
+                def->scope = scope;
+            textures->requestResource(symbol, def);
+        } else if (!std::strcmp(e->Value(), "atlas")) {
+            TextureAtlasManager* atlases = Singleton<TextureAtlasManager>::instance();
+            const std::string primary = package + "atlases/", fallback = resource + "atlases/";
+            TextureAtlas::Def* def = atlases->createDefFromXml(e, primary.c_str(), fallback.c_str());
+            if (def)
+                def->scope = scope;
+            atlases->requestResource(symbol, def);
+        } else if (!std::strcmp(e->Value(), "font")) {
+            FontManager* fonts = Singleton<FontManager>::instance();
+            const std::string primary = package + "fonts/", fallback = resource + "fonts/";
+            Font::Def* def = fonts->createDefFromXml(e, primary.c_str(), fallback.c_str());
+            if (def)
+                def->scope = scope;
+            fonts->requestResource(symbol, def);
+        }
+    }
+    return true;
 }
 
 bool loadDocument(TiXmlDocument& document, const char* path)

@@ -32,6 +32,16 @@ FixedSymbol resolveFilename(const TiXmlElement* element, const char* primaryFold
 // of `folder` (for example "/textures/"), or the whole path without one.
 const char* relativeToFolder(const char* path, const char* folder);
 
+// Hands the elements of one resource file to the managers of the kinds they
+// name ("shader", "material", "texture", "atlas", "font"; animations need
+// the scene loader's folders and are left to it), each
+// requested under its "name" (else its "filename") with the scope; the
+// managers still have to process their requests. File folders are the kind's
+// folder below packageBase, then below resourceBase (both ending in a slash).
+// A missing file requests nothing (false). A file of the application's data
+// folder must be well-formed (a parse error is fatal); one from anywhere else
+// is outside input and a malformed one is logged and requests nothing.
+bool requestFromFile(const char* path, FixedSymbol scope, const char* packageBase, const char* resourceBase);
 // Appends an element `kind` with "name" and "filename", the path relative
 // to its last `folder` (for example "/fonts/").
 void appendNamedFile(TiXmlElement* parent, const char* kind, const char* name, const char* path,

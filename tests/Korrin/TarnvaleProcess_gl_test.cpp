@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using KRN::Test::GameProcess;
@@ -52,21 +53,20 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
     const std::vector<std::string> all = KRN::Test::readLines(game.log);
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all.front().rfind("--- Log begins on ", 0), 0u);
-    size_t banners = 0, created = 0, loaded = 0, ended = 0;
+    // The closing banner comes where shut-down closes the log; what shuts
+    // down after it (the renderers' statistics) still reaches the file.
+    const auto closing = std::find_if(all.begin(), all.end(),
+                                      [](const std::string& line) { return line.rfind("--- Log ends on ", 0) == 0; });
+    ASSERT_NE(closing, all.end());
+    EXPECT_NE(std::find(closing, all.end(), "**** Render Stats ****"), all.end());
+    size_t banners = 0, created = 0, loaded = 0;
     for (const std::string& line : all) {
         banners += line.rfind("--- Log", 0) == 0;
         created += line.rfind("* Creating Renderwindow (", 0) == 0 && line.find("success") != std::string::npos;
         loaded += line == "0: Loading level Level.demo of kind Level";
-        // The scene unloads after the log's closing banner; its lines still
-        // reach the file.
-        if (ended) {
-            EXPECT_EQ(line.rfind("******* max tasks: ", 0), 0u) << line;
-        }
-        ended += line.rfind("--- Log ends on ", 0) == 0;
     }
     EXPECT_EQ(banners, 2u);
     EXPECT_EQ(created, 1u);
-    EXPECT_EQ(ended, 1u);
     // The demo level loads at start-up, and its data gives no message.
     EXPECT_EQ(loaded, 1u) << game.logText();
     const std::string log = game.logText();

@@ -5,13 +5,22 @@
 #include "common/TestSupport.h"
 #include "core/Enum.h"
 #include "graphics/Material.h"
+#include "graphics/FontManager.h"
+#include "graphics/MaterialManager.h"
+#include "graphics/ResourceFiles.h"
+#include "graphics/ShaderManager.h"
+#include "graphics/TextureAtlasManager.h"
+#include "graphics/TextureManager.h"
 #include "graphics/RenderMask.h"
 #include "platform/Logger.h"
+#include "platform/System.h"
+#include "utils/XmlUtils.h"
 
 #include <GL/glew.h>
 #include <tinyxml.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace KRN::Test {
@@ -23,6 +32,31 @@ inline void registerMaterialStartUp()
     Enum::preMain();
     RenderMask::preMain();
     Material::preMain();
+}
+
+// What the scene loader does with the global resource file: its elements
+// requested from the managers with the scope "global". The document is
+// loaded into `document`; the managers still have to process their requests.
+inline bool requestGlobalResources(TiXmlDocument& document)
+{
+    const std::string global = System::globalResourcePath().c_str();
+    const std::string path = global + "levels/resources.xml";
+    return XmlUtils::loadDocument(document, path.c_str(), true) &&
+           ResourceFiles::requestFromFile(path.c_str(), FixedSymbolize("global"), global.c_str(), global.c_str());
+}
+
+// Requests and loads them, in the scene loader's order of managers.
+inline bool loadGlobalResources()
+{
+    TiXmlDocument document;
+    if (!requestGlobalResources(document))
+        return false;
+    Singleton<ShaderManager>::instance()->processRequests();
+    Singleton<MaterialManager>::instance()->processRequests();
+    Singleton<TextureManager>::instance()->processRequests();
+    Singleton<TextureAtlasManager>::instance()->processRequests();
+    Singleton<FontManager>::instance()->processRequests();
+    return true;
 }
 
 inline std::string graphicsFixture(const char* name) { return testDir() + "/graphics/fixtures/" + name; }

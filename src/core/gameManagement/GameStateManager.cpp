@@ -9,6 +9,7 @@
 #include "core/gameManagement/LevelState.h"
 #include "core/gameManagement/PackageManager.h"
 #include "input/InputEvents.h"
+#include "graphics/RenderManager.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
 #include "ui/korred/GUIManager.h"
@@ -179,6 +180,8 @@ void GameStateManager::doLoadLevel()
     emitGlobal("levelStarts", nullptr);
     if (!korrin->editMode())
         emitGlobal("levelStartsSynced", nullptr);
+    // Statistics, input and save games learn of the start with game flow.
+    Singleton<RenderManager>::instance()->levelLoaded();
 
     if (!gui->active())
         korrin->setPaused(false);

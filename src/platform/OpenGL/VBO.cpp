@@ -38,6 +38,11 @@ void VBO::drawElements(uint32_t mode, int count, const uint16_t* indices) const
     glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
 }
 
+void VBO::drawElements(uint32_t mode, int count, const uint32_t* indices) const
+{
+    glDrawElements(mode, count, GL_UNSIGNED_INT, indices);
+}
+
 bool VBO::instancingAvailable() { return GLEW_ARB_draw_instanced && glDrawArraysInstancedARB; }
 
 void VBO::drawArraysInstanced(uint32_t mode, int first, int count, int instances) const

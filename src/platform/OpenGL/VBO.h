@@ -27,6 +27,8 @@ public:
     void drawArrays(uint32_t mode, int first, int count) const;
     // Unsigned 16-bit indices from client memory.
     void drawElements(uint32_t mode, int count, const uint16_t* indices) const;
+    // Unsigned 32-bit indices from client memory (render data past 65,535 vertices).
+    void drawElements(uint32_t mode, int count, const uint32_t* indices) const;
     // Through ARB_draw_instanced; draws nothing where the driver lacks it
     // (see instancingAvailable).
     void drawArraysInstanced(uint32_t mode, int first, int count, int instances) const;

@@ -9,6 +9,7 @@
 #include "core/PropertyReference.h"
 #include "core/SavegameManager.h"
 #include "core/TemplateManager.h"
+#include "core/tasks/TaskManager.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
 #include "ui/korred/GUIManager.h"
@@ -37,6 +38,8 @@ void LevelTest::SetUp()
         ComponentManager::setSavedMaxAllocations(p.info->type, 0);
     ComponentManager::recreatePools();
     NodeManager::setSavedMaxAllocations(0);
+    // Cameras keep tasks.
+    Singleton<TaskManager>::instance()->init(1024);
 
     m_root = makeTempDir("level");
     System::resetCachedPaths();

@@ -311,13 +311,11 @@ TEST_F(LevelLoad, ResourceElementsOfUnknownKindsOrWithoutNamesAreSkipped)
 TEST_F(LevelLoad, TasksAndEventsOfTheLevelAreGoneAfterTheUnload)
 {
     load();
-    Singleton<TaskManager>::instance()->init(64);
     TaskTarget target;
     Singleton<TaskManager>::instance()->addTask(0.0f, createTask<&TaskTarget::run>(&target), true, false);
     unload();
     Singleton<TaskManager>::instance()->update();
     EXPECT_EQ(target.runs, 0);
-    Singleton<TaskManager>::instance()->shutdown();
 }
 
 } // namespace KRN::Test

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "graphics/RenderInfo.h"
+#include "graphics/RenderMask.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace KRN {
+
+class Camera2D;
+class Material;
+
+// One camera's drawing: the faces addressed to the camera, filed into
+// buckets by the sorting part of their render masks, drawn layer range by
+// layer range in a fixed sequence of passes with as few GL state changes as
+// the masks allow.
+//
+// The mask's texture, material and program keys saturate, so the renderer
+// binds textures, materials and programs by the true ids each face carries
+// (FaceInfo::textureName, materialId) and compares those to decide a
+// switch. Where no key saturates this is exactly the mask test; where one
+// does, faces that share a bucket still get their own texture and material.
+class Renderer {
+public:
+    enum DrawFilter { TransparentFaces = 1, OpaqueFaces = 2, AllFaces = 3 };
+
+    // What a draw changed, for statistics and tests; reset by resetCounters.
+    struct Counters {
+        uint32_t programChanges = 0;
+        uint32_t materialChanges = 0;
+        uint32_t renderDataChanges = 0;
+        uint32_t textureChanges = 0;
+        uint32_t drawCalls = 0;
+    };
+
+    using Bucket = std::vector<FaceInfo>;
+    using Buckets = std::map<uint64_t, Bucket>;
+
+    Renderer() = default;
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Appends the face to the bucket of its sorting key.
+    void registerFace(const FaceInfo& face)
+    {
+        const uint64_t key = face.mask & RenderMask::bucketSortMask;
+        if (!m_lastBucket || key != m_lastKey) {
+            m_lastBucket = &m_buckets[key];
+            m_lastKey = key;
+        }
+        m_lastBucket->push_back(face);
+    }
+    // Empties every bucket; the keys and capacities stay.
+    void clearFaces();
+
+    // All passes for the camera, then empties the buckets.
+    void draw(const Camera2D& camera);
+    // The buckets whose layer lies in [from, to] (walked descending when
+    // from > to), and in them the faces the filter admits.
+    void draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilter filter);
+
+    static bool isTransparent(const FaceInfo& face)
+    {
+        return face.blendColor.a < 1.0f || RenderMask::getMaskValue(face.mask, RenderMask::Transparent);
+    }
+
+    const Buckets& buckets() const { return m_buckets; }
+    size_t faceCount() const;
+    uint32_t maxBuckets() const { return m_maxBuckets; }
+    uint32_t maxTextureChanges() const { return m_maxTextureChanges; }
+    const Counters& counters() const { return m_counters; }
+    void resetCounters() { m_counters = Counters{}; }
+
+private:
+    struct State;
+
+    // Binds the face's material (and its program) when it is not the bound one.
+    void bindMaterial(State& state, uint32_t materialId, const Camera2D& camera);
+    void setupTexture(State& state, const FaceInfo& face, const Material* material);
+
+    Buckets m_buckets;
+    Bucket* m_lastBucket = nullptr;
+    uint64_t m_lastKey = 0;
+    uint32_t m_maxBuckets = 0;
+    uint32_t m_maxTextureChanges = 0;
+    Counters m_counters;
+};
+
+} // namespace KRN

@@ -1,0 +1,105 @@
+// The game's start-up level: the shipped package's start level loads from
+// the data of every scope, and the project's debug picture is drawn through
+// "camera1".
+#include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/debug/DebugShapes.h"
+#include "Tarnvale/debug/Spinner.h"
+
+#include "common/GLTestContext.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/Initializer.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/PropertyManager.h"
+#include "core/SceneManager.h"
+#include "core/gameManagement/GameStateManager.h"
+#include "core/gameManagement/PackageManager.h"
+#include "core/tasks/TaskManager.h"
+#include "graphics/Camera2D.h"
+#include "graphics/RenderManager.h"
+#include "platform/OpenGL/Framebuffer.h"
+#include "platform/RenderContext.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace KRN;
+
+namespace {
+
+int channel(int x, int y, int c)
+{
+    unsigned char rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return rgba[c];
+}
+
+TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    game.preInit();
+    PropertyManager::initTypes();
+    Initializer::Initialize();
+    ComponentManager::init();
+    Singleton<TaskManager>::instance()->init(64);
+    RenderContext* window = Singleton<RenderContext>::instance();
+    window->setHeadless(true);
+    window->setWindowSize(V2u(64, 64)); // the test window's screen
+    RenderManager* manager = Singleton<RenderManager>::instance();
+    manager->init();
+
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    gameStates->loadGameStates();
+    gameStates->changeState(gameStates->defaultState());
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
+    // Nodes of every scope, and template instances with their overrides.
+    for (const char* name : {"world", "sun", "meadow.westMill.blades", "meadow.eastMill.blades",
+                             "centreMill.blades", "centreMill.flag", "pinwheels.right", "gate"})
+        EXPECT_NE(NodeManager::getNode(Symbolize(name)), nullptr) << name;
+    auto speed = [](const char* name) {
+        return NodeManager::getNode(Symbolize(name))->getComponent<KorrinGames::Spinner>()->speed;
+    };
+    EXPECT_FLOAT_EQ(speed("meadow.westMill.blades"), 0.5f);
+    EXPECT_FLOAT_EQ(speed("meadow.eastMill.blades"), 2.5f);
+    EXPECT_FLOAT_EQ(speed("centreMill.blades"), -1.0f);
+    EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill"))->scale(), V2f(2.0f, 2.0f));
+
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(manager->activeCameras(), std::vector<Camera2D*>{camera});
+    EXPECT_FALSE(manager->postProcessing());
+    Node* picture = NodeManager::getNode(Symbolize("debugPicture"));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->getComponent<KorrinGames::DebugShapes>(), nullptr);
+
+    Framebuffer::activatePrimary({0, 0, 64, 64});
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ComponentManager::updateComponents(UpdateStage::FrameDraw);
+    manager->draw();
+    glFinish();
+    Framebuffer::activatePrimary({0, 0, 64, 64});
+    // A 240 x 240 view of 64 x 64 pixels: the filled circle 60 units left
+    // of the centre, the backdrop above the centre.
+    EXPECT_NEAR(channel(16, 32, 0), 242, 2);
+    EXPECT_NEAR(channel(16, 32, 1), 140, 2);
+    EXPECT_NEAR(channel(16, 32, 2), 38, 2);
+    EXPECT_NEAR(channel(32, 58, 0), 20, 2);
+    EXPECT_NEAR(channel(32, 58, 2), 41, 2);
+
+    gameStates->shutdown();
+    Singleton<GameStateManager>::destroyInstance();
+    Singleton<PackageManager>::instance()->clear();
+    manager->shutdown();
+}
+
+} // namespace

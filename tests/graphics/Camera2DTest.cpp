@@ -1,0 +1,298 @@
+// Cameras: viewport sizing, conversions, layers, tracking, constraints and shake.
+#include "DrawingTestSupport.h"
+
+#include "Korrin/Korrin.h"
+#include "core/EventManager.h"
+#include "core/Node.h"
+
+#include <glm/gtc/constants.hpp>
+
+#include <cstdlib>
+
+using namespace KRN;
+
+namespace {
+
+class Camera2DTest : public KRN::Test::DrawingTest {
+protected:
+    Camera2D* camera(const char* name = "camera1")
+    {
+        configure(name, "used", "true");
+        return manager->addCamera(name, true);
+    }
+
+    static void expectNear(V2f actual, V2f expected, float tolerance = 1e-3f)
+    {
+        EXPECT_NEAR(actual.x, expected.x, tolerance) << "x";
+        EXPECT_NEAR(actual.y, expected.y, tolerance) << "y";
+    }
+};
+
+TEST_F(Camera2DTest, SizeFollowsTheViewportAspect)
+{
+    Camera2D* c = camera();
+    c->setViewportSize(V2i(1920, 1080));
+    EXPECT_EQ(c->size(), V2f(240, 135));
+    EXPECT_EQ(c->viewport(), glm::ivec4(0, 0, 1920, 1080));
+
+    c->setViewportSize(V2i(1280, 1024));
+    c->updateSpatialData(2);
+    EXPECT_EQ(c->size(), V2f(240, 192));
+    EXPECT_FLOAT_EQ(c->aspect(), 1.25f);
+    EXPECT_EQ(c->viewportPixels(), V2f(1280, 1024));
+    EXPECT_EQ(c->halfExtent(), V2f(120, 96));
+}
+
+TEST_F(Camera2DTest, ViewportWithoutAreaIsRefused)
+{
+    Camera2D* c = camera();
+    c->setViewportFrame(V4f(0, 0, 0.5f, 0.5f));
+    const glm::ivec4 before = c->viewport();
+    c->setViewportFrame(V4f(0.2f, 0.2f, 0.0f, 1.0f));
+    EXPECT_EQ(c->viewport(), before);
+    EXPECT_EQ(c->viewportFrame(), V4f(0, 0, 0.5f, 0.5f));
+    EXPECT_TRUE(std::isfinite(c->screenToWorld(V2f(10, 10)).x));
+}
+
+TEST_F(Camera2DTest, ScreenAndWorldRoundTrip)
+{
+    Camera2D* c = camera();
+    c->setViewportFrame(V4f(0.25f, 0.5f, 0.5f, 0.5f)); // 640 x 512 at (320, 512)
+    c->setTargetPosition(V2f(100, -40), true);
+    c->setZoom(1.5f, true);
+    c->setBaseRotation(0.3f);
+    for (V2f s : {V2f(320, 512), V2f(500, 700), V2f(959, 1023), V2f(640, 768)}) {
+        expectNear(c->worldToScreen(c->screenToWorld(s)), s, 2e-3f);
+    }
+    // The viewport's centre shows the camera position.
+    expectNear(c->screenToWorld(V2f(640, 768)), V2f(100, -40));
+    // Its right edge is half the view width to the right of it (without rotation).
+    c->setBaseRotation(0.0f);
+    expectNear(c->screenToWorld(V2f(960, 768)), V2f(100 + c->halfExtent().x, -40));
+    expectNear(c->screenToWorldRatio(), 2.0f * c->halfExtent() / V2f(640, 512), 1e-6f);
+}
+
+TEST_F(Camera2DTest, DesignPixelExactAndParallaxRoundTrip)
+{
+    configure("rendering", "designResolution", "1920 1080");
+    Camera2D* c = camera();
+    EXPECT_EQ(c->designResolution(), V2f(1920, 1080));
+    c->setTargetPosition(V2f(30, 70), true);
+    c->setZoom(0.8f, true);
+    c->setPixelExactOffset(V2f(3, -2));
+    const V2f p(55, 90);
+    expectNear(c->designToWorld(c->worldToDesign(p)), p);
+    expectNear(c->pixelExactToWorld(c->worldToPixelExact(p)), p);
+    // The camera position is the design space's centre and pixel-exact (0, 0) less the offset.
+    expectNear(c->worldToDesign(V2f(30, 70)), V2f(960, 540));
+    expectNear(c->worldToPixelExact(V2f(30, 70)), V2f(-3, 2));
+
+    for (uint32_t layer : {uint32_t(Layer::Main), uint32_t(Layer::BackParallax05), uint32_t(Layer::FrontParallax03)}) {
+        expectNear(c->parallaxToWorld(c->worldToParallax(p, layer), layer), p);
+        expectNear(c->layerToDesign(c->designToLayer(V2f(400, 300), layer), layer), V2f(400, 300), 2e-3f);
+    }
+    // A parallax layer pulls points towards the camera position.
+    expectNear(c->worldToParallax(V2f(130, 70), Layer::BackParallax05), V2f(30 + 100 * (1 - 0.55f), 70));
+    EXPECT_EQ(c->designToLayer(V2f(12, 34), Layer::UIDesign), V2f(12, 34));
+}
+
+TEST_F(Camera2DTest, OnlyDrawAndDontDrawChooseLayers)
+{
+    Camera2D* c = camera();
+    c->setOnlyDraw({FixedSymbolize("UI design"), FixedSymbolize("UI design 1")});
+    for (uint32_t layer = 0; layer < Layer::Count; ++layer)
+        EXPECT_EQ(c->shouldDrawLayer(layer), layer == 46 || layer == 47) << layer;
+
+    Camera2D* d = camera("camera2");
+    d->setDontDraw({FixedSymbolize("main"), FixedSymbolize("no such layer")});
+    EXPECT_FALSE(d->shouldDrawLayer(Layer::Main));
+    EXPECT_FALSE(d->shouldDrawLayer(Layer::Back)); // an unknown label names "back"
+    EXPECT_TRUE(d->shouldDrawLayer(Layer::Front));
+}
+
+TEST_F(Camera2DTest, CanSeeUsesTheLayersParallax)
+{
+    Camera2D* c = camera();
+    c->setViewportSize(V2i(1920, 1080)); // 240 x 135
+    EXPECT_TRUE(c->canSee(V2f(119, 60), Layer::Main));
+    EXPECT_FALSE(c->canSee(V2f(121, 0), Layer::Main));
+    // Far back, the point is drawn much nearer the camera.
+    EXPECT_TRUE(c->canSee(V2f(1000, 0), Layer::BackParallax10));
+}
+
+TEST_F(Camera2DTest, TrackingAimsAtTheWeightedMean)
+{
+    Camera2D* c = camera();
+    Node* a = nodeAt("a", V2f(0, 0));
+    Node* b = nodeAt("b", V2f(4, 0));
+    c->trackNode(a, 0, 1, 0, V2f(0), 0, false, V2f(10, 50), false);
+    c->trackNode(b, 0, 3, 0, V2f(0), 0, false, V2f(10, 50), false);
+    c->updateTrackedNodes(1.0f / 60);
+    c->finalTracking();
+    expectNear(c->targetPosition(), V2f(3, 0));
+}
+
+TEST_F(Camera2DTest, PivotChildAndLookAheadMoveTheAim)
+{
+    configure("camTracking", "bufferSize", "4");
+    Camera2D* c = camera();
+    Node* bird = nodeAt("bird", V2f(0, 0));
+    Node* pivot = nodeAt("trackedNodePivot", V2f(10, 5));
+    bird->addChild(pivot->handle);
+    velocities()[bird->handle.value()] = V2f(2, 0);
+    c->trackNode(bird, 0.5f, 1, 0, V2f(0), 0, false, V2f(10, 50), false);
+    for (int i = 0; i < 4; ++i)
+        c->updateTrackedNodes(0.01f);
+    c->finalTracking();
+    // The pivot's position plus half a second of the averaged velocity.
+    expectNear(c->targetPosition(), V2f(11, 5));
+}
+
+TEST_F(Camera2DTest, WeightFadesInGameTime)
+{
+    Camera2D* c = camera();
+    Node* a = nodeAt("a", V2f(0, 0));
+    Camera2D::TrackedNode* t = c->trackNode(a, 0, 0, 0, V2f(0), 0, false, V2f(10, 50), false);
+    c->setWeight(a, 1.0f, 2.0f);
+    for (int i = 0; i < 3; ++i)
+        c->updateTrackedNodes(0.5f);
+    EXPECT_NEAR(t->weight, 0.75f, 1e-6f);
+    c->updateTrackedNodes(0.5f);
+    EXPECT_FLOAT_EQ(t->weight, 1.0f);
+    c->updateTrackedNodes(0.5f);
+    EXPECT_FLOAT_EQ(t->weight, 1.0f);
+
+    c->setWeightWithSpeed(a, 0.0f, 4.0f);
+    c->updateTrackedNodes(0.1f);
+    EXPECT_NEAR(t->weight, 0.6f, 1e-6f);
+    c->setWeightWithSpeed(a, 0.3f, 0.0f); // no speed: at once
+    EXPECT_FLOAT_EQ(t->weight, 0.3f);
+}
+
+TEST_F(Camera2DTest, ZoomFollowsTheTrackedSpeed)
+{
+    configure("camTracking", "bufferSize", "1");
+    configure("camTracking", "zoomInterpolation", "1");
+    Camera2D* c = camera();
+    Node* a = nodeAt("a", V2f(0, 0));
+    c->trackNode(a, 0, 1, 0, V2f(1, 0.5f), 0, false, V2f(10, 50), false);
+    struct {
+        float speed, zoom;
+    } cases[] = {{0, 1}, {30, 0.75f}, {50, 0.5f}, {80, 0.5f}};
+    for (auto k : cases) {
+        velocities()[a->handle.value()] = V2f(0, k.speed);
+        c->updateTrackedNodes(0.01f);
+        c->finalTracking();
+        EXPECT_NEAR(c->targetZoom(), k.zoom, 1e-5f) << k.speed;
+    }
+}
+
+TEST_F(Camera2DTest, ZoomInterpolatorApproachesByItsFraction)
+{
+    configure("camTracking", "bufferSize", "1");
+    configure("camTracking", "zoomInterpolation", "0.1");
+    Camera2D* c = camera();
+    Node* a = nodeAt("a", V2f(0, 0));
+    c->trackNode(a, 0, 1, 0, V2f(1, 0.5f), 0, false, V2f(10, 50), false);
+    velocities()[a->handle.value()] = V2f(50, 0);
+    c->updateTrackedNodes(0.01f);
+    c->finalTracking();
+    EXPECT_NEAR(c->targetZoom(), 0.95f, 1e-5f);
+    c->finalTracking();
+    EXPECT_NEAR(c->targetZoom(), 0.905f, 1e-5f);
+}
+
+TEST_F(Camera2DTest, SafeFrameKeepsTheNodeInView)
+{
+    Camera2D* c = camera();
+    c->setViewportSize(V2i(1920, 1080)); // 240 x 135
+    Node* main = nodeAt("main", V2f(0, 0));
+    Node* edge = nodeAt("edge", V2f(118, 0));
+    c->trackNode(main, 0, 1, 0, V2f(0), 0, false, V2f(10, 50), false);
+    c->trackNode(edge, 0, 0, 0, V2f(0), 0.8f, false, V2f(10, 50), false);
+    c->updateTrackedNodes(0.01f);
+    c->finalTracking();
+    // The box of 80 % of the view around the edge node: 96 to each side.
+    EXPECT_NEAR(c->targetPosition().x + 120.0f, 118.0f + 96.0f, 1e-3f);
+}
+
+TEST_F(Camera2DTest, ConstraintsSmallerThanTheViewAlignItsMinimum)
+{
+    Camera2D* c = camera();
+    c->setViewportSize(V2i(1920, 1080)); // 240 x 135
+    Node* a = nodeAt("a", V2f(500, 500));
+    c->trackNode(a, 0, 1, 0, V2f(0), 0, false, V2f(10, 50), false);
+    c->setConstraints({{0, 0}, {100, 100}});
+    c->updateTrackedNodes(0.01f);
+    c->finalTracking();
+    expectNear(c->targetPosition() - c->size() * 0.5f, V2f(0, 0));
+
+    c->setConstraints({{-1000, -1000}, {1000, 1000}});
+    a->setPosition(V2f(990, 0));
+    c->updateTrackedNodes(0.01f);
+    c->finalTracking();
+    EXPECT_NEAR(c->targetPosition().x, 1000.0f - 120.0f, 1e-3f);
+}
+
+TEST_F(Camera2DTest, DestroyedTrackedNodesAreDropped)
+{
+    Camera2D* c = camera();
+    Node* a = nodeAt("a", V2f(8, 8));
+    Node* b = nodeAt("b", V2f(2, 2));
+    c->trackNode(a, 0, 1, 0, V2f(0), 0, false, V2f(10, 50), false);
+    c->trackNode(b, 0, 1, 0, V2f(0), 0, false, V2f(10, 50), false);
+    NodeManager::destroy(a, false);
+    c->updateTrackedNodes(0.01f);
+    c->finalTracking();
+    EXPECT_EQ(c->trackedNodes().size(), 1u);
+    expectNear(c->targetPosition(), V2f(2, 2));
+}
+
+TEST_F(Camera2DTest, LevelLoadedAddsTheCamerasOwnTrackNode)
+{
+    Camera2D* c = camera();
+    Singleton<EventManager>::instance()->getEvent(FixedSymbolize("levelLoaded"))->emit(nullptr);
+    ASSERT_NE(c->ownTrackedNode(), nullptr);
+    Node* own = NodeManager::getNode(c->ownTrackedNode()->node);
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(own->name().c_str(), "camera1TrackNode");
+    EXPECT_EQ(c->ownTrackedNode()->weight, 0.0f);
+}
+
+TEST_F(Camera2DTest, ShakeMovesWithinItsStrengthAndStopsWhenItsTimeIsUp)
+{
+    Camera2D* c = camera();
+    c->setTargetPosition(V2f(5, 5), true);
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    c->shake(2.0f, 0.5f);
+    EXPECT_EQ(c->shakeStrength(), 2.0f);
+    std::srand(7);
+    bool moved = false;
+    for (int i = 0; i < 10; ++i) {
+        c->predraw();
+        // zoomRange (0, 0): full strength.
+        EXPECT_LE(glm::length(c->position() - V2f(5, 5)), 2.0f + 1e-5f);
+        moved = moved || c->position() != V2f(5, 5);
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(tasks->numScheduled(), 1u);
+    c->stopShake();
+    EXPECT_EQ(c->shakeStrength(), 0.0f);
+    EXPECT_EQ(tasks->numScheduled(), 0u);
+    c->predraw();
+    EXPECT_EQ(c->position(), V2f(5, 5));
+}
+
+TEST_F(Camera2DTest, NothingMovesWhilePaused)
+{
+    Camera2D* c = camera();
+    c->setTargetPosition(V2f(5, 5), true);
+    c->shake(3.0f, 1.0f);
+    Korrin* app = Singleton<Korrin>::instance();
+    app->setPaused(true);
+    c->predraw();
+    EXPECT_EQ(c->position(), V2f(5, 5));
+    app->setPaused(false);
+}
+
+} // namespace

@@ -1,0 +1,414 @@
+// Faces drawn through cameras into the screen and read back: layers, the
+// pass order, viewports, post-processing through a framebuffer, state
+// changes, and pools past 65,535 vertices.
+#include "DrawingGLTest.h"
+
+#include "common/GLTestContext.h"
+#include "componentsystem/ComponentManager.h"
+#include "components/rendering/RenderBase2D.h"
+#include "core/Initializer.h"
+#include "graphics/RenderChain.h"
+#include "platform/OpenGL/Framebuffer.h"
+#include "ui/Primitives.h"
+
+#include <GL/glew.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace KRN::Test {
+
+// Stands in for the sprite renderer of the rendering components: a textured
+// quad of its size, in its material and texture, on its layer, scaled.
+class SpriteRenderer : public RenderBase2D {
+    KRN_COMPONENT(SpriteRenderer, RenderBase2D, 0)
+public:
+    struct Def : RenderBase2D::Def {
+        std::string material;
+        std::string texture;
+        V2f size{0.0f, 0.0f};
+    };
+
+    static void declareProperties(ComponentProperties<SpriteRenderer>& p)
+    {
+        p.field("material", &SpriteRenderer::material, &Def::material);
+        p.field("texture", &SpriteRenderer::texture, &Def::texture);
+        p.field("size", &SpriteRenderer::size, &Def::size);
+    }
+
+    void onPreRender() override { ++preRenders; }
+    void onPostRender() override { ++postRenders; }
+
+    void registerQuad()
+    {
+        const Material* m = Singleton<MaterialManager>::instance()->get(FixedSymbolize(material.c_str()));
+        const Texture* t = Singleton<TextureManager>::instance()->getIfLoaded(FixedSymbolize(texture.c_str()));
+        if (!m || !t || t->frameCount() == 0)
+            return;
+        RenderInfo& info = m_renderInfo;
+        info.mask = 0;
+        const uint32_t layer = owner()->effectiveLayer();
+        RenderMask::setMaskValue(info.mask, RenderMask::LayerId, layer);
+        RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
+        info.setMaterial(m);
+        info.setTexture(t->glTexture());
+        info.transform = owner()->transformation();
+        info.owner = this;
+        RenderManager* manager = Singleton<RenderManager>::instance();
+        RenderManager::RenderData* pool = manager->registerMask(info.mask, 0, 0);
+        const V2f* uv = t->frameCoordinates(0);
+        const V2f corners[4] = {{-size.x / 2, -size.y / 2}, {-size.x / 2, size.y / 2}, {size.x / 2, -size.y / 2},
+                                {size.x / 2, size.y / 2}};
+        float* out = nullptr;
+        manager->registerFace(RenderManager::AllCameras, info, &out, 4);
+        for (int i = 0; i < 4; ++i, out += pool->vertexSize) {
+            out[0] = corners[i].x;
+            out[1] = corners[i].y;
+            out[2] = Layer::depth(8.0f, layer);
+            out[3] = uv[i].x;
+            out[4] = uv[i].y;
+        }
+    }
+
+    std::string material;
+    std::string texture;
+    V2f size{0.0f, 0.0f};
+    int preRenders = 0;
+    int postRenders = 0;
+};
+
+KRN_REGISTER_COMPONENT(SpriteRenderer)
+
+} // namespace KRN::Test
+
+using namespace KRN;
+using Pixel = std::array<int, 4>;
+
+namespace {
+
+using KRN::Test::DrawingGL;
+
+const V4f Red(1, 0, 0, 1), Green(0, 1, 0, 1), Blue(0, 0, 1, 1);
+const Pixel RedPixel{255, 0, 0, 255}, GreenPixel{0, 255, 0, 255}, BluePixel{0, 0, 255, 255},
+    BlackPixel{0, 0, 0, 255};
+
+TEST_F(DrawingGL, RedBoxOnALayerAppearsThroughCamera1)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    box(V2f(-10, -10), V2f(10, 10), Red, Layer::Main);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), RedPixel);
+    EXPECT_EQ(at(23, 23), RedPixel);
+    EXPECT_EQ(at(41, 41), RedPixel);
+    EXPECT_EQ(at(20, 32), BlackPixel);
+    EXPECT_EQ(at(32, 44), BlackPixel);
+    EXPECT_EQ(at(2, 2), BlackPixel);
+}
+
+TEST_F(DrawingGL, CameraPositionAndZoomMoveTheView)
+{
+    Camera2D* camera = loadCameras();
+    camera->setTargetPosition(V2f(16, 16), true);
+    camera->setZoom(2.0f, true);
+    box(V2f(16, 16), V2f(20, 20), Red, Layer::Main); // 8 x 8 pixels from the centre up and right
+    drawFrame();
+    EXPECT_EQ(at(33, 33), RedPixel);
+    EXPECT_EQ(at(39, 39), RedPixel);
+    EXPECT_EQ(at(41, 41), BlackPixel);
+    EXPECT_EQ(at(30, 30), BlackPixel);
+}
+
+TEST_F(DrawingGL, FrontLayerIsDrawnOverMainWhateverTheOrder)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    box(V2f(-4, -4), V2f(4, 4), Green, Layer::Front, 0.0f);
+    box(V2f(-10, -10), V2f(10, 10), Red, Layer::Main, 15.0f);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), GreenPixel);
+    EXPECT_EQ(at(24, 24), RedPixel);
+}
+
+// A blend alpha below 1 puts a face in the transparent pass, after the
+// opaque faces behind it; vertex alpha alone does not.
+TEST_F(DrawingGL, BlendAlphaPutsAFaceInTheTransparentPass)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    Material* material = Singleton<MaterialManager>::instance()->get(FixedSymbolize("flatVColored"));
+    auto square = [&](V2f at, float blendAlpha, uint32_t layer) {
+        RenderInfo info = DefaultRenderInfo();
+        RenderMask::setMaskValue(info.mask, RenderMask::LayerId, layer);
+        RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
+        info.setMaterial(material);
+        info.blendColor = V4f(1, 1, 1, blendAlpha);
+        const float d = Layer::depth(8.0f, layer);
+        const float q[4 * 7] = {at.x, at.y, d, 0, 0, 1, 1, at.x, at.y + 8, d, 0, 0, 1, 1,
+                                at.x + 8, at.y, d, 0, 0, 1, 1, at.x + 8, at.y + 8, d, 0, 0, 1, 1};
+        manager->registerMask(info.mask, 0, 0);
+        manager->registerFace(RenderManager::AllCameras, info, q, 4);
+    };
+    square(V2f(-4, -4), 0.5f, Layer::Front);
+    box(V2f(-20, -20), V2f(20, 20), Red, Layer::Main);
+    drawFrame();
+    const Pixel mixed = at(32, 32);
+    EXPECT_NEAR(mixed[0], 128, 2);
+    EXPECT_EQ(mixed[1], 0);
+    EXPECT_NEAR(mixed[2], 128, 2);
+    EXPECT_EQ(at(14, 14), RedPixel);
+
+    // Opaque, the front face is drawn first and hides what lies behind it.
+    glClear(GL_COLOR_BUFFER_BIT);
+    square(V2f(-4, -4), 1.0f, Layer::Front);
+    box(V2f(-20, -20), V2f(20, 20), Red, Layer::Main);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), BluePixel);
+}
+
+TEST_F(DrawingGL, EditorOverlayIsDrawnLastWithoutDepthTest)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    box(V2f(-4, -4), V2f(4, 4), Blue, Layer::UIEditorWorld, 0.0f);
+    box(V2f(-10, -10), V2f(10, 10), Red, Layer::Front, 15.0f);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), BluePixel);
+}
+
+TEST_F(DrawingGL, CameraDrawsOnlyIntoItsViewport)
+{
+    configure("camera1", "viewPort", "0.5 0 0.5 0.5");
+    Camera2D* camera = loadCameras();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->viewport(), glm::ivec4(32, 0, 32, 32));
+    box(V2f(-1000, -1000), V2f(1000, 1000), Red, Layer::Main);
+    drawFrame();
+    EXPECT_EQ(at(33, 1), RedPixel);
+    EXPECT_EQ(at(62, 30), RedPixel);
+    EXPECT_EQ(at(30, 1), BlackPixel);
+    EXPECT_EQ(at(40, 33), BlackPixel);
+    EXPECT_EQ(at(10, 50), BlackPixel);
+}
+
+TEST_F(DrawingGL, HiddenLayerIsNotDrawn)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    Layer::visible[Layer::Front] = 0;
+    box(V2f(-4, -4), V2f(4, 4), Green, Layer::Front);
+    box(V2f(-10, -10), V2f(10, 10), Red, Layer::Main);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), RedPixel);
+}
+
+TEST_F(DrawingGL, PixelExactAndDesignLayersIgnoreTheCameraPosition)
+{
+    configure("rendering", "designResolution", "640 640");
+    Camera2D* camera = loadCameras();
+    camera->setTargetPosition(V2f(500, 500), true);
+    // Pixel-exact: pixels from the viewport's centre.
+    box(V2f(-2, -2), V2f(2, 2), Green, Layer::UI);
+    // Design resolution: (0, 0) at the bottom left, 10 design units a pixel.
+    box(V2f(0, 0), V2f(40, 40), Blue, Layer::UIDesign);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), GreenPixel);
+    EXPECT_EQ(at(1, 1), BluePixel);
+    EXPECT_EQ(at(5, 5), BlackPixel);
+}
+
+TEST_F(DrawingGL, FacesPastSixteenBitIndicesAreAllDrawn)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    Material* material = Singleton<MaterialManager>::instance()->get(FixedSymbolize("flatVColored"));
+    RenderInfo info = DefaultRenderInfo();
+    RenderMask::setMaskValue(info.mask, RenderMask::LayerId, Layer::Main);
+    RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLES);
+    RenderMask::setMaskValue(info.mask, RenderMask::Indexed, 1);
+    info.setMaterial(material);
+    manager->registerMask(info.mask, 0, 0);
+    const uint16_t local[6] = {0, 1, 2, 2, 1, 3};
+    // 17,500 quads, 70,000 vertices. The first 65,536 vertices lie far off
+    // screen; the quads after them fill rows 0 to 17 of the screen one pixel
+    // each. Indices that wrapped at 16 bits would point at the ones off screen.
+    for (int i = 0; i < 17500; ++i) {
+        const int shown = i - 16384;
+        const float x = shown < 0 ? 5000.0f : float(shown % 64) - 32.0f;
+        const float y = shown < 0 ? 5000.0f : float(shown / 64) - 32.0f;
+        const V4f c = Green;
+        const float quad[4 * 7] = {x, y, 0.5f, c.r, c.g, c.b, c.a, x, y + 1, 0.5f, c.r, c.g, c.b, c.a,
+                                   x + 1, y, 0.5f, c.r, c.g, c.b, c.a, x + 1, y + 1, 0.5f, c.r, c.g, c.b, c.a};
+        RenderInfo face = info;
+        manager->registerFace(RenderManager::AllCameras, face, quad, 4, local, 6);
+    }
+    EXPECT_EQ(manager->getRenderData(info.mask)->vertexCount(), 70000u);
+    drawFrame();
+    // 1,116 quads on screen: rows 0 to 16 whole, row 17 up to column 27.
+    EXPECT_EQ(at(0, 0), GreenPixel);
+    EXPECT_EQ(at(63, 16), GreenPixel);
+    EXPECT_EQ(at(27, 17), GreenPixel);
+    EXPECT_EQ(at(28, 17), BlackPixel);
+    EXPECT_EQ(at(0, 18), BlackPixel);
+}
+
+TEST_F(DrawingGL, PoolsEmptyAfterTheFrameUnlessPersistent)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    box(V2f(-10, -10), V2f(10, 10), Red, Layer::Main);
+    RenderInfo info = DefaultRenderInfo();
+    info.mask = maskOf(Layer::Main, false, false, false, true);
+    const float vertex[3] = {};
+    manager->registerFace(0, info, vertex, 1);
+    drawFrame();
+    for (const auto& [mask, pool] : manager->renderData()) {
+        if (pool->persistent()) {
+            EXPECT_EQ(pool->vertexCount(), 1u);
+        } else {
+            EXPECT_TRUE(pool->vertices.empty());
+            EXPECT_EQ(pool->faceOffsets, (std::vector<uint32_t>{0}));
+        }
+    }
+    // Nothing was registered for this frame: nothing is drawn.
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), BlackPixel);
+}
+
+TEST_F(DrawingGL, BucketsThatDifferOnlyInLayerChangeNoState)
+{
+    Camera2D* camera = loadCameras();
+    box(V2f(0, 0), V2f(4, 4), Red, Layer::Back01);
+    box(V2f(8, 8), V2f(12, 12), Red, Layer::Main);
+    box(V2f(-8, -8), V2f(-4, -4), Red, Layer::Front);
+    Renderer* renderer = camera->renderer();
+    ASSERT_EQ(renderer->buckets().size(), 3u);
+    renderer->resetCounters();
+    manager->draw();
+    // The opaque pass draws all three; the other passes find no face of theirs.
+    EXPECT_EQ(renderer->counters().drawCalls, 3u);
+    EXPECT_EQ(renderer->counters().programChanges, 1u);
+    EXPECT_EQ(renderer->counters().materialChanges, 1u);
+    EXPECT_EQ(renderer->counters().renderDataChanges, 1u);
+}
+
+TEST_F(DrawingGL, TexturesBindOncePerRunInABucket)
+{
+    Camera2D* camera = loadCameras();
+    Material* material = Singleton<MaterialManager>::instance()->get(FixedSymbolize("textured"));
+    uint32_t textures[2];
+    glGenTextures(2, textures);
+    auto face = [&](uint32_t texture, uint32_t layer) {
+        RenderInfo info = DefaultRenderInfo();
+        RenderMask::setMaskValue(info.mask, RenderMask::LayerId, layer);
+        RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLES);
+        info.setMaterial(material);
+        info.setTexture(texture);
+        manager->registerMask(info.mask, 0, 0);
+        const float vertices[3 * 5] = {};
+        manager->registerFace(RenderManager::AllCameras, info, vertices, 3);
+    };
+    Renderer* renderer = camera->renderer();
+    face(textures[0], Layer::Main);
+    face(textures[0], Layer::Main);
+    face(textures[1], Layer::Main);
+    renderer->resetCounters();
+    manager->draw();
+    EXPECT_EQ(renderer->counters().textureChanges, 2u);
+
+    face(textures[0], Layer::Main);
+    face(textures[0], Layer::Front);
+    renderer->resetCounters();
+    manager->draw();
+    EXPECT_EQ(renderer->counters().textureChanges, 2u);
+    glDeleteTextures(2, textures);
+}
+
+// Material ids above 2047 saturate in the mask: faces of two such materials
+// share a bucket, and each is still drawn with its own material.
+TEST_F(DrawingGL, SaturatedMaterialKeysStillBindEachMaterial)
+{
+    Camera2D* camera = loadCameras();
+    MaterialManager* materials = Singleton<MaterialManager>::instance();
+    Material* a = materials->get(FixedSymbolize("flatVColored"));
+    Material* b = materials->get(FixedSymbolize("defaultEditorMaterial"));
+    ASSERT_NE(a, b);
+    auto face = [&](Material* material, V2f at, float alpha) {
+        RenderInfo info = DefaultRenderInfo();
+        RenderMask::setMaskValue(info.mask, RenderMask::LayerId, Layer::Main);
+        RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
+        info.setMaterial(material);
+        RenderMask::setMaskValue(info.mask, RenderMask::MaterialId, 5000); // as an id past 2047 would
+        info.blendColor = V4f(1, 1, 1, alpha);
+        manager->registerMask(info.mask, 0, 0);
+        const float q[4 * 7] = {at.x, at.y, 0.5f, 1, 0, 0, 1, at.x, at.y + 4, 0.5f, 1, 0, 0, 1,
+                                at.x + 4, at.y, 0.5f, 1, 0, 0, 1, at.x + 4, at.y + 4, 0.5f, 1, 0, 0, 1};
+        manager->registerFace(RenderManager::AllCameras, info, q, 4);
+    };
+    face(a, V2f(0, 0), 1.0f);
+    face(b, V2f(8, 8), 1.0f);
+    face(a, V2f(-8, -8), 1.0f);
+    ASSERT_EQ(camera->renderer()->buckets().size(), 1u);
+    camera->renderer()->resetCounters();
+    drawFrame();
+    EXPECT_EQ(camera->renderer()->counters().materialChanges, 3u);
+    EXPECT_EQ(at(34, 34), RedPixel);
+    EXPECT_EQ(at(42, 42), RedPixel);
+    EXPECT_EQ(at(26, 26), RedPixel);
+}
+
+TEST_F(DrawingGL, PostProcessingRendersThroughTheFramebufferToTheScreen)
+{
+    RenderChain::spriteNodes().createFromTemplate = [](const char*, const char* name) {
+        Node* node = NodeManager::create(name, FixedSymbol());
+        node->fromDef(Node::defaultDef());
+        node->updatePathName(false);
+        return node->addComponent(FixedSymbolize("SpriteRenderer")) ? node : nullptr;
+    };
+    ASSERT_NE(loadCameras(), nullptr);
+    manager->setPostProcessingMaterials({FixedSymbolize("textured")});
+    manager->setPostProcessingPath(0);
+    manager->setPostProcessing(true);
+    manager->predraw();
+
+    Node* node = NodeManager::getNode(Symbolize("pp_camera1_0"));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(NodeManager::getNode(Symbolize("pp_KorrinDirectorsCam_0")), nullptr);
+    auto* sprite = node->getComponent<KRN::Test::SpriteRenderer>();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(node->layer(), Layer::Camera1Fb0);
+    EXPECT_EQ(node->scale(), V2f(1, -1));
+    EXPECT_EQ(sprite->material, "textured");
+    EXPECT_EQ(sprite->texture, "pp_camera1_0");
+    EXPECT_EQ(sprite->size, V2f(64, 64));
+    Framebuffer* framebuffer = manager->renderChain()->framebuffer(manager->getCamera("camera1"));
+    ASSERT_NE(framebuffer, nullptr);
+
+    // The scene, in the upper left; a UI face on top of the composite, lower right.
+    box(V2f(-30, 2), V2f(-2, 30), Red, Layer::Main);
+    box(V2f(10, -20), V2f(20, -10), Blue, Layer::UI);
+    sprite->registerQuad();
+    drawFrame();
+
+    EXPECT_EQ(at(10, 50), RedPixel);
+    EXPECT_EQ(at(50, 10), BlackPixel);
+    EXPECT_EQ(at(47, 17), BluePixel);
+    EXPECT_GE(sprite->preRenders, 1);
+    EXPECT_EQ(sprite->preRenders, sprite->postRenders);
+
+    // The scene really went through the framebuffer's texture.
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->framebufferName());
+    EXPECT_EQ(at(10, 50), RedPixel);
+    EXPECT_NE(at(47, 17), BluePixel); // the interface was drawn after the composite
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TEST_F(DrawingGL, PostProcessingWithoutASpriteDrawsNothingForTheCamera)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    manager->setPostProcessingMaterials({FixedSymbolize("textured")});
+    manager->setPostProcessing(true);
+    manager->predraw();
+    EXPECT_EQ(manager->renderChain()->framebufferCount(), 0u);
+    box(V2f(-10, -10), V2f(10, 10), Red, Layer::Main);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), BlackPixel);
+    EXPECT_EQ(manager->getCamera("camera1")->renderer()->faceCount(), 0u);
+}
+
+} // namespace
