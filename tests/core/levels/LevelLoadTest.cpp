@@ -9,6 +9,7 @@
 #include "core/NodeManager.h"
 #include "core/SavegameManager.h"
 #include "core/TemplateManager.h"
+#include "graphics/RenderManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 #include "platform/File.h"
@@ -271,6 +272,16 @@ TEST_F(LevelLoad, StatisticsSizeTheNodeAndComponentPools)
     load();
     EXPECT_EQ(ComponentManager::pool(Crate::_info.type)->size(), 240u);
     EXPECT_EQ(ComponentManager::pool(Lamp::_info.type)->size(), 100u);
+    unload();
+
+    // A render mask is registered with room for twice its counts.
+    Singleton<RenderManager>::instance()->shutdown();
+    write("project.stats.xml", R"(<root><renderStats><any mask="0" vertexMax="3" indexMax="5"/></renderStats></root>)");
+    load();
+    const RenderManager::RenderData* data = Singleton<RenderManager>::instance()->getRenderData(0);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->vertices.capacity(), 6u);
+    EXPECT_EQ(data->indices.capacity(), 10u);
 }
 
 TEST_F(LevelLoad, LevelAndEnvironmentNamesThatLeaveTheirFolderAreNeverUsed)
