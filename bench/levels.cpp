@@ -8,6 +8,7 @@
 #include "core/SceneManager.h"
 #include "core/gameManagement/LevelState.h"
 #include "core/gameManagement/PackageManager.h"
+#include "core/tasks/TaskManager.h"
 #include "platform/File.h"
 #include "platform/System.h"
 #include "utils/XmlUtils.h"
@@ -174,6 +175,8 @@ void setUp()
     done = true;
     Initializer::Initialize();
     ComponentManager::init();
+    // Cameras keep tasks.
+    Singleton<TaskManager>::instance()->init(1024);
     generate();
     System::setBundleResourceFolder(g_root);
     System::setProjectName("Tarnvale", "Tarnvale");
