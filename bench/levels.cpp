@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -192,6 +193,17 @@ void setUp()
     g_state->setLevelName(FixedSymbolize("bench"));
 }
 
+double parseFiles()
+{
+    double roots = 0;
+    for (const std::string& path : g_files) {
+        TiXmlDocument document;
+        XmlUtils::loadDocument(document, path.c_str(), false);
+        roots += document.FirstChildElement() != nullptr;
+    }
+    return roots;
+}
+
 void LevelLoad(benchmark::State& state)
 {
     setUp();
@@ -222,5 +234,31 @@ void ParseOnly(benchmark::State& state)
     }
 }
 BENCHMARK(ParseOnly)->Unit(benchmark::kMillisecond);
+
+// Both in turn, each iteration: the ratio of the summed times holds even
+// when the machine's speed drifts during the run.
+void LoadOverParse(benchmark::State& state)
+{
+    setUp();
+    SceneManager* scene = Singleton<SceneManager>::instance();
+    using Clock = std::chrono::steady_clock;
+    double load = 0, parse = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(parseFiles());
+        const auto t1 = Clock::now();
+        scene->loadScene(g_state.get());
+        const auto t2 = Clock::now();
+        parse += std::chrono::duration<double>(t1 - t0).count();
+        load += std::chrono::duration<double>(t2 - t1).count();
+        state.PauseTiming();
+        scene->unloadCurrentScene();
+        state.ResumeTiming();
+    }
+    state.counters["load_ms"] = 1000.0 * load / double(state.iterations());
+    state.counters["parse_ms"] = 1000.0 * parse / double(state.iterations());
+    state.counters["ratio"] = parse > 0 ? load / parse : 0;
+}
+BENCHMARK(LoadOverParse)->Unit(benchmark::kMillisecond);
 
 } // namespace
