@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh release Tarnvale
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bin/Tarnvale "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/release/bin/Tarnvale "$@"
 fi
 exec build/release/bin/Tarnvale "$@"

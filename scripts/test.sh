@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh asan
 if [ -z "${DISPLAY:-}" ] && [ -z "${KRN_IN_XVFB:-}" ]; then
-  exec env KRN_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  exec env KRN_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
 fi
 cd build/asan
 export UBSAN_OPTIONS=print_stacktrace=1

@@ -42,12 +42,14 @@ struct GameProcess {
     pid_t pid = -1;
     int status = 0;
     std::string log;
+    std::string errors;
 
     // withDisplay false: the child runs without DISPLAY.
     bool start(const std::string& name, bool withDisplay)
     {
         const std::string home = makeTempDir(name);
         log = home + "/share/Tarnvale/Korrin.log";
+        errors = home + "/stderr.txt";
         const std::string executable = binFolder() + "/Tarnvale";
         if (access(executable.c_str(), X_OK) != 0)
             return false;
@@ -63,14 +65,16 @@ struct GameProcess {
             setrlimit(RLIMIT_CORE, &noCore);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
+            int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err >= 0 ? err : null, STDERR_FILENO);
             execl(executable.c_str(), "Tarnvale", static_cast<char*>(nullptr));
             _exit(127);
         }
         return true;
     }
 
-    std::string logText() const { return readFile(log); }
+    // The log, and what the process wrote to stderr (a library's last words).
+    std::string logText() const { return readFile(log) + "\n[stderr]\n" + readFile(errors); }
 
     // Start-up is over once the system information is in the log.
     bool waitUntilStarted(double seconds = 60)

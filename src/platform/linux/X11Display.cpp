@@ -25,27 +25,30 @@ namespace {
     }
 }
 
+// Kept open for the life of the process: an X server with no client left
+// resets, and turns connections away while it does, so closing the check's
+// connection could make the window's own connection fail a moment later.
+::Display* shared()
+{
+    static ::Display* display = nullptr;
+    if (!display)
+        display = open();
+    return display;
+}
+
 } // namespace
 
-bool available()
-{
-    ::Display* display = open();
-    if (!display)
-        return false;
-    XCloseDisplay(display);
-    return true;
-}
+bool available() { return shared() != nullptr; }
 
 void setOwnerProcess(unsigned long window)
 {
-    ::Display* display = open();
+    ::Display* display = shared();
     if (!display)
         return;
     const unsigned long pid = static_cast<unsigned long>(getpid());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     XSync(display, False);
-    XCloseDisplay(display);
 }
 
 } // namespace KRN::X11Display
