@@ -2,6 +2,7 @@
 // the data of every scope, and the project's debug picture is drawn through
 // "camera1".
 #include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/debug/DebugOutline.h"
 #include "Tarnvale/debug/DebugShapes.h"
 #include "Tarnvale/debug/Spinner.h"
 
@@ -80,6 +81,11 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     Node* picture = NodeManager::getNode(Symbolize("debugPicture"));
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(picture->getComponent<KorrinGames::DebugShapes>(), nullptr);
+    KorrinGames::DebugOutline* tower =
+        NodeManager::getNode(Symbolize("centreMill.tower"))->getComponent<KorrinGames::DebugOutline>();
+    ASSERT_NE(tower, nullptr);
+    EXPECT_EQ(tower->size, V2f(1.0f, 1.0f));
+    EXPECT_TRUE(tower->filled);
 
     Framebuffer::activatePrimary({0, 0, 64, 64});
     glClearColor(1, 1, 1, 1);
@@ -88,13 +94,18 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     manager->draw();
     glFinish();
     Framebuffer::activatePrimary({0, 0, 64, 64});
-    // A 240 x 240 view of 64 x 64 pixels: the filled circle 60 units left
-    // of the centre, the backdrop above the centre.
+    // A 60 x 60 view of 64 x 64 pixels: the filled circle 15 units left of
+    // the centre, the backdrop above the centre.
     EXPECT_NEAR(channel(16, 32, 0), 242, 2);
     EXPECT_NEAR(channel(16, 32, 1), 140, 2);
     EXPECT_NEAR(channel(16, 32, 2), 38, 2);
     EXPECT_NEAR(channel(32, 58, 0), 20, 2);
     EXPECT_NEAR(channel(32, 58, 2), 41, 2);
+    // The centre mill's tower (2 x 6 units about the origin) in its outline's
+    // colour, over the picture.
+    EXPECT_NEAR(channel(32, 30, 0), 140, 2);
+    EXPECT_NEAR(channel(32, 30, 1), 102, 2);
+    EXPECT_NEAR(channel(32, 30, 2), 77, 2);
 
     gameStates->shutdown();
     Singleton<GameStateManager>::destroyInstance();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "componentsystem/ComponentClass.h"
+#include "math/Types.h"
+
+namespace KorrinGames {
+
+// Draws a box of the given size centred on its node, under the node's world
+// transform, every frame through the debug primitives: a stand-in picture
+// for nodes that have no sprite yet, so level data can be seen moving.
+class DebugOutline : public KRN::Component {
+    KRN_COMPONENT(DebugOutline, KRN::Component, KRN::UpdateStage::FrameDraw)
+public:
+    struct Def : KRN::Component::Def {
+        KRN::V2f size{1.0f, 1.0f}; // world units, before the node's scale
+        KRN::Color4f color{1.0f, 1.0f, 1.0f, 1.0f};
+        bool filled = true;
+    };
+
+    static void declareProperties(KRN::ComponentProperties<DebugOutline>& p);
+    void update(KRN::UpdateStage::Enum stage);
+
+    KRN::V2f size{1.0f, 1.0f};
+    KRN::Color4f color{1.0f, 1.0f, 1.0f, 1.0f};
+    bool filled = true;
+};
+
+} // namespace KorrinGames
