@@ -26,8 +26,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // single conversion print megabytes.
 constexpr long MaxWidth = 4096;
 
-// Reads "*" (taking an int argument) or digits; appends them to the spec.
-bool readNumber(const char*& p, std::string& spec, const FormatArg* args, size_t count, size_t& next)
+// Reads "*" (taking an int argument) or digits; appends them to the directive.
+bool readNumber(const char*& p, std::string& directive, const FormatArg* args, size_t count, size_t& next)
 {
     if (*p == '*') {
         if (next >= count || args[next].kind() != FormatArg::Kind::Int32)
@@ -35,7 +35,7 @@ bool readNumber(const char*& p, std::string& spec, const FormatArg* args, size_t
         const int32_t value = int32_t(args[next++].integer());
         if (value > MaxWidth || value < -MaxWidth)
             return false;
-        spec += std::to_string(value);
+        directive += std::to_string(value);
         ++p;
         return true;
     }
@@ -44,7 +44,7 @@ bool readNumber(const char*& p, std::string& spec, const FormatArg* args, size_t
         value = value * 10 + (*p - '0');
         if (value > MaxWidth)
             return false;
-        spec += *p++;
+        directive += *p++;
     }
     return true;
 }
@@ -84,19 +84,19 @@ Length readLength(const char*& p)
 
 // Parses the conversion after a '%' (p points behind it). False when the
 // text asks for something the arguments cannot give.
-bool readSpec(const char*& p, Spec& spec, const FormatArg* args, size_t count, size_t& next)
+bool readSpec(const char*& p, Spec& directive, const FormatArg* args, size_t count, size_t& next)
 {
-    spec.text.clear();
-    spec.text.push_back('%');
+    directive.text.clear();
+    directive.text.push_back('%');
     while (isFlag(*p))
-        spec.text += *p++;
-    if (!readNumber(p, spec.text, args, count, next))
+        directive.text += *p++;
+    if (!readNumber(p, directive.text, args, count, next))
         return false;
     if (*p == '$')
         return false; // positional arguments
     if (*p == '.') {
-        spec.text += *p++;
-        if (!readNumber(p, spec.text, args, count, next))
+        directive.text += *p++;
+        if (!readNumber(p, directive.text, args, count, next))
             return false;
     }
     const Length length = readLength(p);
@@ -104,7 +104,7 @@ bool readSpec(const char*& p, Spec& spec, const FormatArg* args, size_t count, s
     if (!c)
         return false;
     ++p;
-    spec.conversion = c;
+    directive.conversion = c;
     switch (c) {
     case 'd':
     case 'i':
@@ -115,17 +115,17 @@ bool readSpec(const char*& p, Spec& spec, const FormatArg* args, size_t count, s
         if (length == Length::LongDouble)
             return false;
         if (length == Length::Long || length == Length::LongLong || length == Length::Wide64) {
-            spec.wants = FormatArg::Kind::Int64;
-            spec.text += "ll";
+            directive.wants = FormatArg::Kind::Int64;
+            directive.text += "ll";
         } else {
-            spec.wants = FormatArg::Kind::Int32;
-            spec.text += length == Length::Char ? "hh" : length == Length::Short ? "h" : "";
+            directive.wants = FormatArg::Kind::Int32;
+            directive.text += length == Length::Char ? "hh" : length == Length::Short ? "h" : "";
         }
         break;
     case 'c':
         if (length != Length::None)
             return false; // wide characters
-        spec.wants = FormatArg::Kind::Int32;
+        directive.wants = FormatArg::Kind::Int32;
         break;
     case 'f':
     case 'F':
@@ -137,28 +137,28 @@ bool readSpec(const char*& p, Spec& spec, const FormatArg* args, size_t count, s
     case 'A':
         if (length != Length::None && length != Length::Long)
             return false;
-        spec.wants = FormatArg::Kind::Double;
+        directive.wants = FormatArg::Kind::Double;
         break;
     case 's':
         if (length != Length::None)
             return false; // wide texts
-        spec.wants = FormatArg::Kind::Text;
+        directive.wants = FormatArg::Kind::Text;
         break;
     case 'p':
         if (length != Length::None)
             return false;
-        spec.wants = FormatArg::Kind::Pointer;
+        directive.wants = FormatArg::Kind::Pointer;
         break;
     default:
         return false; // "%n", "%m" and anything unknown
     }
-    spec.text += c;
+    directive.text += c;
     return true;
 }
 
-void appendOne(std::string& out, const Spec& spec, const FormatArg& arg)
+void appendOne(std::string& out, const Spec& directive, const FormatArg& arg)
 {
-    const char* f = spec.text.c_str();
+    const char* f = directive.text.c_str();
     auto print = [&](auto value) {
         int n = std::snprintf(nullptr, 0, f, value);
         if (n <= 0)
@@ -168,10 +168,10 @@ void appendOne(std::string& out, const Spec& spec, const FormatArg& arg)
         std::snprintf(out.data() + at, size_t(n) + 1, f, value);
         out.resize(at + size_t(n));
     };
-    const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
-    switch (spec.wants) {
+    const bool isSigned = directive.conversion == 'd' || directive.conversion == 'i';
+    switch (directive.wants) {
     case FormatArg::Kind::Int32:
-        if (isSigned || spec.conversion == 'c')
+        if (isSigned || directive.conversion == 'c')
             print(int(int32_t(arg.integer())));
         else
             print(unsigned(uint32_t(arg.integer())));
@@ -212,7 +212,7 @@ bool format(std::string& out, const char* text, const FormatArg* args, size_t co
         return false;
     std::string result;
     size_t next = 0;
-    Spec spec;
+    Spec directive;
     for (const char* p = text; *p;) {
         const char* percent = std::strchr(p, '%');
         if (!percent) {
@@ -226,11 +226,11 @@ bool format(std::string& out, const char* text, const FormatArg* args, size_t co
             ++p;
             continue;
         }
-        if (!readSpec(p, spec, args, count, next))
+        if (!readSpec(p, directive, args, count, next))
             return false;
-        if (next >= count || !fits(spec.wants, args[next].kind()))
+        if (next >= count || !fits(directive.wants, args[next].kind()))
             return false;
-        appendOne(result, spec, args[next++]);
+        appendOne(result, directive, args[next++]);
     }
     out += result;
     return true;
