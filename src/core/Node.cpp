@@ -1507,8 +1507,7 @@ void Node::freeDef(Def* def)
 bool Node::loadedFromDump() const
 {
     const Node* r = root();
-    static const FixedSymbol level = FixedSymbolize("level");
-    if (!r->m_persistent || r->m_scope != level)
+    if (!r->m_persistent || r->m_scope != SceneManager::levelScope())
         return false;
     return Singleton<SavegameManager>::instance()->levelProgressLoaded() || r->m_transcending;
 }

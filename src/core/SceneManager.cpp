@@ -177,23 +177,13 @@ const ResourceKind* findKind(const char* kind)
 
 } // namespace
 
-FixedSymbol SceneManager::globalScope()
-{
-    static const FixedSymbol scope = FixedSymbolize("global");
-    return scope;
-}
+// Interned on each call, never cached: shut-down frees every fixed name, and
+// a later start-up in the same process interns them anew.
+FixedSymbol SceneManager::globalScope() { return FixedSymbolize("global"); }
 
-FixedSymbol SceneManager::projectScope()
-{
-    static const FixedSymbol scope = FixedSymbolize("project");
-    return scope;
-}
+FixedSymbol SceneManager::projectScope() { return FixedSymbolize("project"); }
 
-FixedSymbol SceneManager::levelScope()
-{
-    static const FixedSymbol scope = FixedSymbolize("level");
-    return scope;
-}
+FixedSymbol SceneManager::levelScope() { return FixedSymbolize("level"); }
 
 // ---- Paths and files
 

@@ -203,7 +203,8 @@ Animation* AnimationManager::load(FixedSymbol name, const Animation::Def* def)
 
 std::string AnimationManager::animationFolder(FixedSymbol scope, bool packageFolder) const
 {
-    static const FixedSymbol kind = FixedSymbolize("animation");
+    // Not cached: shut-down frees every fixed name.
+    const FixedSymbol kind = FixedSymbolize("animation");
     if (m_sceneSource)
         return m_sceneSource->resourcePath(scope, kind, packageFolder);
     // No scene loader yet: no package either, so both folders are the
@@ -306,7 +307,7 @@ void AnimationManager::reconfigure(FixedSymbol name, const Animation::Def* def)
 
 void AnimationManager::reload()
 {
-    static const FixedSymbol kind = FixedSymbolize("animation");
+    const FixedSymbol kind = FixedSymbolize("animation");
     if (!m_sceneSource) {
         KRN_LOG("Animations not reloaded: no scene loader");
         return;

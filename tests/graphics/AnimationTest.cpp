@@ -33,11 +33,13 @@ public:
     std::string resourcePath(FixedSymbol scope, FixedSymbol kind, bool packageFolder) const override
     {
         EXPECT_STREQ(kind.c_str(), "animation");
+        lastKind = kind;
         return root + (packageFolder ? "/package/" : "/resources/") + scope.c_str() + "/animations/";
     }
     bool reloadResources(FixedSymbol kind) override
     {
         reloads.push_back(kind.c_str());
+        lastKind = kind;
         return true;
     }
 
@@ -52,6 +54,7 @@ public:
 
     std::string root;
     std::vector<std::string> reloads;
+    mutable FixedSymbol lastKind;
 };
 
 const char* const BirdBundle = R"(<root>
@@ -306,6 +309,26 @@ TEST_F(AnimationTest, ThePackageFolderComesFirstAndAMissingBundleIsCreatedEmpty)
     EXPECT_TRUE(find("ghost")->index().empty());
     EXPECT_EQ(KRN::Test::readFile(scenes->resources("project", "ghost.xml")), "<root />");
     EXPECT_FALSE(File::exists(scenes->package("project", "ghost.xml").c_str()));
+}
+
+// Shut-down frees every fixed name; the next start-up in the same process
+// interns them anew. Run in a child process: clearing the fixed names pulls
+// them out from under the other tests.
+TEST_F(AnimationTest, TheKindNameAskedOfTheSceneLoaderOutlivesARestart)
+{
+    EXPECT_EXIT(
+        {
+            manager->animationFolder(FixedSymbolize("project"), true);
+            manager->reload();
+            ClearFixedSymbols();
+            const FixedSymbol kind = FixedSymbolize("animation");
+            const std::string folder = manager->animationFolder(FixedSymbolize("project"), true);
+            const bool folderOk = scenes->lastKind == kind;
+            manager->reload();
+            const bool reloadOk = scenes->lastKind == kind;
+            std::exit(folderOk && reloadOk && folder == scenes->package("project", "") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AnimationTest, BundleNamesStayInsideTheAnimationFolder)

@@ -17,6 +17,9 @@
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/GwenManager.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace KRN::Test {
 
 namespace {
@@ -154,6 +157,35 @@ TEST_F(LevelLoad, AnEmptySectionCreatesNoFileButAnExistingOneIsRewritten)
     EXPECT_FALSE(File::exists(path("levels/alpha.templates.xml").c_str()));
     EXPECT_TRUE(File::exists(path("environments/hills.templates.xml").c_str()));
     EXPECT_EQ(read("environments/hills.templates.xml"), "<root />\n");
+}
+
+// Shut-down frees every fixed name and the next start-up in the same process
+// interns them anew: the scope names must follow. Run in a child process, as
+// clearing the fixed names pulls them out from under the other tests.
+TEST_F(LevelLoad, ScopeNamesOutliveARestartOfTheFixedNames)
+{
+    EXPECT_EXIT(
+        {
+            load();
+            Node* before = NodeManager::create("before", SceneManager::levelScope());
+            before->setPersistent(true);
+            before->loadedFromDump();
+            (void)SceneManager::globalScope();
+            (void)SceneManager::projectScope();
+            ClearFixedSymbols();
+
+            bool ok = SceneManager::globalScope() == FixedSymbolize("global") &&
+                      SceneManager::projectScope() == FixedSymbolize("project") &&
+                      SceneManager::levelScope() == FixedSymbolize("level") &&
+                      std::strcmp(SceneManager::levelScope().c_str(), "level") == 0;
+            // A transcending persistent level root counts as restored progress.
+            Node* chest = NodeManager::create("chest", FixedSymbolize("level"));
+            chest->setPersistent(true);
+            chest->setTranscending(true);
+            ok = ok && chest->loadedFromDump();
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LevelLoad, SavingIsRefusedWithASaveUserOrAPackageThatCannotBeEdited)
