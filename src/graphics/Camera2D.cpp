@@ -72,6 +72,14 @@ float parallaxFactor(uint32_t layer) { return layer < Layer::Count ? Layer::para
 
 Node* resolve(PoolHandle handle) { return NodeManager::getNode(handle); }
 
+// Where a tracked node's positions come from: its pivot child while that
+// lives, else the node itself.
+Node* aimOf(const Camera2D::TrackedNode& tracked)
+{
+    Node* pivot = resolve(tracked.pivot);
+    return pivot ? pivot : resolve(tracked.node);
+}
+
 V2f worldPositionOf(Node* node) { return node ? node->worldPosition() : V2f(0.0f); }
 
 V2f velocityOf(Node* node)
@@ -419,7 +427,7 @@ void Camera2D::postdraw()
         return;
     const int scale = config->getValue<int>(entry);
     for (auto& [key, tracked] : m_trackedNodes) {
-        Node* pivot = resolve(tracked->pivot);
+        Node* pivot = aimOf(*tracked);
         if (!pivot)
             continue;
         Primitives::drawCircle(worldPositionOf(pivot), tracked->weight * float(scale), V4f(0.4f, 0.4f, 0.4f, 1.0f),
@@ -536,9 +544,8 @@ void Camera2D::updateTrackedNodes(float dt)
         Node* node = resolve(t.node);
         if (!node->active())
             continue;
-        Node* pivot = resolve(t.pivot);
         const float length = float(t.positions.size());
-        t.positions[t.index] = worldPositionOf(pivot ? pivot : node) / length;
+        t.positions[t.index] = worldPositionOf(aimOf(t)) / length;
         t.velocities[t.index] = velocityOf(node) / length;
         t.index = (t.index + 1) % uint32_t(t.positions.size());
 
@@ -573,8 +580,8 @@ void Camera2D::finalTracking()
         V2f target(0.0f);
         for (auto& [key, slot] : m_trackedNodes) {
             TrackedNode& t = *slot;
-            Node* pivot = resolve(t.pivot);
-            const V2f aim = (t.smoothed ? t.averagePosition() : worldPositionOf(pivot)) + t.lookAhead * t.averageVelocity();
+            const V2f position = t.smoothed ? t.averagePosition() : worldPositionOf(aimOf(t));
+            const V2f aim = position + t.lookAhead * t.averageVelocity();
             target += t.weight / totalWeight * aim;
         }
         m_targetPosition = target;
@@ -606,7 +613,7 @@ void Camera2D::finalTracking()
     }
 
     if (safeFrame && m_targetZoom != 0.0f) {
-        const V2f centre = worldPositionOf(resolve(safeFrame->pivot));
+        const V2f centre = worldPositionOf(aimOf(*safeFrame));
         const V2f half = m_size / m_targetZoom * 0.5f * safeFrame->forceSafeFrame;
         forceContainBox({centre - half, centre + half});
     }

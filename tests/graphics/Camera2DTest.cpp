@@ -148,6 +148,20 @@ TEST_F(Camera2DTest, PivotChildAndLookAheadMoveTheAim)
     expectNear(c->targetPosition(), V2f(11, 5));
 }
 
+TEST_F(Camera2DTest, ADestroyedPivotChildLeavesTheNodeItselfAsTheAim)
+{
+    Camera2D* c = camera();
+    Node* bird = nodeAt("bird", V2f(6, 4));
+    Node* pivot = nodeAt("trackedNodePivot", V2f(10, 5));
+    bird->addChild(pivot->handle);
+    c->trackNode(bird, 0, 1, 0, V2f(0), 0, false, V2f(10, 50), false);
+    NodeManager::destroy(pivot, false);
+    c->updateTrackedNodes(0.01f);
+    c->finalTracking();
+    ASSERT_EQ(c->trackedNodes().size(), 1u);
+    expectNear(c->targetPosition(), V2f(6, 4));
+}
+
 TEST_F(Camera2DTest, WeightFadesInGameTime)
 {
     Camera2D* c = camera();
