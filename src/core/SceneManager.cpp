@@ -477,31 +477,36 @@ bool SceneManager::saveScene(const LevelState* state)
     const char* globalFolder = packages->currentGlobalFolder().c_str();
     KRN_LOG("saving to %s", dataFolder);
 
+    // A file that cannot be written does not stop the others.
+    bool written = true;
+    const auto save = [&](int kind, const char* folder, const char* name, FixedSymbol scope) {
+        written = saveToXml(kind, folder, name, scope) && written;
+    };
     const auto saveKind = [&](int kind) {
         const std::string global = std::string("levels/") + FileWords[kind] + ".xml";
         const std::string project = std::string("project.") + FileWords[kind] + ".xml";
-        saveToXml(kind, globalFolder, global.c_str(), globalScope());
-        saveToXml(kind, dataFolder, project.c_str(), projectScope());
+        save(kind, globalFolder, global.c_str(), globalScope());
+        save(kind, dataFolder, project.c_str(), projectScope());
         if (!state)
             return;
         for (FixedSymbol environment : state->environments())
-            saveToXml(kind, dataFolder, nullptr, environment);
-        saveToXml(kind, dataFolder, state->levelName().c_str(), levelScope());
+            save(kind, dataFolder, nullptr, environment);
+        save(kind, dataFolder, state->levelName().c_str(), levelScope());
     };
     saveKind(Objects);
     if (state)
-        saveToXml(Sync, dataFolder, state->levelName().c_str(), levelScope());
+        save(Sync, dataFolder, state->levelName().c_str(), levelScope());
     saveKind(Templates);
     saveKind(Configuration);
     saveKind(Resources);
-    return true;
+    return written;
 }
 
-void SceneManager::saveToXml(int kind, const char* folder, const char* name, FixedSymbol scope)
+bool SceneManager::saveToXml(int kind, const char* folder, const char* name, FixedSymbol scope)
 {
     const std::string path = getFilePath(FileWords[kind], folder, name, scope);
     if (path.empty())
-        return;
+        return true;
     // Only whether the file exists matters: its content is replaced.
     const bool existed = File::exists(path.c_str());
     if (!existed)
@@ -538,13 +543,15 @@ void SceneManager::saveToXml(int kind, const char* folder, const char* name, Fix
         break;
     }
     if (!existed && !root->FirstChild())
-        return;
+        return true;
     // A new level or environment file may need its folder.
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos)
         File::createDir(path.substr(0, slash).c_str());
-    if (!XmlUtils::saveDocument(document))
-        KRN_LOG("Cannot write scene file '%s'", path.c_str());
+    if (XmlUtils::saveDocument(document))
+        return true;
+    KRN_LOG("Cannot write scene file '%s'", path.c_str());
+    return false;
 }
 
 } // namespace KRN

@@ -60,7 +60,9 @@ public:
     void unloadCurrentScene();
     // Writes every scene file of the level (the editor's save). Refused while
     // a save user is set (editor notification) and for a package that may not
-    // be edited (the new-package dialog is asked for). True when it wrote.
+    // be edited (the new-package dialog is asked for). True when it wrote
+    // every file; a file that cannot be written is logged, the others are
+    // still written, and the result is false.
     bool saveScene(const LevelState* state);
     // The resource files of every scope; an empty kind means all kinds,
     // another only that kind's elements and manager.
@@ -103,7 +105,8 @@ private:
     // Registers the render masks and the saved pool sizes; returns the node
     // pool's size.
     unsigned int applyStatistics(const TiXmlDocument& document) const;
-    void saveToXml(int kind, const char* folder, const char* name, FixedSymbol scope);
+    // False when the file had to be written and could not be.
+    bool saveToXml(int kind, const char* folder, const char* name, FixedSymbol scope);
 
     int m_sceneState = SceneLoading;
     const LevelState* m_current = nullptr;

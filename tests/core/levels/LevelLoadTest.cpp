@@ -188,6 +188,21 @@ TEST_F(LevelLoad, ScopeNamesOutliveARestartOfTheFixedNames)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(LevelLoad, AFileThatCannotBeWrittenFailsTheSaveAndTheOthersAreStillWritten)
+{
+    write("levels/alpha.objects.xml", R"(<root><node name="only" position="1 1"/></root>)");
+    // A folder where the project's objects file belongs: it cannot be written.
+    ASSERT_TRUE(File::createDir(path("project.objects.xml").c_str()));
+    load();
+    node("only")->savedDef()->position = V2f(9, 9);
+
+    EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    EXPECT_NE(log().find("Cannot write scene file '" + path("project.objects.xml") + "'"), std::string::npos)
+        << log();
+    EXPECT_NE(read("levels/alpha.objects.xml").find("position=\"9.0 9.0\""), std::string::npos)
+        << read("levels/alpha.objects.xml");
+}
+
 TEST_F(LevelLoad, SavingIsRefusedWithASaveUserOrAPackageThatCannotBeEdited)
 {
     write("levels/alpha.objects.xml", R"(<root><node name="only" position="1 1"/></root>)");
