@@ -49,6 +49,13 @@ public:
     void setSceneState(int state) { m_sceneState = state; }
     // The level state being loaded or last loaded (not owned).
     const LevelState* currentLevelState() const { return m_current; }
+    // A level state that is being deleted: the scene no longer refers to it
+    // (the game's states are rebuilt when a package is activated).
+    void forgetLevelState(const LevelState* state)
+    {
+        if (m_current == state)
+            m_current = nullptr;
+    }
 
     // Loads a level: statistics, resources, pools, templates, configuration
     // and user options, nodes of every scope, the saved progress, init stage

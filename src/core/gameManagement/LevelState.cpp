@@ -23,6 +23,12 @@ LevelState::LevelState(const std::vector<FixedSymbol>& environments)
 {
 }
 
+LevelState::~LevelState()
+{
+    if (Singleton<SceneManager>::exists())
+        Singleton<SceneManager>::instance()->forgetLevelState(this);
+}
+
 Symbol LevelState::forceGridName() const
 {
     return Symbolize((std::string(m_levelName.c_str()) + m_forceGridSuffix.c_str()).c_str());

@@ -14,7 +14,8 @@ namespace KRN {
 class LevelState : public State {
 public:
     explicit LevelState(const std::vector<FixedSymbol>& environments);
-    ~LevelState() override = default;
+    // The scene loader stops pointing at a deleted state.
+    ~LevelState() override;
 
     // Loads the scene, then sends "onStartLevel<kind>" with this state as
     // payload and logs the level entry.

@@ -203,6 +203,18 @@ TEST_F(LevelLoad, AFileThatCannotBeWrittenFailsTheSaveAndTheOthersAreStillWritte
         << read("levels/alpha.objects.xml");
 }
 
+TEST_F(LevelLoad, AReloadAfterTheLevelStateIsGoneFindsNoLevel)
+{
+    write("project.resources.xml", R"(<root><language name="English"/></root>)");
+    load();
+    unload();
+    // Activating a package rebuilds the game's level states, deleting the old ones.
+    m_state.reset();
+    SceneManager* scene = Singleton<SceneManager>::instance();
+    EXPECT_EQ(scene->currentLevelState(), nullptr);
+    EXPECT_FALSE(scene->reloadResources(FixedSymbolize("language")));
+}
+
 TEST_F(LevelLoad, SavingIsRefusedWithASaveUserOrAPackageThatCannotBeEdited)
 {
     write("levels/alpha.objects.xml", R"(<root><node name="only" position="1 1"/></root>)");
