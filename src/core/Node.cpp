@@ -429,9 +429,9 @@ Node* Node::getChildByPath(const char* path) const
 {
     if (!path || !*path)
         return nullptr;
-    char text[256];
-    std::snprintf(text, sizeof text, "%s.%s", m_fullName.c_str(), path);
-    const Symbol fullName = FindSymbol(text);
+    // Whole, never cut: a cut text could be the full name of another node.
+    const std::string text = std::string(m_fullName.c_str()) + "." + path;
+    const Symbol fullName = FindSymbol(text.c_str());
     return fullName.empty() ? nullptr : NodeManager::getNode(fullName);
 }
 

@@ -27,6 +27,17 @@ TEST_F(NodeNamesTest, FullNamesJoinTheNamesFromTheRoot)
     EXPECT_EQ(Node::find(S("root.branch")), branch);
 }
 
+TEST_F(NodeNamesTest, ALongPathIsNeverCutToTheNameOfAnotherNode)
+{
+    Node* root = node("p");
+    const std::string name(253, 'x'); // "p." and the name: 255 characters
+    Node* near = child(root, name.c_str());
+    root->callInit(nullptr);
+    EXPECT_EQ(root->getChildByPath(name.c_str()), near);
+    const std::string longer(300, 'x');
+    EXPECT_EQ(root->getChildByPath(longer.c_str()), nullptr);
+}
+
 TEST_F(NodeNamesTest, UnnamedNodeIsNamedAfterItsHandle)
 {
     Node* n = NodeManager::createFromScratch(FixedSymbolize("level"));
