@@ -55,12 +55,6 @@ Korrin::StepObserver& stepObserver()
     return observer;
 }
 
-template <typename T>
-T* the()
-{
-    return Singleton<T>::instance();
-}
-
 void emitGlobal(const char* name, void* payload)
 {
     if (Event* event = the<EventManager>()->getEvent(Symbolize(name)))

@@ -44,12 +44,6 @@ namespace KRN {
 
 namespace {
 
-template <typename T>
-T* the()
-{
-    return Singleton<T>::instance();
-}
-
 enum SceneKind { Objects = 0, Templates = 1, Configuration = 2, Resources = 3, Sync = 4 };
 const char* const FileWords[] = {"objects", "templates", "config", "resources", "sync"};
 

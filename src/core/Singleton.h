@@ -54,3 +54,10 @@ private:
     static inline bool postMainRegistered = false;
     static inline Guard guard;
 };
+
+// The manager's instance, for short calls: the<TextureManager>()->get(name).
+template <typename T>
+T* the()
+{
+    return Singleton<T>::instance();
+}

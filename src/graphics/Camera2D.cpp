@@ -38,12 +38,6 @@ namespace KRN {
 
 namespace {
 
-template <typename T>
-T* the()
-{
-    return Singleton<T>::instance();
-}
-
 bool hooked = [] {
     Initializer::AddInitializer(&Camera2D::preMain);
     return true;

@@ -26,12 +26,6 @@ namespace KRN {
 
 namespace {
 
-template <typename T>
-T* the()
-{
-    return Singleton<T>::instance();
-}
-
 bool hooked = [] {
     Initializer::AddInitializer(&RenderManager::preMain);
     return true;
