@@ -72,6 +72,28 @@ const char* relativeToFolder(const char* path, const char* folder)
     return at < 0 ? path : path + at + std::strlen(folder);
 }
 
+namespace {
+
+// Requests the definition (null: nothing) with the scope it came from.
+template <typename Manager, typename Def>
+void request(Manager* manager, Def* def, FixedSymbol name, FixedSymbol scope)
+{
+    if (def)
+        def->scope = scope;
+    manager->requestResource(name, def);
+}
+
+// The same for a kind whose files live in its folder below both bases.
+template <typename Manager>
+void requestFromFolders(Manager* manager, const TiXmlElement* element, const std::string& packageBase,
+                        const std::string& resourceBase, const char* folder, FixedSymbol name, FixedSymbol scope)
+{
+    const std::string primary = packageBase + folder, fallback = resourceBase + folder;
+    request(manager, manager->createDefFromXml(element, primary.c_str(), fallback.c_str()), name, scope);
+}
+
+} // namespace
+
 bool requestFromFile(const char* path, FixedSymbol scope, const char* packageBase, const char* resourceBase)
 {
     TiXmlDocument document;
@@ -92,41 +114,16 @@ bool requestFromFile(const char* path, FixedSymbol scope, const char* packageBas
         if (!name)
             continue;
         const FixedSymbol symbol = FixedSymbolize(name);
-        if (!std::strcmp(e->Value(), "shader")) {
-            ShaderManager* shaders = Singleton<ShaderManager>::instance();
-            const std::string primary = package + "shaders/", fallback = resource + "shaders/";
-            Shader::Def* def = shaders->createDefFromXml(e, primary.c_str(), fallback.c_str());
-            if (def)
-                def->scope = scope;
-            shaders->requestResource(symbol, def);
-        } else if (!std::strcmp(e->Value(), "material")) {
-            MaterialManager* materials = Singleton<MaterialManager>::instance();
-            Material::Def* def = materials->createDefFromXml(e);
-            if (def)
-                def->scope = scope;
-            materials->requestResource(symbol, def);
-        } else if (!std::strcmp(e->Value(), "texture")) {
-            TextureManager* textures = Singleton<TextureManager>::instance();
-            const std::string primary = package + "textures/", fallback = resource + "textures/";
-            Texture::Def* def = textures->createDefFromXml(e, primary.c_str(), fallback.c_str());
-            if (def)
-                def->scope = scope;
-            textures->requestResource(symbol, def);
-        } else if (!std::strcmp(e->Value(), "atlas")) {
-            TextureAtlasManager* atlases = Singleton<TextureAtlasManager>::instance();
-            const std::string primary = package + "atlases/", fallback = resource + "atlases/";
-            TextureAtlas::Def* def = atlases->createDefFromXml(e, primary.c_str(), fallback.c_str());
-            if (def)
-                def->scope = scope;
-            atlases->requestResource(symbol, def);
-        } else if (!std::strcmp(e->Value(), "font")) {
-            FontManager* fonts = Singleton<FontManager>::instance();
-            const std::string primary = package + "fonts/", fallback = resource + "fonts/";
-            Font::Def* def = fonts->createDefFromXml(e, primary.c_str(), fallback.c_str());
-            if (def)
-                def->scope = scope;
-            fonts->requestResource(symbol, def);
-        }
+        if (!std::strcmp(e->Value(), "shader"))
+            requestFromFolders(the<ShaderManager>(), e, package, resource, "shaders/", symbol, scope);
+        else if (!std::strcmp(e->Value(), "material"))
+            request(the<MaterialManager>(), the<MaterialManager>()->createDefFromXml(e), symbol, scope);
+        else if (!std::strcmp(e->Value(), "texture"))
+            requestFromFolders(the<TextureManager>(), e, package, resource, "textures/", symbol, scope);
+        else if (!std::strcmp(e->Value(), "atlas"))
+            requestFromFolders(the<TextureAtlasManager>(), e, package, resource, "atlases/", symbol, scope);
+        else if (!std::strcmp(e->Value(), "font"))
+            requestFromFolders(the<FontManager>(), e, package, resource, "fonts/", symbol, scope);
     }
     return true;
 }
