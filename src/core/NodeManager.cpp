@@ -353,6 +353,13 @@ void NodeManager::deleteAll()
     });
     for (Node* root : roots)
         destroy(root, false);
+    // What no root reaches goes too: a "pivot" child taken out of its
+    // parent's children still waits for its queued destruction.
+    std::vector<PoolHandle> rest;
+    forEachLiveNode([&](Node* node) { rest.push_back(node->handle); });
+    for (PoolHandle handle : rest)
+        if (Node* node = getNode(handle))
+            destroy(node, false);
     s.names.clear();
     s.toDestroy.clear();
 }

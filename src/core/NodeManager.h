@@ -105,7 +105,8 @@ public:
     static void cleanupNode(Node* node, bool onlyIfRoot);
     // Removes the node from both root lists.
     static void unRoot(const Node* node);
-    // Destroys every node; empties the name map and the queue.
+    // Destroys every node, also those no root reaches (a node waiting in the
+    // queue outside its parent's children); empties the name map and the queue.
     static void deleteAll();
     static size_t numQueuedDestructions();
 

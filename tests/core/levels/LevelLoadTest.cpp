@@ -215,6 +215,19 @@ TEST_F(LevelLoad, AReloadAfterTheLevelStateIsGoneFindsNoLevel)
     EXPECT_FALSE(scene->reloadResources(FixedSymbolize("language")));
 }
 
+TEST_F(LevelLoad, APivotChildStillWaitingForItsDestructionGoesWithTheUnload)
+{
+    write("levels/alpha.objects.xml",
+          R"(<root><node name="door"><node name="pivot" position="1 2"/></node></root>)");
+    load();
+    ASSERT_NE(node("door"), nullptr);
+    EXPECT_EQ(node("door")->pivot(), V2f(1, 2));
+    ASSERT_EQ(NodeManager::numQueuedDestructions(), 1u);
+    unload();
+    EXPECT_EQ(NodeManager::numNodes(), 0u);
+    EXPECT_EQ(NodeManager::numQueuedDestructions(), 0u);
+}
+
 TEST_F(LevelLoad, SavingIsRefusedWithASaveUserOrAPackageThatCannotBeEdited)
 {
     write("levels/alpha.objects.xml", R"(<root><node name="only" position="1 1"/></root>)");
