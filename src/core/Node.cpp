@@ -685,46 +685,48 @@ void Node::removeTags(u64 mask, bool recursive)
 
 // ---- Transform
 
+// The world matrix and the bounds of this node, its children and its
+// ancestors are out of date.
+void Node::transformChanged()
+{
+    setDirty();
+    setBoundingBoxDirty(true, true);
+}
+
 void Node::setPosition(V2f position)
 {
     m_position = position;
-    setDirty();
-    setBoundingBoxDirty(true, true);
+    transformChanged();
 }
 
 void Node::setPivot(V2f pivot)
 {
     m_pivot = pivot;
-    setDirty();
-    setBoundingBoxDirty(true, true);
+    transformChanged();
 }
 
 void Node::setScale(V2f scale)
 {
     m_scale = scale;
-    setDirty();
-    setBoundingBoxDirty(true, true);
+    transformChanged();
 }
 
 void Node::setRotation(float radians)
 {
     m_rotation = radians;
-    setDirty();
-    setBoundingBoxDirty(true, true);
+    transformChanged();
 }
 
 void Node::setShear(V2f shear)
 {
     m_shear = shear;
-    setDirty();
-    setBoundingBoxDirty(true, true);
+    transformChanged();
 }
 
 void Node::setUseParentTransform(bool use)
 {
     m_useParentTransform = use;
-    setDirty();
-    setBoundingBoxDirty(true, true);
+    transformChanged();
 }
 
 const M23f& Node::transformation()
@@ -1212,8 +1214,7 @@ void Node::fromDef(const Def* def)
     m_transcending = def->transcending;
     m_deleted = def->deleted;
     m_useParentTransform = def->useParentTransform;
-    setDirty();
-    setBoundingBoxDirty(true, true);
+    transformChanged();
 }
 
 void Node::toDef(Def* def) const

@@ -249,6 +249,7 @@ public:
     // Marks the world matrix of this node and of its subtree (down to the
     // children that do not use their parent's transform) as changed.
     void setDirty();
+    void transformChanged();
 
     // ---- Bounds and visibility
 
