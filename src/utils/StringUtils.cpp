@@ -20,8 +20,10 @@ namespace KRN::StringUtils {
 
 namespace {
 
-constexpr float DegToRad = 0.017453292f;
-constexpr float RadToDeg = 57.295776f;
+// Angles convert in double and round to float once: converting in float
+// rounds twice, and large angles then drift by a step on every save.
+constexpr double DegToRad = 3.14159265358979323846 / 180.0;
+constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -409,15 +411,18 @@ void write(std::string& out, const M33f& value, const char* format)
     }
 }
 
-void write(std::string& out, const std::vector<Symbol>& value, const char*)
+// A separator at the very end adds no element when read: an empty last
+// element gets a second one, so it reads back.
+template <typename S>
+void writeNames(std::string& out, const std::vector<S>& value)
 {
-    writeList(out, value, ",", [&out](Symbol s) { out += s.c_str(); });
+    writeList(out, value, ",", [&out](S s) { out += s.c_str(); });
+    if (!value.empty() && value.back().empty())
+        out += ',';
 }
 
-void write(std::string& out, const std::vector<FixedSymbol>& value, const char*)
-{
-    writeList(out, value, ",", [&out](FixedSymbol s) { out += s.c_str(); });
-}
+void write(std::string& out, const std::vector<Symbol>& value, const char*) { writeNames(out, value); }
+void write(std::string& out, const std::vector<FixedSymbol>& value, const char*) { writeNames(out, value); }
 
 void write(std::string& out, const std::vector<uint8_t>& value, const char* format)
 {
@@ -469,12 +474,14 @@ void toType(void* target, int32_t typeId, const char* text)
         *static_cast<uint32_t*>(target) = static_cast<uint32_t>(value);
         return;
     }
+    if (typeId == PropertyType::Angle) {
+        *static_cast<float*>(target) = static_cast<float>(readDouble(text) * DegToRad);
+        return;
+    }
     withStorageType(typeId, [&]<typename T>() {
         if constexpr (Readable<T>) // the others have no text form: the value stays
             read(text, ' ', *static_cast<T*>(target));
     });
-    if (typeId == PropertyType::Angle)
-        *static_cast<float*>(target) *= DegToRad;
 }
 
 bool fromType(std::string& out, const void* value, int32_t typeId, const char* format)
@@ -491,7 +498,7 @@ bool fromType(std::string& out, const void* value, int32_t typeId, const char* f
         return true;
     }
     if (typeId == PropertyType::Angle) {
-        write(out, *static_cast<const float*>(value) * RadToDeg, format);
+        writeFloating(out, double(*static_cast<const float*>(value)) * RadToDeg, format, "%.3f");
         return true;
     }
     withStorageType(typeId, [&]<typename T>() {
