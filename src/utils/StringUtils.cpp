@@ -571,20 +571,45 @@ char* trim(char* text)
     return text;
 }
 
+namespace {
+
+// The character at `p`: its length (a UTF-8 sequence counts whole) and
+// whether it is a letter or digit. Beyond ASCII only blanks and punctuation
+// are none: Latin-1's (U+00A0 to U+00BF, U+00D7, U+00F7) and the general
+// punctuation block (U+2000 to U+206F: typographic quotes, dashes, ellipsis,
+// spaces). A byte that is not UTF-8 counts as a letter: it is kept.
+std::pair<unsigned, bool> character(const char* p)
+{
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x80)
+        return {1, std::isalnum(byte) != 0};
+    unsigned length = 0;
+    const uint32_t code = decodeUTF8Char(p, length);
+    if (code == InvalidCodePoint)
+        return {1, true};
+    const bool punctuation = (code >= 0xA0 && code <= 0xBF) || code == 0xD7 || code == 0xF7 ||
+                             (code >= 0x2000 && code <= 0x206F);
+    return {length, !punctuation};
+}
+
+} // namespace
+
 std::string trim(const char* text)
 {
     if (!text)
         return {};
-    auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    const char* begin = text;
-    while (*begin && !alnum(*begin))
-        ++begin;
-    if (!*begin)
-        return {};
-    const char* end = begin + std::strlen(begin);
-    while (!alnum(end[-1]))
-        --end;
-    return std::string(begin, end);
+    // From the first letter or digit to the end of the last one.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    for (const char* p = text; *p;) {
+        const auto [length, letter] = character(p);
+        if (letter) {
+            begin = begin ? begin : p;
+            end = p + length;
+        }
+        p += length;
+    }
+    return begin ? std::string(begin, end) : std::string();
 }
 
 const char* ltrim(const char* text) { return text ? skipSpace(text) : nullptr; }
