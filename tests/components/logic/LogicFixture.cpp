@@ -1,7 +1,6 @@
 #include "components/logic/LogicFixture.h"
 
-#include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
+#include "common/ComponentSupport.h"
 
 #include <tinyxml.h>
 
@@ -44,12 +43,7 @@ KRN_REGISTER_COMPONENT(Sink)
 
 void LogicTest::SetUp()
 {
-    Initializer::Initialize();
-    ComponentManager::init();
-    for (const auto& p : ComponentManager::pools())
-        ComponentManager::setSavedMaxAllocations(p.info->type, 0);
-    ComponentManager::recreatePools();
-    NodeManager::initScene(256);
+    startComponents(256);
     Singleton<PropertyReferenceManager>::instance()->init();
     Singleton<EventManager>::instance()->clear();
     setSceneState(SceneManager::SceneLoading);
@@ -58,13 +52,7 @@ void LogicTest::SetUp()
 void LogicTest::TearDown()
 {
     setSceneState(SceneManager::SceneLoading);
-    NodeManager::deleteAll();
-    for (u32 type = 0; type < ComponentManager::numComponentTypes(); ++type) {
-        std::vector<Component*> left;
-        ComponentManager::getComponents(left, type);
-        for (Component* c : left)
-            ComponentManager::freeComponent(type, c->handle);
-    }
+    releaseComponents();
     Singleton<EventManager>::instance()->clear();
     Singleton<PropertyReferenceManager>::instance()->clear();
     Singleton<GUIManager>::destroyInstance();
