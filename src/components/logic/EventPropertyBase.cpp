@@ -31,11 +31,14 @@ void EventPropertyBase::init(void* data, InitStage::Enum stage)
     }
 }
 
-void EventPropertyBase::setPath(Symbol path)
+void EventPropertyBase::setPath(Symbol path) { setHeldPath(m_path, m_target, path, "path", false); }
+
+void EventPropertyBase::setHeldPath(Symbol& stored, HeldReference& held, Symbol path, const char* which,
+                                    bool mustRead)
 {
-    m_path = path;
+    stored = path;
     if (initStage() >= InitStage::SceneLoaded)
-        resolve(m_target, m_path, "path", false);
+        resolve(held, path, which, mustRead);
 }
 
 void EventPropertyBase::resolve(HeldReference& held, Symbol path, const char* which, bool mustRead)

@@ -38,6 +38,9 @@ public:
     int32_t valueType() const { return m_valueType; }
 
 protected:
+    // Stores a path of this component and, once the component has reached
+    // SceneLoaded, resolves it into held (see resolve).
+    void setHeldPath(Symbol& stored, HeldReference& held, Symbol path, const char* which, bool mustRead);
     // Resolves a path of this component into held, telling the editor's
     // notifications when it names a property of the wrong kind (mustRead: one
     // that cannot be read). which names

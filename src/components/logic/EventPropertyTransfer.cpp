@@ -21,9 +21,8 @@ void EventPropertyTransfer::init(void* data, InitStage::Enum stage)
 
 void EventPropertyTransfer::setSourcePath(Symbol path)
 {
-    m_sourcePath = path;
-    if (initStage() >= InitStage::SceneLoaded)
-        resolve(m_source, m_sourcePath, "sourcePath", false);
+    // Any property can be read as text: a callback reads as the empty text.
+    setHeldPath(m_sourcePath, m_source, path, "sourcePath", false);
 }
 
 void EventPropertyTransfer::onEvent(void*)

@@ -18,12 +18,7 @@ void LinkProperties::init(void* data, InitStage::Enum stage)
         setSourcePath(m_sourcePath);
 }
 
-void LinkProperties::setSourcePath(Symbol path)
-{
-    m_sourcePath = path;
-    if (initStage() >= InitStage::SceneLoaded)
-        resolve(m_source, m_sourcePath, "sourcePath", true);
-}
+void LinkProperties::setSourcePath(Symbol path) { setHeldPath(m_sourcePath, m_source, path, "sourcePath", true); }
 
 KRN_REGISTER_COMPONENT(LinkProperties)
 KRN_REGISTER_COMPONENT(LinkPropertiesF32)
