@@ -28,7 +28,7 @@ namespace KRN {
 namespace {
 
 bool hooked = [] {
-    Initializer::AddInitializer(&RenderManager::preMain);
+    Initializer::AddStartupHook(&RenderManager::preMain);
     return true;
 }();
 
