@@ -171,7 +171,8 @@ bool saveDocument(const TiXmlDocument& document)
     document.Accept(&printer);
     // Texts are bytes to the engine; the file must be UTF-8 to read back.
     const std::string text = validUtf8(printer.CStr(), printer.Size());
-    return File::save(document.Value(), text.data(), static_cast<int>(text.size()));
+    // Written as one step: a crash or a full disk never leaves half a file.
+    return File::saveAtomic(document.Value(), text.data(), text.size());
 }
 
 std::string validUtf8(const char* text, size_t length)

@@ -28,8 +28,9 @@ bool loadDocument(TiXmlDocument& document, const char* path, bool logMissing);
 bool loadDocumentFromSaveData(TiXmlDocument& document, const char* path, bool logMissing);
 
 // Prints the document with a tab per indentation level and "\n" line breaks
-// and saves it under the document's own file name (its value). Bytes of
-// names and values that are not UTF-8 are written as U+FFFD, so the file
+// and saves it under the document's own file name (its value), replacing the
+// file in one step (File::saveAtomic): on failure the old file stays. Bytes
+// of names and values that are not UTF-8 are written as U+FFFD, so the file
 // reads back.
 bool saveDocument(const TiXmlDocument& document);
 
