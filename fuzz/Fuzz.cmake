@@ -1,7 +1,8 @@
 # One libFuzzer executable per harness of fuzz/harnesses (each registers
 # itself by name); every executable links all of them and runs its own.
 file(GLOB KRN_FUZZ_HARNESS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/harnesses/*.cpp)
-add_library(krn_fuzz_harnesses OBJECT ${KRN_FUZZ_HARNESS_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/TreeDescription.cpp)
+add_library(krn_fuzz_harnesses OBJECT ${KRN_FUZZ_HARNESS_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/TreeDescription.cpp
+  ${CMAKE_SOURCE_DIR}/tests/common/LevelSetup.cpp)
 target_include_directories(krn_fuzz_harnesses PUBLIC ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(krn_fuzz_harnesses PUBLIC tarnvale_whole)
 

@@ -14,7 +14,8 @@ target=${1:?usage: fuzz.sh TARGET SECONDS [libFuzzer options]}
 seconds=${2:?usage: fuzz.sh TARGET SECONDS [libFuzzer options]}
 shift 2
 
-bash scripts/install-fuzz-deps.sh >/dev/null
+# Debian's clang with its fuzzer and sanitizer runtimes; the normal build never needs them.
+bash scripts/install-deps.sh clang-14 libclang-rt-14-dev llvm-14 >/dev/null
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}

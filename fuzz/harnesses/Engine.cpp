@@ -2,16 +2,10 @@
 
 #include "harnesses/Harness.h"
 
-#include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
-#include "core/NodeManager.h"
-#include "core/SavegameManager.h"
+#include "common/LevelSetup.h"
 #include "core/gameManagement/LevelState.h"
-#include "core/gameManagement/PackageManager.h"
-#include "core/tasks/TaskManager.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
-#include "platform/System.h"
 
 #include <filesystem>
 #include <fstream>
@@ -40,36 +34,11 @@ void startEngine()
         return;
     }
     started = true;
-    Initializer::Initialize();
-    ComponentManager::init();
-    for (const auto& p : ComponentManager::pools())
-        ComponentManager::setSavedMaxAllocations(p.info->type, 0);
-    ComponentManager::recreatePools();
-    NodeManager::setSavedMaxAllocations(0);
-    Singleton<TaskManager>::instance()->init(1024);
-
     std::filesystem::create_directories(bundle() + "/data/Tarnvale");
     std::filesystem::create_directories(bundle() + "/data/global");
-    System::resetCachedPaths();
-    System::setBundleResourceFolder(bundle());
-    System::setProjectName("Tarnvale", "Tarnvale");
-    logger.start(true);
-
-    Package p;
-    p.name = FixedSymbolize("fuzzPackage");
-    p.dataFolder = FixedSymbolize((bundle() + "/data/Tarnvale/").c_str());
-    p.globalFolder = FixedSymbolize((bundle() + "/data/global/").c_str());
-    p.startKind = FixedSymbolize("Level");
-    p.startLevel = FixedSymbolize("alpha");
-    p.levels = {FixedSymbolize("alpha")};
-    p.editable = true;
-    PackageManager* packages = Singleton<PackageManager>::instance();
-    packages->clear();
-    packages->activate(packages->addPackage(p), false);
-
+    Test::startLevelEngine(bundle());
     levelState() = std::make_unique<LevelState>(std::vector<FixedSymbol>{});
     levelState()->setLevelName(FixedSymbolize("alpha"));
-    Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
 }
 
 std::string dataPath(const std::string& relative)

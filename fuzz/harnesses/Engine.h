@@ -1,8 +1,7 @@
 #pragma once
-// The engine as the harnesses run it: registrations done, the log open, and a
-// user package (editable, not shipped: its files are outside input) whose
-// data folder is "<work>/bundle/data/Tarnvale/" and global folder
-// "<work>/bundle/data/global/", active, with the level "alpha".
+// The engine as the harnesses run it: that of the level tests
+// (tests/common/LevelSetup.h) below "<work>/bundle", and the level "alpha"
+// without environments.
 #include <string>
 
 namespace KRN {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tinyxml.h>
 #include <unistd.h>
 
 namespace KRN::Fuzz {
@@ -63,6 +64,17 @@ std::vector<std::string> splitParts(const uint8_t* data, size_t size, size_t cou
     }
     parts.push_back(text.substr(from));
     return parts;
+}
+
+std::string printedRoot(const std::function<void(TiXmlElement* root)>& fill)
+{
+    TiXmlDocument document;
+    TiXmlElement* root = new TiXmlElement("root");
+    document.LinkEndChild(root);
+    fill(root);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.CStr();
 }
 
 } // namespace KRN::Fuzz

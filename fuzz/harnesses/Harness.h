@@ -7,9 +7,12 @@
 // kept inputs through the same functions.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TiXmlElement;
 
 namespace KRN::Fuzz {
 
@@ -35,5 +38,8 @@ const std::string& workFolder();
 // Splits an input into parts at lines "====" (for harnesses that read
 // several files); at most `count` parts, the last one takes the rest.
 std::vector<std::string> splitParts(const uint8_t* data, size_t size, size_t count);
+
+// The text of an element "root" that `fill` wrote into: what a save writes.
+std::string printedRoot(const std::function<void(TiXmlElement* root)>& fill);
 
 } // namespace KRN::Fuzz

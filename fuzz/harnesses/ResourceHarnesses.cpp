@@ -71,13 +71,10 @@ std::string runAtlas(const uint8_t* data, size_t size)
 // the bundle file.
 std::string savedAnimations()
 {
-    TiXmlDocument document;
-    TiXmlElement* root = new TiXmlElement("root");
-    document.LinkEndChild(root);
-    Singleton<AnimationManager>::instance()->saveToXml(root, SceneManager::levelScope());
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    return printer.CStr() + std::string("--- bundle\n") + readFileBytes(dataPath("animations/b.xml"));
+    return printedRoot([](TiXmlElement* root) {
+               Singleton<AnimationManager>::instance()->saveToXml(root, SceneManager::levelScope());
+           }) +
+           "--- bundle\n" + readFileBytes(dataPath("animations/b.xml"));
 }
 
 // Part one is the level's resource file, part two the bundle "b".

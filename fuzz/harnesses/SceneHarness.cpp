@@ -58,13 +58,9 @@ const char* const Files[] = {"levels/alpha.templates.xml", "levels/alpha.objects
 // The level's configuration as the save writes it.
 std::string describeConfiguration()
 {
-    TiXmlDocument document;
-    TiXmlElement* root = new TiXmlElement("root");
-    document.LinkEndChild(root);
-    Singleton<ConfigurationManager>::instance()->saveToXml(root, SceneManager::levelScope());
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    return printer.CStr();
+    return printedRoot([](TiXmlElement* root) {
+        Singleton<ConfigurationManager>::instance()->saveToXml(root, SceneManager::levelScope());
+    });
 }
 
 std::string describeLevel() { return Test::describeTree() + describeConfiguration(); }

@@ -111,15 +111,15 @@ namespace {
 
 std::string fixture(const char* name) { return KRN::Test::testDir() + "/utils/fixtures/" + name; }
 
-std::string nested(int depth)
+std::string repeat(const std::string& piece, int times)
 {
     std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<a>";
-    for (int i = 0; i < depth; ++i)
-        text += "</a>";
+    for (int i = 0; i < times; ++i)
+        text += piece;
     return text;
 }
+
+std::string nested(int depth) { return repeat("<a>", depth) + repeat("</a>", depth); }
 
 } // namespace
 
@@ -218,12 +218,6 @@ TEST(XmlUtils, ElementsNestedDeeperThanTheLimitAreRefused)
 // close anything.
 TEST(XmlUtils, NestingIsCountedAsTheParserReadsTheMarkup)
 {
-    const auto repeat = [](const std::string& piece, int times) {
-        std::string s;
-        for (int i = 0; i < times; ++i)
-            s += piece;
-        return s;
-    };
     const int over = XmlUtils::MaxDepth + 1;
     const struct {
         const char* name;

@@ -1,5 +1,6 @@
 #include "core/levels/LevelFixture.h"
 
+#include "common/LevelSetup.h"
 #include "common/TestSupport.h"
 #include "common/TreeDescription.h"
 #include "componentsystem/ComponentManager.h"
@@ -33,37 +34,10 @@ KRN_REGISTER_COMPONENT(Lamp)
 
 void LevelTest::SetUp()
 {
-    Initializer::Initialize();
-    ComponentManager::init();
-    for (const auto& p : ComponentManager::pools())
-        ComponentManager::setSavedMaxAllocations(p.info->type, 0);
-    ComponentManager::recreatePools();
-    NodeManager::setSavedMaxAllocations(0);
-    // Cameras keep tasks.
-    Singleton<TaskManager>::instance()->init(1024);
-
     m_root = makeTempDir("level");
-    System::resetCachedPaths();
-    System::setBundleResourceFolder(m_root);
-    System::setProjectName("Tarnvale", "Tarnvale");
-    logger.start(true);
-
-    Package p;
-    p.name = FixedSymbolize("testPackage");
-    p.dataFolder = FixedSymbolize((m_root + "/data/Tarnvale/").c_str());
-    p.globalFolder = FixedSymbolize((m_root + "/data/global/").c_str());
-    p.startKind = FixedSymbolize("Level");
-    p.startLevel = FixedSymbolize("alpha");
-    p.levels = {FixedSymbolize("alpha")};
-    p.editable = true;
-    PackageManager* packages = Singleton<PackageManager>::instance();
-    packages->clear();
-    m_package = packages->addPackage(p);
-    packages->activate(m_package, false);
-
+    m_package = startLevelEngine(m_root);
     m_state = std::make_unique<LevelState>(std::vector<FixedSymbol>{FixedSymbolize("hills"), FixedSymbolize("coast")});
     m_state->setLevelName(FixedSymbolize("alpha"));
-    Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
 }
 
 void LevelTest::TearDown()
