@@ -25,7 +25,21 @@ TEST(StaticRegistration, TheComponentBaseRegistersItsPropertiesAtStartUp)
     }
 }
 
-// One saved property per engine component class built so far.
+TEST(StaticRegistration, PropertyDrivenLogicRegistersItsClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"OnEvent::Def.event", "OnEvent::Def.deactivateable", "OnEvent.trigger", "EventPropertyBase::Def.path",
+          "EventProperty::Def.value", "EventPropertyTransfer::Def.sourcePath", "EventPropertyF32::Def.value",
+          "EventPropertyBodyType::Def.value", "EventPropertyBool::Def.negateEvent",
+          "EventPropertyV2f::Def.angleVariance", "LinkProperties::Def.sourcePath", "MapPropertiesF32::Def.from"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+// One saved property per other engine component class built so far.
 TEST(StaticRegistration, EngineComponentClassesRegisterTheirPropertiesAtStartUp)
 {
     Initializer::Initialize();
