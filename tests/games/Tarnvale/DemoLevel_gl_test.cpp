@@ -42,11 +42,10 @@ int channel(int x, int y, int c)
     return rgba[c];
 }
 
-TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
+// The engine parts a level load needs, drawing to a headless 64 x 64 window
+// (the test window's screen).
+RenderManager* startEngine(KorrinGames::DefaultGame& game)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
     game.preInit();
     PropertyManager::initTypes();
     Initializer::Initialize();
@@ -55,9 +54,26 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     Singleton<TaskManager>::instance()->init(64);
     RenderContext* window = Singleton<RenderContext>::instance();
     window->setHeadless(true);
-    window->setWindowSize(V2u(64, 64)); // the test window's screen
+    window->setWindowSize(V2u(64, 64));
     RenderManager* manager = Singleton<RenderManager>::instance();
     manager->init();
+    return manager;
+}
+
+void stopEngine(RenderManager* manager)
+{
+    Singleton<GameStateManager>::destroyInstance();
+    Singleton<PackageManager>::instance()->clear();
+    manager->shutdown();
+    Singleton<PropertyReferenceManager>::instance()->clear();
+}
+
+TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
 
     GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     gameStates->setGame(&game);
@@ -119,10 +135,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     EXPECT_NEAR(channel(32, 30, 2), 77, 2);
 
     gameStates->shutdown();
-    Singleton<GameStateManager>::destroyInstance();
-    Singleton<PackageManager>::instance()->clear();
-    manager->shutdown();
-    Singleton<PropertyReferenceManager>::instance()->clear();
+    stopEngine(manager);
 }
 
 TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
@@ -130,16 +143,7 @@ TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
     std::string error;
     ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
     KorrinGames::DefaultGame game;
-    game.preInit();
-    PropertyManager::initTypes();
-    Initializer::Initialize();
-    ComponentManager::init();
-    Singleton<TaskManager>::instance()->init(64);
-    RenderContext* window = Singleton<RenderContext>::instance();
-    window->setHeadless(true);
-    window->setWindowSize(V2u(64, 64));
-    RenderManager* manager = Singleton<RenderManager>::instance();
-    manager->init();
+    RenderManager* manager = startEngine(game);
     std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
 
     SavegameManager* saves = Singleton<SavegameManager>::instance();
@@ -177,11 +181,8 @@ TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
     EXPECT_FALSE(blades()->loadedFromDump());
 
     gameStates->shutdown();
-    Singleton<GameStateManager>::destroyInstance();
     Singleton<SavegameManager>::destroyInstance();
-    Singleton<PackageManager>::instance()->clear();
-    manager->shutdown();
-    Singleton<PropertyReferenceManager>::instance()->clear();
+    stopEngine(manager);
 }
 
 } // namespace
