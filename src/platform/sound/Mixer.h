@@ -195,6 +195,8 @@ public:
     bool setCallback(EndCallback callback);
 
     bool operator==(const Channel& other) const = default;
+    // The mixer the handle belongs to; null for a handle that never had a channel.
+    System* system() const { return m_system; }
 
 private:
     friend class System;
