@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+
 #include <memory>
 #include <string>
 #include <tinyxml.h>
@@ -211,6 +212,21 @@ std::string validUtf8(const char* text, size_t length)
         }
     }
     return out;
+}
+
+bool isElementName(const char* name)
+{
+    if (!name || !*name)
+        return false;
+    auto letter = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; };
+    if (!letter(static_cast<unsigned char>(name[0])))
+        return false;
+    for (const char* p = name + 1; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (!letter(c) && !std::isdigit(c) && c != '-' && c != '.')
+            return false;
+    }
+    return true;
 }
 
 bool createEmptyDocument(const char* path)

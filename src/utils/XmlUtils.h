@@ -39,6 +39,10 @@ bool saveDocument(const TiXmlDocument& document);
 // replaced by U+FFFD.
 std::string validUtf8(const char* text, size_t length);
 
+// What TinyXML reads back as an element name. An element of another name
+// would make the whole saved file unreadable, losing everything else in it.
+bool isElementName(const char* name);
+
 // Saves a document whose only content is an empty element "root" to the path.
 bool createEmptyDocument(const char* path);
 
