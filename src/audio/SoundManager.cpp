@@ -85,6 +85,7 @@ void SoundManager::init()
     if (m_system)
         shutdown();
     m_system = std::make_unique<Mixer::System>(1000);
+    ++s_resourceGeneration;
     const Mixer::OutputKind output = m_system->startOutput(s_output);
     m_sampleRate = Mixer::System::SampleRate;
     KRN_LOG("Inited SoundManager: samplerate (%u), numChannelsOut (%i), maxChannelsIn (%i), bits (%i)", m_sampleRate,
@@ -598,6 +599,7 @@ Sound* SoundManager::load(FixedSymbol name, const Sound::Def* def)
 
 SoundManager::iterator SoundManager::unload(FixedSymbol name)
 {
+    ++s_resourceGeneration;
     if (Sound* sound = getIfLoaded(name)) {
         // Its channels stop and their owners hear of it now, while the
         // sound they count their plays on still exists.
