@@ -12,6 +12,7 @@
 
 #include <tinyxml.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -94,6 +95,7 @@ void SoundManager::init()
                                 : output == Mixer::OutputKind::Null    ? "none (null output at wall-clock pace)"
                                                                        : "offline");
     m_masterGroup = m_system->masterGroup();
+    m_started = std::chrono::steady_clock::now();
 
     const FixedSymbol empty;
     registerChannelGroup(FixedSymbolize("master"), empty, true);
@@ -170,6 +172,10 @@ void SoundManager::shutdown()
     unloadAll();
     stop();
     if (m_system) {
+        // How well the output kept time: without a device the null output
+        // should have mixed as much as the wall clock says.
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+        KRN_LOG("Sound clock: %.3f s mixed in %.3f s", double(mixerClock()) / m_sampleRate, wall);
         for (auto& group : m_dspEffects)
             for (auto& entry : group.second)
                 m_system->releaseEffect(entry.second);

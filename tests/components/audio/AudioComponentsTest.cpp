@@ -82,7 +82,7 @@ protected:
         TiXmlDocument document;
         document.Parse(xml);
         Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        for (int stage = InitStage::SceneLoaded; stage <= upTo; ++stage)
+        for (int stage = InitStage::SceneLoaded; stage <= int(upTo); ++stage)
             node->callInit(nullptr, InitStage::Enum(stage), true);
         return node;
     }
@@ -381,8 +381,9 @@ TEST_F(AudioComponentsTest, DynamicSoundsMapTheirParameterToAVolume)
         const size_t before = busy(hit);
         dynamic->trigger(c.parameter);
         ASSERT_EQ(busy(hit), before + size_t(c.channels));
-        if (c.channels)
+        if (c.channels) {
             EXPECT_NEAR(hit->channels().back().getVolume(), c.volume, 1e-5f);
+        }
     }
     EXPECT_TRUE(notified("No matching SoundEvent component named 'nothing' for 'DynamicSound'"));
 
