@@ -39,6 +39,17 @@ TEST(StaticRegistration, PropertyDrivenLogicRegistersItsClassesAtStartUp)
     }
 }
 
+// One saved property per other engine component class built so far.
+TEST(StaticRegistration, EngineComponentClassesRegisterTheirPropertiesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"RenderBase2D::Def.layerZ", "SaveProgressOnEvent.event", "SaveProgressOnEvent::Def.event"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, TheSoundComponentsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();

@@ -1,6 +1,6 @@
 // The game's start-up level: the shipped package's start level loads from
 // the data of every scope, and the project's debug picture is drawn through
-// "camera1".
+// "camera1". The centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/debug/DebugOutline.h"
 #include "Tarnvale/debug/DebugShapes.h"
@@ -15,19 +15,23 @@
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
+#include "core/SavegameManager.h"
 #include "core/SceneManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
+#include "input/InputEvents.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/RenderContext.h"
+#include "platform/System.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace KRN;
 
@@ -40,11 +44,10 @@ int channel(int x, int y, int c)
     return rgba[c];
 }
 
-TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
+// The engine parts a level load needs, drawing to a headless 64 x 64 window
+// (the test window's screen).
+RenderManager* startEngine(KorrinGames::DefaultGame& game)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
     game.preInit();
     PropertyManager::initTypes();
     Initializer::Initialize();
@@ -53,14 +56,31 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     Singleton<TaskManager>::instance()->init(64);
     RenderContext* window = Singleton<RenderContext>::instance();
     window->setHeadless(true);
-    window->setWindowSize(V2u(64, 64)); // the test window's screen
+    window->setWindowSize(V2u(64, 64));
     RenderManager* manager = Singleton<RenderManager>::instance();
     manager->init();
-
     SoundManager::setOutput(Mixer::OutputKind::Offline);
-    SoundManager* sounds = Singleton<SoundManager>::instance();
-    sounds->init();
+    Singleton<SoundManager>::instance()->init();
+    return manager;
+}
 
+void stopEngine(RenderManager* manager)
+{
+    Singleton<GameStateManager>::destroyInstance();
+    Singleton<PackageManager>::instance()->clear();
+    manager->shutdown();
+    Singleton<PropertyReferenceManager>::instance()->clear();
+    Singleton<SoundManager>::instance()->shutdown();
+}
+
+TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+
+    SoundManager* sounds = Singleton<SoundManager>::instance();
     GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     gameStates->setGame(&game);
     gameStates->init();
@@ -92,12 +112,12 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
             SoundEvent::_info.type, true, FindSymbol(name), false, false));
         return e && e->isPlaying();
     };
-    EXPECT_TRUE(playing("centreMill", "chime"));
+    EXPECT_TRUE(playing("chime", ""));
     EXPECT_TRUE(playing("wind", ""));
-    EXPECT_FALSE(playing("centreMill.flag", "creak"));
+    EXPECT_FALSE(playing("millCreaks", "creak"));
     ComponentManager::updateComponents(UpdateStage::TickLogic);
-    EXPECT_TRUE(playing("centreMill.flag", "creak"));
-    EXPECT_NE(sounds->getChannelGroup(FindSymbol("centreMill.flag.positional")), nullptr);
+    EXPECT_TRUE(playing("millCreaks", "creak"));
+    EXPECT_NE(sounds->getChannelGroup(FindSymbol("millCreaks.positional")), nullptr);
     EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill"))->scale(), V2f(2.0f, 2.0f));
 
     Camera2D* camera = manager->getCamera("camera1");
@@ -134,11 +154,54 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     EXPECT_NEAR(channel(32, 30, 2), 77, 2);
 
     gameStates->shutdown();
+    stopEngine(manager);
+}
+
+TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+
+    SavegameManager* saves = Singleton<SavegameManager>::instance();
+    saves->setUser(FixedSymbolize(System::username().c_str()));
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    auto startGame = [&] {
+        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+        gameStates->setGame(&game);
+        gameStates->init();
+        gameStates->loadGameStates();
+        gameStates->changeState(gameStates->defaultState());
+        EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+        return gameStates;
+    };
+    auto blades = [] { return NodeManager::getNode(Symbolize("centreMill.blades")); };
+
+    GameStateManager* gameStates = startGame();
+    ASSERT_NE(blades(), nullptr);
+    const float shipped = blades()->rotation();
+    blades()->setRotation(shipped + 1.25f); // as the spinner turns it
+    gameStates->onQuit();
+    gameStates->shutdown();
     Singleton<GameStateManager>::destroyInstance();
-    Singleton<PackageManager>::instance()->clear();
-    manager->shutdown();
-    Singleton<PropertyReferenceManager>::instance()->clear();
-    sounds->shutdown();
+
+    gameStates = startGame();
+    ASSERT_NE(blades(), nullptr);
+    EXPECT_NEAR(blades()->rotation(), shipped + 1.25f, 1e-4f);
+    EXPECT_TRUE(blades()->loadedFromDump());
+
+    // Ctrl+Shift+N: a new game from the shipped state.
+    InputEvents::OnKeyPressed.emit(Key::N, false, true, true);
+    ASSERT_NE(blades(), nullptr);
+    EXPECT_NEAR(blades()->rotation(), shipped, 1e-4f);
+    EXPECT_FALSE(blades()->loadedFromDump());
+
+    gameStates->shutdown();
+    Singleton<SavegameManager>::destroyInstance();
+    stopEngine(manager);
 }
 
 } // namespace
