@@ -71,10 +71,10 @@ std::string runAtlas(const uint8_t* data, size_t size)
 // the bundle file.
 std::string savedAnimations()
 {
-    return printedRoot([](TiXmlElement* root) {
-               Singleton<AnimationManager>::instance()->saveToXml(root, SceneManager::levelScope());
-           }) +
-           "--- bundle\n" + readFileBytes(dataPath("animations/b.xml"));
+    std::string saved = printedRoot([](TiXmlElement* root) {
+        Singleton<AnimationManager>::instance()->saveToXml(root, SceneManager::levelScope());
+    });
+    return saved + "--- bundle\n" + readFileBytes(dataPath("animations/b.xml"));
 }
 
 // Part one is the level's resource file, part two the bundle "b".
