@@ -22,7 +22,8 @@ namespace {
 std::string runStrings(const uint8_t* data, size_t size)
 {
     startEngine();
-    writeData("languages/Fuzz.strings", std::string(reinterpret_cast<const char*>(data), size));
+    // Strings files come with the application; a package cannot bring its own.
+    writeData("application/languages/Fuzz.strings", std::string(reinterpret_cast<const char*>(data), size));
     LanguageManager* languages = Singleton<LanguageManager>::instance();
     Language::Def def;
     if (Language* language = languages->load(FixedSymbolize("Fuzz"), &def)) {
