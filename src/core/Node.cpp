@@ -1436,7 +1436,7 @@ Node::Def* Node::dumpToDef(Node* node, bool settlePhysics)
     node->toDef(def);
     def->scope = node->m_scope;
     if (const TemplateLinkInfo* link = TemplateManager::find(node))
-        Singleton<TemplateManager>::instance()->addLinkInfo(def, new TemplateLinkInfo(*link));
+        Singleton<TemplateManager>::instance()->addDefinitionLink(def, *link);
     for (Node* child : node->m_children)
         def->childDefs.push_back(dumpToDef(child, false));
     for (Component* c : node->m_components) {
@@ -1447,7 +1447,7 @@ Node::Def* Node::dumpToDef(Node* node, bool settlePhysics)
             continue;
         componentDef->className = c->className();
         if (const TemplateLinkInfo* link = TemplateManager::find(c))
-            Singleton<TemplateManager>::instance()->addLinkInfo(componentDef, new TemplateLinkInfo(*link));
+            Singleton<TemplateManager>::instance()->addDefinitionLink(componentDef, *link);
         def->componentDefs.push_back(componentDef);
     }
 
