@@ -263,8 +263,8 @@ TEST_F(KorrinTest, StartUpRegistersTheApplicationProperties)
     ASSERT_NE(timeScale, nullptr);
     EXPECT_EQ(timeScale->description(), "step=0.005 min=0 ");
     EXPECT_TRUE(timeScale->saved());
-    timeScale->setString(korrin, "-2");
-    EXPECT_EQ(korrin->timeScale(), 0.0f);
+    timeScale->setString(korrin, "-2"); // no time scale: the default
+    EXPECT_EQ(korrin->timeScale(), 1.0f);
     timeScale->setString(korrin, "0.5");
     EXPECT_EQ(korrin->timeScale(), 0.5f);
 
