@@ -52,18 +52,17 @@ void RenderContext::setWindowSize(const V2u& requested)
     // A headless context never asks the display for its size.
     const V2u desktop = m_headless ? V2u(0) : m_window->desktopSize();
     const bool desktopKnown = !m_headless && m_window->desktopKnown();
-    // A size from the user's options is used as it is when a window of it
-    // can be opened; one that cannot (a side 0, negative ones read as
-    // 4294966496, larger than the desktop or the driver) would hang or crash
-    // window creation.
-    if (!Internal::RenderWindow::sizeFits(size, desktopKnown ? desktop : V2u(0))) {
+    if (!fromXml && desktopKnown)
+        size = Internal::RenderWindow::clampToDesktop(size, desktop);
+    // A size from the user's options is used as it is, unless no window can
+    // have it (a side 0, negative ones read as 4294966496, past what drivers
+    // allow): window creation would hang or crash on it.
+    if (!Internal::RenderWindow::sizeFits(size)) {
         const V2u fallback =
             desktopKnown ? Internal::RenderWindow::clampToDesktop(DefaultWindowSize, desktop) : DefaultWindowSize;
-        KRN_LOG("windowSize %u %u is more than the desktop (%u x %u) and the driver allow; using %u %u", size.x,
-                size.y, desktop.x, desktop.y, fallback.x, fallback.y);
+        KRN_LOG("windowSize %u %u is no size a window can have; using %u %u", size.x, size.y, fallback.x,
+                fallback.y);
         size = fallback;
-    } else if (!fromXml && desktopKnown) {
-        size = Internal::RenderWindow::clampToDesktop(size, desktop);
     }
     if (size == m_window->savedSize)
         return;

@@ -55,11 +55,9 @@ V2u RenderWindow::clampToDesktop(V2u size, V2u desktop)
     return V2u(std::min(size.x, desktop.x), std::min(size.y, room));
 }
 
-bool RenderWindow::sizeFits(V2u size, V2u desktop)
+bool RenderWindow::sizeFits(V2u size)
 {
-    const bool drawable = size.x > 0 && size.y > 0 && size.x <= MaxSide && size.y <= MaxSide;
-    const bool onDesktop = desktop.x == 0 || (size.x <= desktop.x && size.y <= desktop.y);
-    return drawable && onDesktop;
+    return size.x > 0 && size.y > 0 && size.x <= MaxSide && size.y <= MaxSide;
 }
 
 void RenderWindow::create()

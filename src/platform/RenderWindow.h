@@ -54,9 +54,9 @@ public:
     // The largest window side drivers commonly give a framebuffer (X11 itself
     // stops at 32767); larger windows hang or crash window creation.
     static constexpr unsigned MaxSide = 16384;
-    // Whether a window of that size can be opened: no side 0, none past
-    // MaxSide, and none past the desktop's when it is known (non-zero).
-    static bool sizeFits(V2u size, V2u desktop);
+    // Whether a window of that size can be opened: no side 0 and none past
+    // MaxSide. (A window larger than the desktop opens.)
+    static bool sizeFits(V2u size);
 
     // The live size; (0, 0) without a window.
     V2u size() const;

@@ -143,10 +143,10 @@ TEST_F(KorrinConfigurationTest, HostileOptionsFallBackToTheDefaults)
         const char* file;
         const char* logged;
     } cases[] = {
-        {"windowSize-100000x100000.xml", "windowSize 100000 100000 is more than the desktop"},
-        {"windowSize-40000x30000.xml", "windowSize 40000 30000 is more than the desktop"},
-        {"windowSize--800x-600.xml", "windowSize 4294966496 4294966696 is more than the desktop"},
-        {"windowSize-0x0.xml", "windowSize 0 0 is more than the desktop"},
+        {"windowSize-100000x100000.xml", "windowSize 100000 100000 is no size a window can have; using 1920 1080"},
+        {"windowSize-40000x30000.xml", "windowSize 40000 30000 is no size a window can have; using 1920 1080"},
+        {"windowSize--800x-600.xml", "windowSize 4294966496 4294966696 is no size a window can have; using 1920 1080"},
+        {"windowSize-0x0.xml", "windowSize 0 0 is no size a window can have; using 1920 1080"},
         {"timeScale-nan.xml", "timeScale nan is no time scale; using 1.0"},
         {"timeScale--1.xml", "timeScale -1.000000 is no time scale; using 1.0"},
         {"timeScale-inf.xml", "timeScale inf is no time scale; using 1.0"},

@@ -55,21 +55,15 @@ TEST(WindowSize, ClampsToTheDesktopLessTitleBarRoom)
     EXPECT_EQ(RenderWindow::clampToDesktop({800, 600}, {640, 30}), V2u(640, 0));
 }
 
-// No side 0, none past what drivers give a framebuffer, none past the
-// desktop's when it is known.
+// No side 0 and none past what drivers give a framebuffer.
 TEST(WindowSize, OnlySizesAWindowCanHaveFit)
 {
-    const V2u desktop{1920, 1080}, unknown{0, 0};
-    EXPECT_TRUE(RenderWindow::sizeFits({1280, 720}, desktop));
-    EXPECT_TRUE(RenderWindow::sizeFits({1920, 1080}, desktop));
-    EXPECT_FALSE(RenderWindow::sizeFits({2560, 1080}, desktop));
-    EXPECT_FALSE(RenderWindow::sizeFits({1920, 1200}, desktop));
-    EXPECT_TRUE(RenderWindow::sizeFits({16384, 16384}, unknown));
+    EXPECT_TRUE(RenderWindow::sizeFits({1280, 720}));
+    EXPECT_TRUE(RenderWindow::sizeFits({2560, 1600}));
+    EXPECT_TRUE(RenderWindow::sizeFits({16384, 16384}));
     for (V2u hostile : {V2u(100000, 100000), V2u(40000, 30000), V2u(4294966496u, 4294966696u), V2u(0, 0), V2u(0, 600),
-                        V2u(800, 0)}) {
-        EXPECT_FALSE(RenderWindow::sizeFits(hostile, desktop)) << hostile.x << " " << hostile.y;
-        EXPECT_FALSE(RenderWindow::sizeFits(hostile, unknown)) << hostile.x << " " << hostile.y;
-    }
+                        V2u(800, 0), V2u(16385, 600)})
+        EXPECT_FALSE(RenderWindow::sizeFits(hostile)) << hostile.x << " " << hostile.y;
 }
 
 TEST(WindowSize, AHeadlessContextKeepsItsSizeAndOpensNothing)
