@@ -1,12 +1,26 @@
 #include "core/NodeUtils.h"
 
 #include "core/Node.h"
+#include "core/NodeManager.h"
 
 #include <cctype>
 #include <cstdio>
 #include <string>
 
 namespace KRN {
+
+Node* NodeUtils::createEmptyNode(const char* name, FixedSymbol scope)
+{
+    Node* node = NodeManager::createFromScratch(scope);
+    node->fromDef(Node::defaultDef());
+    Node::Def* saved = new Node::Def(*Node::defaultDef());
+    saved->name = Symbolize(name);
+    saved->scope = scope;
+    node->setSavedDef(saved);
+    if (!saved->name.empty())
+        node->setName(saved->name);
+    return node;
+}
 
 Symbol NodeUtils::getNewNodeName(Symbol fullName)
 {

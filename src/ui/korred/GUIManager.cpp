@@ -40,6 +40,13 @@ void GUIManager::setActive(bool on)
         event->emit(&m_active);
 }
 
+void GUIManager::setEditorMode(Mode::Tag mode)
+{
+    if (mode == Mode::None || mode == m_mode)
+        return;
+    m_mode = mode;
+}
+
 bool GUIManager::box2dEditModeActive() const { return m_active && Singleton<Korrin>::instance()->paused(); }
 
 } // namespace KRN

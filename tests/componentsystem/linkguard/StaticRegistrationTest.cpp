@@ -24,3 +24,13 @@ TEST(StaticRegistration, TheComponentBaseRegistersItsPropertiesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, PhysicsBodiesRegisterTheirPropertiesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Box2dBody.bodyType", "Box2dBody::Def.bodyType", "Box2dBody.assignUniqueCollisionGroup"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
