@@ -8,7 +8,7 @@
 
 namespace KRN::Test {
 
-void startComponents(unsigned int nodes)
+void startComponents(unsigned nodes)
 {
     Initializer::Initialize();
     ComponentManager::init();
@@ -18,7 +18,7 @@ void startComponents(unsigned int nodes)
     NodeManager::initScene(nodes);
 }
 
-void freeAllComponents()
+void releaseComponents()
 {
     NodeManager::deleteAll();
     for (u32 type = 0; type < ComponentManager::numComponentTypes(); ++type) {

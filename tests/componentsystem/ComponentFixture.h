@@ -3,6 +3,7 @@
 #include "common/ComponentSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/TestComponents.h"
+#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "ui/korred/GUIManager.h"
@@ -23,7 +24,7 @@ protected:
 
     void TearDown() override
     {
-        freeAllComponents();
+        releaseComponents();
         updateLog().clear();
     }
 

@@ -66,7 +66,7 @@ protected:
 
     void TearDown() override
     {
-        freeAllComponents();
+        releaseComponents();
         Box2dManager::shutdown();
         Box2dManager::setPhysicsScale(1.0f);
         Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);

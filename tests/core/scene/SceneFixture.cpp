@@ -1,6 +1,8 @@
 #include "core/scene/SceneFixture.h"
 
 #include "common/ComponentSupport.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/Initializer.h"
 
 namespace KRN::Test {
 
@@ -57,7 +59,7 @@ void SceneTest::SetUp()
 void SceneTest::TearDown()
 {
     setSceneState(SceneManager::SceneLoading);
-    freeAllComponents();
+    releaseComponents();
     NodeServices::spatial() = m_spatial;
     NodeServices::renderer() = m_renderer;
     Singleton<PropertyReferenceManager>::instance()->clear();

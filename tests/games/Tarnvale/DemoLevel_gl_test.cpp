@@ -6,9 +6,9 @@
 #include "Tarnvale/debug/DebugShapes.h"
 #include "Tarnvale/debug/Spinner.h"
 
+#include "Korrin/Korrin.h"
 #include "common/GLTestContext.h"
 #include "componentsystem/ComponentManager.h"
-#include "Korrin/Korrin.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/spatial/TickInterpolator.h"
@@ -16,6 +16,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
+#include "core/PropertyReference.h"
 #include "core/SceneManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
@@ -55,6 +56,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     ComponentManager::init();
     game.initStructs();
     Box2dManager::init();
+    Singleton<PropertyReferenceManager>::instance()->init();
     Singleton<TaskManager>::instance()->init(64);
     RenderContext* window = Singleton<RenderContext>::instance();
     window->setHeadless(true);
@@ -80,7 +82,12 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     };
     EXPECT_FLOAT_EQ(speed("meadow.westMill.blades"), 0.5f);
     EXPECT_FLOAT_EQ(speed("meadow.eastMill.blades"), 2.5f);
-    EXPECT_FLOAT_EQ(speed("centreMill.blades"), -1.0f);
+    // The level's logic: the wind rises as the level starts and the flag
+    // turns with the blades from the first frame on.
+    EXPECT_FLOAT_EQ(speed("centreMill.blades"), -2.0f);
+    EXPECT_FLOAT_EQ(speed("centreMill.flag"), 3.0f);
+    ComponentManager::updateComponents(UpdateStage::FrameLogic);
+    EXPECT_FLOAT_EQ(speed("centreMill.flag"), -2.0f);
     EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill"))->scale(), V2f(2.0f, 2.0f));
 
     Camera2D* camera = manager->getCamera("camera1");
@@ -161,6 +168,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     Singleton<PackageManager>::instance()->clear();
     manager->shutdown();
     Box2dManager::shutdown();
+    Singleton<PropertyReferenceManager>::instance()->clear();
 }
 
 } // namespace
