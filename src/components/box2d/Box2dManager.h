@@ -55,7 +55,6 @@ void reset();
 void update(float dt);
 // Box2D's debug drawing through the renderer (edit mode only).
 void drawDebug();
-
 // The world; null before init and after shutdown.
 b2World* world();
 // Tells worlds apart: it changes with every init, so a body made in an

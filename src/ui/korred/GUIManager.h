@@ -65,9 +65,20 @@ public:
     // the switch when the editor's modes are built.
     void setEditorMode(Mode::Tag mode);
 
+    // A new level: resets the editor toolkit and the current editor. There
+    // is neither before the editor itself; nothing to reset until then.
+    void reset() {}
+    // Remembers the director's camera position and zoom, and puts the camera
+    // back there (position, target position and zoom), so a reload of the
+    // level under edit keeps the view.
+    void storeCameraPosition();
+    void restoreCameraPosition();
+
 private:
     bool m_active = false;
     Mode::Tag m_mode = Mode::None;
+    V2f m_storedCameraPosition{0.0f, 0.0f};
+    float m_storedCameraZoom = 1.0f;
     std::vector<Notification> m_notifications;
 };
 

@@ -93,7 +93,9 @@ TEST_F(LevelLoad, EveryScopeIsReadIntoNodesOfThatScope)
     EXPECT_EQ(node("house")->scope(), SceneManager::levelScope());
     ASSERT_NE(node("chest"), nullptr) << "the level's sync file";
     EXPECT_EQ(node("chest")->scope(), SceneManager::levelScope());
-    EXPECT_TRUE(Singleton<SavegameManager>::instance()->levelProgressLoaded());
+    // The package's shipped file is no progress of the user's own.
+    EXPECT_FALSE(Singleton<SavegameManager>::instance()->userProgressLoaded());
+    EXPECT_FALSE(node("chest")->loadedFromDump());
     EXPECT_NE(node("house.tower.flag"), nullptr);
     EXPECT_FLOAT_EQ(node("house.tower.top")->getComponent<Lamp>()->brightness, 0.5f);
     EXPECT_FLOAT_EQ(node("hills.t1.top")->getComponent<Lamp>()->brightness, 1.0f);
@@ -380,13 +382,13 @@ TEST_F(LevelLoad, LevelAndEnvironmentNamesThatLeaveTheirFolderAreNeverUsed)
 
 TEST_F(LevelLoad, ResourceElementsOfUnknownKindsOrWithoutNamesAreSkipped)
 {
-    write("project.resources.xml", R"(<root><language name="English"/><gizmo name="x"/><language/><sound name="s"/></root>)");
+    write("project.resources.xml", R"(<root><language name="English"/><gizmo name="x"/><language/><forcegrid name="s"/></root>)");
     load();
     EXPECT_NE(Singleton<LanguageManager>::instance()->getIfLoaded(FindFixedSymbol("English")), nullptr);
     const std::string text = log();
     EXPECT_EQ(text.find("gizmo"), std::string::npos);
     EXPECT_NE(text.find("A language element of"), std::string::npos) << text;
-    EXPECT_NE(text.find("sound s of"), std::string::npos) << text;
+    EXPECT_NE(text.find("forcegrid s of"), std::string::npos) << text;
     EXPECT_EQ(Singleton<LanguageManager>::instance()->getIfLoaded(FindFixedSymbol("English"))->def()->scope,
               SceneManager::projectScope());
 }

@@ -1,6 +1,7 @@
 // The game's start-up level: the shipped package's start level loads from
 // the data of every scope, the project's debug picture is drawn through
-// "camera1", and the level's crates and balls fall and come to rest.
+// "camera1", and the level's crates and balls fall and come to rest. The
+// centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/debug/DebugOutline.h"
 #include "Tarnvale/debug/DebugShapes.h"
@@ -17,14 +18,17 @@
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
+#include "core/SavegameManager.h"
 #include "core/SceneManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
+#include "input/InputEvents.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/RenderContext.h"
+#include "platform/System.h"
 #include "ui/korred/GUIManager.h"
 
 #include <GL/glew.h>
@@ -32,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 using namespace KRN;
@@ -45,11 +50,10 @@ int channel(int x, int y, int c)
     return rgba[c];
 }
 
-TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
+// The engine parts a level load needs, drawing to a headless 64 x 64 window
+// (the test window's screen).
+RenderManager* startEngine(KorrinGames::DefaultGame& game)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
     game.preInit();
     PropertyManager::initTypes();
     Initializer::Initialize();
@@ -60,9 +64,27 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     Singleton<TaskManager>::instance()->init(64);
     RenderContext* window = Singleton<RenderContext>::instance();
     window->setHeadless(true);
-    window->setWindowSize(V2u(64, 64)); // the test window's screen
+    window->setWindowSize(V2u(64, 64));
     RenderManager* manager = Singleton<RenderManager>::instance();
     manager->init();
+    return manager;
+}
+
+void stopEngine(RenderManager* manager)
+{
+    Singleton<GameStateManager>::destroyInstance();
+    Singleton<PackageManager>::instance()->clear();
+    manager->shutdown();
+    Box2dManager::shutdown();
+    Singleton<PropertyReferenceManager>::instance()->clear();
+}
+
+TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
 
     GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     gameStates->setGame(&game);
@@ -164,11 +186,54 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     }
 
     gameStates->shutdown();
+    stopEngine(manager);
+}
+
+TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+
+    SavegameManager* saves = Singleton<SavegameManager>::instance();
+    saves->setUser(FixedSymbolize(System::username().c_str()));
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    auto startGame = [&] {
+        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+        gameStates->setGame(&game);
+        gameStates->init();
+        gameStates->loadGameStates();
+        gameStates->changeState(gameStates->defaultState());
+        EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+        return gameStates;
+    };
+    auto blades = [] { return NodeManager::getNode(Symbolize("centreMill.blades")); };
+
+    GameStateManager* gameStates = startGame();
+    ASSERT_NE(blades(), nullptr);
+    const float shipped = blades()->rotation();
+    blades()->setRotation(shipped + 1.25f); // as the spinner turns it
+    gameStates->onQuit();
+    gameStates->shutdown();
     Singleton<GameStateManager>::destroyInstance();
-    Singleton<PackageManager>::instance()->clear();
-    manager->shutdown();
-    Box2dManager::shutdown();
-    Singleton<PropertyReferenceManager>::instance()->clear();
+
+    gameStates = startGame();
+    ASSERT_NE(blades(), nullptr);
+    EXPECT_NEAR(blades()->rotation(), shipped + 1.25f, 1e-4f);
+    EXPECT_TRUE(blades()->loadedFromDump());
+
+    // Ctrl+Shift+N: a new game from the shipped state.
+    InputEvents::OnKeyPressed.emit(Key::N, false, true, true);
+    ASSERT_NE(blades(), nullptr);
+    EXPECT_NEAR(blades()->rotation(), shipped, 1e-4f);
+    EXPECT_FALSE(blades()->loadedFromDump());
+
+    gameStates->shutdown();
+    Singleton<SavegameManager>::destroyInstance();
+    stopEngine(manager);
 }
 
 } // namespace
