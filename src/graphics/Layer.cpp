@@ -1,7 +1,9 @@
 #include "graphics/Layer.h"
 
+#include "components/rendering/RenderBase2D.h"
 #include "core/Enum.h"
 #include "core/Initializer.h"
+#include "core/Node.h"
 
 #include <array>
 
@@ -89,6 +91,12 @@ void Layer::preMain()
 }
 
 float Layer::depth(float z, uint32_t layer) { return float((double(layer) + double(z) / 15.0) / 55.0); }
+
+float Layer::depth(const RenderBase2D* renderer)
+{
+    const Node* node = renderer ? renderer->owner() : nullptr;
+    return depth(renderer ? renderer->layerZ() : 0.0f, node ? node->effectiveLayer() : 0u);
+}
 
 bool Layer::isFB(uint32_t layer) { return layer >= 39 && layer <= 41; }
 
