@@ -113,11 +113,14 @@ public:
     using StepObserver = std::function<void(const char* step)>;
     static void setStepObserver(StepObserver observer);
 
+    // The frame's first step: the clocks from System::getTime(). Drawing
+    // tests drive game time with it and an injected clock.
+    void advanceClocks();
+
 private:
     static void step(const char* label);
     static void runStage(UpdateStage::Enum stage);
 
-    void advanceClocks();
     void runTicks();
     void updateFrozen();
 

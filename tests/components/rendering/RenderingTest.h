@@ -107,9 +107,10 @@ protected:
     }
 
     // What the main loop does for a frame's drawing: the node manager's
-    // refresh, the draw stage, the cameras.
+    // refresh, the draw stage, the cameras, into a cleared screen.
     void frame()
     {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         NodeManager::update();
         ComponentManager::updateComponents(UpdateStage::FrameDraw);
         drawFrame();
