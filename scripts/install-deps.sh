@@ -4,7 +4,7 @@
 set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config git
-  libbox2d-dev libtinyxml-dev libsoil-dev libzip-dev zlib1g-dev
+  libbox2d-dev libtinyxml-dev libstb-dev libzip-dev zlib1g-dev
   libsfml-dev libx11-dev libglm-dev libgl-dev libglew-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri

@@ -1,5 +1,7 @@
 #include "gamepad/EvdevBackend.h"
 
+#include "gamepad/GamePadRemap.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -57,34 +59,183 @@ bool evdevIsGamepad(const EvdevCapabilities& caps)
     return false;
 }
 
+namespace {
+
+using KRN::GamePadRemap::NoAxis;
+using KRN::GamePadRemap::NoButton;
+
+// Generic HID pads of the known families: their codes follow the HID order
+// the tables were written for.
+bool hidOrdered(const EvdevCapabilities& caps)
+{
+    if (!caps.keys[BTN_SOUTH])
+        return true; // joystick codes, numbered in HID order
+    switch (caps.product) {
+    case 6:     // Hama
+    case 274:   // Saitek Jess
+    case 49688: // Logitech Rumblepad 2
+    case 49690:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The d-pad as the kernel's d-pad buttons, up, right, down, left.
+constexpr uint16_t DpadCodes[4] = {BTN_DPAD_UP, BTN_DPAD_RIGHT, BTN_DPAD_DOWN, BTN_DPAD_LEFT};
+
+bool hasHat(const EvdevCapabilities& caps) { return caps.axes[ABS_HAT0X] && caps.axes[ABS_HAT0Y]; }
+
+bool hasDpadButtons(const EvdevCapabilities& caps)
+{
+    return std::any_of(std::begin(DpadCodes), std::end(DpadCodes), [&](uint16_t c) { return caps.keys[c]; });
+}
+
+// Code of each logical button (Joy::Button order) under the gamepad
+// convention. Sony's and Nintendo's drivers name the face buttons by their
+// place (BTN_NORTH on top, BTN_WEST on the left); the Xbox driver, and the
+// pads that copy it, report the left button as BTN_X and the top one as BTN_Y,
+// which share those two codes the other way round.
+std::array<uint16_t, 17> conventionButtons(const EvdevCapabilities& caps)
+{
+    const bool byPlace = caps.vendor == 0x054c || caps.vendor == 0x057e;
+    const uint16_t top = byPlace ? BTN_NORTH : BTN_Y;
+    const uint16_t left = byPlace ? BTN_WEST : BTN_X;
+    return {BTN_SELECT, BTN_THUMBL, BTN_THUMBR, BTN_START, BTN_DPAD_UP, BTN_DPAD_RIGHT, BTN_DPAD_DOWN, BTN_DPAD_LEFT,
+            BTN_TL2,    BTN_TR2,    BTN_TL,     BTN_TR,    top,         BTN_EAST,       BTN_SOUTH,     left,
+            BTN_MODE};
+}
+
+// Puts each code at its place, fills the holes below the last with gaps and
+// appends what had no place.
+std::vector<uint16_t> placed(const std::map<uint32_t, uint16_t>& byPlace, const std::vector<uint16_t>& rest)
+{
+    std::vector<uint16_t> out;
+    if (!byPlace.empty())
+        out.assign(byPlace.rbegin()->first + 1, EvdevLayout::Gap);
+    for (const auto& [place, code] : byPlace)
+        out[place] = code;
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+} // namespace
+
+EvdevLayout evdevLayout(const EvdevCapabilities& caps)
+{
+    EvdevLayout layout;
+    if (hidOrdered(caps)) {
+        for (unsigned code = 0; code <= ABS_MISC; ++code)
+            if (caps.axes[code])
+                layout.axes.push_back(uint16_t(code));
+        for (unsigned code = BTN_MISC; code <= KEY_MAX; ++code)
+            if (caps.keys[code])
+                layout.buttons.push_back(uint16_t(code));
+        return layout;
+    }
+
+    const KRN::GamePadRemap::ButtonTable& buttonTable = KRN::GamePadRemap::buttonsFor(caps.product);
+    const KRN::GamePadRemap::AxisTable& axisTable = KRN::GamePadRemap::axesFor(caps.product);
+    const std::array<uint16_t, 17> buttonCodes = conventionButtons(caps);
+    layout.hatButtons = hasHat(caps) && !hasDpadButtons(caps) &&
+                        buttonTable[4] != NoButton; // the table has d-pad buttons
+    auto hasButton = [&](uint16_t code) {
+        const bool dpad = std::find(std::begin(DpadCodes), std::end(DpadCodes), code) != std::end(DpadCodes);
+        return caps.keys[code] || (dpad && layout.hatButtons);
+    };
+
+    // Buttons: the highest logical number first, so that where a table names
+    // one place twice, it holds the button the handler reports for it.
+    std::map<uint32_t, uint16_t> buttonAt;
+    for (unsigned logical = buttonCodes.size(); logical-- > 0;) {
+        const uint32_t place = buttonTable[logical];
+        const uint16_t code = buttonCodes[logical];
+        if (place != NoButton && hasButton(code) && !buttonAt.count(place))
+            buttonAt[place] = code;
+    }
+    std::vector<uint16_t> otherButtons;
+    for (unsigned code = BTN_MISC; code <= KEY_MAX; ++code) {
+        const bool taken = std::any_of(buttonAt.begin(), buttonAt.end(), [&](const auto& e) { return e.second == code; });
+        if (caps.keys[code] && !taken)
+            otherButtons.push_back(uint16_t(code));
+    }
+    layout.buttons = placed(buttonAt, otherButtons);
+
+    // Axes: the sticks and the analogue triggers.
+    const std::pair<unsigned, uint16_t> axisCodes[] = {{0, ABS_X},   {1, ABS_Y},   {2, ABS_RX},
+                                                       {3, ABS_RY},  {14, ABS_Z},  {15, ABS_RZ}};
+    std::map<uint32_t, uint16_t> axisAt;
+    for (const auto& [logical, code] : axisCodes) {
+        const uint32_t place = axisTable[logical];
+        if (place != NoAxis && caps.axes[code] && !axisAt.count(place))
+            axisAt[place] = code;
+    }
+    std::vector<uint16_t> otherAxes;
+    for (unsigned code = 0; code <= ABS_MISC; ++code) {
+        const bool taken = std::any_of(axisAt.begin(), axisAt.end(), [&](const auto& e) { return e.second == code; });
+        const bool hat = code == ABS_HAT0X || code == ABS_HAT0Y;
+        if (caps.axes[code] && !taken && !(hat && layout.hatButtons))
+            otherAxes.push_back(uint16_t(code));
+    }
+    layout.axes = placed(axisAt, otherAxes);
+    return layout;
+}
+
+namespace {
+
+// The d-pad button of a hat position: -1 on the hat's axis is up or left.
+int32_t hatButtonValue(const EvdevCapabilities& caps, uint16_t dpadCode)
+{
+    switch (dpadCode) {
+    case BTN_DPAD_UP:
+        return caps.absInfo[ABS_HAT0Y].value < 0;
+    case BTN_DPAD_DOWN:
+        return caps.absInfo[ABS_HAT0Y].value > 0;
+    case BTN_DPAD_LEFT:
+        return caps.absInfo[ABS_HAT0X].value < 0;
+    default:
+        return caps.absInfo[ABS_HAT0X].value > 0;
+    }
+}
+
+} // namespace
+
 DeviceDescription evdevDescribe(const EvdevCapabilities& caps)
 {
     DeviceDescription description;
     description.name = caps.name;
     description.vendorID = caps.vendor;
     description.productID = caps.product;
-    for (unsigned code = 0; code <= ABS_MISC; ++code) {
-        if (!caps.axes[code])
-            continue;
+    const EvdevLayout layout = evdevLayout(caps);
+    uint16_t gaps = 0;
+    for (uint16_t code : layout.axes) {
         Element axis;
         axis.kind = ElementKind::Axis;
-        axis.cookie = evdevCookie(EV_ABS, static_cast<uint16_t>(code));
-        axis.logicalMin = caps.absInfo[code].minimum;
-        axis.logicalMax = caps.absInfo[code].maximum;
         axis.hasValue = true;
-        axis.value = caps.absInfo[code].value;
+        if (code == EvdevLayout::Gap) {
+            axis.cookie = evdevCookie(EvdevGapType, gaps++);
+            axis.logicalMin = -1;
+            axis.logicalMax = 1;
+        } else {
+            axis.cookie = evdevCookie(EV_ABS, code);
+            axis.logicalMin = caps.absInfo[code].minimum;
+            axis.logicalMax = caps.absInfo[code].maximum;
+            axis.value = caps.absInfo[code].value;
+        }
         description.elements.push_back(axis);
     }
-    for (unsigned code = BTN_MISC; code <= KEY_MAX; ++code) {
-        if (!caps.keys[code])
-            continue;
+    for (uint16_t code : layout.buttons) {
         Element button;
         button.kind = ElementKind::Button;
-        button.cookie = evdevCookie(EV_KEY, static_cast<uint16_t>(code));
         button.logicalMin = 0;
         button.logicalMax = 1;
         button.hasValue = true;
-        button.value = caps.keyState[code] ? 1 : 0;
+        if (code == EvdevLayout::Gap) {
+            button.cookie = evdevCookie(EvdevGapType, gaps++);
+        } else {
+            button.cookie = evdevCookie(EV_KEY, code);
+            button.value = caps.keys[code] ? (caps.keyState[code] ? 1 : 0) : hatButtonValue(caps, code);
+        }
         description.elements.push_back(button);
     }
     return description;
@@ -214,6 +365,7 @@ void EvdevBackend::scan()
         device.path = path;
         device.fd = fd;
         device.id = id;
+        device.hatButtons = evdevLayout(caps).hatButtons;
         for (const Element& element : description.elements)
             device.values[element.cookie] = element.value;
         m_devices.push_back(std::move(device));
@@ -258,13 +410,23 @@ void EvdevBackend::handleEvent(Device& device, const input_event& event)
         return;
     if (event.type != EV_KEY && event.type != EV_ABS)
         return;
-    uint32_t cookie = evdevCookie(event.type, event.code);
-    auto it = device.values.find(cookie);
-    if (it == device.values.end())
+    if (event.type == EV_ABS && device.hatButtons && (event.code == ABS_HAT0X || event.code == ABS_HAT0Y)) {
+        const bool vertical = event.code == ABS_HAT0Y;
+        report(device, evdevCookie(EV_KEY, vertical ? BTN_DPAD_UP : BTN_DPAD_LEFT), event.value < 0, timestamp);
+        report(device, evdevCookie(EV_KEY, vertical ? BTN_DPAD_DOWN : BTN_DPAD_RIGHT), event.value > 0, timestamp);
         return;
-    it->second = event.value;
+    }
+    report(device, evdevCookie(event.type, event.code), event.value, timestamp);
+}
+
+void EvdevBackend::report(Device& device, uint32_t cookie, int32_t value, double timestamp)
+{
+    auto it = device.values.find(cookie);
+    if (it == device.values.end() || it->second == value)
+        return;
+    it->second = value;
     if (m_sink)
-        m_sink->valueAvailable(device.id, cookie, event.value, timestamp);
+        m_sink->valueAvailable(device.id, cookie, value, timestamp);
 }
 
 void EvdevBackend::resync(Device& device, double timestamp)
@@ -275,7 +437,15 @@ void EvdevBackend::resync(Device& device, double timestamp)
     for (auto& [cookie, last] : device.values) {
         uint16_t type = uint16_t(cookie >> 16);
         uint16_t code = uint16_t(cookie & 0xffff);
-        int32_t now = type == EV_KEY ? (caps.keyState[code] ? 1 : 0) : caps.absInfo[code].value;
+        int32_t now = 0;
+        if (type == EV_ABS)
+            now = caps.absInfo[code].value;
+        else if (type == EV_KEY && device.hatButtons && !caps.keys[code])
+            now = hatButtonValue(caps, code);
+        else if (type == EV_KEY)
+            now = caps.keyState[code] ? 1 : 0;
+        else
+            continue; // a gap
         if (now == last)
             continue;
         last = now;

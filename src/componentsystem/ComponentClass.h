@@ -50,6 +50,7 @@
 #include "core/Initializer.h"
 #include "core/PropertyRegistrar.h"
 
+#include <cstddef>
 #include <functional>
 #include <type_traits>
 #include <vector>
@@ -58,6 +59,17 @@ namespace KRN {
 
 template <class T>
 class ComponentClass;
+
+// A class name given as a template argument (KRN_COMPONENT_NAMED).
+template <std::size_t N>
+struct ComponentClassName {
+    constexpr ComponentClassName(const char (&name)[N])
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            text[i] = name[i];
+    }
+    char text[N];
+};
 
 // The registrar a class's declareProperties receives: the property system's
 // registrar plus the Def copies that fromDef and toDef make.
@@ -299,11 +311,13 @@ private:
 
 } // namespace KRN
 
-#define KRN_COMPONENT_COMMON(T, BASE)                                                                          \
+#define KRN_COMPONENT_COMMON(T, BASE) KRN_COMPONENT_COMMON_NAMED(T, #T, BASE)
+
+#define KRN_COMPONENT_COMMON_NAMED(T, NAME, BASE)                                                              \
 public:                                                                                                       \
     using Super = BASE;                                                                                       \
     using ComponentClassType = T;                                                                             \
-    static constexpr const char* ClassName = #T;                                                              \
+    static constexpr const char* ClassName = NAME;                                                            \
     static inline ::KRN::ComponentInfo _info{};                                                               \
     static inline ::KRN::ComponentPool<T>* _pool = nullptr;                                                   \
     static inline bool preMainRegistered = false;                                                             \
@@ -324,6 +338,23 @@ public:                                                                         
 // update stages it registers for (a mask of UpdateStage values, 0 for none).
 #define KRN_COMPONENT(T, BASE, STAGES)                                                                         \
     KRN_COMPONENT_COMMON(T, BASE)                                                                             \
+    static constexpr bool AbstractComponent = false;                                                          \
+    static constexpr unsigned UpdateStages = (STAGES);                                                        \
+                                                                                                              \
+private:
+
+// For a class template whose instances are the classes of a family (one per
+// value type, say): the class name comes from a template argument, usually a
+// ComponentClassName, and each instance registers under its own name.
+//
+//     template <class V, KRN::ComponentClassName Name>
+//     class Setter : public SetterBase {
+//         KRN_COMPONENT_NAMED(Setter, Name.text, SetterBase, 0)
+//         ...
+//     };
+//     using SetterF32 = Setter<float, "SetterF32">; // and KRN_REGISTER_COMPONENT(SetterF32)
+#define KRN_COMPONENT_NAMED(T, NAME, BASE, STAGES)                                                             \
+    KRN_COMPONENT_COMMON_NAMED(T, NAME, BASE)                                                                 \
     static constexpr bool AbstractComponent = false;                                                          \
     static constexpr unsigned UpdateStages = (STAGES);                                                        \
                                                                                                               \

@@ -36,8 +36,7 @@ std::map<int32_t, Enum*>& registry()
 }
 
 const bool g_hooked = [] {
-    Initializer::AddInitializer(&Enum::preMain);
-    Initializer::AddTerminator(&Enum::postMain);
+    Initializer::AddStartupHook(&Enum::preMain, &Enum::postMain);
     return true;
 }();
 

@@ -102,7 +102,7 @@ Event* EventManager::getEvent(Symbol name)
     Event* event = new Event;
     event->setName(name);
     event->setObserver(this);
-    m_events.emplace(name, Entry{event, m_nextSerial++});
+    m_events.emplace(name, Entry{event, s_nextSerial++});
     return event;
 }
 
@@ -110,6 +110,22 @@ Event* EventManager::findEvent(Symbol name) const
 {
     auto it = m_events.find(name);
     return it == m_events.end() ? nullptr : it->second.event;
+}
+
+EventHandle EventManager::getEventHandle(Symbol name)
+{
+    if (!getEvent(name))
+        return EventHandle();
+    return EventHandle{name, m_events.find(name)->second.serial};
+}
+
+Event* EventManager::resolve(const EventHandle& handle) const
+{
+    if (handle.empty())
+        return nullptr;
+    // The map compares name pointers only: a freed name's text is never read.
+    auto it = m_events.find(handle.name);
+    return it != m_events.end() && it->second.serial == handle.serial ? it->second.event : nullptr;
 }
 
 void EventManager::emitNodeEvent(const Node* node, const char* name, void* payload) const
@@ -128,9 +144,10 @@ void EventManager::emitNodeEvent(const Node* node, const char* name, void* paylo
 
 PoolHandle EventManager::emitEventIn(Symbol name, void* payload, float delay)
 {
-    if (!getEvent(name))
+    const EventHandle event = getEventHandle(name);
+    if (event.empty())
         return PoolHandle();
-    const DelayedEmission emission{name, m_events.find(name)->second.serial, payload};
+    const DelayedEmission emission{event, payload};
     PoolHandle task = Task1<void, DelayedEmission>::createTask<EventManager, &EventManager::emitDelayed>(this, emission);
     return Singleton<TaskManager>::instance()->addTask(delay, task, true, false);
 }
@@ -142,9 +159,8 @@ PoolHandle EventManager::emitEventIn(Node* node, const char* event, void* payloa
 
 void EventManager::emitDelayed(DelayedEmission emission)
 {
-    auto it = m_events.find(emission.name);
-    if (it != m_events.end() && it->second.serial == emission.serial)
-        it->second.event->emit(emission.payload);
+    if (Event* event = resolve(emission.event))
+        event->emit(emission.payload);
 }
 
 void EventManager::stopEvent(PoolHandle task) { Singleton<TaskManager>::instance()->cancel(task, true); }

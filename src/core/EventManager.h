@@ -14,6 +14,16 @@ class Node;
 
 using Event = Signal1<void, void*>;
 
+// A named event held across frames: it resolves to its signal while that
+// signal lives, and to nothing once the signal was unregistered or cleared,
+// even when a later event took the same name. Resolving never reads the
+// name's text, so a handle may outlive the level that interned the name.
+struct EventHandle {
+    Symbol name;
+    unsigned long long serial = 0; // 0: no event
+    bool empty() const { return serial == 0; }
+};
+
 // The registry of named events: one signal per name, created on first use,
 // living until it is unregistered, the level unloads (clear) or shut-down.
 // The payload is by convention the sending object.
@@ -52,6 +62,12 @@ public:
     Event* getEvent(Node* node, const char* event) { return getEvent(createEventName(node, event)); }
     // The signal of that name when it exists; never creates one.
     Event* findEvent(Symbol name) const;
+    // The handle of the event of that name, made as getEvent does; an empty
+    // handle for the empty name.
+    EventHandle getEventHandle(Symbol name);
+    EventHandle getEventHandle(Node* node, const char* event) { return getEventHandle(createEventName(node, event)); }
+    // The signal the handle was made for, or null when it is gone.
+    Event* resolve(const EventHandle& handle) const;
     // Emits the event of that name scoped to the node itself ("<handle>.name")
     // when anyone made it; an event nobody made has no receivers.
     void emitNodeEvent(const Node* node, const char* name, void* payload) const;
@@ -93,8 +109,7 @@ private:
         unsigned long long serial; // tells a later event of the same name apart
     };
     struct DelayedEmission {
-        Symbol name;
-        unsigned long long serial;
+        EventHandle event;
         void* payload;
     };
 
@@ -106,7 +121,9 @@ private:
     std::multimap<const void*, Event*> m_subscriptions;
     // Recorded signals this registry does not own, which report to it.
     std::set<Event*> m_watched;
-    unsigned long long m_nextSerial = 1;
+    // Counted for the whole process, so that a handle from before a restart
+    // of the registry never matches a later event.
+    static inline unsigned long long s_nextSerial = 1;
 };
 
 } // namespace KRN

@@ -14,6 +14,13 @@ public:
     static void Initialize();
     static void AddTerminator(Function f);
     static void Terminate();
+
+    // A registration that every start-up of the process needs, not only the
+    // first, because shut-down empties what it fills (enums, properties):
+    // `preMain` is queued as an initializer and `postMain`, when given, as a
+    // terminator, now and again after each Terminate(), so a second start-up
+    // equals the first. Neither is queued twice in one list.
+    static void AddStartupHook(Function preMain, Function postMain = nullptr);
 };
 
 } // namespace KRN

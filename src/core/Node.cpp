@@ -388,13 +388,18 @@ void Node::removeChild(PoolHandle child)
                            [child](const Node* n) { return n->handle == child; });
     if (it == m_children.end())
         return;
+    Node* removed = *it;
     m_children.erase(it);
+    // The removed node's cached world transform took this node's into account.
+    removed->transformChanged();
     setBoundingBoxDirty(true, true);
 }
 
 void Node::setParent(PoolHandle parent)
 {
     m_parent = NodeManager::getNode(parent);
+    // The world transform of the moved subtree now starts from another parent.
+    transformChanged();
     if (m_initStage >= int(InitStage::Created))
         updatePathName(true);
 }
@@ -402,6 +407,7 @@ void Node::setParent(PoolHandle parent)
 void Node::orphan()
 {
     m_parent = nullptr;
+    transformChanged();
     if (m_initStage >= int(InitStage::Created))
         updatePathName(true);
 }

@@ -13,7 +13,7 @@ namespace KRN {
 namespace {
 
 const bool g_hooked = [] {
-    Initializer::AddInitializer(&Animation::preMain);
+    Initializer::AddStartupHook(&Animation::preMain);
     return true;
 }();
 

@@ -39,7 +39,7 @@ namespace KRN {
 namespace {
 
 bool hooked = [] {
-    Initializer::AddInitializer(&Camera2D::preMain);
+    Initializer::AddStartupHook(&Camera2D::preMain);
     return true;
 }();
 

@@ -54,7 +54,7 @@ constexpr std::array<uint8_t, Layer::Count> defaultLocked()
 }
 
 const bool g_hooked = [] {
-    Initializer::AddInitializer(&Layer::preMain);
+    Initializer::AddStartupHook(&Layer::preMain);
     return true;
 }();
 

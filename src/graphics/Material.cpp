@@ -11,7 +11,7 @@ namespace KRN {
 namespace {
 
 const bool g_hooked = [] {
-    Initializer::AddInitializer(&Material::preMain);
+    Initializer::AddStartupHook(&Material::preMain);
     return true;
 }();
 

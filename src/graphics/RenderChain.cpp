@@ -135,6 +135,8 @@ void RenderChain::renderPP(Camera2D& camera, uint32_t path)
         return;
     }
     framebuffer->activate(camera.viewport());
+    // The buffer still holds the last frame's picture.
+    Framebuffer::clear(Framebuffer::ClearColour);
     RenderTarget::enableDepthTest();
     RenderTarget::activateDepthTest(true);
     renderer.draw(camera, Layer::Front, Layer::Back, Renderer::OpaqueFaces);
@@ -154,7 +156,7 @@ void RenderChain::renderPP(Camera2D& camera, uint32_t path)
     RenderTarget::disableDepthTest();
 
     Framebuffer::activatePrimary(camera.viewport());
-    Framebuffer::clear(V4f(0.0f, 0.0f, 0.0f, 1.0f));
+    Framebuffer::clear(Framebuffer::ClearColour);
     renderer.draw(camera, Layer::KorrinDirectorsCamFb0, Layer::Camera2Fb0, Renderer::AllFaces);
     if (n != 1) {
         RenderTarget::enableDepthTest();

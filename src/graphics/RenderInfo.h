@@ -29,10 +29,11 @@ constexpr uint32_t colorOffset(bool texCoords) { return texCoords ? PositionFloa
 //
 // The mask is a sort key whose texture and material keys saturate (a GL
 // texture name above 1023, a material id above 2047). The true ids are kept
-// beside it, and whatever binds a face's texture or material takes them from
-// here, never from the mask; and since the shader key saturates too, a
-// program switch is decided on the true material's program as well. Set them
-// with RenderInfo::setTexture and setMaterial, which write both.
+// beside it for that case: RenderInfo::setTexture and setMaterial write both.
+// A face whose mask was set up through RenderMask alone is drawn by its mask
+// keys (see trueMaterialId and trueTexture); a kept id counts where its key
+// saturated or holds that id, so a later RenderMask call is not overruled by
+// a stale one.
 struct RenderInfo {
     static constexpr uint32_t NoMaterial = 0xffffffffu;
 
@@ -55,6 +56,11 @@ struct RenderInfo {
 
 // Every field 0 or null, except an identity transform and a white blend colour.
 RenderInfo DefaultRenderInfo();
+
+// The material id and GL texture a face with this mask and these kept ids
+// draws with: the kept id where the key saturated or equals it, else the key.
+uint32_t trueMaterialId(uint64_t mask, uint32_t keptMaterialId);
+uint32_t trueTexture(uint64_t mask, uint32_t keptTextureName);
 
 // The copy of a face a camera's renderer keeps in its bucket.
 struct FaceInfo {

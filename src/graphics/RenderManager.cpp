@@ -9,6 +9,7 @@
 #include "graphics/RenderChain.h"
 #include "graphics/Renderer.h"
 #include "platform/Logger.h"
+#include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/RenderTarget.h"
 #include "platform/OpenGL/VBO.h"
 #include "platform/RenderContext.h"
@@ -27,7 +28,7 @@ namespace KRN {
 namespace {
 
 bool hooked = [] {
-    Initializer::AddInitializer(&RenderManager::preMain);
+    Initializer::AddStartupHook(&RenderManager::preMain);
     return true;
 }();
 
@@ -178,6 +179,11 @@ void RenderManager::draw()
         return;
     }
     RenderTarget::beforeDraw();
+    // Every frame starts from a cleared screen: cameras need not cover the
+    // window, and what blends must not blend over the last frame.
+    const V2u window = the<RenderContext>()->windowSize();
+    Framebuffer::activatePrimary(glm::ivec4(0, 0, int(window.x), int(window.y)));
+    Framebuffer::clear(Framebuffer::ClearColour);
     uploadRenderData();
 
     for (Camera2D* camera : m_activeCameras) {

@@ -11,7 +11,7 @@ namespace KRN {
 namespace {
 
 const bool g_hooked = [] {
-    Initializer::AddInitializer(&RenderMask::preMain);
+    Initializer::AddStartupHook(&RenderMask::preMain);
     return true;
 }();
 

@@ -15,9 +15,10 @@ class Material;
 // to 63 stay zero. Renderers sort faces by the mask and change GL state only
 // where two consecutive masks differ in the bits that govern that state.
 //
-// Values too large for their key saturate at the key's maximum. The mask is
-// a sort key, not a reference: whoever binds a texture or a material takes
-// the true id kept beside the mask (RenderInfo::textureName, materialId).
+// Values too large for their key saturate at the key's maximum. Where that
+// matters, RenderInfo keeps the true texture name and material id beside the
+// mask (RenderInfo::setTexture, setMaterial); a face set up through the mask
+// alone draws with the material and texture of its keys.
 namespace RenderMaskTables {
 
 inline constexpr int KeyCount = 12;

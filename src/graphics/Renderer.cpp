@@ -205,9 +205,10 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
         }
 
         const M44f projection = camera.layerProjection(layer);
+        // Every bucket binds its first texture again; the changes are counted
+        // over the whole range.
         state.texture = 0;
         state.textureForced = true;
-        state.textureChanges = 0;
         const RenderManager::RenderData* pool = state.pool;
         const bool drawable = pool && pool->vbo;
 

@@ -18,10 +18,11 @@ class Material;
 // the masks allow.
 //
 // The mask's texture, material and program keys saturate, so the renderer
-// binds textures, materials and programs by the true ids each face carries
-// (FaceInfo::textureName, materialId) and compares those to decide a
-// switch. Where no key saturates this is exactly the mask test; where one
-// does, faces that share a bucket still get their own texture and material.
+// binds textures, materials and programs by the true ids of each face
+// (resolved when the face is filed: the kept ids where the keys saturated,
+// else the keys) and compares those to decide a switch. Where no key
+// saturates this is exactly the mask test; where one does, faces that share
+// a bucket still get their own texture and material.
 class Renderer {
 public:
     enum DrawFilter { TransparentFaces = 1, OpaqueFaces = 2, AllFaces = 3 };
@@ -43,7 +44,8 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Appends the face to the bucket of its sorting key.
+    // Appends the face to the bucket of its sorting key, with the material
+    // and texture it draws with resolved from its mask and kept ids.
     void registerFace(const FaceInfo& face)
     {
         const uint64_t key = face.mask & RenderMask::bucketSortMask;
@@ -51,7 +53,9 @@ public:
             m_lastBucket = &m_buckets[key];
             m_lastKey = key;
         }
-        m_lastBucket->push_back(face);
+        FaceInfo& filed = m_lastBucket->emplace_back(face);
+        filed.materialId = trueMaterialId(face.mask, face.materialId);
+        filed.textureName = trueTexture(face.mask, face.textureName);
     }
     // Empties every bucket; the keys and capacities stay.
     void clearFaces();

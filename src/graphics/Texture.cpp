@@ -4,7 +4,7 @@
 #include "platform/File.h"
 #include "platform/OpenGL/RenderTarget.h"
 
-#include <SOIL/SOIL.h>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <cstring>
@@ -50,7 +50,7 @@ Texture::~Texture()
 void Texture::freeBitmap()
 {
     if (m_bitmap)
-        SOIL_free_image_data(m_bitmap);
+        stbi_image_free(m_bitmap);
     m_bitmap = nullptr;
 }
 
@@ -70,8 +70,9 @@ bool Texture::loadFromFile(const char* path)
     if (!File::load(path, file, length))
         return false;
     int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = SOIL_load_image_from_memory(reinterpret_cast<const unsigned char*>(file), length, &width,
-                                                        &height, &channels, SOIL_LOAD_AUTO);
+    // The file's own channel count; 16-bit images come as 8 bits per channel.
+    unsigned char* pixels =
+        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(file), length, &width, &height, &channels, 0);
     delete[] file;
     if (!pixels)
         return false;

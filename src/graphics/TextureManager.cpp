@@ -18,7 +18,7 @@ namespace {
 // Framebuffers may be made before the texture manager's own start-up step:
 // the manager exists, and is their texture source, from start-up on.
 const bool g_hooked = [] {
-    Initializer::AddInitializer([] { Singleton<TextureManager>::instance(); });
+    Initializer::AddStartupHook([] { Singleton<TextureManager>::instance(); });
     return true;
 }();
 

@@ -170,6 +170,67 @@ bool File::loadFrom(const char* path, long offset, char*& buffer, int& length)
 bool File::save(const char* path, const void* data, int length) { return writeFile(path, data, length, "wb"); }
 bool File::append(const char* path, const void* data, int length) { return writeFile(path, data, length, "ab"); }
 
+namespace {
+
+constexpr const char* AtomicTempSuffix = ".tmp";
+
+bool writeAll(int fd, const char* data, size_t length)
+{
+    while (length > 0) {
+        ssize_t w = write(fd, data, length);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += w;
+        length -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Makes a finished rename durable. Filesystems that cannot flush a folder
+// say so with EINVAL; the rename itself has happened then.
+bool syncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fsync(fd) == 0 || errno == EINVAL;
+    return close(fd) == 0 && ok;
+}
+
+} // namespace
+
+std::string File::atomicTempPath(const char* path) { return std::string(path ? path : "") + AtomicTempSuffix; }
+
+bool File::isAtomicTempName(const std::string& name)
+{
+    const size_t n = std::strlen(AtomicTempSuffix);
+    return name.size() > n && name.compare(name.size() - n, n, AtomicTempSuffix) == 0;
+}
+
+bool File::saveAtomic(const char* path, const void* data, size_t length)
+{
+    if (!path || !*path || (!data && length > 0))
+        return false;
+    const std::string temp = atomicTempPath(path);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, static_cast<const char*>(data), length);
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return syncFolderOf(path);
+}
+
 bool File::copy(const char* destination, const char* source)
 {
     if (!destination || !source)

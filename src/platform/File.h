@@ -18,6 +18,15 @@ public:
     static bool loadSaveData(const char* path, char*& buffer, int& length);
     static bool loadFrom(const char* path, long offset, char*& buffer, int& length);
     static bool save(const char* path, const void* data, int length);
+    // Replaces the file as one step: the bytes go to "<path>.tmp" beside it,
+    // are flushed to the disk, and the temporary file is renamed over the
+    // path, then the folder is flushed. A reader sees the old file or the new
+    // one, never a part; on failure the old file stays and the temporary
+    // file is removed. An empty file is allowed.
+    static bool saveAtomic(const char* path, const void* data, size_t length);
+    // The temporary name saveAtomic writes first.
+    static std::string atomicTempPath(const char* path);
+    static bool isAtomicTempName(const std::string& name);
     static bool append(const char* path, const void* data, int length);
     static bool copy(const char* destination, const char* source);
     static bool remove(const char* path);

@@ -29,16 +29,19 @@ namespace {
 System::TimeSource g_timeSource = nullptr;
 std::string g_bundleFolder;
 
-FixedSymbol g_resourcePath;
-FixedSymbol g_globalResourcePath;
-FixedSymbol g_projectResourcePath;
-FixedSymbol g_projectName;
-FixedSymbol g_executableName;
-FixedSymbol g_packagePath;
-FixedSymbol g_syncPath;
-FixedSymbol g_versionNumber;
-FixedSymbol g_buildNumber;
-FixedSymbol g_compatibleVersion;
+// Cached as texts and interned on every request: shut-down frees every fixed
+// name, and a second start-up in the same process must not read freed text.
+// An empty text has not been computed yet.
+std::string g_resourcePath;
+std::string g_globalResourcePath;
+std::string g_projectResourcePath;
+std::string g_projectName;
+std::string g_executableName;
+std::string g_packagePath;
+std::string g_syncPath;
+std::string g_versionNumber;
+std::string g_buildNumber;
+std::string g_compatibleVersion;
 std::string g_documentPath;
 
 std::string executableFolder()
@@ -180,43 +183,37 @@ std::string System::getClipboardText()
 void System::setProjectName(const char* shortName, const char* fullTitle)
 {
     g_documentPath.clear();
-    g_packagePath = FixedSymbol();
-    g_syncPath = FixedSymbol();
-    g_projectName = FixedSymbolize(shortName);
-    std::string project = std::string(resourcePath().c_str()) + (shortName ? shortName : "") + "/";
-    g_projectResourcePath = FixedSymbolize(project.c_str());
-    g_executableName = FixedSymbolize(fullTitle);
+    g_packagePath.clear();
+    g_syncPath.clear();
+    g_projectName = shortName ? shortName : "";
+    g_projectResourcePath = std::string(resourcePath().c_str()) + g_projectName + "/";
+    g_executableName = fullTitle ? fullTitle : "";
 }
 
 void System::setBundleResourceFolder(const std::string& folder)
 {
     g_bundleFolder = folder;
-    g_resourcePath = FixedSymbol();
-    g_globalResourcePath = FixedSymbol();
+    g_resourcePath.clear();
+    g_globalResourcePath.clear();
 }
 
 FixedSymbol System::resourcePath()
 {
-    if (g_resourcePath.empty()) {
-        std::string bundle = g_bundleFolder.empty() ? executableFolder() : g_bundleFolder;
-        g_resourcePath = FixedSymbolize((bundle + "/data/").c_str());
-    }
-    return g_resourcePath;
+    if (g_resourcePath.empty())
+        g_resourcePath = (g_bundleFolder.empty() ? executableFolder() : g_bundleFolder) + "/data/";
+    return FixedSymbolize(g_resourcePath.c_str());
 }
 
 FixedSymbol System::globalResourcePath()
 {
-    if (g_globalResourcePath.empty()) {
-        char buffer[512];
-        std::snprintf(buffer, sizeof buffer, "%s/global/", resourcePath().c_str());
-        g_globalResourcePath = FixedSymbolize(buffer);
-    }
-    return g_globalResourcePath;
+    if (g_globalResourcePath.empty())
+        g_globalResourcePath = std::string(resourcePath().c_str()) + "/global/";
+    return FixedSymbolize(g_globalResourcePath.c_str());
 }
 
-FixedSymbol System::projectResourcePath() { return g_projectResourcePath; }
-FixedSymbol System::projectName() { return g_projectName; }
-FixedSymbol System::executableName() { return g_executableName; }
+FixedSymbol System::projectResourcePath() { return FixedSymbolize(g_projectResourcePath.c_str()); }
+FixedSymbol System::projectName() { return FixedSymbolize(g_projectName.c_str()); }
+FixedSymbol System::executableName() { return FixedSymbolize(g_executableName.c_str()); }
 
 FixedSymbol System::documentPath()
 {
@@ -224,7 +221,7 @@ FixedSymbol System::documentPath()
         std::string support = applicationSupportFolder();
         if (support.empty())
             return FixedSymbol();
-        std::string folder = support + "/" + executableName().c_str();
+        std::string folder = support + "/" + g_executableName;
         if (!File::createDir(folder.c_str()))
             return FixedSymbol();
         g_documentPath = folder + "/";
@@ -232,27 +229,25 @@ FixedSymbol System::documentPath()
     return FixedSymbolize(g_documentPath.c_str());
 }
 
-FixedSymbol System::packagePath()
+namespace {
+
+// A folder inside the per-user folder; empty while that has no path.
+FixedSymbol userSubfolder(std::string& cache, const char* name)
 {
-    if (g_packagePath.empty()) {
-        std::string document = documentPath().c_str();
+    if (cache.empty()) {
+        std::string document = System::documentPath().c_str();
         if (document.empty())
             return FixedSymbol();
-        g_packagePath = FixedSymbolize((document + "packages/").c_str());
+        cache = document + name;
     }
-    return g_packagePath;
+    return FixedSymbolize(cache.c_str());
 }
 
-FixedSymbol System::syncPath()
-{
-    if (g_syncPath.empty()) {
-        std::string document = documentPath().c_str();
-        if (document.empty())
-            return FixedSymbol();
-        g_syncPath = FixedSymbolize((document + "sync/").c_str());
-    }
-    return g_syncPath;
-}
+} // namespace
+
+FixedSymbol System::packagePath() { return userSubfolder(g_packagePath, "packages/"); }
+
+FixedSymbol System::syncPath() { return userSubfolder(g_syncPath, "sync/"); }
 
 void System::fetchVersionInfo()
 {
@@ -263,35 +258,36 @@ void System::fetchVersionInfo()
     const TiXmlElement* root = doc.RootElement();
     if (!root)
         return;
-    auto read = [&](const char* element, FixedSymbol& target) {
+    auto read = [&](const char* element, std::string& target) {
         if (const TiXmlElement* e = root->FirstChildElement(element))
             if (const char* value = e->Attribute("value"))
-                target = FixedSymbolize(value);
+                target = value;
     };
     read("versionNumber", g_versionNumber);
     read("buildNumber", g_buildNumber);
     read("compatibleVersion", g_compatibleVersion);
 }
 
+// A value of the version file is read again while it is still empty.
 FixedSymbol System::versionNumber()
 {
     if (g_versionNumber.empty())
         fetchVersionInfo();
-    return g_versionNumber;
+    return FixedSymbolize(g_versionNumber.c_str());
 }
 
 FixedSymbol System::buildNumber()
 {
     if (g_buildNumber.empty())
         fetchVersionInfo();
-    return g_buildNumber;
+    return FixedSymbolize(g_buildNumber.c_str());
 }
 
 FixedSymbol System::compatibleVersion()
 {
     if (g_compatibleVersion.empty())
         fetchVersionInfo();
-    return g_compatibleVersion;
+    return FixedSymbolize(g_compatibleVersion.c_str());
 }
 
 namespace {
@@ -333,10 +329,9 @@ void System::exit() { QuitRequest::request(); }
 
 void System::resetCachedPaths()
 {
-    g_resourcePath = g_globalResourcePath = g_projectResourcePath = FixedSymbol();
-    g_packagePath = g_syncPath = FixedSymbol();
-    g_versionNumber = g_buildNumber = g_compatibleVersion = FixedSymbol();
-    g_documentPath.clear();
+    for (std::string* cached : {&g_resourcePath, &g_globalResourcePath, &g_projectResourcePath, &g_packagePath,
+                                &g_syncPath, &g_versionNumber, &g_buildNumber, &g_compatibleVersion, &g_documentPath})
+        cached->clear();
 }
 
 } // namespace KRN

@@ -26,6 +26,17 @@ RenderManager* renderManager() { return Singleton<RenderManager>::instance(); }
 
 V4f halved(const V4f& colour) { return colour * 0.5f; }
 
+// Whether the shape's colour (or any of its per-point colours) is translucent.
+bool blends(const float* colours, unsigned int count, const V4f& colour)
+{
+    if (!colours)
+        return colour.a < 1.0f;
+    for (unsigned int i = 0; i < count; ++i)
+        if (colours[4 * i + 3] < 1.0f)
+            return true;
+    return false;
+}
+
 // One face of count points in the material's vertex format, every vertex in
 // the colour (or one colour per point). A format without colours shows the
 // colour through the blend colour.
@@ -43,6 +54,10 @@ void registerShape(const Material* material, const float* points, const float* c
     const bool vertexColours = RenderMask::getMaskValue(info.mask, RenderMask::VertexColors) != 0;
     if (!vertexColours && !colours)
         info.blendColor = colour;
+    // A colour that blends goes to the transparent pass: drawn in the opaque
+    // pass it would write depth and hide the layers behind it.
+    if (blends(colours, count, colour))
+        RenderMask::setMaskValue(info.mask, RenderMask::Transparent, 1);
 
     RenderManager* manager = renderManager();
     RenderManager::RenderData* pool = manager->registerMask(info.mask, 0, 0);
@@ -279,7 +294,7 @@ void Primitives::drawText(const M23f& transform, const std::string& text, bool u
     unsigned vertexCount = 0, indexCount = 0;
     // The z argument takes no part: text lies at the layer's depth with z 0.
     font->getRenderDataForString(shown, &vertices, &vertexCount, &indices, &indexCount, nullptr, 0, false,
-                                 Geometry::Left, true, Layer::depth(0.0f, layer));
+                                 Geometry::Center, true, Layer::depth(0.0f, layer));
     if (indexCount)
         manager->registerFace(RenderManager::AllCameras, info, vertices, vertexCount, indices, indexCount);
     delete[] vertices;

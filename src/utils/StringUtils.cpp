@@ -230,8 +230,11 @@ C readComponent(const char* p, char separator)
 template <glm::length_t N, typename C>
 void readVector(const char* text, char separator, glm::vec<N, C>& value)
 {
-    const char* p = text ? skipSpace(text) : "";
+    const char* p = text ? text : "";
     for (glm::length_t i = 0; i < N; ++i) {
+        // Blanks before a component are padding, never a component of their
+        // own: a run of them would otherwise end the component read again.
+        p = skipSpace(p);
         if (!*p) {
             value[i] = C{};
             continue;

@@ -53,7 +53,8 @@ bool saveDocument(const TiXmlDocument& document)
     printer.SetIndent("\t");
     printer.SetLineBreak("\n");
     document.Accept(&printer);
-    return File::save(document.Value(), printer.CStr(), static_cast<int>(printer.Size()));
+    // Written as one step: a crash or a full disk never leaves half a file.
+    return File::saveAtomic(document.Value(), printer.CStr(), printer.Size());
 }
 
 bool createEmptyDocument(const char* path)

@@ -20,7 +20,8 @@ bool loadDocument(TiXmlDocument& document, const char* path, bool logMissing);
 bool loadDocumentFromSaveData(TiXmlDocument& document, const char* path, bool logMissing);
 
 // Prints the document with a tab per indentation level and "\n" line breaks
-// and saves it under the document's own file name (its value).
+// and saves it under the document's own file name (its value), replacing the
+// file in one step (File::saveAtomic): on failure the old file stays.
 bool saveDocument(const TiXmlDocument& document);
 
 // Saves a document whose only content is an empty element "root" to the path.

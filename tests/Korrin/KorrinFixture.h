@@ -45,6 +45,12 @@ protected:
         System::resetCachedPaths();
         now = 1000.0;
         System::setTimeSource(&KorrinTest::clock);
+        makeApplication();
+    }
+
+    // The application object, ready to start; shut-down destroys it.
+    void makeApplication()
+    {
         korrin = Singleton<Korrin>::instance();
         korrin->setGame(&game);
         // No window, and no display to pace the frames: run them as fast as

@@ -1,5 +1,5 @@
 // The game executable in a real window: it starts, runs frames and shuts down
-// in order when asked to end (SIGTERM, SIGINT, or closing its window),
+// in order when asked to end (SIGTERM, SIGINT, both at once, or closing its window),
 // exiting with 0.
 #include "ProcessSupport.h"
 #include "common/X11TestSupport.h"
@@ -13,7 +13,7 @@ using KRN::Test::GameProcess;
 
 namespace {
 
-enum class EndBy { Sigterm, Sigint, WindowClosed };
+enum class EndBy { Sigterm, Sigint, TwoSignals, WindowClosed };
 
 class TarnvaleProcess : public ::testing::TestWithParam<EndBy> {};
 
@@ -35,6 +35,11 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
         kill(game.pid, SIGTERM);
         break;
     case EndBy::Sigint:
+        kill(game.pid, SIGINT);
+        break;
+    case EndBy::TwoSignals:
+        // As a shell or `timeout` signalling the process group: both only ask to quit.
+        kill(game.pid, SIGTERM);
         kill(game.pid, SIGINT);
         break;
     case EndBy::WindowClosed: {
@@ -76,13 +81,15 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, TarnvaleProcess,
-                         ::testing::Values(EndBy::Sigterm, EndBy::Sigint, EndBy::WindowClosed),
+                         ::testing::Values(EndBy::Sigterm, EndBy::Sigint, EndBy::TwoSignals, EndBy::WindowClosed),
                          [](const ::testing::TestParamInfo<EndBy>& info) {
                              switch (info.param) {
                              case EndBy::Sigterm:
                                  return std::string("SIGTERM");
                              case EndBy::Sigint:
                                  return std::string("SIGINT");
+                             case EndBy::TwoSignals:
+                                 return std::string("SIGTERMThenSIGINT");
                              default:
                                  return std::string("WindowClosed");
                              }

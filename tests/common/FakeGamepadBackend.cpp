@@ -1,8 +1,12 @@
 #include "common/FakeGamepadBackend.h"
 
+#include "common/TestSupport.h"
 #include "gamepad/Gamepad.h"
 
+#include <fcntl.h>
+#include <initializer_list>
 #include <memory>
+#include <unistd.h>
 
 bool FakeGamepadBackend::open(Gamepad::BackendSink& sink)
 {
@@ -121,6 +125,109 @@ Gamepad::EvdevCapabilities xpadCapabilities()
     return caps;
 }
 
-Gamepad::DeviceDescription xbox360Evdev() { return Gamepad::evdevDescribe(xpadCapabilities()); }
+namespace {
+
+void addAxes(Gamepad::EvdevCapabilities& caps, std::initializer_list<unsigned> codes, input_absinfo info)
+{
+    for (unsigned code : codes) {
+        caps.axes[code] = true;
+        caps.absInfo[code] = info;
+    }
+}
+
+} // namespace
+
+Gamepad::EvdevCapabilities sixaxisCapabilities()
+{
+    Gamepad::EvdevCapabilities caps;
+    caps.name = "Sony PLAYSTATION(R)3 Controller";
+    caps.vendor = 0x54c;
+    caps.product = 616;
+    for (unsigned code : {BTN_SELECT, BTN_THUMBL, BTN_THUMBR, BTN_START, BTN_DPAD_UP, BTN_DPAD_RIGHT, BTN_DPAD_DOWN,
+                          BTN_DPAD_LEFT, BTN_TL2, BTN_TR2, BTN_TL, BTN_TR, BTN_NORTH, BTN_EAST, BTN_SOUTH, BTN_WEST,
+                          BTN_MODE})
+        caps.keys[code] = true;
+    addAxes(caps, {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ}, {128, 0, 255, 0, 0, 0});
+    caps.absInfo[ABS_Z].value = caps.absInfo[ABS_RZ].value = 0;
+    return caps;
+}
+
+Gamepad::EvdevCapabilities dualShock4Capabilities()
+{
+    Gamepad::EvdevCapabilities caps;
+    caps.name = "Sony Computer Entertainment Wireless Controller";
+    caps.vendor = 0x54c;
+    caps.product = 1476;
+    for (unsigned code : {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_TL2, BTN_TR2, BTN_SELECT,
+                          BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR})
+        caps.keys[code] = true;
+    addAxes(caps, {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ}, {128, 0, 255, 0, 0, 0});
+    caps.absInfo[ABS_Z].value = caps.absInfo[ABS_RZ].value = 0;
+    addAxes(caps, {ABS_HAT0X, ABS_HAT0Y}, {0, -1, 1, 0, 0, 0});
+    return caps;
+}
+
+Gamepad::EvdevCapabilities rumblepad2Capabilities()
+{
+    Gamepad::EvdevCapabilities caps;
+    caps.name = "Logitech Logitech RumblePad 2 USB";
+    caps.vendor = 0x46d;
+    caps.product = 49688;
+    for (unsigned code = BTN_TRIGGER; code <= BTN_BASE6; ++code)
+        caps.keys[code] = true;
+    addAxes(caps, {ABS_X, ABS_Y, ABS_Z, ABS_RZ}, {128, 0, 255, 0, 15, 0});
+    addAxes(caps, {ABS_HAT0X, ABS_HAT0Y}, {0, -1, 1, 0, 0, 0});
+    return caps;
+}
 
 } // namespace Recorded
+
+PipedEvdevBackend::~PipedEvdevBackend()
+{
+    close();
+    for (auto& [path, fd] : writers)
+        ::close(fd);
+}
+
+void PipedEvdevBackend::addNode(const std::string& name, const Gamepad::EvdevCapabilities* caps)
+{
+    if (caps)
+        recorded[name] = *caps;
+    KRN::Test::writeFile(folder() + "/" + name, "");
+}
+
+bool PipedEvdevBackend::send(const std::string& node, uint16_t type, uint16_t code, int32_t value, long sec,
+                             long usec)
+{
+    auto it = writers.find(node);
+    if (it == writers.end())
+        return false;
+    input_event event{};
+    event.input_event_sec = sec;
+    event.input_event_usec = usec;
+    event.type = type;
+    event.code = code;
+    event.value = value;
+    return write(it->second, &event, sizeof event) == ssize_t(sizeof event);
+}
+
+int PipedEvdevBackend::openDevice(const std::string& path)
+{
+    std::string node = path.substr(path.rfind('/') + 1);
+    opened.push_back(node);
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+        return -1;
+    writers[node] = fds[1];
+    m_nodeOf[fds[0]] = node;
+    return fds[0];
+}
+
+bool PipedEvdevBackend::readCapabilities(int fd, Gamepad::EvdevCapabilities& caps)
+{
+    auto it = recorded.find(m_nodeOf[fd]);
+    if (it == recorded.end())
+        return false;
+    caps = it->second;
+    return true;
+}

@@ -53,9 +53,40 @@ inline constexpr uint32_t HatCookie = 2000;
 Gamepad::DeviceDescription pad(uint32_t productID, unsigned buttons, unsigned axes, uint32_t vendorID = 0x45e);
 // A Sixaxis: 17 buttons, 48 axes of 0 to 255 including the motion sensor (38, 40, 42).
 Gamepad::DeviceDescription sixaxis();
-// An Xbox 360 pad as Linux evdev (xpad) reports it: its capabilities and
-// the description made from them.
+// An Xbox 360 pad as Linux evdev (xpad) reports it.
 Gamepad::EvdevCapabilities xpadCapabilities();
-Gamepad::DeviceDescription xbox360Evdev();
+// Sony's pads under hid-sony: a Sixaxis (product 616, d-pad buttons, no hat)
+// and a DualShock 4 (product 1476, a hat).
+Gamepad::EvdevCapabilities sixaxisCapabilities();
+Gamepad::EvdevCapabilities dualShock4Capabilities();
+// A Logitech Rumblepad 2 under the generic HID driver: joystick buttons
+// numbered as on the pad, two sticks and a hat.
+Gamepad::EvdevCapabilities rumblepad2Capabilities();
 
 } // namespace Recorded
+
+// Device nodes are plain files in a folder; opening one hands the backend the
+// read end of a pipe the test writes input events into (send), and the
+// capabilities are recorded ones.
+class PipedEvdevBackend : public Gamepad::EvdevBackend {
+public:
+    using EvdevBackend::EvdevBackend;
+    ~PipedEvdevBackend() override;
+
+    // A node of that name in the folder, a pad with these capabilities (or,
+    // without, a node that is no input device).
+    void addNode(const std::string& name, const Gamepad::EvdevCapabilities* caps);
+    // One input event into the node's stream; false when it cannot be written.
+    bool send(const std::string& node, uint16_t type, uint16_t code, int32_t value, long sec = 0, long usec = 0);
+
+    std::map<std::string, Gamepad::EvdevCapabilities> recorded; // by node name
+    std::map<std::string, int> writers;                          // by node name
+    std::vector<std::string> opened;
+
+protected:
+    int openDevice(const std::string& path) override;
+    bool readCapabilities(int fd, Gamepad::EvdevCapabilities& caps) override;
+
+private:
+    std::map<int, std::string> m_nodeOf;
+};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ComponentSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/TestComponents.h"
 #include "core/Initializer.h"
@@ -17,24 +18,13 @@ class ComponentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Initializer::Initialize();
-        ComponentManager::init();
-        for (const auto& p : ComponentManager::pools())
-            ComponentManager::setSavedMaxAllocations(p.info->type, 0);
-        ComponentManager::recreatePools();
-        NodeManager::initScene(64);
+        startComponents(64);
         updateLog().clear();
     }
 
     void TearDown() override
     {
-        NodeManager::deleteAll();
-        for (u32 type = 0; type < ComponentManager::numComponentTypes(); ++type) {
-            std::vector<Component*> left;
-            ComponentManager::getComponents(left, type);
-            for (Component* c : left)
-                ComponentManager::freeComponent(type, c->handle);
-        }
+        releaseComponents();
         updateLog().clear();
     }
 

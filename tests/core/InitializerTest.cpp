@@ -32,6 +32,10 @@ void firstTerminator()
     Initializer::AddTerminator(&lastTerminator);
 }
 
+std::vector<std::string> g_hookRan;
+void hookPreMain() { g_hookRan.push_back("preMain"); }
+void hookPostMain() { g_hookRan.push_back("postMain"); }
+
 struct Probe {
     static inline int alive = 0;
     static inline std::vector<std::string>* log = nullptr;
@@ -81,6 +85,25 @@ TEST(Initializer, TerminatorsRunOnceInOrder)
     EXPECT_EQ(g_ran, (std::vector<std::string>{"firstTerminator", "late", "last"}));
     Initializer::Terminate();
     EXPECT_EQ(g_ran.size(), 3u);
+}
+
+TEST(Initializer, StartupHooksRunAtEveryStartUpAndAreNeverQueuedTwice)
+{
+    Initializer::AddStartupHook(&hookPreMain, &hookPostMain);
+    Initializer::Initialize();
+    Initializer::Terminate();
+    EXPECT_EQ(g_hookRan, (std::vector<std::string>{"preMain", "postMain"}));
+
+    // Queued again by the shut-down for the next start-up.
+    Initializer::Initialize();
+    Initializer::Terminate();
+    EXPECT_EQ(g_hookRan, (std::vector<std::string>{"preMain", "postMain", "preMain", "postMain"}));
+
+    // A shut-down without a start-up in between leaves one start-up hook queued.
+    g_hookRan.clear();
+    Initializer::Terminate();
+    Initializer::Initialize();
+    EXPECT_EQ(g_hookRan, (std::vector<std::string>{"postMain", "preMain"}));
 }
 
 TEST(Singleton, CreatedOnFirstUseAndDestroyedByTheTerminators)

@@ -50,32 +50,79 @@ TEST(EvdevDescribe, OnlyJoysticksAndPadsMatch)
     EXPECT_TRUE(evdevIsGamepad(stick));
 }
 
-TEST(EvdevDescribe, AxesThenButtonsInCodeOrder)
+// A generic HID pad numbers its buttons as the pad does: axes, then buttons,
+// each in code order, the hat as two plain axes.
+TEST(EvdevDescribe, GenericPadsKeepCodeOrder)
 {
-    EvdevCapabilities caps = xpadCapabilities();
-    caps.absInfo[ABS_RX].value = 1234;
-    caps.keyState[BTN_START] = true;
+    EvdevCapabilities caps = Recorded::rumblepad2Capabilities();
+    caps.absInfo[ABS_RZ].value = 200;
+    caps.keyState[BTN_BASE4] = true;
     DeviceDescription d = evdevDescribe(caps);
-    EXPECT_EQ(d.name, "Microsoft X-Box 360 pad");
-    EXPECT_EQ(d.vendorID, 0x45eu);
-    EXPECT_EQ(d.productID, 0x28eu);
+    EXPECT_EQ(d.name, "Logitech Logitech RumblePad 2 USB");
+    EXPECT_EQ(d.vendorID, 0x46du);
+    EXPECT_EQ(d.productID, 49688u);
     std::vector<uint32_t> cookies;
     for (const Element& e : d.elements)
         cookies.push_back(e.cookie);
     std::vector<uint32_t> expected;
-    for (unsigned code : {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y})
+    for (unsigned code : {ABS_X, ABS_Y, ABS_Z, ABS_RZ, ABS_HAT0X, ABS_HAT0Y})
         expected.push_back(evdevCookie(EV_ABS, uint16_t(code)));
-    for (unsigned code : {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL,
-                          BTN_THUMBR})
+    for (unsigned code = BTN_TRIGGER; code <= BTN_BASE6; ++code)
         expected.push_back(evdevCookie(EV_KEY, uint16_t(code)));
     EXPECT_EQ(cookies, expected);
-    EXPECT_EQ(d.elements[3].logicalMin, -32768);
-    EXPECT_EQ(d.elements[3].logicalMax, 32767);
-    EXPECT_EQ(d.elements[3].value, 1234);
-    EXPECT_EQ(d.elements[6].kind, ElementKind::Axis); // the hat is plain axes here
-    EXPECT_EQ(d.elements[6].logicalMin, -1);
-    EXPECT_EQ(d.elements[8 + 7].kind, ElementKind::Button);
-    EXPECT_EQ(d.elements[8 + 7].value, 1);
+    EXPECT_EQ(d.elements[3].logicalMin, 0);
+    EXPECT_EQ(d.elements[3].logicalMax, 255);
+    EXPECT_EQ(d.elements[3].value, 200);
+    EXPECT_EQ(d.elements[4].kind, ElementKind::Axis);
+    EXPECT_EQ(d.elements[4].logicalMin, -1);
+    EXPECT_EQ(d.elements[6 + 9].kind, ElementKind::Button);
+    EXPECT_EQ(d.elements[6 + 9].value, 1);
+}
+
+// Pads of the kernel's gamepad convention are laid out for the table of their
+// product: each logical button and axis at the place the table reads it.
+TEST(EvdevDescribe, ConventionPadsAreLaidOutForTheirProductsTable)
+{
+    const uint16_t gap = EvdevLayout::Gap;
+    // Xbox 360 (the table of every product not known): the d-pad from the hat
+    // at 5 to 8, Start 9, Back 10, L3 11, R3 12, LB 13, RB 14, Guide 15, A 16,
+    // B 17, X (left) 18, Y (top) 19; the triggers are axes 4 and 5.
+    EvdevLayout xpad = evdevLayout(Recorded::xpadCapabilities());
+    EXPECT_TRUE(xpad.hatButtons);
+    EXPECT_EQ(xpad.buttons, (std::vector<uint16_t>{gap, gap, gap, gap, gap, BTN_DPAD_UP, BTN_DPAD_DOWN, BTN_DPAD_LEFT,
+                                                   BTN_DPAD_RIGHT, BTN_START, BTN_SELECT, BTN_THUMBL, BTN_THUMBR,
+                                                   BTN_TL, BTN_TR, BTN_MODE, BTN_A, BTN_B, BTN_X, BTN_Y}));
+    EXPECT_EQ(xpad.axes, (std::vector<uint16_t>{ABS_X, ABS_Y, ABS_RX, ABS_RY, ABS_Z, ABS_RZ}));
+
+    // Sixaxis: the table is the identity; the face buttons go by their place,
+    // the analogue L2 and R2 are axes 14 and 15.
+    EvdevLayout sixaxis = evdevLayout(Recorded::sixaxisCapabilities());
+    EXPECT_FALSE(sixaxis.hatButtons);
+    EXPECT_EQ(sixaxis.buttons,
+              (std::vector<uint16_t>{BTN_SELECT, BTN_THUMBL, BTN_THUMBR, BTN_START, BTN_DPAD_UP, BTN_DPAD_RIGHT,
+                                     BTN_DPAD_DOWN, BTN_DPAD_LEFT, BTN_TL2, BTN_TR2, BTN_TL, BTN_TR, BTN_NORTH,
+                                     BTN_EAST, BTN_SOUTH, BTN_WEST, BTN_MODE}));
+    EXPECT_EQ(sixaxis.axes, (std::vector<uint16_t>{ABS_X, ABS_Y, ABS_RX, ABS_RY, gap, gap, gap, gap, gap, gap, gap,
+                                                   gap, gap, gap, ABS_Z, ABS_RZ}));
+
+    // DualShock 4 (the Rumblepad 2 table): no d-pad buttons there, so the hat
+    // stays two axes after the sticks, with the triggers that have no place.
+    EvdevLayout ds4 = evdevLayout(Recorded::dualShock4Capabilities());
+    EXPECT_FALSE(ds4.hatButtons);
+    EXPECT_EQ(ds4.buttons, (std::vector<uint16_t>{BTN_WEST, BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_TL, BTN_TR, BTN_TL2,
+                                                  BTN_TR2, BTN_SELECT, BTN_START, BTN_THUMBL, BTN_THUMBR, BTN_MODE}));
+    EXPECT_EQ(ds4.axes, (std::vector<uint16_t>{ABS_X, ABS_Y, ABS_RX, ABS_RY, ABS_Z, ABS_RZ, ABS_HAT0X, ABS_HAT0Y}));
+
+    // Gaps are elements no event reaches; the d-pad buttons start from the hat.
+    EvdevCapabilities held = Recorded::xpadCapabilities();
+    held.absInfo[ABS_HAT0Y].value = -1;
+    DeviceDescription d = evdevDescribe(held);
+    ASSERT_EQ(d.elements.size(), 26u);
+    EXPECT_EQ(d.elements[6].cookie, evdevCookie(EvdevGapType, 0));
+    EXPECT_EQ(d.elements[6].kind, ElementKind::Button);
+    EXPECT_EQ(d.elements[6 + 5].cookie, evdevCookie(EV_KEY, BTN_DPAD_UP));
+    EXPECT_EQ(d.elements[6 + 5].value, 1);
+    EXPECT_EQ(d.elements[6 + 6].value, 0);
 }
 
 // What the backend reported, in order.
@@ -105,50 +152,6 @@ struct RecordingSink : BackendSink {
     std::vector<Value> values;
 };
 
-// Device nodes are plain files in a temporary folder; opening one hands the
-// backend the read end of a pipe the test writes input events into, and the
-// capabilities are recorded ones.
-class PipedEvdevBackend : public EvdevBackend {
-public:
-    using EvdevBackend::EvdevBackend;
-
-    ~PipedEvdevBackend() override
-    {
-        close();
-        for (auto& [path, fd] : writers)
-            ::close(fd);
-    }
-
-    std::map<std::string, EvdevCapabilities> recorded; // by node name
-    std::map<std::string, int> writers;                 // by node name
-    std::vector<std::string> opened;
-
-protected:
-    int openDevice(const std::string& path) override
-    {
-        std::string node = path.substr(path.rfind('/') + 1);
-        opened.push_back(node);
-        int fds[2];
-        if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-            return -1;
-        writers[node] = fds[1];
-        m_nodeOf[fds[0]] = node;
-        return fds[0];
-    }
-
-    bool readCapabilities(int fd, EvdevCapabilities& caps) override
-    {
-        auto it = recorded.find(m_nodeOf[fd]);
-        if (it == recorded.end())
-            return false;
-        caps = it->second;
-        return true;
-    }
-
-private:
-    std::map<int, std::string> m_nodeOf;
-};
-
 class EvdevBackendTest : public testing::Test {
 protected:
     void SetUp() override
@@ -157,22 +160,11 @@ protected:
         backend = std::make_unique<PipedEvdevBackend>(folder);
     }
 
-    void addNode(const std::string& name, const EvdevCapabilities* caps)
-    {
-        if (caps)
-            backend->recorded[name] = *caps;
-        KRN::Test::writeFile(folder + "/" + name, "");
-    }
+    void addNode(const std::string& name, const EvdevCapabilities* caps) { backend->addNode(name, caps); }
 
     void send(const std::string& node, uint16_t type, uint16_t code, int32_t value, long sec = 0, long usec = 0)
     {
-        input_event event{};
-        event.input_event_sec = sec;
-        event.input_event_usec = usec;
-        event.type = type;
-        event.code = code;
-        event.value = value;
-        ASSERT_EQ(write(backend->writers.at(node), &event, sizeof event), ssize_t(sizeof event));
+        ASSERT_TRUE(backend->send(node, type, code, value, sec, usec));
     }
 
     std::string folder;
@@ -212,11 +204,17 @@ TEST_F(EvdevBackendTest, EventsBecomeElementValuesWithTimestamps)
     send("event0", EV_ABS, ABS_THROTTLE, 9, 13, 0); // not on this device
     send("event0", EV_SYN, SYN_REPORT, 0, 13, 0);
     send("event0", EV_KEY, BTN_A, 0, 14, 250000);
+    send("event0", EV_ABS, ABS_HAT0X, 1, 15, 0);
+    send("event0", EV_ABS, ABS_RX, 300, 16, 0);
     backend->poll();
+    // This pad's hat is its d-pad buttons: left, then left up and right down.
     EXPECT_EQ(sink.values, (std::vector<RecordingSink::Value>{
                                {100, evdevCookie(EV_KEY, BTN_A), 1, 12.5},
-                               {100, evdevCookie(EV_ABS, ABS_HAT0X), -1, 13.0},
+                               {100, evdevCookie(EV_KEY, BTN_DPAD_LEFT), 1, 13.0},
                                {100, evdevCookie(EV_KEY, BTN_A), 0, 14.25},
+                               {100, evdevCookie(EV_KEY, BTN_DPAD_LEFT), 0, 15.0},
+                               {100, evdevCookie(EV_KEY, BTN_DPAD_RIGHT), 1, 15.0},
+                               {100, evdevCookie(EV_ABS, ABS_RX), 300, 16.0},
                            }));
 }
 
@@ -237,10 +235,12 @@ TEST_F(EvdevBackendTest, DroppedEventsAreResynchronisedFromTheDeviceState)
     backend->recorded["event0"].absInfo[ABS_X].value = 1000; // unchanged since reported
     backend->recorded["event0"].absInfo[ABS_Y].value = 77;
     backend->recorded["event0"].keyState[BTN_B] = true;
+    backend->recorded["event0"].absInfo[ABS_HAT0Y].value = 1; // the d-pad's down button
     send("event0", EV_SYN, SYN_REPORT, 0, 20, 0);
     backend->poll();
     EXPECT_EQ(sink.values, (std::vector<RecordingSink::Value>{
                                {100, evdevCookie(EV_KEY, BTN_B), 1, 20.0},
+                               {100, evdevCookie(EV_KEY, BTN_DPAD_DOWN), 1, 20.0},
                                {100, evdevCookie(EV_ABS, ABS_Y), 77, 20.0},
                            }));
 }

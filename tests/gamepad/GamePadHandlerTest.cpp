@@ -16,7 +16,26 @@ using KRN::GamePadHandler;
 namespace {
 
 // Logical numbers (Joy::Button, Joy::Axis).
-enum Button : unsigned { Select = 0, DpadUp = 4, L2 = 8, L1 = 10, Triangle = 12, Cross = 14, Square = 15, PS = 16, None = 17 };
+enum Button : unsigned {
+    Select = 0,
+    L3 = 1,
+    R3 = 2,
+    Start = 3,
+    DpadUp = 4,
+    DpadRight = 5,
+    DpadDown = 6,
+    DpadLeft = 7,
+    L2 = 8,
+    R2 = 9,
+    L1 = 10,
+    R1 = 11,
+    Triangle = 12,
+    Circle = 13,
+    Cross = 14,
+    Square = 15,
+    PS = 16,
+    None = 17
+};
 enum Axis : unsigned { Lx = 0, Ly = 1, Rx = 2, Ry = 3, Unknown4 = 4, AxisL2 = 14, AxisR2 = 15, AccX = 38, AccY = 40, AccXZ = 42 };
 
 struct Recorder : GamePadHandler::Listener {
@@ -56,7 +75,7 @@ class GamePadHandlerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        backend = FakeGamepadBackend::install();
+        install();
         handler.init();
         for (unsigned i = 0; i < GamePadHandler::NumSlots; ++i)
             handler.registerInputID();
@@ -64,6 +83,9 @@ protected:
         handler.setListener(&recorder);
         handler.check();
     }
+
+    // The device layer the library reads.
+    virtual void install() { backend = FakeGamepadBackend::install(); }
 
     void TearDown() override
     {
@@ -173,6 +195,140 @@ TEST_F(GamePadHandlerTest, KnownProductsAreRemappedByTheirFamilyTable)
         EXPECT_EQ(recorder.presses.back(), (Recorder::Press{0, c.logical, false}));
         backend->unplug("pad");
         frame();
+    }
+}
+
+// Pads as Linux reports them, read from device nodes through the evdev layer.
+class LinuxPadTest : public GamePadHandlerTest {
+protected:
+    void install() override
+    {
+        Gamepad_shutdown();
+        auto piped = std::make_unique<PipedEvdevBackend>(KRN::Test::makeTempDir("linuxpads"));
+        evdev = piped.get();
+        Gamepad_setBackend(std::move(piped));
+    }
+
+    PipedEvdevBackend* evdev = nullptr;
+};
+
+struct PhysicalPress {
+    uint16_t type;
+    uint16_t code;
+    int32_t value; // pressed; 0 releases
+    unsigned logical;
+};
+
+struct PhysicalAxis {
+    uint16_t code;
+    int32_t value;
+    unsigned logical;
+    float reads;
+};
+
+struct LinuxPad {
+    const char* node;
+    Gamepad::EvdevCapabilities caps;
+    std::vector<PhysicalPress> presses;
+    std::vector<PhysicalAxis> axes;
+};
+
+// Every button gives the logical button printed on it (in the names of the
+// engine's pads), the d-pad included, and sticks and triggers read on their
+// logical axes.
+TEST_F(LinuxPadTest, RecordedPadsPressTheButtonsPrintedOnThem)
+{
+    const LinuxPad pads[] = {
+        {"event0",
+         Recorded::xpadCapabilities(),
+         {{EV_KEY, BTN_A, 1, Cross},
+          {EV_KEY, BTN_B, 1, Circle},
+          {EV_KEY, BTN_X, 1, Square},
+          {EV_KEY, BTN_Y, 1, Triangle},
+          {EV_KEY, BTN_TL, 1, L1},
+          {EV_KEY, BTN_TR, 1, R1},
+          {EV_KEY, BTN_SELECT, 1, Select},
+          {EV_KEY, BTN_START, 1, Start},
+          {EV_KEY, BTN_MODE, 1, PS},
+          {EV_KEY, BTN_THUMBL, 1, L3},
+          {EV_KEY, BTN_THUMBR, 1, R3},
+          {EV_ABS, ABS_HAT0Y, -1, DpadUp},
+          {EV_ABS, ABS_HAT0Y, 1, DpadDown},
+          {EV_ABS, ABS_HAT0X, -1, DpadLeft},
+          {EV_ABS, ABS_HAT0X, 1, DpadRight}},
+         {{ABS_X, 32767, Lx, 1.0f},
+          {ABS_Y, -32768, Ly, -1.0f},
+          {ABS_RX, 32767, Rx, 1.0f},
+          {ABS_RY, -32768, Ry, -1.0f},
+          {ABS_Z, 255, AxisL2, 1.0f},
+          {ABS_RZ, 255, AxisR2, 1.0f}}},
+        {"event1",
+         Recorded::sixaxisCapabilities(),
+         {{EV_KEY, BTN_SOUTH, 1, Cross},
+          {EV_KEY, BTN_EAST, 1, Circle},
+          {EV_KEY, BTN_NORTH, 1, Triangle},
+          {EV_KEY, BTN_WEST, 1, Square},
+          {EV_KEY, BTN_TL, 1, L1},
+          {EV_KEY, BTN_TR2, 1, R2},
+          {EV_KEY, BTN_SELECT, 1, Select},
+          {EV_KEY, BTN_START, 1, Start},
+          {EV_KEY, BTN_MODE, 1, PS},
+          {EV_KEY, BTN_THUMBR, 1, R3},
+          {EV_KEY, BTN_DPAD_UP, 1, DpadUp},
+          {EV_KEY, BTN_DPAD_LEFT, 1, DpadLeft}},
+         {{ABS_X, 255, Lx, 1.0f}, {ABS_RY, 0, Ry, -1.0f}, {ABS_Z, 255, AxisL2, 1.0f}, {ABS_RZ, 255, AxisR2, 1.0f}}},
+        {"event2",
+         Recorded::dualShock4Capabilities(),
+         {{EV_KEY, BTN_SOUTH, 1, Cross},
+          {EV_KEY, BTN_EAST, 1, Circle},
+          {EV_KEY, BTN_NORTH, 1, Triangle},
+          {EV_KEY, BTN_WEST, 1, Square},
+          {EV_KEY, BTN_TL2, 1, L2},
+          {EV_KEY, BTN_TR, 1, R1},
+          {EV_KEY, BTN_SELECT, 1, Select},
+          {EV_KEY, BTN_START, 1, Start},
+          {EV_KEY, BTN_MODE, 1, PS},
+          {EV_KEY, BTN_THUMBL, 1, L3}},
+         {{ABS_X, 0, Lx, -1.0f}, {ABS_Y, 255, Ly, 1.0f}, {ABS_RX, 255, Rx, 1.0f}, {ABS_RY, 0, Ry, -1.0f}}},
+        {"event3",
+         Recorded::rumblepad2Capabilities(),
+         {{EV_KEY, BTN_TRIGGER, 1, Square},
+          {EV_KEY, BTN_THUMB, 1, Cross},
+          {EV_KEY, BTN_THUMB2, 1, Circle},
+          {EV_KEY, BTN_TOP, 1, Triangle},
+          {EV_KEY, BTN_TOP2, 1, L1},
+          {EV_KEY, BTN_BASE, 1, L2},
+          {EV_KEY, BTN_BASE3, 1, Select},
+          {EV_KEY, BTN_BASE4, 1, Start},
+          {EV_KEY, BTN_BASE6, 1, R3}},
+         {{ABS_X, 255, Lx, 1.0f}, {ABS_Y, 0, Ly, -1.0f}, {ABS_Z, 255, Rx, 1.0f}, {ABS_RZ, 0, Ry, -1.0f}}},
+    };
+    for (const LinuxPad& pad : pads)
+        evdev->addNode(pad.node, &pad.caps);
+    detect();
+    for (unsigned slot = 0; slot < 4; ++slot) {
+        const LinuxPad& pad = pads[slot];
+        SCOPED_TRACE(pad.caps.name);
+        ASSERT_TRUE(handler.gamepadConnected(slot));
+        ASSERT_EQ(handler.gamepadType(slot), pad.caps.product);
+        for (const PhysicalPress& p : pad.presses) {
+            SCOPED_TRACE("code " + std::to_string(p.code) + " value " + std::to_string(p.value));
+            recorder.presses.clear();
+            ASSERT_TRUE(evdev->send(pad.node, p.type, p.code, p.value));
+            frame();
+            EXPECT_EQ(recorder.presses, (std::vector<Recorder::Press>{{slot, p.logical, true}}));
+            EXPECT_TRUE(handler.gamepadButton(slot, p.logical));
+            ASSERT_TRUE(evdev->send(pad.node, p.type, p.code, 0));
+            frame();
+            EXPECT_EQ(recorder.presses, (std::vector<Recorder::Press>{{slot, p.logical, true}, {slot, p.logical, false}}));
+            EXPECT_FALSE(handler.gamepadButton(slot, p.logical));
+        }
+        for (const PhysicalAxis& a : pad.axes) {
+            SCOPED_TRACE("axis " + std::to_string(a.code));
+            ASSERT_TRUE(evdev->send(pad.node, EV_ABS, a.code, a.value));
+            frame();
+            EXPECT_FLOAT_EQ(handler.gamepadAxis(slot, a.logical), a.reads);
+        }
     }
 }
 

@@ -124,19 +124,19 @@ TEST_F(GamepadLibraryTest, HatIsTwoAxesAfterThePrecedingAxisAndReportsOnlyChange
 
 TEST_F(GamepadLibraryTest, EvdevHatIsTwoPlainAxes)
 {
-    backend->plug("xbox", Recorded::xbox360Evdev());
+    backend->plug("rumblepad", Gamepad::evdevDescribe(Recorded::rumblepad2Capabilities()));
     Gamepad_pumpEvents();
-    Gamepad_device* pad = device("xbox");
+    Gamepad_device* pad = device("rumblepad");
     ASSERT_NE(pad, nullptr);
-    EXPECT_EQ(pad->numAxes, 8u);
-    EXPECT_EQ(pad->numButtons, 11u);
-    // ABS_HAT0X and ABS_HAT0Y follow the six analogue axes, each -1..1.
-    backend->value("xbox", Gamepad::evdevCookie(EV_ABS, ABS_HAT0X), -1);
-    backend->value("xbox", Gamepad::evdevCookie(EV_ABS, ABS_HAT0Y), 1);
+    EXPECT_EQ(pad->numAxes, 6u);
+    EXPECT_EQ(pad->numButtons, 12u);
+    // ABS_HAT0X and ABS_HAT0Y follow the four analogue axes, each -1..1.
+    backend->value("rumblepad", Gamepad::evdevCookie(EV_ABS, ABS_HAT0X), -1);
+    backend->value("rumblepad", Gamepad::evdevCookie(EV_ABS, ABS_HAT0Y), 1);
     Gamepad_pumpEvents();
-    EXPECT_EQ(pad->axisStates[6], -1.0f);
-    EXPECT_EQ(pad->axisStates[7], 1.0f);
-    EXPECT_EQ(pad->axisStates[0], Gamepad_scaleAxis(0, -32768, 32767));
+    EXPECT_EQ(pad->axisStates[4], -1.0f);
+    EXPECT_EQ(pad->axisStates[5], 1.0f);
+    EXPECT_EQ(pad->axisStates[0], Gamepad_scaleAxis(128, 0, 255));
 }
 
 TEST_F(GamepadLibraryTest, AxisRangeWidensToValuesBeyondIt)

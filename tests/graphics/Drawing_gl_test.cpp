@@ -14,6 +14,7 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,55 @@ using KRN::Test::DrawingGL;
 const V4f Red(1, 0, 0, 1), Green(0, 1, 0, 1), Blue(0, 0, 1, 1);
 const Pixel RedPixel{255, 0, 0, 255}, GreenPixel{0, 255, 0, 255}, BluePixel{0, 0, 255, 255},
     BlackPixel{0, 0, 0, 255};
+
+// Vertex program of the test shaders: positions through the camera's matrix,
+// texture coordinates passed on.
+const char* const PassVertex = R"(#version 120
+uniform mat4 u_mvpMtx;
+attribute vec3 a_position;
+attribute vec2 a_texcoord;
+varying vec2 v_texcoord;
+void main() { v_texcoord = a_texcoord; gl_Position = u_mvpMtx * vec4(a_position, 1.0); }
+)";
+
+// A shader of the vertex program above and the fragment source, and a
+// material on it, both under `name`; unloaded again when it goes.
+class TestMaterial {
+public:
+    TestMaterial(const char* name, const char* fragment, const char* shaderAttributes = "")
+        : m_name(FixedSymbolize(name))
+    {
+        const std::string folder = KRN::Test::makeTempDir("drawingshaders") + "/";
+        KRN::Test::writeFile(folder + "pass.vsh", PassVertex);
+        KRN::Test::writeFile(folder + name + ".fsh", fragment);
+        const std::string shaderXml = std::string("<shader vertexProgram=\"pass.vsh\" fragmentProgram=\"") + name +
+                                      ".fsh\" " + shaderAttributes + "/>";
+        KRN::Test::XmlElement shaderElement(shaderXml.c_str());
+        std::unique_ptr<Shader::Def> shaderDef(
+            shaders()->createDefFromXml(shaderElement.get(), folder.c_str(), folder.c_str()));
+        shaders()->load(m_name, shaderDef.get());
+        const std::string materialXml = std::string("<material enableBlending=\"false\" shader=\"") + name + "\"/>";
+        KRN::Test::XmlElement materialElement(materialXml.c_str());
+        std::unique_ptr<Material::Def> materialDef(materials()->createDefFromXml(materialElement.get()));
+        m_material = materials()->load(m_name, materialDef.get());
+    }
+    ~TestMaterial()
+    {
+        materials()->unload(m_name);
+        shaders()->unload(m_name);
+    }
+    TestMaterial(const TestMaterial&) = delete;
+    TestMaterial& operator=(const TestMaterial&) = delete;
+
+    Material* get() const { return m_material; }
+
+private:
+    static ShaderManager* shaders() { return Singleton<ShaderManager>::instance(); }
+    static MaterialManager* materials() { return Singleton<MaterialManager>::instance(); }
+
+    FixedSymbol m_name;
+    Material* m_material = nullptr;
+};
 
 TEST_F(DrawingGL, RedBoxOnALayerAppearsThroughCamera1)
 {
@@ -307,7 +357,9 @@ TEST_F(DrawingGL, SaturatedMaterialKeysStillBindEachMaterial)
     EXPECT_EQ(at(26, 26), RedPixel);
 }
 
-TEST_F(DrawingGL, PostProcessingRendersThroughTheFramebufferToTheScreen)
+// Post-processing on `path` through `materials`, with the stand-in sprite
+// nodes; the cameras must be loaded. The sprite node of camera1, or null.
+Node* startPostProcessing(RenderManager* manager, const std::vector<FixedSymbol>& materials, uint32_t path)
 {
     RenderChain::spriteNodes().createFromTemplate = [](const char*, const char* name) {
         Node* node = NodeManager::create(name, FixedSymbol());
@@ -315,13 +367,17 @@ TEST_F(DrawingGL, PostProcessingRendersThroughTheFramebufferToTheScreen)
         node->updatePathName(false);
         return node->addComponent(FixedSymbolize("CountingSprite")) ? node : nullptr;
     };
-    ASSERT_NE(loadCameras(), nullptr);
-    manager->setPostProcessingMaterials({FixedSymbolize("textured")});
-    manager->setPostProcessingPath(0);
+    manager->setPostProcessingMaterials(materials);
+    manager->setPostProcessingPath(path);
     manager->setPostProcessing(true);
     manager->predraw();
+    return NodeManager::getNode(Symbolize(("pp_camera1_" + std::to_string(path)).c_str()));
+}
 
-    Node* node = NodeManager::getNode(Symbolize("pp_camera1_0"));
+TEST_F(DrawingGL, PostProcessingRendersThroughTheFramebufferToTheScreen)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    Node* node = startPostProcessing(manager, {FixedSymbolize("textured")}, 0);
     ASSERT_NE(node, nullptr);
     ASSERT_NE(NodeManager::getNode(Symbolize("pp_KorrinDirectorsCam_0")), nullptr);
     auto* sprite = node->getComponent<KRN::Test::CountingSprite>();
@@ -366,6 +422,212 @@ TEST_F(DrawingGL, PostProcessingWithoutASpriteDrawsNothingForTheCamera)
     drawFrame();
     EXPECT_EQ(at(32, 32), BlackPixel);
     EXPECT_EQ(manager->getCamera("camera1")->renderer()->faceCount(), 0u);
+}
+
+// Frames follow one another on the same screen: the second shows only its
+// own faces, and what blends blends over that frame's layers, not the last
+// frame's picture.
+TEST_F(DrawingGL, EachFrameStartsFromAClearedScreen)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    box(V2f(-30, 2), V2f(-2, 30), Red, Layer::Main);
+    drawFrame();
+    ASSERT_EQ(at(10, 50), RedPixel);
+
+    box(V2f(2, -30), V2f(30, -2), Green, Layer::Main);
+    box(V2f(-30, 2), V2f(-2, 30), V4f(0, 0, 1, 0.5f), Layer::Front);
+    drawFrame();
+    const Pixel blended = at(10, 50);
+    EXPECT_EQ(blended[0], 0);
+    EXPECT_NEAR(blended[2], 128, 2);
+    EXPECT_EQ(at(50, 10), GreenPixel);
+}
+
+TEST_F(DrawingGL, EachFrameStartsFromAClearedFramebufferWithPostProcessing)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    Node* node = startPostProcessing(manager, {FixedSymbolize("textured")}, 0);
+    ASSERT_NE(node, nullptr);
+    auto* sprite = node->getComponent<KRN::Test::SpriteRenderer>();
+    box(V2f(-30, 2), V2f(-2, 30), Red, Layer::Main);
+    sprite->registerQuad();
+    drawFrame();
+    ASSERT_EQ(at(10, 50), RedPixel);
+
+    box(V2f(2, -30), V2f(30, -2), Green, Layer::Main);
+    sprite->registerQuad();
+    drawFrame();
+    EXPECT_EQ(at(10, 50), BlackPixel);
+    EXPECT_EQ(at(50, 10), GreenPixel);
+    glBindFramebuffer(GL_FRAMEBUFFER, manager->renderChain()->framebuffer(manager->getCamera("camera1"))->framebufferName());
+    EXPECT_EQ(at(10, 50), BlackPixel);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// A face whose mask alone was given its material and texture is drawn with
+// them; a mask changed after RenderInfo kept its ids draws what the mask says.
+TEST_F(DrawingGL, FacesSetUpThroughTheMaskAloneAreDrawn)
+{
+    Camera2D* camera = loadCameras();
+    ASSERT_NE(camera, nullptr);
+    MaterialManager* materials = Singleton<MaterialManager>::instance();
+    Material* flat = materials->get(FixedSymbolize("flatVColored"));
+    Material* textured = materials->get(FixedSymbolize("textured"));
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char blue[4] = {0, 0, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, blue);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    RenderInfo green = DefaultRenderInfo();
+    RenderMask::setMaskValue(green.mask, RenderMask::LayerId, Layer::Main);
+    RenderMask::setMaskValue(green.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
+    green.setMaterial(textured);
+    RenderMask::setMaterial(green.mask, flat);
+    const float q[4 * 7] = {-20, -20, 0.5f, 0, 1, 0, 1, -20, -10, 0.5f, 0, 1, 0, 1,
+                            -10, -20, 0.5f, 0, 1, 0, 1, -10, -10, 0.5f, 0, 1, 0, 1};
+    manager->registerMask(green.mask, 0, 0);
+    manager->registerFace(RenderManager::AllCameras, green, q, 4);
+
+    RenderInfo image = DefaultRenderInfo();
+    RenderMask::setMaskValue(image.mask, RenderMask::LayerId, Layer::Main);
+    RenderMask::setMaskValue(image.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
+    RenderMask::setMaterial(image.mask, textured);
+    RenderMask::setTexture(image.mask, texture);
+    // The texel's centre everywhere: a clamped border takes no part.
+    const float t[4 * 5] = {10, 10, 0.5f, 0.5f, 0.5f, 10, 20, 0.5f, 0.5f, 0.5f,
+                            20, 10, 0.5f, 0.5f, 0.5f, 20, 20, 0.5f, 0.5f, 0.5f};
+    manager->registerMask(image.mask, 0, 0);
+    manager->registerFace(RenderManager::AllCameras, image, t, 4);
+
+    drawFrame();
+    EXPECT_EQ(at(17, 17), GreenPixel);
+    EXPECT_EQ(at(47, 47), BluePixel);
+    glDeleteTextures(1, &texture);
+}
+
+// The most texture changes of one draw range, however many buckets it spans.
+TEST_F(DrawingGL, TextureChangesAreCountedOverTheWholeDrawRange)
+{
+    Camera2D* camera = loadCameras();
+    Material* material = Singleton<MaterialManager>::instance()->get(FixedSymbolize("textured"));
+    uint32_t texture = 0;
+    glGenTextures(1, &texture);
+    for (uint32_t layer : {Layer::Back01, Layer::Main, Layer::Front}) {
+        RenderInfo info = DefaultRenderInfo();
+        RenderMask::setMaskValue(info.mask, RenderMask::LayerId, layer);
+        RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLES);
+        info.setMaterial(material);
+        info.setTexture(texture);
+        manager->registerMask(info.mask, 0, 0);
+        const float vertices[3 * 5] = {};
+        manager->registerFace(RenderManager::AllCameras, info, vertices, 3);
+    }
+    manager->draw();
+    // The opaque pass draws layers 38 down to 0 as one range: three buckets, a bind each.
+    EXPECT_EQ(camera->renderer()->maxTextureChanges(), 3u);
+    glDeleteTextures(1, &texture);
+}
+
+// A secondary camera draws every layer back to front without depth test and
+// leaves out the editor overlay.
+TEST_F(DrawingGL, SecondaryCameraDrawsInRegistrationAndLayerOrderWithoutDepthTest)
+{
+    configure("camera1", "secondary", "true");
+    Camera2D* camera = loadCameras();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(camera->secondary());
+    auto faces = [&] {
+        box(V2f(-4, -4), V2f(4, 4), Green, Layer::Front, 0.0f);
+        box(V2f(-10, -10), V2f(10, 10), Red, Layer::Main, 15.0f); // nearer than the next one
+        box(V2f(-10, -10), V2f(10, -6), Blue, Layer::Main, 0.0f);
+        box(V2f(20, 20), V2f(30, 30), Green, Layer::UIEditorWorld);
+    };
+    faces();
+    drawFrame();
+    EXPECT_EQ(at(32, 32), GreenPixel); // the front layer last
+    EXPECT_EQ(at(32, 24), BluePixel);  // registered last on its layer, though farther
+    EXPECT_EQ(at(57, 57), BlackPixel); // no editor overlay
+
+    // The same faces through a primary camera: the depth test decides.
+    camera->setSecondary(false);
+    faces();
+    drawFrame();
+    EXPECT_EQ(at(32, 32), GreenPixel);
+    EXPECT_EQ(at(32, 24), RedPixel);
+    EXPECT_EQ(at(57, 57), GreenPixel);
+}
+
+// On path 1 with one post-processing material in use the interface is drawn
+// into the framebuffer and reaches the screen through the composite.
+TEST_F(DrawingGL, PostProcessingPathOneDrawsTheInterfaceIntoTheFramebuffer)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    Node* node = startPostProcessing(manager, {FixedSymbolize("textured"), FixedSymbolize("textured")}, 1);
+    ASSERT_NE(node, nullptr);
+    auto* sprite = node->getComponent<KRN::Test::SpriteRenderer>();
+    box(V2f(-30, 2), V2f(-2, 30), Red, Layer::Main);
+    box(V2f(10, -20), V2f(20, -10), Blue, Layer::UI);
+    sprite->registerQuad();
+    drawFrame();
+    EXPECT_EQ(at(10, 50), RedPixel);
+    EXPECT_EQ(at(47, 17), BluePixel);
+    glBindFramebuffer(GL_FRAMEBUFFER, manager->renderChain()->framebuffer(manager->getCamera("camera1"))->framebufferName());
+    EXPECT_EQ(at(10, 50), RedPixel);
+    EXPECT_EQ(at(47, 17), BluePixel);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// The post-processing material that declares "u_textureSize" gets the
+// camera's framebuffer size, and its shader sees it.
+TEST_F(DrawingGL, PostProcessingMaterialGetsTheFramebufferSize)
+{
+    TestMaterial size("ppTextureSize",
+                      "uniform vec2 u_textureSize;\n"
+                      "void main() { gl_FragColor = vec4(u_textureSize / 255.0, 0.0, 1.0); }\n",
+                      "u_textureSize=\"V2f\"");
+    ASSERT_NE(size.get(), nullptr);
+    // The framebuffer is as large as the screen the camera draws to.
+    Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 48));
+    ASSERT_NE(loadCameras(), nullptr);
+    Node* node = startPostProcessing(manager, {FixedSymbolize("ppTextureSize")}, 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(*size.get()->parameter(FixedSymbolize("u_textureSize"))->valueAs<V2f>(), V2f(64, 48));
+    node->getComponent<KRN::Test::SpriteRenderer>()->registerQuad();
+    drawFrame();
+    EXPECT_EQ(at(32, 24), (Pixel{64, 48, 0, 255}));
+}
+
+// A face with an owner hands the owner's component handle to "u_id".
+TEST_F(DrawingGL, OwnerHandleReachesTheShaderAsUId)
+{
+    TestMaterial ids("ownerId", "uniform int u_id;\n"
+                                "void main() {\n"
+                                "    float id = float(u_id);\n"
+                                "    gl_FragColor = vec4(mod(id, 256.0), mod(floor(id / 256.0), 256.0),\n"
+                                "                        mod(floor(id / 65536.0), 256.0), 255.0) / 255.0;\n"
+                                "}\n");
+    ASSERT_NE(ids.get(), nullptr);
+    ASSERT_NE(loadCameras(), nullptr);
+    Node* node = nodeAt("owner", V2f(0, 0));
+    auto* owner = static_cast<KRN::Test::SpriteRenderer*>(node->addComponent(FixedSymbolize("SpriteRenderer")));
+    ASSERT_NE(owner, nullptr);
+    const uint32_t id = uint32_t(owner->handle.value());
+    ASSERT_LT(id, 1u << 24);
+
+    RenderInfo info = DefaultRenderInfo();
+    RenderMask::setMaskValue(info.mask, RenderMask::LayerId, Layer::Main);
+    RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
+    info.setMaterial(ids.get());
+    info.owner = owner;
+    const float q[4 * 5] = {-8, -8, 0.5f, 0, 0, -8, 8, 0.5f, 0, 1, 8, -8, 0.5f, 1, 0, 8, 8, 0.5f, 1, 1};
+    manager->registerMask(info.mask, 0, 0);
+    manager->registerFace(RenderManager::AllCameras, info, q, 4);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), (Pixel{int(id & 255u), int((id >> 8) & 255u), int((id >> 16) & 255u), 255}));
+    EXPECT_EQ(owner->preRenders, 1);
+    EXPECT_EQ(owner->postRenders, 1);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "common/GLTestContext.h"
 #include "platform/System.h"
 
-#include <SOIL/SOIL.h>
+#include <stb_image.h>
 
 #include <cstdlib>
 #include <string>
@@ -104,7 +104,7 @@ TEST_F(FontDrawing, DrawnTextIsTheGlyphCoverageOfThePage)
     const std::vector<int> drawn = draw(vertices, indices, glyphs);
 
     int width = 0, height = 0, channels = 0;
-    unsigned char* page = SOIL_load_image(pagePath.c_str(), &width, &height, &channels, SOIL_LOAD_RGBA);
+    unsigned char* page = stbi_load(pagePath.c_str(), &width, &height, &channels, 4);
     ASSERT_NE(page, nullptr);
     auto coverage = [&](int x, int y) { return int(page[(size_t(y) * width + x) * 4 + 3]); };
 
@@ -125,7 +125,7 @@ TEST_F(FontDrawing, DrawnTextIsTheGlyphCoverageOfThePage)
                 expected[size_t(row) * Width + x] = coverage(pageX + i, pageY + j);
             }
     }
-    SOIL_free_image_data(page);
+    stbi_image_free(page);
     for (size_t p = 0; p < drawn.size(); ++p) {
         if (owners[p] > 1)
             continue;

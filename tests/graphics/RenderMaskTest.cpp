@@ -150,6 +150,37 @@ TEST(RenderInfo, KeepsTheTrueIdsBesideTheSaturatedMask)
     EXPECT_EQ(face.mask, info.mask);
 }
 
+// What a face draws with: its mask's keys, unless a kept id stands behind a
+// saturated key or equals the key.
+TEST(RenderInfo, FacesDrawWithTheKeptIdOnlyWhereTheMaskAgreesOrSaturated)
+{
+    struct Case {
+        const char* what;
+        uint64_t materialKey;
+        uint32_t keptMaterial;
+        uint32_t material;
+        uint64_t textureKey;
+        uint32_t keptTexture;
+        uint32_t texture;
+    };
+    const uint32_t none = RenderInfo::NoMaterial;
+    const Case cases[] = {
+        {"set through the mask alone", 12, none, 12, 40, 0, 40},
+        {"set through RenderInfo", 12, 12, 12, 40, 40, 40},
+        {"saturated, kept beside", 5000, 3000, 3000, 70000, 70000, 70000},
+        {"changed through the mask afterwards", 5, 12, 5, 7, 40, 7},
+        {"untextured afterwards", 5, 12, 5, 0, 40, 0},
+        {"never set", 0, none, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint64_t mask = 0;
+        RenderMask::setMaskValue(mask, RenderMask::MaterialId, c.materialKey);
+        RenderMask::setMaskValue(mask, RenderMask::TextureId, c.textureKey);
+        EXPECT_EQ(trueMaterialId(mask, c.keptMaterial), c.material) << c.what;
+        EXPECT_EQ(trueTexture(mask, c.keptTexture), c.texture) << c.what;
+    }
+}
+
 TEST(RenderInfo, DefaultIsIdentityWhiteAndEmpty)
 {
     RenderInfo info = DefaultRenderInfo();

@@ -2,10 +2,13 @@
 #include "graphics/Texture.h"
 
 #include "common/TestSupport.h"
+#include "graphics/ImageWriters.h"
 #include "graphics/TextureManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,119 @@ TEST(TextureDecoding, UnreadableFilesFailAndNoPathLoadsNothing)
     EXPECT_TRUE(texture.loadFromFile(""));
     EXPECT_TRUE(texture.loadFromFile(nullptr));
     EXPECT_EQ(texture.bitmap(), nullptr);
+}
+
+// Images of every kind that painting programs and web tools write, made here
+// from known pixels: each decodes to its size, its own channel count and its
+// pixels (JPEG within rounding).
+using KRN::Test::Image;
+
+Image pattern(uint32_t width, uint32_t height, int channels)
+{
+    Image image{width, height, channels, {}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                image.pixels.push_back(uint8_t((x * 37 + y * 91 + uint32_t(c) * 53) % 256));
+    return image;
+}
+
+// A few colours, for palettes.
+Image fourColours(int channels)
+{
+    static const uint8_t colours[4][4] = {{255, 0, 0, 255}, {0, 128, 0, 128}, {0, 0, 255, 0}, {250, 240, 10, 255}};
+    Image image{6, 5, channels, {}};
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            for (int c = 0; c < channels; ++c)
+                image.pixels.push_back(colours[(x + 2 * y) % 4][c]);
+    return image;
+}
+
+// Flat 8 x 8 blocks, which JPEG keeps up to rounding.
+Image blocks(int channels)
+{
+    static const uint8_t colours[4][3] = {{200, 40, 40}, {30, 160, 60}, {60, 70, 220}, {128, 128, 128}};
+    Image image{16, 16, channels, {}};
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            for (int c = 0; c < channels; ++c)
+                image.pixels.push_back(colours[(x / 8) + 2 * (y / 8)][channels == 1 ? 0 : c]);
+    return image;
+}
+
+struct KindCase {
+    const char* name;
+    Image image;
+    std::string file;
+    int tolerance;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
+class ImageKinds : public testing::TestWithParam<KindCase> {};
+
+TEST_P(ImageKinds, DecodeToTheirSizeChannelsAndPixels)
+{
+    const KindCase& c = GetParam();
+    const std::string path = KRN::Test::makeTempDir("imagekinds") + "/" + c.name;
+    KRN::Test::writeFile(path, c.file);
+    Texture texture;
+    ASSERT_TRUE(texture.loadFromFile(path.c_str()));
+    ASSERT_EQ(texture.width(), c.image.width);
+    ASSERT_EQ(texture.height(), c.image.height);
+    ASSERT_EQ(texture.numChannels(), c.image.channels);
+    const std::vector<int> decoded = bytesOf(texture);
+    int worst = 0;
+    for (size_t i = 0; i < decoded.size(); ++i)
+        worst = std::max(worst, std::abs(decoded[i] - int(c.image.pixels[i])));
+    EXPECT_LE(worst, c.tolerance);
+}
+
+using namespace KRN::Test;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImageKinds,
+    testing::Values(KindCase{"grey.png", pattern(7, 5, 1), pngFile(pattern(7, 5, 1)), 0},
+                    KindCase{"greyalpha.png", pattern(7, 5, 2), pngFile(pattern(7, 5, 2)), 0},
+                    KindCase{"rgb.png", pattern(7, 5, 3), pngFile(pattern(7, 5, 3)), 0},
+                    KindCase{"rgba.png", pattern(7, 5, 4), pngFile(pattern(7, 5, 4)), 0},
+                    KindCase{"palette.png", fourColours(3), palettePngFile(fourColours(3)), 0},
+                    KindCase{"palettealpha.png", fourColours(4), palettePngFile(fourColours(4)), 0},
+                    KindCase{"interlaced.png", pattern(11, 9, 4), pngFile(pattern(11, 9, 4), PngForm::Interlaced), 0},
+                    KindCase{"interlacedgrey.png", pattern(3, 10, 1), pngFile(pattern(3, 10, 1), PngForm::Interlaced),
+                             0},
+                    KindCase{"sixteen.png", pattern(7, 5, 3), pngFile(pattern(7, 5, 3), PngForm::Sixteen), 0},
+                    KindCase{"sixteenalpha.png", pattern(4, 3, 4), pngFile(pattern(4, 3, 4), PngForm::Sixteen), 0},
+                    KindCase{"baseline.jpg", blocks(3), jpegFile(blocks(3), false), 3},
+                    KindCase{"progressive.jpg", blocks(3), jpegFile(blocks(3), true), 3},
+                    KindCase{"progressivegrey.jpg", blocks(1), jpegFile(blocks(1), true), 1},
+                    KindCase{"image.bmp", pattern(5, 3, 3), bmpFile(pattern(5, 3, 3)), 0},
+                    KindCase{"image.tga", pattern(5, 3, 4), tgaFile(pattern(5, 3, 4)), 0}));
+
+// Broken images fail cleanly: no crash, no bitmap, no huge allocation.
+TEST(TextureDecoding, BrokenImagesFail)
+{
+    const std::string folder = KRN::Test::makeTempDir("brokenimages");
+    const std::string png = pngFile(pattern(40, 30, 4));
+    const std::string jpeg = jpegFile(blocks(3), true);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.png", ""},
+        {"truncated.png", png.substr(0, png.size() / 2)},
+        {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2)},
+        {"huge.png", pngHeaderOnly(100000, 100000)},
+        {"hugegrey.png", pngHeaderOnly(100000, 1)},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        KRN::Test::writeFile(path, c.bytes);
+        Texture texture;
+        EXPECT_FALSE(texture.loadFromFile(path.c_str())) << c.name;
+        EXPECT_EQ(texture.bitmap(), nullptr) << c.name;
+    }
 }
 
 TEST(TextureFrames, FourByTwoGridGivesEightFramesRowByRow)

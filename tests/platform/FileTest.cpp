@@ -177,3 +177,46 @@ TEST_F(FileTest, LastModifiedAndExists)
     EXPECT_TRUE(File::remove(path("f").c_str()));
     EXPECT_FALSE(File::remove(path("f").c_str()));
 }
+
+TEST_F(FileTest, AtomicSaveReplacesTheFileAndLeavesNoTemporaryFile)
+{
+    KRN::Test::writeFile(path("save.xml"), "old and longer content");
+    ASSERT_TRUE(File::saveAtomic(path("save.xml").c_str(), "new", 3));
+    EXPECT_EQ(KRN::Test::readFile(path("save.xml")), "new");
+    EXPECT_FALSE(fs::exists(File::atomicTempPath(path("save.xml").c_str())));
+    // An empty file is a file too; a fresh name is created.
+    ASSERT_TRUE(File::saveAtomic(path("fresh").c_str(), "", 0));
+    EXPECT_TRUE(fs::exists(path("fresh")));
+    EXPECT_EQ(fs::file_size(path("fresh")), 0u);
+    // A leftover temporary file from an earlier crash is simply overwritten.
+    KRN::Test::writeFile(File::atomicTempPath(path("save.xml").c_str()), "half a fi");
+    ASSERT_TRUE(File::saveAtomic(path("save.xml").c_str(), "again", 5));
+    EXPECT_EQ(KRN::Test::readFile(path("save.xml")), "again");
+    EXPECT_FALSE(fs::exists(File::atomicTempPath(path("save.xml").c_str())));
+}
+
+TEST_F(FileTest, AFailedAtomicSaveKeepsTheOldFile)
+{
+    KRN::Test::writeFile(path("save.xml"), "old");
+    // Something that is not a file stands where the temporary file goes.
+    fs::create_directory(File::atomicTempPath(path("save.xml").c_str()));
+    EXPECT_FALSE(File::saveAtomic(path("save.xml").c_str(), "new", 3));
+    EXPECT_EQ(KRN::Test::readFile(path("save.xml")), "old");
+
+    // A folder in the file's own place cannot be replaced; the temporary file goes again.
+    fs::create_directory(path("folder"));
+    EXPECT_FALSE(File::saveAtomic(path("folder").c_str(), "new", 3));
+    EXPECT_TRUE(fs::is_directory(path("folder")));
+    EXPECT_FALSE(fs::exists(File::atomicTempPath(path("folder").c_str())));
+
+    EXPECT_FALSE(File::saveAtomic(path("missing/sub.xml").c_str(), "new", 3));
+    EXPECT_FALSE(File::saveAtomic(nullptr, "new", 3));
+    EXPECT_FALSE(File::saveAtomic(path("x").c_str(), nullptr, 3));
+}
+
+TEST_F(FileTest, AtomicTemporaryNamesAreRecognised)
+{
+    EXPECT_TRUE(File::isAtomicTempName(File::atomicTempPath("user.uo.xml")));
+    EXPECT_FALSE(File::isAtomicTempName("user.uo.xml"));
+    EXPECT_FALSE(File::isAtomicTempName(".tmp"));
+}

@@ -2,6 +2,8 @@
 // primitive, layer, depth, colour) and what they show on the screen.
 #include "graphics/DrawingGLTest.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -77,9 +79,14 @@ TEST_F(PrimitivesTest, SolidBoxWithOutlineIsAHalfColourFillThenTheOutlineAbove)
     Primitives::drawSolidAABB(V2f(0, 0), V2f(2, 2), M23f(1.0f), Red, true, Layer::Main, 3.0f);
     const std::vector<FaceInfo> all = faces();
     ASSERT_EQ(all.size(), 2u);
-    const std::vector<float> fill = verticesOf(all[0]), outline = verticesOf(all[1]);
-    EXPECT_EQ(key(all[0], RenderMask::Primitive), 6u);
-    EXPECT_EQ(key(all[1], RenderMask::Primitive), 2u);
+    // The translucent fill files into a bucket of the transparent pass, after the outline's.
+    const FaceInfo& fillFace = all[1];
+    const FaceInfo& outlineFace = all[0];
+    const std::vector<float> fill = verticesOf(fillFace), outline = verticesOf(outlineFace);
+    EXPECT_EQ(key(fillFace, RenderMask::Primitive), 6u);
+    EXPECT_EQ(key(outlineFace, RenderMask::Primitive), 2u);
+    EXPECT_EQ(key(fillFace, RenderMask::Transparent), 1u);
+    EXPECT_EQ(key(outlineFace, RenderMask::Transparent), 0u);
     EXPECT_EQ(std::vector<float>(fill.begin() + 2, fill.begin() + 7),
               (std::vector<float>{Layer::depth(3.0f, Layer::Main), 0.5f, 0, 0, 0.5f}));
     EXPECT_EQ(std::vector<float>(outline.begin() + 2, outline.begin() + 7),
@@ -167,7 +174,7 @@ std::vector<int> litPixels()
 
 TEST_F(PrimitivesTest, TextInTheDefaultFontShowsAndUpperCaseShowsCapitals)
 {
-    const M23f place(0.5f, 0.0f, 0.0f, 0.5f, -30.0f, -10.0f);
+    const M23f place(0.5f, 0.0f, 0.0f, 0.5f, 0.0f, -10.0f);
     Primitives::drawText(place, "Ab", false, FixedSymbolize("defaultFont"), Layer::Main, 8.0f, V4f(1));
     ASSERT_EQ(faces().size(), 1u);
     EXPECT_EQ(key(faces()[0], RenderMask::Indexed), 1u);
@@ -189,6 +196,39 @@ TEST_F(PrimitivesTest, TextInTheDefaultFontShowsAndUpperCaseShowsCapitals)
     // Only a font loaded under exactly that name.
     Primitives::drawText(place, "ab", true, FixedSymbolize("noSuchFont"), Layer::Main, 8.0f, V4f(1));
     EXPECT_TRUE(faces().empty());
+}
+
+// Debug text is centred on the origin of its transform.
+TEST_F(PrimitivesTest, TextIsCentredOnItsPlace)
+{
+    Primitives::drawText(M23f(0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f), "Ab", false, FixedSymbolize("defaultFont"),
+                         Layer::Main, 8.0f, V4f(1));
+    drawFrame();
+    const std::vector<int> lit = litPixels();
+    ASSERT_GT(lit.size(), 20u);
+    int left = 64, right = -1;
+    for (int i : lit) {
+        left = std::min(left, i % 64);
+        right = std::max(right, i % 64);
+    }
+    EXPECT_LT(left, 32);
+    EXPECT_GT(right, 32);
+    EXPECT_NEAR((left + right) / 2.0, 32.0, 2.0);
+}
+
+// A translucent fill goes to the transparent pass: the layers behind it show
+// through it instead of failing the depth test it would have written.
+TEST_F(PrimitivesTest, TranslucentFillShowsTheLayerBehindIt)
+{
+    Primitives::drawSolidAABB(V2f(-8, -8), V2f(8, 8), M23f(1.0f), V4f(0, 0, 1, 1), true, Layer::Front, 3.0f);
+    box(V2f(-20, -20), V2f(20, 20), Red, Layer::Main);
+    drawFrame();
+    // Half blue at half alpha over red.
+    const std::array<int, 4> mixed = at(32, 32);
+    EXPECT_NEAR(mixed[0], 128, 2);
+    EXPECT_EQ(mixed[1], 0);
+    EXPECT_NEAR(mixed[2], 64, 2);
+    EXPECT_EQ(at(14, 14), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
 } // namespace

@@ -115,6 +115,25 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{PropertyType::Sound, "boom", "boom"}, TextCase{PropertyType::Angle, "90", "90.0"},
         TextCase{55, "dynamic", "dynamic"}, TextCase{55, "Dynamic", "static"}, TextCase{58, "Line", "Line"}));
 
+// Vectors typed by hand: runs of blanks between, before and after the
+// components are padding, for every vector type.
+INSTANTIATE_TEST_SUITE_P(
+    VectorsWithRunsOfBlanks, ValueTextForms,
+    ::testing::Values(TextCase{PropertyType::V3f, "1  2  3", "1.0 2.0 3.0"},
+                      TextCase{PropertyType::V3f, "  1 2   3  ", "1.0 2.0 3.0"},
+                      TextCase{PropertyType::V2f, "1    2", "1.0 2.0"},
+                      TextCase{PropertyType::V4f, " 1  2  3  4 ", "1.0 2.0 3.0 4.0"},
+                      TextCase{PropertyType::Vec3f, "1   2   3", "1.0 2.0 3.0"},
+                      TextCase{PropertyType::Color4f, "0.5  0.25  1  0.75", "0.5 0.25 1.0 0.75"},
+                      TextCase{PropertyType::V2u, "7   8", "7 8"}, TextCase{PropertyType::V3u, "1  2  3 ", "1 2 3"},
+                      TextCase{PropertyType::V2i, " -1    -2", "-1 -2"},
+                      TextCase{PropertyType::V3i, "-1  0  5", "-1 0 5"},
+                      TextCase{PropertyType::V2bool, "  false   true  ", "false true"},
+                      TextCase{PropertyType::V3bool, "true  false  true", "true false true"},
+                      TextCase{PropertyType::V4bool, "false  true  false  true", "false true false true"},
+                      TextCase{PropertyType::V2fArray, "1   2,  3  4 ", "1.0 2.0, 3.0 4.0"},
+                      TextCase{PropertyType::V3f, "1  2  ", "1.0 2.0 0.0"}));
+
 TEST(StringUtils, U64RoundTripsTheWholeRange)
 {
     for (uint64_t v : {uint64_t{0}, uint64_t{1} << 32, uint64_t{1} << 40, uint64_t{1} << 63, ~uint64_t{0}}) {

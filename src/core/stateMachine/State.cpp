@@ -15,11 +15,18 @@ namespace {
 
 EventManager* events() { return Singleton<EventManager>::instance(); }
 
-void dropEvent(Event*& event)
+// Never creates the event manager: states may outlive it at shut-down.
+Event* live(const EventHandle& handle)
 {
-    if (event && Singleton<EventManager>::exists())
-        events()->unregisterEvent(event->name());
-    event = nullptr;
+    return Singleton<EventManager>::exists() ? events()->resolve(handle) : nullptr;
+}
+
+// Only the state's own event, never a later one of the same name.
+void dropEvent(EventHandle& handle)
+{
+    if (live(handle))
+        events()->unregisterEvent(handle.name);
+    handle = EventHandle();
 }
 
 } // namespace
@@ -50,8 +57,8 @@ void State::onEnter()
     for (Transition* t : m_transitions)
         t->activate();
     State* previous = m_machine ? m_machine->previousState() : nullptr;
-    if (m_enterEvent)
-        m_enterEvent->emit(previous);
+    if (Event* event = live(m_enterEvent))
+        event->emit(previous);
     if (m_parent && previous && !previous->isDerivedFrom(m_parent->name(), true))
         m_parent->onEnter();
 }
@@ -59,8 +66,8 @@ void State::onEnter()
 void State::onExit()
 {
     State* current = m_machine ? m_machine->currentState() : nullptr;
-    if (m_exitEvent)
-        m_exitEvent->emit(current);
+    if (Event* event = live(m_exitEvent))
+        event->emit(current);
     if (m_parent && !(current && current->isDerivedFrom(m_parent->name(), true)))
         m_parent->onExit();
 }
@@ -106,26 +113,30 @@ void State::removeTransition(Transition* transition)
 void State::setEnterEvent(const char* name)
 {
     dropEvent(m_enterEvent);
-    m_enterEvent = events()->getEvent(Symbolize(name));
+    m_enterEvent = events()->getEventHandle(Symbolize(name));
 }
 
 void State::setEnterEvent(Node* node, const char* name)
 {
     dropEvent(m_enterEvent);
-    m_enterEvent = events()->getEvent(node, name);
+    m_enterEvent = events()->getEventHandle(node, name);
 }
 
 void State::setExitEvent(const char* name)
 {
     dropEvent(m_exitEvent);
-    m_exitEvent = events()->getEvent(Symbolize(name));
+    m_exitEvent = events()->getEventHandle(Symbolize(name));
 }
 
 void State::setExitEvent(Node* node, const char* name)
 {
     dropEvent(m_exitEvent);
-    m_exitEvent = events()->getEvent(node, name);
+    m_exitEvent = events()->getEventHandle(node, name);
 }
+
+Event* State::enterEvent() const { return live(m_enterEvent); }
+
+Event* State::exitEvent() const { return live(m_exitEvent); }
 
 bool State::isDerivedFrom(Symbol name, bool includeSelf) const
 {

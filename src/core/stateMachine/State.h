@@ -38,6 +38,9 @@ public:
     // Removes the first occurrence without deleting it.
     virtual void removeTransition(Transition* transition);
     // Each drops the previous event of its kind from the event manager.
+    // The events are held by handle: one that was unregistered meanwhile (by
+    // another state of the same name, or when the level's events were
+    // cleared) is simply no longer sent.
     virtual void setEnterEvent(const char* name);
     virtual void setEnterEvent(Node* node, const char* name);
     virtual void setExitEvent(const char* name);
@@ -53,8 +56,9 @@ public:
     State* parent() const { return m_parent; }
     void setParent(State* parent) { m_parent = parent; }
     const std::vector<Transition*>& transitions() const { return m_transitions; }
-    Event* enterEvent() const { return m_enterEvent; }
-    Event* exitEvent() const { return m_exitEvent; }
+    // The live signals, or null.
+    Event* enterEvent() const;
+    Event* exitEvent() const;
 
 protected:
     // A transition that update would try: not one that sends the machine to
@@ -64,8 +68,8 @@ protected:
     std::vector<Transition*> m_transitions;
     StateMachine* m_machine = nullptr;
     Symbol m_name;
-    Event* m_enterEvent = nullptr;
-    Event* m_exitEvent = nullptr;
+    EventHandle m_enterEvent;
+    EventHandle m_exitEvent;
     State* m_parent = nullptr;
 };
 

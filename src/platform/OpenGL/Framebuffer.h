@@ -43,6 +43,8 @@ public:
     static void deactivateSecondary() {}
     // Clears the colour buffer (within the scissor box when the scissor test is on).
     static void clear(const glm::vec4& colour);
+    // What a frame starts from, on the screen and in post-processing buffers.
+    static inline const glm::vec4 ClearColour{0.0f, 0.0f, 0.0f, 1.0f};
 
     // Where colour textures come from; the texture manager installs itself.
     static void setTextureSource(FramebufferTextureSource* source);

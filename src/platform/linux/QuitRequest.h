@@ -7,9 +7,9 @@ namespace KRN {
 // raises a flag; the window event pump hands it to the application inside a
 // frame, which ends the main loop so that shut-down runs in order.
 namespace QuitRequest {
-// Routes SIGINT and SIGTERM to request(). A second signal of the same kind
-// after the first gets the default action, so a stuck shut-down can still be
-// interrupted.
+// Routes SIGINT and SIGTERM to request(), every time: shells, `timeout` and
+// service managers signal a whole process group, so one quit often arrives
+// twice, and each only asks to quit (shut-down runs once, in order).
 void installSignalHandlers();
 // Async-signal-safe.
 void request();

@@ -24,3 +24,13 @@ TEST(StaticRegistration, TheComponentBaseRegistersItsPropertiesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, PropertyDrivenLogicRegistersItsClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"OnEvent::Def.event", "OnEvent::Def.deactivateable", "OnEvent.trigger"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}

@@ -212,3 +212,37 @@ TEST_F(NodeTransformTest, LayersFollowTheNearestAncestorWithOne)
     EXPECT_EQ(inherits->effectiveLayer(), Layer::Back01);
     EXPECT_EQ(own->effectiveLayer(), Layer::Front01);
 }
+
+TEST_F(NodeTransformTest, ReparentedSubtreeTakesItsNewParentsTransform)
+{
+    Node* left = node("left");
+    Node* right = node("right");
+    left->setPosition(V2f(10.0f, 0.0f));
+    right->setPosition(V2f(0.0f, 5.0f));
+    right->setRotation(HalfPi);
+    Node* kid = node("kid");
+    Node* grandchild = child(kid, "grandchild");
+    grandchild->setPosition(V2f(1.0f, 0.0f));
+    add<Box>(kid)->size = V2f(2.0f, 2.0f);
+    kid->setLocalBoundingBoxDirty();
+    // Read first, so that the caches hold the transform from before each move.
+    expectNear(grandchild->worldPosition(), V2f(1.0f, 0.0f));
+    expectNear(kid->boundingBox().max, V2f(1.0f, 1.0f));
+
+    left->addChild(kid->handle);
+    expectNear(kid->worldPosition(), V2f(10.0f, 0.0f));
+    expectNear(grandchild->worldPosition(), V2f(11.0f, 0.0f));
+    expectNear(kid->boundingBox().max, V2f(11.0f, 1.0f));
+
+    left->removeChild(kid->handle);
+    right->addChild(kid->handle);
+    expectNear(kid->worldPosition(), V2f(0.0f, 5.0f));
+    expectNear(grandchild->worldPosition(), V2f(0.0f, 6.0f));
+    expectNear(right->boundingBox().max, V2f(1.0f, 6.0f));
+
+    right->removeChild(kid->handle);
+    kid->orphan();
+    expectNear(kid->worldPosition(), V2f(0.0f, 0.0f));
+    expectNear(grandchild->worldPosition(), V2f(1.0f, 0.0f));
+    expectNear(kid->boundingBox().min, V2f(-1.0f, -1.0f));
+}

@@ -1,5 +1,6 @@
 #include "core/scene/SceneFixture.h"
 
+#include "common/ComponentSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Initializer.h"
 
@@ -44,12 +45,7 @@ KRN_REGISTER_COMPONENT(Stages)
 
 void SceneTest::SetUp()
 {
-    Initializer::Initialize();
-    ComponentManager::init();
-    for (const auto& p : ComponentManager::pools())
-        ComponentManager::setSavedMaxAllocations(p.info->type, 0);
-    ComponentManager::recreatePools();
-    NodeManager::initScene(512);
+    startComponents(512);
     setSceneState(SceneManager::SceneLoading);
     initLog().clear();
 
@@ -63,13 +59,7 @@ void SceneTest::SetUp()
 void SceneTest::TearDown()
 {
     setSceneState(SceneManager::SceneLoading);
-    NodeManager::deleteAll();
-    for (u32 type = 0; type < ComponentManager::numComponentTypes(); ++type) {
-        std::vector<Component*> left;
-        ComponentManager::getComponents(left, type);
-        for (Component* c : left)
-            ComponentManager::freeComponent(type, c->handle);
-    }
+    releaseComponents();
     NodeServices::spatial() = m_spatial;
     NodeServices::renderer() = m_renderer;
     Singleton<PropertyReferenceManager>::instance()->clear();

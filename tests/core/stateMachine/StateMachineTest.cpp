@@ -312,3 +312,63 @@ TEST(StateMachineDeathTest, UnregisteredDefaultStateIsFatal)
     StateMachine machine;
     EXPECT_DEATH(machine.setDefaultState("ghost"), "state ghost not registered!");
 }
+
+TEST_F(StateMachineTest, ChangeSignalCarriesThePreviousStateBetweenLeavingAndEntering)
+{
+    State* idle = state("idle");
+    State* alarm = state("alarm");
+    std::vector<void*> payloads;
+    struct Recorder {
+        Log* log;
+        std::vector<void*>* payloads;
+        void on(void* previous)
+        {
+            payloads->push_back(previous);
+            log->push_back("changed");
+        }
+    } recorder{&log, &payloads};
+    Event changed;
+    changed.connectMethod<Recorder, &Recorder::on>(&recorder);
+    machine->setChangeSignal(&changed);
+
+    machine->setDefaultState(idle);
+    EXPECT_EQ(take(), (Log{"changed", "+idle"}));
+    machine->changeState(alarm);
+    EXPECT_EQ(take(), (Log{"-idle", "changed", "+alarm"}));
+    EXPECT_EQ(payloads, (std::vector<void*>{nullptr, idle}));
+
+    // A machine without a change signal changes all the same.
+    machine->setChangeSignal(nullptr);
+    machine->changeState(idle);
+    EXPECT_EQ(take(), (Log{"-alarm", "+idle"}));
+    EXPECT_EQ(payloads.size(), 2u);
+}
+
+TEST_F(StateMachineTest, AStateWhoseEventsWereDroppedSendsNothing)
+{
+    // Two states of one name share their events: giving one another enter
+    // event drops the shared one under the other.
+    State* first = state("alarm");
+    State* twin = new State("alarm", true, nullptr);
+    twin->setEnterEvent("enterElsewhere");
+    EXPECT_EQ(first->enterEvent(), nullptr);
+    ASSERT_NE(first->exitEvent(), nullptr);
+    State* calm = state("calm");
+    machine->setDefaultState(first);
+    EXPECT_EQ(take(), Log{}) << "its enter event is gone";
+    delete twin;
+
+    // A level unload clears every event; a state that outlives it sends
+    // nothing, not even into a later event of the same name.
+    Singleton<EventManager>::instance()->clear();
+    EXPECT_EQ(first->exitEvent(), nullptr);
+    probe(Singleton<EventManager>::instance()->getEvent(Symbolize("exitAlarm")), "later");
+    machine->changeState(calm);
+    EXPECT_EQ(take(), Log{});
+
+    // New events of its own are sent again.
+    first->setExitEvent("exitAlarm");
+    machine->changeState(first);
+    machine->changeState(calm);
+    EXPECT_EQ(take(), Log{"later"});
+}

@@ -1,0 +1,32 @@
+#include "common/ComponentSupport.h"
+
+#include "componentsystem/ComponentManager.h"
+#include "core/Initializer.h"
+#include "core/NodeManager.h"
+
+#include <vector>
+
+namespace KRN::Test {
+
+void startComponents(unsigned nodes)
+{
+    Initializer::Initialize();
+    ComponentManager::init();
+    for (const auto& p : ComponentManager::pools())
+        ComponentManager::setSavedMaxAllocations(p.info->type, 0);
+    ComponentManager::recreatePools();
+    NodeManager::initScene(nodes);
+}
+
+void releaseComponents()
+{
+    NodeManager::deleteAll();
+    for (u32 type = 0; type < ComponentManager::numComponentTypes(); ++type) {
+        std::vector<Component*> left;
+        ComponentManager::getComponents(left, type);
+        for (Component* c : left)
+            ComponentManager::freeComponent(type, c->handle);
+    }
+}
+
+} // namespace KRN::Test

@@ -1,0 +1,158 @@
+// The event subscription that every event-driven component inherits.
+#include "components/logic/LogicFixture.h"
+
+#include "components/logic/OnEvent.h"
+#include "componentsystem/ComponentManager.h"
+
+namespace KRN::Test {
+
+// Counts its events and keeps the last payload.
+class Hits : public OnEvent {
+    KRN_COMPONENT(Hits, OnEvent, 0)
+public:
+    void onEvent(void* payload) override
+    {
+        ++count;
+        last = payload;
+    }
+    int count = 0;
+    void* last = nullptr;
+};
+
+KRN_REGISTER_COMPONENT(Hits)
+
+} // namespace KRN::Test
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+using OnEventTest = LogicTest;
+
+TEST_F(OnEventTest, RegistersAnAbstractBaseWithItsEventSwitchAndTrigger)
+{
+    ASSERT_TRUE(ComponentManager::isRegistered("OnEvent"));
+    EXPECT_TRUE(ComponentManager::isAbstract(ComponentManager::typeSafe("OnEvent")));
+    EXPECT_TRUE(ComponentManager::implements(Hits::_info.type, OnEvent::_info.type, false));
+    const FixedSymbol hits = FixedSymbolize("Hits");
+    PropertyBase* event = ComponentManager::getComponentProperty(hits, "event");
+    PropertyBase* deactivateable = ComponentManager::getComponentProperty(hits, "deactivateable");
+    PropertyBase* trigger = ComponentManager::getComponentProperty(hits, "trigger");
+    ASSERT_TRUE(event && deactivateable && trigger);
+    EXPECT_EQ(event->typeId(), PropertyType::Symbol);
+    EXPECT_EQ(deactivateable->typeId(), PropertyType::Bool);
+    EXPECT_EQ(trigger->typeId(), PropertyType::Callback);
+    EXPECT_FALSE(trigger->saved());
+    EXPECT_NE(ComponentManager::getComponentDefProperty(hits, "event"), nullptr);
+    EXPECT_NE(ComponentManager::getComponentDefProperty(hits, "deactivateable"), nullptr);
+    EXPECT_EQ(ComponentManager::getComponentDefProperty(hits, "trigger"), nullptr);
+}
+
+TEST_F(OnEventTest, SubscribesAtSceneLoadedToTheEventOfItsNodeAndPassesThePayload)
+{
+    Node* door = load(R"(<node name="door"><Hits event="knock"/></node>)");
+    Hits* hits = get<Hits>(door);
+    ASSERT_NE(hits, nullptr);
+    fire(door, "knock");
+    EXPECT_EQ(hits->count, 0) << "nothing before SceneLoaded";
+    EXPECT_FALSE(hits->subscribed());
+
+    start();
+    int payload = 0;
+    event(door, "knock")->emit(&payload);
+    EXPECT_EQ(hits->count, 1);
+    EXPECT_EQ(hits->last, &payload);
+    fireGlobal("knock"); // another event of the same name
+    EXPECT_EQ(hits->count, 1);
+}
+
+TEST_F(OnEventTest, EventNamesResolveRelativeToTheOwnerNode)
+{
+    Node* house = load(R"(<node name="house">
+        <node name="door"><Hits name="up" event="parent.bell"/><Hits name="global" event=".bell"/></node>
+    </node>)");
+    start();
+    Node* door = house->getChildByPath("door");
+    ASSERT_NE(door, nullptr);
+    fire(house, "bell");
+    EXPECT_EQ(get<Hits>(door, "up")->count, 1);
+    EXPECT_EQ(get<Hits>(door, "global")->count, 0);
+    fireGlobal("bell");
+    EXPECT_EQ(get<Hits>(door, "global")->count, 1);
+}
+
+TEST_F(OnEventTest, SettingTheEventMovesTheSubscription)
+{
+    Node* door = load(R"(<node name="door"><Hits event="a"/></node>)");
+    start();
+    Hits* hits = get<Hits>(door);
+    setText(hits, "event", "b");
+    fire(door, "a");
+    fire(door, "b");
+    EXPECT_EQ(hits->count, 1);
+    hits->setEvent(Symbol());
+    fire(door, "b");
+    EXPECT_EQ(hits->count, 1);
+    EXPECT_FALSE(hits->subscribed());
+    EXPECT_EQ(Singleton<EventManager>::instance()->numSubscriptions(), 0u);
+}
+
+TEST_F(OnEventTest, DeactivateableFollowsTheActiveSwitchOtherwiseInactiveStillHears)
+{
+    Node* n = load(R"(<node name="n">
+        <Hits name="switching" event="go" deactivateable="true" active="false"/>
+        <Hits name="always" event="go" active="false"/>
+    </node>)");
+    start();
+    Hits* switching = get<Hits>(n, "switching");
+    Hits* always = get<Hits>(n, "always");
+    fire(n, "go");
+    EXPECT_EQ(switching->count, 0);
+    EXPECT_EQ(always->count, 1);
+
+    switching->setActive(true);
+    fire(n, "go");
+    EXPECT_EQ(switching->count, 1);
+    switching->setActive(false);
+    switching->setActive(false); // twice changes nothing
+    fire(n, "go");
+    EXPECT_EQ(switching->count, 1);
+    EXPECT_EQ(always->count, 3);
+}
+
+TEST_F(OnEventTest, DeactivateableOnAnInactiveNodeWaitsForActivation)
+{
+    Node* n = load(R"(<node name="n" active="false"><Hits event="go" deactivateable="true"/></node>)");
+    start();
+    Hits* hits = get<Hits>(n);
+    EXPECT_FALSE(hits->active());
+    fire(n, "go");
+    EXPECT_EQ(hits->count, 0);
+    hits->setActive(true);
+    fire(n, "go");
+    EXPECT_EQ(hits->count, 1);
+}
+
+TEST_F(OnEventTest, TriggerActsWhetherSubscribedOrActiveOrNot)
+{
+    Node* n = load(R"(<node name="n"><Hits event="go" deactivateable="true" active="false"/></node>)");
+    Hits* hits = get<Hits>(n);
+    hits->getProperty("trigger")->call(hits); // before SceneLoaded, inactive, unsubscribed
+    EXPECT_EQ(hits->count, 1);
+    EXPECT_EQ(hits->last, nullptr);
+}
+
+TEST_F(OnEventTest, AReleasedComponentHearsNoMore)
+{
+    Node* n = load(R"(<node name="n"><Hits event="go"/></node>)");
+    start();
+    Hits* hits = get<Hits>(n);
+    Event* go = event(n, "go");
+    ComponentManager::freeComponent(Hits::_info.type, hits->handle);
+    EXPECT_FALSE(go->isConnected(hits));
+    go->emit(nullptr);
+    EXPECT_EQ(hits->count, 0);
+}
+
+} // namespace
