@@ -30,6 +30,15 @@ public:
     void onPreRender() override { ++preRenders; }
     void onPostRender() override { ++postRenders; }
 
+    // The sprite's part of a frame: its layer and transform refreshed, its
+    // face registered with itself as the face's owner.
+    void registerQuad()
+    {
+        renderInfo().owner = this;
+        ComponentManager::updateRenderComponents();
+        update(UpdateStage::FrameDraw);
+    }
+
     int preRenders = 0;
     int postRenders = 0;
 };
@@ -387,15 +396,13 @@ TEST_F(DrawingGL, PostProcessingRendersThroughTheFramebufferToTheScreen)
     EXPECT_STREQ(sprite->material().c_str(), "textured");
     EXPECT_STREQ(sprite->texture().c_str(), "pp_camera1_0");
     EXPECT_EQ(sprite->size(), V2f(64, 64));
-    sprite->renderInfo().owner = sprite;
     Framebuffer* framebuffer = manager->renderChain()->framebuffer(manager->getCamera("camera1"));
     ASSERT_NE(framebuffer, nullptr);
 
     // The scene, in the upper left; a UI face on top of the composite, lower right.
     box(V2f(-30, 2), V2f(-2, 30), Red, Layer::Main);
     box(V2f(10, -20), V2f(20, -10), Blue, Layer::UI);
-    ComponentManager::updateRenderComponents();
-    sprite->update(UpdateStage::FrameDraw);
+    sprite->registerQuad();
     drawFrame();
 
     EXPECT_EQ(at(10, 50), RedPixel);
@@ -448,7 +455,7 @@ TEST_F(DrawingGL, EachFrameStartsFromAClearedFramebufferWithPostProcessing)
     ASSERT_NE(loadCameras(), nullptr);
     Node* node = startPostProcessing(manager, {FixedSymbolize("textured")}, 0);
     ASSERT_NE(node, nullptr);
-    auto* sprite = node->getComponent<KRN::Test::SpriteRenderer>();
+    auto* sprite = node->getComponent<KRN::Test::CountingSprite>();
     box(V2f(-30, 2), V2f(-2, 30), Red, Layer::Main);
     sprite->registerQuad();
     drawFrame();
@@ -566,7 +573,7 @@ TEST_F(DrawingGL, PostProcessingPathOneDrawsTheInterfaceIntoTheFramebuffer)
     ASSERT_NE(loadCameras(), nullptr);
     Node* node = startPostProcessing(manager, {FixedSymbolize("textured"), FixedSymbolize("textured")}, 1);
     ASSERT_NE(node, nullptr);
-    auto* sprite = node->getComponent<KRN::Test::SpriteRenderer>();
+    auto* sprite = node->getComponent<KRN::Test::CountingSprite>();
     box(V2f(-30, 2), V2f(-2, 30), Red, Layer::Main);
     box(V2f(10, -20), V2f(20, -10), Blue, Layer::UI);
     sprite->registerQuad();
@@ -594,7 +601,7 @@ TEST_F(DrawingGL, PostProcessingMaterialGetsTheFramebufferSize)
     Node* node = startPostProcessing(manager, {FixedSymbolize("ppTextureSize")}, 0);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(*size.get()->parameter(FixedSymbolize("u_textureSize"))->valueAs<V2f>(), V2f(64, 48));
-    node->getComponent<KRN::Test::SpriteRenderer>()->registerQuad();
+    node->getComponent<KRN::Test::CountingSprite>()->registerQuad();
     drawFrame();
     EXPECT_EQ(at(32, 24), (Pixel{64, 48, 0, 255}));
 }
@@ -611,7 +618,7 @@ TEST_F(DrawingGL, OwnerHandleReachesTheShaderAsUId)
     ASSERT_NE(ids.get(), nullptr);
     ASSERT_NE(loadCameras(), nullptr);
     Node* node = nodeAt("owner", V2f(0, 0));
-    auto* owner = static_cast<KRN::Test::SpriteRenderer*>(node->addComponent(FixedSymbolize("SpriteRenderer")));
+    auto* owner = static_cast<KRN::Test::CountingSprite*>(node->addComponent(FixedSymbolize("CountingSprite")));
     ASSERT_NE(owner, nullptr);
     const uint32_t id = uint32_t(owner->handle.value());
     ASSERT_LT(id, 1u << 24);

@@ -80,13 +80,33 @@ void SpriteRenderer::updateTexCoords()
 
 void SpriteRenderer::update(UpdateStage::Enum)
 {
-    // Drawn only with a texture and a material that takes what the quad holds.
-    if (!hasTexture() || RenderMask::getVertexSize(m_renderInfo.mask) != FloatsPerVertex)
+    if (!hasTexture())
         return;
     const u32 cameras = isInCameraMask();
     if (cameras == 0)
         return;
-    Singleton<RenderManager>::instance()->registerFace(cameras, m_renderInfo, m_vertices, VertexCount);
+    RenderManager* manager = Singleton<RenderManager>::instance();
+    const u32 size = RenderMask::getVertexSize(m_renderInfo.mask);
+    if (size == FloatsPerVertex) {
+        manager->registerFace(cameras, m_renderInfo, m_vertices, VertexCount);
+        return;
+    }
+    // A material of another vertex format (one set after the material
+    // check, as the post-processing chain does): the quad in that format,
+    // white where it takes vertex colours.
+    float* out = nullptr;
+    manager->registerFace(cameras, m_renderInfo, &out, VertexCount);
+    if (!out)
+        return;
+    const bool texCoords = RenderMask::getMaskValue(m_renderInfo.mask, RenderMask::TexCoords) != 0;
+    for (u32 i = 0; i < VertexCount; ++i, out += size) {
+        const float* v = m_vertices + i * FloatsPerVertex;
+        u32 k = 0;
+        for (; k < (texCoords ? 5u : 3u); ++k)
+            out[k] = v[k];
+        for (; k < size; ++k)
+            out[k] = 1.0f;
+    }
 }
 
 } // namespace KRN

@@ -125,6 +125,18 @@ TEST_F(SpriteGL, AMaterialThatDoesNotSuitASpriteGivesTextured)
     }
 }
 
+// A material of another vertex format given after the check (as the
+// post-processing chain gives its own) draws the quad in that format.
+TEST_F(SpriteGL, AMaterialSetLaterWithoutTextureCoordinatesDrawsAFlatQuad)
+{
+    SpriteRenderer* s = sprite(R"(texture="grid2x2" size="8 8" blendColor="0 1 0 1")");
+    s->setMaterial(Symbolize("defaultMaterial"));
+    ASSERT_EQ(RenderMask::getVertexSize(s->renderMask()), 3u);
+    frame();
+    EXPECT_EQ(at(32, 32), Green);
+    EXPECT_EQ(at(32, 40), (Pixel{0, 0, 0, 255}));
+}
+
 TEST_F(SpriteGL, ATextureWithoutFramesShowsTheWholeImage)
 {
     Texture* none = loadTexture("noFrames", "allkey_4x4.png", 1, 1, true);

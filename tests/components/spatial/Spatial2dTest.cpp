@@ -2,8 +2,8 @@
 // bounding box built from it.
 #include "components/spatial/Sizer.h"
 
+#include "common/ComponentSupport.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 
@@ -49,14 +49,8 @@ using KRN::Test::RecordingSpatial;
 
 class Spatial2dTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Initializer::Initialize();
-        ComponentManager::init();
-        ComponentManager::recreatePools();
-        NodeManager::initScene(16);
-    }
-    void TearDown() override { NodeManager::deleteAll(); }
+    void SetUp() override { KRN::Test::startComponents(16); }
+    void TearDown() override { KRN::Test::releaseComponents(); }
 
     static Node* load(const char* xml)
     {
