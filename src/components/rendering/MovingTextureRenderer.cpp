@@ -46,30 +46,25 @@ V2f* MovingTextureRenderer::parameter(const char* name) const
     return p ? p->valueAs<V2f>() : nullptr;
 }
 
-void MovingTextureRenderer::setScale(V2f scale)
+void MovingTextureRenderer::writeParameter(const char* name, V2f value)
 {
     ensureCustomMaterial();
-    if (V2f* value = parameter("scale"))
-        *value = scale;
+    if (V2f* slot = parameter(name))
+        *slot = value;
 }
 
-V2f MovingTextureRenderer::scale() const
+V2f MovingTextureRenderer::readParameter(const char* name) const
 {
-    const V2f* value = parameter("scale");
-    return value ? *value : V2f(0.0f, 0.0f);
+    const V2f* slot = parameter(name);
+    return slot ? *slot : V2f(0.0f, 0.0f);
 }
 
-void MovingTextureRenderer::setSpeed(V2f speed)
-{
-    ensureCustomMaterial();
-    if (V2f* value = parameter("speed"))
-        *value = speed;
-}
+void MovingTextureRenderer::setScale(V2f scale) { writeParameter("scale", scale); }
 
-V2f MovingTextureRenderer::speed() const
-{
-    const V2f* value = parameter("speed");
-    return value ? *value : V2f(0.0f, 0.0f);
-}
+V2f MovingTextureRenderer::scale() const { return readParameter("scale"); }
+
+void MovingTextureRenderer::setSpeed(V2f speed) { writeParameter("speed", speed); }
+
+V2f MovingTextureRenderer::speed() const { return readParameter("speed"); }
 
 } // namespace KRN

@@ -30,7 +30,10 @@ public:
 
 private:
     void ensureCustomMaterial();
+    // The copy's V2f parameter of that name, or null.
     V2f* parameter(const char* name) const;
+    void writeParameter(const char* name, V2f value);
+    V2f readParameter(const char* name) const;
 };
 
 } // namespace KRN

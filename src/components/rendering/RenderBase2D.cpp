@@ -211,17 +211,7 @@ void RenderBase2D::setSavedBlendColor(const Color4f& colour)
 
 // ---- Cameras
 
-u32 RenderBase2D::isInCameraMask() const
-{
-    if (!m_visible)
-        return 0;
-    Node* node = owner();
-    if (!node)
-        return 0;
-    if (node->isOnUILayer() || !m_needsCamera)
-        return RenderManager::AllCameras;
-    return node->isInCameraMask(true);
-}
+u32 RenderBase2D::isInCameraMask() const { return isInCameraMask(1.0f); }
 
 u32 RenderBase2D::isInCameraMask(float scale) const
 {
