@@ -112,13 +112,14 @@ public:
     // the order. Static, because shut-down outlives the object.
     using StepObserver = std::function<void(const char* step)>;
     static void setStepObserver(StepObserver observer);
+    // Reports one step to the observer; the level load reports its own.
+    static void step(const char* label);
 
     // The frame's first step: the clocks from System::getTime(). Drawing
     // tests drive game time with it and an injected clock.
     void advanceClocks();
 
 private:
-    static void step(const char* label);
     static void runStage(UpdateStage::Enum stage);
 
     void runTicks();
