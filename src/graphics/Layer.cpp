@@ -94,8 +94,10 @@ float Layer::depth(float z, uint32_t layer) { return float((double(layer) + doub
 
 float Layer::depth(const RenderBase2D* renderer)
 {
-    const Node* node = renderer ? renderer->owner() : nullptr;
-    return depth(renderer ? renderer->layerZ() : 0.0f, node ? node->effectiveLayer() : 0u);
+    if (!renderer)
+        return depth(0.0f, None);
+    const Node* node = renderer->owner();
+    return depth(renderer->layerZ(), node ? node->effectiveLayer() : None);
 }
 
 bool Layer::isFB(uint32_t layer) { return layer >= 39 && layer <= 41; }

@@ -90,7 +90,8 @@ public:
     // (layer + z / 15) / 55 in double precision, as a float: grows with the
     // layer and, inside it, with z (a renderer's layerZ, 0 to 15).
     static float depth(float z, uint32_t layer);
-    // The depth of a renderer's vertices: its layerZ in its node's layer.
+    // The same with the layer of the renderer's node ("none" without one)
+    // and the renderer's layerZ.
     static float depth(const RenderBase2D* renderer);
 
     // Carries a camera's post-processing framebuffer (39 to 41).
