@@ -44,7 +44,8 @@ TEST(StaticRegistration, EngineComponentClassesRegisterTheirPropertiesAtStartUp)
 {
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
-    for (const char* full : {"RenderBase2D::Def.layerZ", "SaveProgressOnEvent.event", "SaveProgressOnEvent::Def.event"}) {
+    for (const char* full : {"RenderBase2D::Def.layerZ", "SaveProgressOnEvent.event", "SaveProgressOnEvent::Def.event",
+                             "UniqueObject::Def.originalPath", "UniqueObjectQuery::Def.ignoreLevel", "UniqueObjectQuery.isStored"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

@@ -2,6 +2,8 @@
 
 #include "core/levels/FlowFixture.h"
 
+#include "components/logic/UniqueObject.h"
+#include "core/NodeManager.h"
 #include "core/gameManagement/UniqueObjectManager.h"
 
 #include <string>
@@ -27,6 +29,29 @@ protected:
     {
         m_registry->reset();
         FlowTest::TearDown();
+    }
+
+    // The level "alpha" of kind "Level" with these objects (and, when given,
+    // this shipped progress file), loaded as the start level. The templates
+    // "shard" and "orb" are unique objects.
+    void startLevel(const std::string& objects, const std::string& sync = "")
+    {
+        write("project.templates.xml", R"(<root>
+            <node templateName="shard"><UniqueObject/></node>
+            <node templateName="orb"><UniqueObject/></node>
+        </root>)");
+        writeLevel("alpha", "Level", objects);
+        if (!sync.empty())
+            write("levels/alpha.sync.xml", "<root>" + sync + "</root>");
+        m_gameStates->loadGameStates();
+        m_gameStates->loadStartLevel();
+    }
+
+    static Node* node(const char* fullName) { return NodeManager::getNode(FindSymbol(fullName)); }
+    static UniqueObject* object(const char* fullName)
+    {
+        Node* n = node(fullName);
+        return n ? n->getComponent<UniqueObject>() : nullptr;
     }
 
     // The save user's file.
