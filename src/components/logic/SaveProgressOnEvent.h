@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/logic/EventSubscription.h"
 #include "componentsystem/ComponentClass.h"
 
 namespace KRN {
@@ -17,7 +18,7 @@ public:
     void init(void* data, InitStage::Enum stage) override;
     void update(UpdateStage::Enum) {}
 
-    Symbol event() const { return m_event; }
+    Symbol event() const { return m_event.name(); }
     // Moves the subscription from the old event to the new one (from init
     // stage Created on).
     void setEvent(Symbol event);
@@ -25,7 +26,7 @@ public:
     void onEvent(void* payload);
 
 private:
-    Symbol m_event;
+    EventSubscription m_event;
 };
 
 } // namespace KRN

@@ -23,7 +23,7 @@ void FiniteTimeAction::update(float dt)
         start();
     m_elapsed += dt;
     if (dt > 0.0f)
-        step(m_duration == 0.0f ? 1.0f : std::clamp(m_elapsed / m_duration, 0.0f, 1.0f));
+        step(m_duration <= 0.0f ? 1.0f : std::clamp(m_elapsed / m_duration, 0.0f, 1.0f));
 }
 
 void FiniteTimeAction::setElapsed(float t)

@@ -71,7 +71,7 @@ public:
     explicit FiniteTimeAction(float duration = 0.0f) : m_duration(duration) {}
 
     // Starts on the first update; steps only while dt > 0, so a paused action
-    // keeps its state. A zero duration steps with t = 1.
+    // keeps its state. A duration of 0 (or below) steps with t = 1.
     void update(float dt) override;
     // Finishes once t reaches 1.
     void step(float t) override;

@@ -32,10 +32,17 @@ protected:
     }
 
     // The level "alpha" of kind "Level" with these objects (and, when given,
-    // this shipped progress file), loaded as the start level. The templates
-    // "shard" and "orb" are unique objects.
+    // this shipped progress file), loaded as the start level, or loaded again
+    // with the new files. The templates "shard" and "orb" are unique objects.
     void startLevel(const std::string& objects, const std::string& sync = "")
     {
+        if (m_levelWritten) {
+            write("levels/alpha.objects.xml", "<root>" + objects + "</root>");
+            write("levels/alpha.sync.xml", "<root>" + sync + "</root>");
+            m_gameStates->resetLevel();
+            return;
+        }
+        m_levelWritten = true;
         write("project.templates.xml", R"(<root>
             <node templateName="shard"><UniqueObject/></node>
             <node templateName="orb"><UniqueObject/></node>
@@ -58,6 +65,7 @@ protected:
     std::string uoFile() const { return syncFolder() + "user.uo.xml"; }
 
     UniqueObjectManager* m_registry = nullptr;
+    bool m_levelWritten = false;
 };
 
 } // namespace KRN::Test
