@@ -14,6 +14,7 @@
 #include "ui/korred/GUIManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace KRN {
@@ -40,22 +41,9 @@ void place(Node* node, V2f position)
 
 void DispenseUniqueObjectOnEvent::declareProperties(ComponentProperties<DispenseUniqueObjectOnEvent>& p)
 {
-    p.accessor("event", &DispenseUniqueObjectOnEvent::event, &DispenseUniqueObjectOnEvent::setEvent, &Def::event);
+    declareEvent(p);
     p.field("templateName", &DispenseUniqueObjectOnEvent::m_templateName, &Def::templateName);
     p.ro("count", &DispenseUniqueObjectOnEvent::count);
-}
-
-void DispenseUniqueObjectOnEvent::init(void* data, InitStage::Enum stage)
-{
-    Super::init(data, stage);
-    if (stage == InitStage::SceneLoaded)
-        setEvent(m_event.name());
-}
-
-void DispenseUniqueObjectOnEvent::setEvent(Symbol event)
-{
-    m_event.set<DispenseUniqueObjectOnEvent, &DispenseUniqueObjectOnEvent::onEvent>(this, event,
-                                                                                    initStage() >= InitStage::Created);
 }
 
 unsigned DispenseUniqueObjectOnEvent::count() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "components/logic/EventSubscription.h"
-#include "componentsystem/ComponentClass.h"
 
 namespace KRN {
 
@@ -14,24 +13,20 @@ namespace KRN {
 //
 // A template that is missing or has no UniqueObject on its node is reported
 // once and leaves the registry untouched. Game dispensers derive from it.
-class DispenseUniqueObjectOnEvent : public Component {
-    KRN_COMPONENT(DispenseUniqueObjectOnEvent, Component, 0)
+class DispenseUniqueObjectOnEvent : public EventComponent<DispenseUniqueObjectOnEvent> {
+    KRN_COMPONENT(DispenseUniqueObjectOnEvent, EventComponent<DispenseUniqueObjectOnEvent>, 0)
 public:
-    struct Def : Component::Def {
-        Symbol event;
+    struct Def : EventComponent<DispenseUniqueObjectOnEvent>::Def {
         Symbol templateName;
     };
 
     static void declareProperties(ComponentProperties<DispenseUniqueObjectOnEvent>& p);
-    void init(void* data, InitStage::Enum stage) override;
 
     virtual void onEvent(void* payload);
     // The consumed objects of its template that can be dispensed.
     virtual unsigned count() const;
     virtual void update(UpdateStage::Enum) {}
 
-    Symbol event() const { return m_event.name(); }
-    void setEvent(Symbol event);
     Symbol templateName() const { return m_templateName; }
     void setTemplateName(Symbol name) { m_templateName = name; }
 
@@ -39,7 +34,6 @@ private:
     // Whether the template can carry an identity; reports it once if not.
     bool templateUsable();
 
-    EventSubscription m_event;
     Symbol m_templateName;
     bool m_reported = false;
 };

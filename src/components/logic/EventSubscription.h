@@ -1,6 +1,6 @@
 #pragma once
 
-#include "componentsystem/Component.h"
+#include "componentsystem/ComponentClass.h"
 #include "core/EventManager.h"
 
 namespace KRN {
@@ -42,6 +42,49 @@ private:
     // The full name connected to, so that dropping finds the same event
     // without resolving the name again.
     Symbol m_connected;
+};
+
+// The base of a component that acts on one named event: "event" (saved,
+// written through setEvent) is subscribed from init stage Created on when
+// set, and at SceneLoaded; T implements onEvent(void* payload) and declares
+// the property with declareEvent in its declareProperties. It registers no
+// class of its own: T's parent class stays Component.
+//
+//     class Bell : public EventComponent<Bell> {
+//         KRN_COMPONENT(Bell, EventComponent<Bell>, 0)
+//     public:
+//         struct Def : EventComponent<Bell>::Def {};
+//         static void declareProperties(ComponentProperties<Bell>& p) { declareEvent(p); }
+//         void onEvent(void* payload);
+//     };
+template <class T>
+class EventComponent : public Component {
+public:
+    struct Def : Component::Def {
+        Symbol event;
+    };
+
+    void init(void* data, InitStage::Enum stage) override
+    {
+        Component::init(data, stage);
+        if (stage == InitStage::SceneLoaded)
+            setEvent(m_event.name());
+    }
+
+    Symbol event() const { return m_event.name(); }
+    // Moves the subscription to the new event.
+    void setEvent(Symbol event)
+    {
+        m_event.template set<T, &T::onEvent>(static_cast<T*>(this), event, initStage() >= InitStage::Created);
+    }
+
+protected:
+    static void declareEvent(ComponentProperties<T>& p)
+    {
+        p.accessor("event", &EventComponent::event, &EventComponent::setEvent, &EventComponent::Def::event);
+    }
+
+    EventSubscription m_event;
 };
 
 } // namespace KRN

@@ -1,29 +1,20 @@
 #pragma once
 
 #include "components/logic/EventSubscription.h"
-#include "componentsystem/ComponentClass.h"
 
 namespace KRN {
 
 // In hard mode (configuration "hardMode" of the group "progress"), its event
 // makes the registry forget every consumed object of every template.
-class PurgeUniqueObjectsOnEvent : public Component {
-    KRN_COMPONENT(PurgeUniqueObjectsOnEvent, Component, 0)
+class PurgeUniqueObjectsOnEvent : public EventComponent<PurgeUniqueObjectsOnEvent> {
+    KRN_COMPONENT(PurgeUniqueObjectsOnEvent, EventComponent<PurgeUniqueObjectsOnEvent>, 0)
 public:
-    struct Def : Component::Def {
-        Symbol event;
-    };
+    struct Def : EventComponent<PurgeUniqueObjectsOnEvent>::Def {};
 
-    static void declareProperties(ComponentProperties<PurgeUniqueObjectsOnEvent>& p);
-    void init(void* data, InitStage::Enum stage) override;
+    static void declareProperties(ComponentProperties<PurgeUniqueObjectsOnEvent>& p) { declareEvent(p); }
     void update(UpdateStage::Enum) {}
 
-    Symbol event() const { return m_event.name(); }
-    void setEvent(Symbol event);
     void onEvent(void* payload);
-
-private:
-    EventSubscription m_event;
 };
 
 } // namespace KRN

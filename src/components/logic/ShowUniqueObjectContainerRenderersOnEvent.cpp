@@ -55,7 +55,7 @@ void ShowUniqueObjectContainerRenderersOnEvent::declareProperties(
     p.field("pulseAll", &Self::m_pulseAll, &Def::pulseAll);
     p.field("pulseAlpha", &Self::m_pulseAlpha, &Def::pulseAlpha);
     p.field("pulseDuration", &Self::m_pulseDuration, &Def::pulseDuration);
-    p.accessor("event", &Self::event, &Self::setEvent, &Def::event);
+    declareEvent(p);
     p.accessor("lightupNodes", &Self::lightupNodes, &Self::setLightupNodes, &Def::lightupNodes);
     p.field("lightoffNodes", &Self::m_lightoffNodes, &Def::lightoffNodes);
     p.callback("pulse", &Self::pulse).unsaved();
@@ -69,7 +69,6 @@ void ShowUniqueObjectContainerRenderersOnEvent::init(void* data, InitStage::Enum
         return;
     if (UniqueObjectContainer* c = owner()->root()->getComponent<UniqueObjectContainer>())
         m_container = c->handle;
-    setEvent(m_event.name());
     rebuild();
     for (RenderBase2D* r : lightoffRenderers())
         if (r)
@@ -100,12 +99,6 @@ void ShowUniqueObjectContainerRenderersOnEvent::deInit()
     m_pulses.clear();
     m_fades.clear();
     Super::deInit();
-}
-
-void ShowUniqueObjectContainerRenderersOnEvent::setEvent(Symbol event)
-{
-    m_event.set<ShowUniqueObjectContainerRenderersOnEvent, &ShowUniqueObjectContainerRenderersOnEvent::onEvent>(
-        this, event, initStage() >= InitStage::Created);
 }
 
 void ShowUniqueObjectContainerRenderersOnEvent::setLightupNodes(const std::vector<Symbol>& names)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "components/logic/EventSubscription.h"
-#include "componentsystem/ComponentClass.h"
 
 #include <vector>
 
@@ -20,15 +19,15 @@ class UniqueObjectContainer;
 // Lit means alpha 1 only when "fadeDuration" is above 0; with 0 a refresh
 // only darkens what lies beyond the count. A capacity of 0 is full: every
 // renderer is lit. Renderers and running pulses are held by handle.
-class ShowUniqueObjectContainerRenderersOnEvent : public Component {
-    KRN_COMPONENT(ShowUniqueObjectContainerRenderersOnEvent, Component, 0)
+class ShowUniqueObjectContainerRenderersOnEvent : public EventComponent<ShowUniqueObjectContainerRenderersOnEvent> {
+    KRN_COMPONENT(ShowUniqueObjectContainerRenderersOnEvent, EventComponent<ShowUniqueObjectContainerRenderersOnEvent>, 0)
 public:
-    struct Def : Component::Def {
+    // "event" comes first in memory (the base's), fifth in the file.
+    struct Def : EventComponent<ShowUniqueObjectContainerRenderersOnEvent>::Def {
         float fadeDuration = 0.0f;
         bool pulseAll = false;
         float pulseAlpha = 0.1f;
         float pulseDuration = 1.0f;
-        Symbol event;
         std::vector<Symbol> lightupNodes;
         std::vector<Symbol> lightoffNodes;
         bool ignoreStoredObjects = false;
@@ -40,8 +39,6 @@ public:
     void setActive(bool active) override;
     void update(UpdateStage::Enum) {}
 
-    Symbol event() const { return m_event.name(); }
-    void setEvent(Symbol event);
     const std::vector<Symbol>& lightupNodes() const { return m_lightupNodes; }
     void setLightupNodes(const std::vector<Symbol>& names);
     const std::vector<Symbol>& lightoffNodes() const { return m_lightoffNodes; }
@@ -73,7 +70,6 @@ private:
     bool m_pulseAll = false;
     float m_pulseAlpha = 0.1f;
     float m_pulseDuration = 1.0f;
-    EventSubscription m_event;
     std::vector<Symbol> m_lightupNodes;
     std::vector<Symbol> m_lightoffNodes;
     bool m_ignoreStoredObjects = false;

@@ -3,6 +3,8 @@
 #include "components/rendering/RenderBase2D.h"
 #include "componentsystem/ComponentManager.h"
 
+#include <utility>
+
 namespace KRN::Actions {
 
 RenderBase2D* resolveRenderer(PoolHandle handle)
@@ -13,49 +15,41 @@ RenderBase2D* resolveRenderer(PoolHandle handle)
     return static_cast<RenderBase2D*>(c);
 }
 
-namespace {
-
-RenderBase2D* writableRenderer(PoolHandle handle, bool onlyWhileActive)
+template <class V>
+RenderBase2D* RendererFade<V>::writable() const
 {
-    RenderBase2D* renderer = resolveRenderer(handle);
-    return renderer && (!onlyWhileActive || renderer->active()) ? renderer : nullptr;
+    RenderBase2D* renderer = resolveRenderer(m_renderer);
+    return renderer && (!m_onlyWhileActive || renderer->active()) ? renderer : nullptr;
 }
 
-} // namespace
-
-// ---- Fade
-
-Fade::Fade(PoolHandle renderer, float duration, Color4f target, bool onlyWhileActive)
-    : FiniteTimeAction(duration), m_renderer(renderer), m_target(target), m_onlyWhileActive(onlyWhileActive)
-{
-}
-
-RenderBase2D* Fade::writable() const { return writableRenderer(m_renderer, m_onlyWhileActive); }
-
-void Fade::start()
+template <class V>
+void RendererFade<V>::start()
 {
     FiniteTimeAction::start();
     if (RenderBase2D* renderer = resolveRenderer(m_renderer)) {
-        m_start = renderer->renderInfo().blendColor;
+        m_start = read(*renderer);
         m_difference = m_target - m_start;
     }
 }
 
-void Fade::step(float t)
+template <class V>
+void RendererFade<V>::step(float t)
 {
     if (RenderBase2D* renderer = writable())
-        renderer->renderInfo().blendColor = m_start + m_difference * t;
+        write(*renderer, m_start + m_difference * t);
     FiniteTimeAction::step(t);
 }
 
-void Fade::finish()
+template <class V>
+void RendererFade<V>::finish()
 {
     m_finished = true;
     if (RenderBase2D* renderer = writable())
-        renderer->renderInfo().blendColor = m_target;
+        write(*renderer, m_target);
 }
 
-void Fade::reverse()
+template <class V>
+void RendererFade<V>::reverse()
 {
     ActionBase::reverse();
     if (resolveRenderer(m_renderer)) {
@@ -64,45 +58,13 @@ void Fade::reverse()
     }
 }
 
-// ---- FadeAlpha
+template class RendererFade<Color4f>;
+template class RendererFade<float>;
 
-FadeAlpha::FadeAlpha(PoolHandle renderer, float duration, float target, bool onlyWhileActive)
-    : FiniteTimeAction(duration), m_renderer(renderer), m_target(target), m_onlyWhileActive(onlyWhileActive)
-{
-}
+Color4f Fade::read(const RenderBase2D& renderer) const { return renderer.renderInfo().blendColor; }
+void Fade::write(RenderBase2D& renderer, Color4f value) const { renderer.renderInfo().blendColor = value; }
 
-RenderBase2D* FadeAlpha::writable() const { return writableRenderer(m_renderer, m_onlyWhileActive); }
-
-void FadeAlpha::start()
-{
-    FiniteTimeAction::start();
-    if (RenderBase2D* renderer = resolveRenderer(m_renderer)) {
-        m_start = renderer->renderInfo().blendColor.a;
-        m_difference = m_target - m_start;
-    }
-}
-
-void FadeAlpha::step(float t)
-{
-    if (RenderBase2D* renderer = writable())
-        renderer->renderInfo().blendColor.a = m_start + m_difference * t;
-    FiniteTimeAction::step(t);
-}
-
-void FadeAlpha::finish()
-{
-    m_finished = true;
-    if (RenderBase2D* renderer = writable())
-        renderer->renderInfo().blendColor.a = m_target;
-}
-
-void FadeAlpha::reverse()
-{
-    ActionBase::reverse();
-    if (resolveRenderer(m_renderer)) {
-        std::swap(m_start, m_target);
-        m_difference = m_target - m_start;
-    }
-}
+float FadeAlpha::read(const RenderBase2D& renderer) const { return renderer.renderInfo().blendColor.a; }
+void FadeAlpha::write(RenderBase2D& renderer, float value) const { renderer.renderInfo().blendColor.a = value; }
 
 } // namespace KRN::Actions
