@@ -48,9 +48,6 @@ struct PhysicsBody {
     void (*updateNodeTransformation)(Component* body) = nullptr;
     void (*buildHierarchy)(Component* body) = nullptr;
     void (*flattenHierarchy)(Component* body) = nullptr;
-    // Moves the body's whole physical model to a world position and rebuilds
-    // the body poses from the node tree.
-    void (*setModelPosition)(Component* body, V2f position) = nullptr;
 };
 
 // "Box2dJoint": a joint component, which ties its node to another node. The

@@ -1,12 +1,12 @@
 #include "components/logic/DispenseUniqueObjectOnEvent.h"
 
 #include "Korrin/Korrin.h"
+#include "components/box2d/Box2dBody.h"
 #include "components/logic/UniqueObject.h"
 #include "core/ComponentTemplate.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "core/NodeServices.h"
 #include "core/NodeTemplate.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
@@ -25,11 +25,8 @@ namespace {
 // and its transform and bounds marked for refresh.
 void place(Node* node, V2f position)
 {
-    const NodeServices::PhysicsBody& bodies = NodeServices::physicsBody();
-    const u32 bodyType = NodeServices::typeOf(bodies.className);
-    Component* body = bodyType == ComponentInfo::Unregistered ? nullptr : node->getComponentByType(bodyType, true);
-    if (body && bodies.setModelPosition) {
-        bodies.setModelPosition(body, position);
+    if (Box2dBody* body = node->getComponent<Box2dBody>()) {
+        body->setModelPosition(position);
         return;
     }
     node->setPosition(position);

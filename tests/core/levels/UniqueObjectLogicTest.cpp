@@ -3,6 +3,8 @@
 #include "core/levels/UniqueObjectFixture.h"
 
 #include "common/TestSupport.h"
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
 #include "components/logic/DispenseUniqueObjectOnEvent.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
@@ -116,6 +118,26 @@ TEST_F(UniqueObjectLogic, TheNewNodeIsAnnouncedPlacedAndNamedWithItsDispenser)
     EXPECT_EQ(watcher->from, node("world.dispenser"));
     EXPECT_EQ(watcher->placed, V2f(3.0f, 4.0f));
     EXPECT_EQ(watcher->named, "gem7");
+}
+
+TEST_F(UniqueObjectLogic, ADispensedBodyIsPlacedWithItsWholeModel)
+{
+    Box2dManager::init();
+    play();
+    write("levels/alpha.templates.xml", R"(<root><node templateName="ball"><UniqueObject/><Box2dBody/><node name="tail" position="1 0"/></node></root>)");
+    m_registry->consumeObject(identity("Level.beta", "cave.ball", "ball"));
+    startDispenser("ball");
+    fire(node("world.dispenser"), "give");
+    ASSERT_NE(node("ball"), nullptr);
+    Box2dBody* body = node("ball")->getComponent<Box2dBody>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->body(), nullptr);
+    EXPECT_NEAR(body->position().x, 3.0f, 1e-4f);
+    EXPECT_NEAR(body->position().y, 4.0f, 1e-4f);
+    EXPECT_NEAR(node("ball")->worldPosition().x, 3.0f, 1e-4f);
+    EXPECT_NEAR(node("ball.tail")->worldPosition().x, 4.0f, 1e-4f);
+    m_gameStates->shutdown();
+    Box2dManager::shutdown();
 }
 
 TEST_F(UniqueObjectLogic, ADispenserWithAnUnusableTemplateKeepsTheIdentityAndSaysSoOnce)
