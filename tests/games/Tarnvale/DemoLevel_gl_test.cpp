@@ -9,7 +9,9 @@
 #include "Tarnvale/debug/Spinner.h"
 #include "audio/SoundManager.h"
 #include "components/audio/SoundEvent.h"
+#include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/UniqueObject.h"
+#include "components/rendering/RenderBase2D.h"
 #include "components/logic/UniqueObjectContainer.h"
 
 #include "Korrin/Korrin.h"
@@ -282,6 +284,14 @@ TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
         return gameStates;
     };
     auto pedestal = [] { return NodeManager::getNode(Symbolize("pedestal")); };
+    // "1" for a lit lamp, "0" for a dark one, in display order.
+    auto lamps = [&] {
+        std::string lit;
+        auto* display = pedestal()->getComponent<ShowUniqueObjectContainerRenderersOnEvent>();
+        for (RenderBase2D* r : display->lightupRenderers())
+            lit += r->blendColor().a == 1.0f ? "1" : r->blendColor().a == 0.0f ? "0" : "?";
+        return lit;
+    };
     auto shardsInTheLevel = [] {
         std::vector<Component*> objects;
         ComponentManager::getComponents(objects, UniqueObject::_info.type);
@@ -297,6 +307,7 @@ TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container->capacity(), 5u);
     EXPECT_EQ(shardsInTheLevel(), 3);
+    EXPECT_EQ(lamps(), "00000");
     // The checkpoint is taken as the level starts.
     EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Level.demo"));
     EXPECT_EQ(registry->checkpoint().path, FixedSymbolize("checkpoint"));
@@ -308,6 +319,7 @@ TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     Singleton<TaskManager>::instance()->update();
     EXPECT_EQ(container->numStoredObjects(), 2u);
     EXPECT_EQ(shardsInTheLevel(), 1);
+    EXPECT_EQ(lamps(), "11000");
     gameStates->onQuit();
     gameStates->shutdown();
     Singleton<GameStateManager>::destroyInstance();
@@ -319,6 +331,7 @@ TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     ASSERT_NE(pedestal(), nullptr);
     EXPECT_EQ(pedestal()->getComponent<UniqueObjectContainer>()->numStoredObjects(), 2u);
     EXPECT_EQ(shardsInTheLevel(), 1);
+    EXPECT_EQ(lamps(), "11000");
 
     gameStates->shutdown();
     registry->reset();
