@@ -95,25 +95,12 @@ void MusicChunk::stopChannels()
 void MusicChunk::bindEvent(Symbol* bound, Symbol name, bool start)
 {
     EventManager* events = the<EventManager>();
-    if (!bound->empty()) {
-        if (Event* old = events->findEvent(*bound)) {
-            old->disconnect(this);
-            events->removeSubscriber(this, old);
-        }
-        *bound = Symbol();
-    }
-    if (name.empty() || !owner())
-        return;
-    const Symbol full = events->createEventName(owner(), name.c_str());
-    Event* event = events->getEvent(full);
-    if (!event)
-        return;
-    if (start)
-        event->connectMethod<MusicChunk, &MusicChunk::onStart>(this);
+    if (!owner())
+        events->unbind(this, bound);
+    else if (start)
+        events->rebind<MusicChunk, &MusicChunk::onStart>(this, owner(), bound, name);
     else
-        event->connectMethod<MusicChunk, &MusicChunk::onStop>(this);
-    events->addSubscriber(this, event);
-    *bound = full;
+        events->rebind<MusicChunk, &MusicChunk::onStop>(this, owner(), bound, name);
 }
 
 void MusicChunk::setStartEvent(Symbol name)
