@@ -134,12 +134,15 @@ TEST_F(Containers, InEditModeLevelObjectsGoDarkAndObjectsMadeAtRunTimeGo)
     // In the level's objects file, so the container registers before the
     // edit-mode load empties the registry.
     startLevel(R"(<node name="pedestal"><UniqueObject/><UniqueObjectContainer templateName="shard" capacity="3"/></node>
-        <node name="shard1" ref="shard"/><node name="shard2" ref="shard"/>)");
+        <node name="shard1" ref="shard"/><node name="shard2" ref="shard"/>
+        <node name="dispenser"><DispenseUniqueObjectOnEvent event="give" templateName="shard"/></node>)");
     announcements.listen(node("pedestal"));
     enter(node("pedestal"), node("shard1"));
-    Node* made = NodeManager::createFromTemplate("shard", "made", FixedSymbol());
-    enter(node("pedestal"), made);
-    EXPECT_EQ(announcements.seen, (std::vector<std::string>{"consumed shard1", "consumed made"}));
+    m_registry->consumeObject(identity("Level.beta", "cave.made", "shard"));
+    Singleton<EventManager>::instance()->getEvent(node("dispenser"), "give")->emit(nullptr);
+    ASSERT_NE(node("made"), nullptr);
+    enter(node("pedestal"), node("made"));
+    EXPECT_EQ(announcements.seen, (std::vector<std::string>{"consumed shard1", "consumed cave.made"}));
     EXPECT_EQ(pedestal()->numStoredObjects(), 0u) << "stores record nothing";
     endFrame();
     ASSERT_NE(node("shard1"), nullptr);
