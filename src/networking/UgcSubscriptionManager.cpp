@@ -204,11 +204,12 @@ void UgcSubscriptionManager::DownloadHandler::onFileDownloaded(const store::Call
         TiXmlDocument info;
         const std::string infoPath = unpackedFolder + "/info.xml";
         const bool present = File::exists(infoPath.c_str());
-        if (XmlUtils::loadDocumentFromSaveData(info, infoPath.c_str(), true) && info.FirstChildElement()) {
+        const bool readable = XmlUtils::loadDocumentFromSaveData(info, infoPath.c_str(), true) && info.FirstChildElement();
+        if (readable) {
             info.FirstChildElement()->SetAttribute("friendlyName", m_title.c_str());
             XmlUtils::saveDocument(info);
         }
-        if (present && !info.FirstChildElement()) {
+        if (present && !readable) {
             reportWorkshopProblem("Workshop item %llu ('%s'): its info.xml is malformed; the package is skipped",
                                   ull(m_id), m_fileName.c_str());
         } else if (const char* reason = refusedTarget(name, m_id)) {

@@ -63,7 +63,12 @@ void FakeStore::runCallbacks(store::Delivery& delivery)
     // What a delivery causes waits for the next round.
     std::deque<Waiting> now;
     now.swap(m_queue);
-    for (const Waiting& w : now) {
+    for (Waiting& w : now) {
+        if (w.laterRounds > 0) {
+            --w.laterRounds;
+            m_queue.push_back(w);
+            continue;
+        }
         switch (w.kind) {
         case Waiting::Result:
             delivery.callResult(w.handle, w.result, w.ioFailure);
@@ -195,6 +200,7 @@ store::CallHandle FakeStore::issue(const std::string& call, const Scripted* give
     w.result = answer.payload;
     w.result.result = answer.code;
     w.ioFailure = answer.ioFailure;
+    w.laterRounds = answer.laterRounds;
     m_queue.push_back(w);
     return w.handle;
 }

@@ -21,6 +21,8 @@ public:
         bool issued = true;
         store::CallResult payload;
         bool ioFailure = false;
+        // Further runCallbacks rounds the result waits.
+        int laterRounds = 0;
     };
 
     // Installs a new fake as the store backend and returns it; the layer
@@ -112,6 +114,7 @@ private:
         store::CallHandle handle = 0;
         store::CallResult result;
         bool ioFailure = false;
+        int laterRounds = 0;
         store::StatsReceived received;
         store::StatsStored stored;
         store::AchievementStored achievement;
