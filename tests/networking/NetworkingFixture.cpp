@@ -1,24 +1,16 @@
 #include "networking/NetworkingFixture.h"
 
-#include "common/LevelSetup.h"
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
-#include "core/gameManagement/PackageManager.h"
 #include "platform/Logger.h"
-#include "platform/System.h"
 #include "stats/StatisticsManager.h"
-#include "ui/korred/GUIManager.h"
-
-#include <cstdlib>
 
 namespace KRN::Test {
 
 void StoreTest::SetUp()
 {
-    const char* home = std::getenv("XDG_DATA_HOME");
-    m_savedHome = home ? home : "";
     m_root = makeTempDir("store");
-    setenv("XDG_DATA_HOME", (m_root + "/share").c_str(), 1);
+    m_userFolder = std::make_unique<OwnUserFolder>(m_root);
     fake = FakeStore::install();
     Singleton<SteamClient>::destroyInstance();
     m_package = startLevelEngine(m_root);
@@ -33,16 +25,10 @@ void StoreTest::TearDown()
     Singleton<SteamClient>::destroyInstance();
     FakeStore::uninstall();
     the<EventManager>()->clear();
-    for (Counter* c : m_counters)
-        delete c;
     m_counters.clear();
-    the<PackageManager>()->clear();
     Singleton<StatisticsManager>::destroyInstance();
-    Singleton<GUIManager>::destroyInstance();
-    logger.stop();
-    System::setBundleResourceFolder("");
-    setenv("XDG_DATA_HOME", m_savedHome.c_str(), 1);
-    System::resetCachedPaths();
+    stopLevelEngine();
+    m_userFolder.reset();
     removeTree(m_root);
 }
 
@@ -50,14 +36,13 @@ void StoreTest::startClient() { steam->init(); }
 
 void StoreTest::watch(const char* event)
 {
-    auto* counter = new Counter{event};
-    m_counters.push_back(counter);
-    the<EventManager>()->getEvent(Symbolize(event))->connectMethod<Counter, &Counter::onEvent>(counter);
+    m_counters.push_back(std::make_unique<Counter>(Counter{event}));
+    the<EventManager>()->getEvent(Symbolize(event))->connectMethod<Counter, &Counter::onEvent>(m_counters.back().get());
 }
 
 int StoreTest::sent(const char* event) const
 {
-    for (const Counter* c : m_counters)
+    for (const auto& c : m_counters)
         if (c->name == event)
             return c->count;
     return -1;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "common/FakeStore.h"
+#include "common/LevelSetup.h"
 #include "networking/SteamClient.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ protected:
     SteamClient* steam = nullptr;
     Package* m_package = nullptr;
     std::string m_root;
-    std::string m_savedHome;
+    std::unique_ptr<OwnUserFolder> m_userFolder;
 
 private:
     struct Counter {
@@ -43,7 +45,7 @@ private:
         int count = 0;
         void onEvent(void*) { ++count; }
     };
-    std::vector<Counter*> m_counters;
+    std::vector<std::unique_ptr<Counter>> m_counters;
 };
 
 } // namespace KRN::Test

@@ -7,11 +7,10 @@
 #include "platform/Logger.h"
 #include "platform/System.h"
 #include "stats/StatisticsManager.h"
-#include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,10 +27,8 @@ class StatsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* home = std::getenv("XDG_DATA_HOME");
-        m_savedHome = home ? home : "";
         m_root = makeTempDir("stats");
-        setenv("XDG_DATA_HOME", (m_root + "/share").c_str(), 1);
+        m_userFolder = std::make_unique<OwnUserFolder>(m_root);
         m_package = startLevelEngine(m_root);
         Singleton<StatisticsManager>::destroyInstance();
         stats = the<StatisticsManager>();
@@ -43,12 +40,8 @@ protected:
     {
         Singleton<StatisticsManager>::destroyInstance();
         the<EventManager>()->clear();
-        the<PackageManager>()->clear();
-        Singleton<GUIManager>::destroyInstance();
-        logger.stop();
-        System::setBundleResourceFolder("");
-        setenv("XDG_DATA_HOME", m_savedHome.c_str(), 1);
-        System::resetCachedPaths();
+        stopLevelEngine();
+        m_userFolder.reset();
         removeTree(m_root);
     }
 
@@ -79,7 +72,7 @@ protected:
     std::vector<std::string> changes;
     Package* m_package = nullptr;
     std::string m_root;
-    std::string m_savedHome;
+    std::unique_ptr<OwnUserFolder> m_userFolder;
 };
 
 TEST_F(StatsTest, DefinitionsComeFromTheProjectFileAndAMissingFileIsLogged)
