@@ -281,14 +281,12 @@ void StatisticsManager::load()
     const std::string path = scoresPath();
     if (path.empty())
         return;
+    // A missing file is no error; a damaged one the reader has kept aside
+    // (and read its backup when there is one). Either way the next save
+    // writes the file anew: nothing is written here.
     TiXmlDocument document;
-    if (!SaveFiles::loaded(SaveFiles::load(document, path.c_str()))) {
-        // A damaged file has been kept aside by the reader: nothing is lost
-        // by starting the file anew.
-        TiXmlDocument empty;
-        empty.LinkEndChild(new TiXmlElement("root"));
-        SaveFiles::save(empty, path.c_str());
-    } else if (const TiXmlElement* first = document.FirstChildElement()) {
+    const bool read = SaveFiles::loaded(SaveFiles::load(document, path.c_str()));
+    if (const TiXmlElement* first = read ? document.FirstChildElement() : nullptr) {
         for (const TiXmlElement* e = first->FirstChildElement("achievement"); e;
              e = e->NextSiblingElement("achievement"))
             setAchievementValue(nameAttribute(e, "name"), intAttribute(e, "currentValue", 0));

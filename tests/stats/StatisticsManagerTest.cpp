@@ -300,6 +300,10 @@ TEST_F(StatsTest, ADamagedFileIsKeptAsideAndItsBackupRead)
     stats->load();
     EXPECT_EQ(readFile(scoresPath() + ".damaged.2"), "\x01\x02 not xml");
     EXPECT_EQ(stats->achievementValue(S("forever")), 6);
+    // Loading writes nothing: the next save makes the file anew.
+    EXPECT_FALSE(File::exists(scoresPath().c_str()));
+    stats->load();
+    EXPECT_FALSE(File::exists(scoresPath().c_str()));
 }
 
 TEST_F(StatsTest, AFailedWriteIsReportedAndTheValuesStay)
