@@ -11,11 +11,14 @@
 #include "components/logic/AchievementReached.h"
 #include "components/logic/AchievementStat.h"
 #include "components/logic/AchievementTimer.h"
+#include "components/logic/AchievementUniqueStat.h"
 #include "componentsystem/ComponentManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
 #include "networking/SteamClient.h"
 #include "stats/StatisticsManager.h"
 
 #include <gmock/gmock.h>
+#include <tinyxml.h>
 
 #include <map>
 #include <memory>
@@ -54,6 +57,7 @@ protected:
         Singleton<SteamClient>::destroyInstance();
         FakeStore::uninstall();
         Singleton<StatisticsManager>::destroyInstance();
+        the<UniqueObjectManager>()->reset();
         the<Korrin>()->setCurrentTime(0.0);
         LogicTest::TearDown();
     }
@@ -75,6 +79,7 @@ TEST_F(AchievementTest, TheClassesRegisterWithTheirParentsAndSavedProperties)
     const std::vector<Case> cases = {
         {"Achievement", "OnEvent", {"event", "deactivateable", "id"}},
         {"AchievementStat", "Achievement", {"id", "value", "increment", "persistent"}},
+        {"AchievementUniqueStat", "Achievement", {"id", "templateName", "value"}},
         {"AchievementEvent", "OnEvent", {"event", "achievementName", "value"}},
         {"AchievementTimer", "OnEvent", {"event", "achievementName", "endEvent"}},
         {"AchievementInfo", "", {"achievementName"}},
@@ -158,6 +163,40 @@ TEST_F(AchievementTest, APersistentStatGoesOnFromTheManagersValueWhichNeverDrops
     EXPECT_EQ(laps.scope, 0);
     EXPECT_EQ(laps.maxValue, 0);
     EXPECT_EQ(get<AchievementStat>(n, "fresh")->value(), 0);
+}
+
+TEST_F(AchievementTest, AUniqueStatReportsTheConsumedObjectsOfItsTemplate)
+{
+    UniqueObjectManager* registry = the<UniqueObjectManager>();
+    auto consume = [&](const char* path, const char* templateName) {
+        registry->consumeObject(UniqueObjectInfo(S("alpha"), S(path), S(templateName)));
+    };
+    consume("a", "shard");
+    consume("b", "shard");
+    consume("c", "shard");
+    consume("d", "orb");
+    Node* n = load(R"(<node name="n"><AchievementUniqueStat id="shards" templateName="shard" event="count"/>
+                      <AchievementUniqueStat name="silent" templateName="shard"/></node>)");
+    AchievementUniqueStat* stat = get<AchievementUniqueStat>(n);
+    start();
+    EXPECT_EQ(stat->value(), 3);
+    consume("e", "shard");
+    EXPECT_EQ(stat->value(), 4);
+    consume("f", "orb");
+    fire(n, "count");
+    EXPECT_EQ(stat->value(), 4);
+    // The component without an id counts too but reports nothing.
+    EXPECT_EQ(get<AchievementUniqueStat>(n, "silent")->value(), 4);
+    EXPECT_THAT(statCalls(), ElementsAre("SetStat shards 3", "SetStat shards 4", "SetStat shards 4"));
+
+    // The count is not saved with the component.
+    stat->setDef(stat->createDef());
+    TiXmlElement parent("node");
+    ASSERT_TRUE(stat->saveToXml(&parent, true));
+    const TiXmlElement* element = parent.FirstChildElement("AchievementUniqueStat");
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->Attribute("value"), nullptr);
+    EXPECT_STREQ(element->Attribute("templateName"), "shard");
 }
 
 TEST_F(AchievementTest, AnAchievementEventAddsItsValueAndAnnouncesOnce)

@@ -106,7 +106,7 @@ TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
     for (const char* full :
          {"Achievement::Def.id", "Achievement.achieve", "AchievementStat::Def.persistent", "AchievementEvent::Def.value",
           "AchievementTimer::Def.endEvent", "AchievementInfo.achievementValue", "AchievementReached::Def.condition",
-          "AchievementBits::Def.achievementName"}) {
+          "AchievementBits::Def.achievementName", "AchievementUniqueStat::Def.templateName"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
