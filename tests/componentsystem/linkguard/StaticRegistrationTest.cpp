@@ -98,3 +98,27 @@ TEST(StaticRegistration, TheSoundComponentsRegisterTheirClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, PathsAndFixturesRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Path::Def.points", "Path::Def.closed", "Path.recenter", "Box2dFixture::Def.density",
+                             "Box2dFixture::Def.excludeMask", "Box2dFixture.addCollisionMask"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Achievement::Def.id", "Achievement.achieve", "AchievementStat::Def.persistent", "AchievementEvent::Def.value",
+          "AchievementTimer::Def.endEvent", "AchievementInfo.achievementValue", "AchievementReached::Def.condition",
+          "AchievementBits::Def.achievementName", "AchievementUniqueStat::Def.templateName"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
