@@ -8,6 +8,8 @@
 //
 // Needs a GL context: run under a display, e.g.
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bin/bench_sprites
+#include "GLBenchSupport.h"
+
 #include "componentsystem/ComponentManager.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "core/ConfigurationManager.h"
@@ -62,20 +64,9 @@ struct Scene {
 
     Scene()
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            error = "no display: run under xvfb-run";
+        window = Bench::openHiddenWindow(screen, screen, "Korrin sprite benchmark", error);
+        if (!window)
             return;
-        }
-        window = new sf::Window(sf::VideoMode(screen, screen), "Korrin sprite benchmark", sf::Style::None,
-                                sf::ContextSettings(24, 8, 0, 2, 1));
-        window->setVisible(false);
-        window->setActive(true);
-        glewExperimental = GL_TRUE;
-        if (glewInit() != GLEW_OK) {
-            error = "glewInit failed";
-            return;
-        }
         Symbols::createSymbolDatabase();
         PropertyManager::initTypes();
         Initializer::Initialize();
@@ -87,7 +78,7 @@ struct Scene {
         RenderContext* context = Singleton<RenderContext>::instance();
         context->setHeadless(true);
         context->setWindowSize(V2u(screen, screen));
-        if (!loadGlobalResources()) {
+        if (!Bench::loadGlobalResources(true)) {
             error = "the resources of data/global did not load";
             return;
         }
@@ -122,18 +113,6 @@ struct Scene {
             error = "the sprites did not get the textured material and their texture";
     }
 
-    static bool loadGlobalResources()
-    {
-        const std::string global = System::globalResourcePath().c_str();
-        if (!ResourceFiles::requestFromFile((global + "levels/resources.xml").c_str(), FixedSymbolize("global"),
-                                            global.c_str(), global.c_str()))
-            return false;
-        Singleton<ShaderManager>::instance()->processRequests();
-        Singleton<MaterialManager>::instance()->processRequests();
-        Singleton<TextureManager>::instance()->processRequests();
-        Singleton<TextureAtlasManager>::instance()->processRequests();
-        return Singleton<MaterialManager>::instance()->getIfLoaded(FindFixedSymbol("textured")) != nullptr;
-    }
 };
 
 Scene& scene()
