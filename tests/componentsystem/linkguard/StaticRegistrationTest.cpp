@@ -43,7 +43,8 @@ TEST(StaticRegistration, PropertyDrivenLogicRegistersItsClassesAtStartUp)
          {"OnEvent::Def.event", "OnEvent::Def.deactivateable", "OnEvent.trigger", "EventPropertyBase::Def.path",
           "EventProperty::Def.value", "EventPropertyTransfer::Def.sourcePath", "EventPropertyF32::Def.value",
           "EventPropertyBodyType::Def.value", "EventPropertyBool::Def.negateEvent",
-          "EventPropertyV2f::Def.angleVariance", "LinkProperties::Def.sourcePath", "MapPropertiesF32::Def.from"}) {
+          "EventPropertyV2f::Def.angleVariance", "LinkProperties::Def.sourcePath", "MapPropertiesF32::Def.from",
+          "MarkovChainComponent::Def.weights"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
@@ -68,7 +69,14 @@ TEST(StaticRegistration, EngineComponentClassesRegisterTheirPropertiesAtStartUp)
 {
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
-    for (const char* full : {"RenderBase2D::Def.layerZ", "SaveProgressOnEvent.event", "SaveProgressOnEvent::Def.event"}) {
+    for (const char* full : {"RenderBase2D::Def.layerZ", "SaveProgressOnEvent.event", "SaveProgressOnEvent::Def.event",
+                             "UniqueObject::Def.originalPath", "UniqueObjectQuery::Def.ignoreLevel", "UniqueObjectQuery.isStored",
+                             "UniqueObjectContainer::Def.capacity", "UniqueObjectContainer.full",
+                             "PurgeUniqueObjectContainerOnEvent::Def.event",
+                             "ShowUniqueObjectContainerRenderersOnEvent::Def.lightupNodes",
+                             "ShowUniqueObjectContainerRenderersOnEvent.pulse", "DispenseUniqueObjectOnEvent::Def.templateName",
+                             "DispenseUniqueObjectOnEvent.count", "PurgeUniqueObjectsOnEvent::Def.event",
+                             "ActivateCheckpointOnEvent::Def.event"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
@@ -82,7 +90,10 @@ TEST(StaticRegistration, TheSoundComponentsRegisterTheirClassesAtStartUp)
          {"SoundEvent::Def.sound", "SoundEvent::Def.linkedSoundName", "SoundEvent.playAt", "SoundEventMux::Def.soundPool",
           "SoundPositioner::Def.manualPosition", "DynamicSound::Def.parameterRange",
           "CollisionSound::Def.collisionEventComponent", "PropertyBasedSound::Def.path", "ReverbEffect::Def.wetLevel",
-          "FadeGroupVolume::Def.duration", "MuteChannelGroup::Def.activeInPause"}) {
+          "FadeGroupVolume::Def.duration", "MuteChannelGroup::Def.activeInPause", "MusicManager.bpm",
+          "MusicManager.beatsPerBar", "MusicChunk::Def.loops", "MusicChunk.isPlaying",
+          "MusicChunkFaded::Def.fadeDuration", "MusicChunkTransitioned::Def.transitionsLength",
+          "ConfigureMusicManager::Def.autoApply"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

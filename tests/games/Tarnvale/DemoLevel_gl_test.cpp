@@ -4,10 +4,18 @@
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/debug/DebugOutline.h"
+#include "Tarnvale/debug/ShardCourier.h"
 #include "Tarnvale/debug/Spinner.h"
+#include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
+#include "components/audio/ChannelGroupEffects.h"
+#include "components/audio/MusicChunkTransitioned.h"
 #include "components/audio/SoundEvent.h"
+#include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
+#include "components/logic/UniqueObject.h"
+#include "components/logic/UniqueObjectContainer.h"
 #include "components/rendering/BitmapFontLabel.h"
+#include "components/rendering/RenderBase2D.h"
 #include "components/rendering/SpriteRenderer.h"
 
 #include "Korrin/Korrin.h"
@@ -25,6 +33,7 @@
 #include "core/SceneManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
@@ -72,6 +81,7 @@ RenderManager* startEngine(KorrinGames::DefaultGame& game)
     manager->init();
     SoundManager::setOutput(Mixer::OutputKind::Offline);
     Singleton<SoundManager>::instance()->init();
+    Singleton<MusicManager>::instance()->init();
     return manager;
 }
 
@@ -131,6 +141,37 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_TRUE(playing("millCreaks", "creak"));
     EXPECT_NE(sounds->getChannelGroup(FindSymbol("millCreaks.positional")), nullptr);
     EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill"))->scale(), V2f(2.0f, 2.0f));
+    // The blades' speed sets the wind's volume (-2 on the range 0 to -3 maps
+    // to two thirds of 0.15 to 0.5); the chime rings in a hall.
+    const auto* wind = static_cast<const SoundEvent*>(
+        NodeManager::getNode(Symbolize("wind"))->getComponentByType(SoundEvent::_info.type, false));
+    EXPECT_NEAR(wind->volume(), 0.15f + 0.35f * 2.0f / 3.0f, 1e-5f);
+    const auto* hall = NodeManager::getNode(Symbolize("chime"))->getComponent<ReverbEffect>();
+    ASSERT_NE(hall, nullptr);
+    EXPECT_TRUE(hall->live());
+
+    // The music: every section is whole bars of 120 bpm in 4/4; the intro
+    // waits for the first bar line, and each bar line plays the tick.
+    for (auto [name, bars] : {std::pair{"musicIntro", 1}, {"musicLoopA", 4}, {"musicLoopB", 4}, {"musicOutro", 2}}) {
+        const Sound* section = sounds->getIfLoaded(FixedSymbolize(name));
+        ASSERT_NE(section, nullptr) << name;
+        EXPECT_EQ(section->data()->lengthFrames(), u64(bars) * 88200u) << name;
+    }
+    auto* music = NodeManager::getNode(Symbolize("music"))->getComponent<MusicChunkTransitioned>();
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(music->started());
+    EXPECT_EQ(music->scheduledChunk(), &music->intro());
+    MusicManager* clock = Singleton<MusicManager>::instance();
+    EXPECT_EQ(music->nextChunkClock(), clock->nextBarClock());
+    EXPECT_FALSE(playing("music", "tick"));
+    std::vector<float> block(2 * 88200);
+    sounds->system()->mix(block.data(), uint32_t(music->nextChunkClock() - sounds->getDSPClock()));
+    sounds->update();
+    clock->update();
+    ComponentManager::updateComponents(UpdateStage::PostSound);
+    EXPECT_TRUE(playing("music", "tick"));
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_TRUE(music->looping());
 
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
@@ -259,6 +300,84 @@ TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
     EXPECT_FALSE(blades()->loadedFromDump());
 
     gameStates->shutdown();
+    Singleton<SavegameManager>::destroyInstance();
+    stopEngine(manager);
+}
+
+TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+
+    SavegameManager* saves = Singleton<SavegameManager>::instance();
+    saves->setUser(FixedSymbolize(System::username().c_str()));
+    UniqueObjectManager* registry = Singleton<UniqueObjectManager>::instance();
+    registry->reset();
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    auto startGame = [&] {
+        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+        gameStates->setGame(&game);
+        gameStates->init();
+        gameStates->loadGameStates();
+        gameStates->changeState(gameStates->defaultState());
+        return gameStates;
+    };
+    auto pedestal = [] { return NodeManager::getNode(Symbolize("pedestal")); };
+    // "1" for a lit lamp, "0" for a dark one, in display order.
+    auto lamps = [&] {
+        std::string lit;
+        auto* display = pedestal()->getComponent<ShowUniqueObjectContainerRenderersOnEvent>();
+        for (RenderBase2D* r : display->lightupRenderers())
+            lit += r->blendColor().a == 1.0f ? "1" : r->blendColor().a == 0.0f ? "0" : "?";
+        return lit;
+    };
+    auto shardsInTheLevel = [] {
+        std::vector<Component*> objects;
+        ComponentManager::getComponents(objects, UniqueObject::_info.type);
+        int n = 0;
+        for (Component* c : objects)
+            n += static_cast<UniqueObject*>(c)->templateName() == FindFixedSymbol("shard");
+        return n;
+    };
+
+    GameStateManager* gameStates = startGame();
+    ASSERT_NE(pedestal(), nullptr);
+    auto* container = pedestal()->getComponent<UniqueObjectContainer>();
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->capacity(), 5u);
+    EXPECT_EQ(shardsInTheLevel(), 3);
+    EXPECT_EQ(lamps(), "00000");
+    // The checkpoint is taken as the level starts.
+    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Level.demo"));
+    EXPECT_EQ(registry->checkpoint().path, FixedSymbolize("checkpoint"));
+
+    auto* courier = pedestal()->getComponent<KorrinGames::ShardCourier>();
+    ASSERT_NE(courier, nullptr);
+    ASSERT_NE(courier->deliver(), nullptr);
+    ASSERT_NE(courier->deliver(), nullptr);
+    Singleton<TaskManager>::instance()->update();
+    EXPECT_EQ(container->numStoredObjects(), 2u);
+    EXPECT_EQ(shardsInTheLevel(), 1);
+    EXPECT_EQ(lamps(), "11000");
+    gameStates->onQuit();
+    gameStates->shutdown();
+    Singleton<GameStateManager>::destroyInstance();
+
+    // A new run reads the player's records again.
+    registry->reset();
+    ASSERT_TRUE(saves->loadProgress());
+    gameStates = startGame();
+    ASSERT_NE(pedestal(), nullptr);
+    EXPECT_EQ(pedestal()->getComponent<UniqueObjectContainer>()->numStoredObjects(), 2u);
+    EXPECT_EQ(shardsInTheLevel(), 1);
+    EXPECT_EQ(lamps(), "11000");
+
+    gameStates->shutdown();
+    registry->reset();
     Singleton<SavegameManager>::destroyInstance();
     stopEngine(manager);
 }
