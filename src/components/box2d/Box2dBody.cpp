@@ -6,6 +6,7 @@
 #include "core/Fatal.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
+#include "graphics/Camera2D.h"
 #include "math/Math.h"
 #include "ui/korred/GUIManager.h"
 
@@ -45,6 +46,13 @@ void serviceUpdateNode(Component* c) { static_cast<Box2dBody*>(c)->updateNodeTra
 void serviceBuild(Component* c) { static_cast<Box2dBody*>(c)->buildHierarchy(); }
 void serviceFlatten(Component* c) { static_cast<Box2dBody*>(c)->flattenHierarchy(); }
 
+// What camera tracking reads of a tracked node.
+V2f nodeVelocity(Node* node)
+{
+    const Box2dBody* body = bodyOf(node);
+    return body ? body->velocity() : V2f(0.0f, 0.0f);
+}
+
 M33f toM33(const M23f& m) { return M33f(V3f(m[0], 0.0f), V3f(m[1], 0.0f), V3f(m[2], 1.0f)); }
 
 // Inertia about the body's centre of mass (Box2D's is about the origin).
@@ -66,6 +74,7 @@ void Box2dBody::declareProperties(ComponentProperties<Box2dBody>& p)
     services.updateNodeTransformation = &serviceUpdateNode;
     services.buildHierarchy = &serviceBuild;
     services.flattenHierarchy = &serviceFlatten;
+    Camera2D::bodyVelocity() = &nodeVelocity;
 
     // The node's own transform carries the pose in files.
     p.accessor("position", &Box2dBody::position, &Box2dBody::setPosition, &Def::position).unsaved();
@@ -149,6 +158,8 @@ void Box2dBody::init(void* data, InitStage::Enum stage)
         if (auto* interpolator = node->getComponent<TickInterpolator>()) {
             m_tickInterpolator = interpolator->handle;
             interpolator->jumpTo(node->position(), node->rotation());
+            if (!active()) // an inactive body leaves its node unblended
+                interpolator->setActive(false);
         }
         updateModelMass();
         m_wasAwake = awake();
@@ -201,7 +212,11 @@ void Box2dBody::setActive(bool on)
         return;
     if (refusedWhileStepping(on ? "activation" : "deactivation"))
         return;
-    if (TickInterpolator* interpolator = tickInterpolator())
+    // Before Created the interpolator is not known yet: ask the node.
+    TickInterpolator* interpolator = tickInterpolator();
+    if (!interpolator && m_tickInterpolator.isNull() && owner())
+        interpolator = owner()->getComponent<TickInterpolator>();
+    if (interpolator)
         interpolator->setActive(on);
     Component::setActive(on);
     if (m_body)
