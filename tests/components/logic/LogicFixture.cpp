@@ -21,7 +21,7 @@ void Sink::declareProperties(ComponentProperties<Sink>& p)
     p.member("f64", &Sink::f64, 0.0);
     p.member("sym", &Sink::sym, Symbol());
     p.member("fsym", &Sink::fsym, FixedSymbol());
-    p.member<PropertyType::Name>("name", &Sink::name, Symbol());
+    p.member<PropertyType::Name>("label", &Sink::label, Symbol());
     p.member("v2", &Sink::v2, V2f(0.0f, 0.0f));
     p.member("v3", &Sink::v3, V3f(0.0f, 0.0f, 0.0f));
     p.member("v4", &Sink::v4, V4f(0.0f, 0.0f, 0.0f, 0.0f));

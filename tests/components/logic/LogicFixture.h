@@ -36,7 +36,7 @@ public:
     double f64 = 0.0;
     Symbol sym;
     FixedSymbol fsym;
-    Symbol name;
+    Symbol label; // a name (type 48)
     V2f v2{0.0f, 0.0f};
     V3f v3{0.0f, 0.0f, 0.0f};
     V4f v4{0.0f, 0.0f, 0.0f, 0.0f};

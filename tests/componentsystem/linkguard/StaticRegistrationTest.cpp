@@ -29,7 +29,11 @@ TEST(StaticRegistration, PropertyDrivenLogicRegistersItsClassesAtStartUp)
 {
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
-    for (const char* full : {"OnEvent::Def.event", "OnEvent::Def.deactivateable", "OnEvent.trigger"}) {
+    for (const char* full :
+         {"OnEvent::Def.event", "OnEvent::Def.deactivateable", "OnEvent.trigger", "EventPropertyBase::Def.path",
+          "EventProperty::Def.value", "EventPropertyTransfer::Def.sourcePath", "EventPropertyF32::Def.value",
+          "EventPropertyBodyType::Def.value", "EventPropertyBool::Def.negateEvent",
+          "EventPropertyV2f::Def.angleVariance", "LinkProperties::Def.sourcePath", "MapPropertiesF32::Def.from"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

@@ -12,6 +12,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
+#include "core/PropertyReference.h"
 #include "core/SceneManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
@@ -46,6 +47,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     PropertyManager::initTypes();
     Initializer::Initialize();
     ComponentManager::init();
+    Singleton<PropertyReferenceManager>::instance()->init();
     Singleton<TaskManager>::instance()->init(64);
     RenderContext* window = Singleton<RenderContext>::instance();
     window->setHeadless(true);
@@ -71,7 +73,12 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     };
     EXPECT_FLOAT_EQ(speed("meadow.westMill.blades"), 0.5f);
     EXPECT_FLOAT_EQ(speed("meadow.eastMill.blades"), 2.5f);
-    EXPECT_FLOAT_EQ(speed("centreMill.blades"), -1.0f);
+    // The level's logic: the wind rises as the level starts and the flag
+    // turns with the blades from the first frame on.
+    EXPECT_FLOAT_EQ(speed("centreMill.blades"), -2.0f);
+    EXPECT_FLOAT_EQ(speed("centreMill.flag"), 3.0f);
+    ComponentManager::updateComponents(UpdateStage::FrameLogic);
+    EXPECT_FLOAT_EQ(speed("centreMill.flag"), -2.0f);
     EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill"))->scale(), V2f(2.0f, 2.0f));
 
     Camera2D* camera = manager->getCamera("camera1");
@@ -111,6 +118,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     Singleton<GameStateManager>::destroyInstance();
     Singleton<PackageManager>::instance()->clear();
     manager->shutdown();
+    Singleton<PropertyReferenceManager>::instance()->clear();
 }
 
 } // namespace
