@@ -148,7 +148,14 @@ const std::vector<ResourceKind>& resourceKinds()
          },
          [] { the<FontManager>()->processRequests(); },
          [](TiXmlElement* root, FixedSymbol scope) { the<FontManager>()->saveToXml(root, scope); }},
-        {"sound", "sounds/", nullptr, nullptr, nullptr},
+        {"sound", "sounds/",
+         [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
+            FixedSymbol scope) {
+             SoundManager* m = the<SoundManager>();
+             requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
+         },
+         [] { the<SoundManager>()->processRequests(); },
+         [](TiXmlElement* root, FixedSymbol scope) { the<SoundManager>()->saveToXml(root, scope); }},
         {"forcegrid", "", nullptr, nullptr, nullptr},
         {"language", "",
          [](const TiXmlElement* e, const char*, const char*, const LevelState*, FixedSymbol name, FixedSymbol scope) {

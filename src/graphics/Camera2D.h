@@ -95,6 +95,8 @@ public:
     // Until the next predraw, which puts the target plus shake back.
     void setPosition(const V2f& position);
     V2f position() const { return m_position; }
+    // World units per second; the sound listener at this camera carries it.
+    V2f velocity() const { return m_velocity; }
     void setZoom(float zoom, bool immediate);
     float zoom() const { return m_zoom; }
     float targetZoom() const { return m_targetZoom; }
@@ -228,6 +230,7 @@ private:
 
     V2f m_pixelExactOffset{0.0f, 0.0f};
     V2f m_position{0.0f, 0.0f};
+    V2f m_velocity{0.0f, 0.0f};
     V2f m_targetPosition{0.0f, 0.0f};
     V2f m_size{240.0f, 135.0f};
     V2f m_baseSize{0.0f, 0.0f};

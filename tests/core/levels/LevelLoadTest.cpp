@@ -380,13 +380,13 @@ TEST_F(LevelLoad, LevelAndEnvironmentNamesThatLeaveTheirFolderAreNeverUsed)
 
 TEST_F(LevelLoad, ResourceElementsOfUnknownKindsOrWithoutNamesAreSkipped)
 {
-    write("project.resources.xml", R"(<root><language name="English"/><gizmo name="x"/><language/><sound name="s"/></root>)");
+    write("project.resources.xml", R"(<root><language name="English"/><gizmo name="x"/><language/><forcegrid name="s"/></root>)");
     load();
     EXPECT_NE(Singleton<LanguageManager>::instance()->getIfLoaded(FindFixedSymbol("English")), nullptr);
     const std::string text = log();
     EXPECT_EQ(text.find("gizmo"), std::string::npos);
     EXPECT_NE(text.find("A language element of"), std::string::npos) << text;
-    EXPECT_NE(text.find("sound s of"), std::string::npos) << text;
+    EXPECT_NE(text.find("forcegrid s of"), std::string::npos) << text;
     EXPECT_EQ(Singleton<LanguageManager>::instance()->getIfLoaded(FindFixedSymbol("English"))->def()->scope,
               SceneManager::projectScope());
 }

@@ -1,0 +1,316 @@
+#pragma once
+
+// Our software mixer: the sound library the audio subsystem plays through.
+//
+// A System mixes up to its channel count of Channels, each playing one Sound,
+// through a tree of ChannelGroups (volume, pause and mute inherited down the
+// tree, Effects on a group's sub-mix) into 44.1 kHz stereo. Its DSP clock
+// counts the frames it has mixed; channels can be told to start at an exact
+// clock value. Positioned (3-D) channels are attenuated and panned against
+// the nearest listener.
+//
+// Threads: the output (a device stream or the null output) pulls blocks on
+// its own thread; everything else runs on the main thread. One mutex guards
+// the mixer state; every public operation takes it. A channel's end is only
+// queued while mixing: its callback runs in update(), on the caller's thread,
+// outside the lock, so a callback may use the mixer freely.
+
+#include "math/Types.h"
+#include "platform/sound/Effects.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace KRN::Mixer {
+
+class System;
+class ChannelGroup;
+class Sound;
+class OutputDriver;
+struct Voice;
+
+// Mode bits of sounds and channels.
+enum Mode : uint32_t {
+    LoopOff = 0x1,
+    LoopNormal = 0x2,
+    Mode2D = 0x8,
+    Mode3D = 0x10,
+    Software = 0x40,
+    CreateStream = 0x80,
+    LinearSquareRolloff = 0x400000,
+};
+
+enum class TimeUnit { Milliseconds, Samples };
+
+// Where mixed blocks go. Offline: nowhere by itself; the owner calls mix()
+// (tests, benchmarks). Null: a thread mixes at wall-clock pace and drops
+// the result. Automatic: the audio device when one opens, else Null.
+enum class OutputKind { Offline, Null, Automatic };
+
+// Told on the main thread, in System::update, that a channel ended (ran out,
+// was stopped or was taken for another sound).
+using EndCallback = void (*)(void* userData);
+
+// An effect on a channel group's sub-mix.
+class Effect {
+public:
+    EffectType type() const { return m_type; }
+    bool bypass() const;
+    void setBypass(bool bypass);
+    // Unknown indices read 0 and write nothing.
+    float parameter(int index) const;
+    void setParameter(int index, float value);
+    static int parameterCount(EffectType type);
+
+private:
+    friend class System;
+    friend class ChannelGroup;
+    Effect(System* system, EffectType type);
+    void configure();
+    void process(float* frames, uint32_t count);
+
+    System* m_system;
+    EffectType m_type;
+    bool m_bypass = false;
+    bool m_dirty = true;
+    ChannelGroup* m_group = nullptr;
+    float m_params[14] = {};
+    Biquad m_biquad;
+    std::unique_ptr<Reverb> m_reverb;
+    PitchShifter m_pitch;
+};
+
+class ChannelGroup {
+public:
+    const std::string& name() const { return m_name; }
+    void* userData() const;
+    void setUserData(void* data);
+    float volume() const;
+    void setVolume(float volume);
+    bool paused() const;
+    void setPaused(bool paused);
+    bool muted() const;
+    void setMute(bool mute);
+    // Makes child a child of this group (taking it from its previous parent).
+    void addGroup(ChannelGroup* child);
+    ChannelGroup* parent() const;
+    // Stops every channel of this group and of its child groups.
+    void stop();
+    // Appends an effect to the group's chain (taking it from any other group).
+    void addEffect(Effect* effect);
+    // Places every channel of this group and of its child groups.
+    void override3DAttributes(V3f position, V3f velocity);
+    int numChannels() const;
+
+private:
+    friend class System;
+    ChannelGroup(System* system, std::string name);
+
+    System* m_system;
+    std::string m_name;
+    void* m_userData = nullptr;
+    float m_volume = 1.0f;
+    bool m_paused = false;
+    bool m_muted = false;
+    ChannelGroup* m_parent = nullptr;
+    std::vector<ChannelGroup*> m_children;
+    std::vector<Effect*> m_effects;
+    std::vector<Voice*> m_voices;
+    std::vector<float> m_scratch; // the sub-mix when the group has live effects
+};
+
+// Decoded sample data (or an open stream) of one sound file.
+class Sound {
+public:
+    uint32_t mode() const { return m_mode; }
+    // Length in milliseconds and in frames; the file's own rate.
+    uint32_t lengthMs() const;
+    uint64_t lengthFrames() const { return m_frames; }
+    float defaultFrequency() const { return float(m_rate); }
+    unsigned channels() const { return m_channels; }
+    // Random spreads of each play: frequency in Hz, volume and pan.
+    void setVariations(float frequency, float volume, float pan);
+
+    struct Data; // shared with the channels that play it
+
+private:
+    friend class System;
+    Sound() = default;
+
+    std::shared_ptr<Data> m_data;
+    std::string m_path;
+    uint32_t m_mode = 0;
+    uint64_t m_frames = 0;
+    unsigned m_rate = 44100;
+    unsigned m_channels = 1;
+    float m_frequencyVariation = 0, m_volumeVariation = 0, m_panVariation = 0;
+};
+
+// A handle of a playing channel: its slot and the slot's generation. A
+// handle whose channel has ended is stale: its operations do nothing and
+// return false, its getters give 0.
+class Channel {
+public:
+    Channel() = default;
+    bool valid() const; // the channel still exists
+    explicit operator bool() const { return valid(); }
+
+    bool isPlaying() const { return valid(); }
+    bool stop();
+    bool setPaused(bool paused);
+    bool paused() const;
+    bool setMute(bool mute);
+    bool muted() const;
+    // -1 loops for ever, 0 plays the current pass to its end, n more passes.
+    bool setLoopCount(int count);
+    int loopCount() const;
+    bool setVolume(float volume);
+    float volume() const;
+    bool setPan(float pan);
+    float pan() const;
+    bool setFrequency(float hz);
+    float frequency() const;
+    bool setPriority(int priority);
+    int priority() const;
+    bool setPosition(uint64_t value, TimeUnit unit);
+    uint64_t position(TimeUnit unit) const;
+    // The channel sounds from this mixer clock on (0: at once).
+    bool setStartClock(uint64_t clock);
+    uint64_t startClock() const;
+    uint32_t mode() const;
+    bool setMode(uint32_t mode);
+    bool set3DAttributes(const V3f* position, const V3f* velocity);
+    V3f position3D() const;
+    bool set3DMinMaxDistance(float minimum, float maximum);
+    bool set3DPanLevel(float level);
+    bool setChannelGroup(ChannelGroup* group); // null: the master group
+    ChannelGroup* channelGroup() const;
+    Sound* currentSound() const;
+    bool setUserData(void* data);
+    void* userData() const;
+    bool setCallback(EndCallback callback);
+
+    bool operator==(const Channel& other) const = default;
+    // The mixer the handle belongs to; null for a handle that never had a channel.
+    System* system() const { return m_system; }
+
+private:
+    friend class System;
+    Channel(System* system, uint32_t slot, uint32_t generation) : m_system(system), m_slot(slot), m_generation(generation)
+    {
+    }
+    template <class F>
+    auto with(F&& f) const;
+
+    System* m_system = nullptr;
+    uint32_t m_slot = 0;
+    uint32_t m_generation = 0;
+};
+
+struct Listener {
+    V3f position{0, 0, 0}, velocity{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0};
+};
+
+class System {
+public:
+    static constexpr unsigned SampleRate = 44100;
+    static constexpr unsigned OutputChannels = 2;
+    static constexpr unsigned MaxListeners = 8;
+    static constexpr uint32_t BlockFrames = 256;
+
+    explicit System(unsigned maxChannels = 1000);
+    ~System();
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    // Starts the output; Offline starts nothing. Returns the kind in use.
+    OutputKind startOutput(OutputKind kind);
+    void stopOutput();
+    OutputKind output() const { return m_outputKind; }
+
+    unsigned maxChannels() const { return unsigned(m_voices.size()); }
+    // Runs the end callbacks queued since the last call.
+    void update();
+
+    // Renders frames of interleaved stereo and advances the clock by them.
+    void mix(float* out, uint32_t frames);
+    void mix(int16_t* out, uint32_t frames);
+    uint64_t dspClock() const;
+
+    // Null when the file cannot be read. The mode's CreateStream reads the
+    // file while playing instead of decoding it whole.
+    Sound* createSound(const std::string& path, uint32_t mode);
+    // Stops the channels that play it (their ends are queued), then frees it.
+    void releaseSound(Sound* sound);
+    // Starts the sound on a free channel (taking the least important one
+    // when none is free); an invalid handle when none can be had.
+    Channel playSound(Sound* sound, bool paused);
+    int channelsPlaying() const;
+
+    ChannelGroup* masterGroup() const { return m_master; }
+    // A new group under the master group.
+    ChannelGroup* createChannelGroup(const std::string& name);
+    // Its channels and child groups go to its parent; its effects are released.
+    void releaseChannelGroup(ChannelGroup* group);
+
+    Effect* createEffect(EffectType type);
+    void releaseEffect(Effect* effect);
+
+    void setNumListeners(unsigned count);
+    unsigned numListeners() const;
+    void setListener(unsigned index, const Listener& listener);
+    Listener listener(unsigned index) const;
+    void set3DSettings(float doppler, float distanceFactor, float rolloff);
+    void get3DSettings(float* doppler, float* distanceFactor, float* rolloff) const;
+
+    // Drops queued end callbacks for that user data (its owner is going away).
+    void forgetCallbacks(void* userData);
+
+private:
+    friend class Channel;
+    friend class ChannelGroup;
+    friend class Effect;
+    friend class Sound;
+
+    struct PendingEnd {
+        EndCallback callback;
+        void* userData;
+    };
+
+    Voice* resolve(uint32_t slot, uint32_t generation) const;
+    void endVoice(Voice& voice); // queues its end, frees the slot
+    void attach(Voice& voice, ChannelGroup* group);
+    void detach(Voice& voice);
+    void detachGroup(ChannelGroup* group);
+    void stopGroup(ChannelGroup* group);
+    void overrideGroup(ChannelGroup* group, V3f position, V3f velocity);
+
+    void renderBlock(float* out, uint32_t frames);
+    void mixGroup(ChannelGroup* group, float* dest, uint32_t frames, float gain, bool paused, bool muted);
+    void mixVoice(Voice& voice, float* dest, uint32_t frames, float gain, bool paused, bool muted);
+    float spatialize(const Voice& voice, float* pan, double* doppler) const;
+
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<Voice>> m_voices;
+    std::vector<std::unique_ptr<ChannelGroup>> m_groups;
+    std::vector<std::unique_ptr<Effect>> m_effects;
+    std::vector<std::unique_ptr<Sound>> m_sounds;
+    ChannelGroup* m_master = nullptr;
+    std::vector<PendingEnd> m_pending;
+    uint64_t m_clock = 0;
+    int m_playing = 0;
+    Listener m_listeners[MaxListeners];
+    unsigned m_numListeners = 1;
+    float m_doppler = 1, m_distanceFactor = 1, m_rolloff = 1;
+    std::minstd_rand m_random{12345};
+    std::vector<float> m_block;
+
+    std::unique_ptr<OutputDriver> m_output;
+    OutputKind m_outputKind = OutputKind::Offline;
+};
+
+} // namespace KRN::Mixer

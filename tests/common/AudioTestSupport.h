@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KRN::Test {
+
+// Writes a sine tone (WAV or OGG by the extension) of the given length;
+// amplitude 1 is full scale. Returns whether the file was written.
+bool writeTone(const std::string& path, double frequency, double seconds, unsigned channels = 1,
+               unsigned rate = 44100, double amplitude = 1.0);
+
+// Interleaved stereo analysis: side 0 is left, 1 is right.
+float peak(const std::vector<float>& stereo, int side, size_t from = 0, size_t to = SIZE_MAX);
+// Sign changes from negative to non-negative on one side.
+int risingZeroCrossings(const std::vector<float>& stereo, int side, size_t from = 0, size_t to = SIZE_MAX);
+// Amplitude of one frequency in one side (Goertzel), over whole frames.
+double toneLevel(const std::vector<float>& stereo, int side, double frequency, size_t from = 0, size_t to = SIZE_MAX,
+                 double rate = 44100);
+// The first frame whose sample on either side is not zero; SIZE_MAX when silent.
+size_t firstSound(const std::vector<float>& stereo);
+
+} // namespace KRN::Test

@@ -1,0 +1,356 @@
+// The software mixer, rendered offline into buffers.
+#include "platform/sound/Mixer.h"
+
+#include "common/AudioTestSupport.h"
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace KRN;
+using namespace KRN::Mixer;
+using namespace KRN::Test;
+
+namespace {
+
+class MixerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new std::string(makeTempDir("mixer"));
+        ASSERT_TRUE(writeTone(file("a440.wav"), 441.0, 1.0));         // 100 frames a period
+        ASSERT_TRUE(writeTone(file("short.wav"), 441.0, 0.1));        // 4410 frames
+        ASSERT_TRUE(writeTone(file("k1.wav"), 1000.0, 1.0));
+        ASSERT_TRUE(writeTone(file("k10.wav"), 10000.0, 1.0));
+        ASSERT_TRUE(writeTone(file("stereo.ogg"), 441.0, 1.0, 2));
+        ASSERT_TRUE(writeTone(file("r22.wav"), 441.0, 1.0, 1, 22050));
+    }
+    static void TearDownTestSuite() { delete folder; }
+    static std::string file(const char* name) { return *folder + "/" + name; }
+
+    std::vector<float> render(uint32_t frames)
+    {
+        std::vector<float> out(size_t(frames) * 2);
+        system.mix(out.data(), frames);
+        return out;
+    }
+
+    Channel play(const char* name, uint32_t mode = Mode2D, bool paused = false)
+    {
+        Sound* sound = system.createSound(file(name), mode);
+        EXPECT_NE(sound, nullptr) << name;
+        return system.playSound(sound, paused);
+    }
+
+    static inline std::string* folder = nullptr;
+    System system{16};
+};
+
+void countEnd(void* data) { ++*static_cast<int*>(data); }
+
+TEST_F(MixerTest, GroupVolumesMultiplyDownTheTreeAndPauseAndMuteAreInherited)
+{
+    ChannelGroup* music = system.createChannelGroup("music");
+    ChannelGroup* inner = system.createChannelGroup("inner");
+    music->addGroup(inner);
+    EXPECT_EQ(inner->parent(), music);
+    system.masterGroup()->setVolume(0.5f);
+    music->setVolume(0.6f);
+    Channel c = play("a440.wav");
+    c.setChannelGroup(inner);
+    std::vector<float> out = render(4410);
+    EXPECT_NEAR(peak(out, 0), 0.3f, 0.001f);
+    EXPECT_NEAR(peak(out, 1), 0.3f, 0.001f);
+
+    // Muted: silent but running on; paused: silent and held.
+    music->setMute(true);
+    render(441);
+    EXPECT_EQ(c.position(TimeUnit::Samples), 4410u + 441u);
+    EXPECT_EQ(peak(render(441), 0), 0.0f);
+    music->setMute(false);
+    music->setPaused(true);
+    EXPECT_EQ(peak(render(441), 0), 0.0f);
+    EXPECT_EQ(c.position(TimeUnit::Samples), 4410u + 882u);
+    music->setPaused(false);
+    EXPECT_GT(peak(render(441), 0), 0.29f);
+    EXPECT_EQ(system.dspClock(), 4410u + 4 * 441u);
+}
+
+TEST_F(MixerTest, PanAndChannelVolumeUseTheBalanceLaw)
+{
+    Channel c = play("a440.wav");
+    c.setVolume(0.5f);
+    c.setPan(-0.5f);
+    std::vector<float> out = render(2000);
+    EXPECT_NEAR(peak(out, 0), 0.5f, 0.001f);
+    EXPECT_NEAR(peak(out, 1), 0.25f, 0.001f);
+}
+
+TEST_F(MixerTest, AStartClockSoundsOnExactlyThatSample)
+{
+    for (uint64_t start : {0ull, 1000ull, 255ull, 256ull, 5000ull}) {
+        SCOPED_TRACE(start);
+        System fresh(4);
+        Sound* sound = fresh.createSound(file("a440.wav"), Mode2D);
+        Channel c = fresh.playSound(sound, true);
+        ASSERT_TRUE(c.setStartClock(start));
+        c.setPosition(25, TimeUnit::Samples); // a quarter period in: the first sample is full scale
+        c.setPaused(false);
+        std::vector<float> out(6000 * 2);
+        fresh.mix(out.data(), 6000);
+        EXPECT_EQ(firstSound(out), start);
+        EXPECT_NEAR(out[start * 2], 1.0f, 0.001f);
+    }
+}
+
+TEST_F(MixerTest, LoopCountZeroEndsALoopingSoundAfterItsPassAndTheEndArrivesInUpdate)
+{
+    int ends = 0;
+    Channel c = play("short.wav", Mode2D | LoopNormal);
+    c.setCallback(&countEnd);
+    c.setUserData(&ends);
+    EXPECT_EQ(c.loopCount(), -1);
+    render(4410 * 3);
+    EXPECT_TRUE(c.isPlaying()); // loops for ever
+    render(1000);
+    c.setLoopCount(0);
+    std::vector<float> out = render(4410);
+    EXPECT_FALSE(c.isPlaying());
+    EXPECT_EQ(firstSound(std::vector<float>(out.begin() + 2 * 3410, out.end())), SIZE_MAX);
+    EXPECT_EQ(ends, 0) << "ends are only delivered by update";
+    system.update();
+    EXPECT_EQ(ends, 1);
+    system.update();
+    EXPECT_EQ(ends, 1);
+
+    // A count of 2 plays three passes.
+    Channel twice = play("short.wav", Mode2D | LoopNormal);
+    twice.setLoopCount(2);
+    render(4410 * 3 - 1);
+    EXPECT_TRUE(twice.isPlaying());
+    render(2);
+    EXPECT_FALSE(twice.isPlaying());
+}
+
+TEST_F(MixerTest, FrequencyResamplesPitchTwoDoublesTheZeroCrossings)
+{
+    Channel normal = play("a440.wav");
+    const int base = risingZeroCrossings(render(22050), 0);
+    normal.stop();
+    EXPECT_NEAR(base, 220, 1);
+
+    Channel fast = play("a440.wav");
+    fast.setFrequency(fast.frequency() * 2.0f);
+    EXPECT_NEAR(risingZeroCrossings(render(22050), 0), 2 * base, 2);
+
+    // A 22.05 kHz file plays at its own rate: the same pitch as the 44.1 kHz one.
+    fast.stop();
+    Channel half = play("r22.wav");
+    EXPECT_FLOAT_EQ(half.frequency(), 22050.0f);
+    EXPECT_NEAR(risingZeroCrossings(render(22050), 0), base, 2);
+    EXPECT_FALSE(half.setFrequency(0.0f));
+    EXPECT_FALSE(half.setFrequency(-1.0f));
+    EXPECT_FLOAT_EQ(half.frequency(), 22050.0f);
+}
+
+TEST_F(MixerTest, ALowPassAtOneKilohertzCutsTenKilohertzByTwentyDecibels)
+{
+    ChannelGroup* group = system.createChannelGroup("filtered");
+    Effect* lowpass = system.createEffect(EffectType::Lowpass);
+    lowpass->setParameter(Param::Cutoff, 1000.0f);
+    group->addEffect(lowpass);
+    Channel high = play("k10.wav");
+    high.setChannelGroup(group);
+    std::vector<float> out = render(22050);
+    const double filtered = toneLevel(out, 0, 10000.0, 4410);
+    EXPECT_LT(20.0 * std::log10(filtered / 1.0), -20.0);
+
+    // Bypassed, the tone passes whole; a 1 kHz tone passes at about -3 dB.
+    lowpass->setBypass(true);
+    EXPECT_NEAR(toneLevel(render(22050), 0, 10000.0, 4410), 1.0, 0.02);
+    lowpass->setBypass(false);
+    high.stop();
+    play("k1.wav").setChannelGroup(group);
+    EXPECT_NEAR(toneLevel(render(22050), 0, 1000.0, 4410), 0.707, 0.05);
+}
+
+TEST_F(MixerTest, HighPassAndPeakingEqualiserShapeTheirBands)
+{
+    ChannelGroup* group = system.createChannelGroup("shaped");
+    Effect* highpass = system.createEffect(EffectType::Highpass);
+    highpass->setParameter(Param::Cutoff, 5000.0f);
+    group->addEffect(highpass);
+    play("k1.wav").setChannelGroup(group);
+    EXPECT_LT(toneLevel(render(22050), 0, 1000.0, 4410), 0.1);
+
+    system.releaseEffect(highpass);
+    Effect* eq = system.createEffect(EffectType::ParamEq);
+    eq->setParameter(Param::Center, 1000.0f);
+    eq->setParameter(Param::Gain, 2.0f);
+    group->addEffect(eq);
+    EXPECT_NEAR(toneLevel(render(22050), 0, 1000.0, 4410), 2.0, 0.05);
+    EXPECT_FLOAT_EQ(eq->parameter(Param::Gain), 2.0f);
+    EXPECT_FLOAT_EQ(eq->parameter(99), 0.0f);
+}
+
+TEST_F(MixerTest, ReverbLeavesATailAndPitchShiftMovesThePitch)
+{
+    ChannelGroup* group = system.createChannelGroup("room");
+    Effect* reverb = system.createEffect(EffectType::SfxReverb);
+    reverb->setParameter(Param::Room, 0.0f);
+    reverb->setParameter(Param::DecayTime, 2.0f);
+    group->addEffect(reverb);
+    play("short.wav").setChannelGroup(group);
+    std::vector<float> out = render(44100);
+    EXPECT_GT(peak(out, 0, 8000, 20000), 0.01f) << "the room rings on after the sound ended";
+    EXPECT_GT(peak(out, 1, 8000, 20000), 0.01f);
+
+    ChannelGroup* shifted = system.createChannelGroup("shifted");
+    Effect* shifter = system.createEffect(EffectType::PitchShift);
+    shifter->setParameter(Param::PitchFactor, 2.0f);
+    shifted->addEffect(shifter);
+    group->setMute(true);
+    play("a440.wav").setChannelGroup(shifted);
+    std::vector<float> up = render(22050);
+    EXPECT_GT(toneLevel(up, 0, 882.0, 4410), 4.0 * toneLevel(up, 0, 441.0, 4410));
+}
+
+TEST_F(MixerTest, PositionedChannelsFadeWithLinearSquaredDistanceAndPanTowardsTheSound)
+{
+    Listener listener;
+    listener.position = V3f(0, 0, 0);
+    system.setListener(0, listener);
+    Channel c = play("a440.wav", Mode3D | LinearSquareRolloff);
+    c.set3DMinMaxDistance(10.0f, 110.0f);
+    const V3f away(0, 60, 0); // halfway: (1 - 0.5)^2
+    c.set3DAttributes(&away, nullptr);
+    EXPECT_NEAR(peak(render(4410), 0), 0.25f, 0.002f);
+
+    const V3f beyond(0, 200, 0);
+    c.set3DAttributes(&beyond, nullptr);
+    EXPECT_EQ(firstSound(render(4410)), SIZE_MAX);
+    EXPECT_TRUE(c.isPlaying()) << "virtual, not ended";
+
+    const V3f right(5, 0, 0);
+    c.set3DAttributes(&right, nullptr);
+    std::vector<float> out = render(4410);
+    EXPECT_NEAR(peak(out, 1), 1.0f, 0.002f);
+    EXPECT_LT(peak(out, 0), 0.01f);
+
+    // The nearest of two listeners decides.
+    system.setNumListeners(2);
+    Listener second;
+    second.position = V3f(0, 190, 0);
+    system.setListener(1, second);
+    c.set3DAttributes(&beyond, nullptr);
+    EXPECT_NEAR(peak(render(4410), 0), 1.0f, 0.002f);
+
+    // A group places its channels.
+    ChannelGroup* group = system.createChannelGroup("node.positional");
+    c.setChannelGroup(group);
+    group->override3DAttributes(V3f(1, 2, 0), V3f(0, 0, 0));
+    EXPECT_EQ(c.position3D(), V3f(1, 2, 0));
+}
+
+TEST_F(MixerTest, AStreamedSoundPlaysTheSameSamplesAsADecodedOne)
+{
+    Channel decoded = play("stereo.ogg", Mode2D | LoopNormal);
+    std::vector<float> a = render(60000);
+    decoded.stop();
+    Channel streamed = play("stereo.ogg", Mode2D | LoopNormal | CreateStream);
+    std::vector<float> b = render(60000);
+    ASSERT_EQ(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differing += std::fabs(a[i] - b[i]) > 1e-6f;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(streamed.isPlaying());
+    // Seeking a stream and resampling it across its windows.
+    streamed.setPosition(500, TimeUnit::Milliseconds);
+    EXPECT_EQ(streamed.position(TimeUnit::Samples), 22050u);
+    streamed.setFrequency(44100.0f * 1.5f);
+    EXPECT_NEAR(risingZeroCrossings(render(44100), 0), 661, 3);
+}
+
+TEST_F(MixerTest, StaleHandlesDoNothingAndReleasingASoundEndsItsChannels)
+{
+    int ends = 0;
+    Sound* sound = system.createSound(file("a440.wav"), Mode2D);
+    Channel first = system.playSound(sound, false);
+    Channel second = system.playSound(sound, false);
+    for (Channel* c : {&first, &second}) {
+        c->setCallback(&countEnd);
+        c->setUserData(&ends);
+    }
+    EXPECT_EQ(system.channelsPlaying(), 2);
+    first.stop();
+    EXPECT_FALSE(first.isPlaying());
+    EXPECT_FALSE(first.setVolume(0.5f));
+    EXPECT_FLOAT_EQ(first.volume(), 0.0f);
+    EXPECT_EQ(first.currentSound(), nullptr);
+
+    system.releaseSound(sound);
+    EXPECT_FALSE(second.isPlaying());
+    EXPECT_EQ(system.channelsPlaying(), 0);
+    // A queued end whose owner goes away is dropped.
+    system.forgetCallbacks(&ends);
+    system.update();
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(system.createSound(file("missing.wav"), Mode2D), nullptr);
+    EXPECT_FALSE(system.playSound(nullptr, false).isPlaying());
+}
+
+TEST_F(MixerTest, WithEveryChannelBusyTheLeastImportantIsTaken)
+{
+    System small(2);
+    Sound* sound = small.createSound(file("a440.wav"), Mode2D);
+    Channel important = small.playSound(sound, false);
+    important.setPriority(0);
+    Channel minor = small.playSound(sound, false);
+    minor.setPriority(200);
+    Channel fresh = small.playSound(sound, false);
+    EXPECT_TRUE(fresh.isPlaying());
+    EXPECT_FALSE(minor.isPlaying());
+    EXPECT_TRUE(important.isPlaying());
+    fresh.setPriority(0);
+    EXPECT_FALSE(small.playSound(sound, false).isPlaying()) << "none less important than a new channel";
+}
+
+TEST_F(MixerTest, ReleasingAGroupHandsItsChannelsAndChildrenToItsParent)
+{
+    ChannelGroup* outer = system.createChannelGroup("outer");
+    ChannelGroup* middle = system.createChannelGroup("middle");
+    ChannelGroup* leaf = system.createChannelGroup("leaf");
+    outer->addGroup(middle);
+    middle->addGroup(leaf);
+    leaf->addGroup(outer); // would make a cycle: refused
+    EXPECT_EQ(outer->parent(), system.masterGroup());
+    Channel c = play("a440.wav");
+    c.setChannelGroup(middle);
+    middle->addEffect(system.createEffect(EffectType::Lowpass));
+    system.releaseChannelGroup(middle);
+    EXPECT_EQ(c.channelGroup(), outer);
+    EXPECT_EQ(leaf->parent(), outer);
+    EXPECT_GT(peak(render(441), 0), 0.0f);
+    outer->stop();
+    EXPECT_FALSE(c.isPlaying());
+}
+
+TEST_F(MixerTest, TheNullOutputKeepsTheClockAtWallClockPace)
+{
+    System live(4);
+    ASSERT_EQ(live.startOutput(OutputKind::Null), OutputKind::Null);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto t0 = std::chrono::steady_clock::now();
+    const uint64_t c0 = live.dspClock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const uint64_t c1 = live.dspClock();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    live.stopOutput();
+    EXPECT_NEAR(double(c1 - c0) / System::SampleRate, wall, wall * 0.05);
+}
+
+} // namespace
