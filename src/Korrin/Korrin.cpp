@@ -247,9 +247,11 @@ void Korrin::init()
     the<UniqueObjectManager>()->init();
     step("SavegameManager::init");
     the<SavegameManager>()->init();
+    step("StatisticsManager::connect");
+    the<StatisticsManager>()->connect();
 
     // Entering the start state loads the start level: the whole first load
-    // runs here, before the clocks start.
+    // runs here, once save games are ready and before the clocks start.
     step("GameStateManager::changeState");
     gameStates->changeState(gameStates->defaultState());
 
@@ -257,9 +259,6 @@ void Korrin::init()
     const double now = System::getTime();
     m_lastFrameTime = m_startTime = m_lostTime = now;
     m_realTime = 0;
-
-    step("StatisticsManager::connect");
-    the<StatisticsManager>()->connect();
 }
 
 void Korrin::update()

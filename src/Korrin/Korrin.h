@@ -112,9 +112,10 @@ public:
     // the order. Static, because shut-down outlives the object.
     using StepObserver = std::function<void(const char* step)>;
     static void setStepObserver(StepObserver observer);
+    // Reports one step to the observer; the level load reports its own.
+    static void step(const char* label);
 
 private:
-    static void step(const char* label);
     static void runStage(UpdateStage::Enum stage);
 
     void advanceClocks();

@@ -20,23 +20,6 @@ FixedSymbol userScope() { return FixedSymbolize("user"); }
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
 
-// What TinyXML reads back as an element name. A key that is not one would
-// make the whole saved file unreadable, losing every other value with it.
-bool isXmlName(const char* name)
-{
-    if (!name || !*name)
-        return false;
-    auto letter = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; };
-    if (!letter(static_cast<unsigned char>(name[0])))
-        return false;
-    for (const char* p = name + 1; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (!letter(c) && !std::isdigit(c) && c != '-' && c != '.')
-            return false;
-    }
-    return true;
-}
-
 // The parse error of a document, for a log line.
 void logMalformed(const char* what, const char* path, const TiXmlDocument& document, const char* outcome)
 {
@@ -299,7 +282,7 @@ void ConfigurationManager::saveToXml(TiXmlElement* root, FixedSymbol scope)
         std::sort(entries.begin(), entries.end(), byText);
 
         const bool inRoot = &group == m_root;
-        if (!inRoot && !isXmlName(group.m_name.c_str())) {
+        if (!inRoot && !XmlUtils::isElementName(group.m_name.c_str())) {
             KRN_LOG("Configuration: group '%s' is not a valid XML name; its values are not saved",
                     group.m_name.c_str());
             continue;
@@ -310,7 +293,7 @@ void ConfigurationManager::saveToXml(TiXmlElement* root, FixedSymbol scope)
         TiXmlElement* parent = inRoot ? root : element.get();
         for (const Group::Entries::value_type* e : entries) {
             const Entry& entry = *e->second;
-            if (!isXmlName(entry.m_key.c_str())) {
+            if (!XmlUtils::isElementName(entry.m_key.c_str())) {
                 KRN_LOG("Configuration: key '%s' of group '%s' is not a valid XML name; it is not saved",
                         entry.m_key.c_str(), group.m_name.c_str());
                 continue;

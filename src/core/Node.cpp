@@ -1516,7 +1516,7 @@ bool Node::loadedFromDump() const
     const Node* r = root();
     if (!r->m_persistent || r->m_scope != SceneManager::levelScope())
         return false;
-    return Singleton<SavegameManager>::instance()->levelProgressLoaded() || r->m_transcending;
+    return Singleton<SavegameManager>::instance()->userProgressLoaded() || r->m_transcending;
 }
 
 TemplateBase* Node::myTemplate() const

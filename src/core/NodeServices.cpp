@@ -22,6 +22,12 @@ PhysicsBody& physicsBody()
     return instance;
 }
 
+PhysicsJoint& physicsJoint()
+{
+    static PhysicsJoint instance;
+    return instance;
+}
+
 AnimationControl& animationControl()
 {
     static AnimationControl instance;

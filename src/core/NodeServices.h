@@ -10,6 +10,7 @@ namespace KRN {
 
 class Camera2D;
 class Component;
+class Node;
 
 // What nodes and the node manager call on classes of other families:
 // spatial components (their size), renderers (their depth), physics bodies,
@@ -49,6 +50,16 @@ struct PhysicsBody {
     void (*flattenHierarchy)(Component* body) = nullptr;
 };
 
+// "Box2dJoint": a joint component, which ties its node to another node. The
+// save games keep the children a joint still holds with a travelling node.
+struct PhysicsJoint {
+    const char* className = "Box2dJoint";
+    // The node the joint connects its own node to, or null.
+    Node* (*connectedNode)(const Component* joint) = nullptr;
+    // Whether the physics joint is (still) created.
+    bool (*jointExists)(const Component* joint) = nullptr;
+};
+
 // "AnimationController": mirrored rigs are unflipped while physics is edited or saved.
 struct AnimationControl {
     const char* className = "AnimationController";
@@ -74,6 +85,7 @@ struct Cameras {
 Spatial& spatial();
 Renderer& renderer();
 PhysicsBody& physicsBody();
+PhysicsJoint& physicsJoint();
 AnimationControl& animationControl();
 Cameras& cameras();
 

@@ -1,6 +1,13 @@
 #include "core/NodeUtils.h"
 
+#include "componentsystem/Component.h"
+#include "componentsystem/ComponentManager.h"
 #include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/Property.h"
+#include "platform/Logger.h"
+
+#include <cstring>
 
 #include <cctype>
 #include <cstdio>
@@ -32,6 +39,75 @@ Symbol NodeUtils::getNewNodeName(Symbol fullName)
         if (existing.empty() || !Node::find(existing))
             return Symbolize(candidate.c_str());
     }
+}
+
+} // namespace KRN
+
+namespace KRN {
+
+namespace {
+
+bool excludedFromDump(const PropertyBase* property)
+{
+    static const char* const excludedClasses[] = {"Box2dJoint::Def", "Box2dRevoluteJoint::Def",
+                                                  "Box2dPrismaticJoint::Def", "Box2dRopeJoint::Def"};
+    static const char* const excluded[] = {
+        "Spatial2d::Def.size", "Component::Def.active", "RenderBase2D::Def.material", "Box2dFixture::Def.sensor",
+        "Box2dFixture::Def.density", "Box2dFixture::Def.useBeginContactEvent", "Box2dFixture::Def.useEndContactEvent",
+        "PhysicsAnimator::Def.forceAdaption", "Path::Def.points", "PilotBase::Def.direction",
+        "AnimationStateMachine::Def.allStates", "AnimationStateMachine::Def.defaultState",
+        "Stunnable::Def.worldColliders", "Stunnable::Def.worldExcluders", "Box2dBody::Def.awake",
+        "Box2dBody::Def.gravityScale", "Box2dBody::Def.usePreSolveEvent", "Box2dBody::Def.usePostSolveEvent",
+        "Box2dBody::Def.velocity", "Box2dBody::Def.angularVelocity"};
+    if (std::strcmp(property->name().c_str(), "transparent") == 0)
+        return true;
+    for (const char* name : excludedClasses)
+        if (std::strcmp(property->className().c_str(), name) == 0)
+            return true;
+    for (const char* name : excluded)
+        if (std::strcmp(property->fullName().c_str(), name) == 0)
+            return true;
+    return false;
+}
+
+void dumpNode(Node* node, NodeUtils::DumpMap& map)
+{
+    for (Component* component : node->components()) {
+        if (!component->def())
+            continue;
+        std::vector<PropertyBase*> saved;
+        ComponentManager::getComponentDefProperties(saved, component->className());
+        for (PropertyBase* property : saved) {
+            if (!property->saved() || !property->sync() || property->typeId() == PropertyType::None ||
+                excludedFromDump(property))
+                continue;
+            PropertyBase* live = component->getProperty(property->name().c_str());
+            if (!live)
+                continue;
+            std::string liveText, savedText;
+            live->getString(component, liveText);
+            property->getString(component->def(), savedText);
+            if (liveText != savedText)
+                map.emplace(live->fullName().c_str(), NodeUtils::DumpEntry{node->fullName(), savedText, liveText});
+        }
+    }
+    for (Node* child : node->children())
+        dumpNode(child, map);
+}
+
+} // namespace
+
+const NodeUtils::DumpMap& NodeUtils::dumpChangedProperties()
+{
+    static DumpMap map;
+    map.clear();
+    const FixedSymbol level = FixedSymbolize("level");
+    for (Node* root : NodeManager::orderedRootNodes())
+        if (root && root->persistent() && root->scope() == level)
+            dumpNode(root, map);
+    for (const auto& [key, entry] : map)
+        KRN_LOG("%s - %s: %s -> %s", key.c_str(), entry.node.c_str(), entry.saved.c_str(), entry.live.c_str());
+    return map;
 }
 
 } // namespace KRN

@@ -2,6 +2,9 @@
 
 #include "core/Symbol.h"
 
+#include <map>
+#include <string>
+
 namespace KRN {
 
 // Class-wide operations on nodes for the editor and a few components. What
@@ -14,6 +17,21 @@ public:
     // ("tree" gives "tree_001", "tree_001" gives "tree_002", "tree5" gives
     // "tree_006"; a taken name without text would count as "Node").
     static Symbol getNewNodeName(Symbol fullName);
+
+    // One changed property: the node, its saved and its live text.
+    struct DumpEntry {
+        Symbol node;
+        std::string saved;
+        std::string live;
+    };
+    // Keyed by the live property's full name ("Class.property").
+    using DumpMap = std::multimap<std::string, DumpEntry>;
+    // Logs, in key order, "%s - %s: %s -> %s" (property, node, saved, live)
+    // for every synchronised component property of the persistent level
+    // nodes (and their descendants) whose live value differs from its saved
+    // value, leaving out the properties that change by themselves while a
+    // level runs (physics state, sizes, paths and the like). Returns the entries.
+    static const DumpMap& dumpChangedProperties();
 };
 
 } // namespace KRN

@@ -1,44 +1,117 @@
 #pragma once
 
+#include "core/Signal.h"
 #include "core/Singleton.h"
 #include "core/Symbol.h"
+
+#include <string>
+
+class TiXmlElement;
 
 namespace KRN {
 
 class LevelState;
+class Node;
+struct Package;
 
-// Progress per save user. Built so far: the save user, which decides edit
-// mode (no user), and restoring a level's shipped progress, its sync file.
-// The user's own progress files, backups and the version gate come with
-// game flow.
+// The player's progress, kept in the active package's sync folder under the
+// prefix "user." (the save user's name is not part of the file names):
+//
+//     user.<level>.sync.xml     the level's persistent root nodes
+//     user.transcending.xml     the one node that travels from level to level
+//     user.uo.xml, user.scores.xml   unique objects and scoreboards (their managers)
+//     backup/                   a copy of each of these, taken before each save
+//
+// The save user decides the mode: with a user progress is saved and
+// restored; the empty user is edit mode, in which levels start from the
+// package's shipped sync files ("levels/<level>.sync.xml") and only the
+// version entries are saved.
+//
+// Every file goes through SaveFiles: replaced in one step, and a damaged one
+// is kept aside and its backup read. At start-up a version gate erases the
+// progress of the shipped packages when the game that saved it is outside
+// the version file's compatible range.
 class SavegameManager {
 public:
-    // The save user becomes System::username().
+    // For the game's own progress data.
+    static inline Signal0<void> loadProgressEvent;
+    static inline Signal0<void> saveProgressEvent;
+    static inline Signal0<void> eraseProgressEvent;
+
+    // Reads "progress"/"resetOnStart", sets the user to System::username(),
+    // runs the version gate (erasing the shipped packages' progress when it
+    // says so or resetOnStart is set) and loads the user's progress.
     void init();
     void shutdown() {}
 
-    // The empty symbol means no save user: edit mode.
+    // The empty symbol means no save user: edit mode. A user's scoreboards load.
     FixedSymbol user() const { return m_user; }
-    void setUser(FixedSymbol user) { m_user = user; }
+    void setUser(FixedSymbol user);
 
-    // Restores the level's saved progress: the root nodes of the level's
-    // "levels/<level>.sync.xml" in the active package's data folder are
-    // created in the scope "level". A save user's own progress files are not
-    // written by this build yet, so no user has any and the level's file is
-    // read for every user. Returns whether a file was read.
+    // The saved version within [compatible, current] keeps the progress;
+    // no saved version keeps it silently. Logs the decision otherwise.
+    static bool checkVersion();
+    // Empties the sync folder of every shipped package.
+    static bool eraseCorePackageProgress();
+    // The unique objects load; false without a user.
+    bool loadProgress();
+    // The state name of the level of the last checkpoint; empty without one.
+    FixedSymbol loadCheckpoint() const;
+    // At the end of every level load: saving is allowed again and the level
+    // can block it with "blockSaveProgress" / "unblockSaveProgress".
+    void levelLoaded();
+    // Writes the version entries; with a user and saving allowed also the
+    // transcending node (or drops its file when null), the backup copies,
+    // the level file, unique objects and scoreboards, in that order. False
+    // when a file could not be written (logged; the old file stays).
+    bool saveProgress(Node* transcendingNode);
+    // The transcending file: removed for null, otherwise replaced by the
+    // node's tree. The node is marked deleted so the level file leaves it
+    // out; children no joint holds to it any more stay in the level.
+    bool saveTranscendingNode(Node* node);
+    // Appends the persistent, not deleted root nodes of the scope.
+    static void saveUserSyncData(TiXmlElement* root, FixedSymbol scope);
+    // After the level's nodes exist: the user's level file and the
+    // transcending node, else (and always in edit mode) the package's
+    // shipped sync file. True when a file was read.
     bool loadLevelProgress(const LevelState* level);
-    // Erases the save-game progress state.
+    static void loadUserSyncData(const TiXmlElement* first, FixedSymbol scope);
+    static void loadSyncData(const TiXmlElement* first, FixedSymbol scope);
+    // Empties a package's sync folder; for null or the active package the
+    // game's progress data and consumed unique objects go too.
+    void eraseProgress(Package* package);
+    // Erases the active package's progress and forgets the user's unique
+    // objects and scoreboards.
     void resetUser();
+    // The active package's sync folder followed by "user.".
+    static std::string userDataPathPrefix();
 
-    // Whether the current level's saved progress was restored from a file
-    // (cleared at each attempt); nodes read it to know that they came from a
-    // save game.
-    bool levelProgressLoaded() const { return m_levelProgressLoaded; }
-    void setLevelProgressLoaded(bool loaded) { m_levelProgressLoaded = loaded; }
+    // Whether the current level's user file was read; nodes read it to know
+    // that a persistent level node came from a save.
+    bool userProgressLoaded() const { return m_userProgressLoaded; }
+    bool saveAllowed() const { return m_saveAllowed; }
+
+    // The level the game starts or restarts with, from the game's progress file.
+    FixedSymbol lastLevelName() const { return m_lastLevelName; }
+    FixedSymbol lastLevelKind() const { return m_lastLevelKind; }
+    void setLastLevel(FixedSymbol name, FixedSymbol kind)
+    {
+        m_lastLevelName = name;
+        m_lastLevelKind = kind;
+    }
 
 private:
+    void blockSaveProgress(void*) { m_saveAllowed = false; }
+    void unblockSaveProgress(void*) { m_saveAllowed = true; }
+    // Copies each file directly in the sync folder into "backup"; removes
+    // temporary files left by an interrupted write.
+    static void backUp(const std::string& syncFolder);
+
     FixedSymbol m_user;
-    bool m_levelProgressLoaded = false;
+    FixedSymbol m_lastLevelName;
+    FixedSymbol m_lastLevelKind;
+    bool m_saveAllowed = true;
+    bool m_userProgressLoaded = false;
 };
 
 } // namespace KRN

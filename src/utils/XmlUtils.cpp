@@ -4,6 +4,7 @@
 #include "platform/File.h"
 #include "platform/Logger.h"
 
+#include <cctype>
 #include <memory>
 #include <tinyxml.h>
 
@@ -55,6 +56,21 @@ bool saveDocument(const TiXmlDocument& document)
     document.Accept(&printer);
     // Written as one step: a crash or a full disk never leaves half a file.
     return File::saveAtomic(document.Value(), printer.CStr(), printer.Size());
+}
+
+bool isElementName(const char* name)
+{
+    if (!name || !*name)
+        return false;
+    auto letter = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; };
+    if (!letter(static_cast<unsigned char>(name[0])))
+        return false;
+    for (const char* p = name + 1; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (!letter(c) && !std::isdigit(c) && c != '-' && c != '.')
+            return false;
+    }
+    return true;
 }
 
 bool createEmptyDocument(const char* path)

@@ -24,6 +24,10 @@ bool loadDocumentFromSaveData(TiXmlDocument& document, const char* path, bool lo
 // file in one step (File::saveAtomic): on failure the old file stays.
 bool saveDocument(const TiXmlDocument& document);
 
+// What TinyXML reads back as an element name. An element of another name
+// would make the whole saved file unreadable, losing everything else in it.
+bool isElementName(const char* name);
+
 // Saves a document whose only content is an empty element "root" to the path.
 bool createEmptyDocument(const char* path);
 

@@ -61,8 +61,8 @@ const Steps kStartUp = {
     "StatisticsManager::init",
     "UniqueObjectManager::init",
     "SavegameManager::init",
-    "GameStateManager::changeState",
     "StatisticsManager::connect",
+    "GameStateManager::changeState",
 };
 
 const Steps kOneTick = {

@@ -11,6 +11,9 @@ namespace {
 b2World* _world = nullptr;
 int _velocityIterations = 6;
 int _positionIterations = 6;
+bool _drawShapes = false;
+bool _drawJoints = false;
+bool _drawCenterOfMass = false;
 } // namespace
 
 void init()
@@ -42,6 +45,13 @@ void drawDebug()
     if (_world)
         _world->DebugDraw();
 }
+
+bool drawShapes() { return _drawShapes; }
+void setDrawShapes(bool on) { _drawShapes = on; }
+bool drawJoints() { return _drawJoints; }
+void setDrawJoints(bool on) { _drawJoints = on; }
+bool drawCenterOfMass() { return _drawCenterOfMass; }
+void setDrawCenterOfMass(bool on) { _drawCenterOfMass = on; }
 
 b2World* world() { return _world; }
 

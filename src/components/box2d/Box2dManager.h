@@ -28,6 +28,15 @@ void update(float dt);
 void reset();
 // The world's debug drawing for this frame (edit mode only).
 void drawDebug();
+// What the debug drawing shows: shapes, joints, centres of mass. The
+// switches are kept here; the drawing itself comes with the physics
+// subsystem.
+bool drawShapes();
+void setDrawShapes(bool on);
+bool drawJoints();
+void setDrawJoints(bool on);
+bool drawCenterOfMass();
+void setDrawCenterOfMass(bool on);
 
 // The world; null before init and after shutdown.
 b2World* world();

@@ -11,6 +11,10 @@ class UserBrightnessConfig {
 public:
     // Registers the properties and binds them to the configuration.
     void init();
+    // A level ends: the post-processing material the settings write to is
+    // looked up again by the next level. Nothing is held before the settings
+    // are built.
+    void onLevelEnded() {}
 };
 
 } // namespace KRN

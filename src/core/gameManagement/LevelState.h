@@ -2,6 +2,7 @@
 
 #include "core/Symbol.h"
 #include "core/stateMachine/State.h"
+#include "memory/ObjectPool.h"
 
 #include <vector>
 
@@ -11,17 +12,24 @@ namespace KRN {
 // level's scene, leaving it unloads the scene. Its name (given by the state
 // machine) is the kind, a point and the level name. The game's level classes
 // derive from it.
+//
+// In edit mode a level's label node "editModeStatsLabel" (a bitmap-font
+// label) shows the frame rate, the time scale, the package and the level.
 class LevelState : public State {
 public:
     explicit LevelState(const std::vector<FixedSymbol>& environments);
     // The scene loader stops pointing at a deleted state.
     ~LevelState() override;
 
-    // Loads the scene, then sends "onStartLevel<kind>" with this state as
-    // payload and logs the level entry.
+    // Loads the scene, finds the statistics label, then sends
+    // "onStartLevel<kind>" with this state as payload and logs the level
+    // entry, numbered.
     void onEnter() override;
     // Tells the statistics and unloads the scene.
     void onExit() override;
+    // The transitions, then the statistics label: shown with its text in
+    // edit mode, hidden otherwise.
+    void update() override;
     // Level states carry no enter event of their own.
     void setEnterEvent(const char*) override {}
     // The application quits while this state is current.
@@ -41,6 +49,8 @@ public:
     void setForceGridSuffix(FixedSymbol suffix) { m_forceGridSuffix = suffix; }
     // What the force-grid resources of the level are named after.
     Symbol forceGridName() const;
+    // The label component found at the last entry; zero without one.
+    PoolHandle statsLabel() const { return m_statsLabel; }
 
 private:
     std::vector<FixedSymbol> m_environments;
@@ -48,6 +58,7 @@ private:
     FixedSymbol m_kind;
     FixedSymbol m_forceGridSuffix;
     int m_index = -1;
+    PoolHandle m_statsLabel;
 };
 
 // The game-state machine's first state, "splashScreen": entering it loads the

@@ -69,6 +69,11 @@ public:
     void setChangeSignal(Event* signal) { m_changeSignal = signal; }
     Event* changeSignal() const { return m_changeSignal; }
 
+protected:
+    // Makes a registered state the default without changing to it: an owner
+    // that enters its default state later (the game's start-up) sets it so.
+    void setDefaultStateOnly(State* state) { m_default = state; }
+
 private:
     std::map<Symbol, State*> m_states;
     State* m_current = nullptr;

@@ -3,6 +3,8 @@
 #include "Korrin/Korrin.h"
 #include "componentsystem/Component.h"
 #include "core/EventManager.h"
+#include "graphics/Camera2D.h"
+#include "graphics/RenderManager.h"
 
 #include <cstdio>
 
@@ -38,6 +40,23 @@ void GUIManager::setActive(bool on)
     m_active = on;
     if (Event* event = Singleton<EventManager>::instance()->getEvent(Symbolize("onEditorToggled")))
         event->emit(&m_active);
+}
+
+void GUIManager::storeCameraPosition()
+{
+    if (const Camera2D* camera = the<RenderManager>()->directorsCam()) {
+        m_storedCameraPosition = camera->position();
+        m_storedCameraZoom = camera->zoom();
+    }
+}
+
+void GUIManager::restoreCameraPosition()
+{
+    if (Camera2D* camera = the<RenderManager>()->directorsCam()) {
+        camera->setPosition(m_storedCameraPosition);
+        camera->setTargetPosition(m_storedCameraPosition, true);
+        camera->setZoom(m_storedCameraZoom, true);
+    }
 }
 
 bool GUIManager::box2dEditModeActive() const { return m_active && Singleton<Korrin>::instance()->paused(); }

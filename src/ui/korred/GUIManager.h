@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Singleton.h"
+#include "math/Types.h"
 
 #include <string>
 #include <vector>
@@ -52,8 +53,19 @@ public:
     // The editor's physics edit mode: editor on and game paused.
     bool box2dEditModeActive() const;
 
+    // A new level: resets the editor toolkit and the current editor. There
+    // is neither before the editor itself; nothing to reset until then.
+    void reset() {}
+    // Remembers the director's camera position and zoom, and puts the camera
+    // back there (position, target position and zoom), so a reload of the
+    // level under edit keeps the view.
+    void storeCameraPosition();
+    void restoreCameraPosition();
+
 private:
     bool m_active = false;
+    V2f m_storedCameraPosition{0.0f, 0.0f};
+    float m_storedCameraZoom = 1.0f;
     std::vector<Notification> m_notifications;
 };
 

@@ -15,6 +15,9 @@ public:
     // Requests not yet shown.
     int pendingNewPackageNameRequests() const { return m_newPackageNameRequests; }
     void clearNewPackageNameRequests() { m_newPackageNameRequests = 0; }
+    // Refills the editor's package list from the package map; there is no
+    // list before the editor toolkit.
+    void refreshPackageList() {}
 
 private:
     int m_newPackageNameRequests = 0;

@@ -38,3 +38,14 @@ TEST(StaticRegistration, PropertyDrivenLogicRegistersItsClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+// One saved property per other engine component class built so far.
+TEST(StaticRegistration, EngineComponentClassesRegisterTheirPropertiesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"RenderBase2D::Def.layerZ", "SaveProgressOnEvent.event", "SaveProgressOnEvent::Def.event"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}

@@ -155,18 +155,19 @@ TEST_F(GameFlow, TheLevelsSyncFileIsItsProgressWhenThereIsNoSaveUser)
     SavegameManager* saves = Singleton<SavegameManager>::instance();
 
     m_gameStates->loadStartLevel();
-    EXPECT_TRUE(saves->levelProgressLoaded());
     Node* chest = NodeManager::getNode(FindSymbol("chest"));
     ASSERT_NE(chest, nullptr);
     EXPECT_EQ(chest->scope(), SceneManager::levelScope());
-    EXPECT_TRUE(chest->loadedFromDump());
+    // Shipped progress is not the user's: nothing came from a save.
+    EXPECT_FALSE(saves->userProgressLoaded());
+    EXPECT_FALSE(chest->loadedFromDump());
 
-    // A level without one restores nothing and clears the flag.
+    // A level without one restores nothing.
     LevelState other({});
     other.setLevelName(FixedSymbolize("beta"));
     EXPECT_FALSE(saves->loadLevelProgress(&other));
-    EXPECT_FALSE(saves->levelProgressLoaded());
     EXPECT_TRUE(saves->loadLevelProgress(alpha));
+    EXPECT_FALSE(saves->userProgressLoaded());
 }
 
 TEST_F(GameFlow, ShippedPackagesAreFoundAndMasterIsActivated)

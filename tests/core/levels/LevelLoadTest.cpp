@@ -93,7 +93,9 @@ TEST_F(LevelLoad, EveryScopeIsReadIntoNodesOfThatScope)
     EXPECT_EQ(node("house")->scope(), SceneManager::levelScope());
     ASSERT_NE(node("chest"), nullptr) << "the level's sync file";
     EXPECT_EQ(node("chest")->scope(), SceneManager::levelScope());
-    EXPECT_TRUE(Singleton<SavegameManager>::instance()->levelProgressLoaded());
+    // The package's shipped file is no progress of the user's own.
+    EXPECT_FALSE(Singleton<SavegameManager>::instance()->userProgressLoaded());
+    EXPECT_FALSE(node("chest")->loadedFromDump());
     EXPECT_NE(node("house.tower.flag"), nullptr);
     EXPECT_FLOAT_EQ(node("house.tower.top")->getComponent<Lamp>()->brightness, 0.5f);
     EXPECT_FLOAT_EQ(node("hills.t1.top")->getComponent<Lamp>()->brightness, 1.0f);

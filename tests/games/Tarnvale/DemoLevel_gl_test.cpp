@@ -1,6 +1,6 @@
 // The game's start-up level: the shipped package's start level loads from
 // the data of every scope, and the project's debug picture is drawn through
-// "camera1".
+// "camera1". The centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/debug/DebugOutline.h"
 #include "Tarnvale/debug/DebugShapes.h"
@@ -13,19 +13,23 @@
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
+#include "core/SavegameManager.h"
 #include "core/SceneManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
+#include "input/InputEvents.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/RenderContext.h"
+#include "platform/System.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace KRN;
 
@@ -38,11 +42,10 @@ int channel(int x, int y, int c)
     return rgba[c];
 }
 
-TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
+// The engine parts a level load needs, drawing to a headless 64 x 64 window
+// (the test window's screen).
+RenderManager* startEngine(KorrinGames::DefaultGame& game)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
     game.preInit();
     PropertyManager::initTypes();
     Initializer::Initialize();
@@ -51,9 +54,26 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     Singleton<TaskManager>::instance()->init(64);
     RenderContext* window = Singleton<RenderContext>::instance();
     window->setHeadless(true);
-    window->setWindowSize(V2u(64, 64)); // the test window's screen
+    window->setWindowSize(V2u(64, 64));
     RenderManager* manager = Singleton<RenderManager>::instance();
     manager->init();
+    return manager;
+}
+
+void stopEngine(RenderManager* manager)
+{
+    Singleton<GameStateManager>::destroyInstance();
+    Singleton<PackageManager>::instance()->clear();
+    manager->shutdown();
+    Singleton<PropertyReferenceManager>::instance()->clear();
+}
+
+TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
 
     GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     gameStates->setGame(&game);
@@ -115,10 +135,54 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     EXPECT_NEAR(channel(32, 30, 2), 77, 2);
 
     gameStates->shutdown();
+    stopEngine(manager);
+}
+
+TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+
+    SavegameManager* saves = Singleton<SavegameManager>::instance();
+    saves->setUser(FixedSymbolize(System::username().c_str()));
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    auto startGame = [&] {
+        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+        gameStates->setGame(&game);
+        gameStates->init();
+        gameStates->loadGameStates();
+        gameStates->changeState(gameStates->defaultState());
+        EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+        return gameStates;
+    };
+    auto blades = [] { return NodeManager::getNode(Symbolize("centreMill.blades")); };
+
+    GameStateManager* gameStates = startGame();
+    ASSERT_NE(blades(), nullptr);
+    const float shipped = blades()->rotation();
+    blades()->setRotation(shipped + 1.25f); // as the spinner turns it
+    gameStates->onQuit();
+    gameStates->shutdown();
     Singleton<GameStateManager>::destroyInstance();
-    Singleton<PackageManager>::instance()->clear();
-    manager->shutdown();
-    Singleton<PropertyReferenceManager>::instance()->clear();
+
+    gameStates = startGame();
+    ASSERT_NE(blades(), nullptr);
+    EXPECT_NEAR(blades()->rotation(), shipped + 1.25f, 1e-4f);
+    EXPECT_TRUE(blades()->loadedFromDump());
+
+    // Ctrl+Shift+N: a new game from the shipped state.
+    InputEvents::OnKeyPressed.emit(Key::N, false, true, true);
+    ASSERT_NE(blades(), nullptr);
+    EXPECT_NEAR(blades()->rotation(), shipped, 1e-4f);
+    EXPECT_FALSE(blades()->loadedFromDump());
+
+    gameStates->shutdown();
+    Singleton<SavegameManager>::destroyInstance();
+    stopEngine(manager);
 }
 
 } // namespace

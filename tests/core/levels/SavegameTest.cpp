@@ -1,0 +1,402 @@
+// Save games: the version gate, progress saved and restored across a fresh
+// start, the transcending node, backups, blocking, erasing, and files that
+// survive a crash at any moment.
+#include "core/levels/FlowFixture.h"
+
+#include "Korrin/Korrin.h"
+#include "common/TestSupport.h"
+#include "components/logic/SaveProgressOnEvent.h"
+#include "core/ConfigurationManager.h"
+#include "core/EventManager.h"
+#include "core/NodeManager.h"
+#include "core/SaveFiles.h"
+#include "platform/File.h"
+#include "platform/System.h"
+#include "ui/korred/GUIManager.h"
+#include "utils/XmlUtils.h"
+
+#include <tinyxml.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace KRN::Test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Node* node(const char* name) { return NodeManager::getNode(Symbolize(name)); }
+
+Node* transcendingRoot()
+{
+    for (Node* root : NodeManager::orderedRootNodes())
+        if (root->transcending())
+            return root;
+    return nullptr;
+}
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file())
+                names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void emitGlobal(const char* name)
+{
+    Singleton<EventManager>::instance()->getEvent(Symbolize(name))->emit(nullptr);
+}
+
+} // namespace
+
+class Saves : public FlowTest {
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        writeVersion("1.25", "1.1");
+        writeLevel("alpha", "Level", R"(<node name="house"/><node name="bird"><node name="wing"/></node>)");
+        write("levels/alpha.sync.xml", R"(<root><node name="chest" persistent="true" position="1 1"/></root>)");
+        writeLevel("beta", "Level", R"(<node name="shed"/>)");
+        m_gameStates->loadGameStates();
+    }
+
+    void start()
+    {
+        m_gameStates->loadStartLevel();
+        ASSERT_STREQ(m_gameStates->currentStateName().c_str(), "Level.alpha");
+    }
+
+    // As a new run of the game: every manager of game flow made anew.
+    void freshStart()
+    {
+        const FixedSymbol user = m_saves->user();
+        m_gameStates->shutdown();
+        Singleton<GameStateManager>::destroyInstance();
+        Singleton<SavegameManager>::destroyInstance();
+        m_saves = Singleton<SavegameManager>::instance();
+        m_saves->setUser(user);
+        m_gameStates = Singleton<GameStateManager>::instance();
+        m_gameStates->setGame(&m_game);
+        m_gameStates->init();
+        m_gameStates->loadGameStates();
+        start();
+    }
+
+    std::string userFile(const std::string& name) const { return syncFolder() + "user." + name; }
+};
+
+// ---- The version gate
+
+struct VersionCase {
+    const char* saved; // null: no entry
+    const char* current;
+    const char* compatible;
+    bool keep;
+};
+
+class VersionGate : public Saves, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionGate, KeepsProgressOfCompatibleVersionsOnly)
+{
+    const VersionCase& c = GetParam();
+    writeVersion(c.current, c.compatible);
+    if (c.saved)
+        Singleton<ConfigurationManager>::instance()->setValue("version", c.saved, "versionInfo");
+    EXPECT_EQ(SavegameManager::checkVersion(), c.keep);
+    const std::string text = log();
+    if (!c.saved) {
+        EXPECT_EQ(text.find("checking version compatibility"), std::string::npos) << "no entry: silent";
+        return;
+    }
+    const std::string allowed = *c.compatible ? c.compatible : c.current;
+    const std::string line = "checking version compatibility: allowed " + allowed + ", found " + c.saved + " - " +
+                             (c.keep ? "keeping" : "erasing") + " progress.";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VersionGate,
+                         ::testing::Values(VersionCase{"1.2", "1.25", "1.1", true},
+                                           VersionCase{"1.3", "1.25", "1.1", false},
+                                           VersionCase{"1.05", "1.25", "1.1", false},
+                                           VersionCase{"1.2", "1.25", "", false},
+                                           VersionCase{"1.25", "1.25", "", true},
+                                           VersionCase{nullptr, "1.25", "1.1", true}));
+
+TEST_F(Saves, AStartUpWithAnIncompatibleSaveErasesTheShippedPackagesProgress)
+{
+    makeShipped();
+    writeFile(userFile("alpha.sync.xml"), "<root/>");
+    Singleton<ConfigurationManager>::instance()->setValue("version", "1.3", "versionInfo");
+    m_saves->init();
+    EXPECT_FALSE(fs::exists(userFile("alpha.sync.xml")));
+    EXPECT_TRUE(fs::is_directory(syncFolder()));
+    EXPECT_STREQ(m_saves->user().c_str(), System::username().c_str());
+
+    // A compatible one stays.
+    writeFile(userFile("alpha.sync.xml"), "<root/>");
+    Singleton<ConfigurationManager>::instance()->setValue("version", "1.2", "versionInfo");
+    m_saves->init();
+    EXPECT_TRUE(fs::exists(userFile("alpha.sync.xml")));
+}
+
+// ---- Saving and restoring
+
+TEST_F(Saves, PersistentAndTranscendingNodesSurviveASaveAndAFreshStart)
+{
+    play();
+    start();
+    ASSERT_NE(node("chest"), nullptr);
+    EXPECT_FALSE(node("chest")->loadedFromDump()) << "no save yet: the shipped state";
+    node("chest")->setPosition(V2f(5.0f, 6.0f));
+    node("bird")->setPosition(V2f(-3.0f, 2.0f));
+
+    ASSERT_TRUE(m_saves->saveProgress(node("bird")));
+    EXPECT_TRUE(node("bird")->deleted()) << "the level file leaves it out";
+    const std::string level = readFile(userFile("alpha.sync.xml"));
+    EXPECT_NE(level.find("name=\"chest\""), std::string::npos) << level;
+    EXPECT_EQ(level.find("bird"), std::string::npos) << level;
+    EXPECT_NE(readFile(userFile("transcending.xml")).find("transcending=\"true\""), std::string::npos);
+    // The version entries went to the user's options.
+    EXPECT_NE(readFile(userPath("Options.xml")).find("1.25"), std::string::npos);
+
+    freshStart();
+    ASSERT_NE(node("chest"), nullptr);
+    EXPECT_EQ(node("chest")->position(), V2f(5.0f, 6.0f));
+    EXPECT_TRUE(m_saves->userProgressLoaded());
+    EXPECT_TRUE(node("chest")->loadedFromDump());
+    Node* traveller = transcendingRoot();
+    ASSERT_NE(traveller, nullptr);
+    EXPECT_EQ(traveller->position(), V2f(-3.0f, 2.0f));
+    EXPECT_EQ(traveller->children().size(), 1u) << "its child travels with it";
+
+    // Saving without a node drops the transcending file.
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    EXPECT_FALSE(fs::exists(userFile("transcending.xml")));
+    freshStart();
+    EXPECT_EQ(transcendingRoot(), nullptr);
+    EXPECT_EQ(node("chest")->position(), V2f(5.0f, 6.0f));
+}
+
+TEST_F(Saves, EditModeSavesOnlyTheVersionEntries)
+{
+    start();
+    ASSERT_TRUE(m_saves->saveProgress(node("bird")));
+    EXPECT_TRUE(filesIn(syncFolder()).empty());
+    EXPECT_FALSE(node("bird")->deleted());
+    EXPECT_NE(readFile(userPath("Options.xml")).find("value=\"1.25\""), std::string::npos)
+        << readFile(userPath("Options.xml"));
+}
+
+TEST_F(Saves, ALevelCanBlockSavingUntilItUnblocksOrTheNextLoad)
+{
+    play();
+    start();
+    emitGlobal("blockSaveProgress");
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    EXPECT_FALSE(fs::exists(userFile("alpha.sync.xml")));
+    emitGlobal("unblockSaveProgress");
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    EXPECT_TRUE(fs::exists(userFile("alpha.sync.xml")));
+
+    emitGlobal("blockSaveProgress");
+    m_gameStates->loadLevel(FindFixedSymbol("Level"), FindFixedSymbol("beta"));
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    EXPECT_TRUE(fs::exists(userFile("beta.sync.xml")));
+}
+
+TEST_F(Saves, EachSaveBacksUpTheFilesBeforeRewritingThemAndDropsTemporaryLeftovers)
+{
+    play();
+    start();
+    node("chest")->setPosition(V2f(2.0f, 0.0f));
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    const std::string first = readFile(userFile("alpha.sync.xml"));
+    writeFile(userFile("uo.xml.tmp"), "<root><half");
+    node("chest")->setPosition(V2f(3.0f, 0.0f));
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+
+    EXPECT_EQ(readFile(syncFolder() + "backup/user.alpha.sync.xml"), first);
+    EXPECT_NE(readFile(userFile("alpha.sync.xml")), first);
+    EXPECT_FALSE(fs::exists(userFile("uo.xml.tmp")));
+    EXPECT_EQ(filesIn(syncFolder() + "backup"), std::vector<std::string>{"user.alpha.sync.xml"});
+}
+
+TEST_F(Saves, AWriteThatFailsMakesTheSaveFalseAndKeepsTheOldFile)
+{
+    play();
+    start();
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    const std::string before = readFile(userFile("alpha.sync.xml"));
+    fs::create_directory(File::atomicTempPath(userFile("alpha.sync.xml").c_str()));
+    node("chest")->setPosition(V2f(9.0f, 9.0f));
+    EXPECT_FALSE(m_saves->saveProgress(nullptr));
+    EXPECT_EQ(readFile(userFile("alpha.sync.xml")), before);
+    EXPECT_NE(log().find("Cannot write save file '" + userFile("alpha.sync.xml") + "'"), std::string::npos);
+
+    fs::remove(File::atomicTempPath(userFile("alpha.sync.xml").c_str()));
+    EXPECT_TRUE(m_saves->saveProgress(nullptr));
+    EXPECT_NE(readFile(userFile("alpha.sync.xml")), before);
+}
+
+TEST_F(Saves, ADamagedLevelFileIsKeptAsideReportedAndItsBackupLoaded)
+{
+    play();
+    start();
+    node("chest")->setPosition(V2f(4.0f, 4.0f));
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    ASSERT_TRUE(m_saves->saveProgress(nullptr)); // the backup now holds that state
+    writeFile(userFile("alpha.sync.xml"), "<root><node name=\"chest\" persistent=\"tr");
+    const size_t notes = Singleton<GUIManager>::instance()->notifications().size();
+
+    freshStart();
+    ASSERT_NE(node("chest"), nullptr);
+    EXPECT_EQ(node("chest")->position(), V2f(4.0f, 4.0f));
+    EXPECT_TRUE(m_saves->userProgressLoaded());
+    EXPECT_EQ(readFile(userFile("alpha.sync.xml.damaged")), "<root><node name=\"chest\" persistent=\"tr");
+    EXPECT_GT(Singleton<GUIManager>::instance()->notifications().size(), notes);
+    EXPECT_NE(log().find("is damaged; it is kept as"), std::string::npos);
+}
+
+TEST_F(Saves, ErasingAnotherPackageSparesTheActiveOnesFiles)
+{
+    play();
+    start();
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    Package other;
+    other.name = FixedSymbolize("other");
+    Package* added = Singleton<PackageManager>::instance()->addPackage(other);
+    ASSERT_NE(added, nullptr);
+    writeFile(std::string(added->syncFolder.c_str()) + "user.x.sync.xml", "<root/>");
+
+    m_saves->eraseProgress(added);
+    EXPECT_TRUE(filesIn(added->syncFolder.c_str()).empty());
+    EXPECT_TRUE(fs::exists(userFile("alpha.sync.xml")));
+
+    // A sync folder that is not the package's own below "sync/" is never emptied.
+    Package stray;
+    stray.name = FixedSymbolize("stray");
+    stray.syncFolder = FixedSymbolize(path("").c_str());
+    Package* strayPackage = Singleton<PackageManager>::instance()->addPackage(stray);
+    m_saves->eraseProgress(strayPackage);
+    EXPECT_TRUE(fs::exists(path("levels/alpha.objects.xml")));
+    EXPECT_NE(log().find("Package stray: its sync folder"), std::string::npos);
+
+    // The active package's own progress goes with a restart.
+    m_saves->resetUser();
+    EXPECT_TRUE(filesIn(syncFolder()).empty());
+    EXPECT_TRUE(fs::is_directory(syncFolder()));
+}
+
+TEST_F(Saves, SaveProgressOnEventSavesOnItsEventOnly)
+{
+    write("levels/alpha.objects.xml", R"(<root>
+        <node name="house"><SaveProgressOnEvent event="checkpoint"/></node>
+        <node name="idle"><SaveProgressOnEvent/></node>
+        <node name="bird"/>
+    </root>)");
+    play();
+    start();
+    auto* saver = node("house")->getComponent<SaveProgressOnEvent>();
+    ASSERT_NE(saver, nullptr);
+    EventManager* events = Singleton<EventManager>::instance();
+
+    events->getEvent(node("house"), "other")->emit(nullptr);
+    EXPECT_FALSE(fs::exists(userFile("alpha.sync.xml")));
+    events->getEvent(node("house"), "checkpoint")->emit(nullptr);
+    EXPECT_TRUE(fs::exists(userFile("alpha.sync.xml")));
+
+    // A new event moves the subscription.
+    fs::remove(userFile("alpha.sync.xml"));
+    saver->setEvent(Symbolize("other"));
+    events->getEvent(node("house"), "checkpoint")->emit(nullptr);
+    EXPECT_FALSE(fs::exists(userFile("alpha.sync.xml")));
+    events->getEvent(node("house"), "other")->emit(nullptr);
+    EXPECT_TRUE(fs::exists(userFile("alpha.sync.xml")));
+
+    // No event: no subscription, no save.
+    fs::remove(userFile("alpha.sync.xml"));
+    saver->setEvent(Symbol());
+    events->getEvent(node("house"), "other")->emit(nullptr);
+    EXPECT_FALSE(fs::exists(userFile("alpha.sync.xml")));
+    EXPECT_TRUE(node("idle")->getComponent<SaveProgressOnEvent>()->event().empty());
+}
+
+// A child saves in a loop and is killed at random moments: whatever moment it
+// dies at, every save file and every backup copy is a whole version.
+TEST_F(Saves, FilesSurviveAProcessKilledAtAnyMomentWhileSaving)
+{
+    play();
+    start();
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_saves->saveProgress(node("bird")));
+    // The kills fall anywhere in a save: up to twice as long as one takes.
+    const auto saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before);
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> delay(0, std::max<long>(1000, 2 * long(saveTime.count())));
+
+    for (int round = 0; round < 25; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            for (int i = 1;; ++i) {
+                node("chest")->setPosition(V2f(float(i), float(round)));
+                node("bird")->setPosition(V2f(float(i), 0.0f));
+                m_saves->saveProgress(node("bird"));
+                if (i == 1) {
+                    const char byte = 1;
+                    (void)!::write(ready[1], &byte, 1);
+                }
+            }
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended on its own";
+
+        for (const std::string& folder : {syncFolder(), syncFolder() + "backup/"}) {
+            const std::vector<std::string> files = filesIn(folder);
+            for (const char* expected : {"user.alpha.sync.xml", "user.transcending.xml"})
+                EXPECT_NE(std::find(files.begin(), files.end(), expected), files.end()) << folder << expected;
+            for (const std::string& name : files) {
+                if (File::isAtomicTempName(name))
+                    continue;
+                TiXmlDocument document;
+                ASSERT_TRUE(XmlUtils::loadDocumentFromSaveData(document, (folder + name).c_str(), false))
+                    << "round " << round << ": " << folder << name << "\n" << readFile(folder + name);
+                const TiXmlElement* root = document.FirstChildElement("root");
+                ASSERT_NE(root, nullptr) << folder << name;
+                const TiXmlElement* first = root->FirstChildElement("node");
+                ASSERT_NE(first, nullptr) << folder << name;
+                EXPECT_NE(first->Attribute("position"), nullptr) << folder << name;
+            }
+        }
+    }
+    // The next save clears what the killed writes left behind.
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    for (const std::string& folder : {syncFolder(), syncFolder() + "backup/"})
+        for (const std::string& name : filesIn(folder))
+            EXPECT_FALSE(File::isAtomicTempName(name)) << folder << name;
+}
+
+} // namespace KRN::Test
