@@ -9,6 +9,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
+#include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
@@ -255,6 +256,25 @@ TEST_F(StateFlow, LoadFormsByIndexNextRandomAndSet)
     play();
     m_gameStates->loadLevelFromSet(m_gameStates->numLevelsInSet());
     EXPECT_EQ(current(), "Level.alpha");
+}
+
+TEST_F(StateFlow, ADeferredLoadRunsWithTheTasksAtTheEndOfTheFrame)
+{
+    m_gameStates->loadGameStates();
+    m_gameStates->loadStartLevel();
+    m_gameStates->setPendingLevel(FixedSymbolize("Level.beta"));
+    m_gameStates->setLoadLevelTask();
+    EXPECT_EQ(current(), "Level.alpha");
+    Singleton<TaskManager>::instance()->update();
+    EXPECT_EQ(current(), "Level.beta");
+    EXPECT_TRUE(m_gameStates->pendingLevel().empty());
+
+    // A pending name that no state bears by then loads nothing.
+    m_gameStates->setPendingLevel(FixedSymbolize("Level.gone"));
+    m_gameStates->setLoadLevelTask();
+    Singleton<TaskManager>::instance()->update();
+    EXPECT_EQ(current(), "Level.beta");
+    EXPECT_TRUE(m_gameStates->pendingLevel().empty());
 }
 
 TEST_F(StateFlow, WithoutLevelsTheIndexFormsAndRandomLoadsLoadNothing)

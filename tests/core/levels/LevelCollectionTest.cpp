@@ -55,8 +55,13 @@ TEST_F(Catalogue, DescriptorsNeedKindAndEnvsAndAPlaceInTheLevelList)
               (std::vector<std::string>{"hills", "coast"}));
     EXPECT_TRUE(levels.getEnvironmentGroup(FixedSymbolize("env.none")).empty());
 
-    // Without a list every well-formed descriptor with both parts counts.
+    // Without a list every well-formed descriptor with both parts counts; a
+    // user package's malformed one is logged by name and skipped.
+    write("levels/broken.desc.xml", R"(<root><kind value="Level"/><envs value=")");
     levels.loadFolder(path("").c_str(), nullptr, false);
+    EXPECT_NE(log().find("Level descriptor '" + path("levels/broken.desc.xml") + "' is not well-formed XML"),
+              std::string::npos)
+        << log();
     EXPECT_EQ(levelNames(*levels.findSet(LevelCollection::defaultSetName())),
               (std::vector<std::string>{"Level.alpha", "Menu.unlisted"}));
 }

@@ -1,0 +1,309 @@
+#include "components/box2d/b2Polygon.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace KRN;
+
+namespace {
+
+b2Polygon polygon(const std::vector<b2Vec2>& points)
+{
+    return b2Polygon(points.data(), static_cast<int>(points.size()));
+}
+
+std::vector<b2Vec2> reversed(std::vector<b2Vec2> points)
+{
+    std::reverse(points.begin(), points.end());
+    return points;
+}
+
+std::vector<b2Vec2> regularPolygon(int n, float radius)
+{
+    std::vector<b2Vec2> points;
+    for (int i = 0; i < n; ++i) {
+        const float angle = 2.0f * b2_pi * static_cast<float>(i) / static_cast<float>(n);
+        points.emplace_back(radius * std::cos(angle), radius * std::sin(angle));
+    }
+    return points;
+}
+
+struct Decomposition {
+    int result = 0;
+    std::vector<b2Polygon> pieces;
+};
+
+Decomposition decompose(const std::vector<b2Vec2>& points, int maxPolys = 64)
+{
+    Decomposition d;
+    d.pieces.resize(maxPolys);
+    const b2Polygon outline = polygon(points);
+    d.result = DecomposeConvex(&outline, d.pieces.data(), maxPolys);
+    d.pieces.resize(std::clamp(d.result, 0, maxPolys));
+    return d;
+}
+
+const std::vector<b2Vec2> kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+} // namespace
+
+// ---- Decomposition table ----
+
+struct DecomposeCase {
+    const char* name;
+    std::vector<b2Vec2> outline;
+    int expectedResult; // -2: at least two pieces
+    int expectedVertices; // of every piece; 0: any from 3 to 8
+};
+
+class DecomposeTable : public ::testing::TestWithParam<DecomposeCase> {};
+
+TEST_P(DecomposeTable, GivesTheExpectedPieces)
+{
+    const DecomposeCase& c = GetParam();
+    Decomposition d = decompose(c.outline);
+    if (c.expectedResult == -2)
+        EXPECT_GE(d.result, 2);
+    else
+        EXPECT_EQ(d.result, c.expectedResult);
+    for (b2Polygon& piece : d.pieces) {
+        if (c.expectedVertices) {
+            EXPECT_EQ(piece.vertexCount, c.expectedVertices);
+        }
+        EXPECT_GE(piece.vertexCount, 3);
+        EXPECT_LE(piece.vertexCount, 8);
+        EXPECT_GT(piece.GetArea(), 0.0f) << "pieces are counter-clockwise";
+        EXPECT_TRUE(piece.IsConvex());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outlines, DecomposeTable,
+    ::testing::Values(DecomposeCase{"SquareCounterClockwise", kSquare, 1, 4},
+                      DecomposeCase{"SquareClockwise", reversed(kSquare), 1, 4},
+                      DecomposeCase{"ConvexTenGon", regularPolygon(10, 5.0f), -2, 0},
+                      DecomposeCase{"TwoVertices", {{0, 0}, {1, 0}}, 0, 0},
+                      DecomposeCase{"Triangle", {{0, 0}, {1, 0}, {0, 1}}, 1, 3},
+                      DecomposeCase{"LShape", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 2, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConvexDecomposition, NoEarAtTheStartFails)
+{
+    // Triangulation expects a clockwise outline: on a counter-clockwise one
+    // every vertex is reflex.
+    const std::vector<b2Vec2> points = kSquare;
+    std::vector<float> xs, ys;
+    for (const b2Vec2& p : points) {
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+    }
+    std::vector<b2Triangle> triangles(2);
+    EXPECT_EQ(TriangulatePolygon(xs.data(), ys.data(), 4, triangles.data()), -1);
+    EXPECT_EQ(TriangulatePolygon(xs.data(), ys.data(), 2, triangles.data()), 0);
+    ReversePolygon(xs.data(), ys.data(), 4);
+    EXPECT_EQ(TriangulatePolygon(xs.data(), ys.data(), 4, triangles.data()), 2);
+}
+
+TEST(ConvexDecomposition, PinchedOutlineIsSplitAndBothHalvesCut)
+{
+    // Two unit squares meeting at (1, 1); the outline passes that corner twice.
+    const std::vector<b2Vec2> points = {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1.0005f, 1}, {0, 1}};
+    b2Polygon a, b;
+    ASSERT_TRUE(ResolvePinchPoint(polygon(points), a, b));
+    ASSERT_EQ(a.vertexCount, 4);
+    EXPECT_EQ(b2Vec2(a.x[0], a.y[0]), b2Vec2(1, 1));
+    EXPECT_EQ(b2Vec2(a.x[3], a.y[3]), b2Vec2(1, 2));
+    ASSERT_EQ(b.vertexCount, 4);
+    EXPECT_EQ(b2Vec2(b.x[0], b.y[0]), b2Vec2(1.0005f, 1));
+    EXPECT_EQ(b2Vec2(b.x[3], b.y[3]), b2Vec2(1, 0));
+
+    Decomposition d = decompose(points);
+    ASSERT_EQ(d.result, 2);
+    float total = 0.0f;
+    for (b2Polygon& piece : d.pieces) {
+        EXPECT_EQ(piece.vertexCount, 4);
+        total += piece.GetArea();
+    }
+    EXPECT_NEAR(total, 2.0f, 1e-3f);
+
+    EXPECT_FALSE(ResolvePinchPoint(polygon(kSquare), a, b));
+}
+
+TEST(ConvexDecomposition, PiecesBeyondMaxPolysAreCountedNotWritten)
+{
+    // A U needs at least three convex pieces.
+    const std::vector<b2Vec2> u = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
+    Decomposition all = decompose(u);
+    ASSERT_EQ(all.result, 3);
+
+    std::vector<b2Polygon> results(3);
+    const b2Polygon outline = polygon(u);
+    EXPECT_EQ(DecomposeConvex(&outline, results.data(), 2), 3);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(results[i].vertexCount, all.pieces[i].vertexCount);
+        EXPECT_EQ(results[i].x, all.pieces[i].x);
+        EXPECT_EQ(results[i].y, all.pieces[i].y);
+    }
+    EXPECT_EQ(results[2].vertexCount, 0) << "the third slot is not written";
+}
+
+TEST(ConvexDecomposition, MergeParallelEdgesDropsMidSideVertexOnly)
+{
+    b2Polygon rectangle = polygon({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}});
+    rectangle.MergeParallelEdges(kParallelTolerance);
+    ASSERT_EQ(rectangle.vertexCount, 4);
+    EXPECT_EQ(rectangle.x, (std::vector<float>{0, 2, 2, 0}));
+    EXPECT_EQ(rectangle.y, (std::vector<float>{0, 0, 1, 1}));
+
+    // A vertex turning by 1 degree goes, one turning by 3 stays.
+    for (const auto& [degrees, expected] : {std::pair{1.0f, 4}, std::pair{3.0f, 5}}) {
+        const float lift = std::tan(degrees * b2_pi / 180.0f);
+        b2Polygon bent = polygon({{0, 0}, {1, 0}, {2, lift}, {2, 1}, {0, 1}});
+        bent.MergeParallelEdges(kParallelTolerance);
+        EXPECT_EQ(bent.vertexCount, expected) << degrees;
+    }
+
+    // Triangles are left as they are, even degenerate ones.
+    b2Polygon triangle = polygon({{0, 0}, {1, 0}, {2, 0}});
+    triangle.MergeParallelEdges(kParallelTolerance);
+    EXPECT_EQ(triangle.vertexCount, 3);
+}
+
+TEST(ConvexDecomposition, Usability)
+{
+    struct Case {
+        const char* name;
+        std::vector<b2Vec2> points;
+        bool usable;
+    };
+    const std::vector<Case> cases = {
+        {"unit square", kSquare, true},
+        {"clockwise square", reversed(kSquare), false},
+        {"thin 10 x 0.004", {{0, 0}, {10, 0}, {10, 0.004f}, {0, 0.004f}}, false},
+        {"thin 10 x 0.006", {{0, 0}, {10, 0}, {10, 0.006f}, {0, 0.006f}}, true},
+        {"collinear", {{0, 0}, {1, 0}, {2, 0}}, false},
+        {"nine vertices", regularPolygon(9, 1.0f), false},
+        {"eight vertices", regularPolygon(8, 1.0f), true},
+        {"flat corner", {{0, 0}, {1, 0}, {2, 0.01f}, {2, 1}, {0, 1}}, false},
+        {"not convex", {{0, 0}, {2, 0}, {1, 0.5f}, {2, 2}, {0, 2}}, false},
+        {"bow tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, false},
+    };
+    for (const Case& c : cases) {
+        b2Polygon p = polygon(c.points);
+        EXPECT_EQ(p.IsUsable(), c.usable) << c.name;
+    }
+}
+
+TEST(ConvexDecomposition, TrianglesAndPolygonPieces)
+{
+    // Stored counter-clockwise whichever order they come in.
+    const b2Triangle ccw(0, 0, 1, 0, 0, 1);
+    const b2Triangle cw(0, 0, 0, 1, 1, 0);
+    EXPECT_EQ(ccw.x, cw.x);
+    EXPECT_EQ(ccw.y, cw.y);
+    EXPECT_GT(b2Polygon(cw).GetArea(), 0.0f);
+
+    EXPECT_TRUE(ccw.IsInside(0.25f, 0.25f));
+    EXPECT_TRUE(ccw.IsInside(0.5f, 0.5f)) << "on the edge";
+    EXPECT_TRUE(ccw.IsInside(0.0f, 0.0f)) << "a vertex";
+    EXPECT_FALSE(ccw.IsInside(0.6f, 0.6f));
+    EXPECT_FALSE(ccw.IsInside(-0.1f, 0.5f));
+    EXPECT_FALSE(b2Triangle(0, 0, 1, 0, 2, 0).IsInside(1, 0)) << "a flat triangle holds nothing";
+
+    // Glued along the closing edge, the tip goes after the last vertex.
+    const b2Polygon half = polygon({{0, 0}, {1, 0}, {1, 1}});
+    std::unique_ptr<b2Polygon> square = half.Add(b2Triangle(0, 0, 1, 1, 0, 1));
+    ASSERT_TRUE(square);
+    EXPECT_EQ(square->x, (std::vector<float>{0, 1, 1, 0}));
+    EXPECT_EQ(square->y, (std::vector<float>{0, 0, 1, 1}));
+    // An inner edge: the tip goes between its ends.
+    std::unique_ptr<b2Polygon> kite = half.Add(b2Triangle(1, 0, 2, 0.5f, 1, 1));
+    ASSERT_TRUE(kite);
+    EXPECT_EQ(kite->x, (std::vector<float>{0, 1, 2, 1}));
+    // Sharing one vertex only, or with an empty polygon: nothing.
+    EXPECT_FALSE(half.Add(b2Triangle(1, 1, 2, 1, 2, 2)));
+    EXPECT_FALSE(b2Polygon().Add(b2Triangle(0, 0, 1, 0, 0, 1)));
+
+    EXPECT_FALSE(polygon({{0, 0}, {1, 1}, {1, 0}, {0, 1}}).IsSimple());
+    EXPECT_TRUE(polygon(kSquare).IsSimple());
+    b2Vec2 crossing;
+    EXPECT_TRUE(intersect({0, 0}, {2, 2}, {0, 2}, {2, 0}, crossing));
+    EXPECT_EQ(crossing, b2Vec2(1, 1));
+    EXPECT_FALSE(intersect({0, 0}, {2, 2}, {2, 2}, {3, 0})) << "a shared end point";
+    EXPECT_FALSE(intersect({0, 0}, {1, 0}, {0, 1}, {1, 1})) << "parallel";
+}
+
+// ---- Generated simple polygons ----
+
+namespace {
+
+// A star-shaped outline around the origin: rising angles less than half a
+// turn apart and random radii, so it never crosses itself.
+std::vector<b2Vec2> randomStar(int n)
+{
+    std::vector<b2Vec2> points;
+    for (int i = 0; i < n; ++i) {
+        // One angle in each of n equal sectors: no gap reaches half a turn.
+        const float jitter = 0.8f * static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
+        const float angle = 2.0f * b2_pi * (static_cast<float>(i) + jitter) / static_cast<float>(n);
+        const float radius = 1.0f + 9.0f * static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
+        points.emplace_back(radius * std::cos(angle), radius * std::sin(angle));
+    }
+    return points;
+}
+
+// Whether any vertex is so nearly straight (or its neighbours so close) that
+// the decomposition may rightly drop it or pinch there.
+bool hasNearlyStraightOrCloseVertex(const std::vector<b2Vec2>& points)
+{
+    const int n = static_cast<int>(points.size());
+    for (int i = 0; i < n; ++i) {
+        const b2Vec2 e0 = points[i] - points[(i + n - 1) % n];
+        const b2Vec2 e1 = points[(i + 1) % n] - points[i];
+        if (e0.Length() < 0.01f || e1.Length() < 0.01f)
+            return true;
+        const float turn = std::fabs(b2Cross(e0, e1)) / (e0.Length() * e1.Length());
+        if (turn < 0.1f)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ConvexDecomposition, GeneratedSimplePolygonsGiveConvexPiecesOfTheSameArea)
+{
+    std::srand(20);
+    int tested = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<b2Vec2> points = randomStar(4 + round % 20);
+        if (hasNearlyStraightOrCloseVertex(points))
+            continue;
+        if (round % 2)
+            points = reversed(points);
+        ++tested;
+        b2Polygon outline = polygon(points);
+        const float outlineArea = std::fabs(outline.GetArea());
+
+        Decomposition d = decompose(points);
+        ASSERT_GT(d.result, 0) << "round " << round;
+        ASSERT_LE(d.result, 64);
+        float total = 0.0f;
+        for (b2Polygon& piece : d.pieces) {
+            EXPECT_GE(piece.vertexCount, 3);
+            EXPECT_LE(piece.vertexCount, 8);
+            EXPECT_GT(piece.GetArea(), 0.0f) << "round " << round;
+            EXPECT_TRUE(piece.IsConvex()) << "round " << round;
+            total += piece.GetArea();
+        }
+        // The pieces tile the outline, except for the slivers behind inner
+        // vertices that merging nearly parallel edges (under two degrees) drops.
+        EXPECT_LE(total, outlineArea * 1.0001f) << "round " << round;
+        EXPECT_GE(total, outlineArea * 0.99f) << "round " << round;
+    }
+    EXPECT_GT(tested, 20) << "the generator should leave enough outlines";
+}
