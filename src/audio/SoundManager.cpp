@@ -12,6 +12,7 @@
 
 #include <tinyxml.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -85,6 +86,7 @@ void SoundManager::init()
     if (m_system)
         shutdown();
     m_system = std::make_unique<Mixer::System>(1000);
+    ++s_resourceGeneration;
     const Mixer::OutputKind output = m_system->startOutput(s_output);
     m_sampleRate = Mixer::System::SampleRate;
     KRN_LOG("Inited SoundManager: samplerate (%u), numChannelsOut (%i), maxChannelsIn (%i), bits (%i)", m_sampleRate,
@@ -93,6 +95,7 @@ void SoundManager::init()
                                 : output == Mixer::OutputKind::Null    ? "none (null output at wall-clock pace)"
                                                                        : "offline");
     m_masterGroup = m_system->masterGroup();
+    m_started = std::chrono::steady_clock::now();
 
     const FixedSymbol empty;
     registerChannelGroup(FixedSymbolize("master"), empty, true);
@@ -169,6 +172,10 @@ void SoundManager::shutdown()
     unloadAll();
     stop();
     if (m_system) {
+        // How well the output kept time: without a device the null output
+        // should have mixed as much as the wall clock says.
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+        KRN_LOG("Sound clock: %.3f s mixed in %.3f s", double(mixerClock()) / m_sampleRate, wall);
         for (auto& group : m_dspEffects)
             for (auto& entry : group.second)
                 m_system->releaseEffect(entry.second);
@@ -598,6 +605,7 @@ Sound* SoundManager::load(FixedSymbol name, const Sound::Def* def)
 
 SoundManager::iterator SoundManager::unload(FixedSymbol name)
 {
+    ++s_resourceGeneration;
     if (Sound* sound = getIfLoaded(name)) {
         // Its channels stop and their owners hear of it now, while the
         // sound they count their plays on still exists.

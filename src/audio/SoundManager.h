@@ -6,6 +6,7 @@
 #include "math/Types.h"
 #include "platform/sound/Mixer.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -170,6 +171,9 @@ public:
     void saveToXml(TiXmlElement* parent, FixedSymbol scope) const;
 
     Mixer::System* system() const { return m_system.get(); }
+    // Counts up whenever sounds are unloaded: holders of Sound pointers
+    // resolve their names again when it changed.
+    static uint64_t resourceGeneration() { return s_resourceGeneration; }
 
 private:
     void registerProperties();
@@ -198,6 +202,8 @@ private:
     float m_volume = 1, m_musicVolume = 1, m_sfxVolume = 1;
     float m_savedVolume = 1, m_savedMusicVolume = 1, m_savedSfxVolume = 1;
     bool m_pauseSubscribed = false;
+    std::chrono::steady_clock::time_point m_started;
+    static inline uint64_t s_resourceGeneration = 1; // process-wide: a new manager never repeats one
 };
 
 } // namespace KRN

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 using KRN::Test::GameProcess;
@@ -72,6 +73,16 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
     }
     EXPECT_EQ(banners, 2u);
     EXPECT_EQ(created, 1u);
+    // Without an audio device the game still runs, and the null output keeps
+    // the sound clock with the wall clock.
+    double mixed = 0, wall = 0;
+    for (const std::string& line : all)
+        if (std::sscanf(line.c_str(), "Sound clock: %lf s mixed in %lf s", &mixed, &wall) == 2)
+            break;
+    ASSERT_GT(wall, 0.2) << "no sound clock line";
+    if (game.logText().find("Sound output: none") != std::string::npos) {
+        EXPECT_NEAR(mixed, wall, wall * 0.05);
+    }
     // The demo level loads at start-up, and its data gives no message.
     EXPECT_EQ(loaded, 1u) << game.logText();
     const std::string log = game.logText();

@@ -1,6 +1,7 @@
 // The engine's default resources in data/global: requested from the global
 // resource file the way a scene load requests them, they load, draw and save
 // back to the same elements.
+#include "audio/SoundManager.h"
 #include "graphics/AnimationManager.h"
 #include "graphics/FontManager.h"
 #include "graphics/MaterialManager.h"
@@ -52,6 +53,8 @@ protected:
         animations->setSceneSource(&package);
         global = System::globalResourcePath().c_str();
         ASSERT_TRUE(XmlUtils::loadDocument(document, (global + "levels/resources.xml").c_str(), true));
+        SoundManager::setOutput(Mixer::OutputKind::Offline);
+        sounds->init();
         requestAll();
         // The scene loader's order of passes.
         shaders->processRequests();
@@ -60,10 +63,12 @@ protected:
         atlases->processRequests();
         animations->processRequests();
         fonts->processRequests();
+        sounds->processRequests();
     }
 
     void TearDown() override
     {
+        sounds->shutdown();
         fonts->shutdown();
         atlases->shutdown();
         animations->shutdown();
@@ -82,6 +87,7 @@ protected:
         const FixedSymbol scope = FixedSymbolize("global");
         const std::string shaderFolder = global + "shaders/", textureFolder = global + "textures/";
         const std::string atlasFolder = global + "atlases/", fontFolder = global + "fonts/";
+        const std::string soundFolder = global + "sounds/";
         for (const TiXmlElement* e = document.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
             const FixedSymbol name = FixedSymbolize(e->Attribute("name"));
             if (!std::strcmp(e->Value(), "shader")) {
@@ -104,6 +110,10 @@ protected:
                 Animation::Def* def = animations->createDefFromXml(e);
                 animations->requestResource(name, def);
                 def->scope = scope;
+            } else if (!std::strcmp(e->Value(), "sound")) {
+                Sound::Def* def = sounds->createDefFromXml(e, soundFolder.c_str(), soundFolder.c_str());
+                sounds->requestResource(name, def);
+                def->scope = scope;
             } else if (!std::strcmp(e->Value(), "font")) {
                 Font::Def* def = fonts->createDefFromXml(e, fontFolder.c_str(), fontFolder.c_str());
                 fonts->requestResource(name, def);
@@ -120,6 +130,7 @@ protected:
     TextureAtlasManager* atlases = Singleton<TextureAtlasManager>::instance();
     AnimationManager* animations = Singleton<AnimationManager>::instance();
     FontManager* fonts = Singleton<FontManager>::instance();
+    SoundManager* sounds = Singleton<SoundManager>::instance();
     TempPackage package;
 };
 
@@ -200,6 +211,14 @@ TEST_F(GlobalResources, TheDefaultFontLoadsWithItsPage)
     EXPECT_EQ(fonts->getIfLoaded(FixedSymbolize("editorFont")), editor);
 }
 
+TEST_F(GlobalResources, TheDefaultSoundStandsInForMissingNames)
+{
+    Sound* sound = sounds->getIfLoaded(FixedSymbolize("defaultSound"));
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(sound->data(), nullptr) << "decoded from data/global/sounds/default.wav";
+    EXPECT_EQ(sounds->get(FixedSymbolize("noSuchSound")), sound);
+}
+
 TEST_F(GlobalResources, TheDemoAtlasAndBundleLoad)
 {
     TextureAtlas* atlas = atlases->get(FixedSymbolize("demoAtlas"));
@@ -227,12 +246,13 @@ std::string textOf(const TiXmlElement* element)
 
 TEST_F(GlobalResources, SavingTheGlobalScopeGivesTheFileBack)
 {
-    // The scene writer's order: fonts, materials, shaders, textures, atlases, animations.
+    // The scene writer's order: fonts, materials, shaders, sounds, textures, atlases, animations.
     TiXmlElement root("root");
     const FixedSymbol scope = FixedSymbolize("global");
     fonts->saveToXml(&root, scope);
     materials->saveToXml(&root, scope);
     shaders->saveToXml(&root, scope);
+    sounds->saveToXml(&root, scope);
     textures->saveToXml(&root, scope);
     atlases->saveToXml(&root, scope);
     animations->saveToXml(&root, scope);

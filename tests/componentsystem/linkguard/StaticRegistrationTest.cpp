@@ -49,3 +49,17 @@ TEST(StaticRegistration, EngineComponentClassesRegisterTheirPropertiesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, TheSoundComponentsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"SoundEvent::Def.sound", "SoundEvent::Def.linkedSoundName", "SoundEvent.playAt", "SoundEventMux::Def.soundPool",
+          "SoundPositioner::Def.manualPosition", "DynamicSound::Def.parameterRange",
+          "CollisionSound::Def.collisionEventComponent", "PropertyBasedSound::Def.path", "ReverbEffect::Def.wetLevel",
+          "FadeGroupVolume::Def.duration", "MuteChannelGroup::Def.activeInPause"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}

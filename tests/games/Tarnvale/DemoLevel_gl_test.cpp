@@ -5,6 +5,8 @@
 #include "Tarnvale/debug/DebugOutline.h"
 #include "Tarnvale/debug/DebugShapes.h"
 #include "Tarnvale/debug/Spinner.h"
+#include "audio/SoundManager.h"
+#include "components/audio/SoundEvent.h"
 
 #include "common/GLTestContext.h"
 #include "componentsystem/ComponentManager.h"
@@ -57,6 +59,8 @@ RenderManager* startEngine(KorrinGames::DefaultGame& game)
     window->setWindowSize(V2u(64, 64));
     RenderManager* manager = Singleton<RenderManager>::instance();
     manager->init();
+    SoundManager::setOutput(Mixer::OutputKind::Offline);
+    Singleton<SoundManager>::instance()->init();
     return manager;
 }
 
@@ -66,6 +70,7 @@ void stopEngine(RenderManager* manager)
     Singleton<PackageManager>::instance()->clear();
     manager->shutdown();
     Singleton<PropertyReferenceManager>::instance()->clear();
+    Singleton<SoundManager>::instance()->shutdown();
 }
 
 TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
@@ -75,6 +80,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     KorrinGames::DefaultGame game;
     RenderManager* manager = startEngine(game);
 
+    SoundManager* sounds = Singleton<SoundManager>::instance();
     GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     gameStates->setGame(&game);
     gameStates->init();
@@ -99,6 +105,19 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     EXPECT_FLOAT_EQ(speed("centreMill.flag"), 3.0f);
     ComponentManager::updateComponents(UpdateStage::FrameLogic);
     EXPECT_FLOAT_EQ(speed("centreMill.flag"), -2.0f);
+    // The level's sounds: the chime and the wind start with the level; the
+    // flag's creaks follow its speed from the first tick.
+    auto playing = [](const char* node, const char* name) {
+        const SoundEvent* e = static_cast<const SoundEvent*>(NodeManager::getNode(Symbolize(node))->getComponentByType(
+            SoundEvent::_info.type, true, FindSymbol(name), false, false));
+        return e && e->isPlaying();
+    };
+    EXPECT_TRUE(playing("chime", ""));
+    EXPECT_TRUE(playing("wind", ""));
+    EXPECT_FALSE(playing("millCreaks", "creak"));
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_TRUE(playing("millCreaks", "creak"));
+    EXPECT_NE(sounds->getChannelGroup(FindSymbol("millCreaks.positional")), nullptr);
     EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill"))->scale(), V2f(2.0f, 2.0f));
 
     Camera2D* camera = manager->getCamera("camera1");

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace KRN::AudioRealTime {
+
+// The application's real time in seconds (wall clock since start-up less
+// frozen time, taken at the frame's start), as the sound components use it
+// for intervals and fades. Tests replace the source to step it themselves;
+// null restores the application's.
+double now();
+using Source = double (*)();
+void setSource(Source source);
+
+} // namespace KRN::AudioRealTime
