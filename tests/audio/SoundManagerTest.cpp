@@ -173,6 +173,23 @@ TEST_F(SoundManagerTest, ALoopingSoundWithLoopCountZeroEndsAfterItsPassAndItsHan
     EXPECT_EQ(loop->playCount(), 0);
 }
 
+// A handle played again while busy: the old channel's end must not free the new play.
+TEST_F(SoundManagerTest, PlayingOnABusyHandleLetsItsOldChannelGo)
+{
+    Sound* tone = request(R"(<sound name="tone" filename="tone.wav"/><sound name="short" filename="short.wav"/>)");
+    Sound* brief = sounds->getIfLoaded(FixedSymbolize("short"));
+    SoundChannel channel;
+    brief->play(&channel, false);
+    tone->play(&channel, false);
+    EXPECT_EQ(brief->playCount(), 0);
+    EXPECT_EQ(tone->playCount(), 1);
+    render(8820); // the short sound's old channel runs out meanwhile
+    sounds->update();
+    EXPECT_TRUE(channel.isPlaying());
+    EXPECT_EQ(channel.sound, tone);
+    EXPECT_EQ(tone->playCount(), 1);
+}
+
 TEST_F(SoundManagerTest, ChannelSettersFollowTheirRules)
 {
     Sound* tone = request(R"(<sound name="tone" filename="long.wav"/>)");

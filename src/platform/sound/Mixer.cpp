@@ -287,59 +287,58 @@ ChannelGroup::ChannelGroup(System* system, std::string name)
 {
 }
 
-void* ChannelGroup::userData() const
+// Runs f under the mixer's lock.
+template <class F>
+auto ChannelGroup::locked(F&& f) const
 {
     std::lock_guard lock(m_system->m_mutex);
-    return m_userData;
+    return f();
+}
+
+void* ChannelGroup::userData() const
+{
+    return locked([this] { return m_userData; });
 }
 
 void ChannelGroup::setUserData(void* data)
 {
-    std::lock_guard lock(m_system->m_mutex);
-    m_userData = data;
+    locked([&] { m_userData = data; });
 }
 
 float ChannelGroup::volume() const
 {
-    std::lock_guard lock(m_system->m_mutex);
-    return m_volume;
+    return locked([this] { return m_volume; });
 }
 
 void ChannelGroup::setVolume(float volume)
 {
-    std::lock_guard lock(m_system->m_mutex);
     if (std::isfinite(volume))
-        m_volume = std::max(volume, 0.0f);
+        locked([&] { m_volume = std::max(volume, 0.0f); });
 }
 
 bool ChannelGroup::paused() const
 {
-    std::lock_guard lock(m_system->m_mutex);
-    return m_paused;
+    return locked([this] { return m_paused; });
 }
 
 void ChannelGroup::setPaused(bool paused)
 {
-    std::lock_guard lock(m_system->m_mutex);
-    m_paused = paused;
+    locked([&] { m_paused = paused; });
 }
 
 bool ChannelGroup::muted() const
 {
-    std::lock_guard lock(m_system->m_mutex);
-    return m_muted;
+    return locked([this] { return m_muted; });
 }
 
 void ChannelGroup::setMute(bool mute)
 {
-    std::lock_guard lock(m_system->m_mutex);
-    m_muted = mute;
+    locked([&] { m_muted = mute; });
 }
 
 ChannelGroup* ChannelGroup::parent() const
 {
-    std::lock_guard lock(m_system->m_mutex);
-    return m_parent;
+    return locked([this] { return m_parent; });
 }
 
 void ChannelGroup::addGroup(ChannelGroup* child)
@@ -383,8 +382,7 @@ void ChannelGroup::override3DAttributes(V3f position, V3f velocity)
 
 int ChannelGroup::numChannels() const
 {
-    std::lock_guard lock(m_system->m_mutex);
-    return int(m_voices.size());
+    return locked([this] { return int(m_voices.size()); });
 }
 
 // ---- Channel

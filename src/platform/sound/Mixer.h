@@ -109,6 +109,8 @@ public:
 private:
     friend class System;
     ChannelGroup(System* system, std::string name);
+    template <class F>
+    auto locked(F&& f) const;
 
     System* m_system;
     std::string m_name;
