@@ -47,3 +47,12 @@ foreach(dir ${KRN_TEST_DIRS})
     krn_add_test_exe(${name} "${plain}" "unit" "${links}")
   endif()
 endforeach()
+
+# The fuzz harnesses, replayed on the kept inputs of every fault they found.
+if(TARGET test_fuzz)
+  file(GLOB KRN_FUZZ_HARNESS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/harnesses/*.cpp)
+  target_sources(test_fuzz PRIVATE ${KRN_FUZZ_HARNESS_SOURCES})
+  target_include_directories(test_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+  target_link_libraries(test_fuzz PRIVATE tarnvale_whole)
+  target_compile_definitions(test_fuzz PRIVATE KRN_FUZZ_DIR="${CMAKE_SOURCE_DIR}/fuzz")
+endif()

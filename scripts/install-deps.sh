@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need; runs
+# Installs the Debian packages the build, the game and the tests need, and
+# the packages named as arguments (scripts/fuzz.sh adds clang's); runs
 # apt-get update only when something is missing.
 set -euo pipefail
 PACKAGES=(
@@ -9,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
   fonts-dejavu-core
+  "$@"
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -174,7 +174,11 @@ const Node::Def* Node::defaultDef()
     return &defaults;
 }
 
-Node::~Node() { delete m_savedDef; }
+Node::~Node()
+{
+    delete m_savedDef;
+    delete m_unreadElement;
+}
 
 // ---- Properties
 
@@ -259,6 +263,8 @@ void Node::create(PoolHandle handle, const char* name, FixedSymbol scope)
     m_name = EmptySymbol;
     delete m_savedDef;
     m_savedDef = nullptr;
+    delete m_unreadElement;
+    m_unreadElement = nullptr;
     setName(Symbolize(name));
     m_fullName = m_name;
     m_parent = nullptr;
@@ -275,6 +281,8 @@ void Node::destroy(bool onlyIfRoot)
 {
     delete m_savedDef;
     m_savedDef = nullptr;
+    delete m_unreadElement;
+    m_unreadElement = nullptr;
     // Last child first; each takes its own subtree with it.
     const std::vector<Node*> children = m_children;
     for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -1275,6 +1283,11 @@ void Node::loadFromXml(const TiXmlElement* element, FixedSymbol scope)
             char text[2048];
             std::snprintf(text, sizeof text, "template %s not found (reqested by %s)", ref, name ? name : "");
             notifyError(text, this);
+            // Kept as read, so that a save writes it back instead of losing it.
+            delete m_unreadElement;
+            m_unreadElement = element->Clone()->ToElement();
+            const char* persistent = element->Attribute("persistent");
+            m_persistent = persistent && std::strcmp(persistent, "true") == 0;
         }
         return;
     }
@@ -1357,11 +1370,16 @@ bool Node::saveToXml(TiXmlElement* parent, bool noTemplateRefs, bool parentLinke
 {
     if (!parent)
         return false;
-    // A node without a saved Def (a deleted one, or one whose template was
-    // missing) has nothing of its own to save but its deletion.
+    // A node without a saved Def is a deleted one, with nothing of its own to
+    // save but its deletion, or one whose template was missing, saved back
+    // as it was read.
     const Def* def = m_savedDef;
     TiXmlElement element("node");
     if (!def) {
+        if (m_unreadElement) {
+            parent->InsertEndChild(*m_unreadElement);
+            return true;
+        }
         if (!m_deleted)
             return false;
         element.SetAttribute("name", m_name.c_str());
@@ -1375,17 +1393,29 @@ bool Node::saveToXml(TiXmlElement* parent, bool noTemplateRefs, bool parentLinke
     const bool linked = link != nullptr;
     if (link && link->templ && !link->templ->name.empty())
         element.SetAttribute("ref", link->templ->name.c_str());
-    // A child a template instance has beyond its template's (one without a
-    // link of its own) exists only in this file: it is written even when it
-    // holds nothing but defaults, or saving would lose it.
-    bool written = !parentLinked || (!noTemplateRefs && !linked);
-
     TemplateManager* templates = Singleton<TemplateManager>::instance();
-    for (Node* child : m_children) {
-        if (child->m_scope != m_scope)
-            continue;
+    // A child a template instance has beyond its template's (one without a
+    // link of its own, or made from a template of its own) exists only in
+    // this file: it is written even when it holds nothing but defaults, or
+    // saving would lose it.
+    const auto extra = [&](const Node* node) {
+        return !TemplateManager::find(node) || templates->referencesTemplateRoot(node);
+    };
+    bool written = !parentLinked || (!noTemplateRefs && extra(this));
+
+    std::vector<Node*> children;
+    for (Node* child : m_children)
+        if (child->m_scope == m_scope)
+            children.push_back(child);
+    for (size_t i = 0; i < children.size(); ++i) {
+        Node* child = children[i];
         const bool childNoRefs = noTemplateRefs && !templates->referencesTemplateRoot(child);
-        if (child->saveToXml(&element, childNoRefs, linked))
+        // A load puts an extra child after the template's child written
+        // before it, and before every template child written after it: the
+        // template child an extra one follows is written, so the order stays.
+        const bool keepsOrder = linked && !noTemplateRefs && !extra(child) && i + 1 < children.size() &&
+                                extra(children[i + 1]);
+        if (child->saveToXml(&element, childNoRefs, linked && !keepsOrder))
             written = true;
     }
     for (Component* c : m_components)

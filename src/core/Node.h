@@ -398,6 +398,8 @@ private:
     std::vector<Component*> m_components;
     FixedSymbol m_scope;
     Def* m_savedDef = nullptr;
+    // The element of a node whose template was missing, as read.
+    TiXmlElement* m_unreadElement = nullptr;
 
     bool m_worldDirty = true;
     bool m_decompositionDirty = true;

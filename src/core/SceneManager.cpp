@@ -232,8 +232,14 @@ bool SceneManager::readSceneFile(TiXmlDocument& document, const char* path, bool
     // The parser accepts a file cut off after its declaration.
     if (read && !document.FirstChildElement()) {
         KRN_LOG("Scene file '%s' has no root element; it is skipped", path);
-        return false;
+        read = false;
     }
+    // A file that is there but could not be read holds the user's work: the
+    // scene save must not replace it with what the level shows without it.
+    if (read)
+        m_unreadFiles.erase(path);
+    else if (File::exists(path) && !File::directoryExists(path))
+        m_unreadFiles.insert(path);
     return read;
 }
 
@@ -364,6 +370,7 @@ void SceneManager::loadScene(const LevelState* state)
 {
     m_sceneState = SceneLoading;
     m_current = state;
+    m_unreadFiles.clear();
     // The animation manager finds the scopes' folders and reloads through the scene.
     the<AnimationManager>()->setSceneSource(this);
 
@@ -508,6 +515,12 @@ bool SceneManager::saveToXml(int kind, const char* folder, const char* name, Fix
     const std::string path = getFilePath(FileWords[kind], folder, name, scope);
     if (path.empty())
         return true;
+    if (m_unreadFiles.count(path)) {
+        const std::string message = "Scene file '" + path + "' could not be read when the level loaded; it is not overwritten";
+        KRN_LOG("%s", message.c_str());
+        the<GUIManager>()->notify(WarnLevel::Error, message.c_str());
+        return false;
+    }
     // Only whether the file exists matters: its content is replaced.
     const bool existed = File::exists(path.c_str());
     if (!existed)

@@ -4,6 +4,7 @@
 #include "core/Symbol.h"
 #include "graphics/SceneResourceSource.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ private:
 
     int m_sceneState = SceneLoading;
     const LevelState* m_current = nullptr;
+    // Scene files of the current level that exist but could not be read.
+    mutable std::set<std::string> m_unreadFiles;
 };
 
 } // namespace KRN

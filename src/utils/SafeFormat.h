@@ -26,7 +26,7 @@ public:
         requires(std::is_integral_v<T> || std::is_enum_v<T>)
     FormatArg(T value)
     {
-        using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+        using U = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
         if constexpr (sizeof(U) <= sizeof(int32_t)) {
             m_kind = Kind::Int32;
             m_int = std::is_signed_v<U> ? int64_t(int32_t(value)) : int64_t(uint32_t(value));

@@ -21,8 +21,10 @@ namespace KRN::StringUtils {
 
 namespace {
 
-constexpr float DegToRad = 0.017453292f;
-constexpr float RadToDeg = 57.295776f;
+// Angles convert in double and round to float once: converting in float
+// rounds twice, and large angles then drift by a step on every save.
+constexpr double DegToRad = 3.14159265358979323846 / 180.0;
+constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -413,15 +415,18 @@ void write(std::string& out, const M33f& value, const char* format)
     }
 }
 
-void write(std::string& out, const std::vector<Symbol>& value, const char*)
+// A separator at the very end adds no element when read: an empty last
+// element gets a second one, so it reads back.
+template <typename S>
+void writeNames(std::string& out, const std::vector<S>& value)
 {
-    writeList(out, value, ",", [&out](Symbol s) { out += s.c_str(); });
+    writeList(out, value, ",", [&out](S s) { out += s.c_str(); });
+    if (!value.empty() && value.back().empty())
+        out += ',';
 }
 
-void write(std::string& out, const std::vector<FixedSymbol>& value, const char*)
-{
-    writeList(out, value, ",", [&out](FixedSymbol s) { out += s.c_str(); });
-}
+void write(std::string& out, const std::vector<Symbol>& value, const char*) { writeNames(out, value); }
+void write(std::string& out, const std::vector<FixedSymbol>& value, const char*) { writeNames(out, value); }
 
 void write(std::string& out, const std::vector<uint8_t>& value, const char* format)
 {
@@ -473,12 +478,14 @@ void toType(void* target, int32_t typeId, const char* text)
         *static_cast<uint32_t*>(target) = static_cast<uint32_t>(value);
         return;
     }
+    if (typeId == PropertyType::Angle) {
+        *static_cast<float*>(target) = static_cast<float>(readDouble(text) * DegToRad);
+        return;
+    }
     withStorageType(typeId, [&]<typename T>() {
         if constexpr (Readable<T>) // the others have no text form: the value stays
             read(text, ' ', *static_cast<T*>(target));
     });
-    if (typeId == PropertyType::Angle)
-        *static_cast<float*>(target) *= DegToRad;
 }
 
 bool fromType(std::string& out, const void* value, int32_t typeId, const char* format)
@@ -495,7 +502,7 @@ bool fromType(std::string& out, const void* value, int32_t typeId, const char* f
         return true;
     }
     if (typeId == PropertyType::Angle) {
-        write(out, *static_cast<const float*>(value) * RadToDeg, format);
+        writeFloating(out, double(*static_cast<const float*>(value)) * RadToDeg, format, "%.3f");
         return true;
     }
     withStorageType(typeId, [&]<typename T>() {
@@ -568,20 +575,45 @@ char* trim(char* text)
     return text;
 }
 
+namespace {
+
+// The character at `p`: its length (a UTF-8 sequence counts whole) and
+// whether it is a letter or digit. Beyond ASCII only blanks and punctuation
+// are none: Latin-1's (U+00A0 to U+00BF, U+00D7, U+00F7) and the general
+// punctuation block (U+2000 to U+206F: typographic quotes, dashes, ellipsis,
+// spaces). A byte that is not UTF-8 counts as a letter: it is kept.
+std::pair<unsigned, bool> character(const char* p)
+{
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x80)
+        return {1, std::isalnum(byte) != 0};
+    unsigned length = 0;
+    const uint32_t code = decodeUTF8Char(p, length);
+    if (code == InvalidCodePoint)
+        return {1, true};
+    const bool punctuation = (code >= 0xA0 && code <= 0xBF) || code == 0xD7 || code == 0xF7 ||
+                             (code >= 0x2000 && code <= 0x206F);
+    return {length, !punctuation};
+}
+
+} // namespace
+
 std::string trim(const char* text)
 {
     if (!text)
         return {};
-    auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    const char* begin = text;
-    while (*begin && !alnum(*begin))
-        ++begin;
-    if (!*begin)
-        return {};
-    const char* end = begin + std::strlen(begin);
-    while (!alnum(end[-1]))
-        --end;
-    return std::string(begin, end);
+    // From the first letter or digit to the end of the last one.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    for (const char* p = text; *p;) {
+        const auto [length, letter] = character(p);
+        if (letter) {
+            begin = begin ? begin : p;
+            end = p + length;
+        }
+        p += length;
+    }
+    return begin ? std::string(begin, end) : std::string();
 }
 
 const char* ltrim(const char* text) { return text ? skipSpace(text) : nullptr; }

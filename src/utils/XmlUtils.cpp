@@ -5,7 +5,10 @@
 #include "platform/Logger.h"
 
 #include <cctype>
+#include <cstring>
+
 #include <memory>
+#include <string>
 #include <tinyxml.h>
 
 namespace KRN::XmlUtils {
@@ -13,6 +16,109 @@ namespace KRN::XmlUtils {
 namespace {
 
 enum class OnParseError { Fatal, ReturnFalse };
+
+// Zeros after the text: the parser steps over a multi-byte lead byte's
+// declared length, also past a terminating zero, and must land on a zero.
+constexpr size_t Padding = 8;
+
+bool startsWith(const char* p, const char* prefix, bool ignoreCase = false)
+{
+    for (; *prefix; ++p, ++prefix)
+        if (ignoreCase ? std::tolower(static_cast<unsigned char>(*p)) != *prefix : *p != *prefix)
+            return false;
+    return true;
+}
+
+const char* skipPast(const char* p, const char* end)
+{
+    const char* found = std::strstr(p, end);
+    return found ? found + std::strlen(end) : p + std::strlen(p);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// An attribute value after its name, as the parser reads it: quoted up to the
+// same quote, or unquoted up to a blank, "/" or ">".
+const char* skipValue(const char* p)
+{
+    while (isBlank(*p))
+        ++p;
+    if (*p != '=')
+        return p;
+    ++p;
+    while (isBlank(*p))
+        ++p;
+    if (*p == '"' || *p == '\'') {
+        const char* close = std::strchr(p + 1, *p);
+        return close ? close + 1 : p + std::strlen(p);
+    }
+    while (*p && !isBlank(*p) && *p != '/' && *p != '>')
+        ++p;
+    return p;
+}
+
+// The end of an "<?xml" declaration where the parser ends it: quotes count
+// only in the values of "version", "encoding" and "standalone".
+const char* skipDeclaration(const char* p)
+{
+    while (*p) {
+        while (isBlank(*p))
+            ++p;
+        if (*p == '>')
+            return p + 1;
+        bool known = false;
+        for (const char* name : {"version", "encoding", "standalone"})
+            if (startsWith(p, name, true)) {
+                p = skipValue(p + std::strlen(name));
+                known = true;
+                break;
+            }
+        if (!known)
+            while (*p && *p != '>' && !isBlank(*p))
+                ++p;
+    }
+    return p;
+}
+
+// Whether elements nest deeper than the limit, counted before parsing: the
+// parser recurses once per level, so a deep file would exhaust the stack.
+// Markup is taken apart as the parser takes it (comments, CDATA, the
+// declaration, other "<!" and "<?" up to ">", quoted attribute values).
+bool nestsDeeperThan(const char* p, int limit)
+{
+    int depth = 0;
+    while (*p) {
+        if (*p != '<') {
+            ++p;
+        } else if (startsWith(p, "<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (startsWith(p, "<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (startsWith(p, "<?xml", true)) {
+            p = skipDeclaration(p + 5);
+        } else if (p[1] == '?' || p[1] == '!') {
+            p = skipPast(p + 2, ">");
+        } else if (p[1] == '/') {
+            depth -= depth > 0;
+            p = skipPast(p + 2, ">");
+        } else {
+            bool empty = false;
+            for (++p; *p; ++p) {
+                if (*p == '"' || *p == '\'') {
+                    const char* close = std::strchr(p + 1, *p);
+                    p = close ? close : p + std::strlen(p) - 1;
+                } else if (*p == '>') {
+                    empty = p[-1] == '/';
+                    ++p;
+                    break;
+                }
+            }
+            if (!empty && ++depth > limit)
+                return true;
+        }
+    }
+    return false;
+}
 
 bool load(TiXmlDocument& document, const char* path, bool logMissing, bool saveData, OnParseError onError)
 {
@@ -27,7 +133,17 @@ bool load(TiXmlDocument& document, const char* path, bool logMissing, bool saveD
     }
     document.Clear();
     document.SetValue(path);
-    document.Parse(bytes.get(), nullptr, TIXML_ENCODING_UTF8);
+    std::string text = validUtf8(bytes.get(), size_t(length));
+    text.append(Padding, '\0');
+    if (nestsDeeperThan(text.c_str(), MaxDepth)) {
+        // An error of the document, as for any malformed file.
+        document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UTF8);
+        if (onError == OnParseError::Fatal)
+            KRN_FATAL("Error parsing file '%s':\nelements nest deeper than %i levels!", path, MaxDepth);
+        KRN_LOG("XML file '%s' nests elements deeper than %i levels; it is not read", path, MaxDepth);
+        return false;
+    }
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (!document.Error())
         return true;
     if (onError == OnParseError::Fatal)
@@ -54,8 +170,48 @@ bool saveDocument(const TiXmlDocument& document)
     printer.SetIndent("\t");
     printer.SetLineBreak("\n");
     document.Accept(&printer);
+    // Texts are bytes to the engine; the file must be UTF-8 to read back.
+    const std::string text = validUtf8(printer.CStr(), printer.Size());
     // Written as one step: a crash or a full disk never leaves half a file.
-    return File::saveAtomic(document.Value(), printer.CStr(), printer.Size());
+    return File::saveAtomic(document.Value(), text.data(), text.size());
+}
+
+std::string validUtf8(const char* text, size_t length)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + length;
+    std::string out;
+    out.reserve(length);
+    while (p < end) {
+        size_t n = 0;
+        uint32_t code = 0;
+        if (*p < 0x80) {
+            n = 1;
+        } else if (*p >= 0xc2 && *p <= 0xdf) {
+            n = 2, code = *p & 0x1f;
+        } else if (*p >= 0xe0 && *p <= 0xef) {
+            n = 3, code = *p & 0x0f;
+        } else if (*p >= 0xf0 && *p <= 0xf4) {
+            n = 4, code = *p & 0x07;
+        }
+        bool valid = n > 0 && size_t(end - p) >= n;
+        for (size_t i = 1; valid && i < n; ++i) {
+            valid = (p[i] & 0xc0) == 0x80;
+            code = (code << 6) | (p[i] & 0x3f);
+        }
+        // No overlong forms, no surrogates, nothing past U+10FFFF.
+        if (valid && n > 1)
+            valid = code >= (n == 2 ? 0x80u : n == 3 ? 0x800u : 0x10000u) && (code < 0xd800 || code > 0xdfff) &&
+                    code <= 0x10ffff;
+        if (valid) {
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        } else {
+            out += "\xef\xbf\xbd"; // U+FFFD in place of one byte
+            ++p;
+        }
+    }
+    return out;
 }
 
 bool isElementName(const char* name)

@@ -94,6 +94,19 @@ TEST_F(LocalizationTest, ALineWhoseOnlySemicolonIsInTheKeyIsSkipped)
     EXPECT_STREQ(language.translate("a;b"), "a;b");
 }
 
+// The trim drops quotes, blanks and end punctuation; an accented letter at
+// the end of a value (and its UTF-8 bytes) is a letter and stays.
+TEST_F(LocalizationTest, AccentedLettersAtTheEndsStay)
+{
+    KRN::Test::writeFile(languages + "English.strings",
+                         KRN::Test::readFile(KRN::Test::testDir() + "/resources/fixtures/accents.strings"));
+    loadScene({"English"});
+    ASSERT_NE(manager().activeLanguage(), nullptr);
+    EXPECT_EQ(manager().activeLanguage()->translations(),
+              (Translations{{"cafe", "Caf\xc3\xa9"}, {"stopped", "Arr\xc3\xaat\xc3\xa9"},
+                            {"\xc3\xa9t\xc3\xa9", "\xc3\x89t\xc3\xa9"}}));
+}
+
 TEST_F(LocalizationTest, KeysWithoutTranslationStandForThemselvesAndAreFormatted)
 {
     loadScene({"English"});

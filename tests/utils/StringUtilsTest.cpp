@@ -153,6 +153,23 @@ TEST(StringUtils, AngleReadsDegreesIntoRadians)
     EXPECT_NEAR(radians, 1.5707964f, 1e-6f);
 }
 
+// Degrees to radians and back, converted in float, lost a step on every
+// save from 10,000 degrees on: a written angle reads back to the same text.
+TEST(StringUtils, LargeAnglesReadBackToTheirText)
+{
+    for (const char* text : {"10000.537", "10001.074", "123456.789", "-54321.123", "0.001", "359.999"}) {
+        float radians = 0.0f;
+        SU::toType(&radians, PropertyType::Angle, text);
+        std::string once;
+        SU::fromType(once, &radians, PropertyType::Angle);
+        SU::toType(&radians, PropertyType::Angle, once.c_str());
+        std::string twice;
+        SU::fromType(twice, &radians, PropertyType::Angle);
+        EXPECT_EQ(twice, once) << text;
+        EXPECT_NEAR(std::strtod(once.c_str(), nullptr), std::strtod(text, nullptr), 0.01) << text;
+    }
+}
+
 TEST(StringUtils, FloatWritingDropsZerosButKeepsOneDigit)
 {
     struct Case {
@@ -232,6 +249,28 @@ TEST(StringUtils, ArraysAreEmptiedBeforeReading)
     EXPECT_EQ(values.size(), 3u);
 }
 
+// A separator at the very end adds no element: an empty last name is
+// written with a second one, so it reads back.
+TEST(StringUtils, NameArraysWithAnEmptyLastElementReadBack)
+{
+    const std::vector<std::vector<const char*>> cases = {{"a", ""}, {""}, {"", ""}, {"a", "", "b"}, {"a"}};
+    for (const auto& names : cases) {
+        std::vector<Symbol> symbols;
+        std::vector<FixedSymbol> fixed;
+        for (const char* n : names) {
+            symbols.push_back(Symbolize(n));
+            fixed.push_back(FixedSymbolize(n));
+        }
+        std::vector<Symbol> readSymbols;
+        SU::to(&readSymbols, SU::from(symbols).c_str());
+        EXPECT_EQ(readSymbols, symbols) << SU::from(symbols);
+        std::vector<FixedSymbol> readFixed;
+        SU::to(&readFixed, SU::from(fixed).c_str());
+        EXPECT_EQ(readFixed, fixed) << SU::from(fixed);
+    }
+    EXPECT_EQ(SU::from(std::vector<Symbol>{Symbolize("a"), EmptySymbol}), "a,,");
+}
+
 TEST(StringUtils, TokensAndPositions)
 {
     const char* path = "data/textures/a/textures/b.png";
@@ -256,6 +295,13 @@ TEST(StringUtils, TokensAndPositions)
 TEST(StringUtils, Trimming)
 {
     EXPECT_EQ(SU::trim(static_cast<const char*>("--word!!")), "word");
+    // Letters beyond ASCII are letters; their blanks and punctuation are not.
+    EXPECT_EQ(SU::trim(static_cast<const char*>("\"Caf\xc3\xa9\"")), "Caf\xc3\xa9");
+    EXPECT_EQ(SU::trim(static_cast<const char*>("\"Arr\xc3\xaat\xc3\xa9\" ")), "Arr\xc3\xaat\xc3\xa9");
+    EXPECT_EQ(SU::trim(static_cast<const char*>("\xc3\x89t\xc3\xa9")), "\xc3\x89t\xc3\xa9");
+    EXPECT_EQ(SU::trim(static_cast<const char*>("\xc2\xab\xe2\x80\x9cWort\xe2\x80\xa6\xe2\x80\x9d\xc2\xbb")),
+              "Wort");
+    EXPECT_EQ(SU::trim(static_cast<const char*>("\"\xe6\x97\xa5\xe6\x9c\xac\"")), "\xe6\x97\xa5\xe6\x9c\xac");
     EXPECT_EQ(SU::trim(static_cast<const char*>("  -- !! ")), "");
     EXPECT_EQ(SU::trim(static_cast<const char*>(nullptr)), "");
     char text[] = " \t padded \n ";

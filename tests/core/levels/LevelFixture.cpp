@@ -1,6 +1,8 @@
 #include "core/levels/LevelFixture.h"
 
+#include "common/LevelSetup.h"
 #include "common/TestSupport.h"
+#include "common/TreeDescription.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/Initializer.h"
@@ -32,37 +34,10 @@ KRN_REGISTER_COMPONENT(Lamp)
 
 void LevelTest::SetUp()
 {
-    Initializer::Initialize();
-    ComponentManager::init();
-    for (const auto& p : ComponentManager::pools())
-        ComponentManager::setSavedMaxAllocations(p.info->type, 0);
-    ComponentManager::recreatePools();
-    NodeManager::setSavedMaxAllocations(0);
-    // Cameras keep tasks.
-    Singleton<TaskManager>::instance()->init(1024);
-
     m_root = makeTempDir("level");
-    System::resetCachedPaths();
-    System::setBundleResourceFolder(m_root);
-    System::setProjectName("Tarnvale", "Tarnvale");
-    logger.start(true);
-
-    Package p;
-    p.name = FixedSymbolize("testPackage");
-    p.dataFolder = FixedSymbolize((m_root + "/data/Tarnvale/").c_str());
-    p.globalFolder = FixedSymbolize((m_root + "/data/global/").c_str());
-    p.startKind = FixedSymbolize("Level");
-    p.startLevel = FixedSymbolize("alpha");
-    p.levels = {FixedSymbolize("alpha")};
-    p.editable = true;
-    PackageManager* packages = Singleton<PackageManager>::instance();
-    packages->clear();
-    m_package = packages->addPackage(p);
-    packages->activate(m_package, false);
-
+    m_package = startLevelEngine(m_root);
     m_state = std::make_unique<LevelState>(std::vector<FixedSymbol>{FixedSymbolize("hills"), FixedSymbolize("coast")});
     m_state->setLevelName(FixedSymbolize("alpha"));
-    Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
 }
 
 void LevelTest::TearDown()
@@ -104,48 +79,6 @@ void LevelTest::load() { Singleton<SceneManager>::instance()->loadScene(m_state.
 
 void LevelTest::unload() { Singleton<SceneManager>::instance()->unloadCurrentScene(); }
 
-namespace {
-
-void describe(std::ostringstream& out, Node* node, int depth)
-{
-    const Node::Def* def = node->savedDef();
-    out << std::string(size_t(depth) * 2, ' ') << node->fullName().c_str() << " [" << node->scope().c_str() << "]";
-    if (def) {
-        std::vector<PropertyBase*> properties;
-        Singleton<PropertyManager>::instance()->getClassProperties(properties, "Node::Def");
-        for (PropertyBase* p : properties) {
-            std::string text;
-            p->getString(const_cast<Node::Def*>(def), text);
-            out << " " << p->name().c_str() << "=" << text;
-        }
-    } else {
-        out << " deleted=" << node->deleted();
-    }
-    out << "\n";
-    for (Component* c : node->components()) {
-        out << std::string(size_t(depth) * 2 + 2, ' ') << c->className().c_str();
-        std::vector<PropertyBase*> saved;
-        ComponentManager::getComponentDefProperties(saved, c->className());
-        for (PropertyBase* p : saved) {
-            std::string text;
-            if (c->def())
-                p->getString(c->def(), text);
-            out << " " << p->name().c_str() << "=" << text;
-        }
-        out << "\n";
-    }
-    for (Node* child : node->children())
-        describe(out, child, depth + 1);
-}
-
-} // namespace
-
-std::string LevelTest::describeTree()
-{
-    std::ostringstream out;
-    for (Node* root : NodeManager::orderedRootNodes())
-        describe(out, root, 0);
-    return out.str();
-}
+std::string LevelTest::describeTree() { return KRN::Test::describeTree(); }
 
 } // namespace KRN::Test

@@ -185,8 +185,13 @@ TEST_F(NodeManagerTest, MissingTemplateIsReported)
     EXPECT_EQ(notifications().back().text, "template Rock not found (reqested by rock1)");
     EXPECT_EQ(notifications().back().node, n);
     EXPECT_EQ(notifications().back().level, WarnLevel::Error);
+    // Saved back as it was read, not lost.
     TiXmlElement root("root");
-    EXPECT_FALSE(n->saveToXml(&root, false, false)); // nothing of its own to save
+    EXPECT_TRUE(n->saveToXml(&root, false, false));
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    root.Accept(&printer);
+    EXPECT_STREQ(printer.CStr(), "<root><node name=\"rock1\" ref=\"Rock\" /></root>");
 }
 
 TEST_F(NodeManagerTest, SavesOnlyWhatDiffersFromTheDefaults)

@@ -1,0 +1,20 @@
+// The libFuzzer entry of one harness, chosen by KRN_FUZZ_TARGET.
+#include "harnesses/Harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const KRN::Fuzz::Harness* harness = KRN::Fuzz::findHarness(KRN_FUZZ_TARGET);
+    if (!harness) {
+        std::fprintf(stderr, "no fuzz harness named %s\n", KRN_FUZZ_TARGET);
+        std::abort();
+    }
+    const std::string failure = harness->run(data, size);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "\n%s harness: %s\n", KRN_FUZZ_TARGET, failure.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include "harnesses/Engine.h"
+
+#include "harnesses/Harness.h"
+
+#include "common/LevelSetup.h"
+#include "core/gameManagement/LevelState.h"
+#include "platform/File.h"
+#include "platform/Logger.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace KRN::Fuzz {
+
+namespace {
+
+std::string bundle() { return workFolder() + "/bundle"; }
+
+std::unique_ptr<LevelState>& levelState()
+{
+    static std::unique_ptr<LevelState> state;
+    return state;
+}
+
+} // namespace
+
+void startEngine()
+{
+    static bool started = false;
+    if (started) {
+        File::remove(logger.path().c_str());
+        return;
+    }
+    started = true;
+    std::filesystem::create_directories(bundle() + "/data/Tarnvale");
+    std::filesystem::create_directories(bundle() + "/data/global");
+    Test::startLevelEngine(bundle());
+    levelState() = std::make_unique<LevelState>(std::vector<FixedSymbol>{});
+    levelState()->setLevelName(FixedSymbolize("alpha"));
+}
+
+std::string dataPath(const std::string& relative)
+{
+    if (relative.rfind("global/", 0) == 0)
+        return bundle() + "/data/" + relative;
+    return bundle() + "/data/Tarnvale/" + relative;
+}
+
+void writeData(const std::string& relative, const std::string& content)
+{
+    const std::filesystem::path path = dataPath(relative);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+void clearData()
+{
+    std::error_code ec;
+    for (const char* folder : {"/data/Tarnvale", "/data/global"}) {
+        std::filesystem::remove_all(bundle() + folder, ec);
+        std::filesystem::create_directories(bundle() + folder, ec);
+    }
+}
+
+LevelState* level() { return levelState().get(); }
+
+std::string readFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace KRN::Fuzz

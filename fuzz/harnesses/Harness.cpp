@@ -1,0 +1,80 @@
+#include "harnesses/Harness.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <tinyxml.h>
+#include <unistd.h>
+
+namespace KRN::Fuzz {
+
+std::vector<Harness>& harnesses()
+{
+    static std::vector<Harness> all;
+    return all;
+}
+
+const Harness* findHarness(std::string_view name)
+{
+    for (const Harness& h : harnesses())
+        if (name == h.name)
+            return &h;
+    return nullptr;
+}
+
+namespace {
+
+struct WorkFolder {
+    std::string path;
+    WorkFolder()
+    {
+        const char* test = std::getenv("KRN_TEST_ROOT");
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(test && *test ? test : (tmp && *tmp ? tmp : "/tmp")) + "/krn-fuzz-XXXXXX";
+        if (const char* made = mkdtemp(pattern.data()))
+            path = made;
+    }
+    ~WorkFolder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
+const std::string& workFolder()
+{
+    static WorkFolder folder;
+    return folder.path;
+}
+
+std::vector<std::string> splitParts(const uint8_t* data, size_t size, size_t count)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    static const std::string separator = "\n====\n";
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (parts.size() + 1 < count) {
+        const size_t at = text.find(separator, from);
+        if (at == std::string::npos)
+            break;
+        parts.push_back(text.substr(from, at - from));
+        from = at + separator.size();
+    }
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+std::string printedRoot(const std::function<void(TiXmlElement* root)>& fill)
+{
+    TiXmlDocument document;
+    TiXmlElement* root = new TiXmlElement("root");
+    document.LinkEndChild(root);
+    fill(root);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.CStr();
+}
+
+} // namespace KRN::Fuzz

@@ -1,0 +1,107 @@
+// A level of the user package, through the real level load: its templates,
+// objects and configuration files (the input's three parts), loaded, saved
+// by the editor's scene save and loaded again. The reloaded level must equal
+// the first one, and a file the load could not read must be left as it was.
+#include "harnesses/Engine.h"
+#include "harnesses/Harness.h"
+
+#include "common/TreeDescription.h"
+#include "componentsystem/ComponentClass.h"
+#include "core/ConfigurationManager.h"
+#include "core/SceneManager.h"
+
+#include <tinyxml.h>
+
+namespace KRN::Fuzz {
+
+// A component with saved fields of many kinds.
+class FuzzBox : public Component {
+    KRN_COMPONENT(FuzzBox, Component, 0)
+public:
+    struct Def : Component::Def {
+        float weight = 1.0f;
+        V2f size{1.0f, 1.0f};
+        int32_t slots = 2;
+        bool open = false;
+        float turn = 0.0f;
+        std::string text;
+        Symbol label;
+        std::vector<Symbol> tags;
+    };
+    static void declareProperties(ComponentProperties<FuzzBox>& p)
+    {
+        p.field("weight", &FuzzBox::weight, &Def::weight);
+        p.field("size", &FuzzBox::size, &Def::size);
+        p.field("slots", &FuzzBox::slots, &Def::slots);
+        p.field("open", &FuzzBox::open, &Def::open);
+        p.field<PropertyType::Angle>("turn", &FuzzBox::turn, &Def::turn);
+        p.field("text", &FuzzBox::text, &Def::text);
+        p.field("label", &FuzzBox::label, &Def::label);
+        p.field("tags", &FuzzBox::tags, &Def::tags);
+    }
+    float weight = 1.0f;
+    V2f size{1.0f, 1.0f};
+    int32_t slots = 2;
+    bool open = false;
+    float turn = 0.0f;
+    std::string text;
+    Symbol label;
+    std::vector<Symbol> tags;
+};
+
+KRN_REGISTER_COMPONENT(FuzzBox)
+
+namespace {
+
+const char* const Files[] = {"levels/alpha.templates.xml", "levels/alpha.objects.xml", "levels/alpha.config.xml"};
+
+// The level's configuration as the save writes it.
+std::string describeConfiguration()
+{
+    return printedRoot([](TiXmlElement* root) {
+        Singleton<ConfigurationManager>::instance()->saveToXml(root, SceneManager::levelScope());
+    });
+}
+
+std::string describeLevel() { return Test::describeTree() + describeConfiguration(); }
+
+// Whether the engine could have read the file: well-formed, with a root element.
+bool readable(const std::string& content)
+{
+    std::string padded = content;
+    padded.append(8, '\0');
+    TiXmlDocument document;
+    document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    return !document.Error() && document.FirstChildElement();
+}
+
+std::string runScene(const uint8_t* data, size_t size)
+{
+    startEngine();
+    clearData();
+    const std::vector<std::string> parts = splitParts(data, size, 3);
+    for (size_t i = 0; i < parts.size(); ++i)
+        writeData(Files[i], parts[i]);
+
+    SceneManager* scenes = Singleton<SceneManager>::instance();
+    scenes->loadScene(level());
+    const std::string first = describeLevel();
+    scenes->saveScene(level());
+    std::string failure;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!readable(parts[i]) && readFileBytes(dataPath(Files[i])) != parts[i])
+            failure += std::string("the save rewrote ") + Files[i] + ", which the load could not read\n";
+    scenes->unloadCurrentScene();
+    scenes->loadScene(level());
+    const std::string second = describeLevel();
+    scenes->unloadCurrentScene();
+    if (first != second)
+        failure += "saving and loading again changed the level:\n--- loaded\n" + first + "--- after the save\n" + second;
+    return failure;
+}
+
+RegisterHarness scene("scene", runScene);
+
+} // namespace
+
+} // namespace KRN::Fuzz

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs one fuzz target for a number of seconds:
+#     bash scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
+# Targets: scene options strings font atlas animation zip values image
+# (fuzz/harnesses). Builds them with clang-14, ASan and UBSan in build/fuzz
+# (two compile jobs), seeds build/fuzz/corpus/TARGET from data/, the test
+# fixtures and the kept fault inputs of fuzz/regressions/TARGET, and runs one
+# fuzzing process (one core). A fault's input lands in build/fuzz/artifacts/:
+# minimise it with -minimize_crash=1 and keep it in fuzz/regressions/TARGET,
+# which the test suite replays.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target=${1:?usage: fuzz.sh TARGET SECONDS [libFuzzer options]}
+seconds=${2:?usage: fuzz.sh TARGET SECONDS [libFuzzer options]}
+shift 2
+
+# Debian's clang with its fuzzer and sanitizer runtimes; the normal build never needs them.
+bash scripts/install-deps.sh clang-14 libclang-rt-14-dev llvm-14 >/dev/null
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKRN_FUZZ=ON \
+  -DKRN_TESTS=OFF -DKRN_BENCH=OFF >/dev/null
+cmake --build build/fuzz -- -j2 "fuzz_$target"
+
+corpus=build/fuzz/corpus/$target
+artifacts=build/fuzz/artifacts/$target/
+mkdir -p "$corpus" "$artifacts"
+bash fuzz/seed.sh "$target" "$corpus"
+
+dict=()
+case "$target" in
+  scene|options|font|atlas|animation) dict=(-dict=fuzz/xml.dict) ;;
+esac
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+exec "build/fuzz/bin/fuzz_$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  -max_len=65536 -artifact_prefix="$artifacts" -print_final_stats=1 "${dict[@]}" "$@"

@@ -1,0 +1,46 @@
+#include "common/LevelSetup.h"
+
+#include "componentsystem/ComponentManager.h"
+#include "core/Initializer.h"
+#include "core/NodeManager.h"
+#include "core/SavegameManager.h"
+#include "core/gameManagement/PackageManager.h"
+#include "core/tasks/TaskManager.h"
+#include "platform/Logger.h"
+#include "platform/System.h"
+
+namespace KRN::Test {
+
+Package* startLevelEngine(const std::string& root)
+{
+    Initializer::Initialize();
+    ComponentManager::init();
+    for (const auto& p : ComponentManager::pools())
+        ComponentManager::setSavedMaxAllocations(p.info->type, 0);
+    ComponentManager::recreatePools();
+    NodeManager::setSavedMaxAllocations(0);
+    // Cameras keep tasks.
+    Singleton<TaskManager>::instance()->init(1024);
+
+    System::resetCachedPaths();
+    System::setBundleResourceFolder(root);
+    System::setProjectName("Tarnvale", "Tarnvale");
+    logger.start(true);
+
+    Package p;
+    p.name = FixedSymbolize("testPackage");
+    p.dataFolder = FixedSymbolize((root + "/data/Tarnvale/").c_str());
+    p.globalFolder = FixedSymbolize((root + "/data/global/").c_str());
+    p.startKind = FixedSymbolize("Level");
+    p.startLevel = FixedSymbolize("alpha");
+    p.levels = {FixedSymbolize("alpha")};
+    p.editable = true;
+    PackageManager* packages = Singleton<PackageManager>::instance();
+    packages->clear();
+    Package* package = packages->addPackage(p);
+    packages->activate(package, false);
+    Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
+    return package;
+}
+
+} // namespace KRN::Test

@@ -1,0 +1,57 @@
+#include "common/TreeDescription.h"
+
+#include "componentsystem/ComponentManager.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/PropertyManager.h"
+#include "core/Singleton.h"
+
+#include <sstream>
+
+namespace KRN::Test {
+
+namespace {
+
+void describe(std::ostringstream& out, Node* node, int depth)
+{
+    const Node::Def* def = node->savedDef();
+    out << std::string(size_t(depth) * 2, ' ') << node->fullName().c_str() << " [" << node->scope().c_str() << "]";
+    if (def) {
+        std::vector<PropertyBase*> properties;
+        Singleton<PropertyManager>::instance()->getClassProperties(properties, "Node::Def");
+        for (PropertyBase* p : properties) {
+            std::string text;
+            p->getString(const_cast<Node::Def*>(def), text);
+            out << " " << p->name().c_str() << "=" << text;
+        }
+    } else {
+        out << " deleted=" << node->deleted();
+    }
+    out << "\n";
+    for (Component* c : node->components()) {
+        out << std::string(size_t(depth) * 2 + 2, ' ') << c->className().c_str();
+        std::vector<PropertyBase*> saved;
+        ComponentManager::getComponentDefProperties(saved, c->className());
+        for (PropertyBase* p : saved) {
+            std::string text;
+            if (c->def())
+                p->getString(c->def(), text);
+            out << " " << p->name().c_str() << "=" << text;
+        }
+        out << "\n";
+    }
+    for (Node* child : node->children())
+        describe(out, child, depth + 1);
+}
+
+} // namespace
+
+std::string describeTree()
+{
+    std::ostringstream out;
+    for (Node* root : NodeManager::orderedRootNodes())
+        describe(out, root, 0);
+    return out.str();
+}
+
+} // namespace KRN::Test
