@@ -289,7 +289,7 @@ Component* ComponentManager::getComponent(Node* node, const char* path, bool fin
     if (!path)
         return nullptr;
     if (find)
-        node = Node::find(node, Symbolize(path));
+        node = Node::find(node, path);
     if (!node)
         return nullptr;
     // Class and instance names from data are looked up, never interned.

@@ -94,15 +94,18 @@ public:
     {
         if constexpr (requires(T& c, UpdateStage::Enum s) { c.update(s); }) {
             // Releases during the pass leave free components behind the used
-            // part, which the state test skips; allocations join the next pass.
+            // part, which the state test skips; a slot released in the pass
+            // is not reused before it ends (see IdPool::beginPass).
             const u32* ids = m_objects.usedIds();
             T* objects = m_objects.objects();
             const u32 end = std::min<u32>(to, m_objects.count());
+            m_objects.beginPass();
             for (u32 i = from; i < end; ++i) {
                 T& component = objects[ids[i]];
                 if (component.m_state == Component::Active)
                     component.update(stage);
             }
+            m_objects.endPass();
         } else {
             (void)stage, (void)from, (void)to;
         }

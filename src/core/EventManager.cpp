@@ -58,7 +58,7 @@ Symbol EventManager::createEventName(Node* node, const char* text)
     } else if (rest[0] == '.') {
         rest.erase(0, 1);
         if (splitAtLastPoint(rest, path, event))
-            base = Node::find(Symbolize(path.c_str()));
+            base = Node::find(FindSymbol(path.c_str())); // a cut name could name another node
         else
             event = rest;
     } else if (startsWith(rest, ParentPrefix)) {

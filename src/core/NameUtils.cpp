@@ -10,13 +10,6 @@ namespace KRN {
 
 namespace {
 
-std::string bounded(std::string text)
-{
-    if (text.size() > NameUtils::MaxPathLength)
-        text.resize(NameUtils::MaxPathLength);
-    return text;
-}
-
 // The keyword at the start of text, followed by a character that is not a word character.
 bool isKeyword(const char* text, const char* keyword)
 {
@@ -55,20 +48,20 @@ std::string NameUtils::getComponentPath(const Component* component)
         path += component->name().c_str();
         path += ")";
     }
-    return bounded(path);
+    return path;
 }
 
 std::string NameUtils::getPropertyPath(const Component* component, const char* property)
 {
-    return bounded(getComponentPath(component) + "/" + (property ? property : ""));
+    return getComponentPath(component) + "/" + (property ? property : "");
 }
 
 std::string NameUtils::getNodePropertyPath(const Node* node, const char* property)
 {
-    return bounded(getNodePath(node) + "/" + (property ? property : ""));
+    return getNodePath(node) + "/" + (property ? property : "");
 }
 
-std::string NameUtils::getNodePath(const Node* node) { return node ? bounded(node->fullName().c_str()) : std::string(); }
+std::string NameUtils::getNodePath(const Node* node) { return node ? node->fullName().c_str() : std::string(); }
 
 Symbol NameUtils::newComponentPath(const Component* component) { return Symbolize(getComponentPath(component).c_str()); }
 
@@ -96,7 +89,7 @@ std::string NameUtils::getNodePath(const char* path)
         cut = text.rfind('/');
     if (cut != std::string::npos)
         text.resize(cut);
-    return bounded(text);
+    return text;
 }
 
 std::string NameUtils::getComponentClassname(const char* path)
@@ -116,7 +109,7 @@ std::string NameUtils::getComponentClassname(const char* path)
         if (end == std::string::npos)
             end = text.size();
     }
-    return bounded(text.substr(colon + 1, end - colon - 1));
+    return text.substr(colon + 1, end - colon - 1);
 }
 
 std::string NameUtils::getComponentName(const char* path)
@@ -128,7 +121,7 @@ std::string NameUtils::getComponentName(const char* path)
     const size_t close = text.find(')');
     if (open == std::string::npos || close == std::string::npos || close < open)
         return {};
-    return bounded(text.substr(open + 1, close - open - 1));
+    return text.substr(open + 1, close - open - 1);
 }
 
 std::string NameUtils::getComponentPath(const char* path)
@@ -141,7 +134,7 @@ std::string NameUtils::getComponentPath(const char* path)
         cut = text.rfind('/');
     if (cut != std::string::npos)
         text.resize(cut);
-    return bounded(text);
+    return text;
 }
 
 std::string NameUtils::getPropertyName(const char* path)
@@ -149,7 +142,7 @@ std::string NameUtils::getPropertyName(const char* path)
     if (!path)
         return {};
     const char* slash = std::strrchr(path, '/');
-    return slash ? bounded(slash + 1) : std::string();
+    return slash ? std::string(slash + 1) : std::string();
 }
 
 Symbol NameUtils::extractNodePath(const char* path) { return Symbolize(getNodePath(path).c_str()); }
@@ -170,7 +163,7 @@ std::string NameUtils::expandPath(const Node* node, const char* path)
     if (!node)
         return getNodePath(path);
     if (isKeyword(path, "owner"))
-        return bounded(std::string(node->fullName().c_str()) + (path + 5));
+        return std::string(node->fullName().c_str()) + (path + 5);
     if (isKeyword(path, "parent")) {
         const char* rest = path + 6;
         const Node* reached = node->parent();
@@ -182,10 +175,10 @@ std::string NameUtils::expandPath(const Node* node, const char* path)
             if (!reached)
                 return getNodePath(rest);
         }
-        return bounded(std::string(reached->fullName().c_str()) + rest);
+        return std::string(reached->fullName().c_str()) + rest;
     }
     if (isKeyword(path, "root"))
-        return bounded(std::string(node->root()->fullName().c_str()) + (path + 4));
+        return std::string(node->root()->fullName().c_str()) + (path + 4);
     return getNodePath(path);
 }
 

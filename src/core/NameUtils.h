@@ -24,10 +24,10 @@ class Node;
 // Examples: ".thePlayer:DamageDirector/damage", "root:SliverContainer/capacity",
 // "parent.parent.door:Hinge(left)/angle", "/position" (the own node's property).
 //
-// Paths are at most MaxPathLength bytes; longer results are cut.
+// Paths are built and taken apart whole, never cut: a cut path could name
+// another node. Whoever has a limit checks it (Node::find).
 class NameUtils {
 public:
-    static constexpr size_t MaxPathLength = 511;
 
     // From live objects.
     // The node's full name, ":", the class and "(" name ")" when the component has a name.

@@ -473,15 +473,25 @@ void Node::selectActiveChild(Symbol name)
 
 Node* Node::find(Symbol fullName) { return NodeManager::getNode(fullName); }
 
-Node* Node::find(Node* base, Symbol path)
+Node* Node::find(Node* base, Symbol path) { return find(base, path.ptr()); }
+
+Node* Node::find(Node* base, const char* path)
 {
-    if (path.empty())
+    if (!path || !*path)
         return nullptr;
-    const std::string expanded = NameUtils::expandPath(base, path.c_str());
+    const std::string expanded = NameUtils::expandPath(base, path);
     if (expanded.empty())
         return base;
+    const std::string nodePath = NameUtils::getNodePath(expanded.c_str());
+    // Resolved whole or not at all: a cut path could name another node.
+    if (expanded.size() > MaxExpandedPath || nodePath.size() > MaxSymbolLength) {
+        notifyError("path too long to name a node (" + std::to_string(expanded.size()) + " bytes): " +
+                        std::string(path).substr(0, 64) + "...",
+                    base);
+        return nullptr;
+    }
     // Node names are interned when nodes are named: a name never interned names no node.
-    const Symbol fullName = FindSymbol(NameUtils::getNodePath(expanded.c_str()).c_str());
+    const Symbol fullName = FindSymbol(nodePath.c_str());
     return fullName.empty() ? nullptr : NodeManager::getNode(fullName);
 }
 
@@ -1466,7 +1476,7 @@ Node::Def* Node::dumpToDef(Node* node, bool settlePhysics)
     node->toDef(def);
     def->scope = node->m_scope;
     if (const TemplateLinkInfo* link = TemplateManager::find(node))
-        Singleton<TemplateManager>::instance()->addLinkInfo(def, new TemplateLinkInfo(*link));
+        Singleton<TemplateManager>::instance()->addDefinitionLink(def, *link);
     for (Node* child : node->m_children)
         def->childDefs.push_back(dumpToDef(child, false));
     for (Component* c : node->m_components) {
@@ -1477,7 +1487,7 @@ Node::Def* Node::dumpToDef(Node* node, bool settlePhysics)
             continue;
         componentDef->className = c->className();
         if (const TemplateLinkInfo* link = TemplateManager::find(c))
-            Singleton<TemplateManager>::instance()->addLinkInfo(componentDef, new TemplateLinkInfo(*link));
+            Singleton<TemplateManager>::instance()->addDefinitionLink(componentDef, *link);
         def->componentDefs.push_back(componentDef);
     }
 

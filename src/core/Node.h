@@ -137,8 +137,12 @@ public:
     // The node of that full name (the node manager's look-up).
     static Node* find(Symbol fullName);
     // The node a path names as seen from base (NameUtils::expandPath): an
-    // empty expansion is base itself; null for the empty path.
+    // empty expansion is base itself; null for the empty path. A path whose
+    // expansion is longer than MaxExpandedPath bytes, or whose node part is
+    // longer than a name can be, names no node and is reported.
     static Node* find(Node* base, Symbol path);
+    static Node* find(Node* base, const char* path);
+    static constexpr size_t MaxExpandedPath = 2047;
     static Node* get(PoolHandle handle);
 
     // ---- Components

@@ -50,7 +50,7 @@ bool NodeMappingTargets::resolvePropertyPath(Node* from, const char* path, NodeP
 {
     if (!path || !*path)
         return false;
-    Node* node = Node::find(from, Symbolize(path));
+    Node* node = Node::find(from, path);
     Component* component = node ? ComponentManager::getComponent(node, path, false) : nullptr;
     if (!component)
         return false;

@@ -37,7 +37,7 @@ PropertyReference* PropertyReferenceManager::find(Node* node, const char* path)
     if (!path || !*path)
         return nullptr;
     const std::string propertyName = NameUtils::getPropertyName(path);
-    Node* target = Node::find(node, Symbolize(path));
+    Node* target = Node::find(node, path);
     if (!target)
         return nullptr;
     if (Component* component = ComponentManager::getComponent(target, path, false))

@@ -71,16 +71,16 @@ Symbol Symbolize(const char* text)
 {
     if (!text || !*text)
         return EmptySymbol;
-    // At most the first 1023 bytes count; white space around them is cut.
+    // At most the first MaxSymbolLength bytes count; white space around them is cut.
     const char* first = text;
-    const char* last = text + strnlen(text, 1023);
+    const char* last = text + strnlen(text, MaxSymbolLength);
     while (first < last && std::isspace(static_cast<unsigned char>(*first)))
         ++first;
     while (last > first && std::isspace(static_cast<unsigned char>(last[-1])))
         --last;
     if (first == last)
         return EmptySymbol;
-    char buffer[1024];
+    char buffer[MaxSymbolLength + 1];
     size_t length = static_cast<size_t>(last - first);
     std::memcpy(buffer, first, length);
     buffer[length] = '\0';

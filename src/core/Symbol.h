@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -54,6 +55,8 @@ public:
 };
 
 inline constexpr Symbol EmptySymbol{};
+// Symbolize keeps at most this many bytes of a text.
+inline constexpr size_t MaxSymbolLength = 1023;
 
 Symbol Symbolize(const char* text);
 FixedSymbol FixedSymbolize(const char* text);

@@ -117,8 +117,8 @@ NodeTemplate* TemplateManager::createNodeTemplate(const TiXmlElement* element, N
     }
 
     nodeTemplate->def.fromDef(parent->def);
+    // Filled before it is stored: storing may delete it.
     auto* link = new TemplateLinkInfo{parent, {}, TemplateLinkInfo::DerivedTemplate};
-    addLinkInfo(nodeTemplate, link);
     if (element) {
         for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
             PropertyBase* property = CachedDefs::nodeDefProperty(a->Name());
@@ -129,6 +129,7 @@ NodeTemplate* TemplateManager::createNodeTemplate(const TiXmlElement* element, N
                 link->overridden.insert(property);
         }
     }
+    addLinkInfo(nodeTemplate, link);
 
     std::map<const ComponentTemplate*, const TiXmlElement*> matched;
     std::vector<const TiXmlElement*> extras;
@@ -170,8 +171,8 @@ ComponentTemplate* TemplateManager::createComponentTemplate(const TiXmlElement* 
     auto* componentTemplate = new ComponentTemplate;
     componentTemplate->className = parent->className;
     componentTemplate->def = ComponentManager::createDef(parent->className, parent->def);
+    // Filled before it is stored: storing may delete it.
     auto* link = new TemplateLinkInfo{parent, {}, TemplateLinkInfo::DerivedTemplate};
-    addLinkInfo(componentTemplate, link);
     if (element && componentTemplate->def) {
         for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
             PropertyBase* property = ComponentManager::getComponentDefProperty(parent->className, a->Name());
@@ -181,6 +182,7 @@ ComponentTemplate* TemplateManager::createComponentTemplate(const TiXmlElement* 
             link->overridden.insert(property);
         }
     }
+    addLinkInfo(componentTemplate, link);
     return componentTemplate;
 }
 
@@ -303,6 +305,12 @@ void TemplateManager::addLinkInfo(const void* object, TemplateLinkInfo* link)
         link->templ->derivedTemplates.push_back(static_cast<TemplateBase*>(const_cast<void*>(object)));
     else
         link->templ->linkedObjects.push_back(object);
+}
+
+void TemplateManager::addDefinitionLink(const void* definition, const TemplateLinkInfo& link)
+{
+    if (definition && !m_links.count(definition))
+        m_links.emplace(definition, new TemplateLinkInfo(link));
 }
 
 void TemplateManager::removeLinkInfo(const void* object)

@@ -131,6 +131,10 @@ public:
     // old link (the new one is deleted). The object joins its template's
     // derived templates (kind 2) or linked objects (kinds 0 and 1).
     void addLinkInfo(const void* object, TemplateLinkInfo* link);
+    // A copy of a live object's link for its saved definition (a save-game
+    // dump's Def): found by getLinkInfo, but the definition is no object of
+    // the template, so it never joins its linked objects.
+    void addDefinitionLink(const void* definition, const TemplateLinkInfo& link);
     // Leaves the template's linked objects and deletes the link; nothing
     // when the object has none.
     void removeLinkInfo(const void* object);

@@ -10,8 +10,10 @@ void IdPool::freeArrays()
 {
     delete[] m_ids;
     delete[] m_positions;
+    delete[] m_releasedInPass;
     m_ids = nullptr;
     m_positions = nullptr;
+    m_releasedInPass = nullptr;
     m_size = 0;
     m_count = 0;
 }
@@ -35,6 +37,7 @@ void IdPool::init(unsigned int n)
     m_size = n;
     m_ids = new u32[n];
     m_positions = new u32[n];
+    m_releasedInPass = new u32[n]();
     reset();
 }
 
@@ -58,6 +61,25 @@ u32 IdPool::fetchId()
 {
     if (m_count >= m_size)
         KRN_FATAL("Pool is full (size: %d)!!! Make it bigger!!!", static_cast<int>(m_size));
+    if (m_passDepth > 0 && m_releasedInPass[m_ids[m_count]] == m_pass) {
+        // The first free ids were released in the running pass: hand out the
+        // next one that was not; the released ones stay first in line, in
+        // their order.
+        u32 k = m_count + 1;
+        while (k < m_size && m_releasedInPass[m_ids[k]] == m_pass)
+            ++k;
+        if (k == m_size)
+            KRN_FATAL("Pool is full (size: %d): its free slots were released in the running update!!! Make it "
+                      "bigger!!!",
+                      static_cast<int>(m_size));
+        const u32 other = m_ids[k];
+        for (u32 j = k; j > m_count; --j) {
+            m_ids[j] = m_ids[j - 1];
+            m_positions[m_ids[j]] = j;
+        }
+        m_ids[m_count] = other;
+        m_positions[other] = m_count;
+    }
     u32 id = m_ids[m_count];
     ++m_count;
     if (m_count > m_maxAllocations)
@@ -80,6 +102,20 @@ void IdPool::freeId(unsigned int id)
     m_positions[last] = p;
     m_ids[p] = last;
     m_ids[m_count] = id;
+    if (m_passDepth > 0)
+        m_releasedInPass[id] = m_pass;
+}
+
+void IdPool::beginPass()
+{
+    if (m_passDepth++ == 0 && ++m_pass == 0)
+        m_pass = 1; // 0 marks ids never released in a pass
+}
+
+void IdPool::endPass()
+{
+    if (m_passDepth > 0)
+        --m_passDepth;
 }
 
 } // namespace KRN

@@ -89,6 +89,14 @@ public:
     u32 fetchId();
     void freeId(unsigned int id);
 
+    // A pass over the objects in use (an update stage) runs between these
+    // two calls; passes may nest. An id released during a pass is not handed
+    // out again before the pass ends (a pool with no other free id is full):
+    // an object may release itself and allocate another of its class inside
+    // its own method, which must not rebuild the object whose method runs.
+    void beginPass();
+    void endPass();
+
     bool isUsed(unsigned int id) const { return id < m_size && m_positions[id] < m_count; }
     // The ids in use, count() of them, in iteration order.
     const u32* usedIds() const { return m_ids; }
@@ -104,6 +112,10 @@ protected:
 
     u32* m_ids = nullptr;
     u32* m_positions = nullptr;
+    // Per id, the pass in which it was last released (0: none).
+    u32* m_releasedInPass = nullptr;
+    u32 m_pass = 0;
+    u32 m_passDepth = 0;
     u32 m_size = 0;
     u32 m_count = 0;
     u32 m_maxAllocations = 0;

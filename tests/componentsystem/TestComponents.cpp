@@ -1,6 +1,7 @@
 #include "componentsystem/TestComponents.h"
 
 #include "core/EventManager.h"
+#include "core/Node.h"
 
 namespace KRN::Test {
 
@@ -40,6 +41,19 @@ void Counter::update(UpdateStage::Enum stage)
         ComponentManager::freeComponent(victim.typeId(), victim);
         victim = PoolHandle();
     }
+    if (replaceSelf) {
+        replaceSelf = false;
+        Node* node = owner();
+        ComponentManager::freeComponent(_info.type, handle);
+        Component* newcomer = node->addComponent(_info.type);
+        replacements().push_back({this, newcomer, updates});
+    }
+}
+
+std::vector<Counter::Replacement>& Counter::replacements()
+{
+    static std::vector<Replacement> log;
+    return log;
 }
 
 void Counter::init(void* data, InitStage::Enum stage)

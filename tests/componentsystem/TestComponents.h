@@ -44,6 +44,15 @@ public:
     int updates = 0;
     // Freed by this component's next update.
     PoolHandle victim;
+    // The next update frees this component and adds a new Counter to its
+    // node in its place; what it then still sees of itself is recorded.
+    bool replaceSelf = false;
+    struct Replacement {
+        const Counter* replaced;
+        const Component* newcomer;
+        int updatesSeenAfter; // this->updates read after the allocation
+    };
+    static std::vector<Replacement>& replacements();
 
 private:
     int32_t m_lives = 3;

@@ -150,15 +150,38 @@ TEST_F(UpdateTest, AComponentFreedByAnotherDuringTheStageIsNotUpdated)
     Counter* third = add<Counter>(n);
     first->victim = second->handle;
     ComponentManager::updateComponents(UpdateStage::TickLogic);
-    // The third moved into the second's place and is passed over this time;
-    // the freed one is never updated.
+    // The third moved into the second's place, which the pass reaches after
+    // the first: it runs in the same pass. The freed one is never updated.
     EXPECT_EQ(second->updates, 0);
     EXPECT_EQ(first->updates, 1);
-    EXPECT_LE(third->updates, 1);
+    EXPECT_EQ(third->updates, 1);
     ComponentManager::updateComponents(UpdateStage::TickLogic);
     EXPECT_EQ(second->updates, 0);
     EXPECT_EQ(first->updates, 2);
-    EXPECT_GE(third->updates, 1);
+    EXPECT_EQ(third->updates, 2);
+}
+
+TEST_F(UpdateTest, AComponentReplacingItselfDuringItsUpdateKeepsItsObjectUntilItReturns)
+{
+    Node* n = node("n");
+    Counter* old = add<Counter>(n);
+    old->replaceSelf = true;
+    Counter::replacements().clear();
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+
+    ASSERT_EQ(Counter::replacements().size(), 1u);
+    const Counter::Replacement& r = Counter::replacements()[0];
+    EXPECT_EQ(r.replaced, old);
+    ASSERT_NE(r.newcomer, nullptr);
+    EXPECT_NE(r.newcomer, old) << "the running component's slot was handed out again";
+    EXPECT_EQ(r.updatesSeenAfter, 1) << "the running component was rebuilt under its own update";
+    ASSERT_EQ(n->components().size(), 1u);
+    EXPECT_EQ(n->components()[0], r.newcomer);
+    EXPECT_EQ(old->state(), Component::Free);
+
+    // After the pass the released slot is free as ever: the next allocation takes it.
+    Counter* next = add<Counter>(n);
+    EXPECT_EQ(next, old);
 }
 
 } // namespace

@@ -102,6 +102,24 @@ TEST(IdPool, ReleasingMostRecentKeepsOrderOfOthers)
     EXPECT_EQ(fetch(pool, 4), (std::vector<u32>{2, 1, 3, 4}));
 }
 
+TEST(IdPool, AnIdReleasedDuringAPassIsReusedOnlyAfterIt)
+{
+    IdPool pool;
+    pool.setSize(4);
+    fetch(pool, 2);
+    pool.beginPass();
+    pool.freeId(1);
+    pool.beginPass(); // a nested pass ends inside the outer one
+    pool.endPass();
+    EXPECT_EQ(pool.fetchId(), 2u) << "not the id released in the running pass";
+    pool.freeId(0);
+    EXPECT_EQ(pool.fetchId(), 3u);
+    EXPECT_EQ(usedIds(pool), (std::vector<u32>{2, 3}));
+    pool.endPass();
+    // The held ids come back last released, first reused.
+    EXPECT_EQ(fetch(pool, 2), (std::vector<u32>{0, 1}));
+}
+
 // Random fetches and releases against a plain model of the swap rule.
 TEST(IdPool, MatchesSwapModelUnderRandomUse)
 {
@@ -345,6 +363,16 @@ TEST(ObjectPoolDeathTest, FullPoolIsFatalWithItsSize)
     EXPECT_NE(log.find("ObjectPool.cpp"), std::string::npos) << log;
     EXPECT_NE(log.find("\nu32 KRN::IdPool::fetchId()\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Pool is full (size: 2)!!! Make it bigger!!!\n"), std::string::npos) << log;
+}
+
+TEST(ObjectPoolDeathTest, APoolWhoseFreeIdsWereAllReleasedInTheRunningPassIsFull)
+{
+    IdPool pool;
+    pool.setSize(1);
+    pool.fetchId();
+    pool.beginPass();
+    pool.freeId(0);
+    EXPECT_DEATH(pool.fetchId(), "");
 }
 
 TEST(ObjectPoolDeathTest, EmptyPoolIsFatal)

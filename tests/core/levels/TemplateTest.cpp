@@ -257,4 +257,35 @@ TEST_F(Templates, NodesMadeFromATemplateInCodeAreLinkedAndListed)
     EXPECT_TRUE(direct.empty());
 }
 
+TEST_F(Templates, ASaveGameDumpKeepsItsLinksWithoutBecomingAnObjectOfTheTemplate)
+{
+    write("project.templates.xml", R"(<root><node templateName="Base"><Crate weight="2"/></node></root>)");
+    load();
+    Node* a = NodeManager::createFromTemplate("Base", "a", SceneManager::levelScope());
+    ASSERT_NE(a, nullptr);
+    auto* crate = a->getComponent<Crate>();
+    ASSERT_NE(crate, nullptr);
+    NodeTemplate* base = templates()->getNodeTemplate("Base");
+    ComponentTemplate* crateTemplate = base->componentTemplates.at(0);
+
+    Node::Def* dump = Node::dumpToDef(a, false);
+    ASSERT_EQ(dump->componentDefs.size(), 1u);
+    // Saving the dump still finds what it was made from.
+    ASSERT_NE(templates()->getLinkInfo(dump), nullptr);
+    EXPECT_EQ(templates()->getLinkInfo(dump)->templ, base);
+    ASSERT_NE(templates()->getLinkInfo(dump->componentDefs[0]), nullptr);
+    EXPECT_EQ(templates()->getLinkInfo(dump->componentDefs[0])->templ, crateTemplate);
+    // But the template's objects are the live node and component only.
+    std::vector<Node*> linked;
+    base->linkedObjects(&linked, true);
+    EXPECT_EQ(linked, std::vector<Node*>{a});
+    EXPECT_EQ(crateTemplate->linkedObjects, std::vector<const void*>{crate});
+
+    Node::freeDef(dump);
+    linked.clear();
+    base->linkedObjects(&linked, true);
+    EXPECT_EQ(linked, std::vector<Node*>{a});
+    EXPECT_EQ(crateTemplate->linkedObjects, std::vector<const void*>{crate});
+}
+
 } // namespace KRN::Test

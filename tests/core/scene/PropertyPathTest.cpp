@@ -3,6 +3,7 @@
 #include "componentsystem/ComponentManager.h"
 #include "core/NameUtils.h"
 
+#include <cstring>
 #include <string>
 
 using namespace KRN;
@@ -150,6 +151,38 @@ TEST_F(PropertyPathTest, ComponentLookupByPathFindsTheNodeFirst)
     EXPECT_EQ(ComponentManager::getComponent(player, ":Door(side)", false), nullptr);
     EXPECT_EQ(ComponentManager::getComponent(wing, ".nobody:Door", true), nullptr);
     EXPECT_EQ(ComponentManager::getComponent(player, "/angle", false), nullptr);
+}
+
+TEST_F(PropertyPathTest, LongNamesResolveWholeOrNotAtAll)
+{
+    // mid's full name is 511 bytes long: a path cut there would name mid.
+    Node* top = node("t");
+    Node* mid = child(top, std::string(509, 'm').c_str());
+    Node* kid = child(mid, "kid");
+    Node* tip = child(kid, "tip");
+    Door* midDoor = add<Door>(mid);
+    Door* kidDoor = add<Door>(kid);
+    top->callInit(nullptr);
+    ASSERT_EQ(std::strlen(mid->fullName().c_str()), 511u);
+    EXPECT_EQ(Node::find(kid, Symbolize("owner:Door/angle")), kid);
+    for (auto [from, path] : {std::pair{kid, "owner:Door/angle"}, std::pair{tip, "parent:Door/angle"}}) {
+        PropertyReference* r = refs().find(from, path);
+        ASSERT_NE(r, nullptr) << path;
+        EXPECT_EQ(r->object, kidDoor) << path;
+    }
+    EXPECT_EQ(refs().find(kid, "parent:Door/angle")->object, midDoor);
+
+    // Longer than a path may expand, or a node part longer than a name can
+    // be: nothing is found, and the editor hears of it.
+    const std::string tooLong = "owner." + std::string(1100, 'x') + "." + std::string(1100, 'y') + ":Door/angle";
+    const std::string tooDeep = "owner." + std::string(600, 'x') + ":Door/angle";
+    for (const std::string& path : {tooLong, tooDeep}) {
+        const size_t before = notifications().size();
+        EXPECT_EQ(refs().find(kid, path.c_str()), nullptr);
+        EXPECT_EQ(Node::find(kid, path.c_str()), nullptr);
+        EXPECT_EQ(ComponentManager::getComponent(kid, path.c_str(), true), nullptr);
+        EXPECT_EQ(notifications().size(), before + 3) << path.size();
+    }
 }
 
 TEST_F(PropertyPathTest, PathsAreBuiltFromLiveObjects)
