@@ -32,22 +32,6 @@ bool hooked = [] {
     return true;
 }();
 
-// Whether the blank-separated extension list names the extension: a whole
-// name, not the start of a longer one.
-bool hasExtension(const char* list, const char* name)
-{
-    if (!list)
-        return false;
-    const size_t length = std::strlen(name);
-    for (const char* at = list; (at = std::strstr(at, name)) != nullptr; at += length) {
-        const bool starts = at == list || at[-1] == ' ';
-        const bool ends = at[length] == '\0' || at[length] == ' ';
-        if (starts && ends)
-            return true;
-    }
-    return false;
-}
-
 std::vector<FixedSymbol> labelsOf(const std::string& text)
 {
     std::vector<FixedSymbol> labels;
@@ -151,8 +135,8 @@ void RenderManager::probeCapabilities(const char* version, const char* extension
             return;
         }
     }
-    m_hasExtensionShader4 = hasExtension(extensions, "GL_EXT_gpu_shader4");
-    m_hasExtensionDrawArrayInstanced = hasExtension(extensions, "GL_ARB_instanced_arrays");
+    m_hasExtensionShader4 = StringUtils::hasWord(extensions, "GL_EXT_gpu_shader4");
+    m_hasExtensionDrawArrayInstanced = StringUtils::hasWord(extensions, "GL_ARB_instanced_arrays");
 }
 
 void RenderManager::lock()

@@ -715,6 +715,20 @@ char* append(char* buffer, size_t size, std::initializer_list<const char*> texts
     return buffer;
 }
 
+bool hasWord(const char* list, const char* word)
+{
+    if (!list || !word || !*word)
+        return false;
+    const size_t length = std::strlen(word);
+    for (const char* at = list; (at = std::strstr(at, word)) != nullptr; at += length) {
+        const bool starts = at == list || at[-1] == ' ';
+        const bool ends = at[length] == '\0' || at[length] == ' ';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
 std::wstring StringToUnicode(const std::string& text)
 {
     const auto& facet = std::use_facet<std::ctype<wchar_t>>(std::locale());
