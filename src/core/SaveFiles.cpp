@@ -44,8 +44,10 @@ std::string setAside(const char* path)
     // A thousand kept-aside copies of one file is a sign of something else.
     for (int n = 1; n <= 1000; ++n) {
         std::string target = std::string(path) + ".damaged";
-        if (n > 1)
-            target += "." + std::to_string(n);
+        if (n > 1) {
+            target += '.';
+            target += std::to_string(n);
+        }
         if (File::exists(target.c_str()))
             continue;
         return std::rename(path, target.c_str()) == 0 ? target : std::string();

@@ -5,6 +5,8 @@
 
 namespace KRN {
 
+class RenderBase2D;
+
 // The 55 draw layers, back to front. The value goes into the render mask's
 // layer key and into nodes; the label ("Layer" enum, property type 60) is the
 // saved and displayed form.
@@ -88,6 +90,9 @@ public:
     // (layer + z / 15) / 55 in double precision, as a float: grows with the
     // layer and, inside it, with z (a renderer's layerZ, 0 to 15).
     static float depth(float z, uint32_t layer);
+    // The same with the layer of the renderer's node ("none" without one)
+    // and the renderer's layerZ.
+    static float depth(const RenderBase2D* renderer);
 
     // Carries a camera's post-processing framebuffer (39 to 41).
     static bool isFB(uint32_t layer);

@@ -2,7 +2,11 @@
 
 #include "math/Types.h"
 
+#include <vector>
+
 namespace KRN {
+
+class Node;
 
 class GeometryUtils {
 public:
@@ -12,6 +16,10 @@ public:
     // the target's current distance.
     static V2f predictIntersection(V2f origin, V2f chaserVelocity, V2f targetPosition, V2f targetVelocity,
                                    float rangeFactor);
+
+    // The node of the list whose world position is nearest to the node's
+    // (the first of equals); null for an empty list or without a node.
+    static Node* getClosestNode(Node* node, const std::vector<Node*>& nodes);
 };
 
 } // namespace KRN

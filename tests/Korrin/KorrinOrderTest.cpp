@@ -197,6 +197,32 @@ TEST_F(KorrinOrderTest, DebugStagesRunOnlyInEditMode)
     EXPECT_EQ(take(), concat({kUpToDraw, {"Box2dManager::drawDebug"}, kFromUnlock}));
 }
 
+TEST_F(KorrinOrderTest, ALevelLoadDuringInputEndsThatFrameAfterTheInputUpdate)
+{
+    start();
+    take();
+    // An input handler loads a level: the game-state manager marks the frame
+    // to be skipped when the load begins.
+    bool loadNow = true;
+    Korrin::setStepObserver([&](const char* step) {
+        steps.push_back(step);
+        if (loadNow && std::string(step) == "InputManager::update") {
+            loadNow = false;
+            korrin->setSkipFrame(true);
+        }
+    });
+    frame(Korrin::TICK_DURATION * 1.5);
+    EXPECT_EQ(take(), concat({kOneTick, {"InputManager::update"}}));
+    EXPECT_TRUE(Korrin::_running);
+
+    // The next frame runs whole: the mark lasts one frame.
+    frame(Korrin::TICK_DURATION);
+    EXPECT_EQ(take(), concat({kOneTick, kUpToDraw, kFromUnlock}));
+    EXPECT_FALSE(korrin->skipFrame());
+    // The shut-down after the test outlives loadNow.
+    Korrin::setStepObserver([this](const char* step) { steps.push_back(step); });
+}
+
 TEST_F(KorrinOrderTest, FrozenFrameOnlyDrawsTakesInputAndSounds)
 {
     start();

@@ -309,4 +309,63 @@ TEST_F(Camera2DTest, NothingMovesWhilePaused)
     app->setPaused(false);
 }
 
+TEST_F(Camera2DTest, NodesAreSeenByTheActiveCameras)
+{
+    Camera2D* one = camera("camera1");
+    Camera2D* two = camera("camera2");
+    for (Camera2D* c : {one, two})
+        c->setViewportSize(V2i(1920, 1080)); // 240 x 135
+    two->setPosition(V2f(1000, 0));
+    ASSERT_EQ(manager->activeCameras().size(), 2u);
+    auto at = [](const char* name, V2f position) {
+        Node* n = NodeManager::create(name, FixedSymbolize("level"));
+        n->setPosition(position);
+        return n;
+    };
+    const V2f corner = one->bounds().max;
+    Node* border = at("border", corner);
+    Node* beyond = at("beyond", corner + V2f(1, 0));
+    Node* margin = at("margin", V2f(140, 0)); // 20 past the side at 120
+    Node* right = at("right", V2f(1000, 0));
+    Node* nowhere = at("nowhere", V2f(500, 500));
+
+    // The border belongs to the camera; a point's box only touches it.
+    EXPECT_TRUE(border->isInCamera(one, false));
+    EXPECT_TRUE(border->isInCamera(one, 1.0f, false));
+    EXPECT_TRUE(border->isInCamera(one, true));
+    EXPECT_FALSE(beyond->isInCamera(one, false));
+    EXPECT_FALSE(beyond->isInCamera(one, 1.0f, true));
+    // A factor grows the box by (factor - 1) half sizes; a margin by itself.
+    EXPECT_FALSE(margin->isInCamera(one, 1.0f, false));
+    EXPECT_TRUE(margin->isInCamera(one, 1.5f, false));
+    EXPECT_TRUE(margin->isInCamera(one, V2f(20, 0), false));
+    EXPECT_FALSE(margin->isInCamera(one, V2f(19, 0), false));
+
+    EXPECT_TRUE(right->isInAnyCamera(false));
+    EXPECT_FALSE(nowhere->isInAnyCamera(false));
+    EXPECT_FALSE(nowhere->isInAnyCamera(7.0f, false));
+    EXPECT_TRUE(nowhere->isInAnyCamera(8.0f, false)); // camera1: half extent (960, 540)
+    EXPECT_FALSE(right->isInAnyCamera(1.0f, std::vector<Symbol>{FixedSymbolize("camera2")}, false));
+    EXPECT_TRUE(right->isInAnyCamera(1.0f, std::vector<Symbol>{FixedSymbolize("camera1")}, false));
+    two->setDontDraw({FixedSymbolize("main")});
+    EXPECT_FALSE(right->isInAnyCamera(1.0f, Layer::Main, false));
+    EXPECT_TRUE(right->isInAnyCamera(1.0f, Layer::Front, false));
+
+    // One bit per camera that sees the node, at the camera's index.
+    const u32 bitOne = 1u << (one->index() % 32), bitTwo = 1u << (two->index() % 32);
+    ASSERT_NE(bitOne, bitTwo);
+    EXPECT_EQ(border->isInCameraMask(false), bitOne);
+    EXPECT_EQ(right->isInCameraMask(false), bitTwo);
+    EXPECT_EQ(nowhere->isInCameraMask(false), 0u);
+    EXPECT_EQ(nowhere->isInCameraMask(8.0f, false), bitOne | bitTwo);
+
+    // On a UI layer the camera box is the viewport in screen units around the origin.
+    Node* label = at("label", V2f(900, 500));
+    EXPECT_FALSE(label->isInCamera(one, false));
+    label->setLayer(Layer::UI);
+    EXPECT_TRUE(label->isInCamera(one, false));
+    label->setPosition(V2f(961, 0));
+    EXPECT_FALSE(label->isInCamera(one, false));
+}
+
 } // namespace

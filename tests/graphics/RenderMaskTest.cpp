@@ -1,5 +1,10 @@
 #include "graphics/RenderMask.h"
 
+#include "common/ComponentSupport.h"
+#include "components/rendering/RenderBase2D.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+
 #include "core/Enum.h"
 #include "graphics/Layer.h"
 #include "graphics/Material.h"
@@ -245,6 +250,36 @@ TEST_F(Layers, DepthGrowsWithLayerAndZ)
     EXPECT_EQ(Layer::depth(15, 54), 1.0f);
     EXPECT_LT(Layer::depth(14, 20), Layer::depth(0, 21));
     EXPECT_LT(Layer::depth(3, 21), Layer::depth(4, 21));
+}
+
+namespace {
+
+class DepthProbe : public RenderBase2D {
+    KRN_COMPONENT(DepthProbe, RenderBase2D, 0)
+public:
+    static void declareProperties(ComponentProperties<DepthProbe>&) {}
+};
+KRN_REGISTER_COMPONENT(DepthProbe)
+
+} // namespace
+
+TEST_F(Layers, DepthOfARendererTakesItsNodesLayerAndItsLayerZ)
+{
+    KRN::Test::startComponents(8);
+    Node* parent = NodeManager::create("parent", FixedSymbolize("level"));
+    Node* node = NodeManager::create("node", FixedSymbolize("level"));
+    parent->addChild(node->handle);
+    auto* renderer = static_cast<DepthProbe*>(node->addComponent(DepthProbe::_info.type));
+    ASSERT_NE(renderer, nullptr);
+    renderer->setLayerZ(3.0f);
+    EXPECT_EQ(Layer::depth(renderer), Layer::depth(3, Layer::None));
+    parent->setLayer(Layer::Main); // inherited
+    EXPECT_EQ(Layer::depth(renderer), Layer::depth(3, Layer::Main));
+    node->setLayer(Layer::Front01);
+    renderer->setLayerZ(12.0f);
+    EXPECT_EQ(Layer::depth(renderer), Layer::depth(12, Layer::Front01));
+    EXPECT_GT(Layer::depth(renderer), Layer::depth(3, Layer::Main));
+    KRN::Test::releaseComponents();
 }
 
 TEST_F(Layers, Classes)

@@ -1,5 +1,9 @@
 #include "math/GeometryUtils.h"
 
+#include "common/ComponentSupport.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,4 +87,36 @@ TEST(PredictIntersection, ChaserAndTargetArriveTogether)
         ++checked;
     }
     EXPECT_GT(checked, 500);
+}
+
+namespace {
+
+class ClosestNode : public ::testing::Test {
+protected:
+    void SetUp() override { KRN::Test::startComponents(16); }
+    void TearDown() override { KRN::Test::releaseComponents(); }
+    static Node* at(const char* name, V2f position, Node* parent = nullptr)
+    {
+        Node* n = NodeManager::create(name, FixedSymbolize("level"));
+        n->setPosition(position);
+        if (parent)
+            parent->addChild(n->handle);
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(ClosestNode, NearestByWorldPositionAndTheFirstOfEquals)
+{
+    Node* me = at("me", V2f(1, 1));
+    Node* far = at("far", V2f(4, 5)); // 5 away
+    Node* parent = at("parent", V2f(10, 1));
+    Node* near = at("near", V2f(-7, 0), parent); // at (3, 1): 2 away, though its own position is far
+    Node* below = at("below", V2f(1, -1));        // 2 away
+    EXPECT_EQ(GeometryUtils::getClosestNode(me, {far, near, below}), near);
+    EXPECT_EQ(GeometryUtils::getClosestNode(me, {far, below, near}), below);
+    EXPECT_EQ(GeometryUtils::getClosestNode(me, {far, parent}), far);
+    EXPECT_EQ(GeometryUtils::getClosestNode(me, {}), nullptr);
+    EXPECT_EQ(GeometryUtils::getClosestNode(nullptr, {far}), nullptr);
 }

@@ -113,7 +113,9 @@ TEST_F(GameFlow, EnteringTheStartStateLoadsAndStartsTheStartLevel)
     EXPECT_NE(log().find("------------- Loading took "), std::string::npos);
 
     // Another level: the first one's scene is gone, the new one's is there.
+    Singleton<Korrin>::instance()->setSkipFrame(false);
     m_gameStates->loadLevel(FindFixedSymbol("Menu"), FindFixedSymbol("beta"));
+    EXPECT_TRUE(Singleton<Korrin>::instance()->skipFrame()) << "the frame that loads a level ends after its input";
     EXPECT_STREQ(m_gameStates->currentStateName().c_str(), "Menu.beta");
     EXPECT_EQ(NodeManager::getNode(FindSymbol("house")), nullptr);
     EXPECT_NE(NodeManager::getNode(FindSymbol("menu")), nullptr);

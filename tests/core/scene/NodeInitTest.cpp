@@ -157,3 +157,99 @@ TEST_F(NodeInitTest, NodePropertiesReachTheLiveNode)
     EXPECT_FALSE(properties->get("Node", "destroy")->saved());
     EXPECT_TRUE(properties->get("Node", "pivot")->saved());
 }
+
+namespace {
+
+// Records the payloads of one node event, in order.
+struct Payloads {
+    std::vector<void*> seen;
+    void on(void* payload) { seen.push_back(payload); }
+    void listen(Node* node, const char* event)
+    {
+        Singleton<EventManager>::instance()->getEvent(node, event)->connectMethod<Payloads, &Payloads::on>(this);
+    }
+};
+
+} // namespace
+
+TEST_F(NodeInitTest, TagChangesAreSentByEveryNodeTheyReach)
+{
+    Node* root = node("root");
+    Node* kid = child(root, "kid");
+    Node* leaf = child(kid, "leaf");
+    Payloads fromRoot, fromKid, fromLeaf;
+    fromRoot.listen(root, "tagsChanged");
+    fromKid.listen(kid, "tagsChanged");
+    fromLeaf.listen(leaf, "tagsChanged");
+
+    root->addTags(0b1, false);
+    EXPECT_EQ(fromRoot.seen, std::vector<void*>{root});
+    EXPECT_TRUE(fromKid.seen.empty());
+    root->addTags(0b1, true); // nothing new on the root: sent all the same
+    EXPECT_EQ(fromRoot.seen.size(), 2u);
+    EXPECT_EQ(fromKid.seen, std::vector<void*>{kid});
+    EXPECT_EQ(fromLeaf.seen, std::vector<void*>{leaf});
+    kid->removeTags(0b1, true);
+    EXPECT_EQ(fromRoot.seen.size(), 2u);
+    EXPECT_EQ(fromKid.seen.size(), 2u);
+    EXPECT_EQ(fromLeaf.seen.size(), 2u);
+    EXPECT_TRUE(root->hasAllTags(0b1));
+    EXPECT_FALSE(leaf->hasAnyTags(0b1));
+    Singleton<EventManager>::instance()->clear();
+}
+
+TEST_F(NodeInitTest, LayerChangesSendDepthChangedDownToTheInheritingNodes)
+{
+    Node* root = node("root");
+    Node* inherits = child(root, "inherits");
+    Node* own = child(root, "own");
+    own->setLayer(Layer::Front01);
+    Payloads fromRoot, fromInherits, fromOwn;
+    fromRoot.listen(root, "depthChanged");
+    fromInherits.listen(inherits, "depthChanged");
+    fromOwn.listen(own, "depthChanged");
+
+    root->setLayer(Layer::Main);
+    EXPECT_EQ(fromRoot.seen, std::vector<void*>{nullptr});
+    EXPECT_EQ(fromInherits.seen, std::vector<void*>{nullptr});
+    EXPECT_TRUE(fromOwn.seen.empty()) << "a child with a layer of its own keeps it";
+    EXPECT_EQ(inherits->effectiveLayer(), Layer::Main);
+
+    // "none" means: inherit. Taking it sends nothing.
+    root->inheritLayer(Layer::None);
+    inherits->setLayer(Layer::None);
+    EXPECT_EQ(fromRoot.seen.size(), 1u);
+    EXPECT_EQ(fromInherits.seen.size(), 1u);
+    EXPECT_EQ(root->effectiveLayer(), Layer::None);
+    Singleton<EventManager>::instance()->clear();
+}
+
+TEST_F(NodeInitTest, CopyComponentAddsAnEqualComponentOfTheSameClass)
+{
+    Node* from = node("from");
+    Node* to = node("to");
+    Gate* source = add<Gate>(from);
+    source->setName(Symbolize("back"));
+    source->open = true;
+    source->angle = 2.5f;
+    source->bars = 9;
+    source->setTransient(true);
+
+    Component* copy = to->copyComponent(source);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, source);
+    ASSERT_EQ(copy->type(), Gate::_info.type);
+    EXPECT_EQ(copy->owner(), to);
+    EXPECT_EQ(to->components(), std::vector<Component*>{copy});
+    auto* gate = static_cast<Gate*>(copy);
+    EXPECT_EQ(gate->name(), Symbolize("back"));
+    EXPECT_TRUE(gate->open);
+    EXPECT_EQ(gate->angle, 2.5f);
+    EXPECT_EQ(gate->bars, 9);
+    EXPECT_TRUE(gate->transient());
+    // The source stays as it was, on its own node.
+    EXPECT_EQ(from->components(), std::vector<Component*>{source});
+    source->setTransient(false);
+    EXPECT_FALSE(to->copyComponent(source)->transient());
+    EXPECT_EQ(to->copyComponent(nullptr), nullptr);
+}

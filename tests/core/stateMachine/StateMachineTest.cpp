@@ -2,6 +2,7 @@
 
 #include "core/EventManager.h"
 #include "core/PropertyRegistrar.h"
+#include "core/stateMachine/AnimationState.h"
 #include "core/stateMachine/Condition.h"
 #include "core/stateMachine/State.h"
 #include "core/stateMachine/Transition.h"
@@ -371,4 +372,25 @@ TEST_F(StateMachineTest, AStateWhoseEventsWereDroppedSendsNothing)
     machine->changeState(first);
     machine->changeState(calm);
     EXPECT_EQ(take(), Log{"later"});
+}
+
+TEST(AnimationStateTest, RedirectionsAreKeyedByTheirSourceInTheOrderAdded)
+{
+    AnimationState skydive("skydive"), nosedive("nosedive"), glide("glide"), dash("dash"), idle("idle");
+    skydive.redirectAnimation(&nosedive, &glide, &dash);
+    skydive.redirectAnimation(&glide, &idle, &dash);
+    skydive.redirectAnimation(&nosedive, nullptr, nullptr);
+    using Redirect = AnimationState::Redirect;
+
+    // Entered from dash: the pairs (assumed previous, shown), as added.
+    auto [first, last] = skydive.redirects().equal_range(&dash);
+    std::vector<Redirect> fromDashValues;
+    for (auto it = first; it != last; ++it)
+        fromDashValues.push_back(it->second);
+    EXPECT_EQ(fromDashValues, (std::vector<Redirect>{{&glide, &nosedive}, {&idle, &glide}}));
+    // Whatever the previous state: the entry without a source.
+    ASSERT_EQ(skydive.redirects().count(nullptr), 1u);
+    EXPECT_EQ(skydive.redirects().find(nullptr)->second, (Redirect{nullptr, &nosedive}));
+    EXPECT_EQ(skydive.redirects().size(), 3u);
+    EXPECT_TRUE(nosedive.redirects().empty());
 }
