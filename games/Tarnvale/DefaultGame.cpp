@@ -1,5 +1,6 @@
 #include "Tarnvale/DefaultGame.h"
 
+#include "Tarnvale/GameStructs.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/LevelState.h"
 #include "platform/System.h"
@@ -11,7 +12,7 @@ void DefaultGame::preInit() { KRN::System::setProjectName("Tarnvale", "Tarnvale"
 
 void DefaultGame::init() {}
 
-void DefaultGame::initStructs() {}
+void DefaultGame::initStructs() { Enums::init(); }
 
 void DefaultGame::shutdown() { Singleton<KRN::StatisticsManager>::instance()->shutdown(); }
 

@@ -88,7 +88,11 @@ public:
     double realTime() const { return m_realTime; }
     double dt() const { return m_dt; }
     double tickTime() const { return m_tickTime; }
+    // Where the frame falls between the last two ticks, 0 to 1: what the
+    // tick accumulator keeps after the frame's ticks, in ticks. The main loop
+    // sets it after its ticks; tools that run ticks themselves set it too.
     double tickFraction() const { return m_tickFraction; }
+    void setTickFraction(double fraction) { m_tickFraction = fraction; }
     double tickAccumulator() const { return m_tickAccumulator; }
     uint32_t tickCount() const { return m_tickCount; }
     double effectiveTimeScale() const { return m_effectiveTimeScale; }

@@ -7,6 +7,11 @@ namespace KRN {
 // ends the process after the lines are on disk.
 [[noreturn]] void fatalReport(const char* file, int line, const char* function, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+
+// A refused operation: the fatal header ending in " - returning from
+// function", then the message; the program goes on.
+void refusalReport(const char* file, int line, const char* function, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 }
 
 // A fatal condition: the source path, line and function, then the message.
@@ -18,3 +23,6 @@ namespace KRN {
         if (cond)                                                                             \
             KRN_FATAL(__VA_ARGS__);                                                           \
     } while (0)
+
+// The operation refuses its arguments and returns; the log says where and why.
+#define KRN_REFUSE(...) ::KRN::refusalReport(__FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__)

@@ -15,6 +15,19 @@
 
 namespace KRN {
 
+Node* NodeUtils::createEmptyNode(const char* name, FixedSymbol scope)
+{
+    Node* node = NodeManager::createFromScratch(scope);
+    node->fromDef(Node::defaultDef());
+    Node::Def* saved = new Node::Def(*Node::defaultDef());
+    saved->name = Symbolize(name);
+    saved->scope = scope;
+    node->setSavedDef(saved);
+    if (!saved->name.empty())
+        node->setName(saved->name);
+    return node;
+}
+
 Symbol NodeUtils::getNewNodeName(Symbol fullName)
 {
     if (!Node::find(fullName))

@@ -233,6 +233,36 @@ private:
     S m_set;
 };
 
+// A class-wide value without an object: read and written through two free
+// functions, as the settings of a facade of static functions
+// ("Box2dManager.gravity"). The object pointer is ignored (pass null).
+template <class T>
+class NamespaceProperty : public TypedProperty<T> {
+public:
+    using Getter = T (*)();
+    using Setter = void (*)(T);
+
+    NamespaceProperty(int32_t typeId, const char* className, const char* name, const char* description, bool saved,
+                      Getter getter, Setter setter, const T& defaultValue)
+        : TypedProperty<T>(typeId, className, name, description, saved), m_get(getter), m_set(setter),
+          m_default(defaultValue)
+    {
+    }
+
+    void setValue(void*, const void* value) const override { m_set(*static_cast<const T*>(value)); }
+    void getValue(void*, void* out) const override { *static_cast<T*>(out) = m_get(); }
+    void transferValue(void*, void*) const override {} // one value: source and target are the same
+    void defaultValue(void* out) const override { *static_cast<T*>(out) = m_default; }
+    bool isDefault(void*) const override { return m_get() == m_default; }
+    void setToDefault(void*) const override { m_set(m_default); }
+    bool compare(void*, void*) const override { return true; }
+
+private:
+    Getter m_get;
+    Setter m_set;
+    T m_default;
+};
+
 // A method to call (type 43), for example an editor button or an event target.
 template <class C, class M>
 class CallbackProperty : public PropertyBase {

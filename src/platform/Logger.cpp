@@ -42,18 +42,37 @@ std::string asciiNow()
 
 } // namespace
 
+namespace {
+
+// The fatal-error header (with `tail` after the function) and the message.
+void logReport(const char* file, int line, const char* function, const char* tail, const std::string& message)
+{
+    logger.setSource(file, line);
+    logger.logFormat("\nFATAL ERROR: %s %i\n%s%s", file, line, function, tail);
+    logger.logFormat("%s", message.c_str());
+}
+
+} // namespace
+
 [[noreturn]] void fatalReport(const char* file, int line, const char* function, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
     std::string message = vformat(format, args);
     va_end(args);
-    logger.setSource(file, line);
-    logger.logFormat("\nFATAL ERROR: %s %i\n%s", file, line, function);
-    logger.logFormat("%s", message.c_str());
+    logReport(file, line, function, "", message);
     std::fprintf(stderr, "\nFATAL ERROR: %s %i\n%s\n%s\n", file, line, function, message.c_str());
     std::fflush(nullptr);
     std::abort();
+}
+
+void refusalReport(const char* file, int line, const char* function, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string message = vformat(format, args);
+    va_end(args);
+    logReport(file, line, function, " - returning from function", message);
 }
 
 Logger::~Logger() { stop(); }

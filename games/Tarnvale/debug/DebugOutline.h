@@ -7,7 +7,9 @@ namespace KorrinGames {
 
 // Draws a box of the given size centred on its node, under the node's world
 // transform, every frame through the debug primitives: a stand-in picture
-// for nodes that have no sprite yet, so level data can be seen moving.
+// for nodes that have no sprite yet, so level data can be seen moving. A
+// round outline is a circle of diameter size.x with a spoke along the
+// node's x axis, so turning shows.
 class DebugOutline : public KRN::Component {
     KRN_COMPONENT(DebugOutline, KRN::Component, KRN::UpdateStage::FrameDraw)
 public:
@@ -15,6 +17,7 @@ public:
         KRN::V2f size{1.0f, 1.0f}; // world units, before the node's scale
         KRN::Color4f color{1.0f, 1.0f, 1.0f, 1.0f};
         bool filled = true;
+        bool round = false;
     };
 
     static void declareProperties(KRN::ComponentProperties<DebugOutline>& p);
@@ -23,6 +26,7 @@ public:
     KRN::V2f size{1.0f, 1.0f};
     KRN::Color4f color{1.0f, 1.0f, 1.0f, 1.0f};
     bool filled = true;
+    bool round = false;
 };
 
 } // namespace KorrinGames

@@ -1,6 +1,21 @@
 #include "components/box2d/Box2dManager.h"
 
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dDebugRenderer.h"
+#include "components/box2d/Box2dListener.h"
+#include "components/box2d/Box2dUserData.h"
+#include "core/ConfigurationManager.h"
+#include "core/Enum.h"
+#include "core/Node.h"
+#include "core/NodeUtils.h"
+#include "core/PropertyManager.h"
+#include "memory/ObjectPool.h"
+#include "platform/Logger.h"
+
 #include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace KRN::Box2dManager {
 
@@ -8,37 +23,163 @@ float PHYSICS_SCALE = 1.0f;
 float INV_PHYSICS_SCALE = 1.0f;
 
 namespace {
+
+constexpr int32_t CollisionCategoryEnum = 71;
+constexpr unsigned int CollisionGroupPoolSize = 10000;
+
 b2World* _world = nullptr;
+Box2dDebugRenderer* _debugDraw = nullptr;
+Box2dListener* _listener = nullptr;
+int _debugDrawFlags = 0;
 int _velocityIterations = 6;
 int _positionIterations = 6;
-bool _drawShapes = false;
-bool _drawJoints = false;
-bool _drawCenterOfMass = false;
+IdPool _collisionGroups;
+u32 _collisionGroupEpoch = 0;
+PoolHandle _worldBody;
+u32 _worldSerial = 0;
+// Bodies whose destruction was asked for while the world stepped.
+std::vector<b2Body*> _doomed;
+
+void setDrawBit(int bit, bool on)
+{
+    _debugDrawFlags = on ? (_debugDrawFlags | bit) : (_debugDrawFlags & ~bit);
+    if (_debugDraw)
+        _debugDraw->SetFlags(static_cast<uint32>(_debugDrawFlags));
+}
+
+// Id 0 means "no group" to the contact filter: it is taken once per reset
+// and never handed out.
+void reserveNoGroup()
+{
+    _collisionGroups.reset();
+    _collisionGroups.fetchId();
+    ++_collisionGroupEpoch;
+}
+
+template <class T>
+void addProperty(const char* name, T (*getter)(), void (*setter)(T), const T& defaultValue)
+{
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    if (properties->get("Box2dManager", name))
+        return; // a second start-up in the same process
+    properties->addProperty(
+        new NamespaceProperty<T>(typeIdOf<T>(), "Box2dManager", name, "", true, getter, setter, defaultValue));
+}
+
+void registerProperties()
+{
+    addProperty<bool>("drawShapes", &drawShapes, &setDrawShapes, false);
+    addProperty<bool>("drawJoints", &drawJoints, &setDrawJoints, false);
+    addProperty<bool>("drawCenterOfMass", &drawCenterOfMass, &setDrawCenterOfMass, false);
+    addProperty<V2f>("gravity", &gravity, &setGravity, V2f(0.0f, -9.81f));
+    addProperty<bool>("continuousPhysics", &continuousPhysics, &setContinuousPhysics, false);
+    addProperty<bool>("subStepping", &subStepping, &setSubStepping, false);
+    addProperty<int32_t>("positionIterations", &positionIterations, &setPositionIterations, 6);
+    addProperty<int32_t>("velocityIterations", &velocityIterations, &setVelocityIterations, 6);
+    addProperty<float>("physicsScale", &physicsScale, &setPhysicsScale, 1.0f);
+}
+
+// A key that a configuration file set takes its value; any other keeps the
+// value init gave the setting (binding a new entry resets the property to
+// its registered default, which is not the live value init chose).
+template <class T>
+void bind(const char* key, const char* group)
+{
+    const std::string path = std::string("Box2dManager.") + key;
+    ConfigurationManager* config = Singleton<ConfigurationManager>::instance();
+    PropertyBase* property = Singleton<PropertyManager>::instance()->get(path.c_str());
+    if (!property)
+        return;
+    const bool configured = config->getEntry(key, group) != nullptr;
+    T current{};
+    property->getValue(nullptr, &current);
+    config->addConfigurationProperty(key, path.c_str(), nullptr, group, true, true);
+    if (!configured)
+        property->setValue(nullptr, &current);
+}
+
+void bindConfiguration()
+{
+    bind<bool>("drawShapes", "debugDraw");
+    bind<bool>("drawJoints", "debugDraw");
+    bind<bool>("drawCenterOfMass", "debugDraw");
+    bind<V2f>("gravity", "physics");
+    bind<bool>("continuousPhysics", "physics");
+    bind<bool>("subStepping", "physics");
+    bind<int32_t>("positionIterations", "physics");
+    bind<int32_t>("velocityIterations", "physics");
+    bind<float>("physicsScale", "physics");
+}
+
+const Enum* categories() { return Enum::get(CollisionCategoryEnum); }
+
 } // namespace
 
 void init()
 {
+    if (_world)
+        shutdown();
+    registerProperties();
     setPhysicsScale(0.3f);
-    delete _world;
+
     _world = new b2World(b2Vec2(0.0f, -9.81f));
+    ++_worldSerial;
+    _debugDraw = new Box2dDebugRenderer();
+    _world->SetDebugDraw(_debugDraw);
+    _listener = new Box2dListener();
+    _world->SetDestructionListener(_listener);
+    _world->SetContactListener(_listener);
+    _world->SetContactFilter(_listener);
     _world->SetAllowSleeping(true);
+
+    _debugDrawFlags = 0;
+    _debugDraw->SetFlags(0);
     _velocityIterations = 6;
     _positionIterations = 6;
+
+    if (!categories())
+        KRN_LOG("Box2dManager: the collision categories (enum %d) are not registered; every category is 0",
+                CollisionCategoryEnum);
+    _collisionGroups.setSize(CollisionGroupPoolSize);
+    reserveNoGroup();
+    _worldBody = PoolHandle();
+
+    bindConfiguration();
 }
 
 void shutdown()
 {
+    _doomed.clear();
     delete _world;
     _world = nullptr;
+    Box2dListener::forgetAllFixtures();
+    delete _debugDraw;
+    _debugDraw = nullptr;
+    delete _listener;
+    _listener = nullptr;
+    _worldBody = PoolHandle();
+}
+
+void reset()
+{
+    _worldBody = PoolHandle();
+    if (_collisionGroups.size() > 0)
+        reserveNoGroup();
 }
 
 void update(float dt)
 {
-    if (_world)
-        _world->Step(dt, _velocityIterations, _positionIterations);
+    if (!_world)
+        return;
+    _world->Step(dt, _velocityIterations, _positionIterations);
+    // Destroying may report goodbyes that ask for more destruction.
+    while (!_doomed.empty()) {
+        std::vector<b2Body*> doomed;
+        doomed.swap(_doomed);
+        for (b2Body* body : doomed)
+            _world->DestroyBody(body);
+    }
 }
-
-void reset() {}
 
 void drawDebug()
 {
@@ -46,19 +187,71 @@ void drawDebug()
         _world->DebugDraw();
 }
 
-bool drawShapes() { return _drawShapes; }
-void setDrawShapes(bool on) { _drawShapes = on; }
-bool drawJoints() { return _drawJoints; }
-void setDrawJoints(bool on) { _drawJoints = on; }
-bool drawCenterOfMass() { return _drawCenterOfMass; }
-void setDrawCenterOfMass(bool on) { _drawCenterOfMass = on; }
-
 b2World* world() { return _world; }
+
+u32 worldSerial() { return _worldSerial; }
+
+b2Body* worldBody()
+{
+    if (!_world)
+        return nullptr;
+    if (Box2dBody* kept = Box2dBody::getComponent(_worldBody))
+        if (kept->state() != Component::Free && kept->body())
+            return kept->body();
+    Node* node = NodeUtils::createEmptyNode("worldBody", FixedSymbolize("level"));
+    auto* body = static_cast<Box2dBody*>(node->addComponent(Box2dBody::_info.type));
+    if (!body)
+        return nullptr;
+    body->setBodyType(b2_staticBody);
+    node->callInit(nullptr);
+    _worldBody = body->handle;
+    return body->body();
+}
+
+void destroyBody(b2Body* body)
+{
+    if (!_world || !body)
+        return;
+    if (!_world->IsLocked()) {
+        _world->DestroyBody(body);
+        return;
+    }
+    // Until then it belongs to no component: callbacks of the rest of the
+    // step find no receiver.
+    body->GetUserData().pointer = 0;
+    if (std::find(_doomed.begin(), _doomed.end(), body) == _doomed.end())
+        _doomed.push_back(body);
+}
+
+Box2dListener* listener() { return _listener; }
+
+V2f gravity()
+{
+    if (!_world)
+        return V2f(0.0f, 0.0f);
+    const b2Vec2 g = _world->GetGravity();
+    return V2f(g.x, g.y) * INV_PHYSICS_SCALE;
+}
+
+void setGravity(V2f g)
+{
+    if (!_world)
+        return;
+    if (!std::isfinite(g.x) || !std::isfinite(g.y)) {
+        KRN_LOG("Box2dManager: gravity (%f %f) refused: it must be finite", double(g.x), double(g.y));
+        return;
+    }
+    _world->SetGravity(b2Vec2(g.x * PHYSICS_SCALE, g.y * PHYSICS_SCALE));
+}
 
 float physicsScale() { return PHYSICS_SCALE; }
 
 void setPhysicsScale(float scale)
 {
+    if (!std::isfinite(scale) || scale <= 0.0f) {
+        KRN_LOG("Box2dManager: physics scale %f refused: it must be a positive number", double(scale));
+        return;
+    }
     if (_world)
         _world->SetGravity(INV_PHYSICS_SCALE * scale * _world->GetGravity());
     PHYSICS_SCALE = scale;
@@ -69,5 +262,82 @@ int velocityIterations() { return _velocityIterations; }
 void setVelocityIterations(int iterations) { _velocityIterations = iterations; }
 int positionIterations() { return _positionIterations; }
 void setPositionIterations(int iterations) { _positionIterations = iterations; }
+
+bool continuousPhysics() { return _world && _world->GetContinuousPhysics(); }
+
+void setContinuousPhysics(bool on)
+{
+    if (_world)
+        _world->SetContinuousPhysics(on);
+}
+
+bool subStepping() { return _world && _world->GetSubStepping(); }
+
+void setSubStepping(bool on)
+{
+    if (_world)
+        _world->SetSubStepping(on);
+}
+
+int debugDrawFlags() { return _debugDrawFlags; }
+bool drawShapes() { return (_debugDrawFlags & b2Draw::e_shapeBit) != 0; }
+void setDrawShapes(bool on) { setDrawBit(b2Draw::e_shapeBit, on); }
+bool drawJoints() { return (_debugDrawFlags & b2Draw::e_jointBit) != 0; }
+void setDrawJoints(bool on) { setDrawBit(b2Draw::e_jointBit, on); }
+bool drawCenterOfMass() { return (_debugDrawFlags & b2Draw::e_centerOfMassBit) != 0; }
+void setDrawCenterOfMass(bool on) { setDrawBit(b2Draw::e_centerOfMassBit, on); }
+
+u16 collisionCategory(FixedSymbol name)
+{
+    const Enum* e = categories();
+    return e && !name.empty() ? static_cast<u16>(e->getValue(name)) : 0;
+}
+
+u16 collisionCategory(const std::vector<FixedSymbol>& names)
+{
+    u16 bits = 0;
+    for (FixedSymbol name : names)
+        bits |= collisionCategory(name);
+    return bits;
+}
+
+void collisionCategories(std::vector<FixedSymbol>* out, u16 bits)
+{
+    const Enum* e = categories();
+    if (!out || !e)
+        return;
+    for (const auto& [label, value] : e->labels())
+        if ((value & bits) != 0)
+            out->push_back(label);
+}
+
+u16 getCollisionGroup() { return static_cast<u16>(_collisionGroups.fetchId()); }
+
+void freeCollisionGroup(u16 id)
+{
+    if (id != 0)
+        _collisionGroups.freeId(id);
+}
+
+u32 collisionGroupEpoch() { return _collisionGroupEpoch; }
+
+void getJointComponents(std::vector<Box2dJoint*>& out, Box2dBody* body)
+{
+    if (!_world || !body)
+        return;
+    for (b2Joint* joint = _world->GetJointList(); joint; joint = joint->GetNext()) {
+        if (bodyComponent(joint->GetBodyA()) != body && bodyComponent(joint->GetBodyB()) != body)
+            continue;
+        if (Box2dJoint* component = jointComponent(joint))
+            out.push_back(component);
+    }
+}
+
+Box2dJoint* getJointComponent(Box2dBody* body)
+{
+    std::vector<Box2dJoint*> joints;
+    getJointComponents(joints, body);
+    return joints.empty() ? nullptr : joints.front();
+}
 
 } // namespace KRN::Box2dManager

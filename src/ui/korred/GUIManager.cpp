@@ -42,6 +42,13 @@ void GUIManager::setActive(bool on)
         event->emit(&m_active);
 }
 
+void GUIManager::setEditorMode(Mode::Tag mode)
+{
+    if (mode == Mode::None || mode == m_mode)
+        return;
+    m_mode = mode;
+}
+
 void GUIManager::storeCameraPosition()
 {
     if (const Camera2D* camera = the<RenderManager>()->directorsCam()) {

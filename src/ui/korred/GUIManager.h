@@ -15,11 +15,16 @@ namespace WarnLevel {
 enum Levels { Note = 0, Warning = 1, Error = 2 };
 }
 
+// The editor's modes by number; 3 selects nothing of its own.
+namespace Mode {
+enum Tag : u32 { None = 0, Select = 1, Path = 2, Forced = 4, Animation = 5, Joint = 6, ColorTool = 7 };
+}
+
 // The level editor's manager. It exists from start-up whether or not the
-// editor is shown. So far it keeps the editor-on switch and collects the
-// notifications (the sink for content problems) that the editor's
-// notification window will show; the editor itself (toolkit, selection,
-// modes, camera) comes with the editor.
+// editor is shown. So far it keeps the editor-on switch and the current mode
+// number, and collects the notifications (the sink for content problems)
+// that the editor's notification window will show; the editor itself
+// (toolkit, selection, the modes' editors, camera) comes with the editor.
 class GUIManager {
 public:
     struct Notification {
@@ -53,6 +58,13 @@ public:
     // The editor's physics edit mode: editor on and game paused.
     bool box2dEditModeActive() const;
 
+    // The current mode; None before the first switch. Components ask whether
+    // it is Animation.
+    Mode::Tag mode() const { return m_mode; }
+    // Nothing for None or the current mode. The editor of each mode joins
+    // the switch when the editor's modes are built.
+    void setEditorMode(Mode::Tag mode);
+
     // A new level: resets the editor toolkit and the current editor. There
     // is neither before the editor itself; nothing to reset until then.
     void reset() {}
@@ -64,6 +76,7 @@ public:
 
 private:
     bool m_active = false;
+    Mode::Tag m_mode = Mode::None;
     V2f m_storedCameraPosition{0.0f, 0.0f};
     float m_storedCameraZoom = 1.0f;
     std::vector<Notification> m_notifications;

@@ -25,6 +25,16 @@ TEST(StaticRegistration, TheComponentBaseRegistersItsPropertiesAtStartUp)
     }
 }
 
+TEST(StaticRegistration, PhysicsBodiesRegisterTheirPropertiesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Box2dBody.bodyType", "Box2dBody::Def.bodyType", "Box2dBody.assignUniqueCollisionGroup"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, PropertyDrivenLogicRegistersItsClassesAtStartUp)
 {
     Initializer::Initialize();

@@ -142,3 +142,24 @@ TEST_F(NodeNamesTest, SecondRegistrationOfANameKeepsTheFirstNode)
     NodeManager::removeNodeName(b); // not b's entry: stays
     EXPECT_EQ(NodeManager::getNode(S("same")), a);
 }
+
+TEST_F(NodeNamesTest, AnEmptyNodeHasTheDefaultsTheNameAndTheScope)
+{
+    Node* made = NodeUtils::createEmptyNode("worldBody", FixedSymbolize("level"));
+    ASSERT_NE(made, nullptr);
+    made->callInit(nullptr);
+    EXPECT_EQ(NodeManager::getNode(S("worldBody")), made);
+    EXPECT_EQ(made->parent(), nullptr);
+    EXPECT_TRUE(made->components().empty());
+    EXPECT_EQ(made->position(), V2f(0.0f, 0.0f));
+    EXPECT_EQ(made->scale(), V2f(1.0f, 1.0f));
+    EXPECT_STREQ(made->scope().c_str(), "level");
+    ASSERT_NE(made->savedDef(), nullptr);
+    EXPECT_EQ(made->savedDef()->name, S("worldBody"));
+    EXPECT_STREQ(made->savedDef()->scope.c_str(), "level");
+
+    // Without a name the node is named after its handle; its saved Def has none.
+    Node* anonymous = NodeUtils::createEmptyNode(nullptr, FixedSymbol());
+    EXPECT_FALSE(anonymous->name().empty());
+    EXPECT_TRUE(anonymous->savedDef()->name.empty());
+}

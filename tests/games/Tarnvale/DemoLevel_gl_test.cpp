@@ -1,6 +1,7 @@
 // The game's start-up level: the shipped package's start level loads from
-// the data of every scope, and the project's debug picture is drawn through
-// "camera1". The centre windmill is kept in the player's progress.
+// the data of every scope, the project's debug picture is drawn through
+// "camera1", and the level's crates and balls fall and come to rest. The
+// centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/debug/DebugOutline.h"
 #include "Tarnvale/debug/DebugShapes.h"
@@ -8,8 +9,12 @@
 #include "audio/SoundManager.h"
 #include "components/audio/SoundEvent.h"
 
+#include "Korrin/Korrin.h"
 #include "common/GLTestContext.h"
 #include "componentsystem/ComponentManager.h"
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
+#include "components/spatial/TickInterpolator.h"
 #include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
@@ -26,12 +31,15 @@
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/RenderContext.h"
 #include "platform/System.h"
+#include "ui/korred/GUIManager.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 using namespace KRN;
 
@@ -52,6 +60,8 @@ RenderManager* startEngine(KorrinGames::DefaultGame& game)
     PropertyManager::initTypes();
     Initializer::Initialize();
     ComponentManager::init();
+    game.initStructs();
+    Box2dManager::init();
     Singleton<PropertyReferenceManager>::instance()->init();
     Singleton<TaskManager>::instance()->init(64);
     RenderContext* window = Singleton<RenderContext>::instance();
@@ -69,6 +79,7 @@ void stopEngine(RenderManager* manager)
     Singleton<GameStateManager>::destroyInstance();
     Singleton<PackageManager>::instance()->clear();
     manager->shutdown();
+    Box2dManager::shutdown();
     Singleton<PropertyReferenceManager>::instance()->clear();
     Singleton<SoundManager>::instance()->shutdown();
 }
@@ -152,6 +163,46 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     EXPECT_NEAR(channel(32, 30, 0), 140, 2);
     EXPECT_NEAR(channel(32, 30, 1), 102, 2);
     EXPECT_NEAR(channel(32, 30, 2), 77, 2);
+
+    // Loaded without a message; every body has its shape.
+    EXPECT_TRUE(Singleton<GUIManager>::instance()->notifications().empty());
+    std::vector<Component*> bodies;
+    ComponentManager::getComponents(bodies, Box2dBody::_info.type);
+    std::vector<Box2dBody*> moving;
+    for (Component* c : bodies) {
+        auto* body = static_cast<Box2dBody*>(c);
+        EXPECT_NE(body->body()->GetFixtureList(), nullptr) << c->owner()->name().c_str();
+        if (body->bodyType() == b2_dynamicBody) {
+            moving.push_back(body);
+            EXPECT_NE(body->tickInterpolator(), nullptr) << c->owner()->name().c_str();
+        }
+    }
+    ASSERT_EQ(moving.size(), 8u);
+
+    // They fall, land on the floor and the ramp, and sleep within 20 s.
+    auto asleep = [&] {
+        return std::all_of(moving.begin(), moving.end(), [](const Box2dBody* b) { return !b->awake(); });
+    };
+    int tick = 0;
+    for (; tick < 20 * 180 && !asleep(); ++tick) {
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        if (tick % 3 == 2)
+            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    }
+    EXPECT_TRUE(asleep()) << "still moving after " << tick << " ticks";
+    EXPECT_GT(tick, 180); // they did fall first
+    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    for (const Box2dBody* body : moving) {
+        const Node* node = body->owner();
+        SCOPED_TRACE(node->name().c_str());
+        // Above the floor's top (-12.5) and between the walls.
+        EXPECT_GT(node->position().y, -12.5f);
+        EXPECT_LT(node->position().y, 0.0f);
+        EXPECT_GT(node->position().x, -27.0f);
+        EXPECT_LT(node->position().x, 27.0f);
+        EXPECT_NEAR(node->position().x, body->position().x, 1e-3f);
+    }
 
     gameStates->shutdown();
     stopEngine(manager);

@@ -81,3 +81,15 @@ TEST_F(GUIManagerTest, EditorSwitchIsAnnouncedAndPhysicsEditModeNeedsAPause)
     EXPECT_FALSE(toggle.seen);
     EXPECT_FALSE(gui.box2dEditModeActive());
 }
+
+TEST_F(GUIManagerTest, EditorModeIsKeptAndNoneIsIgnored)
+{
+    EXPECT_EQ(gui.mode(), Mode::None);
+    gui.setEditorMode(Mode::Animation);
+    EXPECT_EQ(gui.mode(), Mode::Animation);
+    gui.setEditorMode(Mode::None);
+    EXPECT_EQ(gui.mode(), Mode::Animation);
+    gui.setEditorMode(Mode::Joint);
+    EXPECT_EQ(gui.mode(), Mode::Joint);
+    EXPECT_EQ(int(Mode::Joint), 6);
+}
