@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the engine's default texture, the demo atlas image and the texture test fixtures.
+"""Writes the engine's default textures, the demo level's images and the texture test fixtures.
 
 Every image in the repository that this script names is made here, from
 nothing but the pixel values below: run it after changing one of them.
@@ -74,6 +74,70 @@ def fixtures(folder):
     ])
 
 
+def grid_2x2():
+    # 32 x 32, four 16 x 16 cells, the frames of a 2 x 2 grid in frame order
+    # (row by row from the top): red, green, blue, yellow.
+    colours = [[(255, 0, 0, 255), (0, 255, 0, 255)], [(0, 0, 255, 255), (255, 255, 0, 255)]]
+    return [[colours[y // 16][x // 16] for x in range(32)] for y in range(32)]
+
+
+def white():
+    return [[(255, 255, 255, 255)] * 4 for _ in range(4)]
+
+
+def tower():
+    # 16 x 48: a stone tower narrowing upwards, with a dark door at its foot.
+    clear, stone, dark = (0, 0, 0, 0), (150, 110, 80, 255), (60, 40, 30, 255)
+    rows = []
+    for y in range(48):
+        inset = 4 - (y * 4 // 47)  # 4 pixels in at the top, none at the foot
+        row = []
+        for x in range(16):
+            if x < inset or x >= 16 - inset:
+                row.append(clear)
+            elif y >= 38 and 6 <= x < 10:
+                row.append(dark)
+            else:
+                row.append(stone)
+        rows.append(row)
+    return rows
+
+
+def blades():
+    # 128 x 128, a 2 x 2 grid of 64 x 64 frames, each four sails crossed at
+    # the frame's centre in its own colour: white, light blue, pale yellow, rose.
+    colours = [(240, 240, 235, 255), (170, 210, 250, 255), (250, 235, 150, 255), (245, 170, 185, 255)]
+    clear = (0, 0, 0, 0)
+    rows = []
+    for y in range(128):
+        row = []
+        for x in range(128):
+            frame = (y // 64) * 2 + x // 64
+            fx, fy = x % 64, y % 64
+            sail = (28 <= fx < 36 and 2 <= fy < 62) or (28 <= fy < 36 and 2 <= fx < 62)
+            row.append(colours[frame] if sail else clear)
+        rows.append(row)
+    return rows
+
+
+def clouds():
+    # 64 x 32, soft white clouds on nothing; tiles seamlessly left to right.
+    import math
+    blobs = [(10, 16, 9), (24, 13, 8), (42, 19, 10), (56, 15, 7)]
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(64):
+            a = 0.0
+            for bx, by, r in blobs:
+                for shift in (-64, 0, 64):
+                    d = math.hypot(x - bx - shift, (y - by) * 1.6)
+                    a = max(a, 1.0 - d / r)
+            row.append((255, 255, 255, int(round(255 * min(1.0, max(0.0, a * 1.5))))))
+        rows.append(row)
+    return rows
+
+
 def demo_atlas():
     # Four 16 x 16 squares: red, green (top row), blue, white (bottom row),
     # the sprites of data/global/atlases/demo.xml.
@@ -83,5 +147,10 @@ def demo_atlas():
 
 if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "global", "textures", "default.png"), 64, 64, 4, default_texture())
+    write_png(os.path.join(ROOT, "data", "global", "textures", "grid2x2.png"), 32, 32, 4, grid_2x2())
+    write_png(os.path.join(ROOT, "data", "global", "textures", "white.png"), 4, 4, 4, white())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "atlases", "demo.png"), 32, 32, 4, demo_atlas())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "tower.png"), 16, 48, 4, tower())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "blades.png"), 128, 128, 4, blades())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "clouds.png"), 64, 32, 4, clouds())
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))

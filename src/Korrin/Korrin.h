@@ -119,10 +119,13 @@ public:
     // Reports one step to the observer; the level load reports its own.
     static void step(const char* label);
 
+    // The frame's first step: the clocks from System::getTime(). Drawing
+    // tests drive game time with it and an injected clock.
+    void advanceClocks();
+
 private:
     static void runStage(UpdateStage::Enum stage);
 
-    void advanceClocks();
     void runTicks();
     void updateFrozen();
 

@@ -279,7 +279,10 @@ public:
 
     static const Component::Def* defaultDef()
     {
-        static const Def defaults;
+        // Made afresh on each call: defaults may hold interned names, which
+        // a shut-down frees, and the engine may start again in one process.
+        static Def defaults;
+        defaults = Def();
         return &defaults;
     }
 

@@ -5,7 +5,7 @@
 
 #include "common/GLTestContext.h"
 #include "componentsystem/ComponentManager.h"
-#include "components/rendering/RenderBase2D.h"
+#include "components/rendering/SpriteRenderer.h"
 #include "core/Initializer.h"
 #include "graphics/RenderChain.h"
 #include "platform/OpenGL/Framebuffer.h"
@@ -20,66 +20,30 @@
 
 namespace KRN::Test {
 
-// Stands in for the sprite renderer of the rendering components: a textured
-// quad of its size, in its material and texture, on its layer, scaled.
-class SpriteRenderer : public RenderBase2D {
-    KRN_COMPONENT(SpriteRenderer, RenderBase2D, 0)
+// The post-processing sprite, counting the hooks the camera's renderer
+// calls around its draw.
+class CountingSprite : public SpriteRenderer {
+    KRN_COMPONENT(CountingSprite, SpriteRenderer, 0)
 public:
-    struct Def : RenderBase2D::Def {
-        std::string material;
-        std::string texture;
-        V2f size{0.0f, 0.0f};
-    };
-
-    static void declareProperties(ComponentProperties<SpriteRenderer>& p)
-    {
-        p.field("material", &SpriteRenderer::material, &Def::material);
-        p.field("texture", &SpriteRenderer::texture, &Def::texture);
-        p.field("size", &SpriteRenderer::size, &Def::size);
-    }
+    struct Def : SpriteRenderer::Def {};
 
     void onPreRender() override { ++preRenders; }
     void onPostRender() override { ++postRenders; }
 
+    // The sprite's part of a frame: its layer and transform refreshed, its
+    // face registered with itself as the face's owner.
     void registerQuad()
     {
-        const Material* m = Singleton<MaterialManager>::instance()->get(FixedSymbolize(material.c_str()));
-        const Texture* t = Singleton<TextureManager>::instance()->getIfLoaded(FixedSymbolize(texture.c_str()));
-        if (!m || !t || t->frameCount() == 0)
-            return;
-        RenderInfo& info = m_renderInfo;
-        info.mask = 0;
-        const uint32_t layer = owner()->effectiveLayer();
-        RenderMask::setMaskValue(info.mask, RenderMask::LayerId, layer);
-        RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
-        info.setMaterial(m);
-        info.setTexture(t->glTexture());
-        info.transform = owner()->transformation();
-        info.owner = this;
-        RenderManager* manager = Singleton<RenderManager>::instance();
-        RenderManager::RenderData* pool = manager->registerMask(info.mask, 0, 0);
-        const V2f* uv = t->frameCoordinates(0);
-        const V2f corners[4] = {{-size.x / 2, -size.y / 2}, {-size.x / 2, size.y / 2}, {size.x / 2, -size.y / 2},
-                                {size.x / 2, size.y / 2}};
-        float* out = nullptr;
-        manager->registerFace(RenderManager::AllCameras, info, &out, 4);
-        for (int i = 0; i < 4; ++i, out += pool->vertexSize) {
-            out[0] = corners[i].x;
-            out[1] = corners[i].y;
-            out[2] = Layer::depth(8.0f, layer);
-            out[3] = uv[i].x;
-            out[4] = uv[i].y;
-        }
+        renderInfo().owner = this;
+        ComponentManager::updateRenderComponents();
+        update(UpdateStage::FrameDraw);
     }
 
-    std::string material;
-    std::string texture;
-    V2f size{0.0f, 0.0f};
     int preRenders = 0;
     int postRenders = 0;
 };
 
-KRN_REGISTER_COMPONENT(SpriteRenderer)
+KRN_REGISTER_COMPONENT(CountingSprite)
 
 } // namespace KRN::Test
 
@@ -410,7 +374,7 @@ Node* startPostProcessing(RenderManager* manager, const std::vector<FixedSymbol>
         Node* node = NodeManager::create(name, FixedSymbol());
         node->fromDef(Node::defaultDef());
         node->updatePathName(false);
-        return node->addComponent(FixedSymbolize("SpriteRenderer")) ? node : nullptr;
+        return node->addComponent(FixedSymbolize("CountingSprite")) ? node : nullptr;
     };
     manager->setPostProcessingMaterials(materials);
     manager->setPostProcessingPath(path);
@@ -425,13 +389,13 @@ TEST_F(DrawingGL, PostProcessingRendersThroughTheFramebufferToTheScreen)
     Node* node = startPostProcessing(manager, {FixedSymbolize("textured")}, 0);
     ASSERT_NE(node, nullptr);
     ASSERT_NE(NodeManager::getNode(Symbolize("pp_KorrinDirectorsCam_0")), nullptr);
-    auto* sprite = node->getComponent<KRN::Test::SpriteRenderer>();
+    auto* sprite = node->getComponent<KRN::Test::CountingSprite>();
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(node->layer(), Layer::Camera1Fb0);
     EXPECT_EQ(node->scale(), V2f(1, -1));
-    EXPECT_EQ(sprite->material, "textured");
-    EXPECT_EQ(sprite->texture, "pp_camera1_0");
-    EXPECT_EQ(sprite->size, V2f(64, 64));
+    EXPECT_STREQ(sprite->material().c_str(), "textured");
+    EXPECT_STREQ(sprite->texture().c_str(), "pp_camera1_0");
+    EXPECT_EQ(sprite->size(), V2f(64, 64));
     Framebuffer* framebuffer = manager->renderChain()->framebuffer(manager->getCamera("camera1"));
     ASSERT_NE(framebuffer, nullptr);
 
@@ -491,7 +455,7 @@ TEST_F(DrawingGL, EachFrameStartsFromAClearedFramebufferWithPostProcessing)
     ASSERT_NE(loadCameras(), nullptr);
     Node* node = startPostProcessing(manager, {FixedSymbolize("textured")}, 0);
     ASSERT_NE(node, nullptr);
-    auto* sprite = node->getComponent<KRN::Test::SpriteRenderer>();
+    auto* sprite = node->getComponent<KRN::Test::CountingSprite>();
     box(V2f(-30, 2), V2f(-2, 30), Red, Layer::Main);
     sprite->registerQuad();
     drawFrame();
@@ -609,7 +573,7 @@ TEST_F(DrawingGL, PostProcessingPathOneDrawsTheInterfaceIntoTheFramebuffer)
     ASSERT_NE(loadCameras(), nullptr);
     Node* node = startPostProcessing(manager, {FixedSymbolize("textured"), FixedSymbolize("textured")}, 1);
     ASSERT_NE(node, nullptr);
-    auto* sprite = node->getComponent<KRN::Test::SpriteRenderer>();
+    auto* sprite = node->getComponent<KRN::Test::CountingSprite>();
     box(V2f(-30, 2), V2f(-2, 30), Red, Layer::Main);
     box(V2f(10, -20), V2f(20, -10), Blue, Layer::UI);
     sprite->registerQuad();
@@ -637,7 +601,7 @@ TEST_F(DrawingGL, PostProcessingMaterialGetsTheFramebufferSize)
     Node* node = startPostProcessing(manager, {FixedSymbolize("ppTextureSize")}, 0);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(*size.get()->parameter(FixedSymbolize("u_textureSize"))->valueAs<V2f>(), V2f(64, 48));
-    node->getComponent<KRN::Test::SpriteRenderer>()->registerQuad();
+    node->getComponent<KRN::Test::CountingSprite>()->registerQuad();
     drawFrame();
     EXPECT_EQ(at(32, 24), (Pixel{64, 48, 0, 255}));
 }
@@ -654,7 +618,7 @@ TEST_F(DrawingGL, OwnerHandleReachesTheShaderAsUId)
     ASSERT_NE(ids.get(), nullptr);
     ASSERT_NE(loadCameras(), nullptr);
     Node* node = nodeAt("owner", V2f(0, 0));
-    auto* owner = static_cast<KRN::Test::SpriteRenderer*>(node->addComponent(FixedSymbolize("SpriteRenderer")));
+    auto* owner = static_cast<KRN::Test::CountingSprite*>(node->addComponent(FixedSymbolize("CountingSprite")));
     ASSERT_NE(owner, nullptr);
     const uint32_t id = uint32_t(owner->handle.value());
     ASSERT_LT(id, 1u << 24);

@@ -49,6 +49,20 @@ TEST(StaticRegistration, PropertyDrivenLogicRegistersItsClassesAtStartUp)
     }
 }
 
+// Sizer adds no property of its own; its base's show the spatial family.
+TEST(StaticRegistration, SpatialBaseAndRenderersRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Spatial2d::Def.size", "Spatial2d.center", "RenderBase2D::Def.material", "RenderBase2D.alpha",
+          "SpriteRendererBase::Def.texture", "SpriteRendererBase.autoSize", "SpriteRenderer::Def.textureScale",
+          "MovingTextureRenderer::Def.speed", "GradientRenderer::Def.blendcolorBottom", "BitmapFontLabel::Def.text"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 // One saved property per other engine component class built so far.
 TEST(StaticRegistration, EngineComponentClassesRegisterTheirPropertiesAtStartUp)
 {
