@@ -117,6 +117,103 @@ std::vector<double> creak(double pitch, double seconds, uint32_t seed)
     return s;
 }
 
+
+// ---- Music: 120 beats a minute in 4/4, so a bar is two seconds and every
+// section is a whole number of bars long (the music chunks chain them on
+// the bar grid without a gap).
+
+constexpr double BarSeconds = 2.0;
+constexpr double Eighth = BarSeconds / 8.0;
+
+double midiFrequency(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+// A plucked note added at `start`: a few harmonics dying away; the note
+// stops at the end of the buffer, so a section never rings past its bars.
+void pluck(std::vector<double>& s, double start, int note, double level, double decay)
+{
+    const double f = midiFrequency(note);
+    const size_t from = size_t(start * Rate);
+    for (size_t i = from; i < s.size(); ++i) {
+        const double t = double(i - from) / Rate;
+        const double envelope = std::min(1.0, t / 0.004) * std::exp(-t * decay);
+        if (envelope < 1e-4 && t > 0.01)
+            break;
+        const double v = std::sin(2.0 * Pi * f * t) + 0.35 * std::sin(4.0 * Pi * f * t) + 0.12 * std::sin(6.0 * Pi * f * t);
+        s[i] += level * envelope * v;
+    }
+}
+
+struct Chord {
+    int root;       // bass note
+    int tones[3];   // the arpeggio's notes
+};
+
+// One bar per chord: a bass note on beats one and three, an eighth-note
+// arpeggio over it. `pattern` orders the arpeggio's steps.
+std::vector<double> section(const std::vector<Chord>& chords, const int (&pattern)[8], double level)
+{
+    std::vector<double> s = silence(BarSeconds * double(chords.size()));
+    for (size_t bar = 0; bar < chords.size(); ++bar) {
+        const double at = BarSeconds * double(bar);
+        const Chord& c = chords[bar];
+        pluck(s, at, c.root, 0.30 * level, 2.5);
+        pluck(s, at + BarSeconds / 2.0, c.root, 0.22 * level, 3.0);
+        for (int step = 0; step < 8; ++step) {
+            const int k = pattern[step];
+            const int note = c.tones[k % 3] + (k >= 3 ? 12 : 0);
+            pluck(s, at + Eighth * step, note, (step % 2 ? 0.10 : 0.14) * level, 7.0);
+        }
+    }
+    return s;
+}
+
+// Four bars each: A minor, F, C, G; then F, G, E minor, A minor.
+std::vector<double> loopA()
+{
+    const int up[8] = {0, 1, 2, 3, 2, 1, 0, 1};
+    return section({{45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}}, up, 1.0);
+}
+
+std::vector<double> loopB()
+{
+    const int wave[8] = {0, 2, 1, 3, 1, 2, 0, 4};
+    return section({{41, {57, 60, 65}}, {43, {55, 59, 62}}, {40, {55, 59, 64}}, {45, {57, 60, 64}}}, wave, 1.0);
+}
+
+// One bar rising into the first loop.
+std::vector<double> intro()
+{
+    const int rise[8] = {0, 1, 2, 3, 4, 5, 4, 5};
+    std::vector<double> s = section({{45, {57, 60, 64}}}, rise, 0.8);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] *= 0.4 + 0.6 * double(i) / double(s.size());
+    return s;
+}
+
+// Two bars: the closing chord, left to ring out.
+std::vector<double> outro()
+{
+    std::vector<double> s = silence(2.0 * BarSeconds);
+    pluck(s, 0.0, 45, 0.32, 1.2);
+    const int chord[4] = {57, 60, 64, 69};
+    for (int k = 0; k < 4; ++k)
+        pluck(s, 0.06 * k, chord[k], 0.12, 1.0);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] *= 1.0 - double(i) / double(s.size());
+    return s;
+}
+
+// The bar tick: a short, high click.
+std::vector<double> tick()
+{
+    std::vector<double> s = silence(0.04);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = double(i) / Rate;
+        s[i] = 0.5 * std::exp(-t * 120.0) * std::sin(2.0 * Pi * 2400.0 * t);
+    }
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,5 +229,10 @@ int main(int argc, char** argv)
     ok = save(project + "creak1.wav", creak(95.0, 0.45, 1)) && ok;
     ok = save(project + "creak2.wav", creak(120.0, 0.35, 2)) && ok;
     ok = save(project + "creak3.wav", creak(80.0, 0.55, 3)) && ok;
+    ok = save(project + "musicIntro.ogg", intro()) && ok;
+    ok = save(project + "musicLoopA.ogg", loopA()) && ok;
+    ok = save(project + "musicLoopB.ogg", loopB()) && ok;
+    ok = save(project + "musicOutro.ogg", outro()) && ok;
+    ok = save(project + "tick.wav", tick()) && ok;
     return ok ? 0 : 1;
 }

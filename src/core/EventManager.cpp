@@ -119,6 +119,17 @@ EventHandle EventManager::getEventHandle(Symbol name)
     return EventHandle{name, m_events.find(name)->second.serial};
 }
 
+void EventManager::unbind(const void* subscriber, Symbol* bound)
+{
+    if (bound->empty())
+        return;
+    if (Event* old = findEvent(*bound)) {
+        old->disconnect(subscriber);
+        removeSubscriber(subscriber, old);
+    }
+    *bound = Symbol();
+}
+
 Event* EventManager::resolve(const EventHandle& handle) const
 {
     if (handle.empty())

@@ -96,6 +96,28 @@ public:
     void unsubscribeAll(void* subscriber);
     void unsubscribeAll(void* subscriber, const char* text);
 
+    // One handler of a subscriber that follows a changing event name: drops
+    // the connection to the event whose full name *bound holds, then
+    // connects Method to `event` as seen from node and records it. *bound
+    // takes the new full name, or stays empty when nothing was connected.
+    template <class C, void (C::*Method)(void*)>
+    void rebind(C* subscriber, Node* node, Symbol* bound, Symbol event)
+    {
+        unbind(subscriber, bound);
+        if (event.empty())
+            return;
+        const Symbol name = createEventName(node, event.c_str());
+        Event* signal = getEvent(name);
+        if (!signal)
+            return;
+        signal->template connectMethod<C, Method>(subscriber);
+        addSubscriber(subscriber, signal);
+        *bound = name;
+    }
+    // Disconnects the subscriber from the event whose full name *bound holds
+    // and drops the record (nothing when the event is gone); clears *bound.
+    void unbind(const void* subscriber, Symbol* bound);
+
     // Disconnects and deletes every event and forgets every record.
     void clear();
     void shutdown() { clear(); }

@@ -6,6 +6,7 @@ namespace KRN::AudioRealTime {
 
 namespace {
 Source g_source = nullptr;
+Source g_stepSource = nullptr;
 } // namespace
 
 double now()
@@ -16,5 +17,14 @@ double now()
 }
 
 void setSource(Source source) { g_source = source; }
+
+double gameStep()
+{
+    if (g_stepSource)
+        return g_stepSource();
+    return Singleton<Korrin>::exists() ? the<Korrin>()->dt() : 0.0;
+}
+
+void setStepSource(Source source) { g_stepSource = source; }
 
 } // namespace KRN::AudioRealTime

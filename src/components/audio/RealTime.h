@@ -10,4 +10,9 @@ double now();
 using Source = double (*)();
 void setSource(Source source);
 
+// The frame's game time step (time scale times the clamped real step; 0
+// while paused), as music fades use it. Replaceable like now().
+double gameStep();
+void setStepSource(Source source);
+
 } // namespace KRN::AudioRealTime

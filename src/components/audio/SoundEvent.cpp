@@ -139,25 +139,10 @@ Sound* SoundEvent::resource()
 void SoundEvent::bind(Symbol* bound, Symbol name, bool play)
 {
     EventManager* events = the<EventManager>();
-    if (!bound->empty()) {
-        if (Event* old = events->findEvent(*bound)) {
-            old->disconnect(this);
-            events->removeSubscriber(this, old);
-        }
-        *bound = Symbol();
-    }
-    if (name.empty())
-        return;
-    const Symbol full = events->createEventName(owner(), name.c_str());
-    Event* event = events->getEvent(full);
-    if (!event)
-        return;
     if (play)
-        event->connectMethod<SoundEvent, &SoundEvent::onPlay>(this);
+        events->rebind<SoundEvent, &SoundEvent::onPlay>(this, owner(), bound, name);
     else
-        event->connectMethod<SoundEvent, &SoundEvent::onStop>(this);
-    events->addSubscriber(this, event);
-    *bound = full;
+        events->rebind<SoundEvent, &SoundEvent::onStop>(this, owner(), bound, name);
 }
 
 void SoundEvent::setPlayEvent(Symbol name)

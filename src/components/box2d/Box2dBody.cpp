@@ -190,7 +190,8 @@ void Box2dBody::deInit()
         Box2dManager::destroyBody(m_body);
     m_body = nullptr;
     m_tickInterpolator = PoolHandle();
-    m_preSolveEvent = m_postSolveEvent = nullptr;
+    setUsePreSolveEvent(false);
+    setUsePostSolveEvent(false);
     Component::deInit();
 }
 
@@ -715,6 +716,8 @@ u16 Box2dBody::uniqueCollisionGroup() const
 
 void Box2dBody::setUsePreSolveEvent(bool on)
 {
+    if (on != m_usePreSolveEvent)
+        s_preSolveUsers += on ? 1 : -1;
     m_usePreSolveEvent = on;
     m_preSolveEvent =
         on && owner() ? Singleton<EventManager>::instance()->getEvent(owner(), "onPreSolveCollision") : nullptr;
@@ -722,6 +725,8 @@ void Box2dBody::setUsePreSolveEvent(bool on)
 
 void Box2dBody::setUsePostSolveEvent(bool on)
 {
+    if (on != m_usePostSolveEvent)
+        s_postSolveUsers += on ? 1 : -1;
     m_usePostSolveEvent = on;
     m_postSolveEvent =
         on && owner() ? Singleton<EventManager>::instance()->getEvent(owner(), "onPostSolveCollision") : nullptr;

@@ -154,6 +154,10 @@ public:
     // The node events the listener sends, or null while switched off.
     Event* preSolveEvent() const { return m_preSolveEvent; }
     Event* postSolveEvent() const { return m_postSolveEvent; }
+    // Whether any body has the event switched on: with none, the listener
+    // leaves the bodies of a contact untouched.
+    static bool anyPreSolveEvent() { return s_preSolveUsers > 0; }
+    static bool anyPostSolveEvent() { return s_postSolveUsers > 0; }
 
     // ---- Settings
     float mass() const;
@@ -214,6 +218,9 @@ private:
     float m_savedGravityScale = 1.0f;
     u16 m_collisionGroup = 0;
     u32 m_collisionGroupEpoch = 0;
+
+    static inline int s_preSolveUsers = 0;
+    static inline int s_postSolveUsers = 0;
 };
 
 } // namespace KRN

@@ -43,8 +43,10 @@ void sendSolveEvent(b2Contact* contact, b2Fixture* own, b2Fixture* other, BodyEv
 
 void sendContactEvent(b2Contact* contact, b2Fixture* own, b2Fixture* other, FixtureEvent which)
 {
+    if (!which)
+        return;
     Box2dFixture* component = fixtureComponent(own);
-    Event* event = component && which ? which(component) : nullptr;
+    Event* event = component ? which(component) : nullptr;
     if (!event)
         return;
     Box2dContact record;
@@ -75,6 +77,8 @@ void Box2dListener::setAllowedCategories(b2Fixture* fixture, u16 allowed)
 u16 Box2dListener::allowedCategories(const b2Fixture* fixture)
 {
     const auto& table = allowedTable();
+    if (table.empty())
+        return AllCategories;
     auto it = table.find(fixture);
     return it == table.end() ? AllCategories : it->second;
 }
@@ -114,12 +118,16 @@ void Box2dListener::EndContact(b2Contact* contact)
 
 void Box2dListener::PreSolve(b2Contact* contact, const b2Manifold*)
 {
+    if (!Box2dBody::anyPreSolveEvent())
+        return;
     sendSolveEvent(contact, contact->GetFixtureA(), contact->GetFixtureB(), &Box2dBody::preSolveEvent, nullptr);
     sendSolveEvent(contact, contact->GetFixtureB(), contact->GetFixtureA(), &Box2dBody::preSolveEvent, nullptr);
 }
 
 void Box2dListener::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse)
 {
+    if (!Box2dBody::anyPostSolveEvent())
+        return;
     sendSolveEvent(contact, contact->GetFixtureA(), contact->GetFixtureB(), &Box2dBody::postSolveEvent, impulse);
     sendSolveEvent(contact, contact->GetFixtureB(), contact->GetFixtureA(), &Box2dBody::postSolveEvent, impulse);
 }

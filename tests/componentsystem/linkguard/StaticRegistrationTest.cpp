@@ -43,7 +43,8 @@ TEST(StaticRegistration, PropertyDrivenLogicRegistersItsClassesAtStartUp)
          {"OnEvent::Def.event", "OnEvent::Def.deactivateable", "OnEvent.trigger", "EventPropertyBase::Def.path",
           "EventProperty::Def.value", "EventPropertyTransfer::Def.sourcePath", "EventPropertyF32::Def.value",
           "EventPropertyBodyType::Def.value", "EventPropertyBool::Def.negateEvent",
-          "EventPropertyV2f::Def.angleVariance", "LinkProperties::Def.sourcePath", "MapPropertiesF32::Def.from"}) {
+          "EventPropertyV2f::Def.angleVariance", "LinkProperties::Def.sourcePath", "MapPropertiesF32::Def.from",
+          "MarkovChainComponent::Def.weights"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
@@ -82,7 +83,10 @@ TEST(StaticRegistration, TheSoundComponentsRegisterTheirClassesAtStartUp)
          {"SoundEvent::Def.sound", "SoundEvent::Def.linkedSoundName", "SoundEvent.playAt", "SoundEventMux::Def.soundPool",
           "SoundPositioner::Def.manualPosition", "DynamicSound::Def.parameterRange",
           "CollisionSound::Def.collisionEventComponent", "PropertyBasedSound::Def.path", "ReverbEffect::Def.wetLevel",
-          "FadeGroupVolume::Def.duration", "MuteChannelGroup::Def.activeInPause"}) {
+          "FadeGroupVolume::Def.duration", "MuteChannelGroup::Def.activeInPause", "MusicManager.bpm",
+          "MusicManager.beatsPerBar", "MusicChunk::Def.loops", "MusicChunk.isPlaying",
+          "MusicChunkFaded::Def.fadeDuration", "MusicChunkTransitioned::Def.transitionsLength",
+          "ConfigureMusicManager::Def.autoApply"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

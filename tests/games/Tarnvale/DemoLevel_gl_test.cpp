@@ -6,7 +6,10 @@
 #include "Tarnvale/debug/DebugOutline.h"
 #include "Tarnvale/debug/DebugShapes.h"
 #include "Tarnvale/debug/Spinner.h"
+#include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
+#include "components/audio/ChannelGroupEffects.h"
+#include "components/audio/MusicChunkTransitioned.h"
 #include "components/audio/SoundEvent.h"
 
 #include "Korrin/Korrin.h"
@@ -71,6 +74,7 @@ RenderManager* startEngine(KorrinGames::DefaultGame& game)
     manager->init();
     SoundManager::setOutput(Mixer::OutputKind::Offline);
     Singleton<SoundManager>::instance()->init();
+    Singleton<MusicManager>::instance()->init();
     return manager;
 }
 
@@ -130,6 +134,37 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     EXPECT_TRUE(playing("millCreaks", "creak"));
     EXPECT_NE(sounds->getChannelGroup(FindSymbol("millCreaks.positional")), nullptr);
     EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill"))->scale(), V2f(2.0f, 2.0f));
+    // The blades' speed sets the wind's volume (-2 on the range 0 to -3 maps
+    // to two thirds of 0.15 to 0.5); the chime rings in a hall.
+    const auto* wind = static_cast<const SoundEvent*>(
+        NodeManager::getNode(Symbolize("wind"))->getComponentByType(SoundEvent::_info.type, false));
+    EXPECT_NEAR(wind->volume(), 0.15f + 0.35f * 2.0f / 3.0f, 1e-5f);
+    const auto* hall = NodeManager::getNode(Symbolize("chime"))->getComponent<ReverbEffect>();
+    ASSERT_NE(hall, nullptr);
+    EXPECT_TRUE(hall->live());
+
+    // The music: every section is whole bars of 120 bpm in 4/4; the intro
+    // waits for the first bar line, and each bar line plays the tick.
+    for (auto [name, bars] : {std::pair{"musicIntro", 1}, {"musicLoopA", 4}, {"musicLoopB", 4}, {"musicOutro", 2}}) {
+        const Sound* section = sounds->getIfLoaded(FixedSymbolize(name));
+        ASSERT_NE(section, nullptr) << name;
+        EXPECT_EQ(section->data()->lengthFrames(), u64(bars) * 88200u) << name;
+    }
+    auto* music = NodeManager::getNode(Symbolize("music"))->getComponent<MusicChunkTransitioned>();
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(music->started());
+    EXPECT_EQ(music->scheduledChunk(), &music->intro());
+    MusicManager* clock = Singleton<MusicManager>::instance();
+    EXPECT_EQ(music->nextChunkClock(), clock->nextBarClock());
+    EXPECT_FALSE(playing("music", "tick"));
+    std::vector<float> block(2 * 88200);
+    sounds->system()->mix(block.data(), uint32_t(music->nextChunkClock() - sounds->getDSPClock()));
+    sounds->update();
+    clock->update();
+    ComponentManager::updateComponents(UpdateStage::PostSound);
+    EXPECT_TRUE(playing("music", "tick"));
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_TRUE(music->looping());
 
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);

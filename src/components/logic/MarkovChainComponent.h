@@ -1,0 +1,35 @@
+#pragma once
+
+#include "componentsystem/ComponentClass.h"
+#include "math/MarkovChain.h"
+
+#include <vector>
+
+namespace KRN {
+
+// Holds one Markov chain built from "weights" (row by row; k weights make
+// the smallest n x n table that holds them). Other components of the node
+// find it by type and name and draw from its chain (music chunks choose
+// their loops so). Level logic that steps and reads the chain by property
+// path comes with the logic utilities.
+class MarkovChainComponent : public Component {
+    KRN_COMPONENT(MarkovChainComponent, Component, 0)
+public:
+    struct Def : Component::Def {
+        std::vector<float> weights{1.0f};
+    };
+
+    static void declareProperties(ComponentProperties<MarkovChainComponent>& p);
+
+    // The full square table, row by row.
+    std::vector<float> weights() const { return m_chain.getWeights(); }
+    void setWeights(std::vector<float> weights) { m_chain.setWeights(weights); }
+
+    MarkovChain& chain() { return m_chain; }
+    const MarkovChain& chain() const { return m_chain; }
+
+private:
+    MarkovChain m_chain;
+};
+
+} // namespace KRN
