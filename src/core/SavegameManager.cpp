@@ -169,7 +169,7 @@ bool SavegameManager::loadProgress()
     return true;
 }
 
-FixedSymbol SavegameManager::loadCheckpoint() const { return the<UniqueObjectManager>()->checkpoint(); }
+FixedSymbol SavegameManager::loadCheckpoint() const { return the<UniqueObjectManager>()->checkpoint().level; }
 
 void SavegameManager::levelLoaded()
 {

@@ -85,7 +85,13 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
     }
     // The demo level loads at start-up, and its data gives no message.
     EXPECT_EQ(loaded, 1u) << game.logText();
-    const std::string log = game.logText();
+    // A first start has no unique-objects file yet: that line is the
+    // player's, not the data's.
+    std::string log;
+    for (const std::string& line : KRN::Test::readLines(game.log))
+        if (line.find("user.uo.xml'") == std::string::npos)
+            log += line + "\n";
+    log += KRN::Test::readFile(game.errors);
     for (const char* message : {"missing template", "well-formed", "skipping missing file", "is skipped",
                                 "not a plain file name", "FATAL"})
         EXPECT_EQ(log.find(message), std::string::npos) << message << "\n" << log;

@@ -69,7 +69,14 @@ TEST(StaticRegistration, EngineComponentClassesRegisterTheirPropertiesAtStartUp)
 {
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
-    for (const char* full : {"RenderBase2D::Def.layerZ", "SaveProgressOnEvent.event", "SaveProgressOnEvent::Def.event"}) {
+    for (const char* full : {"RenderBase2D::Def.layerZ", "SaveProgressOnEvent.event", "SaveProgressOnEvent::Def.event",
+                             "UniqueObject::Def.originalPath", "UniqueObjectQuery::Def.ignoreLevel", "UniqueObjectQuery.isStored",
+                             "UniqueObjectContainer::Def.capacity", "UniqueObjectContainer.full",
+                             "PurgeUniqueObjectContainerOnEvent::Def.event",
+                             "ShowUniqueObjectContainerRenderersOnEvent::Def.lightupNodes",
+                             "ShowUniqueObjectContainerRenderersOnEvent.pulse", "DispenseUniqueObjectOnEvent::Def.templateName",
+                             "DispenseUniqueObjectOnEvent.count", "PurgeUniqueObjectsOnEvent::Def.event",
+                             "ActivateCheckpointOnEvent::Def.event"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

@@ -229,7 +229,7 @@ TEST_F(Saves, EachSaveBacksUpTheFilesBeforeRewritingThemAndDropsTemporaryLeftove
     EXPECT_EQ(readFile(syncFolder() + "backup/user.alpha.sync.xml"), first);
     EXPECT_NE(readFile(userFile("alpha.sync.xml")), first);
     EXPECT_FALSE(fs::exists(userFile("uo.xml.tmp")));
-    EXPECT_EQ(filesIn(syncFolder() + "backup"), std::vector<std::string>{"user.alpha.sync.xml"});
+    EXPECT_EQ(filesIn(syncFolder() + "backup"), (std::vector<std::string>{"user.alpha.sync.xml", "user.uo.xml"}));
 }
 
 TEST_F(Saves, AWriteThatFailsMakesTheSaveFalseAndKeepsTheOldFile)
@@ -386,6 +386,8 @@ TEST_F(Saves, FilesSurviveAProcessKilledAtAnyMomentWhileSaving)
                     << "round " << round << ": " << folder << name << "\n" << readFile(folder + name);
                 const TiXmlElement* root = document.FirstChildElement("root");
                 ASSERT_NE(root, nullptr) << folder << name;
+                if (name == "user.uo.xml")
+                    continue; // no unique objects in this level
                 const TiXmlElement* first = root->FirstChildElement("node");
                 ASSERT_NE(first, nullptr) << folder << name;
                 EXPECT_NE(first->Attribute("position"), nullptr) << folder << name;

@@ -5,12 +5,17 @@
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/debug/DebugOutline.h"
 #include "Tarnvale/debug/DebugShapes.h"
+#include "Tarnvale/debug/ShardCourier.h"
 #include "Tarnvale/debug/Spinner.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
 #include "components/audio/ChannelGroupEffects.h"
 #include "components/audio/MusicChunkTransitioned.h"
 #include "components/audio/SoundEvent.h"
+#include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
+#include "components/logic/UniqueObject.h"
+#include "components/rendering/RenderBase2D.h"
+#include "components/logic/UniqueObjectContainer.h"
 
 #include "Korrin/Korrin.h"
 #include "common/GLTestContext.h"
@@ -27,6 +32,7 @@
 #include "core/SceneManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
@@ -286,6 +292,84 @@ TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
     EXPECT_FALSE(blades()->loadedFromDump());
 
     gameStates->shutdown();
+    Singleton<SavegameManager>::destroyInstance();
+    stopEngine(manager);
+}
+
+TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+
+    SavegameManager* saves = Singleton<SavegameManager>::instance();
+    saves->setUser(FixedSymbolize(System::username().c_str()));
+    UniqueObjectManager* registry = Singleton<UniqueObjectManager>::instance();
+    registry->reset();
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    auto startGame = [&] {
+        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+        gameStates->setGame(&game);
+        gameStates->init();
+        gameStates->loadGameStates();
+        gameStates->changeState(gameStates->defaultState());
+        return gameStates;
+    };
+    auto pedestal = [] { return NodeManager::getNode(Symbolize("pedestal")); };
+    // "1" for a lit lamp, "0" for a dark one, in display order.
+    auto lamps = [&] {
+        std::string lit;
+        auto* display = pedestal()->getComponent<ShowUniqueObjectContainerRenderersOnEvent>();
+        for (RenderBase2D* r : display->lightupRenderers())
+            lit += r->blendColor().a == 1.0f ? "1" : r->blendColor().a == 0.0f ? "0" : "?";
+        return lit;
+    };
+    auto shardsInTheLevel = [] {
+        std::vector<Component*> objects;
+        ComponentManager::getComponents(objects, UniqueObject::_info.type);
+        int n = 0;
+        for (Component* c : objects)
+            n += static_cast<UniqueObject*>(c)->templateName() == FindFixedSymbol("shard");
+        return n;
+    };
+
+    GameStateManager* gameStates = startGame();
+    ASSERT_NE(pedestal(), nullptr);
+    auto* container = pedestal()->getComponent<UniqueObjectContainer>();
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->capacity(), 5u);
+    EXPECT_EQ(shardsInTheLevel(), 3);
+    EXPECT_EQ(lamps(), "00000");
+    // The checkpoint is taken as the level starts.
+    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Level.demo"));
+    EXPECT_EQ(registry->checkpoint().path, FixedSymbolize("checkpoint"));
+
+    auto* courier = pedestal()->getComponent<KorrinGames::ShardCourier>();
+    ASSERT_NE(courier, nullptr);
+    ASSERT_NE(courier->deliver(), nullptr);
+    ASSERT_NE(courier->deliver(), nullptr);
+    Singleton<TaskManager>::instance()->update();
+    EXPECT_EQ(container->numStoredObjects(), 2u);
+    EXPECT_EQ(shardsInTheLevel(), 1);
+    EXPECT_EQ(lamps(), "11000");
+    gameStates->onQuit();
+    gameStates->shutdown();
+    Singleton<GameStateManager>::destroyInstance();
+
+    // A new run reads the player's records again.
+    registry->reset();
+    ASSERT_TRUE(saves->loadProgress());
+    gameStates = startGame();
+    ASSERT_NE(pedestal(), nullptr);
+    EXPECT_EQ(pedestal()->getComponent<UniqueObjectContainer>()->numStoredObjects(), 2u);
+    EXPECT_EQ(shardsInTheLevel(), 1);
+    EXPECT_EQ(lamps(), "11000");
+
+    gameStates->shutdown();
+    registry->reset();
     Singleton<SavegameManager>::destroyInstance();
     stopEngine(manager);
 }

@@ -1,0 +1,19 @@
+#include "components/logic/ActivateCheckpointOnEvent.h"
+
+#include "components/logic/UniqueObject.h"
+#include "core/Node.h"
+#include "core/SavegameManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
+
+namespace KRN {
+
+void ActivateCheckpointOnEvent::onEvent(void*)
+{
+    if (UniqueObject* object = owner()->getComponent<UniqueObject>())
+        the<UniqueObjectManager>()->setCheckpoint(object->info());
+    the<SavegameManager>()->saveProgress(nullptr);
+}
+
+KRN_REGISTER_COMPONENT(ActivateCheckpointOnEvent)
+
+} // namespace KRN

@@ -1,0 +1,17 @@
+#include "components/logic/PurgeUniqueObjectContainerOnEvent.h"
+
+#include "components/logic/UniqueObject.h"
+#include "core/Node.h"
+#include "core/gameManagement/UniqueObjectManager.h"
+
+namespace KRN {
+
+void PurgeUniqueObjectContainerOnEvent::onEvent(void*)
+{
+    if (UniqueObject* object = owner()->getComponent<UniqueObject>())
+        the<UniqueObjectManager>()->purgeTemplateObjects(object->info());
+}
+
+KRN_REGISTER_COMPONENT(PurgeUniqueObjectContainerOnEvent)
+
+} // namespace KRN
