@@ -17,6 +17,9 @@ namespace KRN::Fuzz {
 namespace {
 
 std::string bundle() { return workFolder() + "/bundle"; }
+// The user package lies apart from the application's folders, as a
+// downloaded package does.
+std::string package() { return workFolder() + "/package"; }
 
 std::unique_ptr<LevelState>& levelState()
 {
@@ -35,8 +38,9 @@ void startEngine()
     }
     started = true;
     std::filesystem::create_directories(bundle() + "/data/Tarnvale");
-    std::filesystem::create_directories(bundle() + "/data/global");
-    Test::startLevelEngine(bundle());
+    std::filesystem::create_directories(package() + "/data/Tarnvale");
+    std::filesystem::create_directories(package() + "/data/global");
+    Test::startLevelEngine(bundle(), package());
     levelState() = std::make_unique<LevelState>(std::vector<FixedSymbol>{});
     levelState()->setLevelName(FixedSymbolize("alpha"));
 }
@@ -44,13 +48,16 @@ void startEngine()
 std::string dataPath(const std::string& relative)
 {
     if (relative.rfind("global/", 0) == 0)
-        return bundle() + "/data/" + relative;
-    return bundle() + "/data/Tarnvale/" + relative;
+        return package() + "/data/" + relative;
+    return package() + "/data/Tarnvale/" + relative;
 }
+
+std::string applicationPath(const std::string& relative) { return bundle() + "/data/Tarnvale/" + relative; }
 
 void writeData(const std::string& relative, const std::string& content)
 {
-    const std::filesystem::path path = dataPath(relative);
+    const std::filesystem::path path =
+        relative.rfind("application/", 0) == 0 ? applicationPath(relative.substr(12)) : dataPath(relative);
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -59,8 +66,8 @@ void clearData()
 {
     std::error_code ec;
     for (const char* folder : {"/data/Tarnvale", "/data/global"}) {
-        std::filesystem::remove_all(bundle() + folder, ec);
-        std::filesystem::create_directories(bundle() + folder, ec);
+        std::filesystem::remove_all(package() + folder, ec);
+        std::filesystem::create_directories(package() + folder, ec);
     }
 }
 

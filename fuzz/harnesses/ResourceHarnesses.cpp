@@ -22,7 +22,8 @@ namespace {
 std::string runStrings(const uint8_t* data, size_t size)
 {
     startEngine();
-    writeData("languages/Fuzz.strings", std::string(reinterpret_cast<const char*>(data), size));
+    // Strings files come with the application; a package cannot bring its own.
+    writeData("application/languages/Fuzz.strings", std::string(reinterpret_cast<const char*>(data), size));
     LanguageManager* languages = Singleton<LanguageManager>::instance();
     Language::Def def;
     if (Language* language = languages->load(FixedSymbolize("Fuzz"), &def)) {
@@ -71,10 +72,10 @@ std::string runAtlas(const uint8_t* data, size_t size)
 // the bundle file.
 std::string savedAnimations()
 {
-    return printedRoot([](TiXmlElement* root) {
-               Singleton<AnimationManager>::instance()->saveToXml(root, SceneManager::levelScope());
-           }) +
-           "--- bundle\n" + readFileBytes(dataPath("animations/b.xml"));
+    std::string saved = printedRoot([](TiXmlElement* root) {
+        Singleton<AnimationManager>::instance()->saveToXml(root, SceneManager::levelScope());
+    });
+    return saved + "--- bundle\n" + readFileBytes(dataPath("animations/b.xml"));
 }
 
 // Part one is the level's resource file, part two the bundle "b".

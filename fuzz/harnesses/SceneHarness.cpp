@@ -12,6 +12,8 @@
 
 #include <tinyxml.h>
 
+#include <regex>
+
 namespace KRN::Fuzz {
 
 // A component with saved fields of many kinds.
@@ -63,7 +65,13 @@ std::string describeConfiguration()
     });
 }
 
-std::string describeLevel() { return Test::describeTree() + describeConfiguration(); }
+// A node without a name is named by its handle, which another load gives
+// another generation: such names are left out of the comparison.
+std::string describeLevel()
+{
+    static const std::regex handleName("(^|[ .])[0-9]{9,}(?=[ .])");
+    return std::regex_replace(Test::describeTree(), handleName, "$1#") + describeConfiguration();
+}
 
 // Whether the engine could have read the file: well-formed, with a root element.
 bool readable(const std::string& content)

@@ -513,7 +513,16 @@ void Korrin::setFrozen(bool frozen)
     emitGlobal("frozenToggled", this);
 }
 
-void Korrin::setTimeScale(float scale) { m_timeScale = std::max(0.0f, scale); }
+void Korrin::setTimeScale(float scale)
+{
+    // Not a number, negative or infinite, game time would stand still or
+    // leap: the default instead, and say so.
+    if (!std::isfinite(scale) || scale < 0.0f) {
+        KRN_LOG("timeScale %f is no time scale; using 1.0", double(scale));
+        scale = 1.0f;
+    }
+    m_timeScale = scale;
+}
 
 void Korrin::setTimeScaleFactor(float factor) { m_timeScaleFactor = std::min(m_timeScaleFactor, factor); }
 

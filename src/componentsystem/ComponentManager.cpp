@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace KRN {
 
@@ -203,11 +204,39 @@ void ComponentManager::setRendererRefresh(RendererRefresh refresh) { registry().
 
 // ---- Components
 
+namespace {
+
+struct FullPools {
+    bool refuse = false;
+    std::set<u32> reported;
+};
+
+FullPools& fullPools()
+{
+    static FullPools instance;
+    return instance;
+}
+
+} // namespace
+
+void ComponentManager::setRefuseWhenFull(bool refuse)
+{
+    fullPools().refuse = refuse;
+    fullPools().reported.clear();
+}
+
 Component* ComponentManager::allocate(u32 type, PoolHandle node, std::vector<Component*>&, void* data)
 {
     ComponentPoolBase* p = pool(type);
     if (!p) {
         KRN_LOG("ComponentManager: no pool for type %u (%s)", type, getNameSafe(type));
+        return nullptr;
+    }
+    FullPools& full = fullPools();
+    if (full.refuse && p->count() >= p->size()) {
+        if (full.reported.insert(type).second)
+            KRN_LOG("More %s components than the level's statistics make room for (%u): the rest are left out",
+                    getNameSafe(type), p->size());
         return nullptr;
     }
     return p->allocate(data, NodeManager::getNode(node));

@@ -67,6 +67,11 @@ public:
     static void setActive(u32 type, bool active);
     // Every pool gets max(100, 2 x its saved maximum) slots; delayed windows restart.
     static void recreatePools();
+    // What a full pool does with one more component: content of a user
+    // package is refused with a message (once per class and level) and the
+    // component is not made; shipped data, which its statistics size, stops
+    // the game. The level load sets it from the active package.
+    static void setRefuseWhenFull(bool refuse);
     // Refreshes the renderers (classes derived from "RenderBase2D") whose
     // node changed since the last node-manager update, through the refresh
     // function the renderer base installs.

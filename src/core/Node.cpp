@@ -1310,6 +1310,8 @@ void Node::loadFromXml(const TiXmlElement* element, FixedSymbol scope)
     for (const TiXmlElement* child = element->FirstChildElement("node"); child;
          child = child->NextSiblingElement("node")) {
         Node* node = NodeManager::create(child->Attribute("name"), scope);
+        if (!node)
+            break; // the node pool is full
         addChild(node->handle);
         node->loadFromXml(child, scope);
     }

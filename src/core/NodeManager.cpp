@@ -11,6 +11,7 @@
 #include "core/NodeTemplate.h"
 #include "core/TemplateManager.h"
 #include "input/MappingManager.h"
+#include "platform/Logger.h"
 #include "ui/korred/GUIManager.h"
 
 #include <tinyxml.h>
@@ -34,6 +35,8 @@ struct QueuedDestruction {
 
 struct NodeState {
     ObjectPool<Node> pool;
+    bool refuseWhenFull = false;
+    bool reportedFull = false;
     GenerationCounter generation;
     std::map<Symbol, Node*> names;
     std::vector<Node*> orderedRoots;
@@ -158,9 +161,21 @@ void NodeManager::initScene(unsigned int n)
 
 // ---- Creation
 
+void NodeManager::setRefuseWhenFull(bool refuse)
+{
+    state().refuseWhenFull = refuse;
+    state().reportedFull = false;
+}
+
 Node* NodeManager::create(const char* name, FixedSymbol scope)
 {
     NodeState& s = state();
+    if (s.refuseWhenFull && s.pool.count() >= s.pool.size()) {
+        if (!s.reportedFull)
+            KRN_LOG("More nodes than the node pool holds (%u): the rest are left out", s.pool.size());
+        s.reportedFull = true;
+        return nullptr;
+    }
     Node* node = s.pool.allocate(s.generation);
     node->create(node->handle, name, scope);
     return node;
@@ -171,7 +186,8 @@ Node* NodeManager::createFromXml(const TiXmlElement* element, FixedSymbol scope)
     if (!element)
         return nullptr;
     Node* node = create(element->Attribute("name"), scope);
-    node->loadFromXml(element, scope);
+    if (node)
+        node->loadFromXml(element, scope);
     return node;
 }
 
@@ -187,7 +203,8 @@ Node* NodeManager::createFromTemplate(const char* templateName, const char* name
         return nullptr;
     }
     Node* node = create(name, scope);
-    nodeTemplate->loadObject(node, nullptr, scope);
+    if (node)
+        nodeTemplate->loadObject(node, nullptr, scope);
     return node;
 }
 

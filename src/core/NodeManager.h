@@ -44,12 +44,18 @@ public:
     // the editor's "onBox2dEditModeToggled" and gives the input mappings
     // their way to nodes (NodeMappingTargets) unless they have one.
     static void initScene(unsigned int n);
+    // What a full node pool does with one more node: a user package's level
+    // is refused with a message (once per level) and the node is not made;
+    // shipped data stops the game. The level load sets it from the active
+    // package.
+    static void setRefuseWhenFull(bool refuse);
 
     // ---- Creation
 
     // A node from a free slot (fatal when none is left), named after its
     // handle when name is empty; not yet in the name map (initialising its
     // subtree registers it).
+    // Null when the pool is full and refuses (see setRefuseWhenFull).
     static Node* create(const char* name, FixedSymbol scope);
     static Node* createFromScratch(FixedSymbol scope) { return create(nullptr, scope); }
     // create with the element's "name", then Node::loadFromXml.

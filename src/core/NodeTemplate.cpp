@@ -57,6 +57,8 @@ void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymb
     for (const TemplateManager::SubnodePair& pair : pairs) {
         const char* name = pair.second ? pair.second->def.name.c_str() : pair.first->Attribute("name");
         Node* child = NodeManager::create(name, scope);
+        if (!child)
+            break; // the node pool is full
         node->addChild(child->handle);
         if (pair.second)
             pair.second->loadObject(child, pair.first, scope);

@@ -371,6 +371,11 @@ void SceneManager::loadScene(const LevelState* state)
     m_sceneState = SceneLoading;
     m_current = state;
     m_unreadFiles.clear();
+    // A user package's level that holds more than the pools make room for
+    // loads what fits; shipped data must fit its statistics.
+    const bool userData = !the<PackageManager>()->isCorePackageActive();
+    ComponentManager::setRefuseWhenFull(userData);
+    NodeManager::setRefuseWhenFull(userData);
     // The animation manager finds the scopes' folders and reloads through the scene.
     the<AnimationManager>()->setSceneSource(this);
 
@@ -387,6 +392,7 @@ void SceneManager::loadScene(const LevelState* state)
     // Templates: passes over every scope's file until nothing is missing or
     // a pass resolves nothing more.
     TemplateManager* templates = the<TemplateManager>();
+    templates->setNodeLimit(nodePoolSize);
     {
         std::vector<std::pair<FixedSymbol, std::unique_ptr<TiXmlDocument>>> files;
         for (const ScopeFile& file : sceneFiles(state, FileWords[Templates], true)) {

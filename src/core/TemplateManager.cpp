@@ -6,6 +6,7 @@
 #include "core/Node.h"
 #include "core/NodeTemplate.h"
 #include "core/PropertyManager.h"
+#include "platform/Logger.h"
 #include "ui/korred/GUIManager.h"
 #include "utils/StringUtils.h"
 
@@ -57,14 +58,22 @@ int TemplateManager::parseScene(const TiXmlElement* first, FixedSymbol scope)
         const Symbol name = Symbolize(element->Attribute("templateName"));
         // A template without a name could never be referred to, and the empty
         // name marks sub-node templates.
-        if (name.empty() || m_templates.count(name) || !isNodeElement(element))
+        if (name.empty() || m_templates.count(name) || m_tooLarge.count(name) || !isNodeElement(element))
             continue;
         const int count = countMissingParentTemplates(element);
         if (count != 0) {
             missing += count;
             continue;
         }
+        m_built = 0;
         NodeTemplate* nodeTemplate = createNodeTemplate(element, getNodeTemplate(element->Attribute("ref")));
+        if (m_built > m_nodeLimit) {
+            KRN_LOG("Template %s would make more nodes than the node pool holds (%u); it is not built", name.c_str(),
+                    m_nodeLimit);
+            discard(nodeTemplate);
+            m_tooLarge.insert(name);
+            continue;
+        }
         nodeTemplate->scope = scope;
         m_templates.emplace(name, nodeTemplate);
     }
@@ -89,8 +98,22 @@ int TemplateManager::countMissingParentTemplates(const TiXmlElement* element)
     return count;
 }
 
+void TemplateManager::discard(NodeTemplate* nodeTemplate)
+{
+    for (ComponentTemplate* c : nodeTemplate->componentTemplates)
+        removeLinkInfo(c);
+    for (NodeTemplate* sub : nodeTemplate->subnodeTemplates)
+        discard(sub);
+    nodeTemplate->subnodeTemplates.clear();
+    removeLinkInfo(nodeTemplate);
+    delete nodeTemplate;
+}
+
 NodeTemplate* TemplateManager::createNodeTemplate(const TiXmlElement* element, NodeTemplate* parent)
 {
+    // Past the limit the build only winds down: the caller discards it.
+    if (++m_built > m_nodeLimit)
+        return new NodeTemplate;
     auto* nodeTemplate = new NodeTemplate;
     if (element)
         nodeTemplate->name = Symbolize(element->Attribute("templateName"));
@@ -426,6 +449,7 @@ void TemplateManager::clear()
         delete entry.second;
     m_templates.clear();
     m_missingParents.clear();
+    m_tooLarge.clear();
 }
 
 } // namespace KRN

@@ -92,6 +92,10 @@ public:
     int countMissingParentTemplates(const TiXmlElement* element);
     // The parent names the passes of the last load left unresolved.
     const std::set<Symbol>& missingParents() const { return m_missingParents; }
+    // A template that would make more nodes than this (the node pool's size)
+    // is not built: each level of templates holding two instances of the one
+    // before doubles it, and building it whole would exhaust time and memory.
+    void setNodeLimit(unsigned int limit) { m_nodeLimit = limit; }
 
     // Builds a template from an element (null: nothing overridden), derived
     // from `parent` when it is not null. Registration is the caller's.
@@ -179,7 +183,15 @@ public:
     }
 
 private:
+    // Removes the links of a template that is not registered, and deletes it.
+    void discard(NodeTemplate* nodeTemplate);
+
     std::set<Symbol> m_missingParents;
+    // Templates refused for their size in this load, so later passes skip them.
+    std::set<Symbol> m_tooLarge;
+    unsigned int m_nodeLimit = 15000; // the node pool's default size
+    // Node templates made since the current top-level build began.
+    unsigned int m_built = 0;
     std::map<Symbol, TemplateBase*> m_templates;
     // Looked up for every object made from a template: hashed, as the order
     // of pointers means nothing.

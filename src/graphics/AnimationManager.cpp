@@ -271,6 +271,13 @@ Animation* AnimationManager::loadBundleAnimation(const Animation* bundle, const 
     name.append(".").append(Animation::typeLabel(def->type));
 
     const FixedSymbol composite = FixedSymbolize(name.c_str());
+    // Registered under the bundle's own name, it would replace the bundle,
+    // which still lists it.
+    if (composite == bundle->name()) {
+        KRN_LOG("Animation %s of bundle %s has the bundle's own name; it is skipped", composite.c_str(),
+                bundle->name().c_str());
+        return nullptr;
+    }
     if (getIfLoaded(composite)) {
         KRN_LOG("Animation %s exists already; bundle %s keeps the first one", composite.c_str(),
                 bundle->name().c_str());

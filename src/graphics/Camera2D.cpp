@@ -187,6 +187,8 @@ void Camera2D::levelLoaded(void*)
     std::snprintf(name, sizeof(name), "%sTrackNode", m_name.c_str());
     // An empty node of no scope: never saved with the level.
     Node* node = NodeManager::create(name, FixedSymbol());
+    if (!node)
+        return; // a user level filled the node pool
     node->fromDef(Node::defaultDef());
     m_ownTrackedNode = trackNode(node, 0.0f, 0.0f, 0.0f, V2f(0.0f), 0.0f, false, V2f(10.0f, 50.0f), false);
 }

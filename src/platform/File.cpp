@@ -109,6 +109,44 @@ bool zipFolder(zip_t* archive, const std::string& prefix, const std::string& fol
     return true;
 }
 
+// Writes one archive entry below `base`: a folder for a name ending in "/",
+// else the file, read in bounded pieces (an entry's size comes from the
+// archive, which may claim gigabytes). False when the entry does not read
+// whole, its checksum fails, or the file cannot be written.
+bool extractEntry(zip_t* archive, zip_uint64_t index, const std::string& base)
+{
+    zip_stat_t st;
+    if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return false;
+    const std::string entry = st.name;
+    const std::string path = base + "/" + entry;
+    if (entry.back() == '/')
+        return File::createDir(path.c_str());
+    if (size_t cut = path.rfind('/'); cut != std::string::npos && !File::createDir(path.substr(0, cut).c_str()))
+        return false;
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (!file)
+        return false;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    bool ok = out != nullptr;
+    zip_uint64_t total = 0;
+    char buffer[65536];
+    while (ok) {
+        const zip_int64_t read = zip_fread(file, buffer, sizeof buffer);
+        if (read <= 0) {
+            ok = read == 0;
+            break;
+        }
+        total += static_cast<zip_uint64_t>(read);
+        ok = total <= st.size && std::fwrite(buffer, 1, static_cast<size_t>(read), out) == static_cast<size_t>(read);
+    }
+    // Closing reports a checksum that does not match.
+    ok = zip_fclose(file) == 0 && ok && total == st.size;
+    if (out)
+        ok = std::fclose(out) == 0 && ok;
+    return ok;
+}
+
 } // namespace
 
 bool File::exists(const char* path)
@@ -467,58 +505,41 @@ bool File::unZip(const char* archivePath, const char* destinationFolder)
         }
     }
 
-    // The old target goes first; a link in its place is removed, not followed.
-    std::string target = std::string(destinationFolder) + "/" + topFolder;
-    std::string targetLink = std::string(destinationFolder) + "/" + name;
-    if (isSymlink(targetLink))
-        remove(targetLink.c_str());
-    else if (directoryExists(target.c_str()))
-        removeDir(target.c_str(), true);
-
-    std::string base = destinationFolder;
-    if (!ownTopFolder) {
-        if (!createDir(target.c_str())) {
-            zip_discard(archive);
-            return false;
-        }
-        base = target;
+    // Extracted into a folder of its own beside the target, which replaces
+    // the installed package only when every entry came out whole: a failing
+    // archive leaves the old package as it was and nothing of the new one.
+    if (!createDir(destinationFolder)) {
+        zip_discard(archive);
+        return false;
     }
-
-    bool ok = true;
-    for (zip_int64_t i = 0; i < count && ok; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0) {
-            ok = false;
-            break;
-        }
-        std::string entry = st.name;
-        std::string path = base + "/" + entry;
-        if (entry.back() == '/') {
-            ok = createDir(path.c_str());
-            continue;
-        }
-        if (size_t cut = path.rfind('/'); cut != std::string::npos)
-            createDir(path.substr(0, cut).c_str());
-        std::vector<char> data(static_cast<size_t>(st.size));
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        if (!file) {
-            ok = false;
-            break;
-        }
-        zip_int64_t read = st.size > 0 ? zip_fread(file, data.data(), st.size) : 0;
-        zip_fclose(file);
-        if (read != static_cast<zip_int64_t>(st.size)) {
-            ok = false;
-            break;
-        }
-        if (st.size == 0) {
-            FILE* f = std::fopen(path.c_str(), "wb");
-            ok = f && std::fclose(f) == 0;
-        } else {
-            ok = save(path.c_str(), data.data(), static_cast<int>(st.size));
-        }
+    std::string staging = std::string(destinationFolder) + "/." + name + ".unzip-XXXXXX";
+    if (!mkdtemp(staging.data())) {
+        zip_discard(archive);
+        return false;
     }
+    const std::string staged = staging + "/" + name;
+    bool ok = ownTopFolder || createDir(staged.c_str());
+    const std::string base = ownTopFolder ? staging : staged;
+    for (zip_int64_t i = 0; i < count && ok; ++i)
+        ok = extractEntry(archive, static_cast<zip_uint64_t>(i), base);
     zip_discard(archive);
+
+    // The old target moves aside; a link in its place is removed, not followed.
+    const std::string target = std::string(destinationFolder) + "/" + name;
+    const std::string old = staging + "/old";
+    bool movedAside = false;
+    if (ok) {
+        if (isSymlink(target))
+            ok = remove(target.c_str());
+        else if (exists(target.c_str()))
+            ok = movedAside = std::rename(target.c_str(), old.c_str()) == 0;
+    }
+    if (ok && std::rename(staged.c_str(), target.c_str()) != 0) {
+        ok = false;
+        if (movedAside)
+            std::rename(old.c_str(), target.c_str());
+    }
+    removeDir(staging.c_str(), true);
     return ok;
 }
 

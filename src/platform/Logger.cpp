@@ -6,9 +6,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 
 KRN::Logger logger;
 
@@ -89,15 +91,38 @@ void Logger::start(bool clear)
     if (m_started)
         return;
     m_started = true;
-    m_path = std::string(System::documentPath().c_str()) + "Korrin.log";
-    std::printf("Logging to %s\n\n", m_path.c_str());
-    std::fflush(stdout);
-    limitFileSize();
-    if (clear)
-        File::remove(m_path.c_str());
     char banner[1000];
     std::snprintf(banner, sizeof banner, "--- Log begins on %s ---\n", asciiNow().c_str());
-    append(banner);
+    const std::string folder = System::documentPath().c_str();
+    if (!folder.empty()) {
+        m_path = folder + "Korrin.log";
+        limitFileSize();
+        if (clear)
+            File::remove(m_path.c_str());
+        if (File::append(m_path.c_str(), banner, int(std::strlen(banner)))) {
+            std::printf("Logging to %s\n\n", m_path.c_str());
+            std::fflush(stdout);
+            return;
+        }
+    }
+    // Without a usable per-user folder the log goes to a new file of its own
+    // in the temporary folder: nothing outside the per-user folder is
+    // replaced or deleted, and stderr says where the log is.
+    std::string temporary = System::getTempPath() + "Korrin-XXXXXX.log";
+    const int fd = mkstemps(temporary.data(), 4);
+    if (fd >= 0)
+        close(fd);
+    m_path = fd >= 0 ? temporary : std::string();
+    const std::string why = folder.empty() ? std::string("There is no per-user folder")
+                                           : "The per-user folder '" + folder + "' cannot be written";
+    if (m_path.empty() || !File::append(m_path.c_str(), banner, int(std::strlen(banner)))) {
+        m_path.clear();
+        std::fprintf(stderr, "%s; there is no log.\n", why.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s; logging to %s\n", why.c_str(), m_path.c_str());
+    std::printf("Logging to %s\n\n", m_path.c_str());
+    std::fflush(stdout);
 }
 
 void Logger::stop()

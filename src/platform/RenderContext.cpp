@@ -10,7 +10,7 @@ namespace KRN {
 RenderContext::RenderContext() : m_window(std::make_unique<Internal::RenderWindow>())
 {
     PropertyRegistrar<RenderContext> p("RenderContext");
-    p.rw("windowSize", &RenderContext::savedWindowSize, &RenderContext::setWindowSize, V2u(1920, 1080), " ");
+    p.rw("windowSize", &RenderContext::savedWindowSize, &RenderContext::setWindowSize, DefaultWindowSize, " ");
     p.rw("fullscreen", &RenderContext::fullscreen, &RenderContext::setFullscreen, true, " ");
     p.rw("verticalSync", &RenderContext::verticalSync, &RenderContext::useVerticalSync, true, " ");
 }
@@ -49,10 +49,19 @@ void RenderContext::setWindowSize(const V2u& requested)
     V2u size = requested;
     const bool fromXml = s_xmlEntryQuery && s_xmlEntryQuery("rendering", "windowSize");
     // A headless context never asks the display for its size.
-    if (!fromXml && !m_headless) {
-        const V2u desktop = m_window->desktopSize();
-        if (m_window->desktopKnown())
-            size = Internal::RenderWindow::clampToDesktop(size, desktop);
+    const V2u desktop = m_headless ? V2u(0) : m_window->desktopSize();
+    const bool desktopKnown = !m_headless && m_window->desktopKnown();
+    if (!fromXml && desktopKnown)
+        size = Internal::RenderWindow::clampToDesktop(size, desktop);
+    // A size from the user's options is used as it is, unless no window can
+    // have it (a side 0, negative ones read as 4294966496, past what drivers
+    // allow): window creation would hang or crash on it.
+    if (!Internal::RenderWindow::sizeFits(size)) {
+        const V2u fallback =
+            desktopKnown ? Internal::RenderWindow::clampToDesktop(DefaultWindowSize, desktop) : DefaultWindowSize;
+        KRN_LOG("windowSize %u %u is no size a window can have; using %u %u", size.x, size.y, fallback.x,
+                fallback.y);
+        size = fallback;
     }
     if (size == m_window->savedSize)
         return;

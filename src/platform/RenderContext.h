@@ -53,6 +53,10 @@ public:
     // entry counts as read from XML.
     using XmlEntryQuery = bool (*)(const char* group, const char* key);
 
+    // The window size before the configuration sets one, and in place of one
+    // that no window can have.
+    static constexpr V2u DefaultWindowSize{1920, 1080};
+
     RenderContext();
     ~RenderContext();
     RenderContext(const RenderContext&) = delete;
@@ -72,7 +76,9 @@ public:
     V2u savedWindowSize() const;
     // The size a windowed window opens with. Unless the configuration read it
     // from XML it is clamped to the desktop (at most its width, and its height
-    // less 40); a change re-creates an open window.
+    // less 40); a size no window can have (a side 0 or past what drivers
+    // allow) is logged and replaced by the default. A change re-creates an
+    // open window.
     void setWindowSize(const V2u& size);
     bool fullscreen() const;
     // A change re-creates an open window.

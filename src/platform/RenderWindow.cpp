@@ -57,6 +57,11 @@ V2u RenderWindow::clampToDesktop(V2u size, V2u desktop)
     return V2u(std::min(size.x, desktop.x), std::min(size.y, room));
 }
 
+bool RenderWindow::sizeFits(V2u size)
+{
+    return size.x > 0 && size.y > 0 && size.x <= MaxSide && size.y <= MaxSide;
+}
+
 void RenderWindow::create()
 {
     close();

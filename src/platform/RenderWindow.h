@@ -51,6 +51,12 @@ public:
     static Placement placeWindowed(V2u saved, V2u desktop);
     // At most the desktop's width and its height less the title-bar room.
     static V2u clampToDesktop(V2u size, V2u desktop);
+    // The largest window side drivers commonly give a framebuffer (X11 itself
+    // stops at 32767); larger windows hang or crash window creation.
+    static constexpr unsigned MaxSide = 16384;
+    // Whether a window of that size can be opened: no side 0 and none past
+    // MaxSide. (A window larger than the desktop opens.)
+    static bool sizeFits(V2u size);
 
     // The live size; (0, 0) without a window.
     V2u size() const;

@@ -7,6 +7,7 @@
 #include "core/PropertyManager.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
+#include "platform/RenderContext.h"
 
 #include <string>
 
@@ -113,7 +114,7 @@ TEST_F(KorrinConfigurationTest, ATimeScaleSetThroughTheStoreIsLiveAndSavedToOpti
     config()->setValue(entry, 0.25f);
     EXPECT_EQ(korrin->timeScale(), 0.25f);
     config()->setValue(entry, -1.0f); // the setter's limit holds
-    EXPECT_EQ(korrin->timeScale(), 0.0f);
+    EXPECT_EQ(korrin->timeScale(), 1.0f);
     config()->setValue(entry, 0.25f);
     ASSERT_TRUE(config()->saveUserConfig());
     EXPECT_NE(KRN::Test::readFile(options).find("\t<runtime>\n\t\t<timeScale value=\"0.25\" />\n\t</runtime>\n"),
@@ -132,6 +133,37 @@ TEST_F(KorrinConfigurationTest, AMalformedOptionsFileIsReportedAndStartUpRunsOnT
     const std::string log = KRN::Test::readFile(logger.path());
     EXPECT_NE(log.find("Options file '" + options + "' is not well-formed XML"), std::string::npos) << log;
     EXPECT_EQ(KRN::Test::readFile(options), broken);
+}
+
+// Hostile per-user options: window sizes no window can have and time scales
+// that would stop or break game time are logged and replaced by the defaults.
+TEST_F(KorrinConfigurationTest, HostileOptionsFallBackToTheDefaults)
+{
+    const struct {
+        const char* file;
+        const char* logged;
+    } cases[] = {
+        {"windowSize-100000x100000.xml", "windowSize 100000 100000 is no size a window can have; using 1920 1080"},
+        {"windowSize-40000x30000.xml", "windowSize 40000 30000 is no size a window can have; using 1920 1080"},
+        {"windowSize--800x-600.xml", "windowSize 4294966496 4294966696 is no size a window can have; using 1920 1080"},
+        {"windowSize-0x0.xml", "windowSize 0 0 is no size a window can have; using 1920 1080"},
+        {"timeScale-nan.xml", "timeScale nan is no time scale; using 1.0"},
+        {"timeScale--1.xml", "timeScale -1.000000 is no time scale; using 1.0"},
+        {"timeScale-inf.xml", "timeScale inf is no time scale; using 1.0"},
+    };
+    for (const auto& c : cases) {
+        KRN::Test::writeFile(options, KRN::Test::readFile(KRN::Test::testDir() + "/Korrin/fixtures/" + c.file));
+        start();
+        frame(0.02);
+        EXPECT_EQ(korrin->timeScale(), 1.0f) << c.file;
+        EXPECT_EQ(Singleton<RenderContext>::instance()->savedWindowSize(), RenderContext::DefaultWindowSize) << c.file;
+        EXPECT_NE(KRN::Test::readFile(logger.path()).find(c.logged), std::string::npos)
+            << c.file << "\n"
+            << KRN::Test::readFile(logger.path());
+        KorrinTest::TearDown();
+        KorrinTest::SetUp();
+        System::setProjectName("Tarnvale", "Tarnvale");
+    }
 }
 
 // The window registers its properties when it is made; until it does, the

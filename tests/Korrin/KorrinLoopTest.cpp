@@ -134,10 +134,18 @@ TEST_F(KorrinTest, OneFrameRequestsTakeTheSmallestOnce)
     EXPECT_DOUBLE_EQ(korrin->effectiveTimeScale(), 2.0);
 }
 
+// A time scale that is not a number, negative or infinite would stop or
+// break game time without a word: the default instead, logged.
 TEST_F(KorrinTest, TimeScaleIsNeverNegativeAndZeroStopsGameTime)
 {
     start();
-    korrin->setTimeScale(-1.0f);
+    for (float hostile : {-1.0f, std::nanf(""), INFINITY}) {
+        korrin->setTimeScale(hostile);
+        EXPECT_EQ(korrin->timeScale(), 1.0f) << hostile;
+    }
+    EXPECT_NE(KRN::Test::readFile(logger.path()).find("timeScale -1.000000 is no time scale; using 1.0"),
+              std::string::npos);
+    korrin->setTimeScale(0.0f);
     EXPECT_EQ(korrin->timeScale(), 0.0f);
     frames(10, 1.0 / 60.0);
     EXPECT_EQ(korrin->tickCount(), 0u);
@@ -255,8 +263,8 @@ TEST_F(KorrinTest, StartUpRegistersTheApplicationProperties)
     ASSERT_NE(timeScale, nullptr);
     EXPECT_EQ(timeScale->description(), "step=0.005 min=0 ");
     EXPECT_TRUE(timeScale->saved());
-    timeScale->setString(korrin, "-2");
-    EXPECT_EQ(korrin->timeScale(), 0.0f);
+    timeScale->setString(korrin, "-2"); // no time scale: the default
+    EXPECT_EQ(korrin->timeScale(), 1.0f);
     timeScale->setString(korrin, "0.5");
     EXPECT_EQ(korrin->timeScale(), 0.5f);
 

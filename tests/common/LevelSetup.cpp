@@ -11,7 +11,7 @@
 
 namespace KRN::Test {
 
-Package* startLevelEngine(const std::string& root)
+Package* startLevelEngine(const std::string& root, const std::string& package)
 {
     Initializer::Initialize();
     ComponentManager::init();
@@ -29,18 +29,18 @@ Package* startLevelEngine(const std::string& root)
 
     Package p;
     p.name = FixedSymbolize("testPackage");
-    p.dataFolder = FixedSymbolize((root + "/data/Tarnvale/").c_str());
-    p.globalFolder = FixedSymbolize((root + "/data/global/").c_str());
+    p.dataFolder = FixedSymbolize((package + "/data/Tarnvale/").c_str());
+    p.globalFolder = FixedSymbolize((package + "/data/global/").c_str());
     p.startKind = FixedSymbolize("Level");
     p.startLevel = FixedSymbolize("alpha");
     p.levels = {FixedSymbolize("alpha")};
     p.editable = true;
     PackageManager* packages = Singleton<PackageManager>::instance();
     packages->clear();
-    Package* package = packages->addPackage(p);
-    packages->activate(package, false);
+    Package* added = packages->addPackage(p);
+    packages->activate(added, false);
     Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
-    return package;
+    return added;
 }
 
 } // namespace KRN::Test

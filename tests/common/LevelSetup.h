@@ -2,8 +2,10 @@
 // The engine as level tests and the fuzz harnesses run it, without a window:
 // registrations done, pools at their default sizes, the log open, and a user
 // package (editable, not shipped: its files are outside input) with the level
-// "alpha" active, its data folder "<root>/data/Tarnvale/" and its global
-// folder "<root>/data/global/", which are also the application's own.
+// "alpha" active, its data folder "<package>/data/Tarnvale/" and its global
+// folder "<package>/data/global/". The application's own folders are the same
+// below `root`; with the package in the same place, files that a loader tells
+// apart by folder count as the application's.
 #include <string>
 
 namespace KRN {
@@ -13,6 +15,7 @@ struct Package;
 namespace KRN::Test {
 
 // Returns the active package.
-Package* startLevelEngine(const std::string& root);
+Package* startLevelEngine(const std::string& root, const std::string& package);
+inline Package* startLevelEngine(const std::string& root) { return startLevelEngine(root, root); }
 
 } // namespace KRN::Test

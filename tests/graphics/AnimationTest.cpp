@@ -375,6 +375,31 @@ TEST_F(AnimationTest, ATakenCompositeNameKeepsTheFirstBundlesAnimation)
     EXPECT_EQ(loadedNames().size(), 7u);
 }
 
+// A bundle named like the composite name of its only, unnamed animation
+// ("b" + "." + "any" + "." + "" + "." + "Transformation"): the animation is
+// refused with a message instead of replacing the bundle, whose index would
+// keep the freed animation.
+TEST_F(AnimationTest, ASubAnimationNamedLikeItsBundleIsRefused)
+{
+    KRN::Test::LogCapture log;
+    KRN::Test::writeFile(scenes->resources("level", "b.xml"),
+                         KRN::Test::readFile(KRN::Test::testDir() + "/graphics/fixtures/animations/one-unnamed.xml"));
+    request("level", "<animation name=\"b.any..Transformation\" bundle=\"b\" />");
+    manager->processRequests();
+    Animation* bundle = find("b.any..Transformation");
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->bundle(), FixedSymbolize("b"));
+    EXPECT_TRUE(bundle->index().empty());
+    EXPECT_NE(log.text().find("Animation b.any..Transformation of bundle b.any..Transformation has the bundle's own "
+                              "name; it is skipped"),
+              std::string::npos)
+        << log.text();
+    TiXmlElement root("root");
+    manager->saveToXml(&root, FixedSymbolize("level"));
+    manager->unloadAll();
+    EXPECT_TRUE(loadedNames().empty());
+}
+
 TEST_F(AnimationTest, UnloadingInAnyOrderLeavesNoDanglingIndexEntries)
 {
     KRN::Test::writeFile(scenes->resources("project", "bird.xml"), BirdBundle);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,4 +105,85 @@ TEST_F(LoggerTest, WritesBeforeStartGoNowhere)
     log.start(true);
     log.stop();
     EXPECT_EQ(KRN::Test::readFile(file).find("too early"), std::string::npos);
+}
+
+namespace {
+
+// Runs `body` with the working folder, the per-user data home and the
+// temporary folder moved into a fresh folder, and restores them after.
+template <class F>
+void inScratchFolders(const std::string& name, F body)
+{
+    const std::string root = KRN::Test::makeTempDir(name);
+    const std::string xdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string oldTmp = tmp ? tmp : "";
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    KRN::Test::writeFile(root + "/work/.keep", "");
+    KRN::Test::writeFile(root + "/tmp/.keep", "");
+    ASSERT_EQ(chdir((root + "/work").c_str()), 0);
+    setenv("XDG_DATA_HOME", (root + "/share").c_str(), 1);
+    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    System::resetCachedPaths();
+    body(root);
+    ASSERT_EQ(chdir(cwd), 0);
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    if (tmp)
+        setenv("TMPDIR", oldTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    System::resetCachedPaths();
+}
+
+} // namespace
+
+// The per-user folder's place is taken by a file: there is no per-user
+// folder. A "Korrin.log" of someone else's in the working folder is left
+// alone; the log goes to a new file in the temporary folder and stderr says
+// where.
+TEST_F(LoggerTest, WithoutAPerUserFolderNothingOutsideItIsDeleted)
+{
+    inScratchFolders("log-nofolder", [](const std::string& root) {
+        KRN::Test::writeFile(root + "/share/LogTest", "a file, not a folder");
+        KRN::Test::writeFile(root + "/work/Korrin.log", "someone else's");
+        testing::internal::CaptureStderr();
+        {
+            Logger log;
+            log.start(true);
+            log.logFormat("a line");
+            EXPECT_EQ(log.path().rfind(root + "/tmp/Korrin-", 0), 0u) << log.path();
+            EXPECT_NE(KRN::Test::readFile(log.path()).find("a line\n"), std::string::npos);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err, "There is no per-user folder; logging to " + log.path() + "\n");
+        }
+        EXPECT_EQ(KRN::Test::readFile(root + "/work/Korrin.log"), "someone else's");
+    });
+}
+
+// A per-user folder where the log cannot be written (here a folder stands
+// where the file belongs): the log goes to the temporary folder, and stderr
+// says so instead of the game running without a word and without a log.
+TEST_F(LoggerTest, AnUnwritableLogSaysWhereTheLogWent)
+{
+    inScratchFolders("log-unwritable", [](const std::string& root) {
+        KRN::Test::writeFile(root + "/share/LogTest/Korrin.log/.keep", "");
+        testing::internal::CaptureStderr();
+        Logger log;
+        log.start(true);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "The per-user folder '" + root + "/share/LogTest/' cannot be written; logging to " +
+                           log.path() + "\n");
+        EXPECT_NE(KRN::Test::readFile(log.path()).find("--- Log begins on"), std::string::npos);
+
+        // Nowhere to write at all: stderr says there is no log.
+        System::resetCachedPaths();
+        setenv("TMPDIR", (root + "/missing").c_str(), 1);
+        testing::internal::CaptureStderr();
+        Logger none;
+        none.start(true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "The per-user folder '" + root + "/share/LogTest/' cannot be written; there is no log.\n");
+        EXPECT_EQ(none.path(), "");
+    });
 }

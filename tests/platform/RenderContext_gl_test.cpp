@@ -15,6 +15,8 @@
 #include <SFML/Window.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -157,6 +159,14 @@ TEST_F(RenderContextTest, ClampsTheSizeToTheDesktopUnlessTheConfigurationReadItF
     RenderContext::setXmlEntryQuery(&fromXml);
     context().setWindowSize({desktopSize.x + 500, desktopSize.y + 500});
     EXPECT_EQ(context().savedWindowSize(), V2u(desktopSize.x + 500, desktopSize.y + 500));
+
+    // Not even from XML a size no window can have: the default, fitted to the desktop.
+    const V2u fallback(std::min(1920u, desktopSize.x), std::min(1080u, desktopSize.y - 40));
+    for (V2u hostile : {V2u(40000, 30000), V2u(0, 0)}) {
+        context().setWindowSize(hostile);
+        EXPECT_EQ(context().savedWindowSize(), fallback) << hostile.x << " " << hostile.y;
+        context().setWindowSize({640, 360});
+    }
 }
 
 TEST_F(RenderContextTest, SwitchingToFullscreenOpensTheWindowAgainAtDesktopSize)

@@ -62,6 +62,17 @@ TEST(WindowSize, ClampsToTheDesktopLessTitleBarRoom)
     EXPECT_EQ(RenderWindow::clampToDesktop({800, 600}, {640, 30}), V2u(640, 0));
 }
 
+// No side 0 and none past what drivers give a framebuffer.
+TEST(WindowSize, OnlySizesAWindowCanHaveFit)
+{
+    EXPECT_TRUE(RenderWindow::sizeFits({1280, 720}));
+    EXPECT_TRUE(RenderWindow::sizeFits({2560, 1600}));
+    EXPECT_TRUE(RenderWindow::sizeFits({16384, 16384}));
+    for (V2u hostile : {V2u(100000, 100000), V2u(40000, 30000), V2u(4294966496u, 4294966696u), V2u(0, 0), V2u(0, 600),
+                        V2u(800, 0), V2u(16385, 600)})
+        EXPECT_FALSE(RenderWindow::sizeFits(hostile)) << hostile.x << " " << hostile.y;
+}
+
 TEST(WindowSize, AHeadlessContextKeepsItsSizeAndOpensNothing)
 {
     KRN::RenderContext context;

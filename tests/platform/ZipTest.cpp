@@ -212,3 +212,30 @@ TEST_F(ZipTest, ArchiveWithoutEntriesSucceeds)
     EXPECT_TRUE(File::unZip(path("none.zip").c_str(), path("x").c_str()));
     EXPECT_TRUE(fs::is_directory(path("x/none")));
 }
+
+namespace {
+
+std::string zipFixture(const char* name) { return KRN::Test::readFile(KRN::Test::testDir() + "/platform/fixtures/" + name); }
+
+} // namespace
+
+// An archive that fails part way (an entry whose checksum does not match, an
+// entry whose header claims 2 GB it does not hold) reports false and leaves
+// the installed package as it was, with nothing of the new one beside it.
+// The 2 GB claim is read in bounded pieces, not allocated.
+TEST_F(ZipTest, AFailingArchiveLeavesTheInstalledPackage)
+{
+    for (const char* archive : {"bad-crc.zip", "claims-2gb.zip"}) {
+        KRN::Test::removeTree(path("x"));
+        KRN::Test::writeFile(path("x/pack/old.txt"), "installed");
+        KRN::Test::writeFile(path("pack.zip"), zipFixture(archive));
+        EXPECT_FALSE(File::unZip(path("pack.zip").c_str(), path("x").c_str())) << archive;
+        EXPECT_EQ(KRN::Test::readFile(path("x/pack/old.txt")), "installed") << archive;
+        std::vector<std::string> names;
+        File::listFiles(names, path("x/pack").c_str());
+        EXPECT_EQ(names, std::vector<std::string>{"old.txt"}) << archive;
+        File::listFolders(names, path("x").c_str());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{".", "..", "pack"})) << archive;
+    }
+}
