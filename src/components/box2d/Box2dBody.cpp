@@ -1,11 +1,15 @@
 #include "components/box2d/Box2dBody.h"
 
 #include "Korrin/Korrin.h"
+#include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/box2d/Box2dUserData.h"
 #include "components/spatial/TickInterpolator.h"
 #include "core/Fatal.h"
 #include "core/Node.h"
+#include "core/SavegameManager.h"
 #include "core/NodeServices.h"
+#include "graphics/Camera2D.h"
 #include "math/Math.h"
 #include "ui/korred/GUIManager.h"
 
@@ -20,7 +24,6 @@ KRN_REGISTER_COMPONENT(Box2dBody)
 namespace {
 
 constexpr int32_t BodyTypeEnum = 55;
-constexpr const char* SaveEvents[] = {"userDataSaved", "transcendingNodeSaved"};
 
 float scale() { return Box2dManager::PHYSICS_SCALE; }
 float invScale() { return Box2dManager::INV_PHYSICS_SCALE; }
@@ -45,6 +48,13 @@ void serviceUpdateNode(Component* c) { static_cast<Box2dBody*>(c)->updateNodeTra
 void serviceBuild(Component* c) { static_cast<Box2dBody*>(c)->buildHierarchy(); }
 void serviceFlatten(Component* c) { static_cast<Box2dBody*>(c)->flattenHierarchy(); }
 
+// What camera tracking reads of a tracked node.
+V2f nodeVelocity(Node* node)
+{
+    const Box2dBody* body = bodyOf(node);
+    return body ? body->velocity() : V2f(0.0f, 0.0f);
+}
+
 M33f toM33(const M23f& m) { return M33f(V3f(m[0], 0.0f), V3f(m[1], 0.0f), V3f(m[2], 1.0f)); }
 
 // Inertia about the body's centre of mass (Box2D's is about the origin).
@@ -66,6 +76,7 @@ void Box2dBody::declareProperties(ComponentProperties<Box2dBody>& p)
     services.updateNodeTransformation = &serviceUpdateNode;
     services.buildHierarchy = &serviceBuild;
     services.flattenHierarchy = &serviceFlatten;
+    Camera2D::bodyVelocity() = &nodeVelocity;
 
     // The node's own transform carries the pose in files.
     p.accessor("position", &Box2dBody::position, &Box2dBody::setPosition, &Def::position).unsaved();
@@ -149,17 +160,14 @@ void Box2dBody::init(void* data, InitStage::Enum stage)
         if (auto* interpolator = node->getComponent<TickInterpolator>()) {
             m_tickInterpolator = interpolator->handle;
             interpolator->jumpTo(node->position(), node->rotation());
+            if (!active()) // an inactive body leaves its node unblended
+                interpolator->setActive(false);
         }
         updateModelMass();
         m_wasAwake = awake();
         if (m_body && m_body->GetType() != b2_staticBody)
             node->setDynamic(true);
-        EventManager* events = Singleton<EventManager>::instance();
-        for (const char* name : SaveEvents) {
-            Event* saved = events->getEvent(Symbolize(name));
-            saved->connectMethod<Box2dBody, &Box2dBody::onSync>(this);
-            events->addSubscriber(this, saved);
-        }
+        SavegameManager::listenToSaveEvents<Box2dBody, &Box2dBody::onSync>(this);
         break;
     }
     case InitStage::SceneLoaded:
@@ -174,18 +182,7 @@ void Box2dBody::init(void* data, InitStage::Enum stage)
 void Box2dBody::deInit()
 {
     returnCollisionGroup();
-    // The records go too: bodies spawned and removed all level long would
-    // otherwise pile them up under the one pool slot they share.
-    if (Singleton<EventManager>::exists()) {
-        EventManager* events = Singleton<EventManager>::instance();
-        for (const char* name : SaveEvents) {
-            const Symbol symbol = FindSymbol(name);
-            if (Event* saved = symbol.empty() ? nullptr : events->findEvent(symbol)) {
-                saved->disconnect(this);
-                events->removeSubscriber(this, saved);
-            }
-        }
-    }
+    SavegameManager::stopListeningToSaveEvents(this);
     if (m_body && Box2dManager::world() && m_worldSerial == Box2dManager::worldSerial())
         Box2dManager::destroyBody(m_body);
     m_body = nullptr;
@@ -201,7 +198,11 @@ void Box2dBody::setActive(bool on)
         return;
     if (refusedWhileStepping(on ? "activation" : "deactivation"))
         return;
-    if (TickInterpolator* interpolator = tickInterpolator())
+    // Before Created the interpolator is not known yet: ask the node.
+    TickInterpolator* interpolator = tickInterpolator();
+    if (!interpolator && m_tickInterpolator.isNull() && owner())
+        interpolator = owner()->getComponent<TickInterpolator>();
+    if (interpolator)
         interpolator->setActive(on);
     Component::setActive(on);
     if (m_body)
@@ -701,6 +702,11 @@ void Box2dBody::assignUniqueCollisionGroup()
         if (!body->m_ignoreModelCollision || !body->m_body)
             continue;
         for (b2Fixture* f = body->m_body->GetFixtureList(); f; f = f->GetNext()) {
+            // A fixture component keeps the group for its rebuilds and filters.
+            if (Box2dFixture* component = fixtureComponent(f)) {
+                component->setCollisionGroup(m_collisionGroup);
+                continue;
+            }
             b2Filter filter = f->GetFilterData();
             filter.groupIndex = static_cast<int16>(m_collisionGroup);
             f->SetFilterData(filter);

@@ -4,6 +4,7 @@
 
 #include "components/spatial/TickInterpolator.h"
 #include "core/NodeServices.h"
+#include "graphics/Camera2D.h"
 #include "math/Math.h"
 
 #include <cmath>
@@ -464,6 +465,13 @@ TEST_F(Box2dBodyTest, DeactivationReachesTheInterpolatorAndTheBody)
     // An inactive node makes its body inactive at SceneLoaded.
     Node* idle = load(R"(<node name="idle" active="false"><Box2dBody /></node>)");
     EXPECT_FALSE(bodyOf(idle)->body()->IsEnabled());
+    // A body made inactive by its Def leaves its node unblended, whichever comes first.
+    for (const char* xml : {R"(<node name="a"><Box2dBody active="false" /><TickInterpolator /></node>)",
+                            R"(<node name="b"><TickInterpolator /><Box2dBody active="false" /></node>)"}) {
+        Node* n = load(xml);
+        EXPECT_FALSE(bodyOf(n)->body()->IsEnabled()) << xml;
+        EXPECT_FALSE(n->getComponent<TickInterpolator>()->active()) << xml;
+    }
 }
 
 TEST_F(Box2dBodyTest, ChangesBox2dRefusesInsideAStepAreLoggedAndDestructionWaits)
@@ -548,4 +556,14 @@ TEST_F(Box2dBodyTest, WithAnInterpolatorTheTickPushesAndTheFrameWrites)
     ticks(1);
     EXPECT_EQ(interpolator->currentPosition(), V2f(1.0f, 1.0f));
     EXPECT_NE(kept, V2f(1.0f, 1.0f));
+}
+
+TEST_F(Box2dBodyTest, CameraTrackingReadsTheBodysVelocity)
+{
+    Node* node = load(R"(<node name="bird"><Box2dBody gravityScale="0" /></node>)");
+    Node* plain = load(R"(<node name="cloud" />)");
+    ASSERT_NE(Camera2D::bodyVelocity(), nullptr);
+    bodyOf(node)->setVelocity(V2f(3.0f, -1.0f));
+    expectNear(Camera2D::bodyVelocity()(node), V2f(3.0f, -1.0f));
+    EXPECT_EQ(Camera2D::bodyVelocity()(plain), V2f(0.0f, 0.0f));
 }
