@@ -122,3 +122,13 @@ TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Mesh::Def.dimensions", "Mesh::Def.points", "Mesh.autoCenter"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
