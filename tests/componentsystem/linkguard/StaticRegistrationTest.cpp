@@ -155,3 +155,15 @@ TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, CollisionReactionsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"CollisionEvent::Def.squashAngle", "CollisionEvent.event",
+                             "CollisionEventSpecific::Def.directionTolerance", "CollisionEventSpecific.direction",
+                             "OnCollision::Def.nodes", "OnCollision.lastImpactStrength"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
