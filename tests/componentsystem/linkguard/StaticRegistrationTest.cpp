@@ -115,7 +115,10 @@ TEST(StaticRegistration, JointsRegisterTheirClassesAtStartUp)
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full : {"Box2dJoint::Def.bodyA", "Box2dJoint::Def.maxMotorForce", "Box2dJoint.recreate",
-                             "Box2dRevoluteJoint::Def.motorSpeed", "Box2dRevoluteJoint.jointAngle"}) {
+                             "Box2dRevoluteJoint::Def.motorSpeed", "Box2dRevoluteJoint.jointAngle",
+                             "Box2dPrismaticJoint::Def.axisAngle", "Box2dPrismaticJoint.jointTranslation",
+                             "Box2dDistanceJoint::Def.frequency", "Box2dRopeJoint::Def.stretchFactor",
+                             "Box2dRopeJoint.maxLength", "Box2dGearJoint::Def.ratio"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
