@@ -113,6 +113,20 @@ bool skippedByBackup(const std::string& name) { return name.find(".damaged") != 
 
 } // namespace
 
+void SavegameManager::stopListeningToSaveEvents(const void* listener)
+{
+    if (!Singleton<EventManager>::exists())
+        return;
+    EventManager* events = Singleton<EventManager>::instance();
+    for (const char* name : SaveEvents) {
+        const Symbol symbol = FindSymbol(name);
+        if (Event* saved = symbol.empty() ? nullptr : events->findEvent(symbol)) {
+            saved->disconnect(const_cast<void*>(listener));
+            events->removeSubscriber(listener, saved);
+        }
+    }
+}
+
 void SavegameManager::init()
 {
     ConfigurationManager* config = the<ConfigurationManager>();
@@ -235,7 +249,7 @@ bool SavegameManager::saveTranscendingNode(Node* node)
     TiXmlDocument document(path.c_str());
     TiXmlElement* root = new TiXmlElement("root");
     document.LinkEndChild(root);
-    emitGlobal("transcendingNodeSaved");
+    emitGlobal(SaveEvents[1]);
 
     std::vector<Node*> detached;
     detachDisconnectedChildren(node, detached);
@@ -252,7 +266,7 @@ bool SavegameManager::saveTranscendingNode(Node* node)
 
 void SavegameManager::saveUserSyncData(TiXmlElement* root, FixedSymbol scope)
 {
-    emitGlobal("userDataSaved");
+    emitGlobal(SaveEvents[0]);
     if (!root)
         return;
     // Copied: saving may not change the list, but a handler of the event above might have.

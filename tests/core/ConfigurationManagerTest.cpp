@@ -456,6 +456,31 @@ TEST_F(Configuration, SavedOptionsReadBackToTheSameEntries)
     EXPECT_STREQ(mouse->scope().c_str(), "user");
 }
 
+// A player name in Latin-1 bytes ("Jos\xe9") was saved as it was, and the
+// next start found "Options.xml" malformed and dropped every option; an "&"
+// after such a byte gained an "amp;" per save. Saved, they read back as
+// U+FFFD in their place, and the other options stay.
+TEST_F(Configuration, ValuesThatAreNotUtf8SaveIntoOptionsThatReadBack)
+{
+    config.init();
+    config.setValue("player", "Jos\xe9", "game");
+    config.setValue("team", "Zo\xeb & Max", "game");
+    config.setValue("flap", "Space", "keyconfig");
+    ASSERT_TRUE(config.saveUserConfig());
+    const std::string saved = KRN::Test::readFile(options);
+    config.shutdown();
+
+    for (int run = 0; run < 2; ++run) {
+        config.init();
+        EXPECT_EQ(text("player", "game"), "Jos\xef\xbf\xbd");
+        EXPECT_EQ(text("team", "game"), "Zo\xef\xbf\xbd & Max");
+        EXPECT_EQ(text("flap", "keyconfig"), "Space");
+        ASSERT_TRUE(config.saveUserConfig());
+        EXPECT_EQ(KRN::Test::readFile(options), saved);
+        config.shutdown();
+    }
+}
+
 TEST_F(Configuration, KeysThatAreNoXmlNamesAreLeftOutSoTheFileStaysReadable)
 {
     config.init();

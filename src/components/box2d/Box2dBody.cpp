@@ -1,10 +1,13 @@
 #include "components/box2d/Box2dBody.h"
 
 #include "Korrin/Korrin.h"
+#include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/box2d/Box2dUserData.h"
 #include "components/spatial/TickInterpolator.h"
 #include "core/Fatal.h"
 #include "core/Node.h"
+#include "core/SavegameManager.h"
 #include "core/NodeServices.h"
 #include "graphics/Camera2D.h"
 #include "math/Math.h"
@@ -21,7 +24,6 @@ KRN_REGISTER_COMPONENT(Box2dBody)
 namespace {
 
 constexpr int32_t BodyTypeEnum = 55;
-constexpr const char* SaveEvents[] = {"userDataSaved", "transcendingNodeSaved"};
 
 float scale() { return Box2dManager::PHYSICS_SCALE; }
 float invScale() { return Box2dManager::INV_PHYSICS_SCALE; }
@@ -165,12 +167,7 @@ void Box2dBody::init(void* data, InitStage::Enum stage)
         m_wasAwake = awake();
         if (m_body && m_body->GetType() != b2_staticBody)
             node->setDynamic(true);
-        EventManager* events = Singleton<EventManager>::instance();
-        for (const char* name : SaveEvents) {
-            Event* saved = events->getEvent(Symbolize(name));
-            saved->connectMethod<Box2dBody, &Box2dBody::onSync>(this);
-            events->addSubscriber(this, saved);
-        }
+        SavegameManager::listenToSaveEvents<Box2dBody, &Box2dBody::onSync>(this);
         break;
     }
     case InitStage::SceneLoaded:
@@ -185,18 +182,7 @@ void Box2dBody::init(void* data, InitStage::Enum stage)
 void Box2dBody::deInit()
 {
     returnCollisionGroup();
-    // The records go too: bodies spawned and removed all level long would
-    // otherwise pile them up under the one pool slot they share.
-    if (Singleton<EventManager>::exists()) {
-        EventManager* events = Singleton<EventManager>::instance();
-        for (const char* name : SaveEvents) {
-            const Symbol symbol = FindSymbol(name);
-            if (Event* saved = symbol.empty() ? nullptr : events->findEvent(symbol)) {
-                saved->disconnect(this);
-                events->removeSubscriber(this, saved);
-            }
-        }
-    }
+    SavegameManager::stopListeningToSaveEvents(this);
     if (m_body && Box2dManager::world() && m_worldSerial == Box2dManager::worldSerial())
         Box2dManager::destroyBody(m_body);
     m_body = nullptr;
@@ -716,6 +702,11 @@ void Box2dBody::assignUniqueCollisionGroup()
         if (!body->m_ignoreModelCollision || !body->m_body)
             continue;
         for (b2Fixture* f = body->m_body->GetFixtureList(); f; f = f->GetNext()) {
+            // A fixture component keeps the group for its rebuilds and filters.
+            if (Box2dFixture* component = fixtureComponent(f)) {
+                component->setCollisionGroup(m_collisionGroup);
+                continue;
+            }
             b2Filter filter = f->GetFilterData();
             filter.groupIndex = static_cast<int16>(m_collisionGroup);
             f->SetFilterData(filter);

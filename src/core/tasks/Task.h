@@ -153,21 +153,27 @@ struct TaskMethod<R (C::*)(Args...)> {
 
 // The task template that fits the method, made in one call:
 //     PoolHandle h = createTask<&Bird::land>(this, 2.0f);
+namespace detail {
+// The method's parameters are deduced from its type, in a function of its
+// own rather than a lambda (clang does not take the method there).
+template <auto Method, class R, class K, class... P, class C, class... Args>
+PoolHandle createTaskFor(R (K::*)(P...), C* object, Args&&... args)
+{
+    if constexpr (sizeof...(P) == 0)
+        return Task0<R>::template createTask<K, Method>(object);
+    else if constexpr (sizeof...(P) == 1)
+        return Task1<R, P...>::template createTask<K, Method>(object, std::forward<Args>(args)...);
+    else
+        return Task2<R, P...>::template createTask<K, Method>(object, std::forward<Args>(args)...);
+}
+} // namespace detail
+
 template <auto Method, class C, class... Args>
 PoolHandle createTask(C* object, Args&&... args)
 {
     using Traits = detail::TaskMethod<decltype(Method)>;
-    using R = typename Traits::Result;
-    using K = typename Traits::Class;
     static_assert(Traits::arity == sizeof...(Args), "one value per argument of the method");
-    return [&]<class R2, class K2, class... P>(R2 (K2::*)(P...)) {
-        if constexpr (sizeof...(P) == 0)
-            return Task0<R>::template createTask<K, Method>(object);
-        else if constexpr (sizeof...(P) == 1)
-            return Task1<R, P...>::template createTask<K, Method>(object, std::forward<Args>(args)...);
-        else
-            return Task2<R, P...>::template createTask<K, Method>(object, std::forward<Args>(args)...);
-    }(Method);
+    return detail::createTaskFor<Method>(Method, object, std::forward<Args>(args)...);
 }
 
 } // namespace KRN

@@ -266,6 +266,8 @@ TEST_F(Box2dListenerTest, BeginAndEndContactGoThroughTheFixtureComponents)
     Box2dListener::receivers().endContactEvent = [](Box2dFixture* f) {
         return &reinterpret_cast<FakeFixture*>(f)->end;
     };
+    // The fakes are no fixture components: their goodbyes go nowhere.
+    Box2dListener::receivers().onFixtureDestroyed = [](Box2dFixture*, b2Fixture*) {};
     floorAndCrate("");
     FakeFixture onFloor, onCrate;
     floorFixture->GetUserData().pointer = reinterpret_cast<uintptr_t>(&onFloor);
@@ -290,6 +292,8 @@ TEST_F(Box2dListenerTest, BeginAndEndContactGoThroughTheFixtureComponents)
     onCrate.end.connectMethod<ContactRecorder, &ContactRecorder::on>(&crateEnd);
     NodeManager::destroy(crate->owner(), false);
     EXPECT_EQ(order.size(), 2u);
+    // The floor goes after this test: its fake must not outlive it.
+    floorFixture->GetUserData().pointer = 0;
 }
 
 TEST_F(Box2dListenerTest, GoodbyesReachTheComponentsOfFixturesAndJointsDestroyedWithTheirBody)

@@ -98,3 +98,14 @@ TEST(StaticRegistration, TheSoundComponentsRegisterTheirClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, PathsAndFixturesRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Path::Def.points", "Path::Def.closed", "Path.recenter", "Box2dFixture::Def.density",
+                             "Box2dFixture::Def.excludeMask", "Box2dFixture.addCollisionMask"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
