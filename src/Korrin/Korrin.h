@@ -79,6 +79,9 @@ public:
     // Property getters.
     float timeScale() const { return m_timeScale; }
     float currentTime() const { return static_cast<float>(m_currentTime); }
+    // Puts the game clock at a time without running frames (component
+    // tests); the next frame goes on from the real clock.
+    void setCurrentTime(double time) { m_currentTime = time; }
     float fps() const { return m_fps; }
 
     double startTime() const { return m_startTime; }

@@ -8,6 +8,9 @@
 #include "core/tasks/TaskManager.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
+#include "ui/korred/GUIManager.h"
+
+#include <cstdlib>
 
 namespace KRN::Test {
 
@@ -41,6 +44,29 @@ Package* startLevelEngine(const std::string& root, const std::string& package)
     packages->activate(added, false);
     Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
     return added;
+}
+
+void stopLevelEngine()
+{
+    Singleton<PackageManager>::instance()->clear();
+    Singleton<GUIManager>::destroyInstance();
+    logger.stop();
+    System::setBundleResourceFolder("");
+    System::resetCachedPaths();
+}
+
+OwnUserFolder::OwnUserFolder(const std::string& root)
+{
+    const char* home = std::getenv("XDG_DATA_HOME");
+    m_saved = home ? home : "";
+    setenv("XDG_DATA_HOME", (root + "/share").c_str(), 1);
+    System::resetCachedPaths();
+}
+
+OwnUserFolder::~OwnUserFolder()
+{
+    setenv("XDG_DATA_HOME", m_saved.c_str(), 1);
+    System::resetCachedPaths();
 }
 
 } // namespace KRN::Test

@@ -18,4 +18,21 @@ namespace KRN::Test {
 Package* startLevelEngine(const std::string& root, const std::string& package);
 inline Package* startLevelEngine(const std::string& root) { return startLevelEngine(root, root); }
 
+// Undoes what startLevelEngine set up: the packages, the editor's
+// notifications, the log and the paths.
+void stopLevelEngine();
+
+// A per-user folder of the test's own, "<root>/share", while it lives; the
+// earlier one comes back afterwards.
+class OwnUserFolder {
+public:
+    explicit OwnUserFolder(const std::string& root);
+    ~OwnUserFolder();
+    OwnUserFolder(const OwnUserFolder&) = delete;
+    OwnUserFolder& operator=(const OwnUserFolder&) = delete;
+
+private:
+    std::string m_saved;
+};
+
 } // namespace KRN::Test

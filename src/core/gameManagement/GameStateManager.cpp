@@ -11,6 +11,7 @@
 #include "core/NodeUtils.h"
 #include "core/SavegameManager.h"
 #include "core/SceneManager.h"
+#include "core/Symbols.h"
 #include "core/gameManagement/LevelState.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/Task.h"
@@ -545,17 +546,17 @@ FixedSymbol scoreKey(const char* stateName, unsigned index)
 
 int GameStateManager::getBestLocalScore(const char* stateName, unsigned index)
 {
-    return the<StatisticsManager>()->getBestLocalScore(scoreKey(stateName, index).c_str());
+    return the<StatisticsManager>()->getBestLocalScore(scoreKey(stateName, index));
 }
 
 int GameStateManager::getRank(const char* stateName, unsigned index)
 {
-    return the<StatisticsManager>()->getRank("user", scoreKey(stateName, index).c_str());
+    return the<StatisticsManager>()->getRank(Symbols::user, scoreKey(stateName, index));
 }
 
 int GameStateManager::submitScore(unsigned score, const char* stateName, unsigned index)
 {
-    return the<StatisticsManager>()->addScore("user", score, scoreKey(stateName, index).c_str());
+    return the<StatisticsManager>()->addScore(Symbols::user, int(score), scoreKey(stateName, index));
 }
 
 // ---- Editor, keys and gamepads

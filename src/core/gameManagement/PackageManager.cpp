@@ -173,7 +173,7 @@ Package* PackageManager::load(FixedSymbol name)
     p.core = false;
     const FixedSymbol login = FixedSymbolize(System::systemUsername().c_str());
     SteamClient* steam = the<SteamClient>();
-    if (steam->initialised() && p.steamId == steam->userId())
+    if (steam->initialised() && p.steamId == uint32_t(steam->userId()))
         p.editable = true;
     else if (steam->initialised() && p.steamId != 0)
         p.editable = false;
@@ -263,7 +263,7 @@ void PackageManager::save(Package* package)
     root->SetAttribute("workshopId", std::to_string(package->workshopId).c_str());
     SteamClient* steam = the<SteamClient>();
     if (steam->initialised() && package->steamId == 0) {
-        package->steamId = steam->userId();
+        package->steamId = uint32_t(steam->userId());
         root->SetAttribute("steamId", std::to_string(package->steamId).c_str());
     }
     SaveFiles::save(document, path.c_str());
@@ -302,7 +302,7 @@ Package* PackageManager::copy(FixedSymbol sourceName, FixedSymbol target, const 
     root->SetAttribute("username", System::systemUsername().c_str());
     SteamClient* steam = the<SteamClient>();
     if (steam->initialised())
-        root->SetAttribute("steamId", std::to_string(steam->userId()).c_str());
+        root->SetAttribute("steamId", std::to_string(uint32_t(steam->userId())).c_str());
     root->SetAttribute("gameVersion", source->gameVersion.c_str());
     root->SetAttribute("buildNumber", source->buildNumber.c_str());
     root->SetAttribute("startLevel", source->startLevel.c_str());
@@ -319,7 +319,7 @@ Package* PackageManager::copyActive(const char* friendlyName)
     if (!m_active)
         return nullptr;
     SteamClient* steam = the<SteamClient>();
-    const std::string owner = steam->initialised() ? std::to_string(steam->userId())
+    const std::string owner = steam->initialised() ? std::to_string(uint32_t(steam->userId()))
                                                    : PathUtils::plainName(System::username().c_str());
     const double now = System::getTime();
     uint64_t pattern = 0;

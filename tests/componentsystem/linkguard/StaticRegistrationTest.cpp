@@ -109,3 +109,16 @@ TEST(StaticRegistration, PathsAndFixturesRegisterTheirClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Achievement::Def.id", "Achievement.achieve", "AchievementStat::Def.persistent", "AchievementEvent::Def.value",
+          "AchievementTimer::Def.endEvent", "AchievementInfo.achievementValue", "AchievementReached::Def.condition",
+          "AchievementBits::Def.achievementName", "AchievementUniqueStat::Def.templateName"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}

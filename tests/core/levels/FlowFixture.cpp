@@ -5,6 +5,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "platform/System.h"
+#include "stats/StatisticsManager.h"
 #include "ui/korred/GUIManager.h"
 
 #include <cstdlib>
@@ -31,6 +32,8 @@ void FlowTest::SetUp()
     LevelTest::SetUp();
     Korrin::_running = true;
     m_package->levels.clear();
+    // Scoreboards and values of earlier tests would be saved with this one's progress.
+    Singleton<StatisticsManager>::destroyInstance();
     m_saves = Singleton<SavegameManager>::instance();
     m_gameStates = Singleton<GameStateManager>::instance();
     m_gameStates->setGame(&m_game);
@@ -45,6 +48,7 @@ void FlowTest::TearDown()
     Singleton<Korrin>::instance()->setTimeScale(1.0f);
     LevelTest::TearDown();
     Singleton<SavegameManager>::destroyInstance();
+    Singleton<StatisticsManager>::destroyInstance();
     setenv("XDG_DATA_HOME", m_savedDataHome.c_str(), 1);
     System::resetCachedPaths();
     removeTree(m_user);

@@ -19,6 +19,7 @@
 
 #include "Korrin/Korrin.h"
 #include "common/GLTestContext.h"
+#include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
@@ -30,6 +31,7 @@
 #include "core/PropertyReference.h"
 #include "core/SavegameManager.h"
 #include "core/SceneManager.h"
+#include "core/Symbols.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/gameManagement/UniqueObjectManager.h"
@@ -40,6 +42,7 @@
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/RenderContext.h"
 #include "platform/System.h"
+#include "stats/StatisticsManager.h"
 #include "ui/korred/GUIManager.h"
 
 #include <GL/glew.h>
@@ -370,6 +373,60 @@ TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
 
     gameStates->shutdown();
     registry->reset();
+    Singleton<SavegameManager>::destroyInstance();
+    stopEngine(manager);
+}
+
+TEST(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    Symbols::createSymbolDatabase(); // the player's name on the boards
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    SavegameManager* saves = Singleton<SavegameManager>::instance();
+    const FixedSymbol levelsStarted = FixedSymbolize("levelsStarted");
+
+    // One run: the definitions, the save user's scores, the demo level.
+    auto run = [&] {
+        Singleton<StatisticsManager>::destroyInstance();
+        Singleton<StatisticsManager>::instance()->init();
+        saves->setUser(FixedSymbolize(System::username().c_str()));
+        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+        gameStates->setGame(&game);
+        gameStates->init();
+        gameStates->loadGameStates();
+        gameStates->changeState(gameStates->defaultState());
+        return gameStates;
+    };
+    auto quit = [&](GameStateManager* gameStates) {
+        gameStates->onQuit();
+        gameStates->shutdown();
+        Singleton<GameStateManager>::destroyInstance();
+    };
+
+    GameStateManager* gameStates = run();
+    StatisticsManager* stats = Singleton<StatisticsManager>::instance();
+    EXPECT_EQ(stats->achievementValue(levelsStarted), 1);
+    EXPECT_EQ(stats->achievementText(), "Levels started 1\n");
+    EXPECT_EQ(gameStates->getBestLocalScore(nullptr, 0), -1);
+    EXPECT_EQ(gameStates->submitScore(42, nullptr, 0), 0);
+    quit(gameStates);
+
+    gameStates = run();
+    stats = Singleton<StatisticsManager>::instance();
+    EXPECT_EQ(stats->achievementValue(levelsStarted), 2);
+    EXPECT_EQ(gameStates->getBestLocalScore(nullptr, 0), 42);
+    EXPECT_EQ(gameStates->getRank(nullptr, 0), 1);
+    const std::string scores = KRN::Test::readFile(std::string(System::syncPath().c_str()) + "master/user.scores.xml");
+    EXPECT_NE(scores.find("<achievement name=\"levelsStarted\" currentValue=\"1\" />"), std::string::npos) << scores;
+    EXPECT_NE(scores.find("<score player=\"user\" score=\"42\" />"), std::string::npos) << scores;
+    quit(gameStates);
+
+    Singleton<StatisticsManager>::destroyInstance();
     Singleton<SavegameManager>::destroyInstance();
     stopEngine(manager);
 }

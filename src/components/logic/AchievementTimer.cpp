@@ -1,0 +1,45 @@
+#include "components/logic/AchievementTimer.h"
+
+#include "Korrin/Korrin.h"
+#include "stats/StatisticsManager.h"
+
+namespace KRN {
+
+void AchievementTimer::declareProperties(ComponentProperties<AchievementTimer>& p)
+{
+    p.field("achievementName", &AchievementTimer::m_achievementName, &Def::achievementName);
+    p.accessor("endEvent", &AchievementTimer::endEvent, &AchievementTimer::setEndEvent, &Def::endEvent);
+}
+
+void AchievementTimer::init(void* data, InitStage::Enum stage)
+{
+    Super::init(data, stage);
+    if (stage == InitStage::SceneLoaded) {
+        m_startTime = -1.0f;
+        setEndEvent(m_endEvent);
+    }
+}
+
+void AchievementTimer::setEndEvent(Symbol event)
+{
+    if (!m_endEventName.empty())
+        unsubscribeFrom(m_endEventName);
+    m_endEventName = Symbol();
+    m_endEvent = event;
+    if (!m_endEvent.empty() && initStage() >= InitStage::Created)
+        m_endEventName = subscribeTo<AchievementTimer, &AchievementTimer::onEndEvent>(m_endEvent);
+}
+
+void AchievementTimer::onEvent(void*) { m_startTime = the<Korrin>()->currentTime(); }
+
+void AchievementTimer::onEndEvent(void*)
+{
+    if (m_startTime <= 0.0f)
+        return;
+    const float elapsed = the<Korrin>()->currentTime() - m_startTime;
+    the<StatisticsManager>()->addAchievementValue(m_achievementName, static_cast<int>(elapsed));
+}
+
+KRN_REGISTER_COMPONENT(AchievementTimer)
+
+} // namespace KRN
