@@ -110,6 +110,17 @@ TEST(StaticRegistration, PathsAndFixturesRegisterTheirClassesAtStartUp)
     }
 }
 
+TEST(StaticRegistration, JointsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Box2dJoint::Def.bodyA", "Box2dJoint::Def.maxMotorForce", "Box2dJoint.recreate",
+                             "Box2dRevoluteJoint::Def.motorSpeed", "Box2dRevoluteJoint.jointAngle"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();
