@@ -146,7 +146,8 @@ TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
           "ForceField::Def.minVelocity", "Trigger::Def.sendStayEvent", "Trigger.hasIntruders", "MoveTo::Def.moveTo",
           "MoveTo.move", "FollowPath::Def.pathNodeName", "FollowPath.currentSpeed", "Move::Def.moveBy",
           "Rotate::Def.maxSpeed", "Rotate.stop", "MoveBy::Def.duration", "MoveBy.snapBack", "ScaleBy::Def.lockY",
-          "Displace::Def.random"}) {
+          "Displace::Def.random", "Follow::Def.startEventName", "Follow::Def.inertia", "GetPosition.positionX",
+          "Snap::Def.stretchX", "Snap::Def.alignment", "Snap.snap"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
