@@ -19,6 +19,10 @@ public:
     // the node (a node without one is named after its handle). Its init
     // stages are the caller's (Node::callInit).
     static Node* createEmptyNode(const char* name, FixedSymbol scope);
+    // A deep copy, attached to no parent, in the empty scope: the children
+    // copied first (in order), the node's live settings, then a copy of each
+    // component in order. Null when the node pool refuses.
+    static Node* copyNode(Node* node);
 
     // A full name that no node bears: the name itself when it is free,
     // otherwise its base with the next free number of at least three digits

@@ -6,12 +6,30 @@
 
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/PhysicsFixture.h"
+#include "components/logic/NodeFilter.h"
 
 #include <box2d/b2_contact.h>
 
 #include <string>
 
 namespace KRN::Test {
+
+// Passes the node of one name (registered in SoftCollisionTest.cpp).
+class NameFilter : public NodeFilter {
+    KRN_COMPONENT(NameFilter, NodeFilter, 0)
+public:
+    struct Def : NodeFilter::Def {
+        Symbol accept;
+    };
+    static void declareProperties(ComponentProperties<NameFilter>& p)
+    {
+        p.field("accept", &NameFilter::m_accept, &Def::accept);
+    }
+    bool filter(Node* node) const override { return node && node->name() == m_accept; }
+
+private:
+    Symbol m_accept;
+};
 
 class CollisionTest : public PhysicsTest {
 protected:

@@ -163,7 +163,9 @@ TEST(StaticRegistration, CollisionReactionsRegisterTheirClassesAtStartUp)
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full : {"CollisionEvent::Def.squashAngle", "CollisionEvent.event",
                              "CollisionEventSpecific::Def.directionTolerance", "CollisionEventSpecific.direction",
-                             "OnCollision::Def.nodes", "OnCollision.lastImpactStrength"}) {
+                             "OnCollision::Def.nodes", "OnCollision.lastImpactStrength",
+                             "BreakOnCollision::Def.keepActive", "BreakOnCollision.copyComponents",
+                             "SoftCollision::Def.semipermeableThreshold", "SoftCollision.numHardCollisions"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
