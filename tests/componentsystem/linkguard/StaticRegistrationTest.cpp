@@ -165,7 +165,8 @@ TEST(StaticRegistration, CollisionReactionsRegisterTheirClassesAtStartUp)
                              "CollisionEventSpecific::Def.directionTolerance", "CollisionEventSpecific.direction",
                              "OnCollision::Def.nodes", "OnCollision.lastImpactStrength",
                              "BreakOnCollision::Def.keepActive", "BreakOnCollision.copyComponents",
-                             "SoftCollision::Def.semipermeableThreshold", "SoftCollision.numHardCollisions"}) {
+                             "SoftCollision::Def.semipermeableThreshold", "SoftCollision.numHardCollisions",
+                             "MousePicker::Def.frequency", "MousePicker.maxForce"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
