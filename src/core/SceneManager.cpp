@@ -89,6 +89,15 @@ struct ResourceKind {
     std::function<bool(TiXmlElement*, FixedSymbol)> save;
 };
 
+// What a level's force files are named after: the level state's name (kind,
+// point, level); a state the machine did not name goes by its level name.
+const char* forceGridLevelName(const LevelState* state)
+{
+    if (!state)
+        return nullptr;
+    return state->name().empty() ? state->levelName().c_str() : state->name().c_str();
+}
+
 template <typename Manager, typename Def>
 void requestDef(Manager* manager, Def* def, FixedSymbol name, FixedSymbol scope)
 {
@@ -184,12 +193,12 @@ const std::vector<ResourceKind>& resourceKinds()
             FixedSymbol scope) {
              ForceGridResourceManager* m = the<ForceGridResourceManager>();
              const FixedSymbol suffix = state ? state->forceGridSuffix() : FixedSymbol();
-             requestDef(m, m->createDefFromXml(e, suffix, state ? state->name().c_str() : nullptr), name, scope);
+             requestDef(m, m->createDefFromXml(e, suffix, forceGridLevelName(state)), name, scope);
          },
          [] { the<ForceGridResourceManager>()->processRequests(); },
          [](TiXmlElement* root, FixedSymbol scope) {
              const LevelState* state = the<SceneManager>()->currentLevelState();
-             return the<ForceGridResourceManager>()->saveToXml(root, scope, state ? state->name().c_str() : nullptr);
+             return the<ForceGridResourceManager>()->saveToXml(root, scope, forceGridLevelName(state));
          }},
         {"language", "",
          [](const TiXmlElement* e, const char*, const char*, const LevelState*, FixedSymbol name, FixedSymbol scope) {

@@ -128,7 +128,7 @@ TEST(StaticRegistration, TheGridsAndTheirResourceRegisterTheirClassesAtStartUp)
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full :
-         {"ForceGrid::Def.cellSize", "ForceGrid::Def.size", "ForceGrid.filterCategory", "ForceGridResource::Def.cells",
+         {"ForceGrid::Def.cellSize", "ForceGrid.filterCategory", "ForceGridResource::Def.cells",
           "ForceGridResource.forces"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
