@@ -110,6 +110,17 @@ TEST(StaticRegistration, PathsAndFixturesRegisterTheirClassesAtStartUp)
     }
 }
 
+TEST(StaticRegistration, JointsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Box2dJoint::Def.bodyA", "Box2dJoint::Def.maxMotorForce", "Box2dJoint.recreate",
+                             "Box2dRevoluteJoint::Def.motorSpeed", "Box2dRevoluteJoint.jointAngle"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();
@@ -130,6 +141,21 @@ TEST(StaticRegistration, TheGridsAndTheirResourceRegisterTheirClassesAtStartUp)
     for (const char* full :
          {"ForceGrid::Def.cellSize", "ForceGrid.filterCategory", "ForceGridResource::Def.cells",
           "ForceGridResource.forces"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Mesh::Def.dimensions", "Mesh::Def.points", "Mesh.autoCenter", "Box2dPusher::Def.velocity",
+          "Box2dMaintainVelocity::Def.velocity", "Box2dPushToPosition::Def.target", "Box2dPushToNode::Def.target",
+          "Box2dPullToNode::Def.trigger", "Box2dPuller::Def.forceFactor", "Box2dPushOnEvent::Def.localPosition",
+          "Box2dPushOnEvent.push", "Box2dPushAtSpawn::Def.acceleration", "Box2dMagnetTriggered::Def.maxSpeed",
+          "ForceField::Def.minVelocity", "Trigger::Def.sendStayEvent", "Trigger.hasIntruders"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
