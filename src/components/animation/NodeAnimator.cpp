@@ -391,13 +391,18 @@ Animation::Keyframe* NodeAnimator::setRemoteControlled(bool on, bool keep)
         m_keepRemoteOnPlay = keep;
         return &m_snapshot;
     }
+    restartOrStop();
+    return nullptr;
+}
+
+void NodeAnimator::restartOrStop()
+{
     if (Animation* animation = currentAnimation()) {
         m_playback = Playing;
         playAnimation(animation);
     } else {
         m_playback = Stopped;
     }
-    return nullptr;
 }
 
 Animation::Keyframe* NodeAnimator::setIkControlled(bool on, bool keep)
@@ -421,14 +426,8 @@ void NodeAnimator::startRemoteControl()
 
 void NodeAnimator::stopRemoteControl()
 {
-    if (m_playback == Edited)
-        return;
-    if (Animation* animation = currentAnimation()) {
-        m_playback = Playing;
-        playAnimation(animation);
-    } else {
-        m_playback = Stopped;
-    }
+    if (m_playback != Edited)
+        restartOrStop();
 }
 
 void NodeAnimator::setEdited(bool edited)

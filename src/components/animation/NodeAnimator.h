@@ -121,6 +121,8 @@ private:
     // Indices that a rebuilt, shorter animation left behind come back in range.
     void clampIndices(int keyframeCount);
     void finish();
+    // Handing control back: the animation restarts from frame 0, or without one the animator stops.
+    void restartOrStop();
 
     FixedSymbol m_animation;
     float m_startTime = 0.0f;
