@@ -150,7 +150,8 @@ TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
           "MoveTo.move", "FollowPath::Def.pathNodeName", "FollowPath.currentSpeed", "Move::Def.moveBy",
           "Rotate::Def.maxSpeed", "Rotate.stop", "MoveBy::Def.duration", "MoveBy.snapBack", "ScaleBy::Def.lockY",
           "Displace::Def.random", "Follow::Def.startEventName", "Follow::Def.inertia", "GetPosition.positionX",
-          "Snap::Def.stretchX", "Snap::Def.alignment", "Snap.snap"}) {
+          "Snap::Def.stretchX", "Snap::Def.alignment", "Snap.snap", "NurbsPath::Def.degree", "PiePath::Def.activeWedges",
+          "Shaper::Def.detail", "LSystem::Def.axiom", "LSystem.apply"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
