@@ -162,7 +162,8 @@ TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full : {"NodeAnimator::Def.animationName", "NodeAnimator.animationFinished",
-                             "NodeAnimator.startRemoteControl"}) {
+                             "NodeAnimator.startRemoteControl", "AnimationStateMachine::Def.allStates",
+                             "AnimationStateMachine.currentState"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
