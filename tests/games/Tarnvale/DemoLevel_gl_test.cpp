@@ -107,6 +107,20 @@ void stopEngine(RenderManager* manager)
     Singleton<SoundManager>::instance()->shutdown();
 }
 
+// The game's states with the shipped packages, in its first state: the
+// start level.
+GameStateManager* enterStartLevel(KorrinGames::DefaultGame& game)
+{
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    gameStates->loadGameStates();
+    gameStates->changeState(gameStates->defaultState());
+    return gameStates;
+}
+
 TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 {
     std::string error;
@@ -115,13 +129,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     RenderManager* manager = startEngine(game);
 
     SoundManager* sounds = Singleton<SoundManager>::instance();
-    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-    gameStates->setGame(&game);
-    gameStates->init();
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    gameStates->loadGameStates();
-    gameStates->changeState(gameStates->defaultState());
+    GameStateManager* gameStates = enterStartLevel(game);
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     // Nodes of every scope, and template instances with their overrides.
@@ -313,13 +321,7 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
     KorrinGames::DefaultGame game;
     RenderManager* manager = startEngine(game);
-    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-    gameStates->setGame(&game);
-    gameStates->init();
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    gameStates->loadGameStates();
-    gameStates->changeState(gameStates->defaultState());
+    GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
@@ -384,13 +386,7 @@ TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
     ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
     KorrinGames::DefaultGame game;
     RenderManager* manager = startEngine(game);
-    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-    gameStates->setGame(&game);
-    gameStates->init();
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    gameStates->loadGameStates();
-    gameStates->changeState(gameStates->defaultState());
+    GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
 
     manager->setPostProcessingMaterials({FixedSymbolize("textured")});
