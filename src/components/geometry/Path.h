@@ -65,6 +65,10 @@ public:
     // Bounds are not refreshed.
     void translate(V2f d);
     void addControlPoints(std::vector<V2f> points);
+    // A generator's output: the points replaced by these, the bounds
+    // refreshed, and "pathChanged" sent on the path's node with the
+    // generator as payload.
+    void replacePoints(std::vector<V2f> points, Component* generator);
     void reverse();
     // The node moves onto the centre of the points and the points the other
     // way, so the path stays where it is in the world.
@@ -73,6 +77,8 @@ public:
     // stays where it is in the world; *shift gets what the held points must
     // lose. False, and nothing moved, for a node flattened to a line.
     static bool recenterNode(Node* node, V2f center, V2f* shift);
+    // The box of the points; false, and nothing written, without points.
+    static bool bounds(const std::vector<V2f>& points, V2f* lo, V2f* hi);
     // Refreshes size and centre from the points (an open path with
     // autoreverse is turned clockwise first); with autoCenter, recenters.
     void resize();
@@ -115,6 +121,10 @@ public:
     bool closed = true;
     bool autoreverse = false;
     bool autoCenter = false;
+
+protected:
+    // For generated paths that lay their points out around a known centre.
+    void setCenter(V2f center) { m_center = center; }
 
 private:
     bool m_dirty = false;

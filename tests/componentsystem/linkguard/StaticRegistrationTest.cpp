@@ -115,7 +115,10 @@ TEST(StaticRegistration, JointsRegisterTheirClassesAtStartUp)
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full : {"Box2dJoint::Def.bodyA", "Box2dJoint::Def.maxMotorForce", "Box2dJoint.recreate",
-                             "Box2dRevoluteJoint::Def.motorSpeed", "Box2dRevoluteJoint.jointAngle"}) {
+                             "Box2dRevoluteJoint::Def.motorSpeed", "Box2dRevoluteJoint.jointAngle",
+                             "Box2dPrismaticJoint::Def.axisAngle", "Box2dPrismaticJoint.jointTranslation",
+                             "Box2dDistanceJoint::Def.frequency", "Box2dRopeJoint::Def.stretchFactor",
+                             "Box2dRopeJoint.maxLength", "Box2dGearJoint::Def.ratio"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
@@ -143,7 +146,24 @@ TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
           "Box2dMaintainVelocity::Def.velocity", "Box2dPushToPosition::Def.target", "Box2dPushToNode::Def.target",
           "Box2dPullToNode::Def.trigger", "Box2dPuller::Def.forceFactor", "Box2dPushOnEvent::Def.localPosition",
           "Box2dPushOnEvent.push", "Box2dPushAtSpawn::Def.acceleration", "Box2dMagnetTriggered::Def.maxSpeed",
-          "ForceField::Def.minVelocity", "Trigger::Def.sendStayEvent", "Trigger.hasIntruders"}) {
+          "ForceField::Def.minVelocity", "Trigger::Def.sendStayEvent", "Trigger.hasIntruders", "MoveTo::Def.moveTo",
+          "MoveTo.move", "FollowPath::Def.pathNodeName", "FollowPath.currentSpeed", "Move::Def.moveBy",
+          "Rotate::Def.maxSpeed", "Rotate.stop", "MoveBy::Def.duration", "MoveBy.snapBack", "ScaleBy::Def.lockY",
+          "Displace::Def.random", "Follow::Def.startEventName", "Follow::Def.inertia", "GetPosition.positionX",
+          "Snap::Def.stretchX", "Snap::Def.alignment", "Snap.snap", "NurbsPath::Def.degree", "PiePath::Def.activeWedges",
+          "Shaper::Def.detail", "LSystem::Def.axiom", "LSystem.apply"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"NodeAnimator::Def.animationName", "NodeAnimator.animationFinished",
+                             "NodeAnimator.startRemoteControl", "AnimationStateMachine::Def.allStates",
+                             "AnimationStateMachine.currentState"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
