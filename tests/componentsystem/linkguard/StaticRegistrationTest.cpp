@@ -137,6 +137,22 @@ TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
     }
 }
 
+TEST(StaticRegistration, TheGridsAndTheirResourceRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"ForceGrid::Def.cellSize", "ForceGrid.filterCategory", "ForceGridResource::Def.cells",
+          "ForceGridResource.forces", "CollisionGrid::Def.excludeMask", "CollisionGrid.refresh",
+          "CollisionGrid.debugCellAtCursor", "Terrain::Def.cost", "CollisionGridUpdate::Def.updateDistance",
+          "CollisionGridUpdate.apply", "HeightField::Def.columnWidth", "HeightField.ripple"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+    // The collision grid registers no parent class: it has no size.
+    EXPECT_EQ(properties->get("CollisionGrid::Def.size"), nullptr);
+}
+
 TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();
@@ -167,6 +183,18 @@ TEST(StaticRegistration, CollisionReactionsRegisterTheirClassesAtStartUp)
                              "BreakOnCollision::Def.keepActive", "BreakOnCollision.copyComponents",
                              "SoftCollision::Def.semipermeableThreshold", "SoftCollision.numHardCollisions",
                              "MousePicker::Def.frequency", "MousePicker.maxForce"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"NodeAnimator::Def.animationName", "NodeAnimator.animationFinished",
+                             "NodeAnimator.startRemoteControl", "AnimationStateMachine::Def.allStates",
+                             "AnimationStateMachine.currentState"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
