@@ -7,6 +7,8 @@
 //
 // Needs a GL context: run under a display, e.g.
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bin/bench_drawing
+#include "GLBenchSupport.h"
+
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
 #include "core/PropertyManager.h"
@@ -54,20 +56,9 @@ struct Scene {
 
     Scene()
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            error = "no display: run under xvfb-run";
+        window = Bench::openHiddenWindow(256, 256, "Korrin drawing benchmark", error);
+        if (!window)
             return;
-        }
-        window = new sf::Window(sf::VideoMode(256, 256), "Korrin drawing benchmark", sf::Style::None,
-                                sf::ContextSettings(24, 8, 0, 2, 1));
-        window->setVisible(false);
-        window->setActive(true);
-        glewExperimental = GL_TRUE;
-        if (glewInit() != GLEW_OK) {
-            error = "glewInit failed";
-            return;
-        }
         PropertyManager::initTypes();
         Enum::preMain();
         Layer::preMain();
@@ -112,17 +103,7 @@ struct Scene {
             error = "the textured material does not take positions and texture coordinates";
     }
 
-    static bool loadShadersAndMaterials()
-    {
-        const std::string global = System::globalResourcePath().c_str();
-        if (!ResourceFiles::requestFromFile((global + "levels/resources.xml").c_str(), FixedSymbolize("global"),
-                                            global.c_str(), global.c_str()))
-            return false;
-        Singleton<ShaderManager>::instance()->processRequests();
-        MaterialManager* materials = Singleton<MaterialManager>::instance();
-        materials->processRequests();
-        return materials->getIfLoaded(FixedSymbolize("textured")) != nullptr;
-    }
+    static bool loadShadersAndMaterials() { return Bench::loadGlobalResources(false); }
 };
 
 Scene& scene()

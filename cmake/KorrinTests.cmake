@@ -38,6 +38,15 @@ foreach(dir ${KRN_TEST_DIRS})
     set(links korrin_whole)
   endif()
   file(GLOB plain CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(rel STREQUAL "componentsystem/linkguard")
+    # The guard checks what a static link of the engine keeps, so it links the archive even when
+    # everything else uses the shared library, and nothing that would bring the engine in twice.
+    add_executable(${name} ${plain})
+    target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,korrin_static>" GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+      PROPERTIES LABELS "unit" TIMEOUT 300)
+    continue()
+  endif()
   file(GLOB gl CONFIGURE_DEPENDS ${dir}/*_gl_test.cpp)
   if(gl)
     list(REMOVE_ITEM plain ${gl})

@@ -138,6 +138,39 @@ def clouds():
     return rows
 
 
+def crate():
+    # 32 x 32: a wooden crate, planks with a dark frame and a diagonal brace.
+    wood, dark = (190, 130, 70, 255), (110, 70, 35, 255)
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            edge = x < 3 or x > 28 or y < 3 or y > 28
+            brace = abs(x - y) < 3
+            seam = y % 8 == 0
+            row.append(dark if edge or brace or seam else wood)
+        rows.append(row)
+    return rows
+
+
+def ball():
+    # 32 x 32: a blue ball with a light spot, transparent around it.
+    import math
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            d = math.hypot(x + 0.5 - 16, y + 0.5 - 16)
+            if d > 15.5:
+                row.append((0, 0, 0, 0))
+                continue
+            spot = max(0.0, 1.0 - math.hypot(x + 0.5 - 11, y + 0.5 - 11) / 7.0)
+            base = (60, 130, 220)
+            row.append(tuple(int(round(c + (255 - c) * spot * 0.8)) for c in base) + (255,))
+        rows.append(row)
+    return rows
+
+
 def demo_atlas():
     # Four 16 x 16 squares: red, green (top row), blue, white (bottom row),
     # the sprites of data/global/atlases/demo.xml.
@@ -153,4 +186,6 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "tower.png"), 16, 48, 4, tower())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "blades.png"), 128, 128, 4, blades())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "clouds.png"), 64, 32, 4, clouds())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "crate.png"), 32, 32, 4, crate())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "ball.png"), 32, 32, 4, ball())
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))

@@ -1084,9 +1084,13 @@ bool Node::isInCamera(const Camera2D* camera, bool useBox)
 
 namespace {
 
-std::vector<const Camera2D*> activeCameras()
+// Asked by every renderer every frame: one list, refilled on each call, so
+// the camera tests allocate nothing. The loops over it call nothing that
+// asks again.
+const std::vector<const Camera2D*>& activeCameras()
 {
-    std::vector<const Camera2D*> out;
+    static std::vector<const Camera2D*> out;
+    out.clear();
     if (NodeServices::cameras().activeCameras)
         NodeServices::cameras().activeCameras(out);
     return out;

@@ -19,6 +19,13 @@
 // Between buckets the render-data and attribute state follows the mask
 // bits; material and program follow the true material id of each face,
 // which equals the mask's key whenever that key did not saturate.
+//
+// A draw call costs the driver far more than the few vertices of a sprite.
+// Runs of consecutive faces that differ only in their transform are drawn as
+// one call: their vertices are taken through their transforms on the CPU
+// into one stream buffer and drawn as triangles in the run's order, with the
+// layer's projection alone. Order and coverage stay those of the separate
+// draws; the transform is applied in float on either side.
 
 namespace KRN {
 
@@ -41,6 +48,9 @@ M44f modelMatrix(const M23f& t)
 
 bool hasKey(uint64_t mask, RenderMask::Key key) { return RenderMask::getMaskValue(mask, key) != 0; }
 
+constexpr uint32_t Triangles = 4;
+constexpr uint32_t TriangleStrip = 5;
+
 } // namespace
 
 // What is bound while one range of buckets is drawn.
@@ -60,6 +70,8 @@ struct Renderer::State {
     bool textureForced = true;
     uint32_t textureChanges = 0;
 };
+
+Renderer::Renderer() = default;
 
 Renderer::~Renderer()
 {
@@ -180,28 +192,8 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
         if (first->materialId != state.materialId)
             bindMaterial(state, first->materialId, camera);
         if ((diff & (RenderMask::renderDataChangeMask | RenderMask::shaderChangeMask)) || state.program != programBefore) {
-            if (state.texCoordsOn)
-                RenderTarget::disableVertexAttrib(VertexLayout::TexCoordAttribute);
-            if (state.colorsOn)
-                RenderTarget::disableVertexAttrib(VertexLayout::ColorAttribute);
-            state.texCoordsOn = state.colorsOn = false;
-            if (state.pool && state.pool->vbo) {
-                const RenderManager::RenderData& pool = *state.pool;
-                const int stride = int(pool.vertexSize);
-                RenderTarget::linkOffsetAttributeLocation(pool.vbo.get(), 3, stride, 0, VertexLayout::PositionAttribute);
-                if (hasKey(key, RenderMask::TexCoords)) {
-                    RenderTarget::linkOffsetAttributeLocation(pool.vbo.get(), 2, stride, 3,
-                                                              VertexLayout::TexCoordAttribute);
-                    RenderTarget::enableVertexAttrib(VertexLayout::TexCoordAttribute);
-                    state.texCoordsOn = true;
-                }
-                if (hasKey(key, RenderMask::VertexColors)) {
-                    RenderTarget::linkOffsetAttributeLocation(pool.vbo.get(), 4, stride, int(pool.colorOffset),
-                                                              VertexLayout::ColorAttribute);
-                    RenderTarget::enableVertexAttrib(VertexLayout::ColorAttribute);
-                    state.colorsOn = true;
-                }
-            }
+            if (state.pool && state.pool->vbo)
+                linkAttributes(state, state.pool->vbo.get(), key);
         }
 
         const M44f projection = camera.layerProjection(layer);
@@ -222,35 +214,15 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
                 bindMaterial(state, face.materialId, camera);
             if (!state.material || !drawable)
                 continue;
-            setupTexture(state, face, state.material);
-            const M44f mvp = projection * modelMatrix(face.transform);
-            RenderTarget::setVertexUniformMatrix4fv(state.mvpLocation, &mvp[0][0]);
-            RenderTarget::setUniform4f(state.blendLocation, face.blendColor.r, face.blendColor.g, face.blendColor.b,
-                                       face.blendColor.a);
-            if (face.owner) {
-                RenderTarget::setUniform1i(state.idLocation, int(uint32_t(face.owner->handle.value())));
-                face.owner->onPreRender();
+            auto last = it + 1;
+            if (m_mergeFaces)
+                while (last != faces.end() && mergeable(face, *last))
+                    ++last;
+            if (last - it > 1 && drawMerged(state, &*it, &*(last - 1), projection)) {
+                it = last - 1;
+                continue;
             }
-            const uint32_t mode = RenderMask::getMaskValue(face.mask, RenderMask::Primitive);
-            if (face.indexCount != 0) {
-                if (size_t(face.indexStart) + face.indexCount <= pool->indices.size()) {
-                    pool->vbo->drawElements(mode, int(face.indexCount), pool->indices.data() + face.indexStart);
-                    ++m_counters.drawCalls;
-                }
-            } else if (face.vertexRange != RenderManager::NoVertexRange &&
-                       size_t(face.vertexRange) + 1 < pool->faceOffsets.size()) {
-                const uint32_t firstVertex = pool->faceOffsets[face.vertexRange];
-                const uint32_t count = pool->faceOffsets[face.vertexRange + 1] - firstVertex;
-                if (count) {
-                    if (face.instanceCount)
-                        pool->vbo->drawArraysInstanced(mode, int(firstVertex), int(count), int(face.instanceCount));
-                    else
-                        pool->vbo->drawArrays(mode, int(firstVertex), int(count));
-                    ++m_counters.drawCalls;
-                }
-            }
-            if (face.owner)
-                face.owner->onPostRender();
+            drawFace(state, face, projection);
         }
         m_maxTextureChanges = std::max(m_maxTextureChanges, state.textureChanges);
         state.previousMask = key;
@@ -269,6 +241,139 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
         RenderTarget::disableVertexAttrib(VertexLayout::TexCoordAttribute);
     if (state.colorsOn)
         RenderTarget::disableVertexAttrib(VertexLayout::ColorAttribute);
+}
+
+void Renderer::linkAttributes(State& state, const VBO* vbo, uint64_t key)
+{
+    if (state.texCoordsOn)
+        RenderTarget::disableVertexAttrib(VertexLayout::TexCoordAttribute);
+    if (state.colorsOn)
+        RenderTarget::disableVertexAttrib(VertexLayout::ColorAttribute);
+    state.texCoordsOn = state.colorsOn = false;
+    const RenderManager::RenderData& pool = *state.pool;
+    const int stride = int(pool.vertexSize);
+    RenderTarget::linkOffsetAttributeLocation(vbo, 3, stride, 0, VertexLayout::PositionAttribute);
+    if (hasKey(key, RenderMask::TexCoords)) {
+        RenderTarget::linkOffsetAttributeLocation(vbo, 2, stride, 3, VertexLayout::TexCoordAttribute);
+        RenderTarget::enableVertexAttrib(VertexLayout::TexCoordAttribute);
+        state.texCoordsOn = true;
+    }
+    if (hasKey(key, RenderMask::VertexColors)) {
+        RenderTarget::linkOffsetAttributeLocation(vbo, 4, stride, int(pool.colorOffset), VertexLayout::ColorAttribute);
+        RenderTarget::enableVertexAttrib(VertexLayout::ColorAttribute);
+        state.colorsOn = true;
+    }
+}
+
+void Renderer::drawFace(State& state, const FaceInfo& face, const M44f& projection)
+{
+    const RenderManager::RenderData* pool = state.pool;
+    setupTexture(state, face, state.material);
+    const M44f mvp = projection * modelMatrix(face.transform);
+    RenderTarget::setVertexUniformMatrix4fv(state.mvpLocation, &mvp[0][0]);
+    RenderTarget::setUniform4f(state.blendLocation, face.blendColor.r, face.blendColor.g, face.blendColor.b,
+                               face.blendColor.a);
+    if (face.owner) {
+        RenderTarget::setUniform1i(state.idLocation, int(uint32_t(face.owner->handle.value())));
+        face.owner->onPreRender();
+    }
+    const uint32_t mode = RenderMask::getMaskValue(face.mask, RenderMask::Primitive);
+    if (face.indexCount != 0) {
+        if (size_t(face.indexStart) + face.indexCount <= pool->indices.size()) {
+            pool->vbo->drawElements(mode, int(face.indexCount), pool->indices.data() + face.indexStart);
+            ++m_counters.drawCalls;
+        }
+    } else if (face.vertexRange != RenderManager::NoVertexRange &&
+               size_t(face.vertexRange) + 1 < pool->faceOffsets.size()) {
+        const uint32_t firstVertex = pool->faceOffsets[face.vertexRange];
+        const uint32_t count = pool->faceOffsets[face.vertexRange + 1] - firstVertex;
+        if (count) {
+            if (face.instanceCount)
+                pool->vbo->drawArraysInstanced(mode, int(firstVertex), int(count), int(face.instanceCount));
+            else
+                pool->vbo->drawArrays(mode, int(firstVertex), int(count));
+            ++m_counters.drawCalls;
+        }
+    }
+    if (face.owner)
+        face.owner->onPostRender();
+}
+
+bool Renderer::mergeable(const FaceInfo& a, const FaceInfo& b)
+{
+    if (a.mask != b.mask || a.blendColor != b.blendColor || a.owner || b.owner || a.instanceCount ||
+        b.instanceCount || a.materialId != b.materialId || a.textureName != b.textureName)
+        return false;
+    if (a.vertexRange == RenderManager::NoVertexRange || b.vertexRange == RenderManager::NoVertexRange)
+        return false;
+    const uint32_t mode = RenderMask::getMaskValue(a.mask, RenderMask::Primitive);
+    // Indexed faces as triangle lists only; strips become triangle lists.
+    if (hasKey(a.mask, RenderMask::Indexed))
+        return mode == Triangles;
+    return mode == Triangles || mode == TriangleStrip;
+}
+
+bool Renderer::drawMerged(State& state, const FaceInfo* first, const FaceInfo* last, const M44f& projection)
+{
+    const RenderManager::RenderData& pool = *state.pool;
+    const uint32_t stride = pool.vertexSize;
+    const uint32_t mode = RenderMask::getMaskValue(first->mask, RenderMask::Primitive);
+    m_batchVertices.clear();
+    m_batchIndices.clear();
+    for (const FaceInfo* face = first; face <= last; ++face) {
+        if (size_t(face->vertexRange) + 1 >= pool.faceOffsets.size())
+            return false;
+        const uint32_t firstVertex = pool.faceOffsets[face->vertexRange];
+        const uint32_t count = pool.faceOffsets[face->vertexRange + 1] - firstVertex;
+        const uint32_t base = uint32_t(m_batchVertices.size() / stride);
+        if (face->indexCount != 0) {
+            if (size_t(face->indexStart) + face->indexCount > pool.indices.size())
+                return false;
+            for (uint32_t k = 0; k < face->indexCount; ++k) {
+                const uint32_t index = pool.indices.data()[face->indexStart + k];
+                if (index < firstVertex || index >= firstVertex + count)
+                    return false;
+                m_batchIndices.push_back(index - firstVertex + base);
+            }
+        } else if (mode == TriangleStrip) {
+            // Every other triangle of a strip turns its first two corners
+            // round, so all keep the strip's winding.
+            for (uint32_t i = 0; i + 2 < count; ++i) {
+                const uint32_t a = base + i + (i & 1u), b = base + i + 1 - (i & 1u);
+                m_batchIndices.insert(m_batchIndices.end(), {a, b, base + i + 2});
+            }
+        } else {
+            for (uint32_t i = 0; i + 2 < count; i += 3)
+                m_batchIndices.insert(m_batchIndices.end(), {base + i, base + i + 1, base + i + 2});
+        }
+        const M23f& t = face->transform;
+        const float* from = pool.vertices.data() + size_t(firstVertex) * stride;
+        const size_t at = m_batchVertices.size();
+        m_batchVertices.resize(at + size_t(count) * stride);
+        float* v = m_batchVertices.data() + at;
+        for (uint32_t i = 0; i < count; ++i, from += stride, v += stride) {
+            std::copy(from + 2, from + stride, v + 2);
+            v[0] = t[0][0] * from[0] + t[1][0] * from[1] + t[2][0];
+            v[1] = t[0][1] * from[0] + t[1][1] * from[1] + t[2][1];
+        }
+    }
+    if (m_batchIndices.empty())
+        return true;
+    if (!m_batchBuffer)
+        m_batchBuffer = std::make_unique<VBO>(VBO::StreamDraw, 0);
+    setupTexture(state, *first, state.material);
+    RenderTarget::setVertexUniformMatrix4fv(state.mvpLocation, &projection[0][0]);
+    RenderTarget::setUniform4f(state.blendLocation, first->blendColor.r, first->blendColor.g, first->blendColor.b,
+                               first->blendColor.a);
+    m_batchBuffer->activate(uint32_t(m_batchVertices.size()), stride, m_batchVertices.data());
+    linkAttributes(state, m_batchBuffer.get(), first->mask);
+    m_batchBuffer->drawElements(Triangles, int(m_batchIndices.size()), m_batchIndices.data());
+    ++m_counters.drawCalls;
+    m_counters.mergedFaces += uint32_t(last - first + 1);
+    // The faces after the run draw from the pool again.
+    pool.vbo->bind();
+    linkAttributes(state, pool.vbo.get(), first->mask);
+    return true;
 }
 
 } // namespace KRN

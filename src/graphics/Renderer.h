@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace KRN {
 
 class Camera2D;
 class Material;
+class VBO;
 
 // One camera's drawing: the faces addressed to the camera, filed into
 // buckets by the sorting part of their render masks, drawn layer range by
@@ -34,12 +36,13 @@ public:
         uint32_t renderDataChanges = 0;
         uint32_t textureChanges = 0;
         uint32_t drawCalls = 0;
+        uint32_t mergedFaces = 0; // faces drawn within a merged draw
     };
 
     using Bucket = std::vector<FaceInfo>;
     using Buckets = std::map<uint64_t, Bucket>;
 
-    Renderer() = default;
+    Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -70,6 +73,14 @@ public:
     {
         return face.blendColor.a < 1.0f || RenderMask::getMaskValue(face.mask, RenderMask::Transparent);
     }
+    // Consecutive faces of one mask and colour, drawn with the same material
+    // and texture and without callback renderer or instancing, as triangle
+    // lists or strips from vertices of their own: drawn as one call.
+    static bool mergeable(const FaceInfo& a, const FaceInfo& b);
+
+    // Merging on by default; off draws one call per face (comparisons).
+    void setMergeFaces(bool on) { m_mergeFaces = on; }
+    bool mergeFaces() const { return m_mergeFaces; }
 
     const Buckets& buckets() const { return m_buckets; }
     size_t faceCount() const;
@@ -84,6 +95,14 @@ private:
     // Binds the face's material (and its program) when it is not the bound one.
     void bindMaterial(State& state, uint32_t materialId, const Camera2D& camera);
     void setupTexture(State& state, const FaceInfo& face, const Material* material);
+    // One face with its own transform, colour and hooks.
+    void drawFace(State& state, const FaceInfo& face, const M44f& projection);
+    // The run's vertices through their transforms into one buffer, drawn as
+    // triangles in the run's order; false (nothing drawn) when a face's
+    // indices leave its own vertices.
+    bool drawMerged(State& state, const FaceInfo* first, const FaceInfo* last, const M44f& projection);
+    // The pool's or the batch buffer's vertices to the attributes the mask uses.
+    void linkAttributes(State& state, const VBO* vbo, uint64_t key);
 
     Buckets m_buckets;
     Bucket* m_lastBucket = nullptr;
@@ -91,6 +110,11 @@ private:
     uint32_t m_maxBuckets = 0;
     uint32_t m_maxTextureChanges = 0;
     Counters m_counters;
+    bool m_mergeFaces = true;
+    // The merged draw's vertices in world space and its triangle indices.
+    std::vector<float> m_batchVertices;
+    std::vector<uint32_t> m_batchIndices;
+    std::unique_ptr<VBO> m_batchBuffer;
 };
 
 } // namespace KRN

@@ -618,9 +618,12 @@ TEST_F(DrawingGL, OwnerHandleReachesTheShaderAsUId)
     ASSERT_NE(ids.get(), nullptr);
     ASSERT_NE(loadCameras(), nullptr);
     Node* node = nodeAt("owner", V2f(0, 0));
+    // The second sprite of its pool: slot 1, so the id is never 0 and never the clear colour.
+    ASSERT_NE(node->addComponent(FixedSymbolize("CountingSprite")), nullptr);
     auto* owner = static_cast<KRN::Test::CountingSprite*>(node->addComponent(FixedSymbolize("CountingSprite")));
     ASSERT_NE(owner, nullptr);
     const uint32_t id = uint32_t(owner->handle.value());
+    ASSERT_NE(id & 0xffffu, 0u);
     ASSERT_LT(id, 1u << 24);
 
     RenderInfo info = DefaultRenderInfo();
@@ -628,7 +631,9 @@ TEST_F(DrawingGL, OwnerHandleReachesTheShaderAsUId)
     RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
     info.setMaterial(ids.get());
     info.owner = owner;
-    const float q[4 * 5] = {-8, -8, 0.5f, 0, 0, -8, 8, 0.5f, 0, 1, 8, -8, 0.5f, 1, 0, 8, 8, 0.5f, 1, 1};
+    // Positions only: the mask asks for no texture coordinates.
+    const float d = Layer::depth(8.0f, Layer::Main);
+    const float q[4 * 3] = {-8, -8, d, -8, 8, d, 8, -8, d, 8, 8, d};
     manager->registerMask(info.mask, 0, 0);
     manager->registerFace(RenderManager::AllCameras, info, q, 4);
     drawFrame();

@@ -4,6 +4,7 @@
 
 #include "Korrin/Korrin.h"
 #include "graphics/MaterialManager.h"
+#include "graphics/Renderer.h"
 #include "platform/System.h"
 
 using namespace KRN;
@@ -267,6 +268,58 @@ TEST_F(SpriteGL, AMovingTextureShiftsAsGameTimeAdvances)
     frame();
     EXPECT_EQ(at(32, 32), Green);
     System::setTimeSource(nullptr);
+}
+
+// Sprites that differ only in their transform are drawn in one call, with
+// the same pixels and order as one call each; a face with a callback
+// renderer between them draws on its own.
+TEST_F(SpriteGL, ConsecutiveSpritesOfOneMaskAndColourAreMergedKeepingOrderAndPixels)
+{
+    const char* scene[] = {
+        R"(<node name="a" layer="main" position="-6 -4" rotation="0.3">)"
+        R"(<SpriteRenderer texture="grid2x2" frame="0" size="20 12" blendColor="1 1 1 0.6"/></node>)",
+        R"(<node name="b" layer="main" position="4 2" scale="1.5 0.75">)"
+        R"(<SpriteRenderer texture="grid2x2" frame="1" size="16 16" blendColor="1 1 1 0.6"/></node>)",
+        R"(<node name="c" layer="main" position="0 8" rotation="-1.1">)"
+        R"(<SpriteRenderer texture="grid2x2" frame="2" size="24 6" blendColor="1 1 1 0.6"/></node>)",
+    };
+    for (const char* xml : scene)
+        ASSERT_NE(load(xml), nullptr);
+    std::vector<Pixel> merged, separate;
+    auto picture = [&](std::vector<Pixel>& out) {
+        camera->renderer()->resetCounters();
+        frame();
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                out.push_back(at(x, y));
+        return camera->renderer()->counters();
+    };
+    const Renderer::Counters together = picture(merged);
+    EXPECT_EQ(together.drawCalls, 1u);
+    EXPECT_EQ(together.mergedFaces, 3u);
+    camera->renderer()->setMergeFaces(false);
+    const Renderer::Counters apart = picture(separate);
+    camera->renderer()->setMergeFaces(true);
+    EXPECT_EQ(apart.drawCalls, 3u);
+    EXPECT_EQ(apart.mergedFaces, 0u);
+    int differing = 0;
+    for (size_t i = 0; i < merged.size(); ++i)
+        differing += merged[i] != separate[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    // The later sprite lies over the earlier one where they overlap.
+    EXPECT_GT(at(36, 34)[1], at(36, 34)[0]);
+
+    // A face with a callback renderer breaks the run: a and b together, c
+    // and the new d each alone.
+    ASSERT_NE(load(R"(<node name="d" layer="main" position="20 -20"><SpriteRenderer texture="grid2x2" frame="3")"
+                   R"( size="4 4" blendColor="1 1 1 0.6"/></node>)"),
+              nullptr);
+    auto* c = NodeManager::getNode(Symbolize("c"))->getComponent<SpriteRenderer>();
+    c->renderInfo().owner = c;
+    camera->renderer()->resetCounters();
+    frame();
+    EXPECT_EQ(camera->renderer()->counters().drawCalls, 3u);
+    EXPECT_EQ(camera->renderer()->counters().mergedFaces, 2u);
 }
 
 } // namespace

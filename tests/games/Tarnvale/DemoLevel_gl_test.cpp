@@ -1,10 +1,9 @@
 // The game's start-up level: the shipped package's start level loads from
-// the data of every scope, the project's debug picture is drawn through
+// the data of every scope, its sprites, sky and title are drawn through
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/debug/DebugOutline.h"
-#include "Tarnvale/debug/DebugShapes.h"
 #include "Tarnvale/debug/ShardCourier.h"
 #include "Tarnvale/debug/Spinner.h"
 #include "audio/MusicManager.h"
@@ -14,8 +13,10 @@
 #include "components/audio/SoundEvent.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/UniqueObject.h"
-#include "components/rendering/RenderBase2D.h"
 #include "components/logic/UniqueObjectContainer.h"
+#include "components/rendering/BitmapFontLabel.h"
+#include "components/rendering/RenderBase2D.h"
+#include "components/rendering/SpriteRenderer.h"
 
 #include "Korrin/Korrin.h"
 #include "common/GLTestContext.h"
@@ -97,7 +98,7 @@ void stopEngine(RenderManager* manager)
     Singleton<SoundManager>::instance()->shutdown();
 }
 
-TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
+TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 {
     std::string error;
     ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
@@ -179,34 +180,41 @@ TEST(DemoLevel, LoadsAtStartAndShowsTheDebugPictureThroughCamera1)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(manager->activeCameras(), std::vector<Camera2D*>{camera});
     EXPECT_FALSE(manager->postProcessing());
-    Node* picture = NodeManager::getNode(Symbolize("debugPicture"));
-    ASSERT_NE(picture, nullptr);
-    ASSERT_NE(picture->getComponent<KorrinGames::DebugShapes>(), nullptr);
-    KorrinGames::DebugOutline* tower =
-        NodeManager::getNode(Symbolize("centreMill.tower"))->getComponent<KorrinGames::DebugOutline>();
-    ASSERT_NE(tower, nullptr);
-    EXPECT_EQ(tower->size, V2f(1.0f, 1.0f));
-    EXPECT_TRUE(tower->filled);
+    // Sprites in place of the stand-in outlines: grid frames chosen by the
+    // templates, the demo atlas on the pinwheels, a label naming the level.
+    auto sprite = [](const char* name) {
+        return NodeManager::getNode(Symbolize(name))->getComponent<SpriteRenderer>();
+    };
+    ASSERT_NE(sprite("centreMill.tower"), nullptr);
+    EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill.tower"))->getComponent<KorrinGames::DebugOutline>(), nullptr);
+    EXPECT_EQ(sprite("meadow.westMill.blades")->frame(), 0u);
+    EXPECT_EQ(sprite("meadow.eastMill.blades")->frame(), 1u);
+    EXPECT_EQ(sprite("centreMill.blades")->frame(), 2u);
+    EXPECT_STREQ(sprite("pinwheels.left")->texture().c_str(), "demoAtlas");
+    auto* title = NodeManager::getNode(Symbolize("title"))->getComponent<BitmapFontLabel>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->font().c_str(), "defaultFont");
 
     Framebuffer::activatePrimary({0, 0, 64, 64});
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    NodeManager::update();
     ComponentManager::updateComponents(UpdateStage::FrameDraw);
     manager->draw();
     glFinish();
     Framebuffer::activatePrimary({0, 0, 64, 64});
-    // A 60 x 60 view of 64 x 64 pixels: the filled circle 15 units left of
-    // the centre, the backdrop above the centre.
-    EXPECT_NEAR(channel(16, 32, 0), 242, 2);
-    EXPECT_NEAR(channel(16, 32, 1), 140, 2);
-    EXPECT_NEAR(channel(16, 32, 2), 38, 2);
-    EXPECT_NEAR(channel(32, 58, 0), 20, 2);
-    EXPECT_NEAR(channel(32, 58, 2), 41, 2);
-    // The centre mill's tower (2 x 6 units about the origin) in its outline's
-    // colour, over the picture.
-    EXPECT_NEAR(channel(32, 30, 0), 140, 2);
-    EXPECT_NEAR(channel(32, 30, 1), 102, 2);
-    EXPECT_NEAR(channel(32, 30, 2), 77, 2);
+    EXPECT_GT(title->vertexCount(), 0u);
+    // A 60 x 60 view of 64 x 64 pixels. The sky (64 high about the origin)
+    // at y 28.6, 0.947 of the way from its bottom colour to its top colour.
+    EXPECT_NEAR(channel(32, 62, 0), 71, 3);
+    EXPECT_NEAR(channel(32, 62, 1), 121, 3);
+    EXPECT_NEAR(channel(32, 62, 2), 218, 3);
+    // The centre mill (twice the size): stone just below its blades' hub,
+    // the pale yellow sail of its blades' frame above it.
+    EXPECT_NEAR(channel(32, 31, 0), 150, 4);
+    EXPECT_NEAR(channel(32, 31, 1), 110, 4);
+    EXPECT_NEAR(channel(32, 31, 2), 80, 4);
+    EXPECT_NEAR(channel(32, 40, 0), 250, 4);
+    EXPECT_NEAR(channel(32, 40, 1), 235, 4);
+    EXPECT_NEAR(channel(32, 40, 2), 150, 4);
 
     // Loaded without a message; every body has its shape.
     EXPECT_TRUE(Singleton<GUIManager>::instance()->notifications().empty());
