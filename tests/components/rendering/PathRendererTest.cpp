@@ -28,16 +28,7 @@ protected:
         ASSERT_NE(camera, nullptr);
     }
 
-    // One frame's registration, the faces the camera got, then an empty
-    // camera for the next frame.
-    std::vector<DrawnFace> frame()
-    {
-        NodeManager::update();
-        ComponentManager::updateComponents(UpdateStage::FrameDraw);
-        std::vector<DrawnFace> faces = drawnFaces(camera);
-        endFrame();
-        return faces;
-    }
+    std::vector<DrawnFace> frame() { return registeredFrame(camera); }
 
     static void pathChanged(Node* node)
     {

@@ -70,6 +70,17 @@ struct RenderingNodes {
         float z(u32 i) const { return vertices[i * vertexSize + 2]; }
     };
 
+    // One frame's registration without drawing: the faces the camera got,
+    // then empty cameras and frame data for the next frame.
+    static std::vector<DrawnFace> registeredFrame(const Camera2D* camera)
+    {
+        NodeManager::update();
+        ComponentManager::updateComponents(UpdateStage::FrameDraw);
+        std::vector<DrawnFace> faces = drawnFaces(camera);
+        endFrame();
+        return faces;
+    }
+
     // The faces the camera got this frame, in bucket order.
     static std::vector<DrawnFace> drawnFaces(const Camera2D* camera)
     {

@@ -57,14 +57,7 @@ protected:
         Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneRunning);
     }
 
-    std::vector<DrawnFace> frame()
-    {
-        NodeManager::update();
-        ComponentManager::updateComponents(UpdateStage::FrameDraw);
-        std::vector<DrawnFace> faces = drawnFaces(camera);
-        endFrame();
-        return faces;
-    }
+    std::vector<DrawnFace> frame() { return registeredFrame(camera); }
 
     static Node* node(const char* name) { return NodeManager::getNode(FindSymbol(name)); }
     static TriangleSoupRenderer* soupOn(const Node* n)
