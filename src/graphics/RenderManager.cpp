@@ -135,9 +135,8 @@ void RenderManager::probeCapabilities(const char* version, const char* extension
             return;
         }
     }
-    const char* list = extensions ? extensions : "";
-    m_hasExtensionShader4 = std::strstr(list, "GL_EXT_gpu_shader4") != nullptr;
-    m_hasExtensionDrawArrayInstanced = std::strstr(list, "GL_ARB_instanced_arrays") != nullptr;
+    m_hasExtensionShader4 = StringUtils::hasWord(extensions, "GL_EXT_gpu_shader4");
+    m_hasExtensionDrawArrayInstanced = StringUtils::hasWord(extensions, "GL_ARB_instanced_arrays");
 }
 
 void RenderManager::lock()

@@ -4,6 +4,8 @@
 #include "input/InputManager.h"
 #include "ui/korred/GUIManager.h"
 
+#include <algorithm>
+
 namespace KRN {
 
 GamePadEmulator::~GamePadEmulator() { shutdown(); }
@@ -19,6 +21,7 @@ void GamePadEmulator::init()
         {Key::RSHFT, Joy::R2},
     };
     m_buttons.clear();
+    m_heldKeys.clear();
     for (const auto& [key, button] : m_keys) // ascending keys: the highest code stays
         m_buttons[button] = key;
     InputEvents::OnKeyPressed.connectMethod<GamePadEmulator, &GamePadEmulator::onKeyPressed>(this);
@@ -29,6 +32,7 @@ void GamePadEmulator::shutdown()
 {
     InputEvents::OnKeyPressed.disconnect(this);
     InputEvents::OnKeyReleased.disconnect(this);
+    m_heldKeys.clear();
 }
 
 void GamePadEmulator::setGamepadButton(Joy::Button button, bool down)
@@ -40,13 +44,31 @@ void GamePadEmulator::onKeyPressed(Key::Code key, bool, bool, bool) { keyChanged
 
 void GamePadEmulator::onKeyReleased(Key::Code key, bool, bool, bool) { keyChanged(key, false); }
 
+bool GamePadEmulator::buttonHeld(Joy::Button button) const
+{
+    return std::any_of(m_heldKeys.begin(), m_heldKeys.end(), [&](Key::Code key) { return m_keys.at(key) == button; });
+}
+
 void GamePadEmulator::keyChanged(Key::Code key, bool down)
 {
-    if (Singleton<GUIManager>::instance()->active())
-        return;
     auto it = m_keys.find(key);
-    if (it != m_keys.end())
-        setGamepadButton(it->second, down);
+    if (it == m_keys.end())
+        return;
+    const Joy::Button button = it->second;
+    if (down) {
+        if (Singleton<GUIManager>::instance()->active())
+            return;
+        const bool repeat = buttonHeld(button);
+        m_heldKeys.insert(key);
+        if (repeat)
+            Singleton<InputManager>::instance()->repeatGamepadButton(0, button);
+        else
+            setGamepadButton(button, true);
+        return;
+    }
+    // Released even with the editor on: what the keys pressed does not stay down.
+    if (m_heldKeys.erase(key) && !buttonHeld(button))
+        setGamepadButton(button, false);
 }
 
 } // namespace KRN

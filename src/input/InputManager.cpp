@@ -2,6 +2,7 @@
 
 #include "Korrin/Korrin.h"
 #include "core/EventManager.h"
+#include "core/SceneManager.h"
 #include "input/GamePadEmulator.h"
 #include "input/InputEvents.h"
 #include "input/MappingManager.h"
@@ -43,6 +44,7 @@ void InputManager::init()
     m_mousePosition = V2i(0, 0);
     m_mouseDelta = V2i(0, 0);
     m_throttleTimers.fill(0.0f);
+    m_accelerometer.fill(0.0f);
     for (auto& slot : m_pressTimes)
         slot.fill(-1.0f);
 
@@ -149,8 +151,9 @@ void InputManager::updateMousePosition(V2i position, bool withDelta)
 
 void InputManager::setCursorPosition(V2i position)
 {
-    // Scenes have no unloading state to ask yet; while one unloads the cursor
-    // should stay where it is.
+    // While a scene unloads the cursor stays where it is.
+    if (Singleton<SceneManager>::instance()->sceneState() > SceneManager::SceneRunning)
+        return;
     Singleton<RenderContext>::instance()->setCursorPosition(position);
     updateMousePosition(position, false);
     InputEvents::OnMouseMoved.emit(unsigned(std::max(0, position.x)), unsigned(std::max(0, position.y)));
@@ -216,11 +219,22 @@ void InputManager::setThrottled(bool throttled)
     m_throttleTimers.fill(0.0f);
 }
 
-void InputManager::setGamepadButton(unsigned slot, Joy::Button button, bool down)
+bool InputManager::acceptsGamepadButtons(unsigned slot) const
 {
     if (slot >= MaxGamepads || app()->frozen())
-        return;
-    if (m_throttled && m_throttleTimers[slot] < m_throttleInterval)
+        return false;
+    return !m_throttled || m_throttleTimers[slot] >= m_throttleInterval;
+}
+
+void InputManager::repeatGamepadButton(unsigned slot, Joy::Button button)
+{
+    if (acceptsGamepadButtons(slot))
+        InputEvents::OnGamepadButtonPressed.emit(slot, button);
+}
+
+void InputManager::setGamepadButton(unsigned slot, Joy::Button button, bool down)
+{
+    if (!acceptsGamepadButtons(slot))
         return;
     const bool timed = button >= 0 && unsigned(button) < Joy::ButtonCount;
     const float now = float(app()->realTime());
@@ -345,6 +359,20 @@ void InputManager::gamepadButtonChanged(unsigned slot, unsigned button, bool dow
 }
 
 void InputManager::gamepadUnplugged(unsigned slot) { unregisterGamepad(slot); }
+
+void InputManager::setAccelerometer(unsigned axis, float value)
+{
+    if (axis < m_accelerometer.size())
+        m_accelerometer[axis] = value;
+}
+
+float InputManager::accelerometer(unsigned axis) const
+{
+    return axis < m_accelerometer.size() ? m_accelerometer[axis] : 0.0f;
+}
+
+// Pad axes are read from the devices when asked; there is nothing to set.
+void InputManager::setGamepadAxis(unsigned, Joy::Axis, float) {}
 
 void InputManager::gamepadAcceleration(unsigned slot, const glm::vec3& value)
 {

@@ -72,6 +72,9 @@ public:
     void setThrottled(bool throttled);
     // A button of a pad changed (gamepad handler and keyboard emulator).
     void setGamepadButton(unsigned slot, Joy::Button button, bool down);
+    // A held button pressed again (a key's auto-repeat): pressed once more,
+    // its hold going on from the first press.
+    void repeatGamepadButton(unsigned slot, Joy::Button button);
     bool isGamepadButtonDown(unsigned slot, Joy::Button button) const;
     // True when the button's latest press lies more than `seconds` back.
     bool isGamepadButtonDownForDuration(unsigned slot, Joy::Button button, float seconds) const;
@@ -99,6 +102,12 @@ public:
     unsigned registeredGamepads() const { return m_gamepadCount; }
     // The application's real time of the button's latest press, -1 when never.
     float pressTime(unsigned slot, Joy::Button button) const;
+    // A value per accelerometer axis (0 to 2) kept for whoever sets it; motion
+    // pads report through OnAcceleration instead.
+    void setAccelerometer(unsigned axis, float value);
+    float accelerometer(unsigned axis) const;
+    // Does nothing: pad axes are the devices' own.
+    void setGamepadAxis(unsigned slot, Joy::Axis axis, float value);
 
     // GamePadHandler::Listener
     void gamepadButtonChanged(unsigned slot, unsigned button, bool down) override;
@@ -108,6 +117,8 @@ public:
     Internal::EventSource* eventSource() const { return m_eventSource.get(); }
 
 private:
+    // Not frozen, and the slot's throttling over.
+    bool acceptsGamepadButtons(unsigned slot) const;
     void onMouseLeft();
     void onMouseEntered();
     void onGainedFocus();
@@ -126,6 +137,7 @@ private:
     V2i m_mouseDelta{0, 0};
     std::array<bool, Mouse::Count> m_mouseButtons{};
     std::array<std::array<float, Joy::ButtonCount>, MaxGamepads> m_pressTimes{};
+    std::array<float, 3> m_accelerometer{};
     bool m_cursorShown = true;
     bool m_mouseInside = true;
     bool m_hideCursor = false;

@@ -107,15 +107,19 @@ void EventSource::update()
     }
 
     RenderWindow& window = Singleton<RenderContext>::instance()->window();
-    if (sf::Window* sfWindow = window.window()) {
+    sf::Window* sfWindow = window.window();
+    EventQueue next = m_queue;
+    if (!next && sfWindow)
+        next = [sfWindow](sf::Event& event) { return sfWindow->pollEvent(event); };
+    if (next) {
         Korrin* app = Singleton<Korrin>::instance();
         sf::Event event;
-        while (sfWindow->pollEvent(event)) {
+        while (next(event)) {
             if (app->frozen())
                 break; // the event taken while frozen is dropped
             handleEvent(event, window.size().y);
             if (!Korrin::_running)
-                break;
+                break; // a handler quit the application
         }
     }
     endOfEvents();

@@ -3,6 +3,7 @@
 #include "input/InputCodes.h"
 
 #include <array>
+#include <functional>
 
 namespace sf {
 class Event;
@@ -26,6 +27,11 @@ public:
     static constexpr double DoubleClickSeconds = 0.5;
     static constexpr int DoubleClickPixels = 3;
     static constexpr double WheelScale = 1000000.0;
+
+    // Where the pump takes its events from: the window's queue, unless a test
+    // hands it another (which, like the window's, gives false when empty).
+    using EventQueue = std::function<bool(sf::Event&)>;
+    void setEventQueue(EventQueue queue) { m_queue = std::move(queue); }
 
     // Fills the key table and forgets the latest mouse press.
     void init();
@@ -55,6 +61,7 @@ private:
     static inline int KRNLastButtonPressedX = -1;
     static inline int KRNLastButtonPressedY = -1;
 
+    EventQueue m_queue;
     bool m_wheelX = false;
     bool m_wheelY = false;
     int m_wheelDeltaX = 0;

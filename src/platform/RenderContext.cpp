@@ -4,7 +4,6 @@
 #include "platform/Logger.h"
 #include "platform/RenderWindow.h"
 
-#include <thread>
 
 namespace KRN {
 
@@ -91,24 +90,28 @@ void RenderContext::useVerticalSync(const bool& on)
 
 void RenderContext::postDraw()
 {
-    if (m_window->isOpen())
+    const bool open = m_window->isOpen();
+    if (open)
         m_window->display();
-    else
-        paceWithoutWindow();
+    // Without a synchronised swap the loop would run as fast as it can.
+    if (m_window->verticalSync && !(open && m_window->verticalSyncActive()))
+        m_pacer.pace();
 }
 
-void RenderContext::paceWithoutWindow()
+void FramePacer::setRate(double hz)
 {
-    if (!m_window->verticalSync)
-        return;
-    const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
-    Clock::time_point now = Clock::now();
-    Clock::time_point next = m_lastSwap + frame;
-    if (next > now)
-        std::this_thread::sleep_until(next);
+    m_period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+}
+
+void FramePacer::pace()
+{
+    const Clock::time_point current = now();
+    Clock::time_point next = m_last + m_period;
+    if (next > current)
+        sleepUntil(next);
     else
-        next = now; // late: start a new cadence instead of catching up
-    m_lastSwap = next;
+        next = current;
+    m_last = next;
 }
 
 bool RenderContext::hasFocus() const { return m_window->focus; }

@@ -4,7 +4,9 @@
 #include "math/Types.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace KRN {
 
@@ -12,15 +14,38 @@ namespace Internal {
 class RenderWindow;
 }
 
+// Paces frames to a display's refresh rate where vertical sync does not:
+// each frame ends one period after the last, and a frame that is already
+// late starts a new cadence instead of hurrying to catch up.
+class FramePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The rate of a display that does not tell its own.
+    static constexpr double DefaultRate = 60.0;
+
+    FramePacer() { setRate(DefaultRate); }
+    void setRate(double hz);
+    void pace();
+
+    // The clock and the sleep, for tests.
+    std::function<Clock::time_point()> now = [] { return Clock::now(); };
+    std::function<void(Clock::time_point)> sleepUntil = [](Clock::time_point t) { std::this_thread::sleep_until(t); };
+
+private:
+    Clock::duration m_period{};
+    Clock::time_point m_last{};
+};
+
 // The one application window with its OpenGL context. Its properties
 // "RenderContext.windowSize", "RenderContext.fullscreen" and
 // "RenderContext.verticalSync" are registered when it is made, so the
 // configuration ("rendering": "windowSize", "fullscreen", "verticalSync")
 // can be bound to them before init opens the window.
 //
-// A headless context opens no window (engine tests and tools): the frame
-// still ends in postDraw, which then paces the loop at 60 frames a second
-// while vertical sync is on, as a display would.
+// Frames end in postDraw. While vertical sync is on but the driver does not
+// give it (and in a headless context, which opens no window: engine tests
+// and tools), postDraw paces the loop at the display's rate, 60 frames a
+// second, as a synchronised swap would.
 class RenderContext {
 public:
     // Tells whether the configuration entry of that group and key was read
@@ -67,6 +92,7 @@ public:
     void preDraw() {}
     // Swaps the buffers: the end of every frame.
     void postDraw();
+    FramePacer& pacer() { return m_pacer; }
     // This platform has no display rotation.
     float getRotation() const { return 0.0f; }
 
@@ -81,15 +107,12 @@ public:
     Internal::RenderWindow& window() { return *m_window; }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void recreate();
-    void paceWithoutWindow();
 
     std::unique_ptr<Internal::RenderWindow> m_window;
     bool m_open = false;
     bool m_headless = false;
-    Clock::time_point m_lastSwap = Clock::now();
+    FramePacer m_pacer;
     static inline XmlEntryQuery s_xmlEntryQuery = nullptr;
 };
 

@@ -37,9 +37,11 @@ V2u RenderWindow::desktopSize()
 RenderWindow::Placement RenderWindow::placeWindowed(V2u saved, V2u desktop)
 {
     Placement p;
-    p.placementHeight = static_cast<unsigned>(uint64_t(saved.x) * 9 / 16);
-    // On a desktop wider than 16:9 the difference can be negative: no room
-    // for a title bar then either.
+    // The window opens with the saved height, whatever its shape: placed by
+    // any other height it could reach past the desktop's bottom.
+    p.placementHeight = saved.y;
+    // A window as high as the desktop or higher leaves no room for a title
+    // bar either.
     const int64_t room = int64_t(desktop.y) - int64_t(p.placementHeight);
     p.titleBar = room >= TitleBarRoom;
     const int64_t x = (int64_t(desktop.x) - int64_t(saved.x)) / 2;
@@ -100,11 +102,18 @@ void RenderWindow::create()
 
     KRN_LOGN("* Setting vsync to %i.... ", verticalSync ? 1 : 0);
     applyVerticalSync();
-    KRN_LOG("success");
+    // What the driver really gave.
+    if (m_verticalSyncActive == verticalSync)
+        KRN_LOG("success");
+    else if (verticalSync)
+        KRN_LOG("not available: frames are paced to the display's rate");
+    else
+        KRN_LOG("kept on by the driver");
 }
 
 void RenderWindow::close()
 {
+    m_verticalSyncActive = false;
     if (!m_window)
         return;
     m_window->close();
@@ -129,8 +138,21 @@ void RenderWindow::display()
 
 void RenderWindow::applyVerticalSync()
 {
-    if (m_window)
-        m_window->setVerticalSyncEnabled(verticalSync);
+    m_verticalSyncActive = false;
+    if (!m_window)
+        return;
+    m_window->setVerticalSyncEnabled(verticalSync);
+    const X11Display::SwapInterval swap = X11Display::currentSwapInterval();
+    switch (swap.control) {
+    case X11Display::SwapInterval::Readable:
+        m_verticalSyncActive = swap.interval > 0;
+        break;
+    case X11Display::SwapInterval::SetOnly:
+        m_verticalSyncActive = verticalSync;
+        break;
+    case X11Display::SwapInterval::None:
+        break;
+    }
 }
 
 void RenderWindow::setCursorVisible(bool visible)

@@ -39,9 +39,9 @@ public:
     void close();
     bool isOpen() const;
 
-    // Where a window of the saved size goes on the desktop. The title-bar
-    // decision and the centring use the 16:9 height of the saved width; a
-    // position that would be off the desktop's top-left becomes 0.
+    // Where a window of the saved size goes on the desktop: the title-bar
+    // decision and the centring use its own height; a position that would be
+    // off the desktop's top-left becomes 0.
     struct Placement {
         unsigned placementHeight = 0;
         bool titleBar = false;
@@ -62,7 +62,10 @@ public:
     V2u size() const;
     // Swaps the buffers.
     void display();
+    // Asks the driver for the configured vertical sync and reads back what it gave.
     void applyVerticalSync();
+    // Whether the buffer swap really waits for the display.
+    bool verticalSyncActive() const { return m_verticalSyncActive; }
     void setCursorVisible(bool visible);
     // Window pixels, top-left origin.
     void setCursorPosition(V2i position);
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<sf::Window> m_window;
     V2u m_desktop{0, 0};
     bool m_desktopRead = false;
+    bool m_verticalSyncActive = false;
 };
 
 } // namespace KRN::Internal

@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include "core/Singleton.h"
+#include "graphics/RenderManager.h"
 #include "networking/SteamClient.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
@@ -144,20 +145,17 @@ void System::logStats()
 {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    float glVersion = 0.0f;
-    if (version)
-        glVersion = static_cast<float>(std::atof(version));
-    auto has = [&](const char* name) {
-        return extensions && std::strstr(extensions, name) ? "available" : "not found!";
-    };
+    // What the render manager found when it started.
+    const RenderManager* renderer = the<RenderManager>();
+    auto has = [](bool found) { return found ? "available" : "not found!"; };
     KRN_LOG("********************************");
     KRN_LOG("* System infos:");
     KRN_LOG("* Version: %s", systemString().c_str());
     KRN_LOG("* Graphics card: %s", graphicsCard().c_str());
-    KRN_LOG("* OpenGL version: %3.1f (%s)", static_cast<double>(glVersion), version ? version : "");
+    KRN_LOG("* OpenGL version: %3.1f (%s)", static_cast<double>(renderer->glVersion()), version ? version : "");
     KRN_LOG("* Supported GL extensions: %s", extensions ? extensions : "");
-    KRN_LOG("* GL extension GL_ARB_instanced_arrays: %s", has("GL_ARB_instanced_arrays"));
-    KRN_LOG("* GL extension GL_EXT_gpu_shader4: %s", has("GL_EXT_gpu_shader4"));
+    KRN_LOG("* GL extension GL_ARB_instanced_arrays: %s", has(renderer->hasExtensionDrawArrayInstanced()));
+    KRN_LOG("* GL extension GL_EXT_gpu_shader4: %s", has(renderer->hasExtensionShader4()));
     KRN_LOG("********************************");
     KRN_LOG("* Playing build: %s (%s)", versionNumber().c_str(), buildNumber().c_str());
     KRN_LOG("********************************");

@@ -17,11 +17,12 @@ void addLine(Language& language, const std::string& line)
         return;
     const size_t equals = line.find('=');
     const size_t semicolon = line.rfind(';');
-    if (equals == std::string::npos || semicolon == std::string::npos)
+    // A line whose only ";" lies in the key has no end to its value: malformed.
+    if (equals == std::string::npos || semicolon == std::string::npos || semicolon < equals)
         return;
     const std::string key = StringUtils::trim(line.substr(0, equals).c_str());
     // The value ends before the character in front of the last ";" (its
-    // closing quote); a ";" before the "=" leaves no value.
+    // closing quote).
     const size_t valueStart = equals + 1;
     const size_t valueEnd = semicolon > valueStart ? semicolon - 1 : valueStart;
     const std::string value =

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
 
 // Numbers are written through printf formats that come from the value-type
 // table or from a property's precision hint. Before use, a format is checked
@@ -712,6 +713,36 @@ char* append(char* buffer, size_t size, std::initializer_list<const char*> texts
     }
     buffer[used] = '\0';
     return buffer;
+}
+
+bool hasWord(const char* list, const char* word)
+{
+    if (!list || !word || !*word)
+        return false;
+    const size_t length = std::strlen(word);
+    for (const char* at = list; (at = std::strstr(at, word)) != nullptr; at += length) {
+        const bool starts = at == list || at[-1] == ' ';
+        const bool ends = at[length] == '\0' || at[length] == ' ';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+std::wstring StringToUnicode(const std::string& text)
+{
+    const auto& facet = std::use_facet<std::ctype<wchar_t>>(std::locale());
+    std::wstring wide(text.size(), L'\0');
+    facet.widen(text.data(), text.data() + text.size(), wide.data());
+    return wide;
+}
+
+std::string UnicodeToString(const std::wstring& text)
+{
+    const auto& facet = std::use_facet<std::ctype<wchar_t>>(std::locale());
+    std::string narrow(text.size(), '\0');
+    facet.narrow(text.data(), text.data() + text.size(), ' ', narrow.data());
+    return narrow;
 }
 
 } // namespace KRN::StringUtils

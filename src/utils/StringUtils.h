@@ -185,6 +185,16 @@ std::string stripNonASCII(const std::string& text);
 // bytes, cutting what does not fit; null texts are skipped. Returns the buffer.
 char* append(char* buffer, size_t size, std::initializer_list<const char*> texts);
 
+// Whether the blank-separated list holds the word whole (not as the start or
+// the end of a longer one): extension lists of GL and GLX.
+bool hasWord(const char* list, const char* word);
+
+// Narrow to wide text and back, character by character, with the default
+// locale's widening and narrowing; a character that does not narrow becomes
+// a blank.
+std::wstring StringToUnicode(const std::string& text);
+std::string UnicodeToString(const std::wstring& text);
+
 } // namespace StringUtils
 
 } // namespace KRN

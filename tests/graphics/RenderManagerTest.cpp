@@ -358,6 +358,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"2.1", "", 2.1f, false, false},
                     ProbeCase{"3.2 Mesa", "", 3.2f, true, true},
                     ProbeCase{"", "GL_EXT_gpu_shader4", 0.0f, true, false},
+                    // Whole names only, not the start or the end of a longer one.
+                    ProbeCase{"2.1", "GL_EXT_gpu_shader4_x XGL_ARB_instanced_arrays", 2.1f, false, false},
+                    ProbeCase{"2.1", "GL_A GL_ARB_instanced_arrays_2 GL_ARB_instanced_arrays", 2.1f, false, true},
                     ProbeCase{nullptr, nullptr, 0.0f, false, false}));
 
 } // namespace

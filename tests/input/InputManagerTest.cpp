@@ -5,6 +5,7 @@
 #include "Korrin/Korrin.h"
 #include "common/InputTestSupport.h"
 #include "core/EventManager.h"
+#include "core/SceneManager.h"
 #include "gamepad/GamePadHandler.h"
 #include "input/GamePadEmulator.h"
 #include "platform/EventSource.h"
@@ -278,15 +279,45 @@ TEST_F(InputManagerTest, HeldKeyRepeatsItsEmulatedButtonAndOtherKeysPressNone)
 
 TEST_F(InputManagerTest, KeysDoNotDriveThePadWhileTheEditorIsOn)
 {
+    key(K::Return, true); // held from before the editor came on
     Singleton<GUIManager>::instance()->setActive(true);
     key(K::Space, true);
     key(K::Escape, true);
     key(K::Space, false);
-    EXPECT_TRUE(signals.starting("Pad").empty());
-    EXPECT_EQ(signals.starting("KeyDown").size(), 2u); // the keys themselves still arrive
+    EXPECT_EQ(signals.starting("Pad"), Lines{"PadPressed 0 14"});
+    EXPECT_EQ(signals.starting("KeyDown").size(), 3u); // the keys themselves still arrive
+    // What a key pressed does not stay down.
+    key(K::Return, false);
+    EXPECT_EQ(signals.starting("Pad"), (Lines{"PadPressed 0 14", "PadReleased 0 14"}));
+    // Escape pressed nothing: its release releases nothing.
     Singleton<GUIManager>::instance()->setActive(false);
     key(K::Escape, false);
-    EXPECT_EQ(signals.starting("Pad"), Lines{"PadReleased 0 3"});
+    EXPECT_EQ(signals.starting("Pad").size(), 2u);
+}
+
+// Losing focus releases every key; of the emulated buttons only those down
+// are released, each once, however many of their keys were held.
+TEST_F(InputManagerTest, LosingFocusReleasesOnlyTheEmulatedButtonsThatAreDownOnce)
+{
+    key(K::D, true);
+    key(K::RAlt, true); // the same button, R1
+    key(K::Space, true);
+    EXPECT_EQ(signals.starting("Pad"), (Lines{"PadPressed 0 11", "PadPressed 0 11", "PadPressed 0 14"}));
+    signals.take();
+    input().eventSource()->handleEvent(KRN::Test::plainEvent(sf::Event::LostFocus), 600);
+    EXPECT_EQ(signals.starting("KeyReleased").size(), 305u);
+    // In key order: SPACE (32), then D (100) and RALT (300), the last of R1's keys.
+    EXPECT_EQ(signals.starting("Pad"), (Lines{"PadReleased 0 14", "PadReleased 0 11"}));
+}
+
+TEST_F(InputManagerTest, OneOfTwoKeysOfAButtonLetGoKeepsItDown)
+{
+    key(K::A, true);
+    key(K::LAlt, true); // both L1
+    key(K::A, false);
+    EXPECT_EQ(signals.starting("PadReleased"), Lines{});
+    key(K::LAlt, false);
+    EXPECT_EQ(signals.starting("PadReleased"), Lines{"PadReleased 0 10"});
 }
 
 TEST_F(InputManagerTest, EmulatorReverseMapKeepsTheHighestKeyOfEachButton)
@@ -352,4 +383,38 @@ TEST_F(InputManagerTest, ALockedCursorReturnsToTheWindowCentreEveryFrame)
     Singleton<GUIManager>::instance()->setActive(false);
     input().eventSource()->handleEvent(KRN::Test::plainEvent(sf::Event::LostFocus), 600);
     EXPECT_FALSE(input().cursorLocked()) << "not without focus";
+}
+
+TEST_F(InputManagerTest, TheCursorStaysWhileTheSceneUnloads)
+{
+    SceneManager* scenes = Singleton<SceneManager>::instance();
+    scenes->setSceneState(SceneManager::SceneUnloading);
+    input().setCursorPosition(V2i(10, 20));
+    EXPECT_EQ(input().mousePosition(), V2i(0, 0));
+    EXPECT_TRUE(signals.starting("MouseMoved").empty());
+
+    scenes->setSceneState(SceneManager::SceneRunning);
+    input().setCursorPosition(V2i(10, 20));
+    EXPECT_EQ(input().mousePosition(), V2i(10, 20));
+    EXPECT_EQ(signals.starting("MouseMoved"), Lines{"MouseMoved 10 20"});
+    scenes->setSceneState(SceneManager::SceneLoading);
+}
+
+TEST_F(InputManagerTest, AccelerometerValuesAreKeptPerAxisAndPadAxesCannotBeSet)
+{
+    input().setAccelerometer(0, 0.25f);
+    input().setAccelerometer(2, -1.0f);
+    input().setAccelerometer(3, 9.0f); // no such axis
+    EXPECT_EQ(input().accelerometer(0), 0.25f);
+    EXPECT_EQ(input().accelerometer(1), 0.0f);
+    EXPECT_EQ(input().accelerometer(2), -1.0f);
+    EXPECT_EQ(input().accelerometer(3), 0.0f);
+
+    plug("pad");
+    detect();
+    axis("pad", 0, 32767);
+    deliver();
+    ASSERT_FLOAT_EQ(input().gamepadAxis(0, Joy::Lx), 1.0f);
+    input().setGamepadAxis(0, Joy::Lx, -1.0f);
+    EXPECT_FLOAT_EQ(input().gamepadAxis(0, Joy::Lx), 1.0f);
 }

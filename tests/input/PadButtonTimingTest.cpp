@@ -51,3 +51,26 @@ TEST_P(PadButtonHold, ReleaseCountsAsHeldWithDurationBetweenATenthAndThreeSecond
 
 INSTANTIATE_TEST_SUITE_P(Holds, PadButtonHold,
                          ::testing::Values(HoldCase{0.05, false}, HoldCase{1.0, true}, HoldCase{4.0, false}));
+
+// A key held past the keyboard's repeat delay repeats its button, and the
+// hold still counts from the first press.
+TEST_F(PadButtonHold, RepeatsDoNotRestartTheHold)
+{
+    start();
+    frame(1.0 / 60.0);
+    KRN::Test::SignalRecorder signals;
+    space(true);
+    const float pressedAt = Singleton<InputManager>::instance()->pressTime(0, Joy::Cross);
+    for (int i = 0; i < 72; ++i) {
+        frame(1.0 / 60.0);
+        if (i >= 30 && i % 3 == 0)
+            space(true); // auto-repeat after half a second, 20 a second
+    }
+    EXPECT_EQ(Singleton<InputManager>::instance()->pressTime(0, Joy::Cross), pressedAt);
+    EXPECT_TRUE(Singleton<InputManager>::instance()->isGamepadButtonDownForDuration(0, Joy::Cross, 1.0f));
+    space(false);
+    const Lines pad = signals.starting("Pad");
+    ASSERT_EQ(pad.size(), 1u + 14u + 2u);
+    EXPECT_EQ(pad[14], "PadPressed 0 14");
+    EXPECT_EQ(Lines(pad.end() - 2, pad.end()), (Lines{"PadReleased 0 14", "PadReleasedWithDuration 0 14"}));
+}

@@ -2,9 +2,12 @@
 #include "platform/EventSource.h"
 
 #include "common/InputTestSupport.h"
+#include "Korrin/Korrin.h"
+#include "input/InputEvents.h"
 #include "input/InputManager.h"
 #include "platform/RenderContext.h"
 #include "platform/System.h"
+#include "platform/linux/QuitRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -251,4 +254,96 @@ TEST_F(EventSourceTest, WindowEventsBecomeTheirSignals)
     send(plainEvent(sf::Event::MouseEntered));
     send(plainEvent(sf::Event::Closed));
     EXPECT_EQ(signals.take(), (Lines{"Resize 800 450", "TextInput 9786", "MouseEntered", "CloseWindow"}));
+}
+
+namespace {
+
+// The pump over a queue of the test's, as the window's queue would hand
+// events out.
+class EventPumpTest : public EventSourceTest {
+protected:
+    void SetUp() override
+    {
+        EventSourceTest::SetUp();
+        source().setEventQueue([this](sf::Event& event) {
+            if (queue.empty())
+                return false;
+            event = queue.front();
+            queue.erase(queue.begin());
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        source().setEventQueue(nullptr);
+        Korrin::_running = true;
+        Singleton<Korrin>::instance()->setFrozen(false);
+        EventSourceTest::TearDown();
+    }
+
+    std::vector<sf::Event> queue;
+};
+
+} // namespace
+
+TEST_F(EventPumpTest, TakesEveryEventOfTheFrame)
+{
+    queue = {keyEvent(sf::Keyboard::A, true), keyEvent(sf::Keyboard::B, true), keyEvent(sf::Keyboard::A, false)};
+    source().update();
+    EXPECT_EQ(signals.starting("KeyDown"), (Lines{"KeyDown 97 0 0 0", "KeyDown 98 0 0 0"}));
+    EXPECT_EQ(signals.starting("KeyUp"), Lines{"KeyUp 97 0 0 0"});
+    EXPECT_TRUE(queue.empty());
+}
+
+// While frozen the pump stops at the first event it takes, and that event is lost.
+TEST_F(EventPumpTest, AnEventTakenWhileFrozenIsDropped)
+{
+    queue = {keyEvent(sf::Keyboard::A, true), keyEvent(sf::Keyboard::B, true)};
+    Singleton<Korrin>::instance()->setFrozen(true);
+    source().update();
+    EXPECT_TRUE(signals.starting("Key").empty());
+    EXPECT_EQ(queue.size(), 1u);
+    Singleton<Korrin>::instance()->setFrozen(false);
+    source().update();
+    EXPECT_EQ(signals.starting("KeyDown"), Lines{"KeyDown 98 0 0 0"});
+}
+
+TEST_F(EventPumpTest, NothingIsTakenOnceTheApplicationStopped)
+{
+    queue = {keyEvent(sf::Keyboard::A, true)};
+    Korrin::_running = false;
+    source().update();
+    EXPECT_TRUE(signals.lines().empty());
+    EXPECT_EQ(queue.size(), 1u);
+}
+
+// A handler that quits the application ends the pump after its event.
+TEST_F(EventPumpTest, AQuitInsideTheEventsStopsThePumpAfterIt)
+{
+    struct Quitter {
+        void onKeyDown(Key::Code key, bool, bool, bool)
+        {
+            if (key == Key::Q)
+                Singleton<Korrin>::instance()->quit();
+        }
+    } quitter;
+    InputEvents::OnKeyDown.connectMethod<Quitter, &Quitter::onKeyDown>(&quitter);
+    queue = {keyEvent(sf::Keyboard::A, true), keyEvent(sf::Keyboard::Q, true), keyEvent(sf::Keyboard::B, true)};
+    source().update();
+    InputEvents::OnKeyDown.disconnect(&quitter);
+    EXPECT_EQ(signals.starting("KeyDown"), (Lines{"KeyDown 97 0 0 0", "KeyDown 113 0 0 0"}));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_FALSE(Korrin::_running);
+}
+
+// The operating system's quit request (a signal) quits before any event is taken.
+TEST_F(EventPumpTest, AQuitRequestEndsTheApplicationBeforeTheEvents)
+{
+    queue = {keyEvent(sf::Keyboard::A, true)};
+    QuitRequest::request();
+    source().update();
+    EXPECT_FALSE(Korrin::_running);
+    EXPECT_TRUE(signals.lines().empty());
+    EXPECT_EQ(queue.size(), 1u);
 }

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace KRN;
@@ -118,6 +119,36 @@ TEST_F(RenderContextTest, ClearsAndSwapsTheWindowsBuffers)
         context().postDraw();
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The log says what the driver gave for vertical sync; where it gave none
+// (Mesa under Xvfb has no swap control), frames are paced instead.
+TEST_F(RenderContextTest, VerticalSyncTheDriverDoesNotGiveIsLoggedAndFramesArePaced)
+{
+    context().useVerticalSync(true);
+    context().setWindowSize({320, 180});
+    context().init();
+    ASSERT_TRUE(context().isOpen());
+    const bool active = context().window().verticalSyncActive();
+    const char* outcome =
+        active ? "* Setting vsync to 1.... success\n"
+               : "* Setting vsync to 1.... not available: frames are paced to the display's rate\n";
+    EXPECT_NE(newLog().find(outcome), std::string::npos) << newLog();
+
+    std::vector<FramePacer::Clock::time_point> sleeps;
+    context().pacer().sleepUntil = [&](FramePacer::Clock::time_point until) { sleeps.push_back(until); };
+    for (int i = 0; i < 3; ++i)
+        context().postDraw();
+    EXPECT_EQ(sleeps.empty(), active);
+
+    // Turned off, nothing paces the loop.
+    context().useVerticalSync(false);
+    EXPECT_FALSE(context().window().verticalSyncActive());
+    sleeps.clear();
+    for (int i = 0; i < 3; ++i)
+        context().postDraw();
+    EXPECT_TRUE(sleeps.empty());
+    context().pacer() = FramePacer();
 }
 
 TEST_F(RenderContextTest, ClampsTheSizeToTheDesktopUnlessTheConfigurationReadItFromXml)

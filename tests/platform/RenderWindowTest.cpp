@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 using KRN::V2u;
 using KRN::Internal::RenderWindow;
 
@@ -23,7 +26,7 @@ class WindowPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
 } // namespace
 
-TEST_P(WindowPlacement, FollowsTheSixteenByNineHeightOfTheWidth)
+TEST_P(WindowPlacement, FollowsTheWindowsOwnHeight)
 {
     const PlacementCase& c = GetParam();
     const RenderWindow::Placement p = RenderWindow::placeWindowed(c.saved, c.desktop);
@@ -38,14 +41,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 1200 - 1080 = 120 leaves room for a title bar; lifted by 30 from centred.
         PlacementCase{"DefaultOnTallerDesktop", {1920, 1080}, {1920, 1200}, 1080, true, 0, 30},
-        // 1080 - 1080 = 0 < 40: no title bar, top-left corner.
-        PlacementCase{"FullWidthOnSixteenByNine", {1920, 1040}, {1920, 1080}, 1080, false, 0, 0},
+        // The clamp leaves just the room for a title bar: the top-left corner.
+        PlacementCase{"ClampedOnSixteenByNine", {1920, 1040}, {1920, 1080}, 1040, true, 0, 0},
+        // A size read from a file is not clamped: as high as the desktop, no title bar.
+        PlacementCase{"AsHighAsTheDesktop", {1920, 1080}, {1920, 1080}, 1080, false, 0, 0},
         PlacementCase{"Centred", {1280, 720}, {1920, 1080}, 720, true, 320, 150},
         // 39 pixels of room are too few for a title bar.
         PlacementCase{"JustTooLittleRoom", {1280, 720}, {1280, 759}, 720, false, 0, 19},
         PlacementCase{"JustEnoughRoom", {1280, 720}, {1280, 760}, 720, true, 0, 0},
-        // Wider than 16:9: the 16:9 height does not fit; the window goes to the top.
-        PlacementCase{"UltraWide", {3440, 1400}, {3440, 1440}, 1935, false, 0, 0}),
+        // Other shapes than 16:9 are placed by their own height and stay on the desktop.
+        PlacementCase{"FiveByFourDesktop", {1280, 984}, {1280, 1024}, 984, true, 0, 0},
+        PlacementCase{"FourByThree", {1024, 768}, {1920, 1080}, 768, true, 448, 126},
+        PlacementCase{"UltraWide", {3440, 1400}, {3440, 1440}, 1400, true, 0, 0}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 TEST(WindowSize, ClampsToTheDesktopLessTitleBarRoom)
@@ -102,4 +109,64 @@ TEST(WindowSize, TheRenderContextsPropertiesReachItsSetters)
     EXPECT_FALSE(context->verticalSync());
     Singleton<KRN::RenderContext>::destroyInstance();
     Singleton<KRN::PropertyManager>::destroyInstance();
+}
+
+namespace {
+
+// A pacer on a clock of the test's: sleeping moves the clock to the deadline.
+struct PacedClock {
+    explicit PacedClock(KRN::FramePacer& pacer)
+    {
+        pacer.now = [this] { return at; };
+        pacer.sleepUntil = [this](KRN::FramePacer::Clock::time_point until) {
+            sleeps.push_back(std::chrono::duration<double, std::milli>(until - start).count());
+            at = until;
+        };
+    }
+    void advance(double ms)
+    {
+        at += std::chrono::duration_cast<KRN::FramePacer::Clock::duration>(std::chrono::duration<double, std::milli>(ms));
+    }
+
+    KRN::FramePacer::Clock::time_point start = KRN::FramePacer::Clock::time_point() + std::chrono::hours(1);
+    KRN::FramePacer::Clock::time_point at = start;
+    std::vector<double> sleeps; // deadlines, ms after the start
+};
+
+} // namespace
+
+TEST(FramePacing, FramesEndOnePeriodApartAndALateOneStartsAgain)
+{
+    KRN::FramePacer pacer;
+    PacedClock clock(pacer);
+    pacer.pace(); // the first frame sets the cadence
+    clock.advance(5.0);
+    pacer.pace(); // early: waits for the rest of the period
+    clock.advance(10.0);
+    pacer.pace();
+    clock.advance(50.0);
+    pacer.pace(); // late: no wait, a new cadence from now
+    clock.advance(1.0);
+    pacer.pace();
+    ASSERT_EQ(clock.sleeps.size(), 3u);
+    EXPECT_NEAR(clock.sleeps[0], 1000.0 / 60.0, 1e-3);
+    EXPECT_NEAR(clock.sleeps[1], 2000.0 / 60.0, 1e-3);
+    EXPECT_NEAR(clock.sleeps[2], 2000.0 / 60.0 + 50.0 + 1000.0 / 60.0, 1e-3);
+}
+
+TEST(FramePacing, AHeadlessContextPacesOnlyWithVerticalSyncOn)
+{
+    KRN::RenderContext context;
+    context.setHeadless(true);
+    context.init();
+    PacedClock clock(context.pacer());
+    context.useVerticalSync(false);
+    for (int i = 0; i < 3; ++i)
+        context.postDraw();
+    EXPECT_TRUE(clock.sleeps.empty());
+    context.useVerticalSync(true);
+    for (int i = 0; i < 3; ++i)
+        context.postDraw();
+    EXPECT_EQ(clock.sleeps.size(), 2u);
+    context.shutdown();
 }

@@ -1,4 +1,6 @@
 #include "platform/System.h"
+#include "graphics/RenderManager.h"
+#include "platform/Logger.h"
 #include "platform/linux/QuitRequest.h"
 
 #include "common/TestSupport.h"
@@ -99,4 +101,27 @@ TEST(SystemExit, AsksTheApplicationToTerminate)
     EXPECT_TRUE(QuitRequest::pending());
     EXPECT_TRUE(QuitRequest::take());
     EXPECT_FALSE(QuitRequest::pending());
+}
+
+// The system information shows the OpenGL version and extensions the render
+// manager found when it started.
+TEST_F(SystemTest, SystemInformationShowsWhatTheRenderManagerFound)
+{
+    if (!logger.started())
+        logger.start(true);
+    auto logOf = [](const char* version, const char* extensions) {
+        const size_t before = KRN::Test::readFile(logger.path()).size();
+        Singleton<RenderManager>::instance()->probeCapabilities(version, extensions);
+        System::logStats();
+        return KRN::Test::readFile(logger.path()).substr(before);
+    };
+    std::string log = logOf("3.3 Core", "");
+    EXPECT_NE(log.find("* OpenGL version: 3.3 ("), std::string::npos) << log;
+    EXPECT_NE(log.find("* GL extension GL_ARB_instanced_arrays: available\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("* GL extension GL_EXT_gpu_shader4: available\n"), std::string::npos) << log;
+
+    log = logOf("2.1 Mesa", "GL_EXT_gpu_shader4 GL_ARB_instanced_arrays_2");
+    EXPECT_NE(log.find("* OpenGL version: 2.1 ("), std::string::npos) << log;
+    EXPECT_NE(log.find("* GL extension GL_ARB_instanced_arrays: not found!\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("* GL extension GL_EXT_gpu_shader4: available\n"), std::string::npos) << log;
 }

@@ -83,6 +83,17 @@ TEST_F(LocalizationTest, LinesEndingInCarriageReturnsAreRead)
     EXPECT_EQ(language.translations(), (Translations{{"crlf", "windows line"}, {"b", "c"}}));
 }
 
+// The ";" that ends an entry comes after its "=": a line whose only ";" is
+// inside the key is malformed and skipped, not stored with an empty value.
+TEST_F(LocalizationTest, ALineWhoseOnlySemicolonIsInTheKeyIsSkipped)
+{
+    Language language{Language::Def{}};
+    const std::string text = "\"a;b\" = \"c\"\n\"d;e\" = \"f\";\n";
+    language.addStrings(text.data(), text.size());
+    EXPECT_EQ(language.translations(), (Translations{{"d;e", "f"}}));
+    EXPECT_STREQ(language.translate("a;b"), "a;b");
+}
+
 // The trim drops quotes, blanks and end punctuation; an accented letter at
 // the end of a value (and its UTF-8 bytes) is a letter and stays.
 TEST_F(LocalizationTest, AccentedLettersAtTheEndsStay)

@@ -348,3 +348,14 @@ TEST(StringUtils, ComparitorPutsNullFirstThenBytes)
     EXPECT_TRUE(less("Node", "node"));
     EXPECT_FALSE(less("b", "a"));
 }
+
+// In the default ("C") locale every ASCII character survives the round trip;
+// a wide character beyond it does not narrow and becomes a blank.
+TEST(StringUtils, WideningAndNarrowingFollowTheDefaultLocale)
+{
+    const std::string path = "/home/user/.local/share/Tarnvale/";
+    EXPECT_EQ(StringUtils::StringToUnicode(path), std::wstring(L"/home/user/.local/share/Tarnvale/"));
+    EXPECT_EQ(StringUtils::UnicodeToString(StringUtils::StringToUnicode(path)), path);
+    EXPECT_EQ(StringUtils::UnicodeToString(L"caf\u00e9 \u2603!"), "caf   !");
+    EXPECT_EQ(StringUtils::UnicodeToString(L""), "");
+}

@@ -1,5 +1,8 @@
 #include "platform/linux/X11Display.h"
 
+#include "utils/StringUtils.h"
+
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -49,6 +52,32 @@ void setOwnerProcess(unsigned long window)
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     XSync(display, False);
+}
+
+SwapInterval currentSwapInterval()
+{
+    constexpr int SwapIntervalEXT = 0x20F1; // GLX_SWAP_INTERVAL_EXT
+    SwapInterval result;
+    ::Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!display || !drawable)
+        return result;
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (StringUtils::hasWord(extensions, "GLX_EXT_swap_control")) {
+        unsigned value = 0;
+        glXQueryDrawable(display, drawable, SwapIntervalEXT, &value);
+        result.control = SwapInterval::Readable;
+        result.interval = int(value);
+    } else if (StringUtils::hasWord(extensions, "GLX_MESA_swap_control")) {
+        using GetInterval = int (*)();
+        auto get = reinterpret_cast<GetInterval>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXGetSwapIntervalMESA")));
+        result.control = get ? SwapInterval::Readable : SwapInterval::SetOnly;
+        result.interval = get ? get() : 0;
+    } else if (StringUtils::hasWord(extensions, "GLX_SGI_swap_control")) {
+        result.control = SwapInterval::SetOnly;
+    }
+    return result;
 }
 
 } // namespace KRN::X11Display

@@ -12,4 +12,15 @@ bool available();
 // of the same title.
 void setOwnerProcess(unsigned long window);
 
+// The swap interval the driver gives the window of the current GL context:
+// what vertical sync really is after a request. Drivers without a swap
+// control extension (Mesa under Xvfb, among others) have none; some let it be
+// set but not read back.
+struct SwapInterval {
+    enum Control { None, SetOnly, Readable };
+    Control control = None;
+    int interval = 0; // frames per swap, when readable
+};
+SwapInterval currentSwapInterval();
+
 } // namespace KRN::X11Display

@@ -23,6 +23,7 @@
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/spatial/TickInterpolator.h"
 #include "core/Initializer.h"
@@ -230,8 +231,17 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         }
     }
     ASSERT_EQ(moving.size(), 8u);
+    // Shapes come from paths: the concave ground in convex pieces, the balls round.
+    auto fixtures = [](const char* name) {
+        return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
+    };
+    EXPECT_GE(fixtures("ground").size(), 3u);
+    ASSERT_EQ(fixtures("ball1").size(), 1u);
+    EXPECT_EQ(fixtures("ball1")[0]->GetType(), b2Shape::e_circle);
+    ASSERT_EQ(fixtures("crate1").size(), 1u);
+    EXPECT_EQ(fixtures("crate1")[0]->GetType(), b2Shape::e_polygon);
 
-    // They fall, land on the floor and the ramp, and sleep within 20 s.
+    // They fall, land on the ground and the ramp, and sleep within 20 s.
     auto asleep = [&] {
         return std::all_of(moving.begin(), moving.end(), [](const Box2dBody* b) { return !b->awake(); });
     };
@@ -248,8 +258,8 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     for (const Box2dBody* body : moving) {
         const Node* node = body->owner();
         SCOPED_TRACE(node->name().c_str());
-        // Above the floor's top (-12.5) and between the walls.
-        EXPECT_GT(node->position().y, -12.5f);
+        // Above the bottom of the ground's pit (-14) and between the walls.
+        EXPECT_GT(node->position().y, -14.0f);
         EXPECT_LT(node->position().y, 0.0f);
         EXPECT_GT(node->position().x, -27.0f);
         EXPECT_LT(node->position().x, 27.0f);
