@@ -22,7 +22,9 @@ std::string runZip(const uint8_t* data, size_t size)
     fs::remove_all(root, ec);
     fs::create_directories(root + "/in", ec);
     fs::create_directories(root + "/out/pack", ec);
-    File::save((root + "/out/pack/old.txt").c_str(), "old", 3);
+    // Without the installed package (a full disk) there is nothing to judge.
+    if (!File::save((root + "/out/pack/old.txt").c_str(), "old", 3))
+        return std::string();
     const std::string archive = root + "/in/pack.zip";
     if (size)
         File::save(archive.c_str(), data, int(size));

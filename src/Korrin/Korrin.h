@@ -82,6 +82,9 @@ public:
     // Puts the game clock at a time without running frames (component
     // tests); the next frame goes on from the real clock.
     void setCurrentTime(double time) { m_currentTime = time; }
+    // Likewise the frame's game-time step and the unscaled clock.
+    void setDt(double dt) { m_dt = dt; }
+    void setRealTime(double time) { m_realTime = time; }
     float fps() const { return m_fps; }
 
     double startTime() const { return m_startTime; }

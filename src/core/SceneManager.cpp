@@ -426,7 +426,7 @@ void SceneManager::loadScene(const LevelState* state)
     if (quitRequested())
         return;
     config->loadUserConfig();
-    render->loadCameras();
+    render->loadCameras(userData);
     if (quitRequested())
         return;
 

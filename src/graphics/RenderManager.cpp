@@ -5,6 +5,7 @@
 #include "core/Initializer.h"
 #include "core/NodeServices.h"
 #include "core/PropertyRegistrar.h"
+#include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderChain.h"
 #include "graphics/Renderer.h"
@@ -465,7 +466,7 @@ void RenderManager::applyCameraKeys(Camera2D* camera)
         camera->setOnlyDraw(labelsOf(config->getValue<std::string>(e)));
 }
 
-void RenderManager::loadCameras()
+void RenderManager::loadCameras(bool leaveOutPastTaskPool)
 {
     ConfigurationManager* config = the<ConfigurationManager>();
     std::vector<FixedSymbol> names;
@@ -474,7 +475,13 @@ void RenderManager::loadCameras()
             names.push_back(name);
     std::sort(names.begin(), names.end(), ByText());
 
+    const TaskManager* tasks = the<TaskManager>();
     for (FixedSymbol name : names) {
+        if (leaveOutPastTaskPool && tasks->numTasks() + 2 > tasks->numSlots()) {
+            KRN_LOG("More camera groups than the task pool holds (%u): %s and the ones after it are left out",
+                    tasks->numSlots(), name.c_str());
+            break;
+        }
         auto camera = std::make_unique<Camera2D>(name.c_str());
         camera->init();
         applyCameraKeys(camera.get());

@@ -153,7 +153,12 @@ public:
 
     // ---- Cameras
 
-    void loadCameras();
+    // One camera per configuration group named "camera…", then the
+    // director's. Every camera keeps a task: with leaveOutPastTaskPool (a
+    // user package's level) the groups past the task pool are left out with
+    // a message, keeping a slot for the director's camera; else a full task
+    // pool stops the game.
+    void loadCameras(bool leaveOutPastTaskPool = false);
     void unloadCameras();
     Camera2D* getCamera(FixedSymbol name) const;
     Camera2D* getCamera(const char* name) const;

@@ -517,9 +517,12 @@ bool File::unZip(const char* archivePath, const char* destinationFolder)
         zip_discard(archive);
         return false;
     }
-    const std::string staged = staging + "/" + name;
-    bool ok = ownTopFolder || createDir(staged.c_str());
-    const std::string base = ownTopFolder ? staging : staged;
+    // The new package and the old one lie in folders of their own there, so
+    // no package name can clash with the other's place.
+    const std::string fresh = staging + "/new";
+    const std::string staged = fresh + "/" + name;
+    bool ok = createDir(fresh.c_str()) && (ownTopFolder || createDir(staged.c_str()));
+    const std::string base = ownTopFolder ? fresh : staged;
     for (zip_int64_t i = 0; i < count && ok; ++i)
         ok = extractEntry(archive, static_cast<zip_uint64_t>(i), base);
     zip_discard(archive);

@@ -120,6 +120,23 @@ bool nestsDeeperThan(const char* p, int limit)
     return false;
 }
 
+enum class Parsed { Ok, TooDeep, Malformed };
+
+// The parser reads a copy: made valid UTF-8 and padded with zeros, so it
+// never reads past the given bytes.
+Parsed parse(TiXmlDocument& document, const char* bytes, size_t length)
+{
+    std::string text = validUtf8(bytes, length);
+    text.append(Padding, '\0');
+    if (nestsDeeperThan(text.c_str(), MaxDepth)) {
+        // An error of the document, as for any malformed file.
+        document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UTF8);
+        return Parsed::TooDeep;
+    }
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    return document.Error() ? Parsed::Malformed : Parsed::Ok;
+}
+
 bool load(TiXmlDocument& document, const char* path, bool logMissing, bool saveData, OnParseError onError)
 {
     char* raw = nullptr;
@@ -133,19 +150,17 @@ bool load(TiXmlDocument& document, const char* path, bool logMissing, bool saveD
     }
     document.Clear();
     document.SetValue(path);
-    std::string text = validUtf8(bytes.get(), size_t(length));
-    text.append(Padding, '\0');
-    if (nestsDeeperThan(text.c_str(), MaxDepth)) {
-        // An error of the document, as for any malformed file.
-        document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UTF8);
+    switch (parse(document, bytes.get(), size_t(length))) {
+    case Parsed::Ok:
+        return true;
+    case Parsed::TooDeep:
         if (onError == OnParseError::Fatal)
             KRN_FATAL("Error parsing file '%s':\nelements nest deeper than %i levels!", path, MaxDepth);
         KRN_LOG("XML file '%s' nests elements deeper than %i levels; it is not read", path, MaxDepth);
         return false;
+    case Parsed::Malformed:
+        break;
     }
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (!document.Error())
-        return true;
     if (onError == OnParseError::Fatal)
         KRN_FATAL("Error parsing file '%s':\nTinyXML error '%s' at row %i, col %i!", path, document.ErrorDesc(),
                   document.ErrorRow(), document.ErrorCol());
@@ -153,6 +168,12 @@ bool load(TiXmlDocument& document, const char* path, bool logMissing, bool saveD
 }
 
 } // namespace
+
+bool parseText(TiXmlDocument& document, const char* text, size_t length)
+{
+    document.Clear();
+    return parse(document, text, length) == Parsed::Ok;
+}
 
 bool loadDocument(TiXmlDocument& document, const char* path, bool logMissing)
 {

@@ -27,6 +27,12 @@ bool loadDocument(TiXmlDocument& document, const char* path, bool logMissing);
 // so the caller can discard the file.
 bool loadDocumentFromSaveData(TiXmlDocument& document, const char* path, bool logMissing);
 
+// Parses length bytes of XML, as the loaders below do: nothing past them is
+// read (they need not end in a zero), bytes that are not UTF-8 read as
+// U+FFFD, elements nested deeper than MaxDepth are refused. False, with the
+// document's error set, for a text that does not parse.
+bool parseText(TiXmlDocument& document, const char* text, size_t length);
+
 // Prints the document with a tab per indentation level and "\n" line breaks
 // and saves it under the document's own file name (its value), replacing the
 // file in one step (File::saveAtomic): on failure the old file stays. Bytes

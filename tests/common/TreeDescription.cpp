@@ -15,7 +15,10 @@ namespace {
 void describe(std::ostringstream& out, Node* node, int depth)
 {
     const Node::Def* def = node->savedDef();
-    out << std::string(size_t(depth) * 2, ' ') << node->fullName().c_str() << " [" << node->scope().c_str() << "]";
+    // A node the data leaves unnamed is named after its handle, which
+    // differs from load to load.
+    const char* name = def && def->name.empty() ? "(unnamed)" : node->fullName().c_str();
+    out << std::string(size_t(depth) * 2, ' ') << name << " [" << node->scope().c_str() << "]";
     if (def) {
         std::vector<PropertyBase*> properties;
         Singleton<PropertyManager>::instance()->getClassProperties(properties, "Node::Def");

@@ -153,6 +153,27 @@ TEST_F(ZipTest, ExistingTargetIsReplacedWholeButNothingElse)
     EXPECT_EQ(KRN::Test::readFile(path("x/neighbour.txt")), "stays");
 }
 
+// The installed package waits beside the new one while they swap: no
+// package name may clash with the places they wait in.
+TEST_F(ZipTest, EveryPackageNameReplacesItsInstalledCopy)
+{
+    for (const std::string name : {"pack", "old", "new"})
+        for (bool ownTopFolder : {false, true}) {
+            SCOPED_TRACE(name + (ownTopFolder ? " with its own top folder" : ""));
+            fs::remove_all(path("x"));
+            KRN::Test::writeFile(path("x/" + name + "/stale.txt"), "stale");
+            writeArchive(path(name + ".zip"), ownTopFolder ? Entries{{name + "/", ""}, {name + "/fresh.txt", "F"}}
+                                                           : Entries{{"fresh.txt", "F"}});
+            ASSERT_TRUE(File::unZip(path(name + ".zip").c_str(), path("x").c_str()));
+            EXPECT_FALSE(fs::exists(path("x/" + name + "/stale.txt")));
+            EXPECT_EQ(KRN::Test::readFile(path("x/" + name + "/fresh.txt")), "F");
+            std::vector<std::string> names;
+            File::listFolders(names, path("x").c_str());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{".", "..", name}));
+        }
+}
+
 TEST_F(ZipTest, EntriesThatWouldLeaveTheTargetRefuseTheWholeArchive)
 {
     const std::string absolute = path("escaped-absolute");

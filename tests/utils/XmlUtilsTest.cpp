@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cstring>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace KRN;
 
@@ -125,13 +129,30 @@ std::string nested(int depth) { return repeat("<a>", depth) + repeat("</a>", dep
 
 // The parser steps over a lead byte's declared length, past the end of the
 // text, and went on parsing whatever lay behind the file's buffer: the file
-// ends in such a byte. It now reads as an unclosed "root" whose text is
-// U+FFFD, an error in the element's value.
+// ends in such a byte. Its bytes and one terminating zero (as the file
+// loader gives them) are placed right before a page that cannot be read, so
+// a read past them stops the test. The file reads as an unclosed "root"
+// whose text is U+FFFD, an error in the element's value.
 TEST(XmlUtils, AFileEndingInALeadByteIsReadWithinItsBuffer)
 {
+    const std::string bytes = KRN::Test::readFile(fixture("ends-in-lead-byte.xml"));
+    ASSERT_EQ(static_cast<unsigned char>(bytes.back()), 0xce);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    ASSERT_LT(bytes.size(), page);
+    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+    char* text = static_cast<char*>(pages) + page - bytes.size() - 1;
+    std::memcpy(text, bytes.data(), bytes.size());
+    text[bytes.size()] = '\0';
+
+    TiXmlDocument parsed;
+    EXPECT_FALSE(XmlUtils::parseText(parsed, text, bytes.size()));
+    EXPECT_EQ(parsed.ErrorId(), TiXmlBase::TIXML_ERROR_READING_ELEMENT_VALUE) << parsed.ErrorDesc();
+    munmap(pages, 2 * page);
+
     TiXmlDocument document;
     EXPECT_FALSE(XmlUtils::loadDocumentFromSaveData(document, fixture("ends-in-lead-byte.xml").c_str(), false));
-    EXPECT_TRUE(document.Error());
     EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_READING_ELEMENT_VALUE) << document.ErrorDesc();
 }
 

@@ -37,8 +37,12 @@ IdPool _collisionGroups;
 u32 _collisionGroupEpoch = 0;
 PoolHandle _worldBody;
 u32 _worldSerial = 0;
-// Bodies whose destruction was asked for while the world stepped.
+// Joints and bodies whose destruction was asked for while the world
+// stepped; the joints go first, as a body takes its joints along.
+std::vector<b2Joint*> _doomedJoints;
 std::vector<b2Body*> _doomed;
+// The body Box2D is destroying now, whose joints say goodbye.
+const b2Body* _dying = nullptr;
 
 void setDrawBit(int bit, bool on)
 {
@@ -113,6 +117,67 @@ void bindConfiguration()
 
 const Enum* categories() { return Enum::get(CollisionCategoryEnum); }
 
+template <class T>
+void doom(std::vector<T*>& list, T* item)
+{
+    if (std::find(list.begin(), list.end(), item) == list.end())
+        list.push_back(item);
+}
+
+// Components of joints taken away without their knowing, told once the
+// destruction is over, so whatever they do then finds the joints gone.
+using Notices = std::vector<Box2dJoint*>;
+
+void tell(const Notices& notices)
+{
+    if (auto receiver = Box2dListener::receivers().onJointDestroyed)
+        for (Box2dJoint* component : notices)
+            receiver(component);
+}
+
+// A gear joint points at its two joints, so it goes before either of them.
+void destroyGearsOf(const b2Joint* joint, Notices& notices)
+{
+    for (b2Joint* gear = _world->GetJointList(); gear;) {
+        b2Joint* next = gear->GetNext();
+        if (gear->GetType() == e_gearJoint) {
+            auto* g = static_cast<b2GearJoint*>(gear);
+            if (g->GetJoint1() == joint || g->GetJoint2() == joint) {
+                if (Box2dJoint* component = jointComponent(gear))
+                    notices.push_back(component);
+                gear->GetUserData().pointer = 0;
+                _world->DestroyJoint(gear);
+            }
+        }
+        gear = next;
+    }
+}
+
+void destroyJointNow(b2Joint* joint)
+{
+    Notices notices;
+    destroyGearsOf(joint, notices);
+    joint->GetUserData().pointer = 0;
+    _world->DestroyJoint(joint);
+    tell(notices);
+}
+
+void destroyBodyNow(b2Body* body)
+{
+    Notices notices;
+    std::vector<b2Joint*> attached;
+    for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
+        attached.push_back(edge->joint);
+    // A gear among them may go early; it is no gear's joint itself.
+    for (b2Joint* joint : attached)
+        destroyGearsOf(joint, notices);
+    const b2Body* outer = _dying;
+    _dying = body;
+    _world->DestroyBody(body);
+    _dying = outer;
+    tell(notices);
+}
+
 } // namespace
 
 void init()
@@ -149,6 +214,7 @@ void init()
 
 void shutdown()
 {
+    _doomedJoints.clear();
     _doomed.clear();
     delete _world;
     _world = nullptr;
@@ -173,11 +239,15 @@ void update(float dt)
         return;
     _world->Step(dt, _velocityIterations, _positionIterations);
     // Destroying may report goodbyes that ask for more destruction.
-    while (!_doomed.empty()) {
-        std::vector<b2Body*> doomed;
-        doomed.swap(_doomed);
-        for (b2Body* body : doomed)
-            _world->DestroyBody(body);
+    while (!_doomedJoints.empty() || !_doomed.empty()) {
+        std::vector<b2Joint*> joints;
+        joints.swap(_doomedJoints);
+        for (b2Joint* joint : joints)
+            destroyJointNow(joint);
+        std::vector<b2Body*> bodies;
+        bodies.swap(_doomed);
+        for (b2Body* body : bodies)
+            destroyBodyNow(body);
     }
 }
 
@@ -213,15 +283,42 @@ void destroyBody(b2Body* body)
     if (!_world || !body)
         return;
     if (!_world->IsLocked()) {
-        _world->DestroyBody(body);
+        destroyBodyNow(body);
         return;
     }
     // Until then it belongs to no component: callbacks of the rest of the
     // step find no receiver.
     body->GetUserData().pointer = 0;
-    if (std::find(_doomed.begin(), _doomed.end(), body) == _doomed.end())
-        _doomed.push_back(body);
+    doom(_doomed, body);
 }
+
+void destroyJoint(b2Joint* joint)
+{
+    if (!_world || !joint)
+        return;
+    if (!_world->IsLocked()) {
+        destroyJointNow(joint);
+        return;
+    }
+    // Its gears go first after the step; their components hear of it now.
+    Notices notices;
+    for (b2Joint* gear = _world->GetJointList(); gear; gear = gear->GetNext()) {
+        if (gear->GetType() != e_gearJoint)
+            continue;
+        auto* g = static_cast<b2GearJoint*>(gear);
+        if (g->GetJoint1() != joint && g->GetJoint2() != joint)
+            continue;
+        if (Box2dJoint* component = jointComponent(gear))
+            notices.push_back(component);
+        gear->GetUserData().pointer = 0;
+        doom(_doomedJoints, gear);
+    }
+    joint->GetUserData().pointer = 0;
+    doom(_doomedJoints, joint);
+    tell(notices);
+}
+
+bool isBeingDestroyed(const b2Body* body) { return body && body == _dying; }
 
 Box2dListener* listener() { return _listener; }
 

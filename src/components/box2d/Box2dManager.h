@@ -6,6 +6,7 @@
 #include <vector>
 
 class b2Body;
+class b2Joint;
 class b2World;
 class Box2dListener;
 
@@ -65,6 +66,14 @@ b2Body* worldBody();
 // Destroys a body of the current world now, or right after the step when
 // asked from inside one (Box2D refuses changes while it steps).
 void destroyBody(b2Body* body);
+// Destroys a joint of the current world now, or right after the step when
+// asked from inside one. The gear joints that point at it go first, and
+// their components hear of it as of a joint gone with a body; so do the
+// gears of a body's joints when the body goes. Whoever destroys a joint
+// itself forgets it before calling this.
+void destroyJoint(b2Joint* joint);
+// True while Box2D destroys this body and its joints say goodbye.
+bool isBeingDestroyed(const b2Body* body);
 // The listener installed in the world; null without a world.
 Box2dListener* listener();
 

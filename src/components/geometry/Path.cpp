@@ -165,26 +165,34 @@ void Path::addControlPoints(std::vector<V2f> more)
 
 void Path::reverse() { std::reverse(points.begin(), points.end()); }
 
-void Path::recenter()
+bool Path::recenterNode(Node* node, V2f center, V2f* shift)
 {
-    Node* node = owner();
     if (!node)
-        return;
+        return false;
     M23f local(1.0f);
     node->localTransformation(&local);
     const M33f l = toM33(local);
     // A flattened node has no inverse, and no point of the parent's frame
     // would hold the centre: leave both alone.
     if (glm::determinant(l) == 0.0f)
-        return;
+        return false;
     const V2f q = V2f(glm::inverse(l) * V3f(node->position(), 1.0f));
-    const V2f d = m_center - q;
+    const V2f d = center - q;
     node->setPosition(apply(local, d));
+    // The box around the centre moved with it.
+    node->setLocalBoundingBoxDirty();
+    *shift = d;
+    return true;
+}
+
+void Path::recenter()
+{
+    V2f d;
+    if (!recenterNode(owner(), m_center, &d))
+        return;
     for (V2f& p : points)
         p -= d;
     m_center = V2f(0.0f, 0.0f);
-    // The box around the centre moved with it.
-    node->setLocalBoundingBoxDirty();
 }
 
 void Path::resize()

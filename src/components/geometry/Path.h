@@ -69,6 +69,10 @@ public:
     // The node moves onto the centre of the points and the points the other
     // way, so the path stays where it is in the world.
     void recenter();
+    // Moves the node onto the node-space point center so that what it holds
+    // stays where it is in the world; *shift gets what the held points must
+    // lose. False, and nothing moved, for a node flattened to a line.
+    static bool recenterNode(Node* node, V2f center, V2f* shift);
     // Refreshes size and centre from the points (an open path with
     // autoreverse is turned clockwise first); with autoCenter, recenters.
     void resize();

@@ -460,6 +460,72 @@ TEST_F(Box2dFixtureTest, AnUnnamedFixtureOrAFilterOfAnotherNameFiltersNothing)
     EXPECT_FALSE(bodyOf(b)->usePreSolveEvent());
 }
 
+TEST_F(Box2dFixtureTest, ARemovedNodeFilterIsForgotten)
+{
+    Node* floor = load(R"(<node name="floor" position="0 -1"><Box2dBody bodyType="static"/>
+        <Path points="-20 -1, 20 -1, 20 1, -20 1"/>
+        <Box2dFixture name="ground" collisionCategory="environment" collisionMask="dynamic"/>
+        <RefuseNamed name="ground" refuse="ghost"/>
+    </node>)");
+    Box2dFixture* ground = fixtureOf(floor);
+    ASSERT_NE(ground->nodeFilter(), nullptr);
+    floor->removeComponent(floor->getComponent<RefuseNamed>(Symbolize("ground")), true);
+    EXPECT_EQ(ground->nodeFilter(), nullptr);
+
+    Node* ghost = load(crate("collisionCategory=\"dynamic\" collisionMask=\"environment\"", "ghost", "0 1.2"));
+    ticks(90);
+    EXPECT_NEAR(ghost->position().y, 0.57f, 0.02f) << "solved against the floor again";
+}
+
+namespace {
+
+// Tries to change the fixture's shapes from inside a contact event, while
+// Box2D steps and its world is locked.
+struct EditDuringStep {
+    Box2dFixture* fixture = nullptr;
+    int calls = 0;
+    std::vector<b2Fixture*> before, after;
+    b2Fixture* added = nullptr;
+    void on(void*)
+    {
+        ++calls;
+        before = fixture->fixtures();
+        fixture->resetFixtures(true);
+        fixture->flip(true);
+        b2CircleShape circle;
+        circle.m_radius = 0.1f;
+        added = fixture->addShape(circle);
+        after = fixture->fixtures();
+    }
+};
+
+} // namespace
+
+TEST_F(Box2dFixtureTest, ShapeEditsDuringAStepAreRefusedAndLogged)
+{
+    load(kFloor);
+    Node* node = load(crate("collisionCategory=\"dynamic\" collisionMask=\"environment\" useBeginContactEvent=\"true\""));
+    EditDuringStep edit;
+    edit.fixture = fixtureOf(node);
+    Singleton<EventManager>::instance()->getEvent(node, "onBeginContact")->connectMethod<EditDuringStep, &EditDuringStep::on>(&edit);
+    const std::vector<V2f> shape = polygonVertices(edit.fixture->fixtures()[0]);
+    ticks(60);
+    ASSERT_EQ(edit.calls, 1);
+    EXPECT_EQ(edit.added, nullptr);
+    EXPECT_EQ(edit.after, edit.before);
+    ASSERT_EQ(edit.fixture->fixtures().size(), 1u);
+    EXPECT_TRUE(sameVertices(polygonVertices(edit.fixture->fixtures()[0]), shape));
+    EXPECT_NEAR(node->position().y, 0.57f, 0.02f) << "still resting on the floor";
+    EXPECT_NE(logged().find("refused during a physics step"), std::string::npos);
+
+    // Once the step is over the same edits go through.
+    edit.fixture->flip(true);
+    b2CircleShape circle;
+    circle.m_radius = 0.1f;
+    EXPECT_NE(edit.fixture->addShape(circle), nullptr);
+    EXPECT_EQ(edit.fixture->fixtures().size(), 2u);
+}
+
 TEST_F(Box2dFixtureTest, EditsRebuildTheShapesAndTellTheNode)
 {
     Node* node = load(crate("density=\"1\""));

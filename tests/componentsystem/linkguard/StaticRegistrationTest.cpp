@@ -124,6 +124,17 @@ TEST(StaticRegistration, SoupPathFanAndCameraTrackerRegisterTheirClassesAtStartU
     }
 }
 
+TEST(StaticRegistration, JointsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Box2dJoint::Def.bodyA", "Box2dJoint::Def.maxMotorForce", "Box2dJoint.recreate",
+                             "Box2dRevoluteJoint::Def.motorSpeed", "Box2dRevoluteJoint.jointAngle"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();
@@ -132,6 +143,21 @@ TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
          {"Achievement::Def.id", "Achievement.achieve", "AchievementStat::Def.persistent", "AchievementEvent::Def.value",
           "AchievementTimer::Def.endEvent", "AchievementInfo.achievementValue", "AchievementReached::Def.condition",
           "AchievementBits::Def.achievementName", "AchievementUniqueStat::Def.templateName"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Mesh::Def.dimensions", "Mesh::Def.points", "Mesh.autoCenter", "Box2dPusher::Def.velocity",
+          "Box2dMaintainVelocity::Def.velocity", "Box2dPushToPosition::Def.target", "Box2dPushToNode::Def.target",
+          "Box2dPullToNode::Def.trigger", "Box2dPuller::Def.forceFactor", "Box2dPushOnEvent::Def.localPosition",
+          "Box2dPushOnEvent.push", "Box2dPushAtSpawn::Def.acceleration", "Box2dMagnetTriggered::Def.maxSpeed",
+          "ForceField::Def.minVelocity", "Trigger::Def.sendStayEvent", "Trigger.hasIntruders"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

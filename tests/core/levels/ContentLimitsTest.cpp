@@ -7,6 +7,9 @@
 #include "componentsystem/ComponentManager.h"
 #include "core/NodeManager.h"
 #include "core/TemplateManager.h"
+#include "core/tasks/TaskManager.h"
+#include "graphics/Camera2D.h"
+#include "graphics/RenderManager.h"
 
 namespace KRN::Test {
 
@@ -71,6 +74,33 @@ TEST_F(ContentLimits, NodesPastAFullNodePoolAreLeftOutOfAUserLevel)
         << log();
     unload();
     EXPECT_EQ(NodeManager::numNodes(), 0u);
+}
+
+// Every camera keeps a task: five camera groups and a task pool of four
+// slots, one of them for the director's camera.
+TEST_F(ContentLimits, CamerasPastTheTaskPoolAreLeftOutOfAUserLevel)
+{
+    Singleton<TaskManager>::instance()->init(4);
+    write("levels/alpha.config.xml", fixture("five-cameras.config.xml"));
+    load();
+    RenderManager* render = Singleton<RenderManager>::instance();
+    for (const char* name : {"camera1", "camera2", "camera3"})
+        EXPECT_NE(render->getCamera(name), nullptr) << name;
+    EXPECT_EQ(render->getCamera("camera4"), nullptr);
+    EXPECT_EQ(render->getCamera("camera5"), nullptr);
+    EXPECT_NE(render->directorsCam(), nullptr);
+    EXPECT_NE(log().find("More camera groups than the task pool holds (4): camera4 and the ones after it are left out"),
+              std::string::npos)
+        << log();
+}
+
+TEST_F(ContentLimits, AFullTaskPoolStopsTheGameOnItsOwnData)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    makeShipped();
+    Singleton<TaskManager>::instance()->init(4);
+    write("levels/alpha.config.xml", fixture("five-cameras.config.xml"));
+    EXPECT_DEATH(load(), "Pool is full");
 }
 
 } // namespace KRN::Test

@@ -41,6 +41,7 @@
 #include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
+#include "graphics/RenderChain.h"
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
 #include "platform/OpenGL/Framebuffer.h"
@@ -307,6 +308,58 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 
     gameStates->shutdown();
     manager->setRenderToSoup(false);
+    stopEngine(manager);
+}
+
+// Post-processing on: camera1 draws into its framebuffer, and a node of the
+// data's template "sprite" shows that framebuffer, the right way up.
+TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    gameStates->loadGameStates();
+    gameStates->changeState(gameStates->defaultState());
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+
+    manager->setPostProcessingMaterials({FixedSymbolize("textured")});
+    manager->setPostProcessingPath(0);
+    manager->setPostProcessing(true);
+    manager->predraw();
+    Node* node = NodeManager::getNode(Symbolize("pp_camera1_0"));
+    ASSERT_NE(node, nullptr);
+    auto* sprite = node->getComponent<SpriteRenderer>();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_STREQ(sprite->texture().c_str(), "pp_camera1_0");
+    EXPECT_STREQ(sprite->material().c_str(), "textured");
+    ASSERT_NE(manager->renderChain()->framebuffer(manager->getCamera("camera1")), nullptr);
+
+    NodeManager::update();
+    ComponentManager::updateComponents(UpdateStage::FrameDraw);
+    manager->draw();
+    glFinish();
+    Framebuffer::activatePrimary({0, 0, 64, 64});
+    // The same pixels as without post-processing: sky at the top, the
+    // centre mill's stone below its sail.
+    EXPECT_NEAR(channel(32, 62, 0), 71, 3);
+    EXPECT_NEAR(channel(32, 62, 1), 121, 3);
+    EXPECT_NEAR(channel(32, 62, 2), 218, 3);
+    EXPECT_NEAR(channel(32, 31, 0), 150, 4);
+    EXPECT_NEAR(channel(32, 31, 1), 110, 4);
+    EXPECT_NEAR(channel(32, 31, 2), 80, 4);
+    EXPECT_NEAR(channel(32, 40, 0), 250, 4);
+    EXPECT_NEAR(channel(32, 40, 1), 235, 4);
+    EXPECT_NEAR(channel(32, 40, 2), 150, 4);
+
+    gameStates->shutdown();
+    manager->setPostProcessing(false);
+    manager->setPostProcessingMaterials({});
     stopEngine(manager);
 }
 

@@ -1,0 +1,40 @@
+#include "components/logic/Activator.h"
+
+#include "components/logic/UniqueObject.h"
+#include "core/Node.h"
+#include "core/gameManagement/UniqueObjectManager.h"
+
+namespace KRN {
+
+KRN_REGISTER_COMPONENT(Activator)
+
+void Activator::setTargets(const std::vector<Component*>& targets)
+{
+    m_targets.clear();
+    for (Component* c : targets)
+        if (c)
+            m_targets.push_back(c->handle);
+}
+
+void Activator::setAllActive(bool active)
+{
+    Node* node = owner();
+    if (m_targets.empty()) {
+        if (!node)
+            return;
+        if (active) {
+            auto* unique = static_cast<UniqueObject*>(node->getComponentByType(UniqueObject::_info.type));
+            if (unique && !the<UniqueObjectManager>()->isObjectInLevel(unique))
+                return;
+        }
+        node->setActive(active);
+        return;
+    }
+    for (PoolHandle h : m_targets) {
+        Component* c = ComponentManager::resolveHandle(h);
+        if (c && c != this)
+            c->setActive(active);
+    }
+}
+
+} // namespace KRN

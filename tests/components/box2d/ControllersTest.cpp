@@ -1,0 +1,280 @@
+// The per-tick pushers and pullers, the pushes on events and the magnet and
+// force field, each on bodies without gravity in a world of their own.
+#include "PhysicsFixture.h"
+
+#include "components/box2d/Box2dMagnetTriggered.h"
+#include "components/box2d/Box2dPullToNode.h"
+#include "components/box2d/Box2dPushOnEvent.h"
+#include "components/box2d/ForceField.h"
+#include "components/logic/Trigger.h"
+
+#include <string>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+constexpr float kTick = float(Korrin::TICK_DURATION);
+
+class ControllersTest : public PhysicsTest {
+protected:
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        Box2dManager::setGravity(V2f(0.0f, 0.0f));
+    }
+
+    // A body node of the given mass (a square of one Box2D unit side) at p,
+    // with the components of extra inside its element.
+    static Node* bodyNode(const char* name, V2f p, float mass, const std::string& extra = "")
+    {
+        const std::string xml = std::string("<node name=\"") + name + "\" position=\"" + std::to_string(p.x) + " " +
+                                std::to_string(p.y) + "\"><Box2dBody />" + extra + "</node>";
+        Node* node = load(xml.c_str());
+        const float side = 1.0f / Box2dManager::PHYSICS_SCALE;
+        box(bodyOf(node), V2f(side, side), mass);
+        return node;
+    }
+
+    // The controllers' stage, the step, the trigger stage.
+    static void tick()
+    {
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        Box2dManager::update(kTick);
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+    }
+
+    // The acceleration one step gives the body.
+    static V2f stepAcceleration(Node* node)
+    {
+        const V2f before = bodyOf(node)->velocity();
+        Box2dManager::update(kTick);
+        return (bodyOf(node)->velocity() - before) / kTick;
+    }
+};
+
+void expectNear(V2f actual, V2f expected, float tolerance)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+TEST_F(ControllersTest, PusherGivesTheVelocityChangeOrTheImpulse)
+{
+    Node* independent = bodyNode("a", V2f(0, 0), 3.0f, R"(<Box2dPusher velocity="10 0" massIndependent="true" />)");
+    Node* dependent = bodyNode("b", V2f(50, 0), 2.0f, R"(<Box2dPusher velocity="10 0" />)");
+    bodyOf(independent)->setVelocity(V2f(-4.0f, 7.0f));
+    for (int i = 0; i < 3; ++i) {
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        expectNear(bodyOf(independent)->velocity(), V2f(10.0f, 0.0f), 1e-4f);
+        if (i == 0)
+            expectNear(bodyOf(dependent)->velocity(), V2f(5.0f, 0.0f), 1e-4f);
+        Box2dManager::update(kTick);
+    }
+}
+
+TEST_F(ControllersTest, MaintainVelocityKeepsTheDirectionAndSetsTheSpeed)
+{
+    struct Case {
+        V2f start;
+        V2f expected;
+    };
+    for (const Case& c : {Case{{3, 4}, {3, 4}}, Case{{6, 8}, {3, 4}}, Case{{0, 0}, {0, 0}}, Case{{0, -1}, {0, -5}}}) {
+        SCOPED_TRACE(testing::Message() << c.start.x << " " << c.start.y);
+        Node* node = bodyNode("m", V2f(0, 0), 2.0f, R"(<Box2dMaintainVelocity velocity="5" />)");
+        bodyOf(node)->setVelocity(c.start);
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        expectNear(bodyOf(node)->velocity(), c.expected, 1e-4f);
+        NodeManager::destroy(node, false);
+    }
+}
+
+TEST_F(ControllersTest, PushToPositionGainsOnePerTickAndSettlesAt131)
+{
+    Node* node = bodyNode("p", V2f(0, 0), 1.0f, R"(<Box2dPushToPosition target="100000 0" />)");
+    for (int i = 1; i <= 140; ++i) {
+        tick();
+        const float speed = bodyOf(node)->velocityLength();
+        if (i == 1)
+            EXPECT_NEAR(speed, 1.0f, 1e-3f);
+        if (i == 130)
+            EXPECT_NEAR(speed, 130.0f, 1e-2f);
+        if (i >= 131)
+            EXPECT_NEAR(speed, 131.0f, 1e-2f) << i;
+        EXPECT_GT(bodyOf(node)->velocity().x, 0.0f);
+    }
+}
+
+TEST_F(ControllersTest, PushToNodeDrivesTheRootBodyAndIgnoresAMissingTarget)
+{
+    load(R"(<node name="goal" position="0 100" />)");
+    Node* root = bodyNode("r", V2f(0, 0), 1.0f, R"(<node name="steer"><Box2dPushToNode target="goal" /></node>)");
+    Node* lost = bodyNode("l", V2f(50, 0), 1.0f, R"(<Box2dPushToNode target="nowhere" />)");
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(root)->velocity(), V2f(0.0f, 1.0f), 1e-4f);
+    expectNear(bodyOf(lost)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+}
+
+TEST_F(ControllersTest, PullerAccelerates450TowardsThePivotAndSkipsNodesWithoutBody)
+{
+    Node* area = load(R"(<node name="area" position="0 0"><Trigger /><Box2dPuller /></node>)");
+    Node* body = bodyNode("b", V2f(20, 0), 4.0f);
+    Node* bare = load(R"(<node name="bare" position="5 5" />)");
+    auto* trigger = area->getComponent<Trigger>();
+    trigger->enter(bare);
+    trigger->enter(body);
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(stepAcceleration(body), V2f(-450.0f, 0.0f), 0.5f);
+}
+
+TEST_F(ControllersTest, PullToNodePicksTheNearestFirstOnTiesAndKeepsItsLastTarget)
+{
+    Node* puller = bodyNode("p", V2f(0, 0), 1.0f, R"(<Trigger name="reach" /><Box2dPullToNode trigger="reach" />)");
+    Node* left = load(R"(<node name="left" position="-10 0" />)");
+    Node* right = load(R"(<node name="right" position="10 0" />)");
+    Node* far = load(R"(<node name="far" position="0 30" />)");
+    auto* trigger = puller->getComponent<Trigger>();
+    trigger->enter(far);
+    trigger->enter(left);
+    trigger->enter(right);
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
+
+    trigger->leave(far);
+    trigger->leave(left);
+    trigger->leave(right);
+    bodyOf(puller)->setVelocity(V2f(0.0f, 50.0f));
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
+}
+
+TEST_F(ControllersTest, ControllersWithoutBodyOrTriggerAreSkipped)
+{
+    Node* node = load(R"(<node name="n"><Box2dPusher velocity="1 0" /><Box2dMaintainVelocity />
+        <Box2dPushToPosition /><Box2dPullToNode /><Box2dPuller /><Box2dMagnetTriggered /><Box2dPushOnEvent />
+        <Box2dPushAtSpawn /><ForceField /></node>)");
+    tick();
+    node->getComponent<Box2dPushOnEvent>()->push();
+    EXPECT_EQ(node->position(), V2f(0.0f, 0.0f));
+}
+
+TEST_F(ControllersTest, PushOnEventAddsItsVelocityPerArrivalActiveOrNot)
+{
+    Node* node = bodyNode("p", V2f(0, 0), 3.0f,
+                          R"(<Box2dPushOnEvent event="hit" velocity="0 20" massIndependent="true" />)");
+    EventManager* events = the<EventManager>();
+    events->emitNodeEvent(node, "hit", nullptr);
+    expectNear(bodyOf(node)->velocity(), V2f(0.0f, 20.0f), 1e-4f);
+    events->emitNodeEvent(node, "hit", nullptr);
+    events->emitNodeEvent(node, "hit", nullptr);
+    expectNear(bodyOf(node)->velocity(), V2f(0.0f, 60.0f), 1e-4f);
+    EXPECT_EQ(bodyOf(node)->angularVelocity(), 0.0f);
+
+    auto* push = node->getComponent<Box2dPushOnEvent>();
+    push->setActive(false);
+    push->setEvent(Symbolize("hit")); // again: still one connection
+    events->emitNodeEvent(node, "hit", nullptr);
+    expectNear(bodyOf(node)->velocity(), V2f(0.0f, 80.0f), 1e-4f);
+}
+
+TEST_F(ControllersTest, PushOnEventOffCentreSpinsTheBodyCounterClockwise)
+{
+    Node* node = bodyNode("p", V2f(0, 0), 1.0f,
+                          R"(<Box2dPushOnEvent velocity="0 20" localPosition="10 0" massIndependent="true" />)");
+    node->triggerPropertyCallback("Box2dPushOnEvent", "push");
+    EXPECT_GT(bodyOf(node)->angularVelocity(), 0.0f);
+    EXPECT_NEAR(bodyOf(node)->velocity().y, 20.0f, 1e-4f);
+}
+
+TEST_F(ControllersTest, PushAtSpawnTakesOnAShareOfTheSpawnersVelocity)
+{
+    Node* spawner = bodyNode("spawner", V2f(0, 0), 1.0f);
+    bodyOf(spawner)->setVelocity(V2f(30.0f, 0.0f));
+    Node* object = bodyNode("object", V2f(10, 0), 2.0f,
+                            R"(<node name="part"><Box2dPushAtSpawn /></node>
+                               <Box2dPushAtSpawn acceleration="0.5" massIndependent="true" />)");
+    bodyOf(object)->setVelocity(V2f(1.0f, 2.0f));
+    EventManager* events = the<EventManager>();
+    events->emitNodeEvent(object, "spawned", spawner);
+    // The child's component has no body and is skipped.
+    expectNear(bodyOf(object)->velocity(), V2f(16.0f, 2.0f), 1e-4f);
+
+    Node* bare = load(R"(<node name="bare" />)");
+    events->emitNodeEvent(object, "spawned", bare);
+    expectNear(bodyOf(object)->velocity(), V2f(16.0f, 2.0f), 1e-4f);
+}
+
+TEST_F(ControllersTest, MagnetSpeedsUpByOnePerTickToItsCap)
+{
+    Node* magnet = load(R"(<node name="magnet" position="0 0"><Trigger /><Box2dMagnetTriggered /></node>)");
+    Node* iron = bodyNode("iron", V2f(100000, 0), 2.0f);
+    magnet->getComponent<Trigger>()->enter(iron);
+    for (int i = 1; i <= 135; ++i) {
+        tick();
+        const float expected = i < 130 ? float(i) : 130.0f;
+        EXPECT_NEAR(bodyOf(iron)->velocityLength(), expected, 1e-2f) << i;
+        EXPECT_LT(bodyOf(iron)->velocity().x, 0.0f);
+    }
+}
+
+struct FieldCase {
+    const char* attributes;
+    V2f position;
+    V2f velocity;
+    V2f acceleration;
+};
+
+TEST_F(ControllersTest, ForceFieldStrengthDirectionFallOffAndFading)
+{
+    const FieldCase cases[] = {
+        {R"(force="100" minDistance="50")", {25, 0}, {0, 0}, {50, 0}},
+        {R"(force="100" minDistance="50")", {80, 0}, {0, 0}, {100, 0}},
+        {R"(force="-100" minDistance="50")", {25, 0}, {0, 0}, {-50, 0}},
+        {R"(force="100")", {0, 300}, {0, 0}, {0, 100}},
+        {R"(force="100")", {0, 0}, {0, 0}, {0, 0}}, // on the pivot
+        {R"(radial="false" angle="90" force="-100")", {7, 3}, {0, 0}, {0, 100}},
+        {R"(radial="false" force="100" minVelocity="20")", {7, 3}, {10, 0}, {50, 0}},
+        {R"(radial="false" force="100" minVelocity="20")", {7, 3}, {25, 0}, {0, 0}},
+        {R"(radial="false" force="100" minVelocity="20")", {7, 3}, {-10, 0}, {100, 0}},
+    };
+    Node* field = nullptr;
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        field = load((std::string(R"(<node name="field"><Trigger /><ForceField )") + c.attributes + " /></node>").c_str());
+        Node* body = bodyNode("b", c.position, 3.0f);
+        bodyOf(body)->setVelocity(c.velocity);
+        field->getComponent<ForceField>()->onStay(body);
+        expectNear(stepAcceleration(body), c.acceleration, 0.05f);
+        NodeManager::destroy(body, false);
+        NodeManager::destroy(field, false);
+    }
+}
+
+TEST_F(ControllersTest, ForceFieldActsOnTheStayEventsOfItsTriggerWhileActive)
+{
+    Node* field = load(R"(<node name="field"><Trigger name="zone" /><ForceField trigger="zone" radial="false" force="100" /></node>)");
+    auto* trigger = field->getComponent<Trigger>();
+    EXPECT_TRUE(trigger->sendStayEvent());
+    Node* body = bodyNode("b", V2f(3, 0), 1.0f);
+    trigger->enter(body);
+    tick(); // the entry tick: no stay
+    expectNear(stepAcceleration(body), V2f(0.0f, 0.0f), 0.0f);
+    tick();
+    expectNear(stepAcceleration(body), V2f(100.0f, 0.0f), 0.05f);
+
+    field->getComponent<ForceField>()->setActive(false);
+    tick();
+    expectNear(stepAcceleration(body), V2f(0.0f, 0.0f), 0.0f);
+}
+
+TEST_F(ControllersTest, ForceFieldWithoutTriggerIsInertAndIntrudersWithoutBodyAreSkipped)
+{
+    Node* field = load(R"(<node name="field"><ForceField force="100" /></node>)");
+    Node* bare = load(R"(<node name="bare" position="5 0" />)");
+    field->getComponent<ForceField>()->onStay(bare);
+    EXPECT_EQ(bare->position(), V2f(5.0f, 0.0f));
+}
+
+} // namespace
