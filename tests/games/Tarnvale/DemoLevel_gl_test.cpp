@@ -327,6 +327,10 @@ TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    // The camera's pre-draw would aim at the kite; compare the view at the origin.
+    Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
+    ASSERT_NE(kite, nullptr);
+    kite->getComponent<CameraTracker>()->setWeight(0.0f);
 
     manager->setPostProcessingMaterials({FixedSymbolize("textured")});
     manager->setPostProcessingPath(0);
