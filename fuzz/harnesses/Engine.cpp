@@ -7,6 +7,7 @@
 #include "platform/File.h"
 #include "platform/Logger.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,6 +38,12 @@ void startEngine()
         return;
     }
     started = true;
+    // A per-user folder of the process's own: fuzzers running side by side
+    // would read each other's options, and the user's own files stay apart.
+    const std::string home = workFolder() + "/home";
+    std::filesystem::create_directories(home + "/share");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/share").c_str(), 1);
     std::filesystem::create_directories(bundle() + "/data/Tarnvale");
     std::filesystem::create_directories(package() + "/data/Tarnvale");
     std::filesystem::create_directories(package() + "/data/global");

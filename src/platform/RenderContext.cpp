@@ -25,7 +25,13 @@ void RenderContext::init()
         KRN_LOG("* Running without a window");
         return;
     }
+    createWindow();
+}
+
+void RenderContext::createWindow()
+{
     m_window->create();
+    m_pacer.setRate(m_window->refreshRate());
 }
 
 void RenderContext::shutdown()
@@ -37,7 +43,7 @@ void RenderContext::shutdown()
 void RenderContext::recreate()
 {
     if (m_open && !m_headless)
-        m_window->create();
+        createWindow();
 }
 
 V2u RenderContext::windowSize() const { return m_window->isOpen() ? m_window->size() : m_window->savedSize; }
@@ -100,7 +106,7 @@ void RenderContext::postDraw()
 
 void FramePacer::setRate(double hz)
 {
-    m_period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+    m_period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / usableRate(hz)));
 }
 
 void FramePacer::pace()

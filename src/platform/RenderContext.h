@@ -4,6 +4,7 @@
 #include "math/Types.h"
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -24,7 +25,10 @@ public:
     static constexpr double DefaultRate = 60.0;
 
     FramePacer() { setRate(DefaultRate); }
+    // A rate no display has (0 for one that does not tell it) means the
+    // default.
     void setRate(double hz);
+    static double usableRate(double hz) { return std::isfinite(hz) && hz > 0.0 ? hz : DefaultRate; }
     void pace();
 
     // The clock and the sleep, for tests.
@@ -44,8 +48,9 @@ private:
 //
 // Frames end in postDraw. While vertical sync is on but the driver does not
 // give it (and in a headless context, which opens no window: engine tests
-// and tools), postDraw paces the loop at the display's rate, 60 frames a
-// second, as a synchronised swap would.
+// and tools), postDraw paces the loop at the display's rate as a
+// synchronised swap would: the rate the driver tells, else 60 frames a
+// second.
 class RenderContext {
 public:
     // Tells whether the configuration entry of that group and key was read
@@ -107,6 +112,8 @@ public:
     Internal::RenderWindow& window() { return *m_window; }
 
 private:
+    // Opens the window and paces frames at its display's rate.
+    void createWindow();
     void recreate();
 
     std::unique_ptr<Internal::RenderWindow> m_window;

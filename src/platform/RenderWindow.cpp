@@ -3,6 +3,7 @@
 #include "core/Fatal.h"
 #include "input/InputEvents.h"
 #include "platform/Logger.h"
+#include "platform/RenderContext.h"
 #include "platform/linux/X11Display.h"
 
 #include <GL/glew.h>
@@ -100,13 +101,15 @@ void RenderWindow::create()
     InputEvents::OnResize.emit(live.x, live.y);
     KRN_LOG("success");
 
+    m_refreshRate = X11Display::refreshRate();
     KRN_LOGN("* Setting vsync to %i.... ", verticalSync ? 1 : 0);
     applyVerticalSync();
     // What the driver really gave.
     if (m_verticalSyncActive == verticalSync)
         KRN_LOG("success");
     else if (verticalSync)
-        KRN_LOG("not available: frames are paced to the display's rate");
+        KRN_LOG("not available: frames are paced to the display's rate (%.0f Hz%s)",
+                FramePacer::usableRate(m_refreshRate), m_refreshRate > 0.0 ? "" : ", the driver does not tell it");
     else
         KRN_LOG("kept on by the driver");
 }
@@ -114,6 +117,7 @@ void RenderWindow::create()
 void RenderWindow::close()
 {
     m_verticalSyncActive = false;
+    m_refreshRate = 0.0;
     if (!m_window)
         return;
     m_window->close();

@@ -66,6 +66,9 @@ public:
     void applyVerticalSync();
     // Whether the buffer swap really waits for the display.
     bool verticalSyncActive() const { return m_verticalSyncActive; }
+    // The display's refresh rate as the driver told it when the window
+    // opened; 0 when it did not (or no window is open).
+    double refreshRate() const { return m_refreshRate; }
     void setCursorVisible(bool visible);
     // Window pixels, top-left origin.
     void setCursorPosition(V2i position);
@@ -90,6 +93,7 @@ private:
     V2u m_desktop{0, 0};
     bool m_desktopRead = false;
     bool m_verticalSyncActive = false;
+    double m_refreshRate = 0.0;
 };
 
 } // namespace KRN::Internal

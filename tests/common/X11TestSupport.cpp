@@ -1,5 +1,6 @@
 #include "common/X11TestSupport.h"
 
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -101,6 +102,15 @@ bool requestWindowClose(unsigned long window)
     XSync(display, False);
     XCloseDisplay(display);
     return true;
+}
+
+std::string glxExtensions()
+{
+    ::Display* display = glXGetCurrentDisplay();
+    if (!display || !glXGetCurrentDrawable())
+        return {};
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    return extensions ? extensions : "";
 }
 
 } // namespace KRN::Test

@@ -13,5 +13,8 @@ unsigned long findWindow(const std::string& title, long pid);
 // Asks the window to close, as its close button does (WM_DELETE_WINDOW);
 // false when no display could be opened.
 bool requestWindowClose(unsigned long window);
+// The GLX extensions of the display of the current GL context, as the driver
+// lists them; empty without a current context.
+std::string glxExtensions();
 
 } // namespace KRN::Test

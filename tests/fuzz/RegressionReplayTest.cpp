@@ -4,6 +4,7 @@
 #include "harnesses/Harness.h"
 
 #include "common/TestSupport.h"
+#include "platform/System.h"
 
 #include <gtest/gtest.h>
 
@@ -64,3 +65,17 @@ TEST(FuzzHarnesses, RunCleanOnTheirSeeds)
 }
 
 } // namespace
+
+// Fuzzers run side by side, each in a process of its own: a per-user folder
+// they shared let one read the options another had just written, and they
+// wrote into the user's own files. The harnesses' engine keeps it in the
+// process's work folder.
+TEST(FuzzHarnesses, KeepTheirPerUserFolderInTheirWorkFolder)
+{
+    const KRN::Fuzz::Harness* options = KRN::Fuzz::findHarness("options");
+    ASSERT_NE(options, nullptr);
+    const std::string input = "<root><a value=\"x\" /></root>";
+    ASSERT_EQ(options->run(reinterpret_cast<const uint8_t*>(input.data()), input.size()), "");
+    const std::string folder = KRN::System::savePath().c_str();
+    EXPECT_EQ(folder.rfind(KRN::Fuzz::workFolder() + "/", 0), 0u) << folder;
+}

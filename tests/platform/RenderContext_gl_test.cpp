@@ -10,6 +10,7 @@
 #include "input/InputManager.h"
 #include "platform/Logger.h"
 #include "platform/RenderWindow.h"
+#include "utils/StringUtils.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>
@@ -130,16 +131,47 @@ TEST_F(RenderContextTest, VerticalSyncTheDriverDoesNotGiveIsLoggedAndFramesArePa
     context().init();
     ASSERT_TRUE(context().isOpen());
     const bool active = context().window().verticalSyncActive();
-    const char* outcome =
-        active ? "* Setting vsync to 1.... success\n"
-               : "* Setting vsync to 1.... not available: frames are paced to the display's rate\n";
+    // A driver without a swap control extension (Mesa under Xvfb) cannot
+    // give vertical sync, whatever it answers to the request.
+    const std::string glx = KRN::Test::glxExtensions();
+    ASSERT_FALSE(glx.empty());
+    const bool swapControl = StringUtils::hasWord(glx.c_str(), "GLX_EXT_swap_control") ||
+                             StringUtils::hasWord(glx.c_str(), "GLX_MESA_swap_control") ||
+                             StringUtils::hasWord(glx.c_str(), "GLX_SGI_swap_control");
+    if (!swapControl) {
+        EXPECT_FALSE(active);
+    }
+
+    const double told = context().window().refreshRate();
+    EXPECT_GE(told, 0.0);
+    const double rate = told > 0.0 ? told : 60.0;
+    char outcome[160];
+    if (active)
+        std::snprintf(outcome, sizeof outcome, "* Setting vsync to 1.... success\n");
+    else
+        std::snprintf(outcome, sizeof outcome,
+                      "* Setting vsync to 1.... not available: frames are paced to the display's rate (%.0f Hz%s)\n",
+                      rate, told > 0.0 ? "" : ", the driver does not tell it");
     EXPECT_NE(newLog().find(outcome), std::string::npos) << newLog();
 
+    // A clock of the test's, which only the pacer's sleeps move: a slow swap
+    // on a loaded machine changes nothing.
     std::vector<FramePacer::Clock::time_point> sleeps;
-    context().pacer().sleepUntil = [&](FramePacer::Clock::time_point until) { sleeps.push_back(until); };
+    FramePacer::Clock::time_point now = FramePacer::Clock::now();
+    context().pacer().now = [&] { return now; };
+    context().pacer().sleepUntil = [&](FramePacer::Clock::time_point until) {
+        sleeps.push_back(until);
+        now = until;
+    };
     for (int i = 0; i < 3; ++i)
         context().postDraw();
-    EXPECT_EQ(sleeps.empty(), active);
+    if (active) {
+        EXPECT_TRUE(sleeps.empty());
+    } else {
+        // The first frame sets the cadence; the next ones are a period of the display's rate apart.
+        ASSERT_EQ(sleeps.size(), 2u);
+        EXPECT_NEAR(std::chrono::duration<double>(sleeps[1] - sleeps[0]).count(), 1.0 / rate, 1e-6);
+    }
 
     // Turned off, nothing paces the loop.
     context().useVerticalSync(false);

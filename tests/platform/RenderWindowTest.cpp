@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 using KRN::V2u;
@@ -152,6 +153,24 @@ TEST(FramePacing, FramesEndOnePeriodApartAndALateOneStartsAgain)
     EXPECT_NEAR(clock.sleeps[0], 1000.0 / 60.0, 1e-3);
     EXPECT_NEAR(clock.sleeps[1], 2000.0 / 60.0, 1e-3);
     EXPECT_NEAR(clock.sleeps[2], 2000.0 / 60.0 + 50.0 + 1000.0 / 60.0, 1e-3);
+}
+
+TEST(FramePacing, FramesFollowTheDisplaysRateOrSixtyWhereItIsUnknown)
+{
+    const struct {
+        double rate;
+        double periodMs;
+    } cases[] = {{144.0, 1000.0 / 144.0}, {59.94, 1000.0 / 59.94}, {0.0, 1000.0 / 60.0},
+                 {-75.0, 1000.0 / 60.0}, {std::nan(""), 1000.0 / 60.0}, {HUGE_VAL, 1000.0 / 60.0}};
+    for (const auto& c : cases) {
+        KRN::FramePacer pacer;
+        pacer.setRate(c.rate);
+        PacedClock clock(pacer);
+        pacer.pace();
+        pacer.pace();
+        ASSERT_EQ(clock.sleeps.size(), 1u) << c.rate;
+        EXPECT_NEAR(clock.sleeps[0], c.periodMs, 1e-3) << c.rate;
+    }
 }
 
 TEST(FramePacing, AHeadlessContextPacesOnlyWithVerticalSyncOn)

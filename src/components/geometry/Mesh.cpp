@@ -43,14 +43,9 @@ void Mesh::setDimensions(V2u dimensions)
 
 void Mesh::reposition()
 {
-    if (points.empty())
+    V2f lo, hi;
+    if (!Path::bounds(points, &lo, &hi))
         return;
-    V2f lo(FLT_MAX, FLT_MAX);
-    V2f hi(-FLT_MAX, -FLT_MAX);
-    for (const V2f& p : points) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
     setSize(hi - lo);
     m_center = lo + 0.5f * size();
     if (!autoCenter)

@@ -165,6 +165,19 @@ void Path::addControlPoints(std::vector<V2f> more)
 
 void Path::reverse() { std::reverse(points.begin(), points.end()); }
 
+bool Path::bounds(const std::vector<V2f>& points, V2f* lo, V2f* hi)
+{
+    if (points.empty())
+        return false;
+    *lo = V2f(FLT_MAX, FLT_MAX);
+    *hi = V2f(-FLT_MAX, -FLT_MAX);
+    for (const V2f& p : points) {
+        *lo = glm::min(*lo, p);
+        *hi = glm::max(*hi, p);
+    }
+    return true;
+}
+
 bool Path::recenterNode(Node* node, V2f center, V2f* shift)
 {
     if (!node)
@@ -199,14 +212,9 @@ void Path::resize()
 {
     if (autoreverse && !closed && area() > 0.0f)
         reverse();
-    if (points.empty())
+    V2f lo, hi;
+    if (!bounds(points, &lo, &hi))
         return;
-    V2f lo(FLT_MAX, FLT_MAX);
-    V2f hi(-FLT_MAX, -FLT_MAX);
-    for (const V2f& p : points) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
     setSize(hi - lo);
     m_center = lo + 0.5f * size();
     if (autoCenter)

@@ -73,6 +73,8 @@ public:
     // stays where it is in the world; *shift gets what the held points must
     // lose. False, and nothing moved, for a node flattened to a line.
     static bool recenterNode(Node* node, V2f center, V2f* shift);
+    // The box of the points; false, and nothing written, without points.
+    static bool bounds(const std::vector<V2f>& points, V2f* lo, V2f* hi);
     // Refreshes size and centre from the points (an open path with
     // autoreverse is turned clockwise first); with autoCenter, recenters.
     void resize();

@@ -80,4 +80,23 @@ SwapInterval currentSwapInterval()
     return result;
 }
 
+double refreshRate()
+{
+    ::Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!display || !drawable)
+        return 0.0;
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (!StringUtils::hasWord(extensions, "GLX_OML_sync_control"))
+        return 0.0;
+    using GetMscRate = Bool (*)(::Display*, GLXDrawable, int32_t*, int32_t*);
+    auto get = reinterpret_cast<GetMscRate>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXGetMscRateOML")));
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+    if (!get || !get(display, drawable, &numerator, &denominator) || numerator <= 0 || denominator <= 0)
+        return 0.0;
+    return double(numerator) / double(denominator);
+}
+
 } // namespace KRN::X11Display

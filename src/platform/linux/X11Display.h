@@ -23,4 +23,8 @@ struct SwapInterval {
 };
 SwapInterval currentSwapInterval();
 
+// The refresh rate, in frames a second, of the display the window of the
+// current GL context is on; 0 where the driver does not tell it.
+double refreshRate();
+
 } // namespace KRN::X11Display

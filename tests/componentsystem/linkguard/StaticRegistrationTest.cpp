@@ -157,7 +157,11 @@ TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
           "Box2dMaintainVelocity::Def.velocity", "Box2dPushToPosition::Def.target", "Box2dPushToNode::Def.target",
           "Box2dPullToNode::Def.trigger", "Box2dPuller::Def.forceFactor", "Box2dPushOnEvent::Def.localPosition",
           "Box2dPushOnEvent.push", "Box2dPushAtSpawn::Def.acceleration", "Box2dMagnetTriggered::Def.maxSpeed",
-          "ForceField::Def.minVelocity", "Trigger::Def.sendStayEvent", "Trigger.hasIntruders"}) {
+          "ForceField::Def.minVelocity", "Trigger::Def.sendStayEvent", "Trigger.hasIntruders", "MoveTo::Def.moveTo",
+          "MoveTo.move", "FollowPath::Def.pathNodeName", "FollowPath.currentSpeed", "Move::Def.moveBy",
+          "Rotate::Def.maxSpeed", "Rotate.stop", "MoveBy::Def.duration", "MoveBy.snapBack", "ScaleBy::Def.lockY",
+          "Displace::Def.random", "Follow::Def.startEventName", "Follow::Def.inertia", "GetPosition.positionX",
+          "Snap::Def.stretchX", "Snap::Def.alignment", "Snap.snap"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

@@ -1,0 +1,214 @@
+#include "components/spatial/Snap.h"
+
+#include "components/box2d/ControllerSupport.h"
+#include "components/spatial/Spatial2d.h"
+#include "core/ConfigurationManager.h"
+#include "core/Enum.h"
+#include "graphics/Camera2D.h"
+#include "graphics/Layer.h"
+#include "graphics/RenderManager.h"
+
+#include <cmath>
+#include <vector>
+
+namespace KRN {
+
+KRN_REGISTER_COMPONENT(Snap)
+
+namespace {
+
+// The property type of the enum "Geometry" (the alignments).
+constexpr int32_t GeometryEnum = 69;
+
+bool usable(float v) { return v != 0.0f && std::isfinite(v); }
+
+// The layer a node is laid out for: its own, else its root's.
+Layer::Value layoutLayer(Node* node)
+{
+    const Layer::Value own = node->layer();
+    return own == Layer::None ? node->root()->layer() : own;
+}
+
+// The product of the local scales of the node and its ancestors.
+V2f worldScale(const Node* node)
+{
+    V2f s(1.0f, 1.0f);
+    for (const Node* n = node; n; n = n->parent())
+        s *= n->scale();
+    return s;
+}
+
+std::vector<Snap*> snapsOf(const Node* node)
+{
+    std::vector<Snap*> out;
+    for (Component* c : node->components())
+        if (c && c->className() == FixedSymbol(Snap::_info.name))
+            out.push_back(static_cast<Snap*>(c));
+    return out;
+}
+
+} // namespace
+
+void Snap::declareProperties(ComponentProperties<Snap>& p)
+{
+    Enum::getOrCreate("StretchMode", Stretch::EnumId)
+        ->add("fixed", Stretch::Fixed)
+        .add("flex", Stretch::Flex)
+        .add("half", Stretch::Half)
+        .add("max", Stretch::Max)
+        .add("relative", Stretch::Relative)
+        .add("none", Stretch::None);
+    p.field("direction", &Snap::m_direction, &Def::direction);
+    p.field("offset", &Snap::m_offset, &Def::offset);
+    p.field("padding", &Snap::m_padding, &Def::padding);
+    p.field<Stretch::EnumId>("stretch", &Snap::m_stretch, &Def::stretch);
+    p.field<Stretch::EnumId>("stretchX", &Snap::m_stretchX, &Def::stretchX);
+    p.field<Stretch::EnumId>("stretchY", &Snap::m_stretchY, &Def::stretchY);
+    p.field<GeometryEnum>("alignment", &Snap::m_alignment, &Def::alignment);
+    p.callback("snap", &Snap::doSnap).unsaved();
+}
+
+void Snap::init(void* data, InitStage::Enum stage)
+{
+    Super::init(data, stage);
+    if (stage == InitStage::Allocated) {
+        m_laidOut = false;
+    } else if (stage == InitStage::Created) {
+        ConfigurationManager* config = the<ConfigurationManager>();
+        m_design = config->getValue<V2f>(config->getEntry("designResolution", "rendering"));
+        m_reference = m_design;
+    } else if (stage == InitStage::LevelStarted && !m_laidOut) {
+        Node* root = owner()->root();
+        stretchOnce(root);
+        snap(root);
+    }
+}
+
+void Snap::stretch(Node* node)
+{
+    for (Snap* s : snapsOf(node))
+        s->doStretch();
+    for (Node* child : node->children())
+        stretch(child);
+}
+
+void Snap::stretchOnce(Node* node)
+{
+    for (Snap* s : snapsOf(node)) {
+        if (s->m_laidOut)
+            continue;
+        s->doStretch();
+        s->m_laidOut = true;
+    }
+    for (Node* child : node->children())
+        stretchOnce(child);
+}
+
+void Snap::snap(Node* node)
+{
+    for (Snap* s : snapsOf(node))
+        s->doSnap();
+    for (Node* child : node->children())
+        snap(child);
+}
+
+void Snap::doStretch()
+{
+    Node* node = owner();
+    if (!node)
+        return;
+    const Layer::Value layer = layoutLayer(node);
+    const Camera2D* camera = the<RenderManager>()->getCamera(uint32_t(layer));
+
+    Node* parent = node->parent();
+    if (parent && node->useParentTransform()) {
+        const AxisAlignedBox2f& box = parent->boundingBox();
+        m_reference = box.max - box.min;
+    } else if (camera && Layer::isPixelExact(uint32_t(layer))) {
+        m_reference = V2f(float(camera->viewport().z), float(camera->viewport().w));
+    }
+
+    if (m_stretch != Stretch::Relative && camera) {
+        const V2f viewport = V2f(camera->screenSize());
+        V2f scale = node->scale();
+        bool changed = false;
+        for (int axis = 0; axis < 2; ++axis) {
+            float& s = scale[axis];
+            const float v = viewport[axis];
+            if (m_stretch == Stretch::Max && usable(s)) {
+                s = v / s;
+                changed = true;
+            } else if (m_stretch == Stretch::Half && usable(s)) {
+                s = 0.5f * v / s;
+                changed = true;
+            } else if (m_stretch == Stretch::Fixed && usable(v)) {
+                s = m_design[axis] / v;
+                changed = true;
+            }
+        }
+        if (changed) {
+            node->setScale(scale);
+            node->setDirty();
+            node->setBoundingBoxDirty(true, true);
+        }
+    }
+
+    if (m_stretchX == m_stretchY && (m_stretchX == Stretch::Relative || m_stretchX == Stretch::None))
+        return;
+    const V2f world = worldScale(node);
+    auto extent = [this, &world](Stretch::Mode mode, int axis, float own) {
+        if (!usable(world[axis]))
+            return own;
+        if (mode == Stretch::Half)
+            return m_reference[axis] / world[axis] * 0.5f;
+        if (mode == Stretch::Max)
+            return m_reference[axis] / world[axis];
+        return own;
+    };
+    std::vector<Component*> spatials;
+    node->getComponents(&spatials, Spatial2d::_info.type, true, false, true);
+    for (Component* c : spatials) {
+        auto* spatial = static_cast<Spatial2d*>(c);
+        const V2f size = spatial->size();
+        const float aspect = size.x / size.y;
+        float x = extent(m_stretchX, 0, size.x);
+        float y = extent(m_stretchY, 1, size.y);
+        if (m_stretchX == Stretch::Relative && usable(aspect))
+            x = aspect * y;
+        if (m_stretchY == Stretch::Relative && usable(aspect))
+            y = x / aspect;
+        spatial->setSize(V2f(x - m_padding.x, y - m_padding.y));
+    }
+}
+
+void Snap::doSnap()
+{
+    Node* node = owner();
+    if (!node)
+        return;
+    const V2f world = worldScale(node);
+    const AxisAlignedBox2f& box = node->boundingBox();
+    const V2f half = (box.max - box.min) * 0.5f;
+    float x = m_reference.x * m_direction.x + m_offset.x;
+    float y = m_reference.y * m_direction.y + m_offset.y;
+    const float hx = usable(world.x) ? half.x / world.x : 0.0f;
+    const float hy = usable(world.y) ? half.y / world.y : 0.0f;
+    switch (m_alignment) {
+    case Geometry::Left: x -= hx; break;
+    case Geometry::Right: x += hx; break;
+    case Geometry::Top: y += hy; break;
+    case Geometry::Bottom: y -= hy; break;
+    case Geometry::TopLeft: x -= hx; y += hy; break;
+    case Geometry::TopRight: x += hx; y += hy; break;
+    case Geometry::BottomLeft: x -= hx; y -= hy; break;
+    case Geometry::BottomRight: x += hx; y -= hy; break;
+    default: break;
+    }
+    node->setPosition(V2f(x, y));
+    node->setDirty();
+    node->setBoundingBoxDirty(true, true);
+    if (Box2dBody* body = Controllers::body(Controllers::bodyOf(node)))
+        body->setPosition(V2f(x, y));
+}
+
+} // namespace KRN

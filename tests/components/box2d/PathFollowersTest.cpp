@@ -1,0 +1,197 @@
+// MoveTo and FollowPath: straight moves on demand and laps along a path.
+#include "PhysicsFixture.h"
+
+#include "components/box2d/FollowPath.h"
+#include "components/box2d/MoveTo.h"
+#include "components/geometry/Path.h"
+#include "core/tasks/TaskManager.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+constexpr float kTick = float(Korrin::TICK_DURATION);
+
+class PathFollowersTest : public PhysicsTest {
+protected:
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        Box2dManager::setGravity(V2f(0.0f, 0.0f));
+        the<TaskManager>()->init(64);
+        the<Korrin>()->setCurrentTime(0.0);
+        the<Korrin>()->setDt(kTick);
+        // A square lap, counter-clockwise from the origin.
+        load(R"(<node name="track"><Path points="0 0, 100 0, 100 100, 0 100" /></node>)");
+    }
+    void TearDown() override
+    {
+        PhysicsTest::TearDown();
+        Singleton<TaskManager>::destroyInstance();
+    }
+
+    static Node* follower(V2f at, const std::string& attributes, const std::string& extra = "")
+    {
+        const std::string xml = "<node name=\"f\" position=\"" + std::to_string(at.x) + " " + std::to_string(at.y) +
+                                "\"><FollowPath pathNodeName=\"track\" " + attributes + " />" + extra + "</node>";
+        return load(xml.c_str());
+    }
+
+    // Ticks the follower (and tasks at the game time passed), recording each
+    // new point index.
+    static void run(Node* node, int ticks, std::vector<int>* visited)
+    {
+        auto* follow = node->getComponent<FollowPath>();
+        for (int i = 0; i < ticks; ++i) {
+            ComponentManager::updateComponents(UpdateStage::TickLogic);
+            the<Korrin>()->setCurrentTime(the<Korrin>()->currentTime() + kTick);
+            the<TaskManager>()->update();
+            if (visited && (visited->empty() || visited->back() != follow->index()))
+                visited->push_back(follow->index());
+        }
+    }
+};
+
+TEST_F(PathFollowersTest, MoveToTakesTenTicksAtSpeed18OverOneUnitAndLandsExactly)
+{
+    Node* node = load(R"(<node name="m" position="2 3"><MoveTo moveTo="2 4" speed="18" /></node>)");
+    EventRecorder done;
+    done.listen(node, "moveDone");
+    auto* move = node->getComponent<MoveTo>();
+    move->move();
+    move->move(); // one movement only
+    int ticks = 0;
+    while (done.calls == 0 && ticks < 100) {
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_EQ(done.last, move);
+    EXPECT_EQ(node->position(), V2f(2.0f, 4.0f));
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    EXPECT_EQ(done.calls, 1);
+
+    // The next movement starts where the node is: already there.
+    move->move();
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    EXPECT_EQ(done.calls, 2);
+}
+
+TEST_F(PathFollowersTest, MoveToCarriesABodyAndIgnoresMoveWhileInactive)
+{
+    Node* node = load(R"(<node name="m"><Box2dBody /><MoveTo moveTo="10 0" speed="180" /></node>)");
+    auto* move = node->getComponent<MoveTo>();
+    move->setActive(false);
+    move->move();
+    EXPECT_FALSE(move->moving());
+    move->setActive(true);
+    move->move();
+    for (int i = 0; i < 5; ++i)
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+    EXPECT_NEAR(bodyOf(node)->position().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(node->position().x, 5.0f, 1e-4f);
+}
+
+TEST_F(PathFollowersTest, FollowPathStartsAtTheNearestPointAndLapsForEver)
+{
+    Node* node = follower(V2f(90, 110), R"(speed="180" orient="false")");
+    std::vector<int> visited;
+    run(node, 900, &visited);
+    ASSERT_GE(visited.size(), 6u);
+    EXPECT_EQ(std::vector<int>(visited.begin(), visited.begin() + 6), (std::vector<int>{2, 3, 0, 1, 2, 3}));
+}
+
+TEST_F(PathFollowersTest, ResetOnEndHidesTheNodeAndBringsItBackOnTheFirstPoint)
+{
+    Node* node = follower(V2f(90, 110), R"(speed="180" orient="false" resetOnEnd="true" resetDelay="1")");
+    std::vector<int> visited;
+    int ticks = 0;
+    while (node->active() && ticks < 1000) {
+        run(node, 1, &visited);
+        ++ticks;
+    }
+    ASSERT_FALSE(node->active());
+    EXPECT_EQ(visited, (std::vector<int>{2, 3, 0}));
+    int away = 0;
+    while (!node->active() && away < 1000) {
+        run(node, 1, nullptr);
+        ++away;
+    }
+    // One second of game time, give or take the tick it came due in.
+    EXPECT_NEAR(away, 180, 1);
+    EXPECT_NEAR(node->position().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(node->position().y, 0.0f, 1e-3f);
+    // On point 0 already: straight on to point 1.
+    run(node, 3, &visited);
+    EXPECT_EQ(visited.back(), 1);
+    EXPECT_GT(node->position().x, 0.0f);
+}
+
+TEST_F(PathFollowersTest, CounterClockwiseLapsEndOnPointZeroAndRestartOnTheLast)
+{
+    Node* node =
+        follower(V2f(90, 110), R"(speed="180" orient="false" clockwise="false" resetOnEnd="true" resetDelay="1")");
+    std::vector<int> visited;
+    int ticks = 0;
+    while (node->active() && ticks < 1000) {
+        run(node, 1, &visited);
+        ++ticks;
+    }
+    EXPECT_EQ(visited, (std::vector<int>{2, 1, 0, 3}));
+    while (!node->active() && ticks < 2000) {
+        run(node, 1, nullptr);
+        ++ticks;
+    }
+    ASSERT_TRUE(node->active());
+    EXPECT_NEAR(node->position().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(node->position().y, 100.0f, 1e-3f);
+}
+
+TEST_F(PathFollowersTest, DampedSlowsToEightyPercentTwentyUnitsFromThePoint)
+{
+    Node* node = follower(V2f(120, 100), R"(damped="true")");
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    const V2f v = node->getComponent<FollowPath>()->currentSpeed();
+    EXPECT_NEAR(v.x, -8.0f, 1e-4f);
+    EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+}
+
+TEST_F(PathFollowersTest, AStrictBodyTakesTheVelocityAndTurnsTowardsItsHeading)
+{
+    // Nearest is point 0; heading right from (-50, 0).
+    Node* node = follower(V2f(-50, 0), R"(strict="true" speed="30")", "<Box2dBody />");
+    box(bodyOf(node), V2f(10.0f, 10.0f)); // an inertia for the torque to act on
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_NEAR(bodyOf(node)->velocity().x, 30.0f, 1e-3f);
+    EXPECT_NEAR(bodyOf(node)->velocity().y, 0.0f, 1e-3f);
+    Box2dManager::update(kTick);
+    EXPECT_LT(bodyOf(node)->angularVelocity(), 0.0f); // towards -pi/2
+}
+
+TEST_F(PathFollowersTest, WithoutAPathNodeAPlainPathOrPointsTheFollowerStays)
+{
+    load(R"(<node name="bare" />)");
+    load(R"(<node name="empty"><Path /></node>)");
+    for (const char* name : {"", "nowhere", "bare"}) {
+        SCOPED_TRACE(name);
+        Node* node = load((std::string(R"(<node name="g" position="5 5"><FollowPath speed="100" pathNodeName=")") +
+                           name + "\" /></node>")
+                              .c_str());
+        run(node, 10, nullptr);
+        EXPECT_EQ(node->position(), V2f(5.0f, 5.0f));
+        NodeManager::destroy(node, false);
+    }
+    Node* empty = Node::find(Symbolize("empty"));
+    empty->getComponent<Path>()->points.clear();
+    Node* node = load(R"(<node name="g" position="5 5"><FollowPath speed="100" pathNodeName="empty" /></node>)");
+    run(node, 10, nullptr);
+    EXPECT_EQ(node->position(), V2f(5.0f, 5.0f));
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// Follow, GetPosition and Snap, with a camera where they need one.
+#include "components/spatial/Follow.h"
+#include "components/spatial/GetPosition.h"
+#include "components/spatial/Snap.h"
+
+#include "Korrin/Korrin.h"
+#include "common/ComponentSupport.h"
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
+#include "components/geometry/Path.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/ConfigurationManager.h"
+#include "core/Enum.h"
+#include "core/EventManager.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/SceneManager.h"
+#include "core/tasks/TaskManager.h"
+#include "graphics/Camera2D.h"
+#include "graphics/RenderManager.h"
+#include "platform/RenderContext.h"
+#include "ui/korred/GUIManager.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cmath>
+#include <string>
+
+using namespace KRN;
+
+namespace {
+
+class FollowSnapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KRN::Test::startComponents(64);
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneStarting);
+        Singleton<TaskManager>::instance()->init(64);
+        RenderContext* window = Singleton<RenderContext>::instance();
+        window->setHeadless(true);
+        window->setWindowSize(V2u(1280, 1024));
+        config()->createGroup(nullptr);
+        config()->setValue("designResolution", "1920 1080", "rendering", FixedSymbolize("level"));
+    }
+    void TearDown() override
+    {
+        KRN::Test::releaseComponents();
+        the<RenderManager>()->unloadCameras();
+        config()->clear(false);
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);
+        Singleton<EventManager>::destroyInstance();
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<TaskManager>::destroyInstance();
+    }
+
+    static ConfigurationManager* config() { return Singleton<ConfigurationManager>::instance(); }
+
+    static Camera2D* camera(V2i viewport)
+    {
+        config()->setValue("used", "true", "camera1", FixedSymbolize("level"));
+        Camera2D* c = the<RenderManager>()->addCamera("camera1", true);
+        c->setViewportSize(viewport);
+        return c;
+    }
+
+    static Node* load(const std::string& xml)
+    {
+        TiXmlDocument document;
+        document.Parse(xml.c_str());
+        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+        node->callInit(nullptr);
+        return node;
+    }
+    static void frame() { ComponentManager::updateComponents(UpdateStage::FrameAnimate); }
+};
+
+void expectNear(V2f actual, V2f expected, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+TEST_F(FollowSnapTest, FollowWithRootAndParentAndNoNameFollowsItsOwnRoot)
+{
+    Node* root = load(R"(<node name="r" position="5 5"><node name="mid"><node name="c">
+        <Follow trackRoot="true" trackParent="true" /></node></node></node>)");
+    Node* child = root->getChild(Symbolize("c"), true);
+    EXPECT_EQ(child->getComponent<Follow>()->targetNode(), root);
+    Node* parentOnly = load(R"(<node name="p"><node name="c2"><Follow trackParent="true" /></node></node>)");
+    EXPECT_EQ(parentOnly->children()[0]->getComponent<Follow>()->targetNode(), parentOnly);
+    Node* orphan = load(R"(<node name="o"><Follow trackParent="true" /></node>)");
+    EXPECT_EQ(orphan->getComponent<Follow>()->targetNode(), nullptr);
+}
+
+TEST_F(FollowSnapTest, FollowKeepsAFixedDistanceTakenAgainOnActivation)
+{
+    Node* target = load(R"(<node name="t" />)");
+    Node* node = load(R"(<node name="f" position="10 0"><Follow target="t" fixedDistance="true" /></node>)");
+    target->setPosition(V2f(3.0f, 3.0f));
+    frame();
+    EXPECT_EQ(node->position(), V2f(13.0f, 3.0f));
+
+    auto* follow = node->getComponent<Follow>();
+    follow->setActive(false);
+    node->setPosition(V2f(0.0f, 7.0f));
+    follow->setActive(true);
+    target->setPosition(V2f(0.0f, 0.0f));
+    frame();
+    EXPECT_EQ(node->position(), V2f(-3.0f, 4.0f));
+}
+
+TEST_F(FollowSnapTest, FollowInertiaHalvesTheGapAndSettlesPastTheOffset)
+{
+    load(R"(<node name="t" />)");
+    Node* node = load(R"(<node name="f" position="8 0"><Follow target="t" inertia="0.5" updateTicked="true" /></node>)");
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(node->position(), V2f(4.0f, 0.0f));
+    frame(); // ticked only
+    EXPECT_EQ(node->position(), V2f(4.0f, 0.0f));
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(node->position(), V2f(2.0f, 0.0f));
+
+    Node* offset = load(R"(<node name="g"><Follow target="t" inertia="0.5" offset="2 0" /></node>)");
+    for (int i = 0; i < 60; ++i)
+        frame();
+    expectNear(offset->position(), V2f(4.0f, 0.0f));
+
+    // Beyond 1 the smoothing would run away: it is held below 1 and settles.
+    Node* heavy = load(R"(<node name="h" position="8 0"><Follow target="t" inertia="30" /></node>)");
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_TRUE(std::isfinite(heavy->position().x));
+    EXPECT_LT(heavy->position().x, 8.0f);
+    EXPECT_GT(heavy->position().x, 0.0f);
+}
+
+TEST_F(FollowSnapTest, FollowOnUi1TakesTheCameraPixelsAndWorldUnitsWithoutACamera)
+{
+    Node* target = load(R"(<node name="t" position="100 -40" />)");
+    Node* node = load(R"(<node name="f" layer="UI 1"><Follow target="t" /></node>)");
+    Node* world = load(R"(<node name="w" layer="UI"><Follow target="t" /></node>)");
+    frame();
+    EXPECT_EQ(node->position(), V2f(100.0f, -40.0f)); // no camera draws it yet
+    Camera2D* c = camera(V2i(1280, 1024));
+    c->setTargetPosition(V2f(100.0f, -40.0f), true);
+    frame();
+    expectNear(node->position(), V2f(0.0f, 0.0f));
+    EXPECT_EQ(world->position(), target->position()); // "UI" is not converted
+}
+
+TEST_F(FollowSnapTest, FollowStartsAndStopsOnEventsAndARenamedEventDropsTheOldOne)
+{
+    Node* target = load(R"(<node name="t" position="1 1" />)");
+    Node* node = load(R"(<node name="f"><Follow target="t" startEventName="go" stopEventName="halt" /></node>)");
+    auto* follow = node->getComponent<Follow>();
+    EXPECT_FALSE(follow->active());
+    frame();
+    EXPECT_EQ(node->position(), V2f(0.0f, 0.0f));
+    EventManager* events = the<EventManager>();
+    events->emitNodeEvent(node, "go", nullptr);
+    frame();
+    EXPECT_EQ(node->position(), V2f(1.0f, 1.0f));
+    events->emitNodeEvent(node, "halt", nullptr);
+    EXPECT_FALSE(follow->active());
+
+    follow->setStartEventName(Symbolize("begin"));
+    events->emitNodeEvent(node, "go", nullptr);
+    EXPECT_FALSE(follow->active());
+    events->emitNodeEvent(node, "begin", nullptr);
+    EXPECT_TRUE(follow->active());
+    target->setPosition(V2f(2.0f, 2.0f));
+    frame();
+    EXPECT_EQ(node->position(), V2f(2.0f, 2.0f));
+}
+
+TEST_F(FollowSnapTest, FollowReportsAMissingTargetAndTracksItsSpawner)
+{
+    Node* node = load(R"(<node name="f"><Follow target="nowhere" trackSpawner="true" /></node>)");
+    const auto& notes = the<GUIManager>()->notifications();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NE(notes.back().text.find("Follow can't find it's set target: nowhere"), std::string::npos);
+    frame();
+    EXPECT_EQ(node->position(), V2f(0.0f, 0.0f));
+
+    Node* spawner = load(R"(<node name="spawner" position="-4 2" />)");
+    the<EventManager>()->emitNodeEvent(node, "spawned", spawner);
+    frame();
+    EXPECT_EQ(node->position(), V2f(-4.0f, 2.0f));
+}
+
+TEST_F(FollowSnapTest, GetPositionReadsTheBodyOrTheNode)
+{
+    Box2dManager::init();
+    Node* body = load(R"(<node name="b" position="3 4"><Box2dBody /><GetPosition /></node>)");
+    Node* plain = load(R"(<node name="p" position="5 6"><GetPosition /></node>)");
+    body->getComponent<Box2dBody>()->setPosition(V2f(7.0f, 8.0f));
+    expectNear(body->getComponent<GetPosition>()->position(), V2f(7.0f, 8.0f));
+    EXPECT_EQ(body->position(), V2f(3.0f, 4.0f));
+    EXPECT_EQ(plain->getComponent<GetPosition>()->positionY(), 6.0f);
+    KRN::Test::releaseComponents();
+    Box2dManager::shutdown();
+    Box2dManager::setPhysicsScale(1.0f);
+}
+
+TEST_F(FollowSnapTest, DefaultSnapPutsItsNodeAtTheOriginAndLeavesScaleAndSize)
+{
+    camera(V2i(1920, 1080));
+    Node* node = load(R"(<node name="s" layer="UI" position="7 7" scale="2 3"><Path points="-1 -1, 1 -1, 1 1" /><Snap /></node>)");
+    EXPECT_EQ(node->position(), V2f(0.0f, 0.0f));
+    EXPECT_EQ(node->scale(), V2f(2.0f, 3.0f));
+    EXPECT_EQ(node->getComponent<Path>()->size(), V2f(2.0f, 2.0f));
+}
+
+TEST_F(FollowSnapTest, SnapPinsAHudNodeToTheTopLeftOfTheViewport)
+{
+    camera(V2i(1920, 1080));
+    Node* node = load(R"(<node name="s" layer="UI"><Path points="-100 -50, 100 -50, 100 50, -100 50" />
+        <Snap direction="0.5 -0.5" alignment="top left" /></node>)");
+    expectNear(node->position(), V2f(860.0f, -490.0f));
+    EXPECT_EQ(node->getComponent<Snap>()->referenceSize(), V2f(1920.0f, 1080.0f));
+}
+
+TEST_F(FollowSnapTest, TwoSnapsInOneTreeStretchOnce)
+{
+    camera(V2i(1920, 1080));
+    Node* root = load(R"(<node name="r" layer="UI"><Snap stretch="max" />
+        <node name="c"><Snap stretch="max" /></node></node>)");
+    EXPECT_EQ(root->scale(), V2f(1920.0f, 1080.0f));
+    EXPECT_EQ(root->children()[0]->scale(), V2f(1920.0f, 1080.0f));
+}
+
+TEST_F(FollowSnapTest, SnapStretchesSizesToTheReferenceAndSparesZeroAxes)
+{
+    camera(V2i(1920, 1080));
+    Node* node = load(R"(<node name="s" layer="UI"><Path points="0 0, 2 0, 2 1, 0 1" />
+        <Snap stretchX="max" stretchY="relative" padding="10 20" /></node>)");
+    expectNear(node->getComponent<Path>()->size(), V2f(1910.0f, 940.0f));
+
+    Node* flat = load(R"(<node name="z" layer="UI" scale="0 1"><Snap stretch="max" /></node>)");
+    EXPECT_EQ(flat->scale(), V2f(0.0f, 1080.0f));
+
+    // No viewport at all: the fixed scale is left alone.
+    the<RenderManager>()->unloadCameras();
+    Node* fixed = load(R"(<node name="x" layer="UI" scale="2 2"><Snap stretch="fixed" /></node>)");
+    EXPECT_EQ(fixed->scale(), V2f(2.0f, 2.0f));
+}
+
+TEST_F(FollowSnapTest, SnapOnLayerNoneUsesItsRootsLayerAndStretchModeIsAnEnum)
+{
+    camera(V2i(1920, 1080));
+    Node* root = load(R"(<node name="r" layer="UI"><node name="c" useParentTransform="false">
+        <Snap direction="0.5 0.5" /></node></node>)");
+    EXPECT_EQ(root->children()[0]->position(), V2f(960.0f, 540.0f));
+    Enum* modes = Enum::get(Stretch::EnumId);
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(modes->getValue(FixedSymbolize("relative")), 4u);
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+// The event-driven movers: Move, Rotate, MoveBy, ScaleBy and Displace.
+#include "components/spatial/Displace.h"
+#include "components/spatial/Move.h"
+#include "components/spatial/MoveBy.h"
+#include "components/spatial/Rotate.h"
+#include "components/spatial/ScaleBy.h"
+
+#include "Korrin/Korrin.h"
+#include "common/ComponentSupport.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/EventManager.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/SceneManager.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+using namespace KRN;
+
+namespace {
+
+struct Recorder {
+    int calls = 0;
+    void on(void*) { ++calls; }
+    void listen(Node* node, const char* name)
+    {
+        the<EventManager>()->getEvent(node, name)->connectMethod<Recorder, &Recorder::on>(this);
+    }
+};
+
+class MotionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KRN::Test::startComponents(64);
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneStarting);
+        the<Korrin>()->setDt(0.0);
+        the<Korrin>()->setRealTime(0.0);
+    }
+    void TearDown() override
+    {
+        KRN::Test::releaseComponents();
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);
+        Singleton<EventManager>::destroyInstance();
+        Singleton<Korrin>::destroyInstance();
+    }
+
+    static Node* load(const std::string& xml)
+    {
+        TiXmlDocument document;
+        document.Parse(xml.c_str());
+        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+        node->callInit(nullptr);
+        return node;
+    }
+    // One frame of dt seconds of game time.
+    static void frame(double dt, UpdateStage::Enum stage)
+    {
+        the<Korrin>()->setDt(dt);
+        ComponentManager::updateComponents(stage);
+    }
+    // The unscaled clock at t, then one FrameLogic.
+    static void at(double t)
+    {
+        the<Korrin>()->setRealTime(t);
+        ComponentManager::updateComponents(UpdateStage::FrameLogic);
+    }
+    static void emit(Node* node, const char* name) { the<EventManager>()->emitNodeEvent(node, name, nullptr); }
+};
+
+void expectNear(V2f actual, V2f expected, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+TEST_F(MotionTest, MoveSlidesOnItsEventAndLandsExactlyOnTheOffset)
+{
+    Node* node = load(R"(<node name="n" position="1 1"><Move event="go" moveBy="10 0" speed="4" /></node>)");
+    Recorder done;
+    done.listen(node, "moveDone");
+    frame(0.5, UpdateStage::FrameLogic);
+    EXPECT_EQ(node->position(), V2f(1.0f, 1.0f)); // not before its event
+    emit(node, "go");
+    frame(0.5, UpdateStage::FrameLogic);
+    expectNear(node->position(), V2f(3.0f, 1.0f));
+    for (int i = 0; i < 4; ++i)
+        frame(0.5, UpdateStage::FrameLogic);
+    expectNear(node->position(), V2f(11.0f, 1.0f));
+    EXPECT_EQ(done.calls, 0); // exactly on the end is not past it
+    frame(0.5, UpdateStage::FrameLogic);
+    EXPECT_EQ(node->position(), V2f(11.0f, 1.0f));
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_FALSE(node->getComponent<Move>()->moving());
+}
+
+TEST_F(MotionTest, MoveWithoutOffsetNeverEndsAndTheStopEventRestoresTheCreatedPosition)
+{
+    Node* node = load(R"(<node name="n" position="2 3"><Move moveBy="0 0" stopEvent="halt" /></node>)");
+    Recorder done;
+    done.listen(node, "moveDone");
+    auto* move = node->getComponent<Move>();
+    move->trigger();
+    for (int i = 0; i < 10; ++i)
+        frame(0.1, UpdateStage::FrameLogic);
+    EXPECT_TRUE(move->moving());
+    EXPECT_EQ(done.calls, 0);
+    node->setPosition(V2f(50.0f, 50.0f));
+    emit(node, "halt");
+    EXPECT_FALSE(move->moving());
+    EXPECT_EQ(node->position(), V2f(2.0f, 3.0f));
+}
+
+TEST_F(MotionTest, RotateAcceleratesToItsMaximumAndStandsStillAtTimeScaleZero)
+{
+    Node* node = load(R"(<node name="n"><Rotate speed="10" acceleration="5" maxSpeed="20" /></node>)");
+    auto* rotate = node->getComponent<Rotate>();
+    rotate->trigger();
+    for (int i = 0; i < 20; ++i)
+        frame(0.1, UpdateStage::FrameAnimate);
+    EXPECT_NEAR(rotate->speed(), 20.0f, 1e-4f);
+    frame(0.1, UpdateStage::FrameAnimate);
+    EXPECT_NEAR(rotate->speed(), 20.0f, 1e-4f);
+    // Each frame speeds up before it turns: 10.5 .. 20 deg/s over two
+    // seconds turn 30.5 degrees, the last frame 2 more.
+    EXPECT_NEAR(node->rotation(), 32.5f * 0.017453292f, 1e-4f);
+
+    const float before = node->rotation();
+    frame(0.0, UpdateStage::FrameAnimate);
+    EXPECT_EQ(node->rotation(), before);
+}
+
+TEST_F(MotionTest, RotateWithANegativeMaximumTakesItAtOnce)
+{
+    Node* node = load(R"(<node name="n"><Rotate speed="10" acceleration="5" maxSpeed="-20" /></node>)");
+    auto* rotate = node->getComponent<Rotate>();
+    rotate->trigger();
+    frame(0.01, UpdateStage::FrameAnimate);
+    EXPECT_EQ(rotate->speed(), -20.0f);
+}
+
+TEST_F(MotionTest, RotateTurnsAboutThePivotAndStopKeepsTheRotation)
+{
+    Node* node = load(R"(<node name="n" position="5 0" pivot="2 0"><Rotate speed="90" stopEvent="reset" /></node>)");
+    const V2f pivot = node->pivotWorldPosition();
+    auto* rotate = node->getComponent<Rotate>();
+    rotate->trigger();
+    frame(1.0, UpdateStage::FrameAnimate);
+    EXPECT_NEAR(node->rotation(), 1.5707963f, 1e-4f);
+    expectNear(node->pivotWorldPosition(), pivot);
+    expectNear(node->position(), V2f(7.0f, -2.0f));
+
+    node->triggerPropertyCallback("Rotate", "stop");
+    frame(1.0, UpdateStage::FrameAnimate);
+    EXPECT_NEAR(node->rotation(), 1.5707963f, 1e-4f);
+    rotate->trigger();
+    emit(node, "reset");
+    EXPECT_EQ(node->rotation(), 0.0f);
+    EXPECT_FALSE(rotate->rotating());
+}
+
+TEST_F(MotionTest, MoveByRunsOnTheUnscaledClockAndTurnsWhereItIs)
+{
+    Node* node = load(R"(<node name="n" position="1 0"><MoveBy moveBy="10 0" duration="2" /></node>)");
+    Recorder done;
+    done.listen(node, "moveDone");
+    the<Korrin>()->setRealTime(5.0);
+    node->triggerPropertyCallback("MoveBy", "move");
+    at(5.5);
+    expectNear(node->position(), V2f(3.5f, 0.0f));
+    node->triggerPropertyCallback("MoveBy", "moveBack");
+    at(5.75);
+    expectNear(node->position(), V2f(2.25f, 0.0f));
+    EXPECT_EQ(done.calls, 0);
+    at(6.0);
+    EXPECT_EQ(node->position(), V2f(1.0f, 0.0f));
+    EXPECT_EQ(done.calls, 1);
+}
+
+TEST_F(MotionTest, MoveBySnapsSnapBackIsSilentFirstAndZeroDurationFinishesAtOnce)
+{
+    Node* node = load(R"(<node name="n" position="1 0"><MoveBy moveBy="0 4" duration="0" /></node>)");
+    Recorder done;
+    done.listen(node, "moveDone");
+    auto* moveBy = node->getComponent<MoveBy>();
+    moveBy->snapBack();
+    EXPECT_EQ(done.calls, 0);
+    EXPECT_EQ(node->position(), V2f(1.0f, 0.0f));
+
+    moveBy->snap();
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_EQ(node->position(), V2f(1.0f, 4.0f));
+    moveBy->snapBack();
+    EXPECT_EQ(done.calls, 2);
+    EXPECT_EQ(node->position(), V2f(1.0f, 0.0f));
+
+    moveBy->doMove(false);
+    at(0.0);
+    EXPECT_EQ(node->position(), V2f(1.0f, 4.0f));
+    EXPECT_EQ(done.calls, 3);
+    EXPECT_FALSE(moveBy->moving());
+}
+
+TEST_F(MotionTest, MoveByStopEventRestoresTheCreatedPositionNotTheOrigin)
+{
+    Node* node = load(R"(<node name="n" position="1 0"><MoveBy moveBy="10 0" stopEvent="halt" /></node>)");
+    node->setPosition(V2f(3.0f, 0.0f));
+    auto* moveBy = node->getComponent<MoveBy>();
+    moveBy->doMove(false);
+    at(0.5);
+    expectNear(node->position(), V2f(8.0f, 0.0f));
+    emit(node, "halt");
+    EXPECT_FALSE(moveBy->moving());
+    EXPECT_EQ(node->position(), V2f(1.0f, 0.0f));
+}
+
+TEST_F(MotionTest, ScaleByObeysItsLocksAndJumpsToTheMirroredPointOnAReversal)
+{
+    struct Case {
+        const char* locks;
+        V2f half;
+    };
+    for (const Case& c : {Case{"", {1.5f, 1.5f}}, Case{R"(lockX="true")", {1.0f, 1.5f}},
+                          Case{R"(lockY="true")", {1.5f, 1.0f}}, Case{R"(lockX="true" lockY="true")", {1.5f, 1.0f}}}) {
+        SCOPED_TRACE(c.locks);
+        the<Korrin>()->setRealTime(0.0);
+        Node* node = load(std::string(R"(<node name="n"><ScaleBy scaleBy="1 1" )") + c.locks + " /></node>");
+        node->triggerPropertyCallback("ScaleBy", "scale");
+        at(0.5);
+        expectNear(node->scale(), c.half);
+        NodeManager::destroy(node, false);
+    }
+
+    the<Korrin>()->setRealTime(0.0);
+    Node* node = load(R"(<node name="n"><ScaleBy scaleBy="2 2" stopEvent="halt" /></node>)");
+    Recorder done;
+    done.listen(node, "scaleDone");
+    node->triggerPropertyCallback("ScaleBy", "scale");
+    at(0.25);
+    node->triggerPropertyCallback("ScaleBy", "scaleBack");
+    at(0.25);
+    expectNear(node->scale(), V2f(2.5f, 2.5f));
+    at(1.0);
+    EXPECT_EQ(node->scale(), V2f(1.0f, 1.0f));
+    EXPECT_EQ(done.calls, 1);
+
+    node->triggerPropertyCallback("ScaleBy", "scale");
+    at(1.5);
+    emit(node, "halt");
+    EXPECT_EQ(node->scale(), V2f(1.0f, 1.0f));
+    EXPECT_FALSE(node->getComponent<ScaleBy>()->scaling());
+}
+
+TEST_F(MotionTest, DisplaceMovesByItsOffsetOrWithinHalfOfItAtRandom)
+{
+    Node* node = load(R"(<node name="n" position="1 1"><Displace event="kick" offset="4 2" /></node>)");
+    emit(node, "kick");
+    emit(node, "kick");
+    EXPECT_EQ(node->position(), V2f(9.0f, 5.0f));
+
+    std::srand(7);
+    Node* shaken = load(R"(<node name="s"><Displace offset="4 2" random="true" /></node>)");
+    auto* displace = shaken->getComponent<Displace>();
+    bool moved = false;
+    for (int i = 0; i < 50; ++i) {
+        const V2f before = shaken->position();
+        displace->displace();
+        const V2f d = shaken->position() - before;
+        EXPECT_LE(std::fabs(d.x), 2.0f);
+        EXPECT_LE(std::fabs(d.y), 1.0f);
+        moved = moved || d != V2f(0.0f, 0.0f);
+    }
+    EXPECT_TRUE(moved);
+}
+
+TEST_F(MotionTest, ActivationOfAMoverRestoresTheCreatedPose)
+{
+    Node* node = load(R"(<node name="n" position="4 4" rotation="0.5"><Move moveBy="1 0" /><Rotate /></node>)");
+    node->setPosition(V2f(0.0f, 0.0f));
+    node->setRotation(2.0f);
+    node->getComponent<Move>()->setActive(false);
+    EXPECT_EQ(node->position(), V2f(4.0f, 4.0f));
+    node->getComponent<Rotate>()->setActive(true);
+    EXPECT_EQ(node->rotation(), 0.5f);
+}
+
+} // namespace
