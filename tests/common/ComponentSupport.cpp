@@ -2,7 +2,10 @@
 
 #include "componentsystem/ComponentManager.h"
 #include "core/Initializer.h"
+#include "core/Node.h"
 #include "core/NodeManager.h"
+
+#include <tinyxml.h>
 
 #include <vector>
 
@@ -27,6 +30,19 @@ void releaseComponents()
         for (Component* c : left)
             ComponentManager::freeComponent(type, c->handle);
     }
+}
+
+Node* loadNode(const char* xml, InitStage::Enum upTo)
+{
+    TiXmlDocument document;
+    document.Parse(xml);
+    if (!document.FirstChildElement())
+        return nullptr;
+    Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+    if (node)
+        for (int stage = InitStage::SceneLoaded; stage <= int(upTo); ++stage)
+            node->callInit(nullptr, InitStage::Enum(stage), true);
+    return node;
 }
 
 } // namespace KRN::Test

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "componentsystem/UpdateStage.h"
+
+namespace KRN {
+class Node;
+}
+
 namespace KRN::Test {
 
 // Registrations run (once per start-up, as the application does), every
@@ -8,5 +14,8 @@ namespace KRN::Test {
 void startComponents(unsigned nodes);
 // Destroys every node, then releases every component still allocated.
 void releaseComponents();
+// A node of the scope "level" made from one node element, with its
+// components, brought from SceneLoaded up to `upTo` (null for bad XML).
+Node* loadNode(const char* xml, InitStage::Enum upTo = InitStage::SceneLoaded);
 
 } // namespace KRN::Test

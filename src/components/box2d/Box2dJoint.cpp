@@ -5,6 +5,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
 #include "core/EventManager.h"
+#include "core/Fatal.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
 #include "core/SavegameManager.h"
@@ -261,6 +262,32 @@ void Box2dJoint::attachBodyAToWorld()
         m_bodyAHandle = ground->handle;
         jointDef()->bodyA = ground->body();
     }
+}
+
+// ---- Shared checks
+
+bool Box2dJoint::usableStrength(float value)
+{
+    if (std::isfinite(value) && value >= 0.0f)
+        return true;
+    KRN_REFUSE("broken motor strength (%f)", double(value));
+    return false;
+}
+
+bool Box2dJoint::finiteValue(float value, const char* what)
+{
+    if (std::isfinite(value))
+        return true;
+    KRN_REFUSE("broken %s (%f)", what, double(value));
+    return false;
+}
+
+void Box2dJoint::mirror(b2Vec2& point, bool horizontal)
+{
+    if (horizontal)
+        point.x = -point.x;
+    else
+        point.y = -point.y;
 }
 
 // ---- Anchors

@@ -174,6 +174,13 @@ public:
     static void setAnchor(V2f point, const b2Body* body, bool global, b2Vec2* out);
 
 protected:
+    // Box2D stops the program on a broken value: these refuse one with a
+    // report and answer whether the value may pass.
+    static bool usableStrength(float value);
+    static bool finiteValue(float value, const char* what);
+    // Mirrors a local point about the y axis (horizontal) or the x axis.
+    static void mirror(b2Vec2& point, bool horizontal);
+
     // The Box2D joint from the prepared definition; a class whose definition
     // needs adapting on the way (limits in order, springs) overrides it.
     virtual b2Joint* buildJoint(b2World* world);

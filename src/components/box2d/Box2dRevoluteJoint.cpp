@@ -1,7 +1,7 @@
 #include "components/box2d/Box2dRevoluteJoint.h"
 
 #include "components/box2d/Box2dManager.h"
-#include "core/Fatal.h"
+#include "utils/Box2dUtils.h"
 #include "math/Math.h"
 
 #include <box2d/box2d.h>
@@ -12,29 +12,6 @@
 namespace KRN {
 
 KRN_REGISTER_COMPONENT(Box2dRevoluteJoint)
-
-namespace {
-
-V2f toWorld(const b2Vec2& v) { return V2f(v.x, v.y) * Box2dManager::INV_PHYSICS_SCALE; }
-
-// Box2D stops the program on a negative or broken motor strength.
-bool usableStrength(float value)
-{
-    if (std::isfinite(value) && value >= 0.0f)
-        return true;
-    KRN_REFUSE("broken motor strength (%f)", double(value));
-    return false;
-}
-
-bool finiteValue(float value, const char* what)
-{
-    if (std::isfinite(value))
-        return true;
-    KRN_REFUSE("broken %s (%f)", what, double(value));
-    return false;
-}
-
-} // namespace
 
 void Box2dRevoluteJoint::declareProperties(ComponentProperties<Box2dRevoluteJoint>& p)
 {
@@ -73,14 +50,14 @@ void Box2dRevoluteJoint::deInit()
 
 // ---- Anchors
 
-V2f Box2dRevoluteJoint::anchorA() const { return toWorld(m_def.localAnchorA); }
+V2f Box2dRevoluteJoint::anchorA() const { return Box2dUtils::physicsToWorld(m_def.localAnchorA); }
 
 void Box2dRevoluteJoint::setAnchorA(V2f anchor)
 {
     setAnchor(anchor, box2dBodyA(), m_useGlobalAnchorA, &m_def.localAnchorA);
 }
 
-V2f Box2dRevoluteJoint::anchorB() const { return toWorld(m_def.localAnchorB); }
+V2f Box2dRevoluteJoint::anchorB() const { return Box2dUtils::physicsToWorld(m_def.localAnchorB); }
 
 void Box2dRevoluteJoint::setAnchorB(V2f anchor)
 {
@@ -224,16 +201,10 @@ void Box2dRevoluteJoint::onSync(void*)
 
 void Box2dRevoluteJoint::flip(bool horizontal, bool flipA, bool flipB, bool flipAngles)
 {
-    auto mirror = [horizontal](b2Vec2& v) {
-        if (horizontal)
-            v.x = -v.x;
-        else
-            v.y = -v.y;
-    };
     if (flipA)
-        mirror(m_def.localAnchorA);
+        mirror(m_def.localAnchorA, horizontal);
     if (flipB)
-        mirror(m_def.localAnchorB);
+        mirror(m_def.localAnchorB, horizontal);
     if (flipAngles) {
         const float lower = m_def.lowerAngle;
         m_def.lowerAngle = -m_def.upperAngle;

@@ -118,6 +118,10 @@ public:
     bool autoreverse = false;
     bool autoCenter = false;
 
+protected:
+    // For generated paths that lay their points out around a known centre.
+    void setCenter(V2f center) { m_center = center; }
+
 private:
     bool m_dirty = false;
     V2f m_center{0.0f, 0.0f};

@@ -10,6 +10,7 @@
 
 #include "Korrin/Korrin.h"
 #include "common/AudioTestSupport.h"
+#include "common/ComponentSupport.h"
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
 #include "core/Initializer.h"
@@ -77,15 +78,7 @@ protected:
         ReverbEffect::referenceCount = 0;
     }
 
-    static Node* load(const char* xml, InitStage::Enum upTo = InitStage::SceneLoaded)
-    {
-        TiXmlDocument document;
-        document.Parse(xml);
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        for (int stage = InitStage::SceneLoaded; stage <= int(upTo); ++stage)
-            node->callInit(nullptr, InitStage::Enum(stage), true);
-        return node;
-    }
+    static Node* load(const char* xml, InitStage::Enum upTo = InitStage::SceneLoaded) { return loadNode(xml, upTo); }
 
     template <class T>
     static T* get(Node* node, const char* name = "")

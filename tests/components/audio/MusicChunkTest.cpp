@@ -113,14 +113,7 @@ protected:
         startSound();
     }
 
-    static Node* load(const char* xml)
-    {
-        TiXmlDocument document;
-        document.Parse(xml);
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        node->callInit(nullptr, InitStage::SceneLoaded, true);
-        return node;
-    }
+    static Node* load(const char* xml) { return loadNode(xml); }
     static void emit(Node* node, const char* event) { the<EventManager>()->getEvent(node, event)->emit(nullptr); }
     static std::vector<std::string> splitList(const std::string& text)
     {

@@ -47,14 +47,7 @@ protected:
         sounds->shutdown();
     }
 
-    static Node* load(const char* xml)
-    {
-        TiXmlDocument document;
-        document.Parse(xml);
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        node->callInit(nullptr, InitStage::SceneLoaded, true);
-        return node;
-    }
+    static Node* load(const char* xml) { return loadNode(xml); }
     static void send(const char* event) { the<EventManager>()->getEvent(Symbolize(event))->emit(nullptr); }
     bool paused(const char* group) const { return sounds->getChannelGroup(FindSymbol(group))->paused(); }
     // Action frames of real time while the game is paused (no game time).

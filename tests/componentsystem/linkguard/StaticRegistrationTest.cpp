@@ -129,7 +129,10 @@ TEST(StaticRegistration, JointsRegisterTheirClassesAtStartUp)
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full : {"Box2dJoint::Def.bodyA", "Box2dJoint::Def.maxMotorForce", "Box2dJoint.recreate",
-                             "Box2dRevoluteJoint::Def.motorSpeed", "Box2dRevoluteJoint.jointAngle"}) {
+                             "Box2dRevoluteJoint::Def.motorSpeed", "Box2dRevoluteJoint.jointAngle",
+                             "Box2dPrismaticJoint::Def.axisAngle", "Box2dPrismaticJoint.jointTranslation",
+                             "Box2dDistanceJoint::Def.frequency", "Box2dRopeJoint::Def.stretchFactor",
+                             "Box2dRopeJoint.maxLength", "Box2dGearJoint::Def.ratio"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
@@ -161,7 +164,8 @@ TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
           "MoveTo.move", "FollowPath::Def.pathNodeName", "FollowPath.currentSpeed", "Move::Def.moveBy",
           "Rotate::Def.maxSpeed", "Rotate.stop", "MoveBy::Def.duration", "MoveBy.snapBack", "ScaleBy::Def.lockY",
           "Displace::Def.random", "Follow::Def.startEventName", "Follow::Def.inertia", "GetPosition.positionX",
-          "Snap::Def.stretchX", "Snap::Def.alignment", "Snap.snap"}) {
+          "Snap::Def.stretchX", "Snap::Def.alignment", "Snap.snap", "NurbsPath::Def.degree", "PiePath::Def.activeWedges",
+          "Shaper::Def.detail", "LSystem::Def.axiom", "LSystem.apply"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

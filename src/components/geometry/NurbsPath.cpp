@@ -1,0 +1,148 @@
+#include "components/geometry/NurbsPath.h"
+
+#include "componentsystem/ComponentManager.h"
+#include "core/EventManager.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "ui/korred/GUIManager.h"
+
+#include <algorithm>
+#include <string>
+
+namespace KRN {
+
+KRN_REGISTER_COMPONENT(NurbsPath)
+
+namespace {
+
+// Every marker below node, the node's own first, then each child's subtree.
+void collectMarkers(const Node* node, FixedSymbol marker, std::vector<PoolHandle>* out)
+{
+    for (const Component* c : node->components())
+        if (c && c->className() == marker)
+            out->push_back(node->handle);
+    for (const Node* child : node->children())
+        collectMarkers(child, marker, out);
+}
+
+} // namespace
+
+void NurbsPath::declareProperties(ComponentProperties<NurbsPath>& p)
+{
+    p.field("lod", &NurbsPath::m_lod, &Def::lod);
+    p.accessor("degree", &NurbsPath::degree, &NurbsPath::setDegree, &Def::degree);
+    p.field("useLinkpoints", &NurbsPath::m_useLinkpoints, &Def::useLinkpoints);
+}
+
+void NurbsPath::setDegree(u8 degree)
+{
+    if (degree > MaxDegree) {
+        const std::string text = "degree " + std::to_string(degree) + " refused, the highest is " +
+                                 std::to_string(MaxDegree);
+        if (owner())
+            the<GUIManager>()->notify(WarnLevel::Warning, text.c_str(), this);
+        return;
+    }
+    m_degree = degree;
+}
+
+void NurbsPath::init(void* data, InitStage::Enum stage)
+{
+    Super::init(data, stage);
+    if (stage == InitStage::DefApplied) {
+        points.clear();
+        m_sourceDirty = true;
+        m_source = PoolHandle();
+    } else if (stage == InitStage::SceneLoaded) {
+        m_order = u8(m_degree + 1);
+        m_links.clear();
+        Node* node = owner();
+        if (m_useLinkpoints) {
+            // The marker class belongs to the renderers; without it there are no markers.
+            if (const ComponentInfo* marker = ComponentManager::getInfoSafe(FixedSymbolize("LinkPointRenderer")))
+                collectMarkers(node, marker->name, &m_links);
+        } else {
+            if (const Component* source = node->getComponentByType(Path::_info.type))
+                m_source = source->handle;
+            EventManager* events = the<EventManager>();
+            if (Event* changed = events->getEvent(node, "pathChanged")) {
+                changed->connectMethod<NurbsPath, &NurbsPath::onPathEdited>(this);
+                events->addSubscriber(this, changed);
+            }
+        }
+        update(UpdateStage::FrameAnimate);
+    }
+}
+
+float NurbsPath::getStandardKnot(const std::vector<V2f>& controls, unsigned i) const
+{
+    const int n = int(controls.size());
+    const int d = int(m_degree);
+    return float(std::min(std::max(int(i) - d, 0), n - d));
+}
+
+float NurbsPath::coxDeBoor(const std::vector<V2f>& controls, float x, unsigned i, unsigned k) const
+{
+    const float ti = getStandardKnot(controls, i);
+    if (k <= 1)
+        return ti <= x && x <= getStandardKnot(controls, i + 1) ? 1.0f : 0.0f;
+    float a = 0.0f;
+    const float da = getStandardKnot(controls, i + k - 1) - ti;
+    if (da > 0.0f)
+        a = (x - ti) / da * coxDeBoor(controls, x, i, k - 1);
+    float b = 0.0f;
+    const float tik = getStandardKnot(controls, i + k);
+    const float db = tik - getStandardKnot(controls, i + 1);
+    if (db > 0.0f)
+        b = (tik - x) / db * coxDeBoor(controls, x, i + 1, k - 1);
+    return a + b;
+}
+
+void NurbsPath::getOutpoint(const std::vector<V2f>& controls, float x, V2f* out) const
+{
+    for (unsigned i = 0; i < controls.size(); ++i) {
+        const float w = coxDeBoor(controls, x, i, m_order);
+        if (w > 0.001f)
+            *out += controls[i] * w;
+    }
+}
+
+void NurbsPath::update(UpdateStage::Enum)
+{
+    std::vector<V2f> controls;
+    Path* source = m_source ? Path::getComponent(m_source) : nullptr;
+    if (source) {
+        if (!m_sourceDirty)
+            return;
+        controls = source->points;
+    } else {
+        for (PoolHandle h : m_links)
+            if (Node* marker = NodeManager::getNode(h))
+                controls.push_back(V2f(marker->transformation()[2]));
+    }
+    if (m_lod < 2) {
+        if (m_lod == 1 && !source)
+            points = controls;
+        resize();
+        m_sourceDirty = false;
+        return;
+    }
+    const unsigned n = unsigned(controls.size());
+    const unsigned count = unsigned(m_lod) * n;
+    points.assign(count, V2f(0.0f, 0.0f));
+    if (count == 0)
+        return;
+    const int d = int(m_degree);
+    const float tmax = float(std::min(std::max(int(m_order) - d + int(n), 0), int(n) - d));
+    for (unsigned i = 0; i < count; ++i) {
+        float x = count > 1 ? float(i) * tmax / float(count - 1) : 0.0f;
+        if (i == count - 1)
+            x -= 0.001f;
+        getOutpoint(controls, x, &points[i]);
+    }
+    // The bounds follow the curve, so what draws or culls it sees its extent.
+    resize();
+    m_sourceDirty = false;
+}
+
+} // namespace KRN

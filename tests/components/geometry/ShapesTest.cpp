@@ -1,0 +1,259 @@
+// Generated paths: NURBS curves, pie slices, parametric shapes, L-systems.
+#include "components/geometry/LSystem.h"
+#include "components/geometry/NurbsPath.h"
+#include "components/geometry/Path.h"
+#include "components/geometry/PiePath.h"
+#include "components/geometry/Shaper.h"
+
+#include "common/ComponentSupport.h"
+#include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/SceneManager.h"
+#include "ui/korred/GUIManager.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace KRN;
+
+namespace {
+
+// Stands in for the renderers' marker until they provide it: NURBS paths
+// find their markers by this class name.
+class MarkerStandIn : public Component {
+    KRN_COMPONENT_NAMED(MarkerStandIn, "LinkPointRenderer", Component, 0)
+};
+KRN_REGISTER_COMPONENT(MarkerStandIn)
+
+struct Recorder {
+    int calls = 0;
+    void on(void*) { ++calls; }
+};
+
+class ShapesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KRN::Test::startComponents(64);
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneObjectsLoaded);
+    }
+    void TearDown() override
+    {
+        KRN::Test::releaseComponents();
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);
+        Singleton<EventManager>::destroyInstance();
+        Singleton<GUIManager>::destroyInstance();
+    }
+
+    static Node* load(const std::string& xml)
+    {
+        TiXmlDocument document;
+        document.Parse(xml.c_str());
+        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+        node->callInit(nullptr);
+        return node;
+    }
+};
+
+void expectNear(V2f actual, V2f expected, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+void expectPoints(const std::vector<V2f>& actual, const std::vector<V2f>& expected, float tolerance = 1e-3f)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectNear(actual[i], expected[i], tolerance);
+    }
+}
+
+// ---- NURBS
+
+TEST_F(ShapesTest, NurbsKnotsAreUniformAndClamped)
+{
+    Node* node = load(R"(<node name="n"><NurbsPath useLinkpoints="false" /></node>)");
+    auto* nurbs = node->getComponent<NurbsPath>();
+    const std::vector<V2f> six(6);
+    std::vector<float> knots;
+    for (unsigned i = 0; i < 10; ++i)
+        knots.push_back(nurbs->getStandardKnot(six, i));
+    EXPECT_EQ(knots, (std::vector<float>{0, 0, 0, 0, 1, 2, 3, 3, 3, 3}));
+    // At an interior knot both neighbouring first-order spans count.
+    EXPECT_EQ(nurbs->coxDeBoor(six, 1.0f, 3, 1), 1.0f);
+    EXPECT_EQ(nurbs->coxDeBoor(six, 1.0f, 4, 1), 1.0f);
+}
+
+TEST_F(ShapesTest, NurbsSamplesLodPointsPerControlPointFromItsSourcePath)
+{
+    Node* node = load(R"(<node name="n"><Path points="0 0, 10 0, 10 10, 20 10" closed="false" />
+        <NurbsPath useLinkpoints="false" /></node>)");
+    auto* nurbs = node->getComponent<NurbsPath>();
+    ASSERT_EQ(nurbs->points.size(), 12u);
+    expectNear(nurbs->points.front(), V2f(0.0f, 0.0f));
+    expectNear(nurbs->points.back(), V2f(20.0f, 10.0f), 0.1f);
+    EXPECT_NE(nurbs->points[5], nurbs->points[6]);
+
+    // A new source shows after "pathChanged", not before.
+    auto* source = node->getComponent<Path>();
+    source->points = {V2f(0, 0), V2f(0, 10), V2f(10, 10), V2f(10, 20), V2f(30, 30)};
+    nurbs->update(UpdateStage::FrameAnimate);
+    EXPECT_EQ(nurbs->points.size(), 12u);
+    the<EventManager>()->emitNodeEvent(node, "pathChanged", source);
+    nurbs->update(UpdateStage::FrameAnimate);
+    EXPECT_EQ(nurbs->points.size(), 15u);
+    expectNear(nurbs->points.back(), V2f(30.0f, 30.0f), 0.1f);
+}
+
+TEST_F(ShapesTest, NurbsWithLod1ShowsItsMarkersAndLod0KeepsItsPoints)
+{
+    Node* node = load(R"(<node name="n"><NurbsPath lod="1" />
+        <node name="a" position="1 2"><LinkPointRenderer /></node>
+        <node name="b" position="3 4"><LinkPointRenderer /><node name="c" position="1 1"><LinkPointRenderer /></node></node>
+        </node>)");
+    auto* nurbs = node->getComponent<NurbsPath>();
+    expectPoints(nurbs->points, {{1, 2}, {3, 4}, {4, 5}});
+    node->getChild(Symbolize("a"), false)->setPosition(V2f(-1.0f, 0.0f));
+    nurbs->update(UpdateStage::FrameAnimate);
+    expectNear(nurbs->points[0], V2f(-1.0f, 0.0f));
+
+    Node* still = load(R"(<node name="s"><NurbsPath lod="0" /><node name="a"><LinkPointRenderer /></node></node>)");
+    EXPECT_TRUE(still->getComponent<NurbsPath>()->points.empty());
+}
+
+TEST_F(ShapesTest, NurbsRefusesADegreeThatWouldOverflowOrExplode)
+{
+    Node* node = load(R"(<node name="n"><NurbsPath degree="255" useLinkpoints="false" /></node>)");
+    auto* nurbs = node->getComponent<NurbsPath>();
+    EXPECT_EQ(nurbs->degree(), 3);
+    nurbs->setDegree(NurbsPath::MaxDegree);
+    EXPECT_EQ(nurbs->degree(), NurbsPath::MaxDegree);
+    nurbs->setDegree(NurbsPath::MaxDegree + 1);
+    EXPECT_EQ(nurbs->degree(), NurbsPath::MaxDegree);
+    EXPECT_FALSE(the<GUIManager>()->notifications().empty());
+}
+
+// ---- Pie slices
+
+TEST_F(ShapesTest, PieSliceHoldsTheCentreAndItsRimPoints)
+{
+    Node* node = load(R"(<node name="p"><PiePath vertices="50" wedges="20" activeWedges="5" radius="20" /></node>)");
+    auto* pie = node->getComponent<PiePath>();
+    ASSERT_EQ(pie->points.size(), 14u);
+    EXPECT_EQ(pie->points[0], V2f(0.0f, 0.0f));
+    expectNear(pie->points[1], V2f(20.0f, 0.0f));
+    const float last = 12.0f * 2.0f * 3.14159265f / 50.0f;
+    expectNear(pie->points[13], V2f(20.0f * std::cos(last), 20.0f * std::sin(last)));
+    EXPECT_EQ(pie->size(), V2f(40.0f, 40.0f));
+    EXPECT_EQ(pie->center(), V2f(0.0f, 0.0f));
+
+    pie->setActiveWedges(20);
+    ASSERT_EQ(pie->points.size(), 52u);
+    expectNear(pie->points.back(), pie->points[1]);
+    pie->setActiveWedges(0);
+    expectPoints(pie->points, {{0, 0}, {20, 0}});
+    pie->setWedges(0);
+    expectPoints(pie->points, {{0, 0}});
+}
+
+TEST_F(ShapesTest, PieSettersBeforeSceneLoadedOnlyStore)
+{
+    Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);
+    Node* node = load(R"(<node name="p"><PiePath /></node>)");
+    auto* pie = node->getComponent<PiePath>();
+    const std::vector<V2f> before = pie->points;
+    pie->setActiveWedges(10);
+    EXPECT_EQ(pie->points, before);
+    Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneObjectsLoaded);
+    node->callInit(nullptr);
+    EXPECT_EQ(pie->points.size(), 27u);
+}
+
+// ---- Shaper
+
+TEST_F(ShapesTest, ShaperDrawsItsShapesIntoThePathAndSaysSo)
+{
+    Node* node = load(R"(<node name="s"><Path /><Shaper /></node>)");
+    auto* path = node->getComponent<Path>();
+    expectPoints(path->points, {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}});
+
+    Recorder changed;
+    the<EventManager>()->getEvent(node, "pathChanged")->connectMethod<Recorder, &Recorder::on>(&changed);
+    Node* line = load(R"(<node name="l"><Path /><Shaper shape="Line" size="4 2" /></node>)");
+    expectPoints(line->getComponent<Path>()->points, {{-2, -1}, {2, 1}});
+
+    auto* shaper = node->getComponent<Shaper>();
+    shaper->setShape(Shape::Triangle);
+    EXPECT_TRUE(path->points.empty());
+    EXPECT_EQ(changed.calls, 1);
+    for (Shape::Type square : {Shape::Point, Shape::CircleRim, Shape::Forcegrid}) {
+        shaper->setShape(square);
+        EXPECT_EQ(path->points.size(), 4u);
+    }
+}
+
+TEST_F(ShapesTest, ShaperEllipseHasAtMost64PointsCounterClockwiseFromPlusX)
+{
+    Node* node = load(R"(<node name="e"><Path /><Shaper shape="Circle" size="20 10" detail="100" /></node>)");
+    auto* path = node->getComponent<Path>();
+    ASSERT_EQ(path->points.size(), 64u);
+    expectNear(path->points[0], V2f(10.0f, 0.0f));
+    expectNear(path->points[16], V2f(0.0f, 5.0f));
+    Node* none = load(R"(<node name="x"><Shaper shape="Circle" /></node>)");
+    EXPECT_EQ(none->getComponent<Path>(), nullptr);
+}
+
+// ---- L-systems
+
+TEST_F(ShapesTest, LSystemTurtleWalksItsString)
+{
+    struct Case {
+        const char* attributes;
+        const char* string;
+        std::vector<V2f> points;
+    };
+    const Case cases[] = {
+        {"", "F", {{0, 10}}},
+        {R"(rule0="F=F+F" iterations="1")", "F+F", {{0, 10}, {0, 10}, {-3.827f, 19.239f}}},
+        {R"(rule0="F=F[+F]F" iterations="1" angle="90")", "F[+F]F", {{0, 10}, {0, 10}, {0, 10}, {-10, 10}, {0, 10}, {0, 20}}},
+        {R"(axiom="FX")", "F", {{0, 10}}},
+        {R"(axiom="")", "", {}},
+        {R"(rule0="X=FF" axiom="X")", "X", {}},
+        {R"(rule0="F-FF" iterations="1")", "FF", {{0, 10}, {0, 20}}},
+        {R"(rule0="FF" iterations="1")", "", {}},
+        // A ] with nothing to go back to keeps position and heading.
+        {R"(rule0="F=F]F" iterations="1")", "F]F", {{0, 10}, {0, 10}, {0, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        Node* node = load(std::string(R"(<node name="t"><Path /><LSystem )") + c.attributes + " /></node>");
+        EXPECT_EQ(node->getComponent<LSystem>()->string(), c.string);
+        expectPoints(node->getComponent<Path>()->points, c.points);
+        NodeManager::destroy(node, false);
+    }
+}
+
+TEST_F(ShapesTest, LSystemStopsGrowingBelow1024AndRebuildsOnApply)
+{
+    Node* node = load(R"(<node name="t"><Path /><LSystem rule0="F=FF" iterations="32" /></node>)");
+    auto* system = node->getComponent<LSystem>();
+    EXPECT_EQ(system->string().size(), LSystem::MaxLength - 1);
+
+    Node* once = load(R"(<node name="o"><Path /><LSystem rule0="F=FF" iterations="0" /></node>)");
+    EXPECT_EQ(once->getComponent<LSystem>()->string(), "FF");
+    Recorder changed;
+    the<EventManager>()->getEvent(once, "pathChanged")->connectMethod<Recorder, &Recorder::on>(&changed);
+    once->triggerPropertyCallback("LSystem", "apply");
+    EXPECT_EQ(changed.calls, 1);
+    EXPECT_EQ(once->getComponent<Path>()->points.size(), 2u);
+}
+
+} // namespace
