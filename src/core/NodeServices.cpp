@@ -34,6 +34,12 @@ AnimationControl& animationControl()
     return instance;
 }
 
+SpriteAccess& spriteAccess()
+{
+    static SpriteAccess instance;
+    return instance;
+}
+
 Cameras& cameras()
 {
     static Cameras instance;

@@ -68,6 +68,20 @@ struct AnimationControl {
     void (*setFlip)(Component* controller, bool flipped) = nullptr;
 };
 
+// "SpriteRenderer": what the sprite animator changes on a node's sprite. The
+// rendering components install it; without it sprite animators stay inert.
+struct SpriteAccess {
+    const char* className = "SpriteRenderer";
+    bool (*visible)(const Component* sprite) = nullptr;
+    void (*setVisible)(Component* sprite, bool visible) = nullptr;
+    // The live colour, RGBA 0..1.
+    void (*setBlendColor)(Component* sprite, V4f colour) = nullptr;
+    Symbol (*texture)(const Component* sprite) = nullptr;
+    void (*setTexture)(Component* sprite, Symbol name) = nullptr;
+    u32 (*frame)(const Component* sprite) = nullptr;
+    void (*setFrame)(Component* sprite, u32 frame) = nullptr;
+};
+
 // The render manager's cameras.
 struct Cameras {
     // The active cameras in the render manager's order.
@@ -87,6 +101,7 @@ Renderer& renderer();
 PhysicsBody& physicsBody();
 PhysicsJoint& physicsJoint();
 AnimationControl& animationControl();
+SpriteAccess& spriteAccess();
 Cameras& cameras();
 
 // The registered type of a family's class; ComponentInfo::Unregistered while

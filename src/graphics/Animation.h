@@ -25,6 +25,8 @@ public:
     enum Type : int32_t { Transformation = 0, Physics = 1, Sprite = 2, Property = 3, Any = 4 };
     // The kinds that have keyframes of their own (and a slot in the index).
     static constexpr unsigned KindCount = 4;
+    // The editor's frame rate.
+    static constexpr float FRAMERATE = 30.0f;
     // Property type id of the enum "AnimationType".
     static constexpr int32_t EnumId = 65;
 

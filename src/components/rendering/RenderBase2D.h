@@ -85,6 +85,8 @@ public:
     const Color4f& savedBlendColor() const { return m_savedBlendColor; }
     // Saved and live colour.
     void setSavedBlendColor(const Color4f& colour);
+    // The live colour only (what animations blend).
+    void setBlendColor(const Color4f& colour) { m_renderInfo.blendColor = colour; }
     // The live alpha only.
     void setAlpha(float alpha) { m_renderInfo.blendColor.a = alpha; }
 

@@ -2,6 +2,7 @@
 
 #include "core/EventManager.h"
 #include "core/Node.h"
+#include "core/NodeServices.h"
 #include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
@@ -12,6 +13,17 @@ KRN_REGISTER_COMPONENT(SpriteRenderer)
 
 void SpriteRenderer::declareProperties(ComponentProperties<SpriteRenderer>& p)
 {
+    // What sprite animators change on a sprite.
+    NodeServices::SpriteAccess& access = NodeServices::spriteAccess();
+    access.className = ClassName;
+    access.visible = [](const Component* c) { return static_cast<const SpriteRenderer*>(c)->visible(); };
+    access.setVisible = [](Component* c, bool v) { static_cast<SpriteRenderer*>(c)->setVisible(v); };
+    access.setBlendColor = [](Component* c, V4f colour) { static_cast<SpriteRenderer*>(c)->setBlendColor(colour); };
+    access.texture = [](const Component* c) { return static_cast<const SpriteRenderer*>(c)->texture(); };
+    access.setTexture = [](Component* c, Symbol name) { static_cast<SpriteRenderer*>(c)->setTexture(name); };
+    access.frame = [](const Component* c) { return static_cast<const SpriteRenderer*>(c)->frame(); };
+    access.setFrame = [](Component* c, u32 frame) { static_cast<SpriteRenderer*>(c)->setFrame(frame); };
+
     p.accessor("textureScale", &SpriteRenderer::textureScale, &SpriteRenderer::setTextureScale, &Def::textureScale);
 }
 

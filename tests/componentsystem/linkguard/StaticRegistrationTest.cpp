@@ -170,3 +170,14 @@ TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"NodeAnimator::Def.animationName", "NodeAnimator.animationFinished",
+                             "NodeAnimator.startRemoteControl"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}

@@ -27,6 +27,7 @@
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/geometry/Path.h"
 #include "components/spatial/TickInterpolator.h"
 #include "core/Initializer.h"
 #include "core/Node.h"
@@ -270,7 +271,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
             EXPECT_NE(body->tickInterpolator(), nullptr) << c->owner()->name().c_str();
         }
     }
-    ASSERT_EQ(moving.size(), 8u);
+    ASSERT_EQ(moving.size(), 10u); // with the platform and the lift
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
     auto fixtures = [](const char* name) {
         return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
@@ -305,6 +306,29 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         EXPECT_LT(node->position().x, 27.0f);
         EXPECT_NEAR(node->position().x, body->position().x, 1e-3f);
     }
+
+    // The movers: the platform sets off along its track, the lift up its
+    // shaft, the firefly hovers over its ball; the shapes are generated.
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+    const V2f platformStart = node("platform")->position();
+    const V2f liftStart = node("lift")->position();
+    for (int i = 0; i < 360; ++i) {
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+    }
+    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    EXPECT_GT(node("platform")->position().x, platformStart.x + 4.0f);
+    EXPECT_NEAR(node("platform")->position().y, platformStart.y, 0.1f);
+    EXPECT_GT(node("lift")->position().y, liftStart.y + 3.0f);
+    EXPECT_NEAR(node("firefly")->position().x, node("ball1")->position().x, 0.1f);
+    EXPECT_NEAR(node("firefly")->position().y, node("ball1")->position().y + 3.0f, 0.1f);
+    auto points = [&](const char* name) { return node(name)->getComponent<Path>()->points.size(); };
+    EXPECT_EQ(points("ellipse"), 40u);
+    EXPECT_EQ(points("pie"), 17u);
+    EXPECT_EQ(points("curve"), 24u);
+    EXPECT_GT(points("tree"), 20u);
 
     gameStates->shutdown();
     manager->setRenderToSoup(false);
