@@ -69,6 +69,9 @@ protected:
         return node;
     }
 
+    // Init stage LevelStarted over the subtree, as the level start runs it.
+    static void startLevel(Node* node) { node->callInit(nullptr, InitStage::LevelStarted, true); }
+
     // An animation of the kind, registered under the name.
     Animation* animation(const char* name, Animation::Type type, std::initializer_list<Animation::Keyframe> keys,
                          int loopAt = -1, float frameRate = 30.0f)

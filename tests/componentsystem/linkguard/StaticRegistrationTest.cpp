@@ -151,6 +151,18 @@ TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
     }
 }
 
+TEST(StaticRegistration, TheGridsAndTheirResourceRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"ForceGrid::Def.cellSize", "ForceGrid.filterCategory", "ForceGridResource::Def.cells",
+          "ForceGridResource.forces"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();
@@ -176,7 +188,8 @@ TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full : {"NodeAnimator::Def.animationName", "NodeAnimator.animationFinished",
-                             "NodeAnimator.startRemoteControl"}) {
+                             "NodeAnimator.startRemoteControl", "AnimationStateMachine::Def.allStates",
+                             "AnimationStateMachine.currentState"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
