@@ -109,6 +109,20 @@ void stopEngine(RenderManager* manager)
     Singleton<SoundManager>::instance()->shutdown();
 }
 
+// The game's states with the shipped packages, in its first state: the
+// start level.
+GameStateManager* enterStartLevel(KorrinGames::DefaultGame& game)
+{
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    gameStates->loadGameStates();
+    gameStates->changeState(gameStates->defaultState());
+    return gameStates;
+}
+
 TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 {
     std::string error;
@@ -117,16 +131,10 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     RenderManager* manager = startEngine(game);
 
     SoundManager* sounds = Singleton<SoundManager>::instance();
-    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     // Without a save user the game runs in edit mode: bake as the editor's
     // "soup" switch would, as play mode always does.
     manager->setRenderToSoup(true);
-    gameStates->setGame(&game);
-    gameStates->init();
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    gameStates->loadGameStates();
-    gameStates->changeState(gameStates->defaultState());
+    GameStateManager* gameStates = enterStartLevel(game);
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     // Nodes of every scope, and template instances with their overrides.
@@ -353,13 +361,7 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
     KorrinGames::DefaultGame game;
     RenderManager* manager = startEngine(game);
-    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-    gameStates->setGame(&game);
-    gameStates->init();
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    gameStates->loadGameStates();
-    gameStates->changeState(gameStates->defaultState());
+    GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
@@ -424,13 +426,7 @@ TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
     ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
     KorrinGames::DefaultGame game;
     RenderManager* manager = startEngine(game);
-    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-    gameStates->setGame(&game);
-    gameStates->init();
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    gameStates->loadGameStates();
-    gameStates->changeState(gameStates->defaultState());
+    GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     // The camera's pre-draw would aim at the kite; compare the view at the origin.
     Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
