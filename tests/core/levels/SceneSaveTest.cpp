@@ -3,13 +3,31 @@
 #include "core/levels/LevelFixture.h"
 
 #include "common/TestSupport.h"
+#include "components/spatial/ForceGrid.h"
 #include "core/NodeManager.h"
+
+#include <cstring>
 
 namespace KRN::Test {
 
 namespace {
 
 std::string fixture(const char* name) { return readFile(testDir() + "/core/levels/fixtures/" + name); }
+
+// Little-endian float pairs, as a force file holds them.
+std::string forceBytes(const std::vector<V2f>& pairs)
+{
+    std::string bytes;
+    for (const V2f& p : pairs) {
+        for (float f : {p.x, p.y}) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(char(bits >> (8 * i)));
+        }
+    }
+    return bytes;
+}
 
 std::vector<std::string> childNames(const char* fullName)
 {
@@ -83,6 +101,38 @@ TEST_F(SceneSave, AnInstancesExtraChildrenKeepTheirOrder)
     saveAndReload();
     EXPECT_EQ(childNames("shelf"), order) << read("levels/alpha.objects.xml");
     EXPECT_EQ(describeTree(), before);
+}
+
+// The wind painted into a level's force grid goes into the level's force
+// file when the level is saved; the resource element keeps its cells.
+TEST_F(SceneSave, AForceGridsStaticWindIsSavedIntoTheLevelsForceFile)
+{
+    write("levels/alpha.config.xml",
+          R"(<root><camera1><used value="true" /><worldFrame value="0 0 12 6" /></camera1></root>)");
+    write("levels/alpha.resources.xml", R"(<root><forcegrid name="staticgrid0" cells="6 3" /></root>)");
+    write("levels/alpha.objects.xml", R"(<root><node name="wind"><ForceGrid cellSize="2" /></node></root>)");
+    std::vector<V2f> pairs;
+    for (int j = 0; j < 18; ++j)
+        pairs.emplace_back(float(j), 0.0f);
+    write("forcegrids/alpha.bfg", forceBytes(pairs));
+    load();
+    auto* grid = NodeManager::getNode(FindSymbol("wind"))->getComponent<ForceGrid>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->gridSize(), V2u(6, 3)) << log();
+    EXPECT_EQ(grid->getForceAt(grid->cellCenter(1, 1), ForceType::staticForce), V2f(7.0f, 0.0f));
+
+    grid->setForceAt(grid->cellCenter(1, 1), V2f(-5.0f, 5.0f), ForceType::staticForce);
+    EXPECT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get())) << log();
+    pairs[7] = V2f(-5.0f, 5.0f);
+    EXPECT_EQ(read("forcegrids/alpha.bfg"), forceBytes(pairs));
+    EXPECT_NE(read("levels/alpha.resources.xml").find(R"(<forcegrid name="staticgrid0" cells="6 3" />)"),
+              std::string::npos)
+        << read("levels/alpha.resources.xml");
+    // Read back by the next load.
+    unload();
+    load();
+    grid = NodeManager::getNode(FindSymbol("wind"))->getComponent<ForceGrid>();
+    EXPECT_EQ(grid->getForceAt(grid->cellCenter(1, 1), ForceType::staticForce), V2f(-5.0f, 5.0f));
 }
 
 } // namespace KRN::Test
