@@ -2,32 +2,17 @@
 // not read is replaced, nothing it read is lost or reordered.
 #include "core/levels/LevelFixture.h"
 
+#include "common/ForceFileBytes.h"
 #include "common/TestSupport.h"
 #include "components/spatial/ForceGrid.h"
 #include "core/NodeManager.h"
 
-#include <cstring>
 
 namespace KRN::Test {
 
 namespace {
 
 std::string fixture(const char* name) { return readFile(testDir() + "/core/levels/fixtures/" + name); }
-
-// Little-endian float pairs, as a force file holds them.
-std::string forceBytes(const std::vector<V2f>& pairs)
-{
-    std::string bytes;
-    for (const V2f& p : pairs) {
-        for (float f : {p.x, p.y}) {
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            for (int i = 0; i < 4; ++i)
-                bytes.push_back(char(bits >> (8 * i)));
-        }
-    }
-    return bytes;
-}
 
 std::vector<std::string> childNames(const char* fullName)
 {
@@ -114,7 +99,7 @@ TEST_F(SceneSave, AForceGridsStaticWindIsSavedIntoTheLevelsForceFile)
     std::vector<V2f> pairs;
     for (int j = 0; j < 18; ++j)
         pairs.emplace_back(float(j), 0.0f);
-    write("forcegrids/alpha.bfg", forceBytes(pairs));
+    write("forcegrids/alpha.bfg", forceFileBytes(pairs));
     load();
     auto* grid = NodeManager::getNode(FindSymbol("wind"))->getComponent<ForceGrid>();
     ASSERT_NE(grid, nullptr);
@@ -124,7 +109,7 @@ TEST_F(SceneSave, AForceGridsStaticWindIsSavedIntoTheLevelsForceFile)
     grid->setForceAt(grid->cellCenter(1, 1), V2f(-5.0f, 5.0f), ForceType::staticForce);
     EXPECT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get())) << log();
     pairs[7] = V2f(-5.0f, 5.0f);
-    EXPECT_EQ(read("forcegrids/alpha.bfg"), forceBytes(pairs));
+    EXPECT_EQ(read("forcegrids/alpha.bfg"), forceFileBytes(pairs));
     EXPECT_NE(read("levels/alpha.resources.xml").find(R"(<forcegrid name="staticgrid0" cells="6 3" />)"),
               std::string::npos)
         << read("levels/alpha.resources.xml");
