@@ -340,7 +340,9 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     EXPECT_EQ(rope->bodyComponentA()->owner(), hook);
     std::vector<Box2dRevoluteJoint*> chain;
     Box2dUtils::getChainJoints(&chain, hook, lamp);
-    EXPECT_EQ(chain.size(), 5u);
+    ASSERT_EQ(chain.size(), 5u);
+    // The top link hangs from the hook's centre.
+    EXPECT_NEAR(glm::length(chain.back()->globalAnchor() - hook->position()), 0.0f, 0.01f);
     EXPECT_EQ(Box2dUtils::getConnectedRoot(lamp), hook);
 
     auto* gear = node("piston.gear")->getComponent<Box2dGearJoint>();
