@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/Symbol.h"
+#include "math/Types.h"
 
 #include <map>
 #include <string>
 
 namespace KRN {
 
+class Component;
 class Node;
 
 // Class-wide operations on nodes for the editor and a few components. What
@@ -23,6 +25,13 @@ public:
     // copied first (in order), the node's live settings, then a copy of each
     // component in order. Null when the node pool refuses.
     static Node* copyNode(Node* node);
+
+    // A component of the class on the node, made from a copy of the class's
+    // default Def applied with re-initialisation (the component keeps that
+    // Def as its saved state) and brought to the stage the scene has
+    // reached. Null for a null node, an unknown or abstract class or a pool
+    // that refuses.
+    static Component* addComponent(Node* node, u32 type);
 
     // A full name that no node bears: the name itself when it is free,
     // otherwise its base with the next free number of at least three digits

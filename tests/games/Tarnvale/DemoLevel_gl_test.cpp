@@ -1,9 +1,8 @@
 // The game's start-up level: the shipped package's start level loads from
-// the data of every scope, its sprites, sky and title are drawn through
+// the data of every scope, its sprites, sky, title and baked ground are drawn through
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
-#include "Tarnvale/debug/DebugOutline.h"
 #include "Tarnvale/debug/ShardCourier.h"
 #include "Tarnvale/debug/Spinner.h"
 #include "audio/MusicManager.h"
@@ -15,7 +14,10 @@
 #include "components/logic/UniqueObject.h"
 #include "components/logic/UniqueObjectContainer.h"
 #include "components/rendering/BitmapFontLabel.h"
+#include "components/rendering/CameraTracker.h"
+#include "components/rendering/FilledPathRenderer.h"
 #include "components/rendering/RenderBase2D.h"
+#include "components/rendering/TriangleSoupRenderer.h"
 #include "components/rendering/SpriteRenderer.h"
 
 #include "Korrin/Korrin.h"
@@ -30,7 +32,10 @@
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "components/box2d/Box2dRopeJoint.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/geometry/HeightField.h"
 #include "components/geometry/Path.h"
+#include "components/spatial/CollisionGrid.h"
+#include "components/spatial/ForceGrid.h"
 #include "components/spatial/TickInterpolator.h"
 #include "core/Initializer.h"
 #include "core/Node.h"
@@ -129,6 +134,9 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     RenderManager* manager = startEngine(game);
 
     SoundManager* sounds = Singleton<SoundManager>::instance();
+    // Without a save user the game runs in edit mode: bake as the editor's
+    // "soup" switch would, as play mode always does.
+    manager->setRenderToSoup(true);
     GameStateManager* gameStates = enterStartLevel(game);
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
@@ -203,7 +211,6 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         return NodeManager::getNode(Symbolize(name))->getComponent<SpriteRenderer>();
     };
     ASSERT_NE(sprite("centreMill.tower"), nullptr);
-    EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill.tower"))->getComponent<KorrinGames::DebugOutline>(), nullptr);
     EXPECT_EQ(sprite("meadow.westMill.blades")->frame(), 0u);
     EXPECT_EQ(sprite("meadow.eastMill.blades")->frame(), 1u);
     EXPECT_EQ(sprite("centreMill.blades")->frame(), 2u);
@@ -211,6 +218,37 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     auto* title = NodeManager::getNode(Symbolize("title"))->getComponent<BitmapFontLabel>();
     ASSERT_NE(title, nullptr);
     EXPECT_STREQ(title->font().c_str(), "defaultFont");
+
+    // The meadow's hills and the level's ground, walls, ramp, pedestal and
+    // checkpoint are baked into the soups of their layers; the bodies stay.
+    auto soupOf = [](const char* name) {
+        const Node* node = NodeManager::getNode(Symbolize(name));
+        return node ? node->getComponent<TriangleSoupRenderer>() : nullptr;
+    };
+    for (const char* name : {"soupNode_5", "soupNode_8", "soupNode_21"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(soupOf(name), nullptr);
+        EXPECT_NE(soupOf(name)->faceId(), TriangleSoupRenderer::NotRegistered);
+    }
+    for (const char* name : {"ground", "westWall", "ramp", "pedestal", "checkpoint", "hills"}) {
+        SCOPED_TRACE(name);
+        const Node* node = NodeManager::getNode(Symbolize(name));
+        ASSERT_NE(node, nullptr);
+        const auto* filled = node->getComponent<FilledPathRenderer>();
+        ASSERT_NE(filled, nullptr);
+        EXPECT_TRUE(filled->baked());
+        EXPECT_FALSE(filled->active());
+    }
+    EXPECT_TRUE(NodeManager::getNode(Symbolize("ground"))->active()) << "its body stays";
+    EXPECT_FALSE(NodeManager::getNode(Symbolize("hills"))->active());
+    // "camera1" follows the kite that circles the level.
+    Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
+    ASSERT_NE(kite, nullptr);
+    ASSERT_NE(kite->getComponent<CameraTracker>(), nullptr);
+    const Camera2D::TrackedNode* tracked = camera->findTrackedNode(kite);
+    ASSERT_NE(tracked, nullptr);
+    EXPECT_FLOAT_EQ(tracked->weight, 1.0f);
+    EXPECT_EQ(tracked->zoomRange, V2f(1.0f, 1.0f));
 
     Framebuffer::activatePrimary({0, 0, 64, 64});
     NodeManager::update();
@@ -232,6 +270,10 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_NEAR(channel(32, 40, 0), 250, 4);
     EXPECT_NEAR(channel(32, 40, 1), 235, 4);
     EXPECT_NEAR(channel(32, 40, 2), 150, 4);
+    // The ground's grass from the soup, 14.5 units below the centre.
+    EXPECT_NEAR(channel(32, 17, 0), 77, 3);
+    EXPECT_NEAR(channel(32, 17, 1), 133, 3);
+    EXPECT_NEAR(channel(32, 17, 2), 61, 3);
 
     // Loaded without a message; every body has its shape.
     for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->notifications())
@@ -250,7 +292,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston"))
             moving.push_back(body);
     }
-    ASSERT_EQ(moving.size(), 11u); // with the platform, the lift and the vase
+    ASSERT_EQ(moving.size(), 12u); // with the platform, the lift, the pond's pebble and the vase
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
     auto fixtures = [](const char* name) {
         return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
@@ -329,6 +371,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_GT(points("tree"), 20u);
 
     gameStates->shutdown();
+    manager->setRenderToSoup(false);
     stopEngine(manager);
 }
 
@@ -357,7 +400,9 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     EXPECT_EQ(rope->bodyComponentA()->owner(), hook);
     std::vector<Box2dRevoluteJoint*> chain;
     Box2dUtils::getChainJoints(&chain, hook, lamp);
-    EXPECT_EQ(chain.size(), 5u);
+    ASSERT_EQ(chain.size(), 5u);
+    // The top link hangs from the hook's centre.
+    EXPECT_NEAR(glm::length(chain.back()->globalAnchor() - hook->position()), 0.0f, 0.01f);
     EXPECT_EQ(Box2dUtils::getConnectedRoot(lamp), hook);
 
     auto* gear = node("piston.gear")->getComponent<Box2dGearJoint>();
@@ -398,6 +443,68 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     stopEngine(manager);
 }
 
+// The wind comes from the level's force file; the collision grid prices the
+// level for path finding and follows the moving platform; the pool ripples
+// when the pebble drops in.
+TEST(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+
+    // 60 x 34 in cells of 2, filled from forcegrids/demo.bfg: the updraft
+    // over the centre.
+    auto* wind = node("windField")->getComponent<ForceGrid>();
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->gridSize(), V2u(30, 17));
+    const V2f updraft = wind->getForceAt(V2f(0.0f, -1.0f), ForceType::staticForce);
+    EXPECT_NEAR(updraft.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(updraft.y, 12.0f, 1e-5f);
+
+    auto* grid = node("navGrid")->getComponent<CollisionGrid>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->gridWidth(), 60u);
+    EXPECT_EQ(grid->gridHeight(), 34u);
+    const auto valueAt = [&](V2f p) { return grid->value(grid->gridPoint(p)); };
+    EXPECT_EQ(valueAt(V2f(0.0f, -14.5f)), 255) << "inside the ground";
+    EXPECT_EQ(valueAt(V2f(17.0f, -7.0f)), 160) << "the ramp's terrain";
+    EXPECT_EQ(valueAt(V2f(0.0f, 8.0f)), 100) << "open air";
+    Box2dBody* platform = node("platform")->getComponent<Box2dBody>();
+    const V2f start = platform->position();
+    EXPECT_GE(valueAt(start), 200);
+
+    HeightField* pool = node("pond.surface")->getComponent<HeightField>();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->columns(), 14u);
+    pool->heights().assign(14, 0.0f);
+    float highest = 0.0f;
+    for (int tick = 0; tick < 2 * 180; ++tick) {
+        for (UpdateStage::Enum stage : {UpdateStage::TickFirst, UpdateStage::TickEarly, UpdateStage::TickControl,
+                                        UpdateStage::TickLogic})
+            ComponentManager::updateComponents(stage);
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        for (float h : pool->heights())
+            highest = std::max(highest, std::fabs(h));
+        // Three ticks a frame: the interpolated nodes follow their bodies.
+        if (tick % 3 == 2)
+            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    }
+    EXPECT_GT(highest, 2.5f) << "the pebble splashed";
+    // The platform moved on: its old cells are free, its new ones marked.
+    const V2f now = platform->position();
+    ASSERT_GT(glm::length(now - start), 3.0f);
+    EXPECT_LT(valueAt(start), 200);
+    EXPECT_GE(valueAt(now), 200);
+
+    gameStates->shutdown();
+    stopEngine(manager);
+}
+
 // Post-processing on: camera1 draws into its framebuffer, and a node of the
 // data's template "sprite" shows that framebuffer, the right way up.
 TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
@@ -408,6 +515,10 @@ TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
     RenderManager* manager = startEngine(game);
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    // The camera's pre-draw would aim at the kite; compare the view at the origin.
+    Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
+    ASSERT_NE(kite, nullptr);
+    kite->getComponent<CameraTracker>()->setWeight(0.0f);
 
     manager->setPostProcessingMaterials({FixedSymbolize("textured")});
     manager->setPostProcessingPath(0);
