@@ -319,6 +319,9 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
             ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     }
     EXPECT_TRUE(asleep()) << "still moving after " << tick << " ticks";
+    for (const Box2dBody* b : moving)
+        if (b->awake() && b->owner()->active())
+            ADD_FAILURE() << b->owner()->name().c_str() << " moves at " << b->position().x << ", " << b->position().y;
     EXPECT_GT(tick, 180); // they did fall first
     ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     const Node* vase = NodeManager::getNode(Symbolize("vase"));
