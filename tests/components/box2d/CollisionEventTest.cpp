@@ -231,6 +231,26 @@ TEST_F(CollisionEventTest, TheSpecificEventHasItsOwnThresholdForPartnersStanding
     EXPECT_TRUE(recorder.seen.empty());
 }
 
+TEST_F(CollisionEventTest, AFilterOfItsNameChoosesTheOtherSide)
+{
+    // Named "hit", with a filter of that name passing only the lid; the
+    // filter is looked up once the level starts.
+    Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneRunning);
+    crate = crateNode(R"(<CollisionEvent name="hit"/><NameFilter name="hit" accept="lid"/>)");
+    Node* lid = crateNode("", "lid", 3.98f);
+    Box2dManager::update(float(Korrin::TICK_DURATION));
+    evaluate(0.0);
+    recorder.listen(crate, "collision");
+    bodyOf(crate)->setVelocity(V2f(0.0f, -1.0f));
+    hit(crate, floor, 5.0f);
+    evaluate(10.0);
+    EXPECT_TRUE(recorder.seen.empty()) << "the floor is filtered out";
+    hit(crate, lid, 5.0f);
+    evaluate(20.0);
+    ASSERT_EQ(recorder.seen.size(), 1u);
+    EXPECT_EQ(recorder.seen.front().body, bodyOf(lid));
+}
+
 TEST_F(CollisionEventTest, WithoutABodyTheComponentStaysInert)
 {
     Node* loose = load(R"(<node name="loose"><CollisionEvent/></node>)");

@@ -74,11 +74,14 @@ TEST_F(MousePickerGL, TheLineShowsOnlyWhileABodyIsHeld)
         <Box2dFixture collisionCategory="dynamic"/></node>)");
     MousePicker* picker = load(R"(<node name="hand"><MousePicker/></node>)")->getComponent<MousePicker>();
     ASSERT_NE(picker, nullptr);
-    picker->setCursor(V2f(10.0f, 10.0f));
-    InputEvents::OnMouseDown.emit(0, 0, Mouse::Left);
+    // Screen pixels through camera1: (42, 42) is world (10, 10).
+    InputEvents::OnMouseMoved.emit(42, 42);
+    EXPECT_NEAR(picker->cursor().x, 10.0f, 1.0f);
+    EXPECT_NEAR(picker->cursor().y, 10.0f, 1.0f);
+    InputEvents::OnMouseDown.emit(42, 42, Mouse::Left);
     ComponentManager::updateComponents(UpdateStage::TickLogic);
     ASSERT_NE(picker->mouseJoint(), nullptr);
-    picker->setCursor(V2f(-10.0f, -10.0f)); // the line runs from (-10, -10) to (10, 10)
+    InputEvents::OnMouseMoved.emit(22, 22); // the line runs from (-10, -10) to (10, 10)
 
     frame();
     EXPECT_GT(greyNear(32, 32), 40) << "faint white through the middle";
