@@ -2,6 +2,7 @@
 
 #include "components/fluid/GpuFluidSimulation.h"
 #include "components/fluid/LinkedTextures.h"
+#include "components/fluid/WindTexture.h"
 #include "components/spatial/ForceGrid.h"
 #include "core/Node.h"
 #include "graphics/Camera2D.h"
@@ -91,18 +92,7 @@ void GpuFluidDraw::init(void* data, InitStage::Enum stage)
         m_readIndex = 1;
         m_writeIndex = 0;
         logger.logFormat("need to load forceGrid texture the first time!");
-        // The wind texture is built by the first GPU wind user; the fluid
-        // drawing binds it when it is there.
-        if (Texture* wind = the<TextureManager>()->getIfLoaded(FixedSymbolize("forceGridTexture"))) {
-            m_forceGridTexture = wind->glTexture();
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, m_forceGridTexture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 0x2900);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 0x2900);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glActiveTexture(GL_TEXTURE0);
-            m_forceGridTextureSize = V2f(float(wind->width()), float(wind->height()));
-        }
+        m_forceGridTexture = bindWindTexture(m_forceGridTextureSize);
     }
     RenderBase2D::init(data, stage);
     switch (stage) {

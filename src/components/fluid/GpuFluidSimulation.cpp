@@ -1,6 +1,7 @@
 #include "components/fluid/GpuFluidSimulation.h"
 
 #include "components/fluid/LinkedTextures.h"
+#include "components/fluid/WindTexture.h"
 #include "components/spatial/ForceGrid.h"
 #include "core/Node.h"
 #include "graphics/Camera2D.h"
@@ -265,18 +266,7 @@ void GpuFluidSimulation::takeForceGrid()
         owner()->setPosition(node->position());
     const AxisAlignedBox2f& box = node->boundingBox();
     setSize(box.max - box.min);
-    // The wind texture is built by the first GPU wind user; the fluid only
-    // binds it when it is there.
-    if (Texture* wind = the<TextureManager>()->getIfLoaded(FixedSymbolize("forceGridTexture"))) {
-        m_forceGridTexture = wind->glTexture();
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, m_forceGridTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 0x2900);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 0x2900);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glActiveTexture(GL_TEXTURE0);
-        m_forceGridTextureSize = V2f(float(wind->width()), float(wind->height()));
-    }
+    m_forceGridTexture = bindWindTexture(m_forceGridTextureSize);
 }
 
 void GpuFluidSimulation::updateVertexBuffer()
