@@ -1,4 +1,3 @@
-#version 120
 uniform vec4 u_blendcolor;
 uniform sampler2D u_texture;
 varying vec2 v_texcoord;
