@@ -198,3 +198,15 @@ TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, PhysicalRigsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"PhysicsAnimator::Def.swayFactor", "PhysicsAnimator.updatePostureTarget",
+                             "Box2dJointLimiter::Def.threshold", "Box2dJointLimiter.jam",
+                             "PostureKeeper::Def.ripTorqueInfluence", "PostureKeeper.keepPosture"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
