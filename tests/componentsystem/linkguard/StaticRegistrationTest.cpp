@@ -238,7 +238,9 @@ TEST(StaticRegistration, PhysicalRigsRegisterTheirClassesAtStartUp)
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full : {"PhysicsAnimator::Def.swayFactor", "PhysicsAnimator.updatePostureTarget",
                              "Box2dJointLimiter::Def.threshold", "Box2dJointLimiter.jam",
-                             "PostureKeeper::Def.ripTorqueInfluence", "PostureKeeper.keepPosture"}) {
+                             "PostureKeeper::Def.ripTorqueInfluence", "PostureKeeper.keepPosture",
+                             "PhysicsConfigurator::Def.fallOff", "PhysicsConfigurator.overrideMaxForce",
+                             "PhysicsRemoteControl::Def.rootVelocityMixFactor"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
