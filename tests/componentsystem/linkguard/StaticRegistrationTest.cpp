@@ -240,7 +240,8 @@ TEST(StaticRegistration, PhysicalRigsRegisterTheirClassesAtStartUp)
                              "Box2dJointLimiter::Def.threshold", "Box2dJointLimiter.jam",
                              "PostureKeeper::Def.ripTorqueInfluence", "PostureKeeper.keepPosture",
                              "PhysicsConfigurator::Def.fallOff", "PhysicsConfigurator.overrideMaxForce",
-                             "PhysicsRemoteControl::Def.rootVelocityMixFactor"}) {
+                             "PhysicsRemoteControl::Def.rootVelocityMixFactor", "InverseKinemator::Def.stopAtBranch",
+                             "IkTarget::Def.ikNode", "IkTarget.record"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
