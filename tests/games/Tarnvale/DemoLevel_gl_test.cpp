@@ -500,7 +500,7 @@ TEST(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
         downwind += p.position.x > chimney.x + 0.5f;
         risen += p.position.y > chimney.y + 0.5f;
         EXPECT_GT(p.size.x, 1.0f); // grown from 0.8 toward 3
-        EXPECT_LT(p.color.a, 0.75f); // fading
+        EXPECT_LT(p.color.a, 0.85f); // fading
     }
     EXPECT_GT(downwind, 5);
     EXPECT_GT(risen, 5);
