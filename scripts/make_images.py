@@ -101,21 +101,19 @@ def link_point():
 
 
 def sign():
-    # 32 x 32 wooden board for nine-slice frames: dark rim and bolts in the
-    # 8-pixel border, light planks inside.
-    rim, bolt, plank, seam = (90, 55, 25, 255), (200, 200, 190, 255), (190, 140, 80, 255), (160, 110, 60, 255)
+    # 8 x 8 wooden board for nine-slice frames: a dark rim of 2 pixels with
+    # light bolts in the corners, planks inside.
+    rim, bolt, plank = (90, 55, 25, 255), (220, 210, 180, 255), (190, 140, 80, 255)
     out = []
-    for y in range(32):
+    for y in range(8):
         row = []
-        for x in range(32):
-            border = x < 8 or x >= 24 or y < 8 or y >= 24
-            corner = (x < 8 or x >= 24) and (y < 8 or y >= 24)
-            if corner and 2 <= x % 24 <= 5 and 2 <= y % 24 <= 5:
+        for x in range(8):
+            if x in (0, 7) and y in (0, 7):
                 row.append(bolt)
-            elif border:
+            elif x < 2 or x >= 6 or y < 2 or y >= 6:
                 row.append(rim)
             else:
-                row.append(seam if y % 6 == 0 else plank)
+                row.append(plank)
         out.append(row)
     return out
 
@@ -204,6 +202,27 @@ def clouds():
     return rows
 
 
+def smoke():
+    # 64 x 32, two frames of a soft grey-white puff (left: round, right: lumpy),
+    # alpha falling off toward the rim; particles tint and fade them.
+    import math
+    frames = [[(16, 16, 14)], [(12, 18, 9), (20, 14, 9), (17, 20, 7)]]
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(64):
+            cx = x % 32
+            a = 0.0
+            for bx, by, r in frames[x // 32]:
+                d = math.hypot(cx - bx, y - by)
+                a = max(a, 1.0 - d / r)
+            a = min(1.0, max(0.0, a)) ** 1.5
+            shade = int(round(225 + 30 * a))
+            row.append((shade, shade, shade, int(round(255 * a))))
+        rows.append(row)
+    return rows
+
+
 def crate():
     # 32 x 32: a wooden crate, planks with a dark frame and a diagonal brace.
     wood, dark = (190, 130, 70, 255), (110, 70, 35, 255)
@@ -253,9 +272,10 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "blades.png"), 128, 128, 4, blades())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "clouds.png"), 64, 32, 4, clouds())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "crate.png"), 32, 32, 4, crate())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "smoke.png"), 64, 32, 4, smoke())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "ball.png"), 32, 32, 4, ball())
     write_png(os.path.join(ROOT, "data", "global", "textures", "linkPoint.png"), 16, 16, 4, link_point())
-    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "sign.png"), 32, 32, 4, sign())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "sign.png"), 8, 8, 4, sign())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "grassBlade.png"), 16, 16, 4, grass_blade())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "soil.png"), 32, 32, 4, soil())
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))

@@ -5,7 +5,19 @@
 #include <algorithm>
 #include <vector>
 
+namespace KRN {
+class Component;
+}
+
 namespace KRN::ClampedBSpline {
+
+// Above this the plain recursion of the basis (doubling with each degree)
+// would stall a frame.
+inline constexpr u8 MaxDegree = 7;
+
+// True for a degree up to MaxDegree; otherwise says so about `who` (a
+// content message) and gives false.
+bool acceptDegree(u8 degree, Component* who);
 
 // Knot m of n control points and degree d on the clamped uniform knot
 // vector: d + 1 zeros, then steps of 1 up to n - d.

@@ -38,14 +38,8 @@ void NurbsPath::declareProperties(ComponentProperties<NurbsPath>& p)
 
 void NurbsPath::setDegree(u8 degree)
 {
-    if (degree > MaxDegree) {
-        const std::string text = "degree " + std::to_string(degree) + " refused, the highest is " +
-                                 std::to_string(MaxDegree);
-        if (owner())
-            the<GUIManager>()->notify(WarnLevel::Warning, text.c_str(), this);
-        return;
-    }
-    m_degree = degree;
+    if (ClampedBSpline::acceptDegree(degree, this))
+        m_degree = degree;
 }
 
 void NurbsPath::init(void* data, InitStage::Enum stage)

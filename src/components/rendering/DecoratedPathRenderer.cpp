@@ -39,6 +39,9 @@ void DecoratedPathRenderer::init(void* data, InitStage::Enum stage)
         m_checkedFloats = FloatsPerVertex;
         m_fallbackMaterial = "textured";
         setPrimitive(4);
+    } else if (stage == InitStage::DefApplied) {
+        // Decoration textures are cut-outs: drawn in the blended pass.
+        setTransparent(true);
     } else if (stage == InitStage::Created) {
         connectNodeEvent<DecoratedPathRenderer, &DecoratedPathRenderer::onEdited>(this, "pathChanged");
     }

@@ -29,7 +29,8 @@ public:
 
     static void declareProperties(ComponentProperties<DecoratedPathRenderer>& p);
 
-    // Allocated: triangles, no texture, dirty. Created: follows "pathChanged".
+    // Allocated: triangles, no texture, dirty. DefApplied: the blended pass.
+    // Created: follows "pathChanged".
     void init(void* data, InitStage::Enum stage) override;
 
     // The texture by name (the texture manager's default for a name it lacks).

@@ -7,9 +7,7 @@
 #include "core/NodeManager.h"
 #include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
-#include "ui/korred/GUIManager.h"
 
-#include <string>
 
 namespace KRN {
 
@@ -26,14 +24,8 @@ void NurbsRenderer::declareProperties(ComponentProperties<NurbsRenderer>& p)
 
 void NurbsRenderer::setDegree(u8 degree)
 {
-    if (degree > MaxDegree) {
-        const std::string text =
-            "degree " + std::to_string(degree) + " refused, the highest is " + std::to_string(MaxDegree);
-        if (owner())
-            Singleton<GUIManager>::instance()->notify(WarnLevel::Warning, text.c_str(), this);
-        return;
-    }
-    m_degree = degree;
+    if (ClampedBSpline::acceptDegree(degree, this))
+        m_degree = degree;
 }
 
 void NurbsRenderer::init(void* data, InitStage::Enum stage)

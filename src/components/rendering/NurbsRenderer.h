@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/geometry/ClampedBSpline.h"
 #include "components/rendering/RenderBase2D.h"
 #include "memory/ObjectPool.h"
 
@@ -17,9 +18,7 @@ namespace KRN {
 class NurbsRenderer : public RenderBase2D {
     KRN_COMPONENT(NurbsRenderer, RenderBase2D, UpdateStage::FrameDraw)
 public:
-    // Above this the recursion of the basis (doubling with each degree)
-    // would stall the frame.
-    static constexpr u8 MaxDegree = 7;
+    static constexpr u8 MaxDegree = ClampedBSpline::MaxDegree;
 
     struct Def : RenderBase2D::Def {
         u16 lod = 3;

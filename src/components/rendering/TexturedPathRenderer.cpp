@@ -29,17 +29,18 @@ void TexturedPathRenderer::init(void* data, InitStage::Enum stage)
         m_pieces.clear();
         m_lists.clear();
         m_path = PoolHandle();
+        m_following = false;
         setPrimitive(6);
     } else if (stage == InitStage::DefApplied) {
         keepTexturedMaterialOr("textured");
     } else if (stage == InitStage::Created) {
         // A node may run this stage again: bind and subscribe once.
-        const bool first = !m_path;
         Component* found = owner() ? owner()->getComponentByType(Path::_info.type, true) : nullptr;
         m_path = found ? found->handle : PoolHandle();
         onEdited(nullptr);
-        if (first)
+        if (!m_following)
             followPathEdits<TexturedPathRenderer, &TexturedPathRenderer::onEdited>(this);
+        m_following = true;
     }
 }
 

@@ -64,6 +64,7 @@ private:
     V2f m_offset{0.0f, 0.0f};
     bool m_relativeScale = false;
     bool m_dirty = true;
+    bool m_following = false; // subscribed to the node's edits
 };
 
 } // namespace KRN
