@@ -266,3 +266,15 @@ TEST(StaticRegistration, CpuParticlesRegisterTheirClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, TheGpuFluidRegistersItsClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"GpuFluidSimulation::Def.solverFboDim", "GpuFluidSimulation::Def.linkedTextures",
+          "GpuFluidSimulation.forceGridTextureSize", "GpuFluidDraw::Def.safeFrame", "GpuFluidDraw.linkedTextures"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
