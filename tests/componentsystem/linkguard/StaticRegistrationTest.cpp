@@ -267,13 +267,14 @@ TEST(StaticRegistration, CpuParticlesRegisterTheirClassesAtStartUp)
     }
 }
 
-TEST(StaticRegistration, TheGpuFluidRegistersItsClassesAtStartUp)
+TEST(StaticRegistration, TheGpuFluidAndTheWindStreamsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full :
          {"GpuFluidSimulation::Def.solverFboDim", "GpuFluidSimulation::Def.linkedTextures",
-          "GpuFluidSimulation.forceGridTextureSize", "GpuFluidDraw::Def.safeFrame", "GpuFluidDraw.linkedTextures"}) {
+          "GpuFluidSimulation.forceGridTextureSize", "GpuFluidDraw::Def.safeFrame", "GpuFluidDraw.linkedTextures",
+          "GpuWindStreamsConfigurator::Def.controlPointCount", "GpuWindStreamsConfigurator.fadeFactor"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
