@@ -198,3 +198,14 @@ TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, GpuParticlesRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"GpuParticleSystem::Def.shapeNode", "GpuParticleSystem::Def.instanceCount",
+                             "GpuParticleSystem::Def.velocityRange", "GpuParticleSystem.reset"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
