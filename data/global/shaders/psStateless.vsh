@@ -4,6 +4,14 @@
 // it is from the time since the effect started. Emission is k / rate after
 // the start; a negative duration loops every particle over its lifetime,
 // otherwise particles born after the duration never show.
+//
+// Every stateless material uses this program; what a material's shader does
+// not declare stays 0 here: no path points (the spawn area is the system's
+// size), no wind (the wind strength u_forceFactor + u_forceGridT is 0).
+// On a path, particle k starts on segment k mod m at k / (count - 1) along it,
+// and with u_spawnInArea between there and the path's centre; the noise
+// channels pick what the CPU's baking picks (angle and scale b, excentricity
+// g, colour the mean of r, g and b, area a).
 uniform mat4 u_mvpMtx;
 uniform vec4 u_blendcolor;
 uniform sampler2D u_texture;
@@ -27,6 +35,17 @@ uniform int u_centrifugal;
 uniform float u_colorVariation;
 uniform int u_fadeOut;
 uniform int u_reverse;
+uniform vec2 u_pathPoints[32];
+uniform int u_numPathPoints;
+uniform int u_closed;
+uniform int u_spawnInArea;
+uniform vec2 u_pathCenter;
+uniform sampler2D s_tex1;
+uniform vec2 u_forceGridTextureDim;
+uniform float u_forceGridCellsize;
+uniform vec2 u_forceGridOffset;
+uniform float u_forceFactor;
+uniform float u_forceGridT;
 attribute vec3 a_position;
 varying vec4 v_color;
 
@@ -52,18 +71,34 @@ void main()
         age = life - age;
     float t = age / life;
 
-    vec2 start = vec2(mix(u_spawnPosRange.x, u_spawnPosRange.y, n.g), mix(u_spawnPosRange.z, u_spawnPosRange.w, n.b));
-    vec2 velocity = vec2(mix(u_velocityRange.x, u_velocityRange.y, n.a), mix(u_velocityRange.z, u_velocityRange.w, n2.r));
-    vec2 pos = start + velocity * age + 0.5 * u_force / max(u_mass, 0.001) * age * age;
+    vec2 start = vec2(mix(u_spawnPosRange.x, u_spawnPosRange.y, n2.g), mix(u_spawnPosRange.z, u_spawnPosRange.w, n2.b));
+    if (u_numPathPoints >= 2) {
+        int n1 = u_numPathPoints;
+        float segments = float(u_closed != 0 ? n1 : n1 - 1);
+        int seg = int(mod(k, segments));
+        int next = seg + 1 >= n1 ? 0 : seg + 1;
+        float along = u_particlesInSystem < 2.0 ? k : k / (u_particlesInSystem - 1.0);
+        start = mix(u_pathPoints[seg], u_pathPoints[next], along);
+        if (u_spawnInArea != 0)
+            start = u_pathCenter + n.a * (start - u_pathCenter);
+    }
+    vec2 velocity = vec2(mix(u_velocityRange.x, u_velocityRange.y, n2.a), mix(u_velocityRange.z, u_velocityRange.w, n2.r));
+    vec2 accel = u_force / max(u_mass, 0.001);
+    float wind = u_forceFactor + u_forceGridT;
+    if (wind != 0.0 && u_forceGridCellsize > 0.0) {
+        vec2 cell = (start + u_forceGridOffset) / u_forceGridCellsize;
+        accel += wind * texture2DLod(s_tex1, cell / max(u_forceGridTextureDim, vec2(1.0)), 0.0).xy;
+    }
+    vec2 pos = start + velocity * age + 0.5 * accel * age * age;
 
-    float angle = mix(u_angularRangeRad.x, u_angularRangeRad.y, n2.g) +
+    float angle = mix(u_angularRangeRad.x, u_angularRangeRad.y, n.b) +
                   mix(u_angularVelocityRangeRad.x, u_angularVelocityRangeRad.y, n2.b) * age;
     if (u_centrifugal != 0)
         angle += atan(start.x, start.y);
-    float scale = mix(u_scaleRange.x, u_scaleRange.y, n2.g);
+    float scale = mix(u_scaleRange.x, u_scaleRange.y, n.b);
     if (u_targetScaleRange != vec2(0.0))
         scale = mix(scale, mix(u_targetScaleRange.x, u_targetScaleRange.y, n2.a), t);
-    float ex = mix(u_excentricityRange.x, u_excentricityRange.y, n.r);
+    float ex = mix(u_excentricityRange.x, u_excentricityRange.y, n.g);
     vec2 p = vec2(a_position.x + ex, a_position.y);
     float c = cos(angle), s = sin(angle);
     vec2 local = scale * vec2(c * p.x + s * p.y, -s * p.x + c * p.y) + pos;

@@ -213,10 +213,10 @@ TEST_F(GpuParticlesGL, EachInstanceIsDrawnAndZeroInstancesDrawOnce)
     KRN::Test::XmlElement materialXml(R"(<material shader="instancePixel"/>)");
     std::unique_ptr<Material::Def> materialDef(materials->createDefFromXml(materialXml.get()));
     // An allowed material name the global resources do not use.
-    ASSERT_NE(materials->load(FixedSymbolize("psStatelessPathOverlay"), materialDef.get()), nullptr);
+    ASSERT_NE(materials->load(FixedSymbolize("psWindStreamsSimulationMaterial"), materialDef.get()), nullptr);
 
     GpuParticleSystem* system = loadSystem(R"(<node name="n" layer="main"><GpuParticleSystem )"
-                                           R"(material="psStatelessPathOverlay" instanceCount="64" size="64 4"/></node>)");
+                                           R"(material="psWindStreamsSimulationMaterial" instanceCount="64" size="64 4"/></node>)");
     ASSERT_NE(system, nullptr);
     frame();
     int lit = 0;
@@ -241,7 +241,9 @@ TEST_F(GpuParticlesGL, EachInstanceIsDrawnAndZeroInstancesDrawOnce)
     EXPECT_EQ(at(1, 32)[0], 0);
 
     NodeManager::destroy(system->owner(), false);
-    materials->unload(FixedSymbolize("psStatelessPathOverlay"));
+    materials->unload(FixedSymbolize("psWindStreamsSimulationMaterial"));
+    shaders->unload(FixedSymbolize("instancePixel"));
+    EXPECT_TRUE(KRN::Test::loadGlobalResources()) << "what the global resources hold under that name is back";
 }
 
 TEST_F(GpuParticlesGL, TheStatelessShaderShowsParticlesOfTheBlendColour)

@@ -204,7 +204,9 @@ TEST(StaticRegistration, GpuParticlesRegisterTheirClassesAtStartUp)
     Initializer::Initialize();
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full : {"GpuParticleSystem::Def.shapeNode", "GpuParticleSystem::Def.instanceCount",
-                             "GpuParticleSystem::Def.velocityRange", "GpuParticleSystem.reset"}) {
+                             "GpuParticleSystem::Def.velocityRange", "GpuParticleSystem.reset",
+                             "GpuParticleSystemExt::Def.forceGridT", "GpuParticleSystemFG::Def.forceFactor",
+                             "GpuParticleSystemFG.forceGridTextureSize"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
