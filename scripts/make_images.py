@@ -207,3 +207,7 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "crate.png"), 32, 32, 4, crate())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "ball.png"), 32, 32, 4, ball())
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))
+    # A 4 x 2 noise for the baking tests: every texel (128, 64, 32, 0) but
+    # the last, (0, 0, 0, 255).
+    write_png(os.path.join(ROOT, "tests", "components", "particlesystems", "fixtures", "noise4x2.png"), 4, 2, 4,
+              [[(128, 64, 32, 0)] * 4, [(128, 64, 32, 0)] * 3 + [(0, 0, 0, 255)]])

@@ -206,7 +206,22 @@ TEST(StaticRegistration, GpuParticlesRegisterTheirClassesAtStartUp)
     for (const char* full : {"GpuParticleSystem::Def.shapeNode", "GpuParticleSystem::Def.instanceCount",
                              "GpuParticleSystem::Def.velocityRange", "GpuParticleSystem.reset",
                              "GpuParticleSystemExt::Def.forceGridT", "GpuParticleSystemFG::Def.forceFactor",
-                             "GpuParticleSystemFG.forceGridTextureSize"}) {
+                             "GpuParticleSystemFG.forceGridTextureSize", "GpuParticleSystemOnPath::Def.spawnInArea",
+                             "GpuParticleSystemOnPath::Def.staticParticles", "GpuLightningPath::Def.target",
+                             "GpuLightningPath::Def.subdivisions", "GpuLightningPath.reset"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, PostProcessingParameterComponentsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Exposure::Def.exposure", "HueShiftLigthness::Def.ligthness", "Noise::Def.noiseFactor",
+                             "TonemapFilmic::Def.toeDenimonator", "TonemapFilmic.applyFactor",
+                             "ColorTemperature::Def.kelvin", "ColorTemperature.color",
+                             "ConfigurePostprocessing::Def.postProcessingPath"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
