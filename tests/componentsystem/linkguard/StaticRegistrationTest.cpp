@@ -124,6 +124,24 @@ TEST(StaticRegistration, SoupPathFanAndCameraTrackerRegisterTheirClassesAtStartU
     }
 }
 
+// Link points, flat, debug, mesh renderers and RenderInCamera add no
+// property of their own; their bases' properties stand for them.
+TEST(StaticRegistration, FramesDecorationsCurvesAndClonesRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Bezel::Def.textureMargin", "Bezel::Def.padding", "Bezel::Def.autosize", "Bezel.setDirty",
+          "TexturedPathRenderer::Def.scale", "TexturedPathRenderer::Def.offset", "TexturedPathRenderer::Def.relativeScale",
+          "DecoratedPathRenderer::Def.segmentsize", "DecoratedPathRenderer::Def.density",
+          "DecoratedPathRenderer::Def.textureOffset", "DecoratedPathRenderer::Def.texture", "NurbsRenderer::Def.lod",
+          "NurbsRenderer::Def.degree", "NurbsRenderer::Def.drawFilledRect", "NurbsRenderer::Def.fillCentered",
+          "NurbsRenderer::Def.fillDistance", "RenderClone::Def.original"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, JointsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();
@@ -182,6 +200,21 @@ TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
           "Displace::Def.random", "Follow::Def.startEventName", "Follow::Def.inertia", "GetPosition.positionX",
           "Snap::Def.stretchX", "Snap::Def.alignment", "Snap.snap", "NurbsPath::Def.degree", "PiePath::Def.activeWedges",
           "Shaper::Def.detail", "LSystem::Def.axiom", "LSystem.apply"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, CollisionReactionsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"CollisionEvent::Def.squashAngle", "CollisionEvent.event",
+                             "CollisionEventSpecific::Def.directionTolerance", "CollisionEventSpecific.direction",
+                             "OnCollision::Def.nodes", "OnCollision.lastImpactStrength",
+                             "BreakOnCollision::Def.keepActive", "BreakOnCollision.copyComponents",
+                             "SoftCollision::Def.semipermeableThreshold", "SoftCollision.numHardCollisions",
+                             "MousePicker::Def.frequency", "MousePicker.maxForce"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

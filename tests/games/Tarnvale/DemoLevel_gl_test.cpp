@@ -13,7 +13,14 @@
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/UniqueObject.h"
 #include "components/logic/UniqueObjectContainer.h"
+#include "components/rendering/Bezel.h"
 #include "components/rendering/BitmapFontLabel.h"
+#include "components/rendering/DecoratedPathRenderer.h"
+#include "components/rendering/LinkPointRenderer.h"
+#include "components/rendering/MeshRenderer.h"
+#include "components/rendering/NurbsRenderer.h"
+#include "components/rendering/PrimitiveRenderer.h"
+#include "components/rendering/TexturedPathRenderer.h"
 #include "components/rendering/CameraTracker.h"
 #include "components/rendering/FilledPathRenderer.h"
 #include "components/rendering/RenderBase2D.h"
@@ -51,6 +58,8 @@
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderChain.h"
+#include "graphics/RenderMask.h"
+#include "graphics/Renderer.h"
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
 #include "platform/OpenGL/Framebuffer.h"
@@ -276,7 +285,8 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_NEAR(channel(32, 17, 2), 61, 3);
 
     // Loaded without a message; every body has its shape.
-    EXPECT_TRUE(Singleton<GUIManager>::instance()->notifications().empty());
+    for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->notifications())
+        ADD_FAILURE() << "notified: " << n.text;
     std::vector<Component*> bodies;
     ComponentManager::getComponents(bodies, Box2dBody::_info.type);
     std::vector<Box2dBody*> moving;
@@ -291,7 +301,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston"))
             moving.push_back(body);
     }
-    ASSERT_EQ(moving.size(), 11u); // with the platform, the lift and the pond's pebble
+    ASSERT_EQ(moving.size(), 12u); // with the platform, the lift, the pond's pebble and the vase
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
     auto fixtures = [](const char* name) {
         return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
@@ -303,18 +313,40 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_EQ(fixtures("crate1")[0]->GetType(), b2Shape::e_polygon);
 
     // They fall, land on the ground and the ramp, and sleep within 20 s.
+    // The vase shatters on the soft ledge: its pieces take its place.
     auto asleep = [&] {
-        return std::all_of(moving.begin(), moving.end(), [](const Box2dBody* b) { return !b->awake(); });
+        return std::all_of(moving.begin(), moving.end(),
+                           [](const Box2dBody* b) { return !b->awake() || !b->owner()->active(); });
     };
     int tick = 0;
     for (; tick < 20 * 180 && !asleep(); ++tick) {
+        // The tick clock, which collision events stamp their impacts with.
+        the<Korrin>()->setTickTime(1.0 + tick * Korrin::TICK_DURATION);
         Box2dManager::update(float(Korrin::TICK_DURATION));
         ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
         if (tick % 3 == 2)
             ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     }
     EXPECT_TRUE(asleep()) << "still moving after " << tick << " ticks";
+    for (const Box2dBody* b : moving)
+        if (b->awake() && b->owner()->active())
+            ADD_FAILURE() << b->owner()->name().c_str() << " moves at " << b->position().x << ", " << b->position().y;
     EXPECT_GT(tick, 180); // they did fall first
+    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    const Node* vase = NodeManager::getNode(Symbolize("vase"));
+    ASSERT_NE(vase, nullptr);
+    EXPECT_FALSE(vase->active()) << "broken on landing";
+    moving.erase(std::find(moving.begin(), moving.end(), vase->getComponent<Box2dBody>()));
+    for (const char* name : {"vase_part_1", "vase_part_2", "vase_part_3"}) {
+        const Node* piece = NodeManager::getNode(Symbolize(name));
+        ASSERT_NE(piece, nullptr) << name;
+        moving.push_back(piece->getComponent<Box2dBody>());
+    }
+    for (int i = 0; i < 20 * 180 && !asleep(); ++i) {
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+    }
+    EXPECT_TRUE(asleep()) << "the pieces still move";
     ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     for (const Box2dBody* body : moving) {
         const Node* node = body->owner();
@@ -419,6 +451,67 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     EXPECT_GT(wheel->angularVelocity(), 1.0f);
     EXPECT_NEAR(idler->angularVelocity(), -wheel->angularVelocity(), 0.05f);
 
+    gameStates->shutdown();
+    stopEngine(manager);
+}
+
+// The sign behind the title, the grass, the mound, the vine through its link
+// points, the banner and the beacon held at the view's edge.
+TEST(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+
+    auto* sign = node("titleSign")->getComponent<Bezel>();
+    ASSERT_NE(sign, nullptr);
+    EXPECT_TRUE(sign->hasTexture());
+    auto* grass = node("grass")->getComponent<DecoratedPathRenderer>();
+    ASSERT_NE(grass, nullptr);
+    EXPECT_EQ(grass->texture(), Symbolize("grassBlade"));
+    auto* mound = node("mound")->getComponent<TexturedPathRenderer>();
+    ASSERT_NE(mound, nullptr);
+    EXPECT_GT(mound->pieceCount(), 0u);
+    EXPECT_TRUE(mound->visible());
+    EXPECT_EQ(mound->material(), Symbolize("texturedRepeat"));
+    auto* vine = node("vine")->getComponent<NurbsRenderer>();
+    ASSERT_NE(vine, nullptr);
+    EXPECT_EQ(vine->linkCount(), 5u);
+    // The markers wait for the editor.
+    EXPECT_FALSE(node("vine.vine2")->getComponent<LinkPointRenderer>()->active());
+    ASSERT_NE(node("banner")->getComponent<TriangleMeshRenderer>()->mesh(), nullptr);
+
+    Node* beacon = node("beacon");
+    ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+    EXPECT_LE(beacon->position().x, 31.0f); // at the view's east edge
+    EXPECT_EQ(beacon->position().y, 4.0f);
+    NodeManager::update();
+    ComponentManager::updateComponents(UpdateStage::FrameDraw);
+    Camera2D* camera = manager->getCamera("camera1");
+    bool beaconDrawn = false, vineDrawn = false, bannerDrawn = false;
+    for (const auto& [key, bucket] : camera->renderer()->buckets())
+        for (const FaceInfo& face : bucket) {
+            beaconDrawn |= face.owner == nullptr && face.transform[2].x < 31.0f && face.transform[2].x > 25.0f &&
+                           face.transform[2].y == 4.0f;
+            vineDrawn |= RenderMask::getMaskValue(face.mask, RenderMask::Primitive) == 5 &&
+                         face.blendColor == Color4f(0.25f, 0.55f, 0.2f, 1.0f);
+            bannerDrawn |= face.blendColor == Color4f(1.0f, 0.75f, 0.35f, 1.0f);
+        }
+    EXPECT_TRUE(beaconDrawn);
+    EXPECT_TRUE(vineDrawn);
+    EXPECT_TRUE(bannerDrawn);
+    EXPECT_GT(grass->vertexCount(), 200u); // built at its first draw
+    ComponentManager::updateComponents(UpdateStage::FrameDrawLate);
+    EXPECT_EQ(beacon->position(), V2f(90.0f, 4.0f));
+    manager->draw();
+    glFinish();
+
+    for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->notifications())
+        ADD_FAILURE() << "notified: " << n.text;
     gameStates->shutdown();
     stopEngine(manager);
 }
