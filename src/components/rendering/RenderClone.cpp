@@ -41,11 +41,30 @@ void RenderClone::init(void* data, InitStage::Enum stage)
         m_renderInfo.mask = from.mask;
         m_renderInfo.textureName = from.textureName;
         m_renderInfo.materialId = from.materialId;
-        m_renderInfo.owner = from.owner;
+        m_renderInfo.owner = from.owner ? this : nullptr;
         // The layer key is the clone's own node's.
         if (owner())
             owner()->setDirty();
     }
+}
+
+void RenderClone::deInit()
+{
+    m_sourceNode = PoolHandle();
+    m_source = PoolHandle();
+    RenderBase2D::deInit();
+}
+
+void RenderClone::onPreRender()
+{
+    if (RenderBase2D* s = source(); s && s->renderInfo().owner == s)
+        s->onPreRender();
+}
+
+void RenderClone::onPostRender()
+{
+    if (RenderBase2D* s = source(); s && s->renderInfo().owner == s)
+        s->onPostRender();
 }
 
 RenderBase2D* RenderClone::source() const
@@ -56,8 +75,6 @@ RenderBase2D* RenderClone::source() const
 
 void RenderClone::update(UpdateStage::Enum)
 {
-    // A source that is gone may have been the callback renderer: nothing is
-    // drawn that could call it.
     if (!source())
         return;
     Singleton<RenderManager>::instance()->registerFace(isInCameraMask(), m_renderInfo);

@@ -10,7 +10,9 @@ namespace KRN {
 // render info once (index range, transform, colour, instances, mask,
 // callback renderer); each frame after drawing it registers a face without
 // vertices, which the next frame draws. The source is held by handle: once
-// it is gone the clone draws nothing.
+// it is gone the clone draws nothing. A face stays with the cameras from one
+// frame to the next, so it names the clone, never the source, as its
+// callback renderer; the clone passes the calls on while the source lives.
 class RenderClone : public RenderBase2D {
     KRN_COMPONENT(RenderClone, RenderBase2D, UpdateStage::PostDraw)
 public:
@@ -22,6 +24,11 @@ public:
 
     // SceneLoaded: finds the node "original" names and its first renderer.
     void init(void* data, InitStage::Enum stage) override;
+    // Forgets the source.
+    void deInit() override;
+    // Passed on to a living source that has its own callbacks.
+    void onPreRender() override;
+    void onPostRender() override;
 
     Symbol original() const { return m_original; }
     // The source renderer while it lives on its node, else null.

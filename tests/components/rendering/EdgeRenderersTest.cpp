@@ -367,6 +367,34 @@ TEST_F(EdgeRendering, ACloneDrawsItsSourceWhereItIsTheNextFrame)
     EXPECT_TRUE(drawnFaces(camera).empty());
 }
 
+TEST_F(EdgeRendering, ACloneNamesItselfAsCallbackRendererAndForgetsAGoneSource)
+{
+    // A gradient is its own callback renderer.
+    Node* source = load(R"(<node name="sky"><GradientRenderer size="8 8"/></node>)");
+    auto* gradient = source->getComponent<GradientRenderer>();
+    ASSERT_EQ(gradient->renderInfo().owner, gradient);
+    auto* clone = loadRenderer<RenderClone>(R"(<node name="copy" position="4 0"><RenderClone original="sky"/></node>)");
+    ComponentManager::updateComponents(UpdateStage::PostDraw);
+    std::vector<DrawnFace> faces = drawnFaces(camera);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].face.owner, clone);
+
+    // The source goes while the clone's face waits for the next draw: the
+    // face still names the clone, which calls nothing any more.
+    NodeManager::destroy(source, false);
+    EXPECT_EQ(clone->source(), nullptr);
+    faces[0].face.owner->onPreRender();
+    faces[0].face.owner->onPostRender();
+    endFrame();
+    ComponentManager::updateComponents(UpdateStage::PostDraw);
+    EXPECT_TRUE(drawnFaces(camera).empty());
+
+    // A source without callbacks gives a face without callback renderer.
+    load(R"(<node name="plainSrc"><RectRenderer size="2 2"/></node>)");
+    auto* plain = loadRenderer<RenderClone>(R"(<node name="copy2"><RenderClone original="plainSrc"/></node>)");
+    EXPECT_EQ(plain->renderInfo().owner, nullptr);
+}
+
 TEST_F(EdgeRendering, ACloneOfNothingDoesNothing)
 {
     // No such node; its own node (a path to one of its properties); a node
