@@ -23,7 +23,10 @@
 #include "components/rendering/NurbsRenderer.h"
 #include "components/rendering/PrimitiveRenderer.h"
 #include "components/rendering/TexturedPathRenderer.h"
+#include "components/particlesystems/ForceGridParticles.h"
+#include "components/particlesystems/GpuLightningPath.h"
 #include "components/rendering/CameraTracker.h"
+#include "graphics/Material.h"
 #include "components/rendering/FilledPathRenderer.h"
 #include "components/rendering/RenderBase2D.h"
 #include "components/rendering/TriangleSoupRenderer.h"
@@ -285,6 +288,19 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_NEAR(channel(32, 17, 0), 77, 3);
     EXPECT_NEAR(channel(32, 17, 1), 133, 3);
     EXPECT_NEAR(channel(32, 17, 2), 61, 3);
+
+    // The GPU effects: flowers baked into the ground's soup (their node off),
+    // pollen blown by the level's wind grid, lightning that found its rod.
+    EXPECT_FALSE(NodeManager::getNode(Symbolize("flowers"))->active());
+    auto* pollen = NodeManager::getNode(Symbolize("pollen"))->getComponent<GpuParticleSystemFG>();
+    ASSERT_NE(pollen, nullptr);
+    EXPECT_TRUE(pollen->ready());
+    ASSERT_NE(pollen->materialInUse(), nullptr);
+    EXPECT_STREQ(pollen->materialInUse()->name().c_str(), "psStatelessFG");
+    EXPECT_GT(pollen->forceGridTextureSize().x, 0.0f);
+    auto* bolt = NodeManager::getNode(Symbolize("stormCloud"))->getComponent<GpuLightningPath>();
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->targetNode(), NodeManager::getNode(Symbolize("lightningRod")));
 
     // Loaded without a message; every body has its shape.
     for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->notifications())
@@ -591,7 +607,7 @@ TEST(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 
     // 60 x 34 in cells of 2, filled from forcegrids/demo.bfg: the updraft
     // over the centre.
-    auto* wind = node("windField")->getComponent<ForceGrid>();
+    auto* wind = node("forceGrid")->getComponent<ForceGrid>();
     ASSERT_NE(wind, nullptr);
     EXPECT_EQ(wind->gridSize(), V2u(30, 17));
     const V2f updraft = wind->getForceAt(V2f(0.0f, -1.0f), ForceType::staticForce);
