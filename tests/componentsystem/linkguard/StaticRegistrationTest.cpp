@@ -260,6 +260,21 @@ TEST(StaticRegistration, PostProcessingParameterComponentsRegisterTheirClassesAt
     }
 }
 
+TEST(StaticRegistration, PhysicalRigsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"PhysicsAnimator::Def.swayFactor", "PhysicsAnimator.updatePostureTarget",
+                             "Box2dJointLimiter::Def.threshold", "Box2dJointLimiter.jam",
+                             "PostureKeeper::Def.ripTorqueInfluence", "PostureKeeper.keepPosture",
+                             "PhysicsConfigurator::Def.fallOff", "PhysicsConfigurator.overrideMaxForce",
+                             "PhysicsRemoteControl::Def.rootVelocityMixFactor", "InverseKinemator::Def.stopAtBranch",
+                             "IkTarget::Def.ikNode", "IkTarget.record"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, CpuParticlesRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();
