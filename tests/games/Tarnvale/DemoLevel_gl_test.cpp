@@ -27,6 +27,8 @@
 #include "components/particlesystems/GpuLightningPath.h"
 #include "components/rendering/CameraTracker.h"
 #include "graphics/Material.h"
+#include "graphics/MaterialManager.h"
+#include "graphics/Shader.h"
 #include "components/rendering/FilledPathRenderer.h"
 #include "components/rendering/RenderBase2D.h"
 #include "components/rendering/TriangleSoupRenderer.h"
@@ -303,6 +305,13 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     auto* bolt = NodeManager::getNode(Symbolize("stormCloud"))->getComponent<GpuLightningPath>();
     ASSERT_NE(bolt, nullptr);
     EXPECT_EQ(bolt->targetNode(), NodeManager::getNode(Symbolize("lightningRod")));
+    // The grade waits in the post-processing material for post-processing to be switched on.
+    const Material* grade = Singleton<MaterialManager>::instance()->getIfLoaded(FixedSymbolize("pp_colorandlight"));
+    ASSERT_NE(grade, nullptr);
+    const V3f tint = *grade->parameter(FixedSymbolize("shiftColor"))->valueAs<V3f>();
+    EXPECT_NEAR(tint.r, 1.0f, 1e-6f);
+    EXPECT_NEAR(tint.g, 0.8952f, 1e-6f);
+    EXPECT_NEAR(tint.b, 0.8666f, 1e-6f);
 
     // Loaded without a message; every body has its shape.
     for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->notifications())
