@@ -26,6 +26,7 @@
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
+#include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/GwenManager.h"
@@ -84,8 +85,18 @@ struct ResourceKind {
                        const LevelState*, FixedSymbol name, FixedSymbol scope)>
         request;
     std::function<void()> process;
-    std::function<void(TiXmlElement*, FixedSymbol)> save;
+    // False when something of the scope could not be written.
+    std::function<bool(TiXmlElement*, FixedSymbol)> save;
 };
+
+// What a level's force files are named after: the level state's name (kind,
+// point, level); a state the machine did not name goes by its level name.
+const char* forceGridLevelName(const LevelState* state)
+{
+    if (!state)
+        return nullptr;
+    return state->name().empty() ? state->levelName().c_str() : state->name().c_str();
+}
 
 template <typename Manager, typename Def>
 void requestDef(Manager* manager, Def* def, FixedSymbol name, FixedSymbol scope)
@@ -108,14 +119,20 @@ const std::vector<ResourceKind>& resourceKinds()
              requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
          },
          [] { the<ShaderManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) { the<ShaderManager>()->saveToXml(root, scope); }},
+         [](TiXmlElement* root, FixedSymbol scope) {
+             the<ShaderManager>()->saveToXml(root, scope);
+             return true;
+         }},
         {"material", "",
          [](const TiXmlElement* e, const char*, const char*, const LevelState*, FixedSymbol name, FixedSymbol scope) {
              MaterialManager* m = the<MaterialManager>();
              requestDef(m, m->createDefFromXml(e), name, scope);
          },
          [] { the<MaterialManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) { the<MaterialManager>()->saveToXml(root, scope); }},
+         [](TiXmlElement* root, FixedSymbol scope) {
+             the<MaterialManager>()->saveToXml(root, scope);
+             return true;
+         }},
         {"texture", "textures/",
          [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
             FixedSymbol scope) {
@@ -123,7 +140,10 @@ const std::vector<ResourceKind>& resourceKinds()
              requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
          },
          [] { the<TextureManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) { the<TextureManager>()->saveToXml(root, scope); }},
+         [](TiXmlElement* root, FixedSymbol scope) {
+             the<TextureManager>()->saveToXml(root, scope);
+             return true;
+         }},
         {"atlas", "atlases/",
          [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
             FixedSymbol scope) {
@@ -131,7 +151,10 @@ const std::vector<ResourceKind>& resourceKinds()
              requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
          },
          [] { the<TextureAtlasManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) { the<TextureAtlasManager>()->saveToXml(root, scope); }},
+         [](TiXmlElement* root, FixedSymbol scope) {
+             the<TextureAtlasManager>()->saveToXml(root, scope);
+             return true;
+         }},
         {"animation", "animations/",
          [](const TiXmlElement* e, const char*, const char*, const LevelState*, FixedSymbol name, FixedSymbol scope) {
              AnimationManager* m = the<AnimationManager>();
@@ -139,7 +162,10 @@ const std::vector<ResourceKind>& resourceKinds()
              requestDef(m, m->createDefFromXml(e), name, scope);
          },
          [] { the<AnimationManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) { the<AnimationManager>()->saveToXml(root, scope); }},
+         [](TiXmlElement* root, FixedSymbol scope) {
+             the<AnimationManager>()->saveToXml(root, scope);
+             return true;
+         }},
         {"font", "fonts/",
          [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
             FixedSymbol scope) {
@@ -147,7 +173,10 @@ const std::vector<ResourceKind>& resourceKinds()
              requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
          },
          [] { the<FontManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) { the<FontManager>()->saveToXml(root, scope); }},
+         [](TiXmlElement* root, FixedSymbol scope) {
+             the<FontManager>()->saveToXml(root, scope);
+             return true;
+         }},
         {"sound", "sounds/",
          [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
             FixedSymbol scope) {
@@ -155,15 +184,32 @@ const std::vector<ResourceKind>& resourceKinds()
              requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
          },
          [] { the<SoundManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) { the<SoundManager>()->saveToXml(root, scope); }},
-        {"forcegrid", "", nullptr, nullptr, nullptr},
+         [](TiXmlElement* root, FixedSymbol scope) {
+             the<SoundManager>()->saveToXml(root, scope);
+             return true;
+         }},
+        {"forcegrid", "",
+         [](const TiXmlElement* e, const char*, const char*, const LevelState* state, FixedSymbol name,
+            FixedSymbol scope) {
+             ForceGridResourceManager* m = the<ForceGridResourceManager>();
+             const FixedSymbol suffix = state ? state->forceGridSuffix() : FixedSymbol();
+             requestDef(m, m->createDefFromXml(e, suffix, forceGridLevelName(state)), name, scope);
+         },
+         [] { the<ForceGridResourceManager>()->processRequests(); },
+         [](TiXmlElement* root, FixedSymbol scope) {
+             const LevelState* state = the<SceneManager>()->currentLevelState();
+             return the<ForceGridResourceManager>()->saveToXml(root, scope, forceGridLevelName(state));
+         }},
         {"language", "",
          [](const TiXmlElement* e, const char*, const char*, const LevelState*, FixedSymbol name, FixedSymbol scope) {
              LanguageManager* m = the<LanguageManager>();
              requestDef(m, m->createDefFromXml(e), name, scope);
          },
          [] { the<LanguageManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) { the<LanguageManager>()->saveToXml(root, scope); }},
+         [](TiXmlElement* root, FixedSymbol scope) {
+             the<LanguageManager>()->saveToXml(root, scope);
+             return true;
+         }},
     };
     return kinds;
 }
@@ -512,6 +558,7 @@ bool SceneManager::saveScene(const LevelState* state)
         save(Sync, dataFolder, state->levelName().c_str(), levelScope());
     saveKind(Templates);
     saveKind(Configuration);
+    the<ForceGridResourceManager>()->startSaving();
     saveKind(Resources);
     return written;
 }
@@ -535,6 +582,9 @@ bool SceneManager::saveToXml(int kind, const char* folder, const char* name, Fix
     TiXmlDocument document(path.c_str());
     TiXmlElement* root = new TiXmlElement("root");
     document.LinkEndChild(root);
+    // A part that could not be written (a force file) fails the save; the
+    // file itself is still written.
+    bool complete = true;
     switch (kind) {
     case Objects:
         NodeManager::saveToXml(root, scope, false);
@@ -556,20 +606,20 @@ bool SceneManager::saveToXml(int kind, const char* folder, const char* name, Fix
                                             "atlas",   "animation", "forcegrid", "language"};
         for (const char* k : order)
             if (const ResourceKind* r = findKind(k); r && r->save)
-                r->save(root, scope);
+                complete = r->save(root, scope) && complete;
         break;
     }
     default:
         break;
     }
     if (!existed && !root->FirstChild())
-        return true;
+        return complete;
     // A new level or environment file may need its folder.
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos)
         File::createDir(path.substr(0, slash).c_str());
     if (XmlUtils::saveDocument(document))
-        return true;
+        return complete;
     KRN_LOG("Cannot write scene file '%s'", path.c_str());
     return false;
 }

@@ -40,8 +40,11 @@ protected:
 bool liveStateDiffers(const PropertyBase* property)
 {
     // The body type is applied after the awake flag, and turning a new
-    // (static) body dynamic wakes it.
-    return std::string(property->fullName().c_str()) == "Box2dBody::Def.awake";
+    // (static) body dynamic wakes it. The force grid's default category
+    // "environment" is a name of the game's collision categories, which this
+    // engine-only program does not register: it reads back as no category.
+    const std::string name = property ? property->fullName().c_str() : "";
+    return name == "Box2dBody::Def.awake" || name == "ForceGrid::Def.filterCategory";
 }
 
 TEST_F(EveryClassTest, ClassNamesAreUniqueAndNameTheirOwnRecord)

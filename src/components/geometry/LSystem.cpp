@@ -1,10 +1,10 @@
 #include "components/geometry/LSystem.h"
 
 #include "components/geometry/Path.h"
-#include "core/EventManager.h"
 #include "core/Node.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace KRN {
@@ -123,10 +123,7 @@ void LSystem::apply()
             break;
         }
     }
-    path->points.clear();
-    path->resize();
-    path->addControlPoints(out);
-    the<EventManager>()->emitNodeEvent(owner(), "pathChanged", this);
+    path->replacePoints(std::move(out), this);
 }
 
 } // namespace KRN

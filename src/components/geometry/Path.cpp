@@ -163,6 +163,15 @@ void Path::addControlPoints(std::vector<V2f> more)
     resize();
 }
 
+void Path::replacePoints(std::vector<V2f> more, Component* generator)
+{
+    points.clear();
+    resize();
+    addControlPoints(std::move(more));
+    if (Node* node = owner())
+        the<EventManager>()->emitNodeEvent(node, "pathChanged", generator);
+}
+
 void Path::reverse() { std::reverse(points.begin(), points.end()); }
 
 bool Path::bounds(const std::vector<V2f>& points, V2f* lo, V2f* hi)

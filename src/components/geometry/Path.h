@@ -65,6 +65,10 @@ public:
     // Bounds are not refreshed.
     void translate(V2f d);
     void addControlPoints(std::vector<V2f> points);
+    // A generator's output: the points replaced by these, the bounds
+    // refreshed, and "pathChanged" sent on the path's node with the
+    // generator as payload.
+    void replacePoints(std::vector<V2f> points, Component* generator);
     void reverse();
     // The node moves onto the centre of the points and the points the other
     // way, so the path stays where it is in the world.

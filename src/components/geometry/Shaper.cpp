@@ -1,11 +1,11 @@
 #include "components/geometry/Shaper.h"
 
 #include "components/geometry/Path.h"
-#include "core/EventManager.h"
 #include "core/Node.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace KRN {
@@ -67,10 +67,7 @@ void Shaper::apply()
         shape = {V2f(-w / 2, -w / 2), V2f(w / 2, -w / 2), V2f(w / 2, w / 2), V2f(-w / 2, w / 2)};
         break;
     }
-    path->points.clear();
-    path->resize();
-    path->addControlPoints(shape);
-    the<EventManager>()->emitNodeEvent(owner(), "pathChanged", this);
+    path->replacePoints(std::move(shape), this);
 }
 
 } // namespace KRN

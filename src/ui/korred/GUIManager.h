@@ -3,6 +3,7 @@
 #include "core/Singleton.h"
 #include "math/Types.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ public:
     // the switch when the editor's modes are built.
     void setEditorMode(Mode::Tag mode);
 
+    // The current editor's mouse position in world units, which the editors
+    // keep up to date; none while no editor keeps one.
+    std::optional<V2f> editorMouseWorldPosition() const { return m_editorMouse; }
+    void setEditorMouseWorldPosition(std::optional<V2f> position) { m_editorMouse = position; }
+
     // A new level: resets the editor toolkit and the current editor. There
     // is neither before the editor itself; nothing to reset until then.
     void reset() {}
@@ -79,6 +85,7 @@ private:
     Mode::Tag m_mode = Mode::None;
     V2f m_storedCameraPosition{0.0f, 0.0f};
     float m_storedCameraZoom = 1.0f;
+    std::optional<V2f> m_editorMouse;
     std::vector<Notification> m_notifications;
 };
 

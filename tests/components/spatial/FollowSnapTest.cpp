@@ -238,6 +238,11 @@ TEST_F(FollowSnapTest, SnapStretchesSizesToTheReferenceAndSparesZeroAxes)
         <Snap stretchX="max" stretchY="relative" padding="10 20" /></node>)");
     expectNear(node->getComponent<Path>()->size(), V2f(1910.0f, 940.0f));
 
+    // A size without height has no aspect: the relative axis stays.
+    Node* line = load(R"(<node name="l" layer="UI"><Path points="0 0, 2 0" closed="false" />
+        <Snap stretchX="max" stretchY="relative" /></node>)");
+    EXPECT_EQ(line->getComponent<Path>()->size(), V2f(1920.0f, 0.0f));
+
     Node* flat = load(R"(<node name="z" layer="UI" scale="0 1"><Snap stretch="max" /></node>)");
     EXPECT_EQ(flat->scale(), V2f(0.0f, 1080.0f));
 

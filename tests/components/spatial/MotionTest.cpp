@@ -253,6 +253,17 @@ TEST_F(MotionTest, ScaleByObeysItsLocksAndJumpsToTheMirroredPointOnAReversal)
     at(1.5);
     emit(node, "halt");
     EXPECT_EQ(node->scale(), V2f(1.0f, 1.0f));
+
+    // No duration: done in the first frame.
+    Node* instant = load(R"(<node name="i"><ScaleBy scaleBy="1 2" duration="0" /></node>)");
+    Recorder instantDone;
+    instantDone.listen(instant, "scaleDone");
+    instant->triggerPropertyCallback("ScaleBy", "scale");
+    at(1.5);
+    EXPECT_EQ(instant->scale(), V2f(2.0f, 3.0f));
+    EXPECT_EQ(instantDone.calls, 1);
+    emit(node, "halt");
+    EXPECT_EQ(node->scale(), V2f(1.0f, 1.0f));
     EXPECT_FALSE(node->getComponent<ScaleBy>()->scaling());
 }
 

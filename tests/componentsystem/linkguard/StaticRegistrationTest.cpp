@@ -137,6 +137,18 @@ TEST(StaticRegistration, TheAchievementComponentsRegisterTheirClassesAtStartUp)
     }
 }
 
+TEST(StaticRegistration, TheGridsAndTheirResourceRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"ForceGrid::Def.cellSize", "ForceGrid.filterCategory", "ForceGridResource::Def.cells",
+          "ForceGridResource.forces"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();

@@ -13,6 +13,7 @@
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 #include "platform/File.h"
+#include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/GwenManager.h"
@@ -388,7 +389,10 @@ TEST_F(LevelLoad, ResourceElementsOfUnknownKindsOrWithoutNamesAreSkipped)
     const std::string text = log();
     EXPECT_EQ(text.find("gizmo"), std::string::npos);
     EXPECT_NE(text.find("A language element of"), std::string::npos) << text;
-    EXPECT_NE(text.find("forcegrid s of"), std::string::npos) << text;
+    // Force grids are a kind of their own.
+    const ForceGridResource* grid = Singleton<ForceGridResourceManager>::instance()->getIfLoaded(FindFixedSymbol("s"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->def()->scope, SceneManager::projectScope());
     EXPECT_EQ(Singleton<LanguageManager>::instance()->getIfLoaded(FindFixedSymbol("English"))->def()->scope,
               SceneManager::projectScope());
 }

@@ -23,7 +23,12 @@
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dDistanceJoint.h"
 #include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dGearJoint.h"
+#include "components/box2d/Box2dPrismaticJoint.h"
+#include "components/box2d/Box2dRevoluteJoint.h"
+#include "components/box2d/Box2dRopeJoint.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/geometry/Path.h"
 #include "components/spatial/TickInterpolator.h"
@@ -47,6 +52,7 @@
 #include "platform/RenderContext.h"
 #include "platform/System.h"
 #include "stats/StatisticsManager.h"
+#include "utils/Box2dUtils.h"
 #include "ui/korred/GUIManager.h"
 
 #include <GL/glew.h>
@@ -227,10 +233,13 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     for (Component* c : bodies) {
         auto* body = static_cast<Box2dBody*>(c);
         EXPECT_NE(body->body()->GetFixtureList(), nullptr) << c->owner()->name().c_str();
-        if (body->bodyType() == b2_dynamicBody) {
+        if (body->bodyType() != b2_dynamicBody)
+            continue;
+        EXPECT_NE(body->tickInterpolator(), nullptr) << c->owner()->name().c_str();
+        // The jointed machines keep moving; the loose crates and balls settle.
+        const Symbol machine = c->owner()->root()->name();
+        if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston"))
             moving.push_back(body);
-            EXPECT_NE(body->tickInterpolator(), nullptr) << c->owner()->name().c_str();
-        }
     }
     ASSERT_EQ(moving.size(), 10u); // with the platform and the lift
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
@@ -290,6 +299,78 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_EQ(points("pie"), 17u);
     EXPECT_EQ(points("curve"), 24u);
     EXPECT_GT(points("tree"), 20u);
+
+    gameStates->shutdown();
+    stopEngine(manager);
+}
+
+// The jointed machines: a hinged chain swinging from a hook, capped by a rope
+// from the hook to its lamp, and a motorised crank driving a platform up and
+// down its slider, with a geared idler wheel turning the other way.
+TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    gameStates->loadGameStates();
+    gameStates->changeState(gameStates->defaultState());
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+
+    const char* lampPath = "hangingLamp.link1.link2.link3.link4.lamp";
+    Node* hook = node("hangingLamp");
+    Node* lamp = node(lampPath);
+    ASSERT_NE(lamp, nullptr);
+    auto* rope = lamp->getComponent<Box2dRopeJoint>();
+    ASSERT_NE(rope, nullptr);
+    ASSERT_NE(rope->joint(), nullptr);
+    // Four links of 2 between the hook and the lamp's hinge.
+    EXPECT_NEAR(rope->maxLength(), 8.0f, 1e-3f);
+    EXPECT_EQ(rope->bodyComponentA()->owner(), hook);
+    std::vector<Box2dRevoluteJoint*> chain;
+    Box2dUtils::getChainJoints(&chain, hook, lamp);
+    EXPECT_EQ(chain.size(), 5u);
+    EXPECT_EQ(Box2dUtils::getConnectedRoot(lamp), hook);
+
+    auto* gear = node("piston.gear")->getComponent<Box2dGearJoint>();
+    ASSERT_NE(gear->joint(), nullptr);
+    auto* slider = node("piston.platform")->getComponent<Box2dPrismaticJoint>();
+    auto* rod = node("piston.platform")->getComponent<Box2dDistanceJoint>();
+    ASSERT_NE(slider->joint(), nullptr);
+    ASSERT_NE(rod->joint(), nullptr);
+
+    Box2dBody* lampBody = lamp->getComponent<Box2dBody>();
+    Box2dBody* platform = node("piston.platform")->getComponent<Box2dBody>();
+    Box2dBody* wheel = node("piston.wheel")->getComponent<Box2dBody>();
+    Box2dBody* idler = node("piston.idler")->getComponent<Box2dBody>();
+    float lampLeft = 1e9f, lampRight = -1e9f, low = 1e9f, high = -1e9f, farthest = 0.0f;
+    for (int tick = 0; tick < 8 * 180; ++tick) {
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        const V2f l = lampBody->position();
+        lampLeft = std::min(lampLeft, l.x);
+        lampRight = std::max(lampRight, l.x);
+        farthest = std::max(farthest, glm::length(rope->globalAnchorB() - rope->globalAnchorA()));
+        low = std::min(low, platform->position().y);
+        high = std::max(high, platform->position().y);
+        // The platform stays on its slider's line.
+        ASSERT_NEAR(platform->position().x, -16.0f, 0.05f);
+    }
+    // The lamp swings through both sides of the hook; the rope holds it.
+    EXPECT_LT(lampLeft, -13.0f);
+    EXPECT_GT(lampRight, -3.0f);
+    EXPECT_LT(farthest, 8.0f * 1.02f);
+    // The crank moves the platform by twice its arm of 1.2.
+    EXPECT_NEAR(high - low, 2.4f, 0.15f);
+    // The motor turns the wheel; the idler turns the other way.
+    EXPECT_GT(wheel->angularVelocity(), 1.0f);
+    EXPECT_NEAR(idler->angularVelocity(), -wheel->angularVelocity(), 0.05f);
 
     gameStates->shutdown();
     stopEngine(manager);
