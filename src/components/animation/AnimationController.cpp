@@ -17,6 +17,7 @@
 #include "graphics/AnimationManager.h"
 #include "math/Math.h"
 #include "ui/korred/GUIManager.h"
+#include "utils/Box2dUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,31 +67,6 @@ std::string relativePath(const Node* controllerNode, const Node* n)
     const std::string prefix = std::string(controllerNode->fullName().c_str()) + ".";
     const std::string full = n->fullName().c_str();
     return full.compare(0, prefix.size(), prefix) == 0 ? full.substr(prefix.size()) : full;
-}
-
-// The topmost node of the model the node hangs in: up through parents as
-// long as a live joint on the node ties it to a body on its parent.
-Node* connectedRoot(Node* node)
-{
-    while (node && node->parent()) {
-        Node* parent = node->parent();
-        bool hangs = false;
-        for (Component* c : node->components()) {
-            if (!ComponentManager::implements(c->type(), Box2dJoint::_info.type, true))
-                continue;
-            auto* joint = static_cast<Box2dJoint*>(c);
-            const b2Joint* live = joint->joint();
-            const Box2dBody* a = live ? bodyComponent(const_cast<b2Joint*>(live)->GetBodyA()) : nullptr;
-            if (a && a->owner() == parent) {
-                hangs = true;
-                break;
-            }
-        }
-        if (!hangs)
-            break;
-        node = parent;
-    }
-    return node;
 }
 
 V2f reflect(V2f p, V2f centre, V2f line)
@@ -572,7 +548,7 @@ void AnimationController::flipNode(Node* n, V2f line)
                 joint->flip(m_flipX, true, true, true);
                 body->updateNodeTransformation();
             } else if (m_flipExternalJoints && jointNode->parent() != n) {
-                Node* root = connectedRoot(o);
+                Node* root = Box2dUtils::getConnectedRoot(o);
                 auto* rootBody = root ? root->getComponent<Box2dBody>() : nullptr;
                 if (rootBody) {
                     const V2f mirrored = reflect(root->position(), centre, line);
