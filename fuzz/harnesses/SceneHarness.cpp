@@ -9,6 +9,7 @@
 #include "componentsystem/ComponentClass.h"
 #include "core/ConfigurationManager.h"
 #include "core/SceneManager.h"
+#include "core/tasks/TaskManager.h"
 
 #include <tinyxml.h>
 
@@ -92,6 +93,11 @@ std::string runScene(const uint8_t* data, size_t size)
         writeData(Files[i], parts[i]);
 
     SceneManager* scenes = Singleton<SceneManager>::instance();
+    // An unload kills the level's tasks; the game's next frame deletes them.
+    auto unload = [scenes] {
+        scenes->unloadCurrentScene();
+        Singleton<TaskManager>::instance()->update();
+    };
     scenes->loadScene(level());
     const std::string first = describeLevel();
     scenes->saveScene(level());
@@ -99,10 +105,10 @@ std::string runScene(const uint8_t* data, size_t size)
     for (size_t i = 0; i < parts.size(); ++i)
         if (!readable(parts[i]) && readFileBytes(dataPath(Files[i])) != parts[i])
             failure += std::string("the save rewrote ") + Files[i] + ", which the load could not read\n";
-    scenes->unloadCurrentScene();
+    unload();
     scenes->loadScene(level());
     const std::string second = describeLevel();
-    scenes->unloadCurrentScene();
+    unload();
     if (first != second)
         failure += "saving and loading again changed the level:\n--- loaded\n" + first + "--- after the save\n" + second;
     return failure;

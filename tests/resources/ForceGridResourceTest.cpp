@@ -3,6 +3,7 @@
 // that come from data.
 #include "resources/ForceGridResourceManager.h"
 
+#include "common/ForceFileBytes.h"
 #include "common/TestSupport.h"
 #include "core/Initializer.h"
 #include "core/PropertyManager.h"
@@ -25,20 +26,7 @@ using namespace KRN;
 
 namespace {
 
-// Little-endian float pairs, as the file holds them.
-std::string bytesOf(const std::vector<V2f>& pairs)
-{
-    std::string bytes;
-    for (const V2f& p : pairs) {
-        for (float f : {p.x, p.y}) {
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            for (int i = 0; i < 4; ++i)
-                bytes.push_back(char(bits >> (8 * i)));
-        }
-    }
-    return bytes;
-}
+std::string bytesOf(const std::vector<V2f>& pairs) { return KRN::Test::forceFileBytes(pairs); }
 
 class ForceGridResourceTest : public ::testing::Test {
 protected:

@@ -48,20 +48,6 @@ void Box2dDistanceJoint::deInit()
     Super::deInit();
 }
 
-V2f Box2dDistanceJoint::anchorA() const { return Box2dUtils::physicsToWorld(m_def.localAnchorA); }
-
-void Box2dDistanceJoint::setAnchorA(V2f anchor)
-{
-    setAnchor(anchor, box2dBodyA(), m_useGlobalAnchorA, &m_def.localAnchorA);
-}
-
-V2f Box2dDistanceJoint::anchorB() const { return Box2dUtils::physicsToWorld(m_def.localAnchorB); }
-
-void Box2dDistanceJoint::setAnchorB(V2f anchor)
-{
-    setAnchor(anchor, box2dBodyB(), m_useGlobalAnchorB, &m_def.localAnchorB);
-}
-
 void Box2dDistanceJoint::setLength(float length)
 {
     if (!finiteValue(length, "length"))

@@ -1,18 +1,20 @@
 #pragma once
 
-#include "components/box2d/Box2dJoint.h"
+#include "components/box2d/Box2dTypedJoint.h"
 
 #include <box2d/b2_distance_joint.h>
 
 namespace KRN {
+
+using Box2dDistanceJointBase = Box2dAnchoredJoint<b2DistanceJointDef, b2DistanceJoint>;
 
 // Keeps two anchor points at a set distance, rigid or springy. The length is
 // in Box2D metres; frequency (hertz) and damping ratio make a spring (a
 // frequency of 0 keeps the length exactly). The anchors are the saved ones
 // (or a caller's): neither the anchor node nor the owner's pivot is read.
 // Body B is the owner's own body only when bodyB names none.
-class Box2dDistanceJoint : public Box2dJoint {
-    KRN_COMPONENT(Box2dDistanceJoint, Box2dJoint, 0)
+class Box2dDistanceJoint : public Box2dDistanceJointBase {
+    KRN_COMPONENT(Box2dDistanceJoint, Box2dDistanceJointBase, 0)
 public:
     struct Def : Box2dJoint::Def {
         float length = 1.0f;
@@ -25,15 +27,6 @@ public:
     void init(void* data, InitStage::Enum stage) override;
     void deInit() override;
 
-    void setJoint(b2Joint* joint) override { m_joint = static_cast<b2DistanceJoint*>(joint); }
-    b2Joint* joint() override { return m_joint; }
-    const b2Joint* joint() const override { return m_joint; }
-    b2JointDef* jointDef() override { return &m_def; }
-    const b2JointDef* jointDef() const override { return &m_def; }
-    V2f anchorA() const override;
-    void setAnchorA(V2f anchor) override;
-    V2f anchorB() const override;
-    void setAnchorB(V2f anchor) override;
     // Never parses anchors.
     void createJoint(bool parseAnchors) override;
 
@@ -53,8 +46,6 @@ private:
     void configure(b2DistanceJointDef& def) const;
     void updateLiveJoint();
 
-    b2DistanceJointDef m_def;
-    b2DistanceJoint* m_joint = nullptr;
     float m_length = 1.0f;
     float m_frequency = 0.0f;
     float m_dampingRatio = 0.0f;

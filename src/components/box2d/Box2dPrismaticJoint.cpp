@@ -68,20 +68,6 @@ void Box2dPrismaticJoint::deInit()
 
 // ---- Anchors and axis
 
-V2f Box2dPrismaticJoint::anchorA() const { return Box2dUtils::physicsToWorld(m_def.localAnchorA); }
-
-void Box2dPrismaticJoint::setAnchorA(V2f anchor)
-{
-    setAnchor(anchor, box2dBodyA(), m_useGlobalAnchorA, &m_def.localAnchorA);
-}
-
-V2f Box2dPrismaticJoint::anchorB() const { return Box2dUtils::physicsToWorld(m_def.localAnchorB); }
-
-void Box2dPrismaticJoint::setAnchorB(V2f anchor)
-{
-    setAnchor(anchor, box2dBodyB(), m_useGlobalAnchorB, &m_def.localAnchorB);
-}
-
 float Box2dPrismaticJoint::axisAngle() const { return m_axisAngle * ToDegrees; }
 
 void Box2dPrismaticJoint::setAxisAngle(float degrees)

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "components/box2d/Box2dJoint.h"
+#include "components/box2d/Box2dTypedJoint.h"
 
 #include <box2d/b2_prismatic_joint.h>
 
 namespace KRN {
+
+using Box2dPrismaticJointBase = Box2dAnchoredJoint<b2PrismaticJointDef, b2PrismaticJoint>;
 
 // A slider: body B moves along an axis fixed in body A, with translation
 // limits and a motor. Translations are Box2D metres, speeds metres per second.
@@ -17,8 +19,8 @@ namespace KRN {
 //
 // A slider without body A runs along the world, whatever attachToWorld says.
 // A turn of the owner remakes it (a hinge it would not).
-class Box2dPrismaticJoint : public Box2dJoint {
-    KRN_COMPONENT(Box2dPrismaticJoint, Box2dJoint, 0)
+class Box2dPrismaticJoint : public Box2dPrismaticJointBase {
+    KRN_COMPONENT(Box2dPrismaticJoint, Box2dPrismaticJointBase, 0)
 public:
     struct Def : Box2dJoint::Def {
         bool limitEnabled = false;
@@ -39,15 +41,6 @@ public:
     // ---- The accessor family
     // Before a save dump: the axis length becomes the anchors' distance now.
     void onSync(void* payload) override;
-    void setJoint(b2Joint* joint) override { m_joint = static_cast<b2PrismaticJoint*>(joint); }
-    b2Joint* joint() override { return m_joint; }
-    const b2Joint* joint() const override { return m_joint; }
-    b2JointDef* jointDef() override { return &m_def; }
-    const b2JointDef* jointDef() const override { return &m_def; }
-    V2f anchorA() const override;
-    void setAnchorA(V2f anchor) override;
-    V2f anchorB() const override;
-    void setAnchorB(V2f anchor) override;
     // Forces.
     float savedMaxMotorForce() const override { return m_def.maxMotorForce; }
     void setSavedMaxMotorForce(float force) override;
@@ -100,8 +93,6 @@ private:
     // (and, through the template link, where the template needs them).
     void axisFromAnchors(const b2Body* a, const b2Body* b);
 
-    b2PrismaticJointDef m_def;
-    b2PrismaticJoint* m_joint = nullptr;
     float m_axisAngle = 0.0f;  // radians
     float m_axisLength = 0.0f; // Box2D metres
 };

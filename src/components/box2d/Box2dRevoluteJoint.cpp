@@ -50,20 +50,6 @@ void Box2dRevoluteJoint::deInit()
 
 // ---- Anchors
 
-V2f Box2dRevoluteJoint::anchorA() const { return Box2dUtils::physicsToWorld(m_def.localAnchorA); }
-
-void Box2dRevoluteJoint::setAnchorA(V2f anchor)
-{
-    setAnchor(anchor, box2dBodyA(), m_useGlobalAnchorA, &m_def.localAnchorA);
-}
-
-V2f Box2dRevoluteJoint::anchorB() const { return Box2dUtils::physicsToWorld(m_def.localAnchorB); }
-
-void Box2dRevoluteJoint::setAnchorB(V2f anchor)
-{
-    setAnchor(anchor, box2dBodyB(), m_useGlobalAnchorB, &m_def.localAnchorB);
-}
-
 // ---- Motor
 
 void Box2dRevoluteJoint::setSavedMaxMotorForce(float torque)

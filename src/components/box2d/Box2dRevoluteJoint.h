@@ -1,12 +1,14 @@
 #pragma once
 
-#include "components/box2d/Box2dJoint.h"
+#include "components/box2d/Box2dTypedJoint.h"
 
 #include <box2d/b2_revolute_joint.h>
 
 #include <limits>
 
 namespace KRN {
+
+using Box2dRevoluteJointBase = Box2dAnchoredJoint<b2RevoluteJointDef, b2RevoluteJoint>;
 
 // A hinge: the building block of physical rigs and rope chains, with angle
 // limits and a motor. Angles in radians, speeds in radians per second.
@@ -20,8 +22,8 @@ namespace KRN {
 // the lower) is ignored; while the Def is applied any value is taken.
 // setLimits ignores a pair out of order. The motor speed property reads the
 // live joint's speed (0 without one) and writes the saved speed.
-class Box2dRevoluteJoint : public Box2dJoint {
-    KRN_COMPONENT(Box2dRevoluteJoint, Box2dJoint, 0)
+class Box2dRevoluteJoint : public Box2dRevoluteJointBase {
+    KRN_COMPONENT(Box2dRevoluteJoint, Box2dRevoluteJointBase, 0)
 public:
     // Marks the reference angle as not yet stored.
     static constexpr float NotStored = std::numeric_limits<float>::max();
@@ -43,15 +45,6 @@ public:
 
     // ---- The accessor family
     void onSync(void* payload) override;
-    void setJoint(b2Joint* joint) override { m_joint = static_cast<b2RevoluteJoint*>(joint); }
-    b2Joint* joint() override { return m_joint; }
-    const b2Joint* joint() const override { return m_joint; }
-    b2JointDef* jointDef() override { return &m_def; }
-    const b2JointDef* jointDef() const override { return &m_def; }
-    V2f anchorA() const override;
-    void setAnchorA(V2f anchor) override;
-    V2f anchorB() const override;
-    void setAnchorB(V2f anchor) override;
     // Torques.
     float savedMaxMotorForce() const override { return m_def.maxMotorTorque; }
     void setSavedMaxMotorForce(float torque) override;
@@ -102,8 +95,6 @@ protected:
 private:
     bool pastDefApplied() const { return initStage() > InitStage::DefApplied; }
 
-    b2RevoluteJointDef m_def;
-    b2RevoluteJoint* m_joint = nullptr;
     float m_savedReferenceAngle = NotStored;
     float m_visualiseAngleOffset = 0.0f;
 };

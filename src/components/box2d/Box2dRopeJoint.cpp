@@ -83,20 +83,6 @@ void Box2dRopeJoint::storeDef(Def& def)
 
 // ---- Anchors and length
 
-V2f Box2dRopeJoint::anchorA() const { return Box2dUtils::physicsToWorld(m_def.localAnchorA); }
-
-void Box2dRopeJoint::setAnchorA(V2f anchor)
-{
-    setAnchor(anchor, box2dBodyA(), m_useGlobalAnchorA, &m_def.localAnchorA);
-}
-
-V2f Box2dRopeJoint::anchorB() const { return Box2dUtils::physicsToWorld(m_def.localAnchorB); }
-
-void Box2dRopeJoint::setAnchorB(V2f anchor)
-{
-    setAnchor(anchor, box2dBodyB(), m_useGlobalAnchorB, &m_def.localAnchorB);
-}
-
 float Box2dRopeJoint::maxLength() const { return m_maxLength * Box2dManager::INV_PHYSICS_SCALE; }
 
 void Box2dRopeJoint::setMaxLength(float length)

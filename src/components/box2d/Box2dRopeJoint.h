@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/box2d/Box2dJoint.h"
+#include "components/box2d/Box2dTypedJoint.h"
 
 #include <box2d/b2_distance_joint.h>
 
@@ -16,6 +16,8 @@ struct RopeChainEnd {
     float length = 0.0f;
 };
 
+using Box2dRopeJointBase = Box2dAnchoredJoint<b2DistanceJointDef, b2DistanceJoint>;
+
 // Caps the distance between two anchors at a maximum length (a Box2D
 // distance joint with a minimum of nearly 0 and no spring).
 //
@@ -30,8 +32,8 @@ struct RopeChainEnd {
 // sends "ropeRip" on its owner (payload: body B) and on body A's node
 // (payload: body A); 0 switches either test off. The rope neither breaks
 // nor stops testing: listeners do what ripping means to them.
-class Box2dRopeJoint : public Box2dJoint {
-    KRN_COMPONENT(Box2dRopeJoint, Box2dJoint, UpdateStage::TickLogic)
+class Box2dRopeJoint : public Box2dRopeJointBase {
+    KRN_COMPONENT(Box2dRopeJoint, Box2dRopeJointBase, UpdateStage::TickLogic)
 public:
     struct Def : Box2dJoint::Def {
         float stretchFactor = 1.0f;
@@ -49,15 +51,6 @@ public:
     // The length a save writes: the stored one without the stretch.
     void storeDef(Def& def);
 
-    void setJoint(b2Joint* joint) override { m_joint = static_cast<b2DistanceJoint*>(joint); }
-    b2Joint* joint() override { return m_joint; }
-    const b2Joint* joint() const override { return m_joint; }
-    b2JointDef* jointDef() override { return &m_def; }
-    const b2JointDef* jointDef() const override { return &m_def; }
-    V2f anchorA() const override;
-    void setAnchorA(V2f anchor) override;
-    V2f anchorB() const override;
-    void setAnchorB(V2f anchor) override;
     // A self-configuring rope waits for the level's start; anchors are
     // never parsed.
     void createJoint(bool parseAnchors) override;
@@ -91,8 +84,6 @@ private:
     void setStoredMaxLength(float metres);
     void rip();
 
-    b2DistanceJointDef m_def;
-    b2DistanceJoint* m_joint = nullptr;
     float m_maxLength = 0.0f; // Box2D metres, stretch included
     float m_stretchFactor = 1.0f;
     float m_ripStretchFactor = 0.0f;

@@ -6,6 +6,10 @@
 #include "components/box2d/Box2dPrismaticJoint.h"
 #include "components/box2d/Box2dRopeJoint.h"
 #include "components/box2d/Box2dUserData.h"
+#include "core/ComponentTemplate.h"
+#include "core/NodeTemplate.h"
+#include "core/PropertyManager.h"
+#include "core/TemplateManager.h"
 
 #include <memory>
 
@@ -64,6 +68,50 @@ TEST_F(Box2dPrismaticJointTest, WithoutAnAxisLengthTheAxisComesFromTheAnchors)
     auto* def = static_cast<Box2dPrismaticJoint::Def*>(saved.get());
     EXPECT_NEAR(def->axisAngle, 180.0f, 1e-3f);
     EXPECT_NEAR(def->axisLength, 4.0f, 1e-4f);
+}
+
+TEST_F(Box2dPrismaticJointTest, ATemplateWithoutAnAxisLearnsItFromItsFirstInstance)
+{
+    TiXmlDocument document;
+    document.Parse(R"(<root><node templateName="Slide"><Box2dBody gravityScale="0"/>
+        <Box2dPrismaticJoint anchorA="0 0"/></node></root>)");
+    TemplateManager* templates = Singleton<TemplateManager>::instance();
+    templates->parseScene(document.RootElement()->FirstChildElement(), SceneManager::levelScope());
+    ASSERT_NE(templates->getNodeTemplate("Slide"), nullptr);
+    Node* rig = loadRig(R"(<node name="rig"><Box2dBody bodyType="static"/>
+        <node name="first" ref="Slide" position="4 0"/>
+        <node name="second" ref="Slide" position="6 0"/>
+        <node name="own" ref="Slide" position="8 0"><Box2dPrismaticJoint anchorA="1 0"/></node></node>)");
+    auto* first = jointOf<Box2dPrismaticJoint>(child(rig, "first"));
+    TemplateLinkInfo* link = templates->getLinkInfo(first);
+    ASSERT_NE(link, nullptr);
+    auto* templ = static_cast<Box2dPrismaticJoint::Def*>(static_cast<ComponentTemplate*>(link->templ)->def);
+    EXPECT_NEAR(templ->axisAngle, 180.0f, 1e-3f);
+    EXPECT_NEAR(templ->axisLength, 4.0f, 1e-4f);
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    PropertyBase* lengthProperty = properties->get("Box2dPrismaticJoint::Def.axisLength");
+    PropertyBase* angleProperty = properties->get("Box2dPrismaticJoint::Def.axisAngle");
+    // Loaded with it (its Def applied before the template learned), the
+    // second derives its own axis and keeps the length as its own.
+    auto* second = jointOf<Box2dPrismaticJoint>(child(rig, "second"));
+    EXPECT_NEAR(second->axisLength(), 6.0f, 1e-4f);
+    EXPECT_TRUE(templates->checkOverridden(second, lengthProperty));
+    EXPECT_FALSE(templates->checkOverridden(second, angleProperty));
+    // An instance made later takes the template's axis: anchor A 4 to the left.
+    Node* rig2 = loadRig(R"(<node name="rig2"><Box2dBody bodyType="static"/>
+        <node name="later" ref="Slide" position="6 0"/></node>)");
+    auto* later = jointOf<Box2dPrismaticJoint>(child(rig2, "later"));
+    EXPECT_NEAR(later->anchorA().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(later->axisLength(), 4.0f, 1e-4f);
+    // An instance that sets anchor A itself derives its axis and keeps it as
+    // its own; anchor A is derived from then on.
+    auto* own = jointOf<Box2dPrismaticJoint>(child(rig, "own"));
+    EXPECT_NEAR(own->anchorA().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(own->axisLength(), 7.0f, 1e-4f);
+    EXPECT_TRUE(templates->checkOverridden(own, lengthProperty));
+    EXPECT_FALSE(templates->checkOverridden(own, angleProperty));
+    EXPECT_FALSE(templates->checkOverridden(own, properties->get("Box2dJoint::Def.anchorA")));
+    EXPECT_NEAR(templ->axisLength, 4.0f, 1e-4f);
 }
 
 TEST_F(Box2dPrismaticJointTest, AGivenAxisPlacesAnchorAAndTheMotorDrivesAlongIt)

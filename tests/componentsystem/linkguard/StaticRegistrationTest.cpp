@@ -143,10 +143,14 @@ TEST(StaticRegistration, TheGridsAndTheirResourceRegisterTheirClassesAtStartUp)
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full :
          {"ForceGrid::Def.cellSize", "ForceGrid.filterCategory", "ForceGridResource::Def.cells",
-          "ForceGridResource.forces"}) {
+          "ForceGridResource.forces", "CollisionGrid::Def.excludeMask", "CollisionGrid.refresh",
+          "CollisionGrid.debugCellAtCursor", "Terrain::Def.cost", "CollisionGridUpdate::Def.updateDistance",
+          "CollisionGridUpdate.apply", "HeightField::Def.columnWidth", "HeightField.ripple"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
+    // The collision grid registers no parent class: it has no size.
+    EXPECT_EQ(properties->get("CollisionGrid::Def.size"), nullptr);
 }
 
 TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)

@@ -2,8 +2,11 @@
 // not read is replaced, nothing it read is lost or reordered.
 #include "core/levels/LevelFixture.h"
 
+#include "common/ForceFileBytes.h"
 #include "common/TestSupport.h"
+#include "components/spatial/ForceGrid.h"
 #include "core/NodeManager.h"
+
 
 namespace KRN::Test {
 
@@ -83,6 +86,38 @@ TEST_F(SceneSave, AnInstancesExtraChildrenKeepTheirOrder)
     saveAndReload();
     EXPECT_EQ(childNames("shelf"), order) << read("levels/alpha.objects.xml");
     EXPECT_EQ(describeTree(), before);
+}
+
+// The wind painted into a level's force grid goes into the level's force
+// file when the level is saved; the resource element keeps its cells.
+TEST_F(SceneSave, AForceGridsStaticWindIsSavedIntoTheLevelsForceFile)
+{
+    write("levels/alpha.config.xml",
+          R"(<root><camera1><used value="true" /><worldFrame value="0 0 12 6" /></camera1></root>)");
+    write("levels/alpha.resources.xml", R"(<root><forcegrid name="staticgrid0" cells="6 3" /></root>)");
+    write("levels/alpha.objects.xml", R"(<root><node name="wind"><ForceGrid cellSize="2" /></node></root>)");
+    std::vector<V2f> pairs;
+    for (int j = 0; j < 18; ++j)
+        pairs.emplace_back(float(j), 0.0f);
+    write("forcegrids/alpha.bfg", forceFileBytes(pairs));
+    load();
+    auto* grid = NodeManager::getNode(FindSymbol("wind"))->getComponent<ForceGrid>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->gridSize(), V2u(6, 3)) << log();
+    EXPECT_EQ(grid->getForceAt(grid->cellCenter(1, 1), ForceType::staticForce), V2f(7.0f, 0.0f));
+
+    grid->setForceAt(grid->cellCenter(1, 1), V2f(-5.0f, 5.0f), ForceType::staticForce);
+    EXPECT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get())) << log();
+    pairs[7] = V2f(-5.0f, 5.0f);
+    EXPECT_EQ(read("forcegrids/alpha.bfg"), forceFileBytes(pairs));
+    EXPECT_NE(read("levels/alpha.resources.xml").find(R"(<forcegrid name="staticgrid0" cells="6 3" />)"),
+              std::string::npos)
+        << read("levels/alpha.resources.xml");
+    // Read back by the next load.
+    unload();
+    load();
+    grid = NodeManager::getNode(FindSymbol("wind"))->getComponent<ForceGrid>();
+    EXPECT_EQ(grid->getForceAt(grid->cellCenter(1, 1), ForceType::staticForce), V2f(-5.0f, 5.0f));
 }
 
 } // namespace KRN::Test

@@ -31,7 +31,10 @@
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "components/box2d/Box2dRopeJoint.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/geometry/HeightField.h"
 #include "components/geometry/Path.h"
+#include "components/spatial/CollisionGrid.h"
+#include "components/spatial/ForceGrid.h"
 #include "components/spatial/TickInterpolator.h"
 #include "core/Initializer.h"
 #include "core/Node.h"
@@ -108,6 +111,20 @@ void stopEngine(RenderManager* manager)
     Singleton<SoundManager>::instance()->shutdown();
 }
 
+// The game's states with the shipped packages, in its first state: the
+// start level.
+GameStateManager* enterStartLevel(KorrinGames::DefaultGame& game)
+{
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    gameStates->loadGameStates();
+    gameStates->changeState(gameStates->defaultState());
+    return gameStates;
+}
+
 TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 {
     std::string error;
@@ -116,13 +133,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     RenderManager* manager = startEngine(game);
 
     SoundManager* sounds = Singleton<SoundManager>::instance();
-    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-    gameStates->setGame(&game);
-    gameStates->init();
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    gameStates->loadGameStates();
-    gameStates->changeState(gameStates->defaultState());
+    GameStateManager* gameStates = enterStartLevel(game);
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     // Nodes of every scope, and template instances with their overrides.
@@ -250,7 +261,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston"))
             moving.push_back(body);
     }
-    ASSERT_EQ(moving.size(), 10u); // with the platform and the lift
+    ASSERT_EQ(moving.size(), 11u); // with the platform, the lift and the pond's pebble
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
     auto fixtures = [](const char* name) {
         return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
@@ -322,13 +333,7 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
     KorrinGames::DefaultGame game;
     RenderManager* manager = startEngine(game);
-    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-    gameStates->setGame(&game);
-    gameStates->init();
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    gameStates->loadGameStates();
-    gameStates->changeState(gameStates->defaultState());
+    GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
@@ -344,7 +349,9 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     EXPECT_EQ(rope->bodyComponentA()->owner(), hook);
     std::vector<Box2dRevoluteJoint*> chain;
     Box2dUtils::getChainJoints(&chain, hook, lamp);
-    EXPECT_EQ(chain.size(), 5u);
+    ASSERT_EQ(chain.size(), 5u);
+    // The top link hangs from the hook's centre.
+    EXPECT_NEAR(glm::length(chain.back()->globalAnchor() - hook->position()), 0.0f, 0.01f);
     EXPECT_EQ(Box2dUtils::getConnectedRoot(lamp), hook);
 
     auto* gear = node("piston.gear")->getComponent<Box2dGearJoint>();
@@ -385,6 +392,68 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     stopEngine(manager);
 }
 
+// The wind comes from the level's force file; the collision grid prices the
+// level for path finding and follows the moving platform; the pool ripples
+// when the pebble drops in.
+TEST(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+
+    // 60 x 34 in cells of 2, filled from forcegrids/demo.bfg: the updraft
+    // over the centre.
+    auto* wind = node("windField")->getComponent<ForceGrid>();
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->gridSize(), V2u(30, 17));
+    const V2f updraft = wind->getForceAt(V2f(0.0f, -1.0f), ForceType::staticForce);
+    EXPECT_NEAR(updraft.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(updraft.y, 12.0f, 1e-5f);
+
+    auto* grid = node("navGrid")->getComponent<CollisionGrid>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->gridWidth(), 60u);
+    EXPECT_EQ(grid->gridHeight(), 34u);
+    const auto valueAt = [&](V2f p) { return grid->value(grid->gridPoint(p)); };
+    EXPECT_EQ(valueAt(V2f(0.0f, -14.5f)), 255) << "inside the ground";
+    EXPECT_EQ(valueAt(V2f(17.0f, -7.0f)), 160) << "the ramp's terrain";
+    EXPECT_EQ(valueAt(V2f(0.0f, 8.0f)), 100) << "open air";
+    Box2dBody* platform = node("platform")->getComponent<Box2dBody>();
+    const V2f start = platform->position();
+    EXPECT_GE(valueAt(start), 200);
+
+    HeightField* pool = node("pond.surface")->getComponent<HeightField>();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->columns(), 14u);
+    pool->heights().assign(14, 0.0f);
+    float highest = 0.0f;
+    for (int tick = 0; tick < 2 * 180; ++tick) {
+        for (UpdateStage::Enum stage : {UpdateStage::TickFirst, UpdateStage::TickEarly, UpdateStage::TickControl,
+                                        UpdateStage::TickLogic})
+            ComponentManager::updateComponents(stage);
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        for (float h : pool->heights())
+            highest = std::max(highest, std::fabs(h));
+        // Three ticks a frame: the interpolated nodes follow their bodies.
+        if (tick % 3 == 2)
+            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    }
+    EXPECT_GT(highest, 2.5f) << "the pebble splashed";
+    // The platform moved on: its old cells are free, its new ones marked.
+    const V2f now = platform->position();
+    ASSERT_GT(glm::length(now - start), 3.0f);
+    EXPECT_LT(valueAt(start), 200);
+    EXPECT_GE(valueAt(now), 200);
+
+    gameStates->shutdown();
+    stopEngine(manager);
+}
+
 // Post-processing on: camera1 draws into its framebuffer, and a node of the
 // data's template "sprite" shows that framebuffer, the right way up.
 TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
@@ -393,13 +462,7 @@ TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
     ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
     KorrinGames::DefaultGame game;
     RenderManager* manager = startEngine(game);
-    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-    gameStates->setGame(&game);
-    gameStates->init();
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    gameStates->loadGameStates();
-    gameStates->changeState(gameStates->defaultState());
+    GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
 
     manager->setPostProcessingMaterials({FixedSymbolize("textured")});
