@@ -28,6 +28,21 @@ Node* NodeUtils::createEmptyNode(const char* name, FixedSymbol scope)
     return node;
 }
 
+Component* NodeUtils::addComponent(Node* node, u32 type)
+{
+    if (!node)
+        return nullptr;
+    Component* component = node->addComponent(type);
+    if (!component)
+        return nullptr;
+    if (Component::Def* def = ComponentManager::createDef(component->className(), nullptr)) {
+        component->fromDef(def, true);
+        component->setDef(def);
+    }
+    node->initComponent(component);
+    return component;
+}
+
 Symbol NodeUtils::getNewNodeName(Symbol fullName)
 {
     if (!Node::find(fullName))

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/Symbol.h"
+#include "math/Types.h"
 
 #include <map>
 #include <string>
 
 namespace KRN {
 
+class Component;
 class Node;
 
 // Class-wide operations on nodes for the editor and a few components. What
@@ -19,6 +21,13 @@ public:
     // the node (a node without one is named after its handle). Its init
     // stages are the caller's (Node::callInit).
     static Node* createEmptyNode(const char* name, FixedSymbol scope);
+
+    // A component of the class on the node, made from a copy of the class's
+    // default Def applied with re-initialisation (the component keeps that
+    // Def as its saved state) and brought to the stage the scene has
+    // reached. Null for a null node, an unknown or abstract class or a pool
+    // that refuses.
+    static Component* addComponent(Node* node, u32 type);
 
     // A full name that no node bears: the name itself when it is free,
     // otherwise its base with the next free number of at least three digits

@@ -308,6 +308,10 @@ float* RenderManager::appendVertices(RenderData& pool, uint32_t count)
         out = pool.vertices.begin + used;
     }
     pool.faceOffsets.push_back(pool.faceOffsets.back() + count);
+    // A static buffer uploads once: vertices kept after that upload must
+    // reach it too.
+    if (count > 0 && pool.vbo && pool.persistent())
+        pool.vbo->setUploadPending();
     return out;
 }
 
@@ -429,12 +433,12 @@ void RenderManager::clearFaces()
     }
 }
 
-void RenderManager::setSoupRegistration(void (*registerAll)()) { m_soupRegistration = registerAll; }
+void RenderManager::setSoupRegistration(void (*registerAll)()) { s_soupRegistration = registerAll; }
 
 void RenderManager::levelLoaded()
 {
-    if (m_soupRegistration)
-        m_soupRegistration();
+    if (s_soupRegistration)
+        s_soupRegistration();
 }
 
 // ---- Cameras

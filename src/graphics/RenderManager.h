@@ -145,9 +145,10 @@ public:
     // Empties every camera's buckets and every pool, persistent ones too.
     void clearFaces();
     // Re-registers the persistent faces of the triangle soup after a load,
-    // through the function the triangle-soup renderer installs.
+    // through the function the triangle-soup renderer installs (class-wide:
+    // the class registers before the manager exists).
     void levelLoaded();
-    void setSoupRegistration(void (*registerAll)());
+    static void setSoupRegistration(void (*registerAll)());
     const std::map<uint64_t, RenderData*>& renderData() const { return m_poolOrder; }
 
     // ---- Cameras
@@ -217,7 +218,7 @@ private:
     bool m_drawing = true;
     // Masks registered faces named without registering them first (logged once each).
     std::vector<uint64_t> m_unregisteredReported;
-    void (*m_soupRegistration)() = nullptr;
+    static inline void (*s_soupRegistration)() = nullptr;
 };
 
 } // namespace KRN

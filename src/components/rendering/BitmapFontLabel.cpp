@@ -49,7 +49,7 @@ void BitmapFontLabel::init(void* data, InitStage::Enum stage)
         m_vertices.reserve(30);
         m_indices.reserve(180);
         m_renderInfo.owner = this;
-        RenderMask::setMaskValue(m_renderInfo.mask, RenderMask::Primitive, 4); // triangles
+        setPrimitive(4); // triangles
         RenderMask::setMaskValue(m_renderInfo.mask, RenderMask::Indexed, 1);
         setTransparent(true);
     } else if (stage == InitStage::DefApplied) {

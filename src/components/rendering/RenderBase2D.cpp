@@ -8,6 +8,7 @@
 #include "graphics/RenderMask.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace KRN {
@@ -184,6 +185,17 @@ void RenderBase2D::applyMaterial(const Material* material)
 void RenderBase2D::registerMask()
 {
     Singleton<RenderManager>::instance()->registerMask(m_renderInfo.mask, 0, 0);
+}
+
+void RenderBase2D::setPrimitive(u32 mode) { RenderMask::setMaskValue(m_renderInfo.mask, RenderMask::Primitive, mode); }
+
+void RenderBase2D::keepMaterialOr(u32 floats, const char* fallback)
+{
+    const bool keep = loadedConfiguredMaterial() != nullptr &&
+                      std::strcmp(m_material.c_str(), "defaultMaterial") != 0 &&
+                      RenderMask::getVertexSize(m_renderInfo.mask) == floats;
+    if (!keep)
+        setMaterial(FixedSymbolize(fallback));
 }
 
 // ---- Depth, transform, colour

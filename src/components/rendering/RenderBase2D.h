@@ -107,6 +107,13 @@ protected:
     void applyMaterial(const Material* material);
     // Registers the mask's vertex format with the render manager.
     void registerMask();
+    // The material check of renderers with a fixed vertex format: keeps the
+    // configured material when it is loaded, not the Def's default and of
+    // `floats` floats per vertex; otherwise takes `fallback`.
+    void keepMaterialOr(u32 floats, const char* fallback);
+    // The mask's GL primitive (1 lines, 2 line loop, 3 line strip, 4
+    // triangles, 5 triangle strip, 6 triangle fan); no new registration.
+    void setPrimitive(u32 mode);
 
     RenderInfo m_renderInfo;
 

@@ -29,7 +29,7 @@ void SpriteRendererBase::init(void* data, InitStage::Enum stage)
         m_frameSlot = 0;
         m_texture = Symbol();
         m_hasTexture = false;
-        RenderMask::setMaskValue(m_renderInfo.mask, RenderMask::Primitive, 5); // triangle strip
+        setPrimitive(5); // triangle strip
         setSize(V2f(0.0f, 0.0f));
     } else if (stage == InitStage::DefApplied) {
         const V2f s = size();
@@ -101,11 +101,7 @@ void SpriteRendererBase::autoSize()
 
 void SpriteRendererBase::keepTexturedMaterialOr(const char* fallback)
 {
-    const bool keep = loadedConfiguredMaterial() != nullptr &&
-                      std::strcmp(material().c_str(), "defaultMaterial") != 0 &&
-                      RenderMask::getVertexSize(m_renderInfo.mask) == 5;
-    if (!keep)
-        setMaterial(FixedSymbolize(fallback));
+    keepMaterialOr(5, fallback);
 }
 
 } // namespace KRN

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace KRN::Test {
 
@@ -32,10 +33,8 @@ struct RenderingNodes {
     static Node* load(const char* xml)
     {
         XmlElement element(xml);
-        Node* node = NodeManager::createFromXml(element.get(), FixedSymbolize("level"));
-        if (node)
-            node->callInit(nullptr);
-        return node;
+        // A root node made from XML is brought to the scene's stage by its making.
+        return NodeManager::createFromXml(element.get(), FixedSymbolize("level"));
     }
 
     template <class T>
@@ -47,6 +46,65 @@ struct RenderingNodes {
 
     // The faces the camera got this frame.
     static size_t faces(const Camera2D* camera) { return camera ? camera->renderer()->faceCount() : 0; }
+
+    // What the end of a frame's drawing empties, without drawing: the
+    // cameras' faces and every render data that is not persistent.
+    static void endFrame()
+    {
+        RenderManager* manager = Singleton<RenderManager>::instance();
+        for (Camera2D* camera : manager->activeCameras())
+            camera->renderer()->clearFaces();
+        for (const auto& [mask, data] : manager->renderData())
+            if (!data->persistent())
+                data->clear();
+    }
+
+    // A face the camera got, with its vertices read from the render data.
+    struct DrawnFace {
+        FaceInfo face;
+        u32 primitive = 0;
+        u32 vertexSize = 0;
+        std::vector<float> vertices;
+        u32 vertexCount() const { return vertexSize ? u32(vertices.size() / vertexSize) : 0; }
+        V2f position(u32 i) const { return V2f(vertices[i * vertexSize], vertices[i * vertexSize + 1]); }
+        float z(u32 i) const { return vertices[i * vertexSize + 2]; }
+    };
+
+    // One frame's registration without drawing: the faces the camera got,
+    // then empty cameras and frame data for the next frame.
+    static std::vector<DrawnFace> registeredFrame(const Camera2D* camera)
+    {
+        NodeManager::update();
+        ComponentManager::updateComponents(UpdateStage::FrameDraw);
+        std::vector<DrawnFace> faces = drawnFaces(camera);
+        endFrame();
+        return faces;
+    }
+
+    // The faces the camera got this frame, in bucket order.
+    static std::vector<DrawnFace> drawnFaces(const Camera2D* camera)
+    {
+        std::vector<DrawnFace> out;
+        if (!camera)
+            return out;
+        const RenderManager* manager = Singleton<RenderManager>::instance();
+        for (const auto& [key, bucket] : camera->renderer()->buckets())
+            for (const FaceInfo& face : bucket) {
+                DrawnFace drawn;
+                drawn.face = face;
+                drawn.primitive = RenderMask::getMaskValue(face.mask, RenderMask::Primitive);
+                const RenderManager::RenderData* data = manager->getRenderData(face.mask);
+                if (data && face.vertexRange + 1 < data->faceOffsets.size()) {
+                    drawn.vertexSize = data->vertexSize;
+                    const u32 first = data->faceOffsets[face.vertexRange];
+                    const u32 end = data->faceOffsets[face.vertexRange + 1];
+                    drawn.vertices.assign(data->vertices.begin + size_t(first) * data->vertexSize,
+                                          data->vertices.begin + size_t(end) * data->vertexSize);
+                }
+                out.push_back(std::move(drawn));
+            }
+        return out;
+    }
 };
 
 class RenderingTest : public DrawingTest, public RenderingNodes {

@@ -110,6 +110,20 @@ TEST(StaticRegistration, PathsAndFixturesRegisterTheirClassesAtStartUp)
     }
 }
 
+// The stroke and filled path renderers add no property of their own.
+TEST(StaticRegistration, SoupPathFanAndCameraTrackerRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"TriangleSoupRenderer::Def.faceId", "TriangleSoupRenderer.faceId",
+                             "TriangleFanPathRenderer::Def.flat", "CameraTracker::Def.weight",
+                             "CameraTracker::Def.zoomRange", "CameraTracker::Def.camera", "CameraTracker.fadeOutWeight",
+                             "CameraTracker.fadeInWeight"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, JointsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();

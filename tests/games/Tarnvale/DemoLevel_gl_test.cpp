@@ -1,9 +1,8 @@
 // The game's start-up level: the shipped package's start level loads from
-// the data of every scope, its sprites, sky and title are drawn through
+// the data of every scope, its sprites, sky, title and baked ground are drawn through
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
-#include "Tarnvale/debug/DebugOutline.h"
 #include "Tarnvale/debug/ShardCourier.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
@@ -16,7 +15,10 @@
 #include "components/logic/UniqueObject.h"
 #include "components/logic/UniqueObjectContainer.h"
 #include "components/rendering/BitmapFontLabel.h"
+#include "components/rendering/CameraTracker.h"
+#include "components/rendering/FilledPathRenderer.h"
 #include "components/rendering/RenderBase2D.h"
+#include "components/rendering/TriangleSoupRenderer.h"
 #include "components/rendering/SpriteRenderer.h"
 
 #include "Korrin/Korrin.h"
@@ -133,6 +135,9 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     RenderManager* manager = startEngine(game);
 
     SoundManager* sounds = Singleton<SoundManager>::instance();
+    // Without a save user the game runs in edit mode: bake as the editor's
+    // "soup" switch would, as play mode always does.
+    manager->setRenderToSoup(true);
     GameStateManager* gameStates = enterStartLevel(game);
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
@@ -215,7 +220,6 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         return NodeManager::getNode(Symbolize(name))->getComponent<SpriteRenderer>();
     };
     ASSERT_NE(sprite("centreMill.tower"), nullptr);
-    EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill.tower"))->getComponent<KorrinGames::DebugOutline>(), nullptr);
     EXPECT_EQ(sprite("meadow.westMill.blades")->frame(), 0u);
     EXPECT_EQ(sprite("meadow.eastMill.blades")->frame(), 1u);
     EXPECT_EQ(sprite("centreMill.blades")->frame(), 2u);
@@ -223,6 +227,37 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     auto* title = NodeManager::getNode(Symbolize("title"))->getComponent<BitmapFontLabel>();
     ASSERT_NE(title, nullptr);
     EXPECT_STREQ(title->font().c_str(), "defaultFont");
+
+    // The meadow's hills and the level's ground, walls, ramp, pedestal and
+    // checkpoint are baked into the soups of their layers; the bodies stay.
+    auto soupOf = [](const char* name) {
+        const Node* node = NodeManager::getNode(Symbolize(name));
+        return node ? node->getComponent<TriangleSoupRenderer>() : nullptr;
+    };
+    for (const char* name : {"soupNode_5", "soupNode_8", "soupNode_21"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(soupOf(name), nullptr);
+        EXPECT_NE(soupOf(name)->faceId(), TriangleSoupRenderer::NotRegistered);
+    }
+    for (const char* name : {"ground", "westWall", "ramp", "pedestal", "checkpoint", "hills"}) {
+        SCOPED_TRACE(name);
+        const Node* node = NodeManager::getNode(Symbolize(name));
+        ASSERT_NE(node, nullptr);
+        const auto* filled = node->getComponent<FilledPathRenderer>();
+        ASSERT_NE(filled, nullptr);
+        EXPECT_TRUE(filled->baked());
+        EXPECT_FALSE(filled->active());
+    }
+    EXPECT_TRUE(NodeManager::getNode(Symbolize("ground"))->active()) << "its body stays";
+    EXPECT_FALSE(NodeManager::getNode(Symbolize("hills"))->active());
+    // "camera1" follows the kite that circles the level.
+    Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
+    ASSERT_NE(kite, nullptr);
+    ASSERT_NE(kite->getComponent<CameraTracker>(), nullptr);
+    const Camera2D::TrackedNode* tracked = camera->findTrackedNode(kite);
+    ASSERT_NE(tracked, nullptr);
+    EXPECT_FLOAT_EQ(tracked->weight, 1.0f);
+    EXPECT_EQ(tracked->zoomRange, V2f(1.0f, 1.0f));
 
     Framebuffer::activatePrimary({0, 0, 64, 64});
     NodeManager::update();
@@ -244,6 +279,10 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_NEAR(channel(32, 40, 0), 250, 4);
     EXPECT_NEAR(channel(32, 40, 1), 235, 4);
     EXPECT_NEAR(channel(32, 40, 2), 150, 4);
+    // The ground's grass from the soup, 14.5 units below the centre.
+    EXPECT_NEAR(channel(32, 17, 0), 77, 3);
+    EXPECT_NEAR(channel(32, 17, 1), 133, 3);
+    EXPECT_NEAR(channel(32, 17, 2), 61, 3);
 
     // Loaded without a message; every body has its shape.
     EXPECT_TRUE(Singleton<GUIManager>::instance()->notifications().empty());
@@ -321,6 +360,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_GT(points("tree"), 20u);
 
     gameStates->shutdown();
+    manager->setRenderToSoup(false);
     stopEngine(manager);
 }
 
@@ -464,6 +504,10 @@ TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
     RenderManager* manager = startEngine(game);
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    // The camera's pre-draw would aim at the kite; compare the view at the origin.
+    Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
+    ASSERT_NE(kite, nullptr);
+    kite->getComponent<CameraTracker>()->setWeight(0.0f);
 
     manager->setPostProcessingMaterials({FixedSymbolize("textured")});
     manager->setPostProcessingPath(0);

@@ -1,0 +1,72 @@
+#include "components/rendering/FilledMultiPathRenderer.h"
+
+#include "components/geometry/Path.h"
+#include "components/rendering/FaceVertices.h"
+#include "components/rendering/PathEdits.h"
+#include "graphics/Layer.h"
+
+namespace KRN {
+
+KRN_REGISTER_COMPONENT(FilledMultiPathRenderer)
+
+void FilledMultiPathRenderer::init(void* data, InitStage::Enum stage)
+{
+    MultiPathRenderer::init(data, stage);
+    if (stage == InitStage::Allocated) {
+        setPrimitive(6);
+        m_dirty = true;
+        m_count = 0;
+        m_pieces.clear();
+        m_vertices.clear();
+        m_following = false;
+    } else if (stage == InitStage::SceneLoaded) {
+        onEdited(nullptr);
+        // A node may run a stage again: subscribe once.
+        if (m_following)
+            return;
+        m_following = true;
+        followPathEdits<FilledMultiPathRenderer, &FilledMultiPathRenderer::onEdited>(this);
+    }
+}
+
+void FilledMultiPathRenderer::deInit()
+{
+    m_pieces.clear();
+    m_vertices.clear();
+    MultiPathRenderer::deInit();
+}
+
+void FilledMultiPathRenderer::onEdited(void*)
+{
+    m_count = 0;
+    m_pieces.clear();
+    std::vector<Path*> bound;
+    paths(bound);
+    for (const Path* path : bound) {
+        // Counted by what was appended: the decomposition may find more
+        // pieces than the limit lets in.
+        const size_t before = m_pieces.size();
+        path->appendConvexPolygons(m_pieces, MaxPiecesPerPath);
+        m_count += int(m_pieces.size() - before);
+    }
+    m_dirty = true;
+    if (m_count <= 0)
+        setVisible(false);
+}
+
+void FilledMultiPathRenderer::update(UpdateStage::Enum)
+{
+    const u32 cameras = isInCameraMask();
+    if (cameras == 0)
+        return;
+    // The pieces of a removed path go with it.
+    if (dropRemovedPaths())
+        onEdited(nullptr);
+    if (m_dirty) {
+        pieceVertices(m_pieces, Layer::depth(this), m_vertices);
+        m_dirty = false;
+    }
+    registerPositionFaces(cameras, m_renderInfo, m_vertices);
+}
+
+} // namespace KRN

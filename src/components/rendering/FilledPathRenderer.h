@@ -1,0 +1,62 @@
+#pragma once
+
+#include "components/box2d/b2Polygon.h"
+#include "components/rendering/PathRenderer.h"
+#include "memory/ObjectPool.h"
+
+#include <vector>
+
+namespace KRN {
+
+class Node;
+
+// Fills the area of its path: the outline is cut into at most 64 convex
+// pieces, each drawn as a triangle fan. The pieces are cut again on the node
+// events "pathChanged" and "depthChanged", never per frame.
+//
+// While a level loads (scene state at most 2) it bakes its pieces, in its
+// blend colour, into the triangle soup of its layer at LevelStarted and
+// switches itself off, or its whole node when the node holds nothing else
+// (two components at most, no children, not the soup's own node). A baked
+// renderer never draws itself again, even when switched back on. Not baked:
+// layers above 38, blendable nodes, invisible renderers, and everything in
+// the editor unless "RenderManager.renderToSoup" is on.
+//
+// A path that cannot be cut (fewer than three points, a failed
+// decomposition, no path) clears "visible" for good: a later repair does not
+// set it again.
+class FilledPathRenderer : public PathRenderer {
+    KRN_COMPONENT(FilledPathRenderer, PathRenderer, UpdateStage::FrameDraw)
+public:
+    static constexpr u32 MaxPieces = 64;
+
+    struct Def : PathRenderer::Def {};
+
+    // Allocated: a fan, dirty, no pieces, not baked. LevelStarted: cuts,
+    // follows the two events, bakes while the level loads.
+    void init(void* data, InitStage::Enum stage) override;
+    void deInit() override;
+
+    // Cuts the path again and marks the vertices dirty (the payload is not read).
+    void onEdited(void* payload);
+    // Bakes the pieces into the soup of the node's layer when allowed.
+    void pushDataToSoup();
+
+    void update(UpdateStage::Enum stage);
+
+    const std::vector<b2Polygon>& pieces() const { return m_pieces; }
+    int pieceCount() const { return m_count; }
+    // The node of the soup this renderer baked into, while it lives.
+    Node* soupNode() const;
+    bool baked() const { return !m_soupNode.isNull(); }
+
+private:
+    std::vector<b2Polygon> m_pieces;
+    int m_count = 0;
+    std::vector<std::vector<float>> m_vertices; // x y z per corner, one list per piece
+    bool m_dirty = true;
+    PoolHandle m_soupNode;
+    bool m_following = false; // subscribed to the two events
+};
+
+} // namespace KRN

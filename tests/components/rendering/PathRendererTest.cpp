@@ -1,0 +1,289 @@
+// Path renderers without a GL context: binding, stroke faces, fans and
+// triangle lists, filled pieces and their following of edits.
+#include "RenderingTest.h"
+
+#include "components/geometry/Path.h"
+#include "components/rendering/FilledMultiPathRenderer.h"
+#include "components/rendering/FilledPathRenderer.h"
+#include "components/rendering/LinesPathRenderer.h"
+#include "components/rendering/OutlinePathRenderer.h"
+#include "components/rendering/TriangleFanPathRenderer.h"
+#include "components/rendering/TrianglePathRenderer.h"
+#include "core/EventManager.h"
+
+#include <memory>
+#include <set>
+
+using namespace KRN;
+using KRN::Test::RenderingTest;
+
+namespace {
+
+class PathRendering : public RenderingTest {
+protected:
+    void SetUp() override
+    {
+        RenderingTest::SetUp();
+        camera = loadCameras();
+        ASSERT_NE(camera, nullptr);
+    }
+
+    std::vector<DrawnFace> frame() { return registeredFrame(camera); }
+
+    static void pathChanged(Node* node)
+    {
+        Singleton<EventManager>::instance()->getEvent(node, "pathChanged")->emit(nullptr);
+    }
+
+    static std::vector<V2f> positions(const DrawnFace& face)
+    {
+        std::vector<V2f> out;
+        for (u32 i = 0; i < face.vertexCount(); ++i)
+            out.push_back(face.position(i));
+        return out;
+    }
+
+    Camera2D* camera = nullptr;
+};
+
+TEST_F(PathRendering, AnOpenPathIsAStripAndClosedTheNextFrameALoop)
+{
+    Node* node = load(R"(<node name="n" layer="main"><Path points="0 0, 4 0, 4 3" closed="false"/>)"
+                      R"(<OutlinePathRenderer/></node>)");
+    auto* outline = node->getComponent<OutlinePathRenderer>();
+    ASSERT_NE(outline->path(), nullptr);
+
+    std::vector<DrawnFace> faces = frame();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].primitive, 3u); // line strip
+    EXPECT_EQ(positions(faces[0]), (std::vector<V2f>{{0, 0}, {4, 0}, {4, 3}}));
+    EXPECT_FLOAT_EQ(faces[0].z(0), Layer::depth(outline));
+    EXPECT_FLOAT_EQ(faces[0].z(0), float((21.0 + 8.0 / 15.0) / 55.0));
+
+    node->getComponent<Path>()->closed = true;
+    faces = frame();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].primitive, 2u); // line loop
+    EXPECT_EQ(faces[0].vertexCount(), 3u);
+}
+
+TEST_F(PathRendering, ARendererBearingAPathsNameDrawsThatPathAndTheUnnamedOneTheFirst)
+{
+    Node* node = load(R"(<node name="n"><Path name="low" points="0 0, 1 0, 1 1"/>)"
+                      R"(<Path name="high" points="0 5, 1 5, 1 6, 0 6"/>)"
+                      R"(<OutlinePathRenderer name="high"/><OutlinePathRenderer/></node>)");
+    std::vector<Component*> outlines;
+    node->getComponents(&outlines, OutlinePathRenderer::_info.type, false, false, true);
+    ASSERT_EQ(outlines.size(), 2u);
+    Path* low = node->getComponent<Path>(Symbolize("low"));
+    Path* high = node->getComponent<Path>(Symbolize("high"));
+    EXPECT_EQ(static_cast<OutlinePathRenderer*>(outlines[0])->path(), high);
+    EXPECT_EQ(static_cast<OutlinePathRenderer*>(outlines[1])->path(), low);
+
+    // A name no path bears binds nothing, and nothing is drawn.
+    auto* stray = loadRenderer<OutlinePathRenderer>(R"(<node name="m"><Path name="a" points="0 0, 1 0, 1 1"/>)"
+                                                    R"(<OutlinePathRenderer name="b"/></node>)");
+    EXPECT_EQ(stray->path(), nullptr);
+}
+
+TEST_F(PathRendering, ARemovedPathDrawsNothing)
+{
+    Node* node = load(R"(<node name="n"><Path points="0 0, 4 0, 4 3"/><OutlinePathRenderer/>)"
+                      R"(<LinesPathRenderer/><FilledPathRenderer/></node>)");
+    ASSERT_EQ(frame().size(), 3u);
+    node->removeComponent(node->getComponent<Path>(), true);
+    // A path made afterwards may take the freed slot; it is not bound.
+    Node* other = load(R"(<node name="o"><Path points="0 0, 9 0, 9 9"/></node>)");
+    ASSERT_NE(other->getComponent<Path>(), nullptr);
+    EXPECT_EQ(node->getComponent<OutlinePathRenderer>()->path(), nullptr);
+    EXPECT_EQ(node->getComponent<FilledPathRenderer>()->path(), nullptr);
+    EXPECT_TRUE(frame().empty());
+    // Cutting again without a path hides the filled renderer.
+    pathChanged(node);
+    EXPECT_FALSE(node->getComponent<FilledPathRenderer>()->visible());
+}
+
+TEST_F(PathRendering, AClosedSquareGivesTheLinePiecesTwentySixVertices)
+{
+    auto* lines = loadRenderer<LinesPathRenderer>(
+        R"(<node name="n"><Path points="0 0, 8 0, 8 8, 0 8"/><LinesPathRenderer/></node>)");
+    ASSERT_NE(lines, nullptr);
+    std::vector<DrawnFace> faces = frame();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].primitive, 1u);
+    const std::vector<V2f> expected = {
+        {0, 0}, {2, 0}, {2, 0}, {4, 0}, {4, 0}, {6, 0}, {6, 0}, {8, 0}, // four pieces meeting at the quarters
+        {8, 0}, {8, 2}, {8, 2}, {8, 4}, {8, 4}, {8, 6}, {8, 6}, {8, 8},
+        {8, 8}, {6, 8}, {6, 8}, {4, 8}, {4, 8}, {2, 8}, {2, 8}, {0, 8},
+        {0, 8}, {0, 0}, // the closing pair, one piece
+    };
+    EXPECT_EQ(positions(faces[0]), expected);
+
+    // Open: no closing pair. Fewer than two points: nothing.
+    lines->path()->closed = false;
+    faces = frame();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].vertexCount(), 24u);
+    lines->path()->points = {V2f(1, 1)};
+    EXPECT_TRUE(frame().empty());
+}
+
+TEST_F(PathRendering, StrokesIgnoreTheCamerasButNotVisibility)
+{
+    Node* node = load(R"(<node name="far" position="900 900"><Path points="0 0, 4 0, 4 3"/>)"
+                      R"(<OutlinePathRenderer/><LinesPathRenderer/><TriangleFanPathRenderer/></node>)");
+    // Out of every view: both strokes still register, the fan does not.
+    std::vector<DrawnFace> faces = frame();
+    ASSERT_EQ(faces.size(), 2u);
+    std::set<u32> primitives = {faces[0].primitive, faces[1].primitive};
+    EXPECT_EQ(primitives, (std::set<u32>{1u, 2u}));
+    node->getComponent<OutlinePathRenderer>()->setVisible(false);
+    node->getComponent<LinesPathRenderer>()->setVisible(false);
+    EXPECT_TRUE(frame().empty());
+}
+
+TEST_F(PathRendering, AnEditShowsInTheNextFrame)
+{
+    Node* node = load(R"(<node name="n"><Path points="0 0, 4 0, 4 3"/><OutlinePathRenderer/>)"
+                      R"(<FilledMultiPathRenderer/></node>)");
+    std::vector<DrawnFace> faces = frame();
+    ASSERT_EQ(faces.size(), 2u);
+
+    // The editor writes the points and tells the node.
+    Path* path = node->getComponent<Path>();
+    path->points = {V2f(0, 0), V2f(6, 0), V2f(6, 6), V2f(0, 6)};
+    path->resize();
+    pathChanged(node);
+    faces = frame();
+    ASSERT_EQ(faces.size(), 2u);
+    for (const DrawnFace& face : faces) {
+        SCOPED_TRACE(face.primitive);
+        EXPECT_EQ(face.vertexCount(), 4u);
+        for (const V2f& p : positions(face))
+            EXPECT_TRUE(p.x == 0 || p.x == 6) << p.x;
+    }
+}
+
+TEST_F(PathRendering, FansAndTriangleListsTakeThePointsStraight)
+{
+    Node* node = load(R"(<node name="n"><Path points="0 0, 1 0, 2 1, 2 2, 1 3, 0 3, -1 1"/>)"
+                      R"(<TrianglePathRenderer/></node>)");
+    std::vector<DrawnFace> faces = frame();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].primitive, 4u);
+    // Seven points: two triangles from the first six.
+    EXPECT_EQ(positions(faces[0]), (std::vector<V2f>{{0, 0}, {1, 0}, {2, 1}, {2, 2}, {1, 3}, {0, 3}}));
+
+    node->getComponent<Path>()->points.resize(2);
+    EXPECT_TRUE(frame().empty());
+
+    auto* fan = loadRenderer<TriangleFanPathRenderer>(
+        R"(<node name="fan"><Path points="0 0, 2 0, 2 2, 0 2"/><TriangleFanPathRenderer flat="false"/></node>)");
+    NodeManager::destroy(node, false);
+    faces = frame();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].primitive, 6u);
+    EXPECT_EQ(faces[0].vertexCount(), 4u);
+    // "flat" is kept and saved, nothing more.
+    EXPECT_FALSE(fan->flat());
+    std::unique_ptr<Component::Def> def(fan->createDef());
+    EXPECT_FALSE(static_cast<TriangleFanPathRenderer::Def*>(def.get())->flat);
+    fan->path()->points.resize(2);
+    EXPECT_TRUE(frame().empty());
+}
+
+TEST_F(PathRendering, FilledPiecesAreFansOfTheConvexCut)
+{
+    // A concave L: more than one piece, their corners on the outline.
+    Node* node = load(R"(<node name="n"><Path points="0 0, 6 0, 6 2, 2 2, 2 6, 0 6"/>)"
+                      R"(<FilledPathRenderer blendColor="0.2 0.4 0.6 1"/></node>)");
+    auto* filled = node->getComponent<FilledPathRenderer>();
+    EXPECT_FALSE(filled->baked()) << "made after the level started";
+    ASSERT_GE(filled->pieceCount(), 2);
+    std::vector<DrawnFace> faces = frame();
+    ASSERT_EQ(faces.size(), size_t(filled->pieceCount()));
+    float area = 0.0f;
+    for (const DrawnFace& face : faces) {
+        EXPECT_EQ(face.primitive, 6u);
+        EXPECT_EQ(face.face.blendColor, Color4f(0.2f, 0.4f, 0.6f, 1.0f));
+        const std::vector<V2f> p = positions(face);
+        for (size_t i = 0; i < p.size(); ++i)
+            area += 0.5f * (p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y);
+    }
+    EXPECT_NEAR(area, 20.0f, 1e-3f);
+
+    // Out of view: cut, but nothing registered.
+    node->setPosition(V2f(500, 0));
+    EXPECT_TRUE(frame().empty());
+}
+
+TEST_F(PathRendering, AnEditThatCannotBeCutHidesTheFilledRendererForGood)
+{
+    Node* node = load(R"(<node name="n"><Path points="0 0, 4 0, 4 4, 0 4"/><FilledPathRenderer/></node>)");
+    auto* filled = node->getComponent<FilledPathRenderer>();
+    ASSERT_EQ(filled->pieceCount(), 1);
+    ASSERT_EQ(frame().size(), 1u);
+
+    Path* path = filled->path();
+    const std::vector<V2f> square = path->points;
+    // Two points: nothing to cut.
+    path->points = {V2f(0, 0), V2f(4, 0)};
+    pathChanged(node);
+    EXPECT_EQ(filled->pieceCount(), 0);
+    EXPECT_FALSE(filled->visible());
+    EXPECT_TRUE(frame().empty());
+
+    // Repaired: cut again, still hidden until "visible" is set.
+    path->points = square;
+    pathChanged(node);
+    EXPECT_EQ(filled->pieceCount(), 1);
+    EXPECT_FALSE(filled->visible());
+    EXPECT_TRUE(frame().empty());
+    filled->setVisible(true);
+    EXPECT_EQ(frame().size(), 1u);
+}
+
+TEST_F(PathRendering, ADepthChangeRecutsAndMovesTheVertices)
+{
+    Node* node = load(R"(<node name="n" layer="main"><Path points="0 0, 4 0, 4 4"/><FilledPathRenderer/></node>)");
+    auto* filled = node->getComponent<FilledPathRenderer>();
+    std::vector<DrawnFace> faces = frame();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_FLOAT_EQ(faces[0].z(0), Layer::depth(filled));
+    filled->setLayerZ(3.0f);
+    faces = frame();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_FLOAT_EQ(faces[0].z(0), float((21.0 + 3.0 / 15.0) / 55.0));
+    node->setLayer(Layer::Back05);
+    faces = frame();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_FLOAT_EQ(faces[0].z(2), float((16.0 + 3.0 / 15.0) / 55.0));
+}
+
+TEST_F(PathRendering, AMultiPathRendererFillsEveryPathOfItsNode)
+{
+    Node* node = load(R"(<node name="n"><Path name="a" points="0 0, 2 0, 2 2, 0 2"/>)"
+                      R"(<Path name="b" points="5 0, 9 0, 9 2, 7 2, 7 6, 5 6"/>)"
+                      R"(<node name="child"><Path points="0 0, 1 0, 1 1"/></node>)"
+                      R"(<FilledMultiPathRenderer/></node>)");
+    auto* multi = node->getComponent<FilledMultiPathRenderer>();
+    EXPECT_EQ(multi->numBoundPaths(), 2u) << "children's paths are not bound";
+    ASSERT_GE(multi->pieceCount(), 3);
+    EXPECT_EQ(frame().size(), size_t(multi->pieceCount()));
+
+    // A removed path takes its pieces along; the square stays.
+    node->removeComponent(node->getComponent<Path>(Symbolize("b")), true);
+    std::vector<DrawnFace> faces = frame();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(multi->pieceCount(), 1);
+    EXPECT_EQ(faces[0].vertexCount(), 4u);
+
+    // No path gives a piece: hidden for good.
+    node->getComponent<Path>(Symbolize("a"))->points.resize(2);
+    pathChanged(node);
+    EXPECT_EQ(multi->pieceCount(), 0);
+    EXPECT_FALSE(multi->visible());
+    EXPECT_TRUE(frame().empty());
+}
+
+} // namespace
