@@ -157,6 +157,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_EQ(playing("pinwheels.left.wheel"), "pinwheelTurn");
     EXPECT_EQ(playing("pinwheels.right.wheel"), "pinwheelTurnBack");
     EXPECT_EQ(playing("sun"), "sunTurn");
+    EXPECT_EQ(playing("kiteLine"), "kiteLineTurn");
     // The level's logic: the centre mill's weather animation switches its
     // state machine; the first keyframe raises the wind as the level starts,
     // and the controller plays the state's animations on blades and flag.
