@@ -233,6 +233,21 @@ TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
     }
 }
 
+TEST(StaticRegistration, PhysicalRigsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"PhysicsAnimator::Def.swayFactor", "PhysicsAnimator.updatePostureTarget",
+                             "Box2dJointLimiter::Def.threshold", "Box2dJointLimiter.jam",
+                             "PostureKeeper::Def.ripTorqueInfluence", "PostureKeeper.keepPosture",
+                             "PhysicsConfigurator::Def.fallOff", "PhysicsConfigurator.overrideMaxForce",
+                             "PhysicsRemoteControl::Def.rootVelocityMixFactor", "InverseKinemator::Def.stopAtBranch",
+                             "IkTarget::Def.ikNode", "IkTarget.record"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, CpuParticlesRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();
@@ -248,6 +263,19 @@ TEST(StaticRegistration, CpuParticlesRegisterTheirClassesAtStartUp)
           "ColorEnvelopeAffector::Def.intervals", "ColorEnvelopeAffector2::Def.adsrIntervals",
           "DistanceFrameAffector::Def.frameRange", "AnimationAffector::Def.numFrames",
           "DistanceAlphaAffector::Def.falloffFactor"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, TheGpuFluidAndTheWindStreamsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"GpuFluidSimulation::Def.solverFboDim", "GpuFluidSimulation::Def.linkedTextures",
+          "GpuFluidSimulation.forceGridTextureSize", "GpuFluidDraw::Def.safeFrame", "GpuFluidDraw.linkedTextures",
+          "GpuWindStreamsConfigurator::Def.controlPointCount", "GpuWindStreamsConfigurator.fadeFactor"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }
