@@ -2,10 +2,12 @@
 // revolute limits, bodies joined from outside, "dontFlip" subtrees, and the
 // model placement that unflips first.
 #include "components/animation/AnimationController.h"
+#include "components/animation/PhysicsAnimator.h"
 
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/JointFixture.h"
 #include "core/tasks/TaskManager.h"
+#include "components/box2d/Box2dPrismaticJoint.h"
 
 #include <algorithm>
 #include <vector>
@@ -121,6 +123,17 @@ TEST_F(ControllerFlipTest, AnOutsideBodyRemovedBeforeTheFrameEndsIsSkipped)
     ball->destroy(true);
     Singleton<TaskManager>::instance()->update(); // clean under ASan
     EXPECT_TRUE(rig->getComponent<AnimationController>()->isFlipped());
+}
+
+TEST_F(ControllerFlipTest, OnlyAPhysicsAnimatorOnASliderHasItsTargetsScaled)
+{
+    Node* rig = loadRig(R"(<node name="rig"><Box2dBody bodyType="static"/>
+        <node name="slide"><Box2dBody gravityScale="0"/>
+            <Box2dPrismaticJoint axisAngle="0" axisLength="1"/><PhysicsAnimator/></node>
+        <node name="hinge" position="2 0"><Box2dBody gravityScale="0"/><Box2dRevoluteJoint/><PhysicsAnimator/></node>
+        </node>)");
+    EXPECT_TRUE(child(rig, "slide")->getComponent<PhysicsAnimator>()->drivesPrismaticJoint());
+    EXPECT_FALSE(child(rig, "hinge")->getComponent<PhysicsAnimator>()->drivesPrismaticJoint());
 }
 
 } // namespace
