@@ -198,3 +198,16 @@ TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, VisibilityColourAndCameraEffectsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Show::Def.excludePaths", "Show.hide", "Blink::Def.interval", "Blink.blink", "Flash::Def.keepAlpha",
+          "Flash.flash", "Pulser::Def.kind", "Pulser.pulse", "FadeTo::Def.ignoreColor", "FadeTo.fadeBack",
+          "DistanceAlpha::Def.deadZoneFactor", "DistanceAlpha::Def.target", "FadeInOut::Def.duration"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
