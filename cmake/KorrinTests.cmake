@@ -11,6 +11,15 @@ target_link_libraries(krn_testcommon PUBLIC korrin_whole GTest::gtest GTest::gmo
 target_compile_definitions(krn_testcommon PUBLIC
   KRN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KRN_TEST_DIR="${CMAKE_SOURCE_DIR}/tests")
 
+# Preloaded into the game the process tests start (see the source for why);
+# built without sanitizers, as it is loaded ahead of their runtime.
+add_library(krn_keep_libraries_loaded SHARED ${CMAKE_SOURCE_DIR}/tests/preload/KeepLibrariesLoaded.c)
+target_compile_options(krn_keep_libraries_loaded PRIVATE -fno-sanitize=all)
+target_link_options(krn_keep_libraries_loaded PRIVATE -fno-sanitize=all)
+target_compile_definitions(krn_testcommon PUBLIC
+  KRN_PRELOAD_LIBRARY="$<TARGET_FILE:krn_keep_libraries_loaded>")
+add_dependencies(krn_testcommon krn_keep_libraries_loaded)
+
 function(krn_add_test_exe name sources labels links)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,krn_testcommon>" ${links})

@@ -85,6 +85,7 @@ public:
     // Likewise the frame's game-time step and the unscaled clock.
     void setDt(double dt) { m_dt = dt; }
     void setRealTime(double time) { m_realTime = time; }
+    void setTickTime(double time) { m_tickTime = time; }
     float fps() const { return m_fps; }
 
     double startTime() const { return m_startTime; }

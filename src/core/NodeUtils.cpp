@@ -8,6 +8,7 @@
 #include "platform/Logger.h"
 
 #include <cstring>
+#include <vector>
 
 #include <cctype>
 #include <cstdio>
@@ -26,6 +27,31 @@ Node* NodeUtils::createEmptyNode(const char* name, FixedSymbol scope)
     if (!saved->name.empty())
         node->setName(saved->name);
     return node;
+}
+
+Node* NodeUtils::copyNode(Node* node)
+{
+    if (!node)
+        return nullptr;
+    std::vector<Node*> children;
+    for (Node* child : node->children())
+        children.push_back(copyNode(child));
+    Node* copy = createEmptyNode(node->name().c_str(), FixedSymbol());
+    if (!copy) {
+        for (Node* child : children)
+            if (child)
+                NodeManager::destroy(child, true);
+        return nullptr;
+    }
+    for (Node* child : children)
+        if (child)
+            copy->addChild(child->handle);
+    Node::Def def(*Node::defaultDef());
+    node->toDef(&def);
+    copy->fromDef(&def);
+    for (Component* component : node->components())
+        copy->copyComponent(component);
+    return copy;
 }
 
 Component* NodeUtils::addComponent(Node* node, u32 type)

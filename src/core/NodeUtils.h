@@ -21,6 +21,10 @@ public:
     // the node (a node without one is named after its handle). Its init
     // stages are the caller's (Node::callInit).
     static Node* createEmptyNode(const char* name, FixedSymbol scope);
+    // A deep copy, attached to no parent, in the empty scope: the children
+    // copied first (in order), the node's live settings, then a copy of each
+    // component in order. Null when the node pool refuses.
+    static Node* copyNode(Node* node);
 
     // A component of the class on the node, made from a copy of the class's
     // default Def applied with re-initialisation (the component keeps that

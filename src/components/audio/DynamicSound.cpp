@@ -3,6 +3,7 @@
 #include "audio/SoundManager.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/audio/SoundEvent.h"
+#include "components/box2d/CollisionEvent.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/Property.h"
@@ -127,20 +128,15 @@ void CollisionSound::setCollisionEventComponent(Symbol name)
     m_collisionEventComponent = name;
     if (initStage() < InitStage::Created || !owner())
         return;
-    // The collision reactions register CollisionEvent; looked up by name so
-    // this works the day they arrive and warns until then.
-    const u32 type = ComponentManager::typeSafe(FindFixedSymbol("CollisionEvent"));
     Component* source = nullptr;
-    if (type != ComponentManager::unregisteredType) {
-        if (name.empty())
-            source = owner()->getComponentByType(type, true, Symbol(), false, false);
-        else
-            for (Component* c : owner()->components())
-                if (c->type() == type && c->name() == name) {
-                    source = c;
-                    break;
-                }
-    }
+    if (name.empty())
+        source = owner()->getComponentByType(CollisionEvent::_info.type, true, Symbol(), false, false);
+    else
+        for (Component* c : owner()->components())
+            if (c->type() == CollisionEvent::_info.type && c->name() == name) {
+                source = c;
+                break;
+            }
     if (!source) {
         if (!m_warned) {
             m_warned = true;
@@ -149,9 +145,7 @@ void CollisionSound::setCollisionEventComponent(Symbol name)
         }
         return;
     }
-    Symbol event;
-    if (PropertyBase* property = source->getProperty("event"))
-        property->getValue(source, &event);
+    const Symbol event = static_cast<CollisionEvent*>(source)->event();
     EventManager* events = the<EventManager>();
     if (Event* signal = event.empty() ? nullptr : events->getEvent(owner(), event.c_str())) {
         signal->connectMethod<CollisionSound, &CollisionSound::onCollision>(this);
@@ -162,7 +156,7 @@ void CollisionSound::setCollisionEventComponent(Symbol name)
 void CollisionSound::onCollision(void* payload)
 {
     if (active() && payload)
-        trigger(*static_cast<const float*>(payload));
+        trigger(static_cast<const CollisionEvent::Contact*>(payload)->impactStrength);
 }
 
 KRN_REGISTER_COMPONENT(CollisionSound)

@@ -137,6 +137,8 @@ void Box2dListener::SayGoodbye(b2Joint* joint)
     Box2dJoint* component = jointComponent(joint);
     if (component && receivers().onJointDestroyed)
         receivers().onJointDestroyed(component);
+    else if (!component && receivers().onUnownedJointDestroyed)
+        receivers().onUnownedJointDestroyed(joint);
 }
 
 void Box2dListener::SayGoodbye(b2Fixture* fixture)

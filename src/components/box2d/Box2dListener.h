@@ -41,6 +41,8 @@ public:
         void (*onFixtureDestroyed)(KRN::Box2dFixture* component, b2Fixture* fixture) = nullptr;
         // Box2D destroys the joint with a body: the component forgets it.
         void (*onJointDestroyed)(KRN::Box2dJoint* component) = nullptr;
+        // Box2D destroys a joint of no component (a mouse picker's) with a body.
+        void (*onUnownedJointDestroyed)(b2Joint* joint) = nullptr;
     };
     static Receivers& receivers();
 

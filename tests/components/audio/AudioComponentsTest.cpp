@@ -7,6 +7,7 @@
 #include "components/audio/SoundEvent.h"
 #include "components/audio/SoundEventMux.h"
 #include "components/audio/SoundPositioner.h"
+#include "components/box2d/CollisionEvent.h"
 
 #include "Korrin/Korrin.h"
 #include "common/AudioTestSupport.h"
@@ -396,19 +397,22 @@ TEST_F(AudioComponentsTest, DynamicSoundsMapTheirParameterToAVolume)
 
 TEST_F(AudioComponentsTest, CollisionSoundsHearTheirCollisionEventOrWarnOnce)
 {
-    // The collision reactions are not in the engine yet: the sound says so once.
-    Node* node = load(R"(<node name="rock"><SoundEvent name="impact" sound="tone"/><CollisionSound name="impact"/></node>)");
-    CollisionSound* sound = get<CollisionSound>(node);
-    ASSERT_NE(sound, nullptr);
-    sound->setCollisionEventComponent(Symbol());
-    EXPECT_EQ(notifications("No CollisionEvent component"), 1u);
-    // A collision record reaches it through its handler: the strength is its first field.
-    struct Record {
-        float strength;
-        int other;
-    } record{55.0f, 0};
-    sound->onCollision(&record);
+    Node* lonely = load(R"(<node name="pebble"><SoundEvent name="impact" sound="tone"/><CollisionSound name="impact"/></node>)");
+    CollisionSound* unheard = get<CollisionSound>(lonely);
+    ASSERT_NE(unheard, nullptr);
+    unheard->setCollisionEventComponent(Symbol());
+    EXPECT_EQ(notifications("No CollisionEvent component"), 1u) << "said once";
+
+    // The sound hears the event its collision component sends, under that
+    // component's event name; the strength is the contact's first field.
+    Node* node = load(R"(<node name="rock"><CollisionEvent event="thud"/><CollisionEvent name="other" event="bump"/>
+        <SoundEvent name="impact" sound="tone"/><CollisionSound name="impact"/></node>)");
+    CollisionEvent::Contact contact;
+    contact.impactStrength = 55.0f;
+    the<EventManager>()->getEvent(node, "bump")->emit(&contact);
     SoundEvent* impact = get<SoundEvent>(node, "impact");
+    EXPECT_EQ(busy(impact), 0u) << "not the chosen component's event";
+    the<EventManager>()->getEvent(node, "thud")->emit(&contact);
     ASSERT_EQ(busy(impact), 1u);
     EXPECT_NEAR(impact->channels().back().getVolume(), 0.55f, 1e-5f);
 }

@@ -97,12 +97,15 @@ TEST_F(ControllersTest, PushToPositionGainsOnePerTickAndSettlesAt131)
     for (int i = 1; i <= 140; ++i) {
         tick();
         const float speed = bodyOf(node)->velocityLength();
-        if (i == 1)
+        if (i == 1) {
             EXPECT_NEAR(speed, 1.0f, 1e-3f);
-        if (i == 130)
+        }
+        if (i == 130) {
             EXPECT_NEAR(speed, 130.0f, 1e-2f);
-        if (i >= 131)
+        }
+        if (i >= 131) {
             EXPECT_NEAR(speed, 131.0f, 1e-2f) << i;
+        }
         EXPECT_GT(bodyOf(node)->velocity().x, 0.0f);
     }
 }

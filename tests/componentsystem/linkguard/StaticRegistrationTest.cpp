@@ -187,6 +187,21 @@ TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
     }
 }
 
+TEST(StaticRegistration, CollisionReactionsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"CollisionEvent::Def.squashAngle", "CollisionEvent.event",
+                             "CollisionEventSpecific::Def.directionTolerance", "CollisionEventSpecific.direction",
+                             "OnCollision::Def.nodes", "OnCollision.lastImpactStrength",
+                             "BreakOnCollision::Def.keepActive", "BreakOnCollision.copyComponents",
+                             "SoftCollision::Def.semipermeableThreshold", "SoftCollision.numHardCollisions",
+                             "MousePicker::Def.frequency", "MousePicker.maxForce"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
 {
     Initializer::Initialize();

@@ -276,7 +276,8 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_NEAR(channel(32, 17, 2), 61, 3);
 
     // Loaded without a message; every body has its shape.
-    EXPECT_TRUE(Singleton<GUIManager>::instance()->notifications().empty());
+    for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->notifications())
+        ADD_FAILURE() << "notified: " << n.text;
     std::vector<Component*> bodies;
     ComponentManager::getComponents(bodies, Box2dBody::_info.type);
     std::vector<Box2dBody*> moving;
@@ -291,7 +292,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston"))
             moving.push_back(body);
     }
-    ASSERT_EQ(moving.size(), 11u); // with the platform, the lift and the pond's pebble
+    ASSERT_EQ(moving.size(), 12u); // with the platform, the lift, the pond's pebble and the vase
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
     auto fixtures = [](const char* name) {
         return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
@@ -303,18 +304,40 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_EQ(fixtures("crate1")[0]->GetType(), b2Shape::e_polygon);
 
     // They fall, land on the ground and the ramp, and sleep within 20 s.
+    // The vase shatters on the soft ledge: its pieces take its place.
     auto asleep = [&] {
-        return std::all_of(moving.begin(), moving.end(), [](const Box2dBody* b) { return !b->awake(); });
+        return std::all_of(moving.begin(), moving.end(),
+                           [](const Box2dBody* b) { return !b->awake() || !b->owner()->active(); });
     };
     int tick = 0;
     for (; tick < 20 * 180 && !asleep(); ++tick) {
+        // The tick clock, which collision events stamp their impacts with.
+        the<Korrin>()->setTickTime(1.0 + tick * Korrin::TICK_DURATION);
         Box2dManager::update(float(Korrin::TICK_DURATION));
         ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
         if (tick % 3 == 2)
             ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     }
     EXPECT_TRUE(asleep()) << "still moving after " << tick << " ticks";
+    for (const Box2dBody* b : moving)
+        if (b->awake() && b->owner()->active())
+            ADD_FAILURE() << b->owner()->name().c_str() << " moves at " << b->position().x << ", " << b->position().y;
     EXPECT_GT(tick, 180); // they did fall first
+    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    const Node* vase = NodeManager::getNode(Symbolize("vase"));
+    ASSERT_NE(vase, nullptr);
+    EXPECT_FALSE(vase->active()) << "broken on landing";
+    moving.erase(std::find(moving.begin(), moving.end(), vase->getComponent<Box2dBody>()));
+    for (const char* name : {"vase_part_1", "vase_part_2", "vase_part_3"}) {
+        const Node* piece = NodeManager::getNode(Symbolize(name));
+        ASSERT_NE(piece, nullptr) << name;
+        moving.push_back(piece->getComponent<Box2dBody>());
+    }
+    for (int i = 0; i < 20 * 180 && !asleep(); ++i) {
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+    }
+    EXPECT_TRUE(asleep()) << "the pieces still move";
     ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     for (const Box2dBody* body : moving) {
         const Node* node = body->owner();

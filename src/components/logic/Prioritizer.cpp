@@ -1,0 +1,7 @@
+#include "components/logic/Prioritizer.h"
+
+namespace KRN {
+
+KRN_REGISTER_COMPONENT(Prioritizer)
+
+} // namespace KRN

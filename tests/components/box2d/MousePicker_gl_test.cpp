@@ -1,0 +1,94 @@
+// The mouse picker's line under Xvfb, read back from the screen: camera1
+// sees 64 x 64 world units, one per pixel, world (0, 0) at (32, 32).
+#include "graphics/DrawingGLTest.h"
+
+#include "componentsystem/ComponentManager.h"
+#include "components/box2d/Box2dManager.h"
+#include "components/box2d/MousePicker.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/SceneManager.h"
+#include "input/InputEvents.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+
+using namespace KRN;
+using KRN::Test::DrawingGL;
+
+namespace {
+
+class MousePickerGL : public DrawingGL {
+protected:
+    void SetUp() override
+    {
+        DrawingGL::SetUp();
+        ASSERT_NE(loadCameras(), nullptr);
+        Enum::getOrCreate("CollisionCategory", 71)->add("dynamic", 32);
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneObjectsLoaded);
+        Box2dManager::init();
+        Box2dManager::setGravity(V2f(0.0f, 0.0f));
+    }
+    void TearDown() override
+    {
+        NodeManager::deleteAll();
+        Box2dManager::shutdown();
+        Box2dManager::setPhysicsScale(1.0f);
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);
+        DrawingGL::TearDown();
+    }
+
+    static Node* load(const char* xml)
+    {
+        TiXmlDocument document;
+        document.Parse(xml);
+        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+        node->callInit(nullptr);
+        return node;
+    }
+
+    // The brightest grey over a few pixels around (x, y): the line falls
+    // on pixel edges and is smoothed.
+    static int greyNear(int x, int y)
+    {
+        int best = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                best = std::max(best, at(x + dx, y + dy)[0]);
+        return best;
+    }
+
+    void frame()
+    {
+        ComponentManager::updateComponents(UpdateStage::FrameDraw);
+        drawFrame();
+    }
+};
+
+} // namespace
+
+TEST_F(MousePickerGL, TheLineShowsOnlyWhileABodyIsHeld)
+{
+    load(R"(<node name="crate" position="10 10"><Box2dBody/><Path points="-2 -2, 2 -2, 2 2, -2 2"/>
+        <Box2dFixture collisionCategory="dynamic"/></node>)");
+    MousePicker* picker = load(R"(<node name="hand"><MousePicker/></node>)")->getComponent<MousePicker>();
+    ASSERT_NE(picker, nullptr);
+    // Screen pixels through camera1: (42, 42) is world (10, 10).
+    InputEvents::OnMouseMoved.emit(42, 42);
+    EXPECT_NEAR(picker->cursor().x, 10.0f, 1.0f);
+    EXPECT_NEAR(picker->cursor().y, 10.0f, 1.0f);
+    InputEvents::OnMouseDown.emit(42, 42, Mouse::Left);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    ASSERT_NE(picker->mouseJoint(), nullptr);
+    InputEvents::OnMouseMoved.emit(22, 22); // the line runs from (-10, -10) to (10, 10)
+
+    frame();
+    EXPECT_GT(greyNear(32, 32), 40) << "faint white through the middle";
+    EXPECT_LT(greyNear(32, 32), 120);
+    EXPECT_EQ(greyNear(32, 52), 0) << "nothing off the line";
+
+    InputEvents::OnMouseUp.emit(0, 0, Mouse::Left);
+    frame();
+    EXPECT_EQ(greyNear(32, 32), 0) << "gone once released";
+}
