@@ -69,9 +69,73 @@ def fixtures(folder):
     write_png(os.path.join(folder, "keycolor_16x8.png"), 16, 8, 4, key)
     write_png(os.path.join(folder, "allkey_4x4.png"), 4, 4, 4, [[magenta] * 4 for _ in range(4)])
     # 8 x 4, a 4 x 2 grid of 2 x 2 cells; cell (c, r) has red 40 c + 10, green 100 r + 5.
+    # 24 x 24 nine-slice frame with an 8-pixel border: blue corners, green
+    # edges, red centre.
+    write_png(os.path.join(folder, "bezel_24x24.png"), 24, 24, 4, nine_slice(24, 8, (0, 0, 255, 255),
+                                                                            (0, 255, 0, 255), (255, 0, 0, 255)))
     write_png(os.path.join(folder, "grid_8x4.png"), 8, 4, 3, [
         [(40 * (x // 2) + 10, 100 * (y // 2) + 5, 0) for x in range(8)] for y in range(4)
     ])
+
+
+def nine_slice(size, border, corner, edge, centre):
+    def part(i):
+        return 0 if i < border else (2 if i >= size - border else 1)
+    colours = {0: corner, 1: edge, 2: corner}
+    return [[centre if part(x) == 1 and part(y) == 1 else
+             (corner if part(x) != 1 and part(y) != 1 else edge) for x in range(size)] for y in range(size)]
+
+
+def link_point():
+    # 16 x 16: an orange ring with a dark centre on nothing, the editor's
+    # marker of a curve's control point.
+    clear, ring, dot = (0, 0, 0, 0), (255, 150, 0, 255), (60, 30, 0, 255)
+    out = []
+    for y in range(16):
+        row = []
+        for x in range(16):
+            d = ((x - 7.5) ** 2 + (y - 7.5) ** 2) ** 0.5
+            row.append(dot if d < 3 else (ring if d < 7.5 else clear))
+        out.append(row)
+    return out
+
+
+def sign():
+    # 8 x 8 wooden board for nine-slice frames: a dark rim of 2 pixels with
+    # light bolts in the corners, planks inside.
+    rim, bolt, plank = (90, 55, 25, 255), (220, 210, 180, 255), (190, 140, 80, 255)
+    out = []
+    for y in range(8):
+        row = []
+        for x in range(8):
+            if x in (0, 7) and y in (0, 7):
+                row.append(bolt)
+            elif x < 2 or x >= 6 or y < 2 or y >= 6:
+                row.append(rim)
+            else:
+                row.append(plank)
+        out.append(row)
+    return out
+
+
+def grass_blade():
+    # 16 x 16: tufts of grass, tips at the top (v 0), roots at the bottom.
+    clear, dark, light = (0, 0, 0, 0), (40, 120, 30, 255), (110, 190, 60, 255)
+    out = []
+    for y in range(16):
+        row = []
+        for x in range(16):
+            tip = [2, 6, 11, 14][min(3, x // 4)]
+            blade = (x % 4) in (1, 2) and y >= (16 - tip)
+            row.append(light if blade and y < 10 else (dark if blade or y >= 13 else clear))
+        out.append(row)
+    return out
+
+
+def soil():
+    # 32 x 32 tiling earth: brown with darker pebbles.
+    earth, pebble = (120, 85, 50, 255), (80, 60, 40, 255)
+    return [[pebble if (x * 7 + y * 13) % 29 < 3 else earth for x in range(32)] for y in range(32)]
 
 
 def grid_2x2():
@@ -188,4 +252,8 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "clouds.png"), 64, 32, 4, clouds())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "crate.png"), 32, 32, 4, crate())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "ball.png"), 32, 32, 4, ball())
+    write_png(os.path.join(ROOT, "data", "global", "textures", "linkPoint.png"), 16, 16, 4, link_point())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "sign.png"), 8, 8, 4, sign())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "grassBlade.png"), 16, 16, 4, grass_blade())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "soil.png"), 32, 32, 4, soil())
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))

@@ -403,9 +403,10 @@ uint32_t RenderManager::registerFace(uint32_t cameraMask, const RenderInfo& info
 {
     RenderData& pool = *poolFor(info.mask);
     const uint32_t face = pool.faceCount();
-    // A face that repeats another's indices draws them; without indices it has
-    // no vertex range of its own and draws nothing.
-    registerWithCamera(cameraMask, FaceInfo(info.indexCount ? face : NoVertexRange, info));
+    // A face that repeats another's indices draws them; without indices it
+    // takes the next vertex range of its format, which is drawn only if some
+    // face fills that range before the camera draws.
+    registerWithCamera(cameraMask, FaceInfo(face, info));
     return face;
 }
 

@@ -137,7 +137,8 @@ public:
     uint32_t registerFace(uint32_t cameraMask, RenderInfo& info, float** outVertices, uint32_t count,
                           uint32_t** outIndices, uint32_t indexCount, uint32_t* baseVertex);
     // A face without vertices of its own, repeating another renderer's
-    // indexed RenderInfo; a non-indexed one draws nothing.
+    // indexed RenderInfo; a non-indexed one draws the next vertex range of
+    // its format (when some face fills it before the draw).
     uint32_t registerFace(uint32_t cameraMask, const RenderInfo& info);
     // Hands a ready face to every addressed active camera that draws its layer.
     void registerWithCamera(uint32_t cameraMask, const FaceInfo& face);

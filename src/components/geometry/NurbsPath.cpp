@@ -1,5 +1,7 @@
 #include "components/geometry/NurbsPath.h"
 
+#include "components/geometry/ClampedBSpline.h"
+
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
@@ -36,14 +38,8 @@ void NurbsPath::declareProperties(ComponentProperties<NurbsPath>& p)
 
 void NurbsPath::setDegree(u8 degree)
 {
-    if (degree > MaxDegree) {
-        const std::string text = "degree " + std::to_string(degree) + " refused, the highest is " +
-                                 std::to_string(MaxDegree);
-        if (owner())
-            the<GUIManager>()->notify(WarnLevel::Warning, text.c_str(), this);
-        return;
-    }
-    m_degree = degree;
+    if (ClampedBSpline::acceptDegree(degree, this))
+        m_degree = degree;
 }
 
 void NurbsPath::init(void* data, InitStage::Enum stage)
@@ -76,35 +72,17 @@ void NurbsPath::init(void* data, InitStage::Enum stage)
 
 float NurbsPath::getStandardKnot(const std::vector<V2f>& controls, unsigned i) const
 {
-    const int n = int(controls.size());
-    const int d = int(m_degree);
-    return float(std::min(std::max(int(i) - d, 0), n - d));
+    return ClampedBSpline::knot(int(controls.size()), int(m_degree), i);
 }
 
 float NurbsPath::coxDeBoor(const std::vector<V2f>& controls, float x, unsigned i, unsigned k) const
 {
-    const float ti = getStandardKnot(controls, i);
-    if (k <= 1)
-        return ti <= x && x <= getStandardKnot(controls, i + 1) ? 1.0f : 0.0f;
-    float a = 0.0f;
-    const float da = getStandardKnot(controls, i + k - 1) - ti;
-    if (da > 0.0f)
-        a = (x - ti) / da * coxDeBoor(controls, x, i, k - 1);
-    float b = 0.0f;
-    const float tik = getStandardKnot(controls, i + k);
-    const float db = tik - getStandardKnot(controls, i + 1);
-    if (db > 0.0f)
-        b = (tik - x) / db * coxDeBoor(controls, x, i + 1, k - 1);
-    return a + b;
+    return ClampedBSpline::coxDeBoor(int(controls.size()), int(m_degree), x, i, k);
 }
 
 void NurbsPath::getOutpoint(const std::vector<V2f>& controls, float x, V2f* out) const
 {
-    for (unsigned i = 0; i < controls.size(); ++i) {
-        const float w = coxDeBoor(controls, x, i, m_order);
-        if (w > 0.001f)
-            *out += controls[i] * w;
-    }
+    ClampedBSpline::addCurvePoint(controls, int(m_degree), m_order, x, out);
 }
 
 void NurbsPath::update(UpdateStage::Enum)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/geometry/ClampedBSpline.h"
 #include "components/geometry/Path.h"
 #include "memory/ObjectPool.h"
 
@@ -20,7 +21,7 @@ namespace KRN {
 class NurbsPath : public Path {
     KRN_COMPONENT(NurbsPath, Path, UpdateStage::FrameAnimate)
 public:
-    static constexpr u8 MaxDegree = 7;
+    static constexpr u8 MaxDegree = ClampedBSpline::MaxDegree;
 
     struct Def : Path::Def {
         u16 lod = 3; // samples per control point

@@ -38,4 +38,28 @@ void registerPositionFaces(u32 cameras, RenderInfo& info, const std::vector<std:
     }
 }
 
+void registerTexturedFace(u32 cameras, RenderInfo& info, const float* vertices, u32 count)
+{
+    constexpr u32 Textured = VertexLayout::PositionFloats + VertexLayout::TexCoordFloats;
+    RenderManager* manager = Singleton<RenderManager>::instance();
+    const u32 size = RenderMask::getVertexSize(info.mask);
+    if (size == Textured) {
+        manager->registerFace(cameras, info, vertices, count);
+        return;
+    }
+    float* out = nullptr;
+    manager->registerFace(cameras, info, &out, count);
+    if (!out)
+        return;
+    const bool texCoords = RenderMask::getMaskValue(info.mask, RenderMask::TexCoords) != 0;
+    for (u32 i = 0; i < count; ++i, out += size) {
+        const float* v = vertices + size_t(i) * Textured;
+        u32 k = 0;
+        for (; k < (texCoords ? Textured : VertexLayout::PositionFloats); ++k)
+            out[k] = v[k];
+        for (; k < size; ++k)
+            out[k] = 1.0f;
+    }
+}
+
 } // namespace KRN

@@ -58,4 +58,10 @@ void pieceVertices(const std::vector<b2Polygon>& pieces, float z, std::vector<st
 // expanded through FaceVertices. Empty lists register nothing.
 void registerPositionFaces(u32 cameras, RenderInfo& info, const std::vector<std::vector<float>>& lists);
 
+// One face of `count` textured vertices (x y z u v) for the cameras in the
+// mask: copied straight in that format; in another one (a material set
+// after the material check) positions, the coordinates where the format has
+// them and white where it takes colours.
+void registerTexturedFace(u32 cameras, RenderInfo& info, const float* vertices, u32 count);
+
 } // namespace KRN

@@ -1,5 +1,7 @@
 #include "components/rendering/SpriteRenderer.h"
 
+#include "components/rendering/FaceVertices.h"
+
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
@@ -97,28 +99,7 @@ void SpriteRenderer::update(UpdateStage::Enum)
     const u32 cameras = isInCameraMask();
     if (cameras == 0)
         return;
-    RenderManager* manager = Singleton<RenderManager>::instance();
-    const u32 size = RenderMask::getVertexSize(m_renderInfo.mask);
-    if (size == FloatsPerVertex) {
-        manager->registerFace(cameras, m_renderInfo, m_vertices, VertexCount);
-        return;
-    }
-    // A material of another vertex format (one set after the material
-    // check, as the post-processing chain does): the quad in that format,
-    // white where it takes vertex colours.
-    float* out = nullptr;
-    manager->registerFace(cameras, m_renderInfo, &out, VertexCount);
-    if (!out)
-        return;
-    const bool texCoords = RenderMask::getMaskValue(m_renderInfo.mask, RenderMask::TexCoords) != 0;
-    for (u32 i = 0; i < VertexCount; ++i, out += size) {
-        const float* v = m_vertices + i * FloatsPerVertex;
-        u32 k = 0;
-        for (; k < (texCoords ? 5u : 3u); ++k)
-            out[k] = v[k];
-        for (; k < size; ++k)
-            out[k] = 1.0f;
-    }
+    registerTexturedFace(cameras, m_renderInfo, m_vertices, VertexCount);
 }
 
 } // namespace KRN

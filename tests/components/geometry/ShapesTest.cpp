@@ -24,13 +24,6 @@ using namespace KRN;
 
 namespace {
 
-// Stands in for the renderers' marker until they provide it: NURBS paths
-// find their markers by this class name.
-class MarkerStandIn : public Component {
-    KRN_COMPONENT_NAMED(MarkerStandIn, "LinkPointRenderer", Component, 0)
-};
-KRN_REGISTER_COMPONENT(MarkerStandIn)
-
 struct Recorder {
     int calls = 0;
     void on(void*) { ++calls; }

@@ -124,6 +124,24 @@ TEST(StaticRegistration, SoupPathFanAndCameraTrackerRegisterTheirClassesAtStartU
     }
 }
 
+// Link points, flat, debug, mesh renderers and RenderInCamera add no
+// property of their own; their bases' properties stand for them.
+TEST(StaticRegistration, FramesDecorationsCurvesAndClonesRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Bezel::Def.textureMargin", "Bezel::Def.padding", "Bezel::Def.autosize", "Bezel.setDirty",
+          "TexturedPathRenderer::Def.scale", "TexturedPathRenderer::Def.offset", "TexturedPathRenderer::Def.relativeScale",
+          "DecoratedPathRenderer::Def.segmentsize", "DecoratedPathRenderer::Def.density",
+          "DecoratedPathRenderer::Def.textureOffset", "DecoratedPathRenderer::Def.texture", "NurbsRenderer::Def.lod",
+          "NurbsRenderer::Def.degree", "NurbsRenderer::Def.drawFilledRect", "NurbsRenderer::Def.fillCentered",
+          "NurbsRenderer::Def.fillDistance", "RenderClone::Def.original"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, JointsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();

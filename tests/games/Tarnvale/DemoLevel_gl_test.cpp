@@ -13,6 +13,7 @@
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/UniqueObject.h"
 #include "components/logic/UniqueObjectContainer.h"
+#include "components/rendering/Bezel.h"
 #include "components/rendering/BitmapFontLabel.h"
 #include "components/rendering/Blink.h"
 #include "components/rendering/FadeInOut.h"
@@ -20,6 +21,12 @@
 #include "components/rendering/ShakeCamera.h"
 #include "core/actions/ActionManager.h"
 #include "core/actions/CoreActions.h"
+#include "components/rendering/DecoratedPathRenderer.h"
+#include "components/rendering/LinkPointRenderer.h"
+#include "components/rendering/MeshRenderer.h"
+#include "components/rendering/NurbsRenderer.h"
+#include "components/rendering/PrimitiveRenderer.h"
+#include "components/rendering/TexturedPathRenderer.h"
 #include "components/rendering/CameraTracker.h"
 #include "components/rendering/FilledPathRenderer.h"
 #include "components/rendering/RenderBase2D.h"
@@ -57,6 +64,8 @@
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderChain.h"
+#include "graphics/RenderMask.h"
+#include "graphics/Renderer.h"
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
 #include "platform/OpenGL/Framebuffer.h"
@@ -466,6 +475,67 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     EXPECT_GT(wheel->angularVelocity(), 1.0f);
     EXPECT_NEAR(idler->angularVelocity(), -wheel->angularVelocity(), 0.05f);
 
+    gameStates->shutdown();
+    stopEngine(manager);
+}
+
+// The sign behind the title, the grass, the mound, the vine through its link
+// points, the banner and the beacon held at the view's edge.
+TEST(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+
+    auto* sign = node("titleSign")->getComponent<Bezel>();
+    ASSERT_NE(sign, nullptr);
+    EXPECT_TRUE(sign->hasTexture());
+    auto* grass = node("grass")->getComponent<DecoratedPathRenderer>();
+    ASSERT_NE(grass, nullptr);
+    EXPECT_EQ(grass->texture(), Symbolize("grassBlade"));
+    auto* mound = node("mound")->getComponent<TexturedPathRenderer>();
+    ASSERT_NE(mound, nullptr);
+    EXPECT_GT(mound->pieceCount(), 0u);
+    EXPECT_TRUE(mound->visible());
+    EXPECT_EQ(mound->material(), Symbolize("texturedRepeat"));
+    auto* vine = node("vine")->getComponent<NurbsRenderer>();
+    ASSERT_NE(vine, nullptr);
+    EXPECT_EQ(vine->linkCount(), 5u);
+    // The markers wait for the editor.
+    EXPECT_FALSE(node("vine.vine2")->getComponent<LinkPointRenderer>()->active());
+    ASSERT_NE(node("banner")->getComponent<TriangleMeshRenderer>()->mesh(), nullptr);
+
+    Node* beacon = node("beacon");
+    ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+    EXPECT_LE(beacon->position().x, 31.0f); // at the view's east edge
+    EXPECT_EQ(beacon->position().y, 4.0f);
+    NodeManager::update();
+    ComponentManager::updateComponents(UpdateStage::FrameDraw);
+    Camera2D* camera = manager->getCamera("camera1");
+    bool beaconDrawn = false, vineDrawn = false, bannerDrawn = false;
+    for (const auto& [key, bucket] : camera->renderer()->buckets())
+        for (const FaceInfo& face : bucket) {
+            beaconDrawn |= face.owner == nullptr && face.transform[2].x < 31.0f && face.transform[2].x > 25.0f &&
+                           face.transform[2].y == 4.0f;
+            vineDrawn |= RenderMask::getMaskValue(face.mask, RenderMask::Primitive) == 5 &&
+                         face.blendColor == Color4f(0.25f, 0.55f, 0.2f, 1.0f);
+            bannerDrawn |= face.blendColor == Color4f(1.0f, 0.75f, 0.35f, 1.0f);
+        }
+    EXPECT_TRUE(beaconDrawn);
+    EXPECT_TRUE(vineDrawn);
+    EXPECT_TRUE(bannerDrawn);
+    EXPECT_GT(grass->vertexCount(), 200u); // built at its first draw
+    ComponentManager::updateComponents(UpdateStage::FrameDrawLate);
+    EXPECT_EQ(beacon->position(), V2f(90.0f, 4.0f));
+    manager->draw();
+    glFinish();
+
+    for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->notifications())
+        ADD_FAILURE() << "notified: " << n.text;
     gameStates->shutdown();
     stopEngine(manager);
 }
