@@ -202,6 +202,27 @@ def clouds():
     return rows
 
 
+def smoke():
+    # 64 x 32, two frames of a soft grey-white puff (left: round, right: lumpy),
+    # alpha falling off toward the rim; particles tint and fade them.
+    import math
+    frames = [[(16, 16, 14)], [(12, 18, 9), (20, 14, 9), (17, 20, 7)]]
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(64):
+            cx = x % 32
+            a = 0.0
+            for bx, by, r in frames[x // 32]:
+                d = math.hypot(cx - bx, y - by)
+                a = max(a, 1.0 - d / r)
+            a = min(1.0, max(0.0, a)) ** 1.5
+            shade = int(round(225 + 30 * a))
+            row.append((shade, shade, shade, int(round(255 * a))))
+        rows.append(row)
+    return rows
+
+
 def crate():
     # 32 x 32: a wooden crate, planks with a dark frame and a diagonal brace.
     wood, dark = (190, 130, 70, 255), (110, 70, 35, 255)
@@ -251,6 +272,7 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "blades.png"), 128, 128, 4, blades())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "clouds.png"), 64, 32, 4, clouds())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "crate.png"), 32, 32, 4, crate())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "smoke.png"), 64, 32, 4, smoke())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "ball.png"), 32, 32, 4, ball())
     write_png(os.path.join(ROOT, "data", "global", "textures", "linkPoint.png"), 16, 16, 4, link_point())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "sign.png"), 8, 8, 4, sign())

@@ -9,6 +9,8 @@
 
 namespace KRN {
 
+class Box2dBody;
+class Box2dRevoluteJoint;
 class Component;
 class Node;
 
@@ -70,6 +72,15 @@ public:
     // keep up to date; none while no editor keeps one.
     std::optional<V2f> editorMouseWorldPosition() const { return m_editorMouse; }
     void setEditorMouseWorldPosition(std::optional<V2f> position) { m_editorMouse = position; }
+
+    // The current editor's pin joint (the editors' shared hinge that holds a
+    // body while it is edited) and the body it holds; none until the editors
+    // exist.
+    Box2dRevoluteJoint* pinJoint() const { return nullptr; }
+    Box2dBody* pinnedBody() const { return nullptr; }
+    // The animation editor's "rootTorque": the torque strength for a body
+    // animated without a joint while it is edited.
+    float animationRootTorque() const { return 30.0f; }
 
     // A new level: resets the editor toolkit and the current editor. There
     // is neither before the editor itself; nothing to reset until then.

@@ -246,3 +246,38 @@ TEST(StaticRegistration, VisibilityColourAndCameraEffectsRegisterTheirClassesAtS
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, PhysicalRigsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"PhysicsAnimator::Def.swayFactor", "PhysicsAnimator.updatePostureTarget",
+                             "Box2dJointLimiter::Def.threshold", "Box2dJointLimiter.jam",
+                             "PostureKeeper::Def.ripTorqueInfluence", "PostureKeeper.keepPosture",
+                             "PhysicsConfigurator::Def.fallOff", "PhysicsConfigurator.overrideMaxForce",
+                             "PhysicsRemoteControl::Def.rootVelocityMixFactor", "InverseKinemator::Def.stopAtBranch",
+                             "IkTarget::Def.ikNode", "IkTarget.record"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, CpuParticlesRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"ParticleSystem::Def.emissionRate", "ParticleSystem.particleCount", "ParticleSystem.reset",
+          "ParticleSystem::Def.forceFactor", "ParticleRendererBase::Def.system", "TexturedParticleRenderer::Def.texture",
+          "ParticleRenderer::Def.rotate", "TriangleParticleRenderer::Def.outline",
+          "EmissionRateAffector::Def.speedRange", "LinearVelocityAffector::Def.followNodeName",
+          "LifetimeAffector::Def.lifetimeRange", "SkipAheadMovementAffector::Def.delay",
+          "VelocityStretchAffector::Def.factor", "AlphaFaderAffector::Def.targetAlpha",
+          "SizeAffector::Def.targetSize", "FadeInOutAffector::Def.fadeOutDuration", "ColorFaderAffector::Def.baseColor",
+          "ColorEnvelopeAffector::Def.intervals", "ColorEnvelopeAffector2::Def.adsrIntervals",
+          "DistanceFrameAffector::Def.frameRange", "AnimationAffector::Def.numFrames",
+          "DistanceAlphaAffector::Def.falloffFactor"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}

@@ -13,6 +13,8 @@
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/UniqueObject.h"
 #include "components/logic/UniqueObjectContainer.h"
+#include "components/particlesystems/ParticleRenderers.h"
+#include "components/particlesystems/ParticleSystem.h"
 #include "components/rendering/Bezel.h"
 #include "components/rendering/BitmapFontLabel.h"
 #include "components/rendering/Blink.h"
@@ -475,6 +477,64 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     EXPECT_GT(wheel->angularVelocity(), 1.0f);
     EXPECT_NEAR(idler->angularVelocity(), -wheel->angularVelocity(), 0.05f);
 
+    gameStates->shutdown();
+    stopEngine(manager);
+}
+
+TEST(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto system = [](const char* name) {
+        Node* node = NodeManager::getNode(Symbolize(name));
+        return node ? node->getComponent<ParticleSystem>() : nullptr;
+    };
+    ParticleSystem* smoke = system("meadow.westMill.smoke");
+    ParticleSystem* trail = system("kiteLine.kite");
+    ASSERT_NE(smoke, nullptr);
+    ASSERT_NE(trail, nullptr);
+    ASSERT_NE(system("centreMill.smoke"), nullptr);
+    EXPECT_TRUE(trail->keepOrder()); // the ribbon asked for the birth order
+
+    // Four seconds of frames of three ticks.
+    Korrin* korrin = Singleton<Korrin>::instance();
+    for (int frame = 0; frame < 240; ++frame) {
+        for (int tick = 0; tick < 3; ++tick) {
+            Box2dManager::update(float(Korrin::TICK_DURATION));
+            ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        }
+        korrin->setDt(3.0 * Korrin::TICK_DURATION);
+        NodeManager::update();
+        for (UpdateStage::Enum stage : {UpdateStage::FrameSimulate, UpdateStage::FrameAffect,
+                                        UpdateStage::FrameInterpolate})
+            ComponentManager::updateComponents(stage);
+    }
+    ASSERT_TRUE(smoke->inCamera());
+    ASSERT_GT(smoke->particleCount(), 20);
+    const V2f chimney = NodeManager::getNode(Symbolize("meadow.westMill.smoke"))->transformation()[2];
+    int downwind = 0, risen = 0;
+    for (i32 i = 0; i < smoke->particleCount(); ++i) {
+        const Particle& p = smoke->particles()[i];
+        if (p.age < 1.0f)
+            continue;
+        downwind += p.position.x > chimney.x + 0.5f;
+        risen += p.position.y > chimney.y + 0.5f;
+        EXPECT_GT(p.size.x, 1.0f); // grown from 0.8 toward 3
+        EXPECT_LT(p.color.a, 0.85f); // fading
+    }
+    EXPECT_GT(downwind, 5);
+    EXPECT_GT(risen, 5);
+
+    // The kite's trail: one ribbon strip through its particles.
+    ASSERT_GT(trail->particleCount(), 30);
+    auto* ribbon = NodeManager::getNode(Symbolize("kiteLine.kite"))->getComponent<RibbonParticleRenderer>();
+    ASSERT_NE(ribbon, nullptr);
+    ComponentManager::updateComponents(UpdateStage::FrameDraw);
+    EXPECT_FALSE(ribbon->useNodeTransform()); // world positions are not moved again
     gameStates->shutdown();
     stopEngine(manager);
 }
