@@ -263,10 +263,28 @@ def demo_atlas():
     return [[colours[y // 16][x // 16] for x in range(32)] for y in range(32)]
 
 
+def logo_hollowfen():
+    # 64 x 64: a hollow ring with a bar through it, white on clear. Its red
+    # channel is the density the GPU fluid starts from.
+    rows = []
+    for y in range(64):
+        row = []
+        for x in range(64):
+            dx, dy = x - 31.5, y - 31.5
+            r = (dx * dx + dy * dy) ** 0.5
+            ring = 16 <= r <= 24
+            bar = abs(dy) <= 3 and abs(dx) <= 20
+            v = 255 if ring or bar else 0
+            row.append((v, v, v, v))
+        rows.append(row)
+    return rows
+
+
 if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "global", "textures", "default.png"), 64, 64, 4, default_texture())
     write_png(os.path.join(ROOT, "data", "global", "textures", "grid2x2.png"), 32, 32, 4, grid_2x2())
     write_png(os.path.join(ROOT, "data", "global", "textures", "white.png"), 4, 4, 4, white())
+    write_png(os.path.join(ROOT, "data", "global", "textures", "logoHollowfen.png"), 64, 64, 4, logo_hollowfen())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "atlases", "demo.png"), 32, 32, 4, demo_atlas())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "tower.png"), 16, 48, 4, tower())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "blades.png"), 128, 128, 4, blades())

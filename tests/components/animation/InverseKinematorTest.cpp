@@ -232,6 +232,23 @@ TEST_F(InverseKinematorTest, AHingeWithoutABodyEndsTheChain)
     ik->evaluate(V2f(1.0f, 1.0f)); // bones without animators: nothing handed over, no crash
 }
 
+TEST_F(InverseKinematorTest, AMiddleJointWithoutAnAnimatorIsHandedNothing)
+{
+    Node* rig = arm();
+    Node* lower = child(rig, "upper.lower");
+    lower->removeComponent(lower->getComponent<PhysicsAnimator>(), true);
+    InverseKinemator* ik = ikOf(rig, "upper.lower.hand");
+    ik->evaluate(V2f(3.0f, 4.0f));
+    EXPECT_NEAR(ik->bones()[2].pendingAngle, Pi / 2.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(ik->bones()[1].pendingAngle, 0.0f);
+    ik->setTarget(marker("goal", V2f(3.0f, 4.0f)));
+    ComponentManager::updateComponents(UpdateStage::TickEarly);
+    EXPECT_EQ(animatorOf(child(rig, "upper"))->playbackState(), NodeAnimator::IkControlled);
+    // A bone whose body went is skipped too.
+    lower->removeComponent(bodyOf(lower), true);
+    ComponentManager::updateComponents(UpdateStage::TickEarly);
+}
+
 TEST_F(InverseKinematorTest, OnlyAPositivePendingAngleWakesTheBody)
 {
     const struct {

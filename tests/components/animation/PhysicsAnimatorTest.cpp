@@ -273,3 +273,26 @@ TEST_F(PhysicsAnimatorTest, KeepingAPostureHoldsTheAngleTakenAtLevelStart)
 }
 
 } // namespace
+
+namespace {
+
+// The joint and the body are held by handle: removed, they are gone, and the
+// animator carries on without them (clean under ASan).
+TEST_F(PhysicsAnimatorTest, ARemovedJointOrBodyIsNoLongerDriven)
+{
+    Node* rig = armRig();
+    Node* arm = child(rig, "arm");
+    PhysicsAnimator* a = aim(rig, 0.0f, 1.0f);
+    arm->removeComponent(jointOf(arm), true);
+    EXPECT_EQ(a->joint(), nullptr);
+    motorStep(); // torque mode on the body now
+    arm->removeComponent(bodyOf(arm), true);
+    EXPECT_EQ(a->body(), nullptr);
+    motorStep();
+    a->updateAnimation(1.0f, 0.0f);
+    Animation::Keyframe k;
+    a->takeSnapshot(&k);
+    EXPECT_FLOAT_EQ(k.target, 0.0f);
+}
+
+} // namespace

@@ -42,6 +42,8 @@
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dDistanceJoint.h"
 #include "components/box2d/Box2dFixture.h"
+#include "components/animation/InverseKinemator.h"
+#include "components/animation/PhysicsAnimator.h"
 #include "components/box2d/Box2dGearJoint.h"
 #include "components/box2d/Box2dPrismaticJoint.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
@@ -324,7 +326,8 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         EXPECT_NE(body->tickInterpolator(), nullptr) << c->owner()->name().c_str();
         // The jointed machines keep moving; the loose crates and balls settle.
         const Symbol machine = c->owner()->root()->name();
-        if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston"))
+        if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
+            machine != Symbolize("leverBase"))
             moving.push_back(body);
     }
     ASSERT_EQ(moving.size(), 12u); // with the platform, the lift, the pond's pebble and the vase
@@ -476,6 +479,63 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     // The motor turns the wheel; the idler turns the other way.
     EXPECT_GT(wheel->angularVelocity(), 1.0f);
     EXPECT_NEAR(idler->angularVelocity(), -wheel->angularVelocity(), 0.05f);
+
+    gameStates->shutdown();
+    stopEngine(manager);
+}
+
+TEST(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+
+    Node* grip = node("robotArm.shoulder.elbow.wrist.grip");
+    ASSERT_NE(grip, nullptr);
+    auto* ik = grip->getComponent<InverseKinemator>();
+    ASSERT_NE(ik, nullptr);
+    EXPECT_EQ(ik->bones().size(), 4u);
+    EXPECT_EQ(ik->targetNode(), node("armGoalOrbit.armGoal"));
+    // The posture keeper holds every bone from the level's start.
+    for (const char* bone : {"robotArm.shoulder", "robotArm.shoulder.elbow", "robotArm.shoulder.elbow.wrist"})
+        EXPECT_TRUE(node(bone)->getComponent<PhysicsAnimator>()->isKeepingPosture()) << bone;
+
+    Node* lever = node("leverBase.lever");
+    ASSERT_NE(lever, nullptr);
+    int lowerEnds = 0, upperEnds = 0;
+    struct Count {
+        int* n;
+        void on(void*) { ++*n; }
+    } lowerCount{&lowerEnds}, upperCount{&upperEnds};
+    EventManager* events = Singleton<EventManager>::instance();
+    events->getEvent(lever, "lowerLimitReached")->connectMethod<Count, &Count::on>(&lowerCount);
+    events->getEvent(lever, "upperLimitReached")->connectMethod<Count, &Count::on>(&upperCount);
+
+    Node* goal = node("armGoalOrbit.armGoal");
+    float distance = 0.0f;
+    for (int tick = 0; tick < 4 * 180; ++tick) {
+        for (UpdateStage::Enum stage : {UpdateStage::TickFirst, UpdateStage::TickEarly, UpdateStage::TickControl,
+                                        UpdateStage::TickLogic})
+            ComponentManager::updateComponents(stage);
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        if (tick % 3 == 2)
+            ComponentManager::updateComponents(UpdateStage::FrameLogic);
+        const V2f at = node("robotArm.shoulder.elbow.wrist")->localToGlobal(grip->position());
+        distance = glm::length(at - goal->worldPosition());
+    }
+    // The grip holds the (here unmoving) marker.
+    EXPECT_LT(distance, 0.3f);
+    // The lever swung from end to end, and the lamp shows the last one.
+    EXPECT_GE(lowerEnds, 1);
+    EXPECT_GE(upperEnds, 1);
+    V4f lamp(0.0f);
+    ASSERT_TRUE(node("leverBase.lamp")->getPropertyValue("SpriteRenderer", "blendColor", &lamp));
+    EXPECT_NE(lamp, V4f(0.9f, 0.9f, 0.9f, 1.0f));
 
     gameStates->shutdown();
     stopEngine(manager);

@@ -1,0 +1,218 @@
+#include "components/fluid/GpuFluidDraw.h"
+
+#include "components/fluid/GpuFluidSimulation.h"
+#include "components/fluid/LinkedTextures.h"
+#include "components/fluid/WindTexture.h"
+#include "components/spatial/ForceGrid.h"
+#include "core/Node.h"
+#include "graphics/Camera2D.h"
+#include "graphics/Layer.h"
+#include "graphics/Material.h"
+#include "graphics/RenderManager.h"
+#include "graphics/Shader.h"
+#include "graphics/Texture.h"
+#include "graphics/TextureManager.h"
+#include "Korrin/Korrin.h"
+#include "platform/Logger.h"
+#include "platform/OpenGL/RenderTarget.h"
+
+#include <GL/glew.h>
+
+#include <string>
+
+namespace KRN {
+
+KRN_REGISTER_COMPONENT(GpuFluidDraw)
+
+namespace {
+
+enum Uniform {
+    ForceGridOffset,
+    ForceGridCellsize,
+    ForceGridT,
+    StateTextureDim,
+    Dt,
+    ControlPointCount,
+    VelocityFactor,
+    StretchFactor,
+    WindRange,
+    StreamWidth,
+    FadeFactor,
+    UniformCount
+};
+
+const char* const UniformNames[UniformCount] = {
+    "u_forceGridOffset", "u_forceGridCellsize", "u_forceGridT", "u_stateTextureDim", "u_dt",       "u_controlPointCount",
+    "u_velocityFactor",  "u_stretchFactor",     "u_windRange",  "u_streamWidth",     "u_fadeFactor"};
+
+ForceGrid* levelForceGrid(Node** node)
+{
+    *node = Node::find(FixedSymbolize("forceGrid"));
+    return *node ? (*node)->getComponent<ForceGrid>() : nullptr;
+}
+
+V2f gridExtent(const ForceGrid& grid)
+{
+    return V2f(float(grid.gridSize().x), float(grid.gridSize().y)) * grid.cellSize();
+}
+
+template <class T>
+void writeMaterialValue(Material* material, const char* name, const T& value)
+{
+    Shader::ParameterBase* p = material ? material->parameter(FindFixedSymbol(name)) : nullptr;
+    if (T* stored = p ? p->valueAs<T>() : nullptr)
+        *stored = value;
+}
+
+} // namespace
+
+void GpuFluidDraw::declareProperties(ComponentProperties<GpuFluidDraw>& p)
+{
+    p.ro("forceGridTextureSize", &GpuFluidDraw::forceGridTextureSize, "readonly");
+    p.field("forceGridT", &GpuFluidDraw::forceGridT, &Def::forceGridT);
+    p.field("safeFrame", &GpuFluidDraw::safeFrame, &Def::safeFrame);
+    p.accessor<PropertyType::Symbol>("linkedTextures", &GpuFluidDraw::linkedTextures,
+                                     &GpuFluidDraw::setLinkedTextures, &Def::linkedTextures);
+}
+
+void GpuFluidDraw::setLinkedTextures(Symbol name)
+{
+    m_linkedTextures = name;
+    logger.logFormat("Streams: linkedTextures = %s", name.c_str());
+    for (int i = 0; i < 2; ++i) {
+        m_textureNames[size_t(i)] = linkedTextureName(name, i);
+        logger.logFormat("Streams: linkedTexturesFBO = %s", m_textureNames[size_t(i)].c_str());
+        m_textures[size_t(i)] = nullptr;
+    }
+}
+
+void GpuFluidDraw::init(void* data, InitStage::Enum stage)
+{
+    if (stage == InitStage::SceneLoaded) {
+        m_readIndex = 1;
+        m_writeIndex = 0;
+        logger.logFormat("need to load forceGrid texture the first time!");
+        m_forceGridTexture = bindWindTexture(m_forceGridTextureSize);
+    }
+    RenderBase2D::init(data, stage);
+    switch (stage) {
+    case InitStage::Allocated: {
+        const Def defaults;
+        forceGridT = defaults.forceGridT;
+        safeFrame = defaults.safeFrame;
+        m_noiseTextureSize = m_forceGridTextureSize = V2f(0.0f);
+        m_forceGridTexture = 0;
+        m_uniforms.fill(-1);
+        m_areaSizeUniform = -1;
+        m_vertices.clear();
+        m_textures.fill(nullptr);
+        m_lastDrawn = nullptr;
+        m_readIndex = 1;
+        m_writeIndex = 0;
+        break;
+    }
+    case InitStage::Created: {
+        const Material* material = materialInUse();
+        const Shader* shader = material ? material->shader() : nullptr;
+        if (!shader || std::string(shader->name().c_str()) != "psFluidDrawShader")
+            setMaterial(FixedSymbolize("psFluidDrawMaterial"));
+        RenderMask::setUseTexCoords(m_renderInfo.mask, false);
+        RenderMask::setUseVertexColors(m_renderInfo.mask, false);
+        registerMask();
+        break;
+    }
+    case InitStage::SceneLoaded: {
+        if (Texture* noise = the<TextureManager>()->getIfLoaded(FixedSymbolize("noise"))) {
+            RenderMask::setTexture(m_renderInfo.mask, noise->glTexture());
+            m_noiseTextureSize = V2f(float(noise->width()), float(noise->height()));
+        }
+        setPrimitive(4);
+        m_renderInfo.owner = this;
+        initMaterial();
+        break;
+    }
+    default: break;
+    }
+}
+
+void GpuFluidDraw::deInit() { Component::deInit(); }
+
+void GpuFluidDraw::initMaterial()
+{
+    Material* material = materialInUse();
+    const Shader* shader = material ? material->shader() : nullptr;
+    const u32 program = shader ? shader->program() : 0;
+    for (int i = 0; i < UniformCount; ++i)
+        m_uniforms[size_t(i)] = program ? RenderTarget::getUniformLocation(program, UniformNames[i]) : -1;
+    m_areaSizeUniform = program ? RenderTarget::getUniformLocation(program, "u_areaSize") : -1;
+    writeMaterialValue(material, "u_noiseTextureDim", m_noiseTextureSize);
+    writeMaterialValue(material, "u_forceGridTextureDim", m_forceGridTextureSize);
+    writeMaterialValue(material, "s_tex1", i32(1));
+    writeMaterialValue(material, "s_tex2", i32(2));
+    Node* node = nullptr;
+    if (const ForceGrid* grid = levelForceGrid(&node)) {
+        writeMaterialValue(material, "u_forceGridCellsize", grid->cellSize());
+        writeMaterialValue(material, "u_forceGridOffset", gridExtent(*grid) * 0.5f - node->position());
+    }
+}
+
+void GpuFluidDraw::updateVertexBuffer()
+{
+    // Built once, at the first draw stage: a quad over the simulation's area.
+    if (initStage() < InitStage::SceneLoaded || !m_vertices.empty())
+        return;
+    const GpuFluidSimulation* simulation = owner() ? owner()->getComponent<GpuFluidSimulation>() : nullptr;
+    const V2f half = (simulation ? simulation->size() : size()) * 0.5f;
+    const float z = Layer::depth(this);
+    m_vertices = {V3f(-half.x, -half.y, z), V3f(-half.x, half.y, z), V3f(half.x, -half.y, z),
+                  V3f(half.x, half.y, z)};
+}
+
+void GpuFluidDraw::update(UpdateStage::Enum stage)
+{
+    if (stage != UpdateStage::FrameDraw)
+        return;
+    setPrimitive(5);
+    updateVertexBuffer();
+    if (isInCameraMask(safeFrame) != 0 && visible() && m_vertices.size() >= 3)
+        the<RenderManager>()->registerFace(RenderManager::AllCameras, m_renderInfo, &m_vertices[0].x, u32(m_vertices.size()));
+}
+
+void GpuFluidDraw::onPreRender()
+{
+    m_writeIndex = m_readIndex;
+    m_readIndex = u8(1 - m_writeIndex);
+    Node* node = nullptr;
+    if (const ForceGrid* grid = levelForceGrid(&node)) {
+        const V2f offset = gridExtent(*grid) * 0.5f - node->position() + (owner() ? owner()->position() : V2f(0.0f));
+        RenderTarget::setUniform2f(m_uniforms[ForceGridOffset], offset.x, offset.y);
+    }
+    RenderTarget::setUniform1f(m_uniforms[ForceGridT], forceGridT);
+    RenderTarget::setUniform1f(m_uniforms[Dt], Singleton<Korrin>::exists() ? float(the<Korrin>()->dt()) : 0.0f);
+    if (m_areaSizeUniform >= 0 && m_vertices.size() >= 4) {
+        const V3f& corner = m_vertices[3];
+        RenderTarget::setUniform2f(m_areaSizeUniform, 2.0f * corner.x, 2.0f * corner.y);
+    }
+
+    glActiveTexture(GL_TEXTURE2);
+    Texture*& texture = m_textures[m_readIndex];
+    // A name no texture holds gives the default texture, kept from then on.
+    if (!texture)
+        texture = the<TextureManager>()->get(m_textureNames[m_readIndex]);
+    if (texture) {
+        RenderTarget::setUniform2f(m_uniforms[StateTextureDim], float(texture->width()), float(texture->height()));
+        glBindTexture(GL_TEXTURE_2D, texture->glTexture());
+    }
+    m_lastDrawn = texture;
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+}
+
+void GpuFluidDraw::onPostRender()
+{
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+} // namespace KRN
