@@ -226,7 +226,8 @@ TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full : {"NodeAnimator::Def.animationName", "NodeAnimator.animationFinished",
                              "NodeAnimator.startRemoteControl", "AnimationStateMachine::Def.allStates",
-                             "AnimationStateMachine.currentState"}) {
+                             "AnimationStateMachine.currentState", "AnimationController::Def.bundleName",
+                             "AnimationController.overrideAnimation"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

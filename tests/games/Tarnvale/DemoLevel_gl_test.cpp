@@ -4,12 +4,13 @@
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/debug/ShardCourier.h"
-#include "Tarnvale/debug/Spinner.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
 #include "components/audio/ChannelGroupEffects.h"
 #include "components/audio/MusicChunkTransitioned.h"
 #include "components/audio/SoundEvent.h"
+#include "components/animation/AnimationStateMachine.h"
+#include "components/animation/TransformationAnimator.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/UniqueObject.h"
 #include "components/logic/UniqueObjectContainer.h"
@@ -163,36 +164,45 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     for (const char* name : {"world", "sun", "meadow.westMill.blades", "meadow.eastMill.blades",
                              "centreMill.blades", "centreMill.flag", "pinwheels.right", "gate"})
         EXPECT_NE(NodeManager::getNode(Symbolize(name)), nullptr) << name;
-    auto speed = [](const char* name) {
-        return NodeManager::getNode(Symbolize(name))->getComponent<KorrinGames::Spinner>()->speed;
+    // Mills and pinwheels turn by looping animations, each template and instance its own.
+    auto playing = [](const char* name) {
+        const auto* animator = NodeManager::getNode(Symbolize(name))->getComponent<TransformationAnimator>();
+        return animator && animator->playbackState() == NodeAnimator::Playing
+                   ? std::string(animator->currentAnimationName().c_str())
+                   : std::string("-");
     };
-    EXPECT_FLOAT_EQ(speed("meadow.westMill.blades"), 0.5f);
-    EXPECT_FLOAT_EQ(speed("meadow.eastMill.blades"), 2.5f);
-    // The level's logic: the wind rises as the level starts and the flag
-    // turns with the blades from the first frame on.
-    EXPECT_FLOAT_EQ(speed("centreMill.blades"), -2.0f);
-    EXPECT_FLOAT_EQ(speed("centreMill.flag"), 3.0f);
-    ComponentManager::updateComponents(UpdateStage::FrameLogic);
-    EXPECT_FLOAT_EQ(speed("centreMill.flag"), -2.0f);
+    EXPECT_EQ(playing("meadow.westMill.blades"), "millTurn");
+    EXPECT_EQ(playing("meadow.eastMill.blades"), "millTurnFast");
+    EXPECT_EQ(playing("pinwheels.left.wheel"), "pinwheelTurn");
+    EXPECT_EQ(playing("pinwheels.right.wheel"), "pinwheelTurnBack");
+    EXPECT_EQ(playing("sun"), "sunTurn");
+    EXPECT_EQ(playing("kiteLine"), "kiteLineTurn");
+    // The level's logic: the centre mill's weather animation switches its
+    // state machine; the first keyframe raises the wind as the level starts,
+    // and the controller plays the state's animations on blades and flag.
+    const auto* weather = NodeManager::getNode(Symbolize("centreMill"))->getComponent<AnimationStateMachine>();
+    ASSERT_NE(weather, nullptr);
+    EXPECT_STREQ(weather->currentStateName().c_str(), "gusty");
+    EXPECT_EQ(playing("centreMill.blades"), "centreMill.blades.any.gusty.Transformation");
+    EXPECT_EQ(playing("centreMill.flag"), "centreMill.flag.any.gusty.Transformation");
     // The level's sounds: the chime and the wind start with the level; the
-    // flag's creaks follow its speed from the first tick.
-    auto playing = [](const char* node, const char* name) {
+    // creaks follow the wind from the first tick.
+    auto sounding = [](const char* node, const char* name) {
         const SoundEvent* e = static_cast<const SoundEvent*>(NodeManager::getNode(Symbolize(node))->getComponentByType(
             SoundEvent::_info.type, true, FindSymbol(name), false, false));
         return e && e->isPlaying();
     };
-    EXPECT_TRUE(playing("chime", ""));
-    EXPECT_TRUE(playing("wind", ""));
-    EXPECT_FALSE(playing("millCreaks", "creak"));
+    EXPECT_TRUE(sounding("chime", ""));
+    EXPECT_TRUE(sounding("wind", ""));
+    EXPECT_FALSE(sounding("millCreaks", "creak"));
     ComponentManager::updateComponents(UpdateStage::TickLogic);
-    EXPECT_TRUE(playing("millCreaks", "creak"));
+    EXPECT_TRUE(sounding("millCreaks", "creak"));
     EXPECT_NE(sounds->getChannelGroup(FindSymbol("millCreaks.positional")), nullptr);
     EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill"))->scale(), V2f(2.0f, 2.0f));
-    // The blades' speed sets the wind's volume (-2 on the range 0 to -3 maps
-    // to two thirds of 0.15 to 0.5); the chime rings in a hall.
+    // The gusty state sets the wind's volume; the chime rings in a hall.
     const auto* wind = static_cast<const SoundEvent*>(
         NodeManager::getNode(Symbolize("wind"))->getComponentByType(SoundEvent::_info.type, false));
-    EXPECT_NEAR(wind->volume(), 0.15f + 0.35f * 2.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(wind->volume(), 0.4f, 1e-5f);
     const auto* hall = NodeManager::getNode(Symbolize("chime"))->getComponent<ReverbEffect>();
     ASSERT_NE(hall, nullptr);
     EXPECT_TRUE(hall->live());
@@ -210,13 +220,13 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_EQ(music->scheduledChunk(), &music->intro());
     MusicManager* clock = Singleton<MusicManager>::instance();
     EXPECT_EQ(music->nextChunkClock(), clock->nextBarClock());
-    EXPECT_FALSE(playing("music", "tick"));
+    EXPECT_FALSE(sounding("music", "tick"));
     std::vector<float> block(2 * 88200);
     sounds->system()->mix(block.data(), uint32_t(music->nextChunkClock() - sounds->getDSPClock()));
     sounds->update();
     clock->update();
     ComponentManager::updateComponents(UpdateStage::PostSound);
-    EXPECT_TRUE(playing("music", "tick"));
+    EXPECT_TRUE(sounding("music", "tick"));
     EXPECT_TRUE(music->isPlaying());
     EXPECT_TRUE(music->looping());
 
@@ -233,7 +243,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_EQ(sprite("meadow.westMill.blades")->frame(), 0u);
     EXPECT_EQ(sprite("meadow.eastMill.blades")->frame(), 1u);
     EXPECT_EQ(sprite("centreMill.blades")->frame(), 2u);
-    EXPECT_STREQ(sprite("pinwheels.left")->texture().c_str(), "demoAtlas");
+    EXPECT_STREQ(sprite("pinwheels.left.wheel")->texture().c_str(), "demoAtlas");
     auto* title = NodeManager::getNode(Symbolize("title"))->getComponent<BitmapFontLabel>();
     ASSERT_NE(title, nullptr);
     EXPECT_STREQ(title->font().c_str(), "defaultFont");
@@ -793,26 +803,27 @@ TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
         EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
         return gameStates;
     };
-    auto blades = [] { return NodeManager::getNode(Symbolize("centreMill.blades")); };
+    // The tower of a persistent mill (its blades are animated: each start places them anew).
+    auto tower = [] { return NodeManager::getNode(Symbolize("centreMill.tower")); };
 
     GameStateManager* gameStates = startGame();
-    ASSERT_NE(blades(), nullptr);
-    const float shipped = blades()->rotation();
-    blades()->setRotation(shipped + 1.25f); // as the spinner turns it
+    ASSERT_NE(tower(), nullptr);
+    const float shipped = tower()->rotation();
+    tower()->setRotation(shipped + 1.25f);
     gameStates->onQuit();
     gameStates->shutdown();
     Singleton<GameStateManager>::destroyInstance();
 
     gameStates = startGame();
-    ASSERT_NE(blades(), nullptr);
-    EXPECT_NEAR(blades()->rotation(), shipped + 1.25f, 1e-4f);
-    EXPECT_TRUE(blades()->loadedFromDump());
+    ASSERT_NE(tower(), nullptr);
+    EXPECT_NEAR(tower()->rotation(), shipped + 1.25f, 1e-4f);
+    EXPECT_TRUE(tower()->loadedFromDump());
 
     // Ctrl+Shift+N: a new game from the shipped state.
     InputEvents::OnKeyPressed.emit(Key::N, false, true, true);
-    ASSERT_NE(blades(), nullptr);
-    EXPECT_NEAR(blades()->rotation(), shipped, 1e-4f);
-    EXPECT_FALSE(blades()->loadedFromDump());
+    ASSERT_NE(tower(), nullptr);
+    EXPECT_NEAR(tower()->rotation(), shipped, 1e-4f);
+    EXPECT_FALSE(tower()->loadedFromDump());
 
     gameStates->shutdown();
     Singleton<SavegameManager>::destroyInstance();
