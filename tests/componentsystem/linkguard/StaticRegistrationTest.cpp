@@ -261,6 +261,21 @@ TEST(StaticRegistration, PostProcessingParameterComponentsRegisterTheirClassesAt
     }
 }
 
+TEST(StaticRegistration, VisibilityColourAndCameraEffectsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Show::Def.excludePaths", "Show.hide", "Blink::Def.interval", "Blink.blink", "Flash::Def.keepAlpha",
+          "Flash.flash", "Pulser::Def.kind", "Pulser.pulse", "FadeTo::Def.ignoreColor", "FadeTo.fadeBack",
+          "DistanceAlpha::Def.deadZoneFactor", "DistanceAlpha::Def.target", "FadeInOut::Def.duration",
+          "ShakeCamera::Def.pauseRange", "ShakeCamera.shake", "SimpleCameraShake::Def.magnitude",
+          "PointOfInterest::Def.fullWeightFactor", "PointOfInterest::Def.trigger", "PointOfInterest.isInteresting"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, PhysicalRigsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();

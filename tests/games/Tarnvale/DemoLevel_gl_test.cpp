@@ -18,6 +18,12 @@
 #include "components/particlesystems/ParticleSystem.h"
 #include "components/rendering/Bezel.h"
 #include "components/rendering/BitmapFontLabel.h"
+#include "components/rendering/Blink.h"
+#include "components/rendering/FadeInOut.h"
+#include "components/rendering/Pulser.h"
+#include "components/rendering/ShakeCamera.h"
+#include "core/actions/ActionManager.h"
+#include "core/actions/CoreActions.h"
 #include "components/rendering/DecoratedPathRenderer.h"
 #include "components/rendering/LinkPointRenderer.h"
 #include "components/rendering/MeshRenderer.h"
@@ -277,6 +283,24 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     ASSERT_NE(tracked, nullptr);
     EXPECT_FLOAT_EQ(tracked->weight, 1.0f);
     EXPECT_EQ(tracked->zoomRange, V2f(1.0f, 1.0f));
+    // The effects: the sun pulses, the title fades in, the left pinwheel
+    // blinks from the level's start and the ground trembles now and then.
+    auto* pulser = NodeManager::getNode(Symbolize("sun"))->getComponent<Pulser>();
+    ASSERT_NE(pulser, nullptr);
+    EXPECT_TRUE(pulser->active());
+    EXPECT_EQ(pulser->renderers().size(), 1u);
+    auto* fadeIn = NodeManager::getNode(Symbolize("title"))->getComponent<FadeInOut>();
+    ASSERT_NE(fadeIn, nullptr);
+    auto* titleFade = dynamic_cast<Actions::Sequence*>(Singleton<ActionManager>::instance()->getAction(fadeIn->action()));
+    ASSERT_NE(titleFade, nullptr);
+    EXPECT_FLOAT_EQ(titleFade->duration(), 3.0f);
+    auto* blink = NodeManager::getNode(Symbolize("pinwheels.left"))->getComponent<Blink>();
+    ASSERT_NE(blink, nullptr);
+    EXPECT_TRUE(blink->active());
+    auto* tremor = NodeManager::getNode(Symbolize("tremor"))->getComponent<ShakeCamera>();
+    ASSERT_NE(tremor, nullptr);
+    EXPECT_TRUE(tremor->active());
+    EXPECT_TRUE(tremor->repeatPending());
 
     Framebuffer::activatePrimary({0, 0, 64, 64});
     NodeManager::update();
