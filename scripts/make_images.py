@@ -263,6 +263,23 @@ def demo_atlas():
     return [[colours[y // 16][x // 16] for x in range(32)] for y in range(32)]
 
 
+def noise():
+    # 64 x 64 RGBA bytes from a fixed linear congruential sequence: the same
+    # random source for the GPU particles on every machine.
+    state = 12345
+    rows = []
+    for y in range(64):
+        row = []
+        for x in range(64):
+            texel = []
+            for c in range(4):
+                state = (1103515245 * state + 12345) % 2147483648
+                texel.append((state >> 16) & 255)
+            row.append(tuple(texel))
+        rows.append(row)
+    return rows
+
+
 def logo_hollowfen():
     # 64 x 64: a hollow ring with a bar through it, white on clear. Its red
     # channel is the density the GPU fluid starts from.
@@ -284,6 +301,7 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "global", "textures", "default.png"), 64, 64, 4, default_texture())
     write_png(os.path.join(ROOT, "data", "global", "textures", "grid2x2.png"), 32, 32, 4, grid_2x2())
     write_png(os.path.join(ROOT, "data", "global", "textures", "white.png"), 4, 4, 4, white())
+    write_png(os.path.join(ROOT, "data", "global", "textures", "noise.png"), 64, 64, 4, noise())
     write_png(os.path.join(ROOT, "data", "global", "textures", "logoHollowfen.png"), 64, 64, 4, logo_hollowfen())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "atlases", "demo.png"), 32, 32, 4, demo_atlas())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "tower.png"), 16, 48, 4, tower())
@@ -297,3 +315,7 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "grassBlade.png"), 16, 16, 4, grass_blade())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "soil.png"), 32, 32, 4, soil())
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))
+    # A 4 x 2 noise for the baking tests: every texel (128, 64, 32, 0) but
+    # the last, (0, 0, 0, 255).
+    write_png(os.path.join(ROOT, "tests", "components", "particlesystems", "fixtures", "noise4x2.png"), 4, 2, 4,
+              [[(128, 64, 32, 0)] * 4, [(128, 64, 32, 0)] * 3 + [(0, 0, 0, 255)]])

@@ -5,7 +5,7 @@
 #include "audio/SoundManager.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dManager.h"
-#include "components/rendering/UserBrightnessConfig.h"
+#include "graphics/UserBrightness.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Initializer.h"

@@ -40,6 +40,12 @@ SpriteAccess& spriteAccess()
     return instance;
 }
 
+TriggerAccess& trigger()
+{
+    static TriggerAccess instance;
+    return instance;
+}
+
 Cameras& cameras()
 {
     static Cameras instance;

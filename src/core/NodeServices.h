@@ -82,6 +82,16 @@ struct SpriteAccess {
     void (*setFrame)(Component* sprite, u32 frame) = nullptr;
 };
 
+// "Trigger": a sensor area on a node and the fixture components it uses.
+// The trigger components install it; until then nothing finds a trigger's
+// fixtures (points of interest stay inert).
+struct TriggerAccess {
+    const char* className = "Trigger";
+    // The fixture components the trigger uses, in its order.
+    void (*fixtures)(const Component* trigger, std::vector<Component*>& out) = nullptr;
+    void (*setActive)(Component* trigger, bool active) = nullptr;
+};
+
 // The render manager's cameras.
 struct Cameras {
     // The active cameras in the render manager's order.
@@ -102,6 +112,7 @@ PhysicsBody& physicsBody();
 PhysicsJoint& physicsJoint();
 AnimationControl& animationControl();
 SpriteAccess& spriteAccess();
+TriggerAccess& trigger();
 Cameras& cameras();
 
 // The registered type of a family's class; ComponentInfo::Unregistered while

@@ -151,6 +151,12 @@ public:
     // Empties the index and hands back every sub-animation it held.
     std::vector<Animation*> takeSubAnimations();
 
+    // Set once an animation controller divided the physics targets by its
+    // animationBaseScale: a shared animation is divided at most once while
+    // it stays loaded.
+    bool baseScaleApplied() const { return m_baseScaleApplied; }
+    void setBaseScaleApplied(bool applied) { m_baseScaleApplied = applied; }
+
     // For a sub-animation: the name of the bundle it belongs to.
     FixedSymbol owner() const { return m_owner; }
     void setOwner(FixedSymbol bundleName) { m_owner = bundleName; }
@@ -168,6 +174,7 @@ private:
     BundleIndex m_index;
     std::vector<Animation*> m_unindexed;
     FixedSymbol m_owner;
+    bool m_baseScaleApplied = false;
     std::unique_ptr<Def> m_def;
 };
 

@@ -663,6 +663,13 @@ void Camera2D::stopShake()
     m_shakeStrength = 0.0f;
 }
 
+void Camera2D::setShakeMagnitude(float magnitude)
+{
+    if (m_stopTask && Singleton<TaskManager>::exists())
+        the<TaskManager>()->cancel(m_stopTask, false);
+    m_shakeStrength = magnitude;
+}
+
 // ---- Ratios and conversions
 
 V2f Camera2D::screenToWorldRatio() const

@@ -201,6 +201,9 @@ public:
     void shake(float strength, float duration);
     void stopShake();
     float shakeStrength() const { return m_shakeStrength; }
+    // A plain magnitude, as shake actions and shake components write it each
+    // step; it ends a pending stop of shake(), which would zero it later.
+    void setShakeMagnitude(float magnitude);
 
     // ---- Ratios and conversions
 

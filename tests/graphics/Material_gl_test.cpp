@@ -7,6 +7,7 @@
 #include "graphics/RenderMask.h"
 #include "graphics/ShaderManager.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -194,14 +195,16 @@ TEST_F(MaterialGLTest, MaskTakesProgramIdAndTheShadersVertexFormat)
     Material* plain = loadMaterial("plain", R"(<material shader="tint"/>)");
     Material* textured = loadMaterial("textured", R"(<material shader="gradient"/>)");
     RenderInfo info = DefaultRenderInfo();
+    // The key saturates: a process that compiled many programs gets names past it.
+    auto key = [](u32 program) { return std::min<u32>(program, RenderMask::maxCount[RenderMask::ShaderId]); };
     info.setMaterial(textured);
-    EXPECT_EQ(RenderMask::getMaskValue(info.mask, RenderMask::ShaderId), textured->shader()->program());
+    EXPECT_EQ(RenderMask::getMaskValue(info.mask, RenderMask::ShaderId), key(textured->shader()->program()));
     EXPECT_EQ(RenderMask::getMaskValue(info.mask, RenderMask::MaterialId), textured->id());
     EXPECT_EQ(info.materialId, textured->id());
     EXPECT_EQ(RenderMask::getVertexSize(info.mask), 5u);
     info.setMaterial(plain);
     EXPECT_EQ(RenderMask::getVertexSize(info.mask), 3u);
-    EXPECT_EQ(RenderMask::getMaskValue(info.mask, RenderMask::ShaderId), plain->shader()->program());
+    EXPECT_EQ(RenderMask::getMaskValue(info.mask, RenderMask::ShaderId), key(plain->shader()->program()));
     EXPECT_EQ(materials->material(info.materialId), plain);
 }
 

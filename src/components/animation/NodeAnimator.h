@@ -84,6 +84,11 @@ public:
     // leaves it stopped (or remote controlled as before) and active.
     void setEdited(bool edited);
 
+    // Whether the animator drives a prismatic joint, whose keyframe targets
+    // are lengths (the animation controller scales them); the physics
+    // animator answers for its joint.
+    virtual bool drivesPrismaticJoint() const { return false; }
+
     // ---- Readings
     // Null without animation, or when the animation went meanwhile.
     Animation* currentAnimation() const;

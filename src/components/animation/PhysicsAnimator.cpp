@@ -136,6 +136,8 @@ Box2dBody* PhysicsAnimator::body() const { return resolveComponent<Box2dBody>(m_
 
 bool PhysicsAnimator::drivesRevoluteJoint() const { return exactly(joint(), Box2dRevoluteJoint::_info); }
 
+bool PhysicsAnimator::drivesPrismaticJoint() const { return exactly(joint(), Box2dPrismaticJoint::_info); }
+
 float PhysicsAnimator::presentValue() const
 {
     const Box2dJoint* j = joint();

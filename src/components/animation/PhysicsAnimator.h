@@ -98,6 +98,8 @@ public:
     Box2dJoint* joint() const;
     Box2dBody* body() const;
     bool drivesRevoluteJoint() const;
+    // A slider's targets are lengths, which the animation controller scales.
+    bool drivesPrismaticJoint() const override;
     V2f swayFactor() const { return m_swayFactor; }
     void setSwayFactor(V2f sway) { m_swayFactor = sway; }
     void setSwayAngle(float angle) { m_swayFactor.x = angle; }

@@ -211,6 +211,22 @@ Path* Box2dFixture::findPath(M23f* transform) const
     return child->getComponent<Path>();
 }
 
+V2f Box2dFixture::size() const
+{
+    if (!owner())
+        return V2f(0.0f, 0.0f);
+    M23f transform;
+    const Path* path = findPath(&transform);
+    if (!path)
+        return V2f(0.0f, 0.0f);
+    if (m_shapeType != Circle)
+        return path->size();
+    float radius = 0.0f;
+    for (const V2f& p : path->points)
+        radius = std::max(radius, glm::distance(p, path->center()));
+    return V2f(2.0f * radius, 2.0f * radius);
+}
+
 void Box2dFixture::resetFixtures(bool applyFilter)
 {
     Box2dBody* b = body();

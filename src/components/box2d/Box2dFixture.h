@@ -100,6 +100,9 @@ public:
     // or x axis, keeping polygons counter-clockwise.
     void flip(bool horizontal);
     const std::vector<b2Fixture*>& fixtures() const { return m_fixtures; }
+    // The extent of the shape in its path's space: twice the radius both
+    // ways for a circle, the path's size for polygons; 0 0 without a path.
+    V2f size() const;
 
     Box2dBody* body() const;
     NodeFilter* nodeFilter() const;

@@ -15,6 +15,14 @@ void FollowedBody::follow(const Node* node)
     m_body = body ? body->handle : PoolHandle();
 }
 
+void FollowedBody::followPath(const Component& affector, Symbol path)
+{
+    if (affector.initStage() < InitStage::SceneLoaded)
+        return;
+    if (const Node* node = Node::find(affector.owner(), path))
+        follow(node);
+}
+
 Box2dBody* FollowedBody::body() const
 {
     Box2dBody* body = m_body ? Box2dBody::getComponent(m_body) : nullptr;
@@ -57,18 +65,10 @@ void EmissionRateAffector::init(void* data, InitStage::Enum stage)
         setNodeName(nodeName);
 }
 
-void EmissionRateAffector::deInit()
-{
-    ParticleAffector::deInit();
-}
-
 void EmissionRateAffector::setNodeName(Symbol name)
 {
     nodeName = name;
-    if (initStage() < InitStage::SceneLoaded)
-        return;
-    if (const Node* node = Node::find(owner(), name))
-        m_body.follow(node);
+    m_body.followPath(*this, name);
 }
 
 void EmissionRateAffector::update(UpdateStage::Enum)
@@ -104,18 +104,10 @@ void LinearVelocityAffector::init(void* data, InitStage::Enum stage)
     }
 }
 
-void LinearVelocityAffector::deInit()
-{
-    ParticleAffector::deInit();
-}
-
 void LinearVelocityAffector::setFollowNodeName(Symbol name)
 {
     m_followNodeName = name;
-    if (initStage() < InitStage::SceneLoaded)
-        return;
-    if (const Node* node = Node::find(owner(), name))
-        m_body.follow(node);
+    m_body.followPath(*this, name);
 }
 
 void LinearVelocityAffector::update(UpdateStage::Enum)
@@ -159,11 +151,6 @@ void LifetimeAffector::init(void* data, InitStage::Enum stage)
         m_body.clear();
     else if (stage == InitStage::SceneLoaded)
         m_body.follow(NodeManager::getNode(nodeName)); // may be none: the updates then skip
-}
-
-void LifetimeAffector::deInit()
-{
-    ParticleAffector::deInit();
 }
 
 void LifetimeAffector::update(UpdateStage::Enum)

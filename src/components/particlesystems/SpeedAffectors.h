@@ -13,6 +13,9 @@ class FollowedBody {
 public:
     // The node's first body of exactly that type, or none.
     void follow(const Node* node);
+    // From SceneLoaded on: the body of the node the path finds from the
+    // affector's node; a path that finds no node keeps the body.
+    void followPath(const Component& affector, Symbol path);
     void clear() { m_body = PoolHandle(); }
     // The body while it still lives on a node, else null.
     Box2dBody* body() const;
@@ -36,7 +39,6 @@ public:
     };
     static void declareProperties(ComponentProperties<EmissionRateAffector>& p);
     void init(void* data, InitStage::Enum stage) override;
-    void deInit() override;
     void update(UpdateStage::Enum stage);
     // From SceneLoaded on follows the body of the node the name finds
     // (relative to the own node); a name that finds none keeps the body.
@@ -64,7 +66,6 @@ public:
     };
     static void declareProperties(ComponentProperties<LinearVelocityAffector>& p);
     void init(void* data, InitStage::Enum stage) override;
-    void deInit() override;
     void update(UpdateStage::Enum stage);
     void setFollowNodeName(Symbol name);
     Symbol followNodeName() const { return m_followNodeName; }
@@ -91,7 +92,6 @@ public:
     };
     static void declareProperties(ComponentProperties<LifetimeAffector>& p);
     void init(void* data, InitStage::Enum stage) override;
-    void deInit() override;
     void update(UpdateStage::Enum stage);
     Box2dBody* body() const { return m_body.body(); }
 

@@ -1,5 +1,7 @@
 #include "core/actions/CoreActions.h"
 
+#include "componentsystem/Component.h"
+#include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 
 #include <algorithm>
@@ -101,6 +103,22 @@ void SendEvent::trigger()
 {
     if (Event* event = the<EventManager>()->getEvent(m_event))
         event->emit(m_payload);
+}
+
+// ---- SendComponentEvent
+
+SendComponentEvent::SendComponentEvent(Node* node, Symbol event, const Component* payload)
+    : m_event(the<EventManager>()->createEventName(node, event.c_str())), m_payload(payload ? payload->handle : PoolHandle())
+{
+}
+
+void SendComponentEvent::trigger()
+{
+    Component* payload = ComponentManager::resolveHandle(m_payload);
+    if (payload && payload->state() == Component::Free)
+        payload = nullptr;
+    if (Event* event = the<EventManager>()->getEvent(m_event))
+        event->emit(payload);
 }
 
 } // namespace KRN::Actions

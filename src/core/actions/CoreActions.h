@@ -2,12 +2,14 @@
 
 #include "core/Symbol.h"
 #include "core/actions/Action.h"
+#include "memory/ObjectPool.h"
 
 #include <initializer_list>
 #include <vector>
 
 namespace KRN {
 
+class Component;
 class Node;
 
 namespace Actions {
@@ -63,6 +65,18 @@ public:
 private:
     Symbol m_event;
     void* m_payload;
+};
+
+// Emits an event with a component as payload when reached. The component
+// is held by handle: once it is gone the payload is null.
+class SendComponentEvent : public Oneshot {
+public:
+    SendComponentEvent(Node* node, Symbol event, const Component* payload);
+    void trigger() override;
+
+private:
+    Symbol m_event;
+    PoolHandle m_payload;
 };
 
 } // namespace Actions

@@ -6,14 +6,19 @@
 
 namespace KRN::Actions {
 
-SpriteNodeAction::SpriteNodeAction(Node* node, float duration) : FiniteTimeAction(duration)
+void collectNodeRenderers(Node* node, std::vector<PoolHandle>* out)
 {
     if (!node)
         return;
     std::vector<Component*> renderers;
     node->getComponents(&renderers, RenderBase2D::_info.type, true, true, true);
     for (Component* c : renderers)
-        m_renderers.push_back(c->handle);
+        out->push_back(c->handle);
+}
+
+SpriteNodeAction::SpriteNodeAction(Node* node, float duration) : FiniteTimeAction(duration)
+{
+    collectNodeRenderers(node, &m_renderers);
 }
 
 SpriteNodeAction::~SpriteNodeAction()
@@ -69,6 +74,15 @@ FadeNodeTo::FadeNodeTo(Node* node, float duration, Color4f colour) : SpriteNodeA
 {
     for (PoolHandle renderer : m_renderers)
         m_actions.push_back(new Fade(renderer, duration, colour, true));
+}
+
+SetNodeAlpha::SetNodeAlpha(Node* node, float alpha) : m_alpha(alpha) { collectNodeRenderers(node, &m_renderers); }
+
+void SetNodeAlpha::trigger()
+{
+    for (PoolHandle handle : m_renderers)
+        if (RenderBase2D* renderer = resolveRenderer(handle))
+            renderer->setAlpha(m_alpha);
 }
 
 } // namespace KRN::Actions

@@ -9,8 +9,10 @@ namespace KRN::Actions {
 
 RenderBase2D* resolveRenderer(PoolHandle handle)
 {
+    // A freed component keeps resolving until its slot is reused.
     Component* c = ComponentManager::resolveHandle(handle);
-    if (!c || !c->info() || !ComponentManager::implements(c->type(), RenderBase2D::_info.type, true))
+    if (!c || c->state() == Component::Free || !c->info() ||
+        !ComponentManager::implements(c->type(), RenderBase2D::_info.type, true))
         return nullptr;
     return static_cast<RenderBase2D*>(c);
 }

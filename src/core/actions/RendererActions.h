@@ -67,7 +67,7 @@ protected:
     void write(RenderBase2D& renderer, float value) const override;
 };
 
-// The renderer of a handle, or null when it is gone.
+// The renderer of a handle, or null when it is gone (freed, or its slot reused).
 RenderBase2D* resolveRenderer(PoolHandle handle);
 
 } // namespace Actions

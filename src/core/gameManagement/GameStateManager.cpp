@@ -3,7 +3,7 @@
 #include "Korrin/Korrin.h"
 #include "Korrin/KorrinGame.h"
 #include "components/box2d/Box2dManager.h"
-#include "components/rendering/UserBrightnessConfig.h"
+#include "graphics/UserBrightness.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/NameDatabase.h"
@@ -340,6 +340,7 @@ void GameStateManager::doLoadLevel()
     m_newHintNeeded = true;
     korrin->setSkipFrame(true);
     const double started = System::getTime();
+    Korrin::step("UserBrightnessConfig::onLevelEnded");
     the<UserBrightnessConfig>()->onLevelEnded();
 
     GUIManager* gui = the<GUIManager>();
@@ -389,6 +390,10 @@ void GameStateManager::doLoadLevel()
     the<InputManager>()->levelLoaded();
     Korrin::step("RenderManager::levelLoaded");
     the<RenderManager>()->levelLoaded();
+    // The level's post-processing material is loaded now: the user's
+    // brightness reaches it at every level load.
+    Korrin::step("UserBrightnessConfig::onLevelLoaded");
+    the<UserBrightnessConfig>()->onLevelLoaded();
     Korrin::step("SavegameManager::levelLoaded");
     the<SavegameManager>()->levelLoaded();
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace KRN {
 
@@ -25,8 +26,14 @@ public:
     void redirectAnimation(AnimationState* shown, AnimationState* assumedPrevious, AnimationState* source);
     const std::multimap<const State*, Redirect>& redirects() const { return m_redirects; }
 
+    // The states (by name, inner states included) from which this state's
+    // animations may be played; empty: from any.
+    void addPlayFrom(Symbol name) { m_playFrom.push_back(name); }
+    const std::vector<Symbol>& playFrom() const { return m_playFrom; }
+
 private:
     std::multimap<const State*, Redirect> m_redirects;
+    std::vector<Symbol> m_playFrom;
 };
 
 } // namespace KRN

@@ -6,6 +6,7 @@
 #include "components/animation/TransformationAnimator.h"
 
 #include "componentsystem/ComponentClass.h"
+#include "components/rendering/SpriteRenderer.h"
 #include "core/NodeServices.h"
 
 #include <cmath>
@@ -223,6 +224,21 @@ TEST_F(AnimatorsTest, ASpriteAnimatorWithoutItsRendererDoesNothing)
 
     Node* bare = load(R"(<node name="b"><SpriteAnimator /></node>)");
     EXPECT_EQ(bare->getComponent<SpriteAnimator>()->renderer(), nullptr);
+}
+
+TEST_F(AnimatorsTest, TheSpriteRendererIsReachedThroughTheAccessItInstalls)
+{
+    NodeServices::spriteAccess() = saved; // the rendering components' own
+    Node* node = load(R"(<node name="n"><SpriteRenderer /><SpriteAnimator /></node>)");
+    auto* renderer = node->getComponent<SpriteRenderer>();
+    Animation::Keyframe red = spriteKey(0, 1, nullptr, false);
+    red.useBlendColor = true;
+    red.blendColorBytes = {255, 0, 0, 255};
+    node->getComponent<SpriteAnimator>()->playAnimation(animation("a", Animation::Sprite, {red, spriteKey(10, -1)}));
+    EXPECT_FALSE(renderer->visible());
+    EXPECT_EQ(renderer->frame(), 1u);
+    EXPECT_EQ(renderer->blendColor(), Color4f(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(renderer->savedBlendColor(), Color4f(1.0f, 1.0f, 1.0f, 1.0f)); // the live colour only
 }
 
 TEST_F(AnimatorsTest, PropertyKeyframesActOnceWhenTheyBecomeCurrent)

@@ -226,7 +226,51 @@ TEST(StaticRegistration, NodeAnimationRegistersItsClassesAtStartUp)
     PropertyManager* properties = Singleton<PropertyManager>::instance();
     for (const char* full : {"NodeAnimator::Def.animationName", "NodeAnimator.animationFinished",
                              "NodeAnimator.startRemoteControl", "AnimationStateMachine::Def.allStates",
-                             "AnimationStateMachine.currentState"}) {
+                             "AnimationStateMachine.currentState", "AnimationController::Def.bundleName",
+                             "AnimationController.overrideAnimation"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, GpuParticlesRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"GpuParticleSystem::Def.shapeNode", "GpuParticleSystem::Def.instanceCount",
+                             "GpuParticleSystem::Def.velocityRange", "GpuParticleSystem.reset",
+                             "GpuParticleSystemExt::Def.forceGridT", "GpuParticleSystemFG::Def.forceFactor",
+                             "GpuParticleSystemFG.forceGridTextureSize", "GpuParticleSystemOnPath::Def.spawnInArea",
+                             "GpuParticleSystemOnPath::Def.staticParticles", "GpuLightningPath::Def.target",
+                             "GpuLightningPath::Def.subdivisions", "GpuLightningPath.reset"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, PostProcessingParameterComponentsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Exposure::Def.exposure", "HueShiftLigthness::Def.ligthness", "Noise::Def.noiseFactor",
+                             "TonemapFilmic::Def.toeDenimonator", "TonemapFilmic.applyFactor",
+                             "ColorTemperature::Def.kelvin", "ColorTemperature.color",
+                             "ConfigurePostprocessing::Def.postProcessingPath"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+TEST(StaticRegistration, VisibilityColourAndCameraEffectsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Show::Def.excludePaths", "Show.hide", "Blink::Def.interval", "Blink.blink", "Flash::Def.keepAlpha",
+          "Flash.flash", "Pulser::Def.kind", "Pulser.pulse", "FadeTo::Def.ignoreColor", "FadeTo.fadeBack",
+          "DistanceAlpha::Def.deadZoneFactor", "DistanceAlpha::Def.target", "FadeInOut::Def.duration",
+          "ShakeCamera::Def.pauseRange", "ShakeCamera.shake", "SimpleCameraShake::Def.magnitude",
+          "PointOfInterest::Def.fullWeightFactor", "PointOfInterest::Def.trigger", "PointOfInterest.isInteresting"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

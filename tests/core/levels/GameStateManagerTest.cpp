@@ -127,17 +127,19 @@ TEST_F(StateFlow, ALoadRunsItsStepsInOrder)
     m_gameStates->loadGameStates();
     m_gameStates->loadStartLevel();
     Korrin::setStepObserver([](const char* step) {
-        if (std::strstr(step, "::levelLoaded"))
+        if (std::strstr(step, "::levelLoaded") || std::strstr(step, "UserBrightnessConfig::"))
             record().push_back(step);
     });
+    // The user's brightness: unbound first, bound again once the render manager is done.
     const std::vector<std::string> tail = {"StatisticsManager::levelLoaded", "InputManager::levelLoaded",
-                                           "RenderManager::levelLoaded", "SavegameManager::levelLoaded"};
+                                           "RenderManager::levelLoaded", "UserBrightnessConfig::onLevelLoaded",
+                                           "SavegameManager::levelLoaded"};
 
     play();
     record().clear();
     load("Level", "beta");
-    std::vector<std::string> expected = {"unloadLevel", "onStartLevelLevel", "ChangeLevel", "stage 4",
-                                         "levelStarts", "levelStartsSynced"};
+    std::vector<std::string> expected = {"UserBrightnessConfig::onLevelEnded", "unloadLevel", "onStartLevelLevel",
+                                         "ChangeLevel", "stage 4", "levelStarts", "levelStartsSynced"};
     expected.insert(expected.end(), tail.begin(), tail.end());
     EXPECT_EQ(record(), expected);
 
@@ -145,7 +147,8 @@ TEST_F(StateFlow, ALoadRunsItsStepsInOrder)
     m_saves->setUser(FixedSymbol());
     record().clear();
     load("Level", "alpha");
-    expected = {"unloadLevel", "onStartLevelLevel", "ChangeLevel", "stage 4", "levelStarts"};
+    expected = {"UserBrightnessConfig::onLevelEnded", "unloadLevel", "onStartLevelLevel", "ChangeLevel", "stage 4",
+                "levelStarts"};
     expected.insert(expected.end(), tail.begin(), tail.end());
     EXPECT_EQ(record(), expected);
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);

@@ -4,12 +4,13 @@
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/debug/ShardCourier.h"
-#include "Tarnvale/debug/Spinner.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
 #include "components/audio/ChannelGroupEffects.h"
 #include "components/audio/MusicChunkTransitioned.h"
 #include "components/audio/SoundEvent.h"
+#include "components/animation/AnimationStateMachine.h"
+#include "components/animation/TransformationAnimator.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/UniqueObject.h"
 #include "components/logic/UniqueObjectContainer.h"
@@ -17,13 +18,24 @@
 #include "components/particlesystems/ParticleSystem.h"
 #include "components/rendering/Bezel.h"
 #include "components/rendering/BitmapFontLabel.h"
+#include "components/rendering/Blink.h"
+#include "components/rendering/FadeInOut.h"
+#include "components/rendering/Pulser.h"
+#include "components/rendering/ShakeCamera.h"
+#include "core/actions/ActionManager.h"
+#include "core/actions/CoreActions.h"
 #include "components/rendering/DecoratedPathRenderer.h"
 #include "components/rendering/LinkPointRenderer.h"
 #include "components/rendering/MeshRenderer.h"
 #include "components/rendering/NurbsRenderer.h"
 #include "components/rendering/PrimitiveRenderer.h"
 #include "components/rendering/TexturedPathRenderer.h"
+#include "components/particlesystems/ForceGridParticles.h"
+#include "components/particlesystems/GpuLightningPath.h"
 #include "components/rendering/CameraTracker.h"
+#include "graphics/Material.h"
+#include "graphics/MaterialManager.h"
+#include "graphics/Shader.h"
 #include "components/rendering/FilledPathRenderer.h"
 #include "components/rendering/RenderBase2D.h"
 #include "components/rendering/TriangleSoupRenderer.h"
@@ -157,36 +169,45 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     for (const char* name : {"world", "sun", "meadow.westMill.blades", "meadow.eastMill.blades",
                              "centreMill.blades", "centreMill.flag", "pinwheels.right", "gate"})
         EXPECT_NE(NodeManager::getNode(Symbolize(name)), nullptr) << name;
-    auto speed = [](const char* name) {
-        return NodeManager::getNode(Symbolize(name))->getComponent<KorrinGames::Spinner>()->speed;
+    // Mills and pinwheels turn by looping animations, each template and instance its own.
+    auto playing = [](const char* name) {
+        const auto* animator = NodeManager::getNode(Symbolize(name))->getComponent<TransformationAnimator>();
+        return animator && animator->playbackState() == NodeAnimator::Playing
+                   ? std::string(animator->currentAnimationName().c_str())
+                   : std::string("-");
     };
-    EXPECT_FLOAT_EQ(speed("meadow.westMill.blades"), 0.5f);
-    EXPECT_FLOAT_EQ(speed("meadow.eastMill.blades"), 2.5f);
-    // The level's logic: the wind rises as the level starts and the flag
-    // turns with the blades from the first frame on.
-    EXPECT_FLOAT_EQ(speed("centreMill.blades"), -2.0f);
-    EXPECT_FLOAT_EQ(speed("centreMill.flag"), 3.0f);
-    ComponentManager::updateComponents(UpdateStage::FrameLogic);
-    EXPECT_FLOAT_EQ(speed("centreMill.flag"), -2.0f);
+    EXPECT_EQ(playing("meadow.westMill.blades"), "millTurn");
+    EXPECT_EQ(playing("meadow.eastMill.blades"), "millTurnFast");
+    EXPECT_EQ(playing("pinwheels.left.wheel"), "pinwheelTurn");
+    EXPECT_EQ(playing("pinwheels.right.wheel"), "pinwheelTurnBack");
+    EXPECT_EQ(playing("sun"), "sunTurn");
+    EXPECT_EQ(playing("kiteLine"), "kiteLineTurn");
+    // The level's logic: the centre mill's weather animation switches its
+    // state machine; the first keyframe raises the wind as the level starts,
+    // and the controller plays the state's animations on blades and flag.
+    const auto* weather = NodeManager::getNode(Symbolize("centreMill"))->getComponent<AnimationStateMachine>();
+    ASSERT_NE(weather, nullptr);
+    EXPECT_STREQ(weather->currentStateName().c_str(), "gusty");
+    EXPECT_EQ(playing("centreMill.blades"), "centreMill.blades.any.gusty.Transformation");
+    EXPECT_EQ(playing("centreMill.flag"), "centreMill.flag.any.gusty.Transformation");
     // The level's sounds: the chime and the wind start with the level; the
-    // flag's creaks follow its speed from the first tick.
-    auto playing = [](const char* node, const char* name) {
+    // creaks follow the wind from the first tick.
+    auto sounding = [](const char* node, const char* name) {
         const SoundEvent* e = static_cast<const SoundEvent*>(NodeManager::getNode(Symbolize(node))->getComponentByType(
             SoundEvent::_info.type, true, FindSymbol(name), false, false));
         return e && e->isPlaying();
     };
-    EXPECT_TRUE(playing("chime", ""));
-    EXPECT_TRUE(playing("wind", ""));
-    EXPECT_FALSE(playing("millCreaks", "creak"));
+    EXPECT_TRUE(sounding("chime", ""));
+    EXPECT_TRUE(sounding("wind", ""));
+    EXPECT_FALSE(sounding("millCreaks", "creak"));
     ComponentManager::updateComponents(UpdateStage::TickLogic);
-    EXPECT_TRUE(playing("millCreaks", "creak"));
+    EXPECT_TRUE(sounding("millCreaks", "creak"));
     EXPECT_NE(sounds->getChannelGroup(FindSymbol("millCreaks.positional")), nullptr);
     EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill"))->scale(), V2f(2.0f, 2.0f));
-    // The blades' speed sets the wind's volume (-2 on the range 0 to -3 maps
-    // to two thirds of 0.15 to 0.5); the chime rings in a hall.
+    // The gusty state sets the wind's volume; the chime rings in a hall.
     const auto* wind = static_cast<const SoundEvent*>(
         NodeManager::getNode(Symbolize("wind"))->getComponentByType(SoundEvent::_info.type, false));
-    EXPECT_NEAR(wind->volume(), 0.15f + 0.35f * 2.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(wind->volume(), 0.4f, 1e-5f);
     const auto* hall = NodeManager::getNode(Symbolize("chime"))->getComponent<ReverbEffect>();
     ASSERT_NE(hall, nullptr);
     EXPECT_TRUE(hall->live());
@@ -204,13 +225,13 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_EQ(music->scheduledChunk(), &music->intro());
     MusicManager* clock = Singleton<MusicManager>::instance();
     EXPECT_EQ(music->nextChunkClock(), clock->nextBarClock());
-    EXPECT_FALSE(playing("music", "tick"));
+    EXPECT_FALSE(sounding("music", "tick"));
     std::vector<float> block(2 * 88200);
     sounds->system()->mix(block.data(), uint32_t(music->nextChunkClock() - sounds->getDSPClock()));
     sounds->update();
     clock->update();
     ComponentManager::updateComponents(UpdateStage::PostSound);
-    EXPECT_TRUE(playing("music", "tick"));
+    EXPECT_TRUE(sounding("music", "tick"));
     EXPECT_TRUE(music->isPlaying());
     EXPECT_TRUE(music->looping());
 
@@ -227,7 +248,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_EQ(sprite("meadow.westMill.blades")->frame(), 0u);
     EXPECT_EQ(sprite("meadow.eastMill.blades")->frame(), 1u);
     EXPECT_EQ(sprite("centreMill.blades")->frame(), 2u);
-    EXPECT_STREQ(sprite("pinwheels.left")->texture().c_str(), "demoAtlas");
+    EXPECT_STREQ(sprite("pinwheels.left.wheel")->texture().c_str(), "demoAtlas");
     auto* title = NodeManager::getNode(Symbolize("title"))->getComponent<BitmapFontLabel>();
     ASSERT_NE(title, nullptr);
     EXPECT_STREQ(title->font().c_str(), "defaultFont");
@@ -262,6 +283,24 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     ASSERT_NE(tracked, nullptr);
     EXPECT_FLOAT_EQ(tracked->weight, 1.0f);
     EXPECT_EQ(tracked->zoomRange, V2f(1.0f, 1.0f));
+    // The effects: the sun pulses, the title fades in, the left pinwheel
+    // blinks from the level's start and the ground trembles now and then.
+    auto* pulser = NodeManager::getNode(Symbolize("sun"))->getComponent<Pulser>();
+    ASSERT_NE(pulser, nullptr);
+    EXPECT_TRUE(pulser->active());
+    EXPECT_EQ(pulser->renderers().size(), 1u);
+    auto* fadeIn = NodeManager::getNode(Symbolize("title"))->getComponent<FadeInOut>();
+    ASSERT_NE(fadeIn, nullptr);
+    auto* titleFade = dynamic_cast<Actions::Sequence*>(Singleton<ActionManager>::instance()->getAction(fadeIn->action()));
+    ASSERT_NE(titleFade, nullptr);
+    EXPECT_FLOAT_EQ(titleFade->duration(), 3.0f);
+    auto* blink = NodeManager::getNode(Symbolize("pinwheels.left"))->getComponent<Blink>();
+    ASSERT_NE(blink, nullptr);
+    EXPECT_TRUE(blink->active());
+    auto* tremor = NodeManager::getNode(Symbolize("tremor"))->getComponent<ShakeCamera>();
+    ASSERT_NE(tremor, nullptr);
+    EXPECT_TRUE(tremor->active());
+    EXPECT_TRUE(tremor->repeatPending());
 
     Framebuffer::activatePrimary({0, 0, 64, 64});
     NodeManager::update();
@@ -287,6 +326,26 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_NEAR(channel(32, 17, 0), 77, 3);
     EXPECT_NEAR(channel(32, 17, 1), 133, 3);
     EXPECT_NEAR(channel(32, 17, 2), 61, 3);
+
+    // The GPU effects: flowers baked into the ground's soup (their node off),
+    // pollen blown by the level's wind grid, lightning that found its rod.
+    EXPECT_FALSE(NodeManager::getNode(Symbolize("flowers"))->active());
+    auto* pollen = NodeManager::getNode(Symbolize("pollen"))->getComponent<GpuParticleSystemFG>();
+    ASSERT_NE(pollen, nullptr);
+    EXPECT_TRUE(pollen->ready());
+    ASSERT_NE(pollen->materialInUse(), nullptr);
+    EXPECT_STREQ(pollen->materialInUse()->name().c_str(), "psStatelessFG");
+    EXPECT_GT(pollen->forceGridTextureSize().x, 0.0f);
+    auto* bolt = NodeManager::getNode(Symbolize("stormCloud"))->getComponent<GpuLightningPath>();
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->targetNode(), NodeManager::getNode(Symbolize("lightningRod")));
+    // The grade waits in the post-processing material for post-processing to be switched on.
+    const Material* grade = Singleton<MaterialManager>::instance()->getIfLoaded(FixedSymbolize("pp_colorandlight"));
+    ASSERT_NE(grade, nullptr);
+    const V3f tint = *grade->parameter(FixedSymbolize("shiftColor"))->valueAs<V3f>();
+    EXPECT_NEAR(tint.r, 1.0f, 1e-6f);
+    EXPECT_NEAR(tint.g, 0.8952f, 1e-6f);
+    EXPECT_NEAR(tint.b, 0.8666f, 1e-6f);
 
     // Loaded without a message; every body has its shape.
     for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->notifications())
@@ -651,7 +710,7 @@ TEST(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 
     // 60 x 34 in cells of 2, filled from forcegrids/demo.bfg: the updraft
     // over the centre.
-    auto* wind = node("windField")->getComponent<ForceGrid>();
+    auto* wind = node("forceGrid")->getComponent<ForceGrid>();
     ASSERT_NE(wind, nullptr);
     EXPECT_EQ(wind->gridSize(), V2u(30, 17));
     const V2f updraft = wind->getForceAt(V2f(0.0f, -1.0f), ForceType::staticForce);
@@ -769,26 +828,27 @@ TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
         EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
         return gameStates;
     };
-    auto blades = [] { return NodeManager::getNode(Symbolize("centreMill.blades")); };
+    // The tower of a persistent mill (its blades are animated: each start places them anew).
+    auto tower = [] { return NodeManager::getNode(Symbolize("centreMill.tower")); };
 
     GameStateManager* gameStates = startGame();
-    ASSERT_NE(blades(), nullptr);
-    const float shipped = blades()->rotation();
-    blades()->setRotation(shipped + 1.25f); // as the spinner turns it
+    ASSERT_NE(tower(), nullptr);
+    const float shipped = tower()->rotation();
+    tower()->setRotation(shipped + 1.25f);
     gameStates->onQuit();
     gameStates->shutdown();
     Singleton<GameStateManager>::destroyInstance();
 
     gameStates = startGame();
-    ASSERT_NE(blades(), nullptr);
-    EXPECT_NEAR(blades()->rotation(), shipped + 1.25f, 1e-4f);
-    EXPECT_TRUE(blades()->loadedFromDump());
+    ASSERT_NE(tower(), nullptr);
+    EXPECT_NEAR(tower()->rotation(), shipped + 1.25f, 1e-4f);
+    EXPECT_TRUE(tower()->loadedFromDump());
 
     // Ctrl+Shift+N: a new game from the shipped state.
     InputEvents::OnKeyPressed.emit(Key::N, false, true, true);
-    ASSERT_NE(blades(), nullptr);
-    EXPECT_NEAR(blades()->rotation(), shipped, 1e-4f);
-    EXPECT_FALSE(blades()->loadedFromDump());
+    ASSERT_NE(tower(), nullptr);
+    EXPECT_NEAR(tower()->rotation(), shipped, 1e-4f);
+    EXPECT_FALSE(tower()->loadedFromDump());
 
     gameStates->shutdown();
     Singleton<SavegameManager>::destroyInstance();

@@ -1,0 +1,7 @@
+uniform vec4 u_blendcolor;
+varying vec4 v_color;
+
+void main()
+{
+    gl_FragColor = v_color * u_blendcolor;
+}

@@ -1,7 +1,0 @@
-#include "components/rendering/UserBrightnessConfig.h"
-
-namespace KRN {
-
-void UserBrightnessConfig::init() {}
-
-} // namespace KRN
