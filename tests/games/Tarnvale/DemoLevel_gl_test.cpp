@@ -11,6 +11,8 @@
 #include "components/audio/SoundEvent.h"
 #include "components/animation/AnimationStateMachine.h"
 #include "components/animation/TransformationAnimator.h"
+#include "components/fluid/GpuFluidDraw.h"
+#include "components/fluid/GpuFluidSimulation.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/UniqueObject.h"
 #include "components/logic/UniqueObjectContainer.h"
@@ -686,8 +688,16 @@ TEST(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
     EXPECT_GT(grass->vertexCount(), 200u); // built at its first draw
     ComponentManager::updateComponents(UpdateStage::FrameDrawLate);
     EXPECT_EQ(beacon->position(), V2f(90.0f, 4.0f));
+    auto* plume = node("skyPlume")->getComponent<GpuFluidSimulation>();
+    ASSERT_NE(plume, nullptr);
+    EXPECT_TRUE(plume->operational());
+    const u32 passes = plume->sequences();
     manager->draw();
     glFinish();
+    // The sky's smoke advanced and its drawing sampled the density.
+    EXPECT_EQ(plume->sequences(), passes + 1);
+    EXPECT_FALSE(plume->seedPending());
+    ASSERT_NE(node("skyPlume")->getComponent<GpuFluidDraw>()->lastDrawn(), nullptr);
 
     for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->notifications())
         ADD_FAILURE() << "notified: " << n.text;
