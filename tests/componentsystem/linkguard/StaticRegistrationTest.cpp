@@ -318,7 +318,9 @@ TEST(StaticRegistration, TheGpuFluidAndTheWindStreamsRegisterTheirClassesAtStart
     for (const char* full :
          {"GpuFluidSimulation::Def.solverFboDim", "GpuFluidSimulation::Def.linkedTextures",
           "GpuFluidSimulation.forceGridTextureSize", "GpuFluidDraw::Def.safeFrame", "GpuFluidDraw.linkedTextures",
-          "GpuWindStreamsConfigurator::Def.controlPointCount", "GpuWindStreamsConfigurator.fadeFactor"}) {
+          "GpuWindStreamsConfigurator::Def.controlPointCount", "GpuWindStreamsConfigurator.fadeFactor",
+          "GpuWindStreamsSimulation::Def.fboDimension", "GpuWindStreamsSimulation.forceGridTextureSize",
+          "GpuWindStreamsDraw::Def.safeFrame", "GpuWindStreamsParticleDraw.linkedTextures"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

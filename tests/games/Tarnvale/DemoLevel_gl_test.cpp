@@ -13,6 +13,8 @@
 #include "components/animation/TransformationAnimator.h"
 #include "components/fluid/GpuFluidDraw.h"
 #include "components/fluid/GpuFluidSimulation.h"
+#include "components/particlesystems/GpuWindStreamsDraw.h"
+#include "components/particlesystems/GpuWindStreamsSimulation.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/UniqueObject.h"
 #include "components/logic/UniqueObjectContainer.h"
@@ -692,10 +694,17 @@ TEST(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
     ASSERT_NE(plume, nullptr);
     EXPECT_TRUE(plume->operational());
     const u32 passes = plume->sequences();
+    auto* wind = node("windStreams")->getComponent<GpuWindStreamsSimulation>();
+    ASSERT_NE(wind, nullptr);
+    EXPECT_TRUE(wind->operational());
+    EXPECT_EQ(node("windStreams")->getComponent<GpuWindStreamsDraw>()->renderInfo().instanceCount, 256u);
+    const u32 windPasses = wind->passes();
     manager->draw();
     glFinish();
     // The sky's smoke advanced and its drawing sampled the density.
     EXPECT_EQ(plume->sequences(), passes + 1);
+    // The wind streams advanced once through camera1.
+    EXPECT_EQ(wind->passes(), windPasses + 1);
     EXPECT_FALSE(plume->seedPending());
     ASSERT_NE(node("skyPlume")->getComponent<GpuFluidDraw>()->lastDrawn(), nullptr);
 

@@ -1,0 +1,39 @@
+#version 120
+#extension GL_ARB_draw_instanced : require
+// Stream k as a small triangle at its position in state texel k, pointing
+// along the wind.
+uniform mat4 u_mvpMtx;
+uniform sampler2D s_tex1; // wind
+uniform sampler2D s_tex2; // state
+uniform vec2 u_forceGridOffset;
+uniform float u_forceGridCellsize;
+uniform vec2 u_forceGridTextureDim;
+uniform float u_forceGridT;
+uniform vec2 u_stateTextureDim;
+uniform float u_dt;
+uniform float u_velocityFactor;
+uniform vec2 u_windRange;
+uniform float u_fadeFactor;
+uniform float u_particleScale;
+attribute vec3 a_position;
+varying vec4 v_color;
+
+void main()
+{
+    float k = float(gl_InstanceIDARB);
+    vec2 texel = vec2(mod(k, u_stateTextureDim.x), floor(k / u_stateTextureDim.x));
+    vec4 state = texture2DLod(s_tex2, (texel + 0.5) / u_stateTextureDim, 0.0);
+    vec2 cell = (state.xy + u_forceGridOffset) / max(u_forceGridCellsize, 0.001);
+    vec2 wind = texture2DLod(s_tex1, (cell + 0.5) / max(u_forceGridTextureDim, vec2(1.0)), 0.0).xy;
+    float speed = length(wind);
+    vec2 along = speed > 0.0001 ? wind / speed : vec2(1.0, 0.0);
+    vec2 across = vec2(-along.y, along.x);
+    vec2 p = state.xy + (along * a_position.x + across * a_position.y) * u_particleScale;
+    float life = clamp(state.z / max(state.w, 0.001), 0.0, 1.0);
+    float fade = min(life, 1.0 - life) / max(u_fadeFactor, 0.001);
+    float strength = clamp((speed - u_windRange.x) / max(u_windRange.y - u_windRange.x, 0.001), 0.0, 1.0);
+    v_color = vec4(1.0, 1.0, 0.9, clamp(fade, 0.0, 1.0) * strength);
+    if (state.x < -50000.0)
+        v_color.a = 0.0;
+    gl_Position = u_mvpMtx * vec4(p, a_position.z, 1.0);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "components/rendering/RenderBase2D.h"
+
+#include <array>
+#include <vector>
+
+namespace KRN {
+
+class GpuWindStreamsConfigurator;
+class GpuWindStreamsSimulation;
+class Texture;
+
+// What the two wind-stream renderers share: the wind texture, the state
+// texture of the simulation's read index (looked up by name once and kept,
+// the default texture included), the per-stream instance count and the
+// per-draw uniforms. Each renderer draws one template instanced once per
+// stream; the vertex shader places instance k from state texel k.
+struct WindStreamsDrawing {
+    enum Kind { Ribbon, Particle };
+
+    explicit WindStreamsDrawing(Kind kind) : kind(kind) {}
+
+    void setLinkedTextures(Symbol name);
+    void reset();
+    void created(RenderBase2D& self);
+    void sceneLoaded(RenderBase2D& self);
+    void initMaterial(RenderBase2D& self);
+    void update(RenderBase2D& self, float safeFrame);
+    void onPreRender(RenderBase2D& self, float forceGridT);
+    static void onPostRender();
+    GpuWindStreamsSimulation* simulation(const RenderBase2D& self) const;
+    GpuWindStreamsConfigurator* configurator(const RenderBase2D& self) const;
+
+    Kind kind;
+    V2f noiseTextureSize{0.0f, 0.0f};
+    V2f forceGridTextureSize{0.0f, 0.0f};
+    u32 forceGridTexture = 0;
+    std::array<i32, 11> uniforms{};
+    std::vector<V3f> vertices;
+    Symbol linkedTextures;
+    std::array<FixedSymbol, 2> names;
+    std::array<Texture*, 2> textures{};
+    const Texture* lastDrawn = nullptr;
+};
+
+// Every wind stream as a ribbon of "controlPointCount" segments.
+class GpuWindStreamsDraw : public RenderBase2D {
+    KRN_COMPONENT(GpuWindStreamsDraw, RenderBase2D, UpdateStage::FrameDraw)
+public:
+    struct Def : RenderBase2D::Def {
+        float forceGridT = 0.0f;
+        float safeFrame = 1.2f;
+        Symbol linkedTextures;
+    };
+    static void declareProperties(ComponentProperties<GpuWindStreamsDraw>& p);
+
+    void init(void* data, InitStage::Enum stage) override;
+    void deInit() override;
+    void onPreRender() override { m_drawing.onPreRender(*this, forceGridT); }
+    void onPostRender() override { WindStreamsDrawing::onPostRender(); }
+    void initMaterial() { m_drawing.initMaterial(*this); }
+    void update(UpdateStage::Enum stage);
+
+    V2f forceGridTextureSize() const { return m_drawing.forceGridTextureSize; }
+    Symbol linkedTextures() const { return m_drawing.linkedTextures; }
+    void setLinkedTextures(Symbol name) { m_drawing.setLinkedTextures(name); }
+    const std::vector<V3f>& templateVertices() const { return m_drawing.vertices; }
+    const Texture* lastDrawn() const { return m_drawing.lastDrawn; }
+
+    float forceGridT = 0.0f;
+    float safeFrame = 1.2f;
+
+private:
+    WindStreamsDrawing m_drawing{WindStreamsDrawing::Ribbon};
+};
+
+// Every wind stream as a small triangle riding it.
+class GpuWindStreamsParticleDraw : public RenderBase2D {
+    KRN_COMPONENT(GpuWindStreamsParticleDraw, RenderBase2D, UpdateStage::FrameDraw)
+public:
+    struct Def : RenderBase2D::Def {
+        float forceGridT = 0.0f;
+        float safeFrame = 1.2f;
+        Symbol linkedTextures;
+    };
+    static void declareProperties(ComponentProperties<GpuWindStreamsParticleDraw>& p);
+
+    void init(void* data, InitStage::Enum stage) override;
+    void deInit() override;
+    void onPreRender() override { m_drawing.onPreRender(*this, forceGridT); }
+    void onPostRender() override { WindStreamsDrawing::onPostRender(); }
+    void initMaterial() { m_drawing.initMaterial(*this); }
+    void update(UpdateStage::Enum stage);
+
+    V2f forceGridTextureSize() const { return m_drawing.forceGridTextureSize; }
+    Symbol linkedTextures() const { return m_drawing.linkedTextures; }
+    void setLinkedTextures(Symbol name) { m_drawing.setLinkedTextures(name); }
+    const std::vector<V3f>& templateVertices() const { return m_drawing.vertices; }
+    const Texture* lastDrawn() const { return m_drawing.lastDrawn; }
+
+    float forceGridT = 0.0f;
+    float safeFrame = 1.2f;
+
+private:
+    WindStreamsDrawing m_drawing{WindStreamsDrawing::Particle};
+};
+
+} // namespace KRN

@@ -1,0 +1,260 @@
+// The wind-stream simulation over a wind grid on "forceGrid", drawn through
+// "camera1"; its state is read back as floats.
+#include "components/rendering/RenderingTest.h"
+
+#include "components/particlesystems/ForceGridTexture.h"
+#include "components/particlesystems/GpuWindStreamsDraw.h"
+#include "components/particlesystems/GpuWindStreamsSimulation.h"
+#include "components/spatial/ForceGrid.h"
+#include "graphics/MaterialManager.h"
+#include "graphics/ShaderManager.h"
+#include "resources/ForceGridResourceManager.h"
+
+#include <GL/glew.h>
+
+#include <string>
+#include <vector>
+
+using namespace KRN;
+using KRN::Test::RenderingGL;
+
+namespace {
+
+std::vector<float> state(const GpuWindStreamsSimulation* sim, int i)
+{
+    const Framebuffer* fbo = sim->framebuffer(i);
+    std::vector<float> texels(size_t(fbo->width()) * fbo->height() * 4, 0.0f);
+    glBindTexture(GL_TEXTURE_2D, fbo->glTexture());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texels;
+}
+
+class WindStreamsGL : public RenderingGL {
+protected:
+    void SetUp() override
+    {
+        RenderingGL::SetUp();
+        ForceGridResource::Def def;
+        def.cells = V2u(1, 1);
+        def.forces = {V2f(0.0f)};
+        def.scope = FixedSymbolize("level");
+        Singleton<ForceGridResourceManager>::instance()->load(FixedSymbolize("staticgrid0"), &def);
+        Texture::Def noise;
+        noise.width = noise.height = 4;
+        noise.numChannels = 4;
+        Singleton<TextureManager>::instance()->load(FixedSymbolize("noise"), &noise);
+        // A 10 x 4 grid of 2-unit cells blowing east at 3 units a second.
+        Node* node = load(R"(<node name="forceGrid"><ForceGrid cellSize="2"/></node>)");
+        ASSERT_NE(node, nullptr);
+        grid = node->getComponent<ForceGrid>();
+        grid->setGridSize(V2u(10, 4));
+        for (ForceGrid::GridPoint& cell : grid->cells())
+            cell.staticForce = V2f(3.0f, 0.0f);
+    }
+
+    void TearDown() override
+    {
+        for (const char* name : {"streams", "other", "forceGrid"})
+            if (Node* node = Node::find(FixedSymbolize(name)))
+                NodeManager::destroy(node, false);
+        TextureManager* textures = Singleton<TextureManager>::instance();
+        for (const char* name : {"forceGridTexture", "redistributeTexture"})
+            if (textures->getIfLoaded(FixedSymbolize(name)))
+                textures->unload(FixedSymbolize(name));
+        Singleton<ForceGridResourceManager>::destroyInstance();
+        RenderingGL::TearDown();
+    }
+
+    GpuWindStreamsSimulation* streams(const std::string& attributes, const char* name = "streams",
+                                      const std::string& extra = "")
+    {
+        const std::string xml = std::string("<node name=\"") + name +
+                                "\" layer=\"main\"><GpuWindStreamsConfigurator/><GpuWindStreamsSimulation " +
+                                attributes + "/>" + extra + "</node>";
+        return loadRenderer<GpuWindStreamsSimulation>(xml.c_str());
+    }
+
+    static Symbol plusOneMaterial()
+    {
+        const FixedSymbol name = FixedSymbolize("windPlusOneMaterial");
+        if (!Singleton<MaterialManager>::instance()->getIfLoaded(name)) {
+            Shader::Def shader;
+            const std::string dir = std::string(KRN_TEST_DIR) + "/components/particlesystems/fixtures/";
+            shader.vertexProgram = FixedSymbolize((dir + "plusOne.vsh").c_str());
+            shader.fragmentProgram = FixedSymbolize((dir + "plusOne.fsh").c_str());
+            shader.parameters[FixedSymbolize("s_tex2")] = FixedSymbolize("i32");
+            Singleton<ShaderManager>::instance()->load(FixedSymbolize("windPlusOneShader"), &shader);
+            Material::Def material;
+            material.shader = FixedSymbolize("windPlusOneShader");
+            material.parameters[FixedSymbolize("s_tex2")] = "2";
+            Singleton<MaterialManager>::instance()->load(name, &material);
+        }
+        return name;
+    }
+
+    ForceGrid* grid = nullptr;
+};
+
+TEST_F(WindStreamsGL, TwoFloatFramebuffersHoldTheSeedAndEveryStreamHasARespawnPosition)
+{
+    GpuWindStreamsSimulation* sim = streams(R"(linkedTextures="wind")");
+    ASSERT_NE(sim, nullptr);
+    ASSERT_TRUE(sim->operational());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string(sim->textureName(i).c_str()), "wind_" + std::to_string(i));
+        ASSERT_NE(sim->framebuffer(i), nullptr);
+        EXPECT_EQ(sim->framebuffer(i)->width(), 8);
+        EXPECT_EQ(sim->framebuffer(i)->height(), 8);
+        GLint format = 0;
+        glBindTexture(GL_TEXTURE_2D, sim->framebuffer(i)->glTexture());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(format, GL_RGBA32F);
+        const std::vector<float> texels = state(sim, i);
+        for (size_t k = 0; k < texels.size(); ++k)
+            ASSERT_EQ(texels[k], GpuWindStreamsSimulation::InitialState[k % 4]) << k;
+    }
+    EXPECT_TRUE(sim->builtRespawnTable());
+    EXPECT_EQ(sim->respawnPositions().size(), 64u);
+    // The simulation sits on the grid and covers it.
+    const AxisAlignedBox2f& box = grid->owner()->boundingBox();
+    EXPECT_EQ(sim->size(), box.max - box.min);
+    EXPECT_EQ(sim->owner()->position(), grid->owner()->position());
+
+    // An empty base name gives "_0" and "_1"; a second simulation finds the
+    // wind and respawn textures and builds neither.
+    GpuWindStreamsSimulation* other = streams("", "other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(std::string(other->textureName(0).c_str()), "_0");
+    EXPECT_EQ(std::string(other->textureName(1).c_str()), "_1");
+    EXPECT_FALSE(other->builtRespawnTable());
+    EXPECT_TRUE(other->respawnPositions().empty());
+}
+
+TEST_F(WindStreamsGL, TheFboDimensionAloneChangesNothingAndBadSizesAreRefused)
+{
+    GpuWindStreamsSimulation* sim = streams(R"(linkedTextures="wind")");
+    ASSERT_NE(sim, nullptr);
+    sim->setFboDimension(V2i(4, 2));
+    EXPECT_EQ(sim->framebuffer(0)->width(), 8);
+    sim->setLinkedTextures(FixedSymbolize("wind"));
+    EXPECT_EQ(sim->framebuffer(0)->width(), 4);
+    EXPECT_EQ(sim->framebuffer(0)->height(), 2);
+    for (V2i bad : {V2i(0, 4), V2i(4, -1)}) {
+        sim->setFboDimension(bad);
+        EXPECT_EQ(sim->fboDimension(), V2i(4, 2));
+    }
+}
+
+TEST_F(WindStreamsGL, EachFrameWritesOneStateFromTheOtherAndEveryCameraRunsAPass)
+{
+    GpuWindStreamsSimulation* sim = streams(R"(linkedTextures="wind" instanceCount="0")");
+    ASSERT_NE(sim, nullptr);
+    sim->setMaterial(plusOneMaterial());
+    sim->initMaterial();
+    sim->updateVertexBuffer();
+    struct Frame {
+        u8 write, read;
+    };
+    const Frame frames[] = {{0, 1}, {1, 0}, {0, 1}};
+    for (const Frame& f : frames) {
+        frame();
+        EXPECT_EQ(sim->writeIndex(), f.write);
+        EXPECT_EQ(sim->readIndex(), f.read);
+    }
+    EXPECT_EQ(sim->passes(), 3u);
+    // The newest state is the seed plus 3, the other the seed plus 2.
+    const std::vector<float> newest = state(sim, 0), before = state(sim, 1);
+    for (size_t k = 0; k < newest.size(); ++k) {
+        ASSERT_EQ(newest[k], GpuWindStreamsSimulation::InitialState[k % 4] + 3.0f) << k;
+        ASSERT_EQ(before[k], GpuWindStreamsSimulation::InitialState[k % 4] + 2.0f) << k;
+    }
+    // Hidden and out of view it still runs.
+    sim->setVisible(false);
+    sim->owner()->setPosition(V2f(9000.0f, 0.0f));
+    frame();
+    EXPECT_EQ(sim->passes(), 4u);
+}
+
+TEST_F(WindStreamsGL, BothDrawingsDrawOneInstancePerStreamFromTheirTemplates)
+{
+    GpuWindStreamsSimulation* sim =
+        streams(R"(linkedTextures="wind")", "streams",
+                R"(<GpuWindStreamsDraw linkedTextures="wind"/><GpuWindStreamsParticleDraw linkedTextures="wind"/>)");
+    ASSERT_NE(sim, nullptr);
+    auto* ribbon = sim->owner()->getComponent<GpuWindStreamsDraw>();
+    auto* particle = sim->owner()->getComponent<GpuWindStreamsParticleDraw>();
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_NE(particle, nullptr);
+    EXPECT_EQ(ribbon->renderInfo().instanceCount, 64u);
+    EXPECT_EQ(particle->renderInfo().instanceCount, 64u);
+    frame();
+    ASSERT_EQ(ribbon->templateVertices().size(), 41u); // 20 control points
+    EXPECT_NEAR(ribbon->templateVertices()[40].x, 1.0f, 1e-5f);
+    EXPECT_EQ(particle->templateVertices().size(), 3u);
+    EXPECT_EQ(particle->templateVertices()[0].x, 1.0f);
+    // Both drew from the simulation's state textures (which one depends on
+    // whether the pass came before them in the frame).
+    const Texture* states[2] = {sim->framebuffer(0)->texture(), sim->framebuffer(1)->texture()};
+    for (const Texture* drawn : {ribbon->lastDrawn(), particle->lastDrawn()})
+        EXPECT_TRUE(drawn == states[0] || drawn == states[1]);
+    for (const char* name : {"psWindStreamsSimulationShader", "psWindStreamsDrawShader", "psWindStreamsParticleDrawShader"}) {
+        const Shader* shader = Singleton<ShaderManager>::instance()->getIfLoaded(FixedSymbolize(name));
+        ASSERT_NE(shader, nullptr) << name;
+        EXPECT_TRUE(shader->usable()) << name;
+    }
+}
+
+TEST_F(WindStreamsGL, ADrawingOutOfViewOrHiddenSubmitsNothingWhileTheStreamsRunOn)
+{
+    GpuWindStreamsSimulation* sim =
+        streams(R"(linkedTextures="wind")", "streams", R"(<GpuWindStreamsDraw linkedTextures="wind"/>)");
+    ASSERT_NE(sim, nullptr);
+    auto* ribbon = sim->owner()->getComponent<GpuWindStreamsDraw>();
+    auto countRibbons = [&] {
+        size_t n = 0;
+        for (const DrawnFace& f : drawnFaces(camera))
+            n += f.face.owner == ribbon;
+        return n;
+    };
+    registerFrame();
+    EXPECT_EQ(countRibbons(), 1u);
+    endFrame();
+    ribbon->setVisible(false);
+    const u32 before = sim->passes();
+    frame();
+    EXPECT_EQ(sim->passes(), before + 1);
+    registerFrame();
+    EXPECT_EQ(countRibbons(), 0u);
+    endFrame();
+}
+
+TEST_F(WindStreamsGL, AnUnknownNameDrawsTheDefaultTextureAndKeepsIt)
+{
+    TextureManager* textures = Singleton<TextureManager>::instance();
+    if (!textures->getIfLoaded(textures->defaultResourceName()))
+        textures->init();
+    GpuWindStreamsSimulation* sim =
+        streams(R"(linkedTextures="wind")", "streams", R"(<GpuWindStreamsDraw linkedTextures="nothing"/>)");
+    ASSERT_NE(sim, nullptr);
+    auto* ribbon = sim->owner()->getComponent<GpuWindStreamsDraw>();
+    Texture* fallback = textures->get(FixedSymbolize("nothing_0"));
+    ASSERT_NE(fallback, nullptr);
+    frame();
+    frame();
+    Texture::Def def;
+    def.width = def.height = 2;
+    def.numChannels = 4;
+    textures->load(FixedSymbolize("nothing_0"), &def);
+    textures->load(FixedSymbolize("nothing_1"), &def);
+    frame();
+    frame();
+    EXPECT_EQ(ribbon->lastDrawn(), fallback);
+    textures->unload(FixedSymbolize("nothing_0"));
+    textures->unload(FixedSymbolize("nothing_1"));
+}
+
+} // namespace
