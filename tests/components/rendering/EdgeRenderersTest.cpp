@@ -232,8 +232,9 @@ TEST_F(EdgeRendering, NurbsThroughFourLinkPointsStartsAtTheFirst)
     EXPECT_NEAR(faces[0].position(0).x, 0.0f, 1e-5f);
     for (u32 i = 0; i < 12; ++i) {
         EXPECT_NEAR(faces[0].position(i).y, 0.0f, 1e-5f);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(faces[0].position(i).x, faces[0].position(i - 1).x);
+        }
     }
     EXPECT_LT(faces[0].position(11).x, 30.0f);
     EXPECT_GT(faces[0].position(11).x, 25.0f);
