@@ -209,6 +209,12 @@ TEST_F(PathFollowersTest, WithoutABodyTheNodeTurnsAndItsDirectionIsSmoothedByIne
     ComponentManager::updateComponents(UpdateStage::TickLogic);
     EXPECT_NEAR(node->position().x, -48.75f, 1e-4f); // three quarters
     EXPECT_NEAR(node->position().y, 0.0f, 1e-4f);
+
+    // An inertia beyond its range is held at 0.995: slow, but on the way.
+    NodeManager::destroy(node, false);
+    node = follower(V2f(-50, 0), R"(speed="180" inertia="30" orient="false")");
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_NEAR(node->position().x, -49.995f, 1e-4f);
 }
 
 // The path and the reset task are held by handle: a path freed meanwhile
