@@ -65,6 +65,8 @@
 #include "components/geometry/HeightField.h"
 #include "components/geometry/Path.h"
 #include "components/spatial/CollisionGrid.h"
+#include "components/spatial/Move.h"
+#include "components/spatial/Rotate.h"
 #include "components/spatial/ForceGrid.h"
 #include "components/spatial/TickInterpolator.h"
 #include "core/Initializer.h"
@@ -473,6 +475,53 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 
     gameStates->shutdown();
     manager->setRenderToSoup(false);
+    stopEngine(manager);
+}
+
+// Started by the level: the weathervane spins up to its top speed about its
+// own centre, the balloon drifts east and stops on the end of its way.
+TEST(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
+{
+    std::string error;
+    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = startEngine(game);
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    Node* vane = NodeManager::getNode(Symbolize("weathervane"));
+    Node* balloon = NodeManager::getNode(Symbolize("balloon"));
+    ASSERT_NE(vane, nullptr);
+    ASSERT_NE(balloon, nullptr);
+    auto* rotate = vane->getComponent<Rotate>();
+    auto* move = balloon->getComponent<Move>();
+    ASSERT_NE(rotate, nullptr);
+    ASSERT_NE(move, nullptr);
+    EXPECT_TRUE(rotate->rotating());
+    EXPECT_TRUE(move->moving());
+    EXPECT_EQ(balloon->getComponent<Path>()->points.size(), 24u);
+    const V2f vanePosition = vane->position();
+    const V2f balloonStart = balloon->position();
+
+    // Frames of 1/60 s: two seconds, then twenty more.
+    Korrin* korrin = Singleton<Korrin>::instance();
+    auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            korrin->setDt(1.0 / 60.0);
+            ComponentManager::updateComponents(UpdateStage::FrameLogic);
+            ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        }
+    };
+    frames(120);
+    EXPECT_NEAR(rotate->speed(), 90.0f, 1.0f);
+    EXPECT_NEAR(vane->rotation(), 90.0f * 0.017453292f, 0.05f); // 1/2 a t^2 over 2 s
+    EXPECT_NEAR(vane->position().x, vanePosition.x, 1e-3f);
+    EXPECT_NEAR(vane->position().y, vanePosition.y, 1e-3f);
+    EXPECT_NEAR(balloon->position().x, balloonStart.x + 1.6f, 0.05f);
+    frames(1200);
+    EXPECT_FLOAT_EQ(rotate->speed(), 180.0f);
+    EXPECT_FALSE(move->moving());
+    EXPECT_EQ(balloon->position(), balloonStart + V2f(14.0f, 0.0f));
+    gameStates->shutdown();
     stopEngine(manager);
 }
 
