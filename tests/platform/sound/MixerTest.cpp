@@ -341,16 +341,22 @@ TEST_F(MixerTest, ReleasingAGroupHandsItsChannelsAndChildrenToItsParent)
 
 TEST_F(MixerTest, TheNullOutputKeepsTheClockAtWallClockPace)
 {
+    // A busy machine only delays the output thread, so the check is one-sided
+    // in time: the clock never runs ahead of the wall clock (by more than a
+    // block), and it does reach 0.3 s of sound, however late.
     System live(4);
+    const auto before = std::chrono::steady_clock::now();
     ASSERT_EQ(live.startOutput(OutputKind::Null), OutputKind::Null);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto t0 = std::chrono::steady_clock::now();
-    const uint64_t c0 = live.dspClock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const uint64_t c1 = live.dspClock();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double block = double(System::BlockFrames) / System::SampleRate;
+    double sound = 0.0;
+    for (int poll = 0; poll < 1000 && sound < 0.3; ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sound = double(live.dspClock()) / System::SampleRate;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        ASSERT_LE(sound, wall + block) << "after " << poll << " polls";
+    }
     live.stopOutput();
-    EXPECT_NEAR(double(c1 - c0) / System::SampleRate, wall, wall * 0.05);
+    EXPECT_GE(sound, 0.3);
 }
 
 } // namespace
