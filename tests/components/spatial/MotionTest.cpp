@@ -301,22 +301,8 @@ TEST_F(MotionTest, ActivationOfAMoverRestoresTheCreatedPose)
     EXPECT_EQ(node->rotation(), 0.5f);
 }
 
-} // namespace
-
-namespace {
-
 // The movers inside the running main loop.
-class MotionInTheLoopTest : public KRN::Test::KorrinTest {
-protected:
-    static Node* load(const std::string& xml)
-    {
-        TiXmlDocument document;
-        document.Parse(xml.c_str());
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        node->callInit(nullptr);
-        return node;
-    }
-};
+class MotionInTheLoopTest : public KRN::Test::KorrinTest {};
 
 TEST_F(MotionInTheLoopTest, FrozenFramesTurnARotateByTheLastStepAndHoldAMove)
 {
@@ -325,7 +311,8 @@ TEST_F(MotionInTheLoopTest, FrozenFramesTurnARotateByTheLastStepAndHoldAMove)
     ComponentManager::recreatePools();
     NodeManager::initScene(16);
     frame(1.0 / 60.0);
-    Node* node = load(R"(<node name="n"><Rotate speed="90" /><Move moveBy="100 0" speed="10" /></node>)");
+    Node* node = KRN::Test::loadNode(R"(<node name="n"><Rotate speed="90" /><Move moveBy="100 0" speed="10" /></node>)",
+                                     InitStage::LevelStarted);
     node->getComponent<Rotate>()->trigger();
     node->getComponent<Move>()->trigger();
     frame(0.02);
