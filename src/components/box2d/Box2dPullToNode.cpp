@@ -33,9 +33,10 @@ void Box2dPullToNode::init(void* data, InitStage::Enum stage)
 void Box2dPullToNode::setTrigger(Symbol name)
 {
     m_trigger = name;
-    if (initStage() < InitStage::Created || name.empty())
+    if (initStage() < InitStage::Created)
         return;
-    m_triggerComponent = Controllers::triggerOf(owner(), name);
+    // No look-up for the empty name: no trigger, whatever was found before.
+    m_triggerComponent = name.empty() ? PoolHandle() : Controllers::triggerOf(owner(), name);
 }
 
 void Box2dPullToNode::update(UpdateStage::Enum)

@@ -148,7 +148,10 @@ void FollowPath::update(UpdateStage::Enum)
             body->applyForceAtCenter(diff, true);
         m_currentSpeed = desired;
     } else {
-        m_smoothed = m_smoothed * m_inertia + dir * (1.0f - m_inertia);
+        // Held inside its range: from 1 on the smoothing never moves the node
+        // or runs away from the path.
+        const float inertia = std::clamp(m_inertia, 0.0f, 0.995f);
+        m_smoothed = m_smoothed * inertia + dir * (1.0f - inertia);
         node->setPosition(node->position() + m_smoothed * s * dt);
         node->setDirty();
         m_currentSpeed = dir * s;

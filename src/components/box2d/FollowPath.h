@@ -24,7 +24,7 @@ public:
     struct Def : Component::Def {
         Symbol pathNodeName; // full name of the node carrying the Path
         float speed = 10.0f;
-        float inertia = 0.0f; // share of the previous direction kept per tick
+        float inertia = 0.0f; // share of the previous direction kept per tick, 0 .. 0.995
         bool strict = false;
         bool damped = false;
         bool clockwise = true; // increasing point index

@@ -153,6 +153,56 @@ TEST_F(ControllersTest, PullToNodePicksTheNearestFirstOnTiesAndKeepsItsLastTarge
     expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
 }
 
+TEST_F(ControllersTest, PullToNodeLetsGoOfItsTriggerWhenTheNameIsCleared)
+{
+    Node* puller = bodyNode("p", V2f(0, 0), 1.0f, R"(<Trigger name="reach" /><Box2dPullToNode trigger="reach" />)");
+    Node* left = load(R"(<node name="left" position="-10 0" />)");
+    auto* pull = puller->getComponent<Box2dPullToNode>();
+    pull->setTrigger(Symbol());
+    puller->getComponent<Trigger>()->enter(left);
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(puller)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+
+    pull->setTrigger(Symbolize("reach"));
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
+}
+
+// What a controller keeps across ticks is gone with its object, even when a
+// new object of the kind takes the freed pool slot.
+TEST_F(ControllersTest, TargetsBodiesAndTriggersKeptAcrossTicksAreHeldByHandle)
+{
+    Node* puller = bodyNode("p", V2f(0, 0), 1.0f, R"(<Trigger /><Box2dPullToNode trigger="x" />)");
+    Node* prey = load(R"(<node name="prey" position="-10 0" />)");
+    puller->getComponent<Trigger>()->enter(prey);
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
+    NodeManager::destroy(prey, false);
+    load(R"(<node name="other" position="0 10" />)");
+    bodyOf(puller)->setVelocity(V2f(0.0f, 0.0f));
+
+    load(R"(<node name="goal" position="0 100" />)");
+    Node* pushed = bodyNode("r", V2f(50, 0), 1.0f, R"(<Box2dPushToNode target="goal" />)");
+    NodeManager::destroy(Node::find(Symbolize("goal")), false);
+    load(R"(<node name="elsewhere" position="0 -100" />)");
+
+    Node* pusher = bodyNode("s", V2f(100, 0), 1.0f, R"(<Box2dPusher velocity="10 0" massIndependent="true" />)");
+    pusher->removeComponent(bodyOf(pusher), true);
+    Node* stranger = bodyNode("t", V2f(150, 0), 1.0f);
+
+    Node* magnet = load(R"(<node name="magnet" position="0 -50"><Trigger /><Box2dMagnetTriggered /></node>)");
+    magnet->removeComponent(magnet->getComponent<Trigger>(), true);
+    Node* area = load(R"(<node name="area"><Trigger /></node>)");
+    Node* iron = bodyNode("iron", V2f(0, -80), 1.0f);
+    area->getComponent<Trigger>()->enter(iron);
+
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(puller)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectNear(bodyOf(pushed)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectNear(bodyOf(stranger)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectNear(bodyOf(iron)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+}
+
 TEST_F(ControllersTest, ControllersWithoutBodyOrTriggerAreSkipped)
 {
     Node* node = load(R"(<node name="n"><Box2dPusher velocity="1 0" /><Box2dMaintainVelocity />
@@ -161,6 +211,20 @@ TEST_F(ControllersTest, ControllersWithoutBodyOrTriggerAreSkipped)
     tick();
     node->getComponent<Box2dPushOnEvent>()->push();
     EXPECT_EQ(node->position(), V2f(0.0f, 0.0f));
+
+    // A body but no trigger: the trigger's controllers leave it alone.
+    Node* lone = bodyNode("lone", V2f(50, 0), 1.0f, "<Box2dPullToNode /><Box2dPuller /><Box2dMagnetTriggered />");
+    bodyOf(lone)->setVelocity(V2f(3.0f, 4.0f));
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(lone)->velocity(), V2f(3.0f, 4.0f), 1e-5f);
+
+    // An intruder without a body is passed over; the next one is drawn.
+    Node* magnet = load(R"(<node name="magnet" position="0 0"><Trigger /><Box2dMagnetTriggered /></node>)");
+    Node* iron = bodyNode("iron", V2f(100, 0), 1.0f);
+    magnet->getComponent<Trigger>()->enter(node);
+    magnet->getComponent<Trigger>()->enter(iron);
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(iron)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
 }
 
 TEST_F(ControllersTest, PushOnEventAddsItsVelocityPerArrivalActiveOrNot)

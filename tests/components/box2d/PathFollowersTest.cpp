@@ -5,6 +5,7 @@
 #include "components/box2d/MoveTo.h"
 #include "components/geometry/Path.h"
 #include "core/tasks/TaskManager.h"
+#include "math/Math.h"
 
 #include <cmath>
 #include <string>
@@ -178,7 +179,8 @@ TEST_F(PathFollowersTest, WithoutAPathNodeAPlainPathOrPointsTheFollowerStays)
 {
     load(R"(<node name="bare" />)");
     load(R"(<node name="empty"><Path /></node>)");
-    for (const char* name : {"", "nowhere", "bare"}) {
+    load(R"(<node name="pie"><PiePath activeWedges="5" /></node>)"); // a generated path does not count
+    for (const char* name : {"", "nowhere", "bare", "pie"}) {
         SCOPED_TRACE(name);
         Node* node = load((std::string(R"(<node name="g" position="5 5"><FollowPath speed="100" pathNodeName=")") +
                            name + "\" /></node>")
@@ -192,6 +194,52 @@ TEST_F(PathFollowersTest, WithoutAPathNodeAPlainPathOrPointsTheFollowerStays)
     Node* node = load(R"(<node name="g" position="5 5"><FollowPath speed="100" pathNodeName="empty" /></node>)");
     run(node, 10, nullptr);
     EXPECT_EQ(node->position(), V2f(5.0f, 5.0f));
+}
+
+TEST_F(PathFollowersTest, WithoutABodyTheNodeTurnsAndItsDirectionIsSmoothedByInertia)
+{
+    // Nearest is point 0, straight right of (-50, 0): heading -90 degrees.
+    Node* node = follower(V2f(-50, 0), R"(speed="180" inertia="0.5" rotationSpeed="1")");
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_NEAR(node->position().x, -49.5f, 1e-4f); // half the direction
+    EXPECT_NEAR(node->rotation(), -0.5f * Math<float>::PI * kTick, 1e-6f);
+    const V2f aim = node->getComponent<FollowPath>()->currentSpeed();
+    EXPECT_NEAR(aim.x, 180.0f, 1e-3f); // the aim, not the smoothed motion
+    EXPECT_NEAR(aim.y, 0.0f, 1e-3f);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_NEAR(node->position().x, -48.75f, 1e-4f); // three quarters
+    EXPECT_NEAR(node->position().y, 0.0f, 1e-4f);
+
+    // An inertia beyond its range is held at 0.995: slow, but on the way.
+    NodeManager::destroy(node, false);
+    node = follower(V2f(-50, 0), R"(speed="180" inertia="30" orient="false")");
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_NEAR(node->position().x, -49.995f, 1e-4f);
+}
+
+// The path and the reset task are held by handle: a path freed meanwhile
+// stops the follower even when a new path takes its pool slot, and a
+// follower freed while its reset is pending takes the task with it.
+TEST_F(PathFollowersTest, ThePathAndTheResetTaskAreHeldByHandle)
+{
+    TaskManager* tasks = the<TaskManager>();
+    Node* lapper = follower(V2f(90, 110), R"(speed="180" orient="false" resetOnEnd="true" resetDelay="1")");
+    for (int i = 0; i < 1000 && lapper->active(); ++i)
+        run(lapper, 1, nullptr);
+    ASSERT_FALSE(lapper->active());
+    EXPECT_EQ(tasks->numScheduled(), 1u);
+    NodeManager::destroy(lapper, false);
+    EXPECT_EQ(tasks->numScheduled(), 0u);
+    tasks->update();
+    EXPECT_EQ(tasks->numTasks(), 0u);
+
+    Node* node = follower(V2f(90, 110), R"(speed="180" orient="false")");
+    run(node, 2, nullptr);
+    const V2f at = node->position();
+    NodeManager::destroy(Node::find(Symbolize("track")), false);
+    load(R"(<node name="track2"><Path points="500 500, 600 500" /></node>)");
+    run(node, 5, nullptr);
+    EXPECT_EQ(node->position(), at);
 }
 
 } // namespace

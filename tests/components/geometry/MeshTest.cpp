@@ -133,6 +133,9 @@ TEST_F(MeshTest, ClosestPointAnswersACellAndZeroWithoutPointsOrColumns)
     m->setDimensions(V2u(0, 5));
     EXPECT_TRUE(m->points.empty());
     EXPECT_EQ(m->getClosestPoint(V2f(1.0f, 1.0f)), V2u(0, 0));
+    // Points written without columns to count them by.
+    m->points = {V2f(0.0f, 0.0f), V2f(2.0f, 2.0f)};
+    EXPECT_EQ(m->getClosestPoint(V2f(2.0f, 2.0f)), V2u(0, 0));
 }
 
 TEST_F(MeshTest, SavedPointsOverrideTheBuiltGridAndComeBackInTheDef)

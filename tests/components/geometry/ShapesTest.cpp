@@ -119,7 +119,11 @@ TEST_F(ShapesTest, NurbsWithLod1ShowsItsMarkersAndLod0KeepsItsPoints)
     expectNear(nurbs->points[0], V2f(-1.0f, 0.0f));
 
     Node* still = load(R"(<node name="s"><NurbsPath lod="0" /><node name="a"><LinkPointRenderer /></node></node>)");
-    EXPECT_TRUE(still->getComponent<NurbsPath>()->points.empty());
+    auto* kept = still->getComponent<NurbsPath>();
+    EXPECT_TRUE(kept->points.empty());
+    kept->points = {V2f(7, 7), V2f(8, 9)};
+    kept->update(UpdateStage::FrameAnimate);
+    expectPoints(kept->points, {{7, 7}, {8, 9}});
 }
 
 TEST_F(ShapesTest, NurbsRefusesADegreeThatWouldOverflowOrExplode)
@@ -198,6 +202,9 @@ TEST_F(ShapesTest, ShaperEllipseHasAtMost64PointsCounterClockwiseFromPlusX)
     Node* node = load(R"(<node name="e"><Path /><Shaper shape="Circle" size="20 10" detail="100" /></node>)");
     auto* path = node->getComponent<Path>();
     ASSERT_EQ(path->points.size(), 64u);
+    u32 detail = 0;
+    ASSERT_TRUE(node->getPropertyValue("Shaper", "detail", &detail));
+    EXPECT_EQ(detail, 64u);
     expectNear(path->points[0], V2f(10.0f, 0.0f));
     expectNear(path->points[16], V2f(0.0f, 5.0f));
     Node* none = load(R"(<node name="x"><Shaper shape="Circle" /></node>)");

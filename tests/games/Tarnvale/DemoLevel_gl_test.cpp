@@ -41,6 +41,9 @@
 #include "graphics/MaterialManager.h"
 #include "graphics/Shader.h"
 #include "components/rendering/FilledPathRenderer.h"
+#include "components/rendering/OutlinePathRenderer.h"
+#include "components/rendering/TriangleFanPathRenderer.h"
+#include "components/geometry/NurbsPath.h"
 #include "components/rendering/RenderBase2D.h"
 #include "components/rendering/TriangleSoupRenderer.h"
 #include "components/rendering/SpriteRenderer.h"
@@ -95,6 +98,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 using namespace KRN;
@@ -449,6 +453,23 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_EQ(points("pie"), 17u);
     EXPECT_EQ(points("curve"), 24u);
     EXPECT_GT(points("tree"), 20u);
+    // Drawn: the outlines and fans go to camera1 each frame (the curve's is
+    // the sampled NURBS, not its control points); the pie went into the soup.
+    EXPECT_EQ(node("curve")->getComponent<OutlinePathRenderer>()->path(), node("curve")->getComponent<NurbsPath>());
+    EXPECT_TRUE(node("pie")->getComponent<FilledPathRenderer>()->baked());
+    // Each by its own colour.
+    std::map<const char*, Color4f> unseen;
+    for (const char* name : {"ellipse", "curve", "tree", "platformTrack", "liftShaft"})
+        unseen[name] = node(name)->getComponent<OutlinePathRenderer>()->blendColor();
+    for (const char* name : {"platform", "lift", "firefly"})
+        unseen[name] = node(name)->getComponent<TriangleFanPathRenderer>()->blendColor();
+    NodeManager::update();
+    ComponentManager::updateComponents(UpdateStage::FrameDraw);
+    for (const auto& [key, bucket] : camera->renderer()->buckets())
+        for (const FaceInfo& face : bucket)
+            std::erase_if(unseen, [&](const auto& entry) { return entry.second == face.blendColor; });
+    for (const auto& [name, colour] : unseen)
+        ADD_FAILURE() << name << " is not drawn";
 
     gameStates->shutdown();
     manager->setRenderToSoup(false);
