@@ -24,7 +24,9 @@ void GetPosition::init(void* data, InitStage::Enum stage)
 
 V2f GetPosition::position() const
 {
-    if (Box2dBody* body = Controllers::body(m_body))
+    // A released body keeps resolving until its slot is reused: only one
+    // still on this node counts.
+    if (Box2dBody* body = Controllers::body(m_body); body && body->owner() && body->owner() == owner())
         return body->position();
     return owner() ? owner()->position() : V2f(0.0f, 0.0f);
 }

@@ -135,13 +135,17 @@ void Snap::doStretch()
         for (int axis = 0; axis < 2; ++axis) {
             float& s = scale[axis];
             const float v = viewport[axis];
+            // A zero viewport (a window without width or height) would
+            // squash the axis to nothing.
+            if (!usable(v))
+                continue;
             if (m_stretch == Stretch::Max && usable(s)) {
                 s = v / s;
                 changed = true;
             } else if (m_stretch == Stretch::Half && usable(s)) {
                 s = 0.5f * v / s;
                 changed = true;
-            } else if (m_stretch == Stretch::Fixed && usable(v)) {
+            } else if (m_stretch == Stretch::Fixed) {
                 s = m_design[axis] / v;
                 changed = true;
             }

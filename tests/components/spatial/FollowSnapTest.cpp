@@ -190,6 +190,24 @@ TEST_F(FollowSnapTest, FollowReportsAMissingTargetAndTracksItsSpawner)
     EXPECT_EQ(node->position(), V2f(-4.0f, 2.0f));
 }
 
+TEST_F(FollowSnapTest, AFollowerWhoseTargetIsGoneStaysWhereItIs)
+{
+    Node* target = load(R"(<node name="t" position="2 3" />)");
+    Node* node = load(R"(<node name="f"><Follow target="t" /></node>)");
+    frame();
+    EXPECT_EQ(node->position(), V2f(2.0f, 3.0f));
+    NodeManager::destroy(target, false);
+    frame();
+    EXPECT_EQ(node->getComponent<Follow>()->targetNode(), nullptr);
+    EXPECT_EQ(node->position(), V2f(2.0f, 3.0f));
+    // The slot goes to another node: the follower must not take it for its target.
+    load(R"(<node name="other" position="9 9" />)");
+    frame();
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(node->getComponent<Follow>()->targetNode(), nullptr);
+    EXPECT_EQ(node->position(), V2f(2.0f, 3.0f));
+}
+
 TEST_F(FollowSnapTest, GetPositionReadsTheBodyOrTheNode)
 {
     Box2dManager::init();
@@ -199,6 +217,9 @@ TEST_F(FollowSnapTest, GetPositionReadsTheBodyOrTheNode)
     expectNear(body->getComponent<GetPosition>()->position(), V2f(7.0f, 8.0f));
     EXPECT_EQ(body->position(), V2f(3.0f, 4.0f));
     EXPECT_EQ(plain->getComponent<GetPosition>()->positionY(), 6.0f);
+    // A body removed later is not read through a stale pointer.
+    body->removeComponent(body->getComponent<Box2dBody>(), true);
+    EXPECT_EQ(body->getComponent<GetPosition>()->position(), V2f(3.0f, 4.0f));
     KRN::Test::releaseComponents();
     Box2dManager::shutdown();
     Box2dManager::setPhysicsScale(1.0f);
@@ -250,6 +271,24 @@ TEST_F(FollowSnapTest, SnapStretchesSizesToTheReferenceAndSparesZeroAxes)
     the<RenderManager>()->unloadCameras();
     Node* fixed = load(R"(<node name="x" layer="UI" scale="2 2"><Snap stretch="fixed" /></node>)");
     EXPECT_EQ(fixed->scale(), V2f(2.0f, 2.0f));
+}
+
+TEST_F(FollowSnapTest, SnapLeavesTheScaleAxisOfAZeroViewportAlone)
+{
+    // A window without width: the camera keeps its last viewport rectangle,
+    // but its viewport size is zero across.
+    camera(V2i(0, 1080));
+    struct Case {
+        const char* mode;
+        V2f scale;
+    };
+    for (const Case& c : {Case{"max", {2.0f, 540.0f}}, Case{"half", {2.0f, 270.0f}}, Case{"fixed", {2.0f, 1.0f}}}) {
+        SCOPED_TRACE(c.mode);
+        Node* node = load(std::string(R"(<node name="s" layer="UI" scale="2 2"><Snap stretch=")") + c.mode +
+                          R"(" /></node>)");
+        EXPECT_EQ(node->scale(), c.scale);
+        NodeManager::destroy(node, false);
+    }
 }
 
 TEST_F(FollowSnapTest, SnapOnLayerNoneUsesItsRootsLayerAndStretchModeIsAnEnum)

@@ -6,6 +6,7 @@
 #include "components/spatial/ScaleBy.h"
 
 #include "Korrin/Korrin.h"
+#include "Korrin/KorrinFixture.h"
 #include "common/ComponentSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
@@ -298,6 +299,34 @@ TEST_F(MotionTest, ActivationOfAMoverRestoresTheCreatedPose)
     EXPECT_EQ(node->position(), V2f(4.0f, 4.0f));
     node->getComponent<Rotate>()->setActive(true);
     EXPECT_EQ(node->rotation(), 0.5f);
+}
+
+// The movers inside the running main loop.
+class MotionInTheLoopTest : public KRN::Test::KorrinTest {};
+
+TEST_F(MotionInTheLoopTest, FrozenFramesTurnARotateByTheLastStepAndHoldAMove)
+{
+    start();
+    // No level is loaded: room for a few nodes and components.
+    ComponentManager::recreatePools();
+    NodeManager::initScene(16);
+    frame(1.0 / 60.0);
+    Node* node = KRN::Test::loadNode(R"(<node name="n"><Rotate speed="90" /><Move moveBy="100 0" speed="10" /></node>)",
+                                     InitStage::LevelStarted);
+    node->getComponent<Rotate>()->trigger();
+    node->getComponent<Move>()->trigger();
+    frame(0.02);
+    const float step = float(korrin->dt()) * 90.0f * 0.017453292f;
+    ASSERT_GT(step, 0.0f);
+    const float rotation = node->rotation();
+    const V2f position = node->position();
+    EXPECT_GT(position.x, 0.0f);
+
+    korrin->setFrozen(true);
+    frames(3, 0.5);
+    korrin->setFrozen(false);
+    EXPECT_NEAR(node->rotation(), rotation + 3.0f * step, 1e-5f);
+    EXPECT_EQ(node->position(), position);
 }
 
 } // namespace
