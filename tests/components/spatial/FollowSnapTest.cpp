@@ -173,6 +173,56 @@ TEST_F(FollowSnapTest, FollowStartsAndStopsOnEventsAndARenamedEventDropsTheOldOn
     target->setPosition(V2f(2.0f, 2.0f));
     frame();
     EXPECT_EQ(node->position(), V2f(2.0f, 2.0f));
+
+    follow->setStopEventName(Symbolize("end"));
+    events->emitNodeEvent(node, "halt", nullptr);
+    EXPECT_TRUE(follow->active());
+    events->emitNodeEvent(node, "end", nullptr);
+    EXPECT_FALSE(follow->active());
+}
+
+TEST_F(FollowSnapTest, FollowTakesTheParentOrRootOfANamedTargetOrOfItsSpawner)
+{
+    Node* top = load(R"(<node name="t" position="1 2"><node name="m" position="3 0">
+        <node name="c" /></node></node>)");
+    Node* middle = top->children()[0];
+    struct Case {
+        const char* attributes;
+        Node* expected;
+    };
+    const std::size_t warnings = the<GUIManager>()->notifications().size();
+    for (const Case& c : {Case{R"(target="t.m.c" trackParent="true")", middle},
+                          Case{R"(target="t.m.c" trackRoot="true")", top},
+                          Case{R"(target="t.m.c" trackRoot="true" trackParent="true")", top},
+                          Case{R"(target="t" trackParent="true")", nullptr}}) {
+        SCOPED_TRACE(c.attributes);
+        Node* node = load(std::string(R"(<node name="f"><Follow )") + c.attributes + " /></node>");
+        EXPECT_EQ(node->getComponent<Follow>()->targetNode(), c.expected);
+        NodeManager::destroy(node, false);
+    }
+    EXPECT_EQ(the<GUIManager>()->notifications().size(), warnings); // a root has no parent: no warning
+
+    // The distance is taken between local positions, from the resolved node.
+    Node* kept = load(R"(<node name="k" position="10 0"><Follow target="t.m.c" trackParent="true" fixedDistance="true" /></node>)");
+    EXPECT_EQ(kept->getComponent<Follow>()->offset(), V2f(7.0f, 0.0f));
+
+    Node* spawned = load(R"(<node name="s"><Follow trackSpawner="true" trackRoot="true" /></node>)");
+    the<EventManager>()->emitNodeEvent(spawned, "spawned", middle);
+    EXPECT_EQ(spawned->getComponent<Follow>()->targetNode(), top);
+    EXPECT_EQ(spawned->getComponent<Follow>()->target(), middle->fullName());
+}
+
+TEST_F(FollowSnapTest, FollowCopiesTheWholeWorldTransformWithoutOffsetOrInertia)
+{
+    Node* parent = load(R"(<node name="t" position="1 2" rotation="0.5" scale="2 3"><node name="c" position="1 0" /></node>)");
+    Node* node = load(R"(<node name="f" position="10 0">
+        <Follow target="t.c" applyTransformation="true" offset="5 5" inertia="0.5" /></node>)");
+    EXPECT_TRUE(node->dynamic());
+    frame();
+    expectNear(node->position(), V2f(1.0f + 2.0f * std::cos(0.5f), 2.0f + 2.0f * std::sin(0.5f)));
+    EXPECT_NEAR(node->rotation(), 0.5f, 1e-5f);
+    expectNear(node->scale(), V2f(2.0f, 3.0f));
+    EXPECT_EQ(parent->children()[0]->position(), V2f(1.0f, 0.0f));
 }
 
 TEST_F(FollowSnapTest, FollowReportsAMissingTargetAndTracksItsSpawner)
@@ -271,6 +321,82 @@ TEST_F(FollowSnapTest, SnapStretchesSizesToTheReferenceAndSparesZeroAxes)
     the<RenderManager>()->unloadCameras();
     Node* fixed = load(R"(<node name="x" layer="UI" scale="2 2"><Snap stretch="fixed" /></node>)");
     EXPECT_EQ(fixed->scale(), V2f(2.0f, 2.0f));
+}
+
+TEST_F(FollowSnapTest, SnapFitsEachSizeAxisByItsModeAndTakesThePaddingOff)
+{
+    camera(V2i(1920, 1080));
+    struct Case {
+        const char* stretchX;
+        const char* stretchY;
+        const char* scale;       // the node's
+        const char* parentScale; // of a parent whose transform the node does not use; none when null
+        V2f size;
+    };
+    // A 2 x 1 path, padding (10, 20), a 1920 x 1080 viewport.
+    for (const Case& c : {Case{"none", "none", "1 1", nullptr, {2.0f, 1.0f}},
+                          Case{"none", "max", "1 1", nullptr, {-8.0f, 1060.0f}},
+                          Case{"half", "relative", "1 1", nullptr, {950.0f, 460.0f}},
+                          Case{"relative", "half", "1 1", nullptr, {1070.0f, 520.0f}},
+                          Case{"max", "max", "2 4", nullptr, {950.0f, 250.0f}},
+                          Case{"max", "max", "1 2", "2 1", {950.0f, 520.0f}}}) {
+        SCOPED_TRACE(std::string(c.stretchX) + "/" + c.stretchY + " scale " + c.scale);
+        const std::string snapped = std::string(R"(<node name="s" scale=")") + c.scale +
+                                    R"(" useParentTransform="false"><Path points="0 0, 2 0, 2 1, 0 1" />)" +
+                                    R"(<Snap padding="10 20" stretchX=")" + c.stretchX + R"(" stretchY=")" +
+                                    c.stretchY + R"(" /></node>)";
+        Node* root = load(c.parentScale ? std::string(R"(<node name="p" layer="UI" scale=")") + c.parentScale +
+                                              R"(">)" + snapped + "</node>"
+                                        : std::string(R"(<node name="p" layer="UI">)") + snapped + "</node>");
+        Node* node = root->children()[0];
+        expectNear(node->getComponent<Path>()->size(), c.size);
+        NodeManager::destroy(root, false);
+    }
+}
+
+TEST_F(FollowSnapTest, SnapAlignsTheNodeOnTheNamedSideOfTheAnchor)
+{
+    struct Case {
+        const char* alignment;
+        V2f position;
+    };
+    // World box 40 x 5 at scale (2, 0.5): half extents 10 and 5 in the node's own units.
+    for (const Case& c : {Case{"center", {100.0f, 100.0f}}, Case{"left", {90.0f, 100.0f}},
+                          Case{"top", {100.0f, 105.0f}}, Case{"right", {110.0f, 100.0f}},
+                          Case{"bottom", {100.0f, 95.0f}}, Case{"top left", {90.0f, 105.0f}},
+                          Case{"top right", {110.0f, 105.0f}}, Case{"bottom left", {90.0f, 95.0f}},
+                          Case{"bottom right", {110.0f, 95.0f}}}) {
+        SCOPED_TRACE(c.alignment);
+        Node* node = load(std::string(R"(<node name="a" scale="2 0.5"><Path points="-10 -5, 10 -5, 10 5, -10 5" />)") +
+                          R"(<Snap offset="100 100" alignment=")" + c.alignment + R"(" /></node>)");
+        expectNear(node->position(), c.position);
+        NodeManager::destroy(node, false);
+    }
+}
+
+TEST_F(FollowSnapTest, SnapUnderAParentMeasuresItsBoxAndSnapsAgainOnlyOnItsCallback)
+{
+    camera(V2i(1920, 1080));
+    Node* parent = load(R"(<node name="p" layer="UI"><Path points="-50 -20, 50 -20, 50 20, -50 20" />
+        <node name="c"><Path points="-1 -1, 1 -1, 1 1, -1 1" /><Snap direction="0.5 0.5" alignment="bottom right" />
+        </node></node>)");
+    Node* child = parent->children()[0];
+    auto* snap = child->getComponent<Snap>();
+    EXPECT_EQ(snap->referenceSize(), V2f(100.0f, 40.0f));
+    expectNear(child->position(), V2f(51.0f, 19.0f));
+
+    // A live write only stores; the callback snaps with the last reference.
+    snap->getProperty("direction")->setString(snap, "-0.5 0");
+    expectNear(child->position(), V2f(51.0f, 19.0f));
+    snap->getProperty("snap")->call(snap);
+    expectNear(child->position(), V2f(-49.0f, -1.0f));
+
+    Box2dManager::init();
+    Node* physical = load(R"(<node name="b" layer="UI"><Box2dBody /><Snap offset="30 40" /></node>)");
+    expectNear(physical->getComponent<Box2dBody>()->position(), V2f(30.0f, 40.0f));
+    KRN::Test::releaseComponents();
+    Box2dManager::shutdown();
+    Box2dManager::setPhysicsScale(1.0f);
 }
 
 TEST_F(FollowSnapTest, SnapLeavesTheScaleAxisOfAZeroViewportAlone)
