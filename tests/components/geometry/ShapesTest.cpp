@@ -268,6 +268,30 @@ TEST_F(ShapesTest, ShaperEllipseHasAtMost64PointsCounterClockwiseFromPlusX)
     EXPECT_EQ(none->getComponent<Path>(), nullptr);
 }
 
+TEST_F(ShapesTest, AnAppliedDefRedrawsBeforeItsNewSizeOrRadiusIsTaken)
+{
+    Node* node = load(R"(<node name="s"><Path /><Shaper /></node>)");
+    auto* shaper = node->getComponent<Shaper>();
+    Shaper::Def line;
+    line.shape = Shape::Line;
+    line.size = V2f(4.0f, 2.0f);
+    shaper->fromDef(&line, false);
+    auto* path = node->getComponent<Path>();
+    expectPoints(path->points, {{-5, -5}, {5, 5}});
+    shaper->setShape(Shape::Line);
+    expectPoints(path->points, {{-2, -1}, {2, 1}});
+
+    Node* slice = load(R"(<node name="p"><PiePath activeWedges="5" /></node>)");
+    auto* pie = slice->getComponent<PiePath>();
+    PiePath::Def wider;
+    wider.activeWedges = 5;
+    wider.radius = 30.0f;
+    pie->fromDef(&wider, false);
+    expectNear(pie->points[1], V2f(20.0f, 0.0f));
+    pie->setActiveWedges(5);
+    expectNear(pie->points[1], V2f(30.0f, 0.0f));
+}
+
 // ---- L-systems
 
 TEST_F(ShapesTest, LSystemTurtleWalksItsString)
@@ -288,6 +312,7 @@ TEST_F(ShapesTest, LSystemTurtleWalksItsString)
         {R"(rule0="FF" iterations="1")", "", {}},
         // A ] with nothing to go back to keeps position and heading.
         {R"(rule0="F=F]F" iterations="1")", "F]F", {{0, 10}, {0, 10}, {0, 20}}},
+        {R"(rule0="F=F+]F" iterations="1")", "F+]F", {{0, 10}, {0, 10}, {0, 10}, {-3.827f, 19.239f}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
