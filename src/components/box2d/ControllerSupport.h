@@ -1,10 +1,11 @@
 #pragma once
 
 // What the physics controllers share: finding their body and trigger (held
-// by handle, so a component destroyed meanwhile reads as none) and the
-// directions they steer along.
+// by handle, so a component destroyed or removed meanwhile reads as none) and
+// the directions they steer along.
 
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/CollisionSupport.h"
 #include "components/logic/Trigger.h"
 #include "core/Node.h"
 #include "memory/ObjectPool.h"
@@ -28,7 +29,9 @@ inline PoolHandle bodyOf(const Node* node)
     return body ? body->handle : PoolHandle();
 }
 
-inline Box2dBody* body(PoolHandle handle) { return handle ? Box2dBody::getComponent(handle) : nullptr; }
+// A removed component keeps resolving until its slot is reused: only a live
+// one counts.
+inline Box2dBody* body(PoolHandle handle) { return Collisions::resolve<Box2dBody>(handle); }
 
 // The node's Trigger of that name, else its last Trigger; its first one for
 // the empty name. Children are not searched.
@@ -39,6 +42,6 @@ inline PoolHandle triggerOf(const Node* node, Symbol name)
     return trigger ? trigger->handle : PoolHandle();
 }
 
-inline Trigger* trigger(PoolHandle handle) { return handle ? Trigger::getComponent(handle) : nullptr; }
+inline Trigger* trigger(PoolHandle handle) { return Collisions::resolve<Trigger>(handle); }
 
 } // namespace KRN::Controllers

@@ -4,6 +4,7 @@
 #include "components/box2d/FollowPath.h"
 #include "components/box2d/MoveTo.h"
 #include "components/geometry/Path.h"
+#include "components/logic/Activator.h"
 #include "core/tasks/TaskManager.h"
 #include "math/Math.h"
 
@@ -240,6 +241,47 @@ TEST_F(PathFollowersTest, ThePathAndTheResetTaskAreHeldByHandle)
     load(R"(<node name="track2"><Path points="500 500, 600 500" /></node>)");
     run(node, 5, nullptr);
     EXPECT_EQ(node->position(), at);
+}
+
+// A component removed from its node keeps its pool slot's handle until the
+// slot is reused: the follower must still read it as gone.
+TEST_F(PathFollowersTest, APathBodyOrActivatorRemovedFromItsNodeCountsAsNone)
+{
+    {
+        SCOPED_TRACE("body");
+        // Heading right for point 0: without its body the node is moved itself.
+        Node* node = follower(V2f(-50, 0), R"(speed="180" orient="false")", "<Box2dBody />");
+        node->removeComponent(bodyOf(node), true);
+        run(node, 1, nullptr);
+        EXPECT_NEAR(node->position().x, -49.0f, 1e-4f);
+        EXPECT_NEAR(node->getComponent<FollowPath>()->currentSpeed().x, 180.0f, 1e-3f);
+        NodeManager::destroy(node, false);
+    }
+    {
+        SCOPED_TRACE("activator");
+        // An activator that switched only a marker: once removed, the lap's
+        // end switches the whole node off.
+        Node* node = follower(V2f(90, 110), R"(speed="180" orient="false" resetOnEnd="true" resetDelay="1")",
+                              "<Activator /><MoveTo />");
+        auto* activator = node->getComponent<Activator>();
+        activator->setTargets({node->getComponent<MoveTo>()});
+        node->removeComponent(activator, true);
+        for (int i = 0; i < 1000 && node->active(); ++i)
+            run(node, 1, nullptr);
+        EXPECT_FALSE(node->active());
+        EXPECT_FALSE(node->getComponent<FollowPath>()->active());
+        NodeManager::destroy(node, false);
+    }
+    {
+        SCOPED_TRACE("path");
+        Node* node = follower(V2f(90, 110), R"(speed="180" orient="false")");
+        run(node, 2, nullptr);
+        const V2f at = node->position();
+        Node* track = Node::find(Symbolize("track"));
+        track->removeComponent(track->getComponent<Path>(), true);
+        run(node, 5, nullptr);
+        EXPECT_EQ(node->position(), at);
+    }
 }
 
 } // namespace
