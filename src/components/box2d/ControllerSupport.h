@@ -1,8 +1,8 @@
 #pragma once
 
 // What the physics controllers share: finding their body and trigger (held
-// by handle, so a component destroyed or removed meanwhile reads as none) and
-// the directions they steer along.
+// by handle, so a component destroyed meanwhile reads as none) and the
+// directions they steer along.
 
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/CollisionSupport.h"
@@ -42,6 +42,6 @@ inline PoolHandle triggerOf(const Node* node, Symbol name)
     return trigger ? trigger->handle : PoolHandle();
 }
 
-inline Trigger* trigger(PoolHandle handle) { return Collisions::resolve<Trigger>(handle); }
+inline Trigger* trigger(PoolHandle handle) { return handle ? Trigger::getComponent(handle) : nullptr; }
 
 } // namespace KRN::Controllers
