@@ -109,6 +109,20 @@ TEST_F(PathFollowersTest, FollowPathStartsAtTheNearestPointAndLapsForEver)
     EXPECT_EQ(std::vector<int>(visited.begin(), visited.begin() + 6), (std::vector<int>{2, 3, 0, 1, 2, 3}));
 }
 
+// The nearest point is found in the path node's frame and aimed at in the world.
+TEST_F(PathFollowersTest, FollowPathFindsAndAimsAtPointsThroughThePathNodesFrame)
+{
+    load(R"(<node name="moved" position="1000 500"><Path points="0 0, 100 0, 100 100, 0 100" /></node>)");
+    Node* node = load(R"(<node name="f" position="1005 595"><FollowPath pathNodeName="moved" /></node>)");
+    auto* follow = node->getComponent<FollowPath>();
+    EXPECT_EQ(follow->index(), 3);
+    EXPECT_EQ(follow->target(), V2f(1000.0f, 600.0f));
+    node->setPosition(V2f(1001.0f, 599.0f));
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(follow->index(), 0);
+    EXPECT_EQ(follow->target(), V2f(1000.0f, 500.0f));
+}
+
 TEST_F(PathFollowersTest, ResetOnEndHidesTheNodeAndBringsItBackOnTheFirstPoint)
 {
     Node* node = follower(V2f(90, 110), R"(speed="180" orient="false" resetOnEnd="true" resetDelay="1")");
@@ -174,6 +188,41 @@ TEST_F(PathFollowersTest, AStrictBodyTakesTheVelocityAndTurnsTowardsItsHeading)
     EXPECT_NEAR(bodyOf(node)->velocity().y, 0.0f, 1e-3f);
     Box2dManager::update(kTick);
     EXPECT_LT(bodyOf(node)->angularVelocity(), 0.0f); // towards -pi/2
+}
+
+// Not strict: the velocity error acts as an acceleration. The torque is the
+// angle error (against the heading minus orientationOffset) less the angular
+// velocity times rotationInertia, times rotationSpeed, as an angular acceleration.
+TEST_F(PathFollowersTest, ABodyIsSteeredByForceAndTurnedByItsTorqueLaw)
+{
+    struct Case {
+        const char* attributes;
+        float angle, spin; // the body's at the start
+        float velocityX, spinAfter;
+    };
+    const float halfPi = 0.5f * Math<float>::PI;
+    const Case cases[] = {
+        // Heading -90 degrees, offset 1: the error is -pi/2 - 1.
+        {R"(speed="30" orientationOffset="1")", 0.0f, 0.0f, 30.0f * kTick, kTick * 150.0f * (-halfPi - 1.0f)},
+        // On its heading already, spinning at 1: only the damping term acts.
+        {R"(speed="30")", -halfPi, 1.0f, 30.0f * kTick, 1.0f - kTick * 0.8f * 150.0f},
+        {R"(speed="30" rotationInertia="0.5" rotationSpeed="90")", -halfPi, 1.0f, 30.0f * kTick,
+         1.0f - kTick * 0.5f * 90.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        Node* node = follower(V2f(-50, 0), c.attributes, "<Box2dBody />");
+        Box2dBody* body = bodyOf(node);
+        box(body, V2f(10.0f, 10.0f));
+        body->setAngle(c.angle);
+        body->setAngularVelocity(c.spin);
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        Box2dManager::update(kTick);
+        EXPECT_NEAR(body->velocity().x, c.velocityX, 1e-4f);
+        EXPECT_NEAR(body->velocity().y, 0.0f, 1e-4f);
+        EXPECT_NEAR(body->angularVelocity(), c.spinAfter, 1e-3f);
+        NodeManager::destroy(node, false);
+    }
 }
 
 TEST_F(PathFollowersTest, WithoutAPathNodeAPlainPathOrPointsTheFollowerStays)
