@@ -83,6 +83,22 @@ TEST_F(PathFollowersTest, MoveToTakesTenTicksAtSpeed18OverOneUnitAndLandsExactly
     move->move();
     ComponentManager::updateComponents(UpdateStage::TickControl);
     EXPECT_EQ(done.calls, 2);
+
+    // Half-way, a move towards a new point is ignored: the movement under way
+    // keeps its start and distance and ends on its tenth tick.
+    move->getProperty("moveTo")->setString(move, "2 5");
+    move->move();
+    for (int i = 0; i < 5; ++i)
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+    move->getProperty("moveTo")->setString(move, "2 40");
+    move->move();
+    ticks = 5;
+    while (done.calls == 2 && ticks < 1000) {
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(done.calls, 3);
 }
 
 TEST_F(PathFollowersTest, MoveToCarriesABodyAndIgnoresMoveWhileInactive)
