@@ -5,8 +5,8 @@
 // directions they steer along.
 
 #include "components/box2d/Box2dBody.h"
-#include "components/box2d/CollisionSupport.h"
 #include "components/logic/Trigger.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 #include "memory/ObjectPool.h"
 
@@ -31,7 +31,7 @@ inline PoolHandle bodyOf(const Node* node)
 
 // A removed component keeps resolving until its slot is reused: only a live
 // one counts.
-inline Box2dBody* body(PoolHandle handle) { return Collisions::resolve<Box2dBody>(handle); }
+inline Box2dBody* body(PoolHandle handle) { return resolveComponent<Box2dBody>(handle); }
 
 // The node's Trigger of that name, else its last Trigger; its first one for
 // the empty name. Children are not searched.
