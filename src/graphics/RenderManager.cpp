@@ -469,6 +469,8 @@ void RenderManager::applyCameraKeys(Camera2D* camera)
 
 void RenderManager::loadCameras(bool leaveOutPastTaskPool)
 {
+    // A reload replaces every camera: the active list must not keep the old ones.
+    unloadCameras();
     ConfigurationManager* config = the<ConfigurationManager>();
     std::vector<FixedSymbol> names;
     for (const auto& [name, group] : config->groups())

@@ -240,6 +240,17 @@ TEST_F(RenderManagerTest, CameraGroupValuesReachTheCameraProperties)
     EXPECT_TRUE(manager->getCamera("camera1")->secondary());
 }
 
+TEST_F(RenderManagerTest, LoadingTheCamerasAgainReplacesTheOldOnes)
+{
+    threeCameras();
+    manager->loadCameras();
+    EXPECT_EQ(activeNames(), (std::vector<std::string>{"camera1", "camera3"}));
+    for (Camera2D* camera : manager->activeCameras())
+        EXPECT_EQ(manager->getCamera(camera->name()), camera);
+    EXPECT_EQ(manager->cameras().size(), 4u);
+    EXPECT_EQ(manager->directorsCam()->index(), 2u);
+}
+
 TEST_F(RenderManagerTest, DirectorsCamTakesOverAndGivesBackTheCameraList)
 {
     threeCameras();

@@ -99,7 +99,8 @@ void NurbsPath::update(UpdateStage::Enum)
                 controls.push_back(V2f(marker->transformation()[2]));
     }
     if (m_lod < 2) {
-        if (m_lod == 1 && !source)
+        // Without any control point the path keeps what it holds.
+        if (m_lod == 1 && !source && !controls.empty())
             points = controls;
         resize();
         m_sourceDirty = false;
@@ -118,8 +119,9 @@ void NurbsPath::update(UpdateStage::Enum)
             x -= 0.001f;
         getOutpoint(controls, x, &points[i]);
     }
-    // The bounds follow the curve, so what draws or culls it sees its extent.
-    resize();
+    // The bounds follow the curve, so what draws or culls it sees its extent;
+    // the samples stay in curve order and the node stays where it is.
+    refreshBounds();
     m_sourceDirty = false;
 }
 

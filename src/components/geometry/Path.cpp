@@ -217,15 +217,22 @@ void Path::recenter()
     m_center = V2f(0.0f, 0.0f);
 }
 
+bool Path::refreshBounds()
+{
+    V2f lo, hi;
+    if (!bounds(points, &lo, &hi))
+        return false;
+    setSize(hi - lo);
+    m_center = lo + 0.5f * size();
+    return true;
+}
+
 void Path::resize()
 {
     if (autoreverse && !closed && area() > 0.0f)
         reverse();
-    V2f lo, hi;
-    if (!bounds(points, &lo, &hi))
+    if (!refreshBounds())
         return;
-    setSize(hi - lo);
-    m_center = lo + 0.5f * size();
     if (autoCenter)
         recenter();
     m_dirty = false;

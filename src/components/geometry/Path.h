@@ -125,6 +125,9 @@ public:
 protected:
     // For generated paths that lay their points out around a known centre.
     void setCenter(V2f center) { m_center = center; }
+    // Size and centre from the points, nothing else of resize (no reordering,
+    // no recentring); false, and nothing changed, without points.
+    bool refreshBounds();
 
 private:
     bool m_dirty = false;

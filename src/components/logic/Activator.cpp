@@ -1,6 +1,7 @@
 #include "components/logic/Activator.h"
 
 #include "components/logic/UniqueObject.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 #include "core/gameManagement/UniqueObjectManager.h"
 
@@ -30,9 +31,11 @@ void Activator::setAllActive(bool active)
         node->setActive(active);
         return;
     }
+    // A target freed or taken off its node meanwhile is skipped: switching a
+    // freed one would mark its released slot as alive again.
     for (PoolHandle h : m_targets) {
-        Component* c = ComponentManager::resolveHandle(h);
-        if (c && c != this)
+        Component* c = resolveComponent<Component>(h);
+        if (c && c != this && c->owner())
             c->setActive(active);
     }
 }

@@ -21,10 +21,12 @@ void OnEvent::init(void* data, InitStage::Enum stage)
 
 void OnEvent::setActive(bool active)
 {
+    // By the subscription, not the old switch: "deactivateable" may have
+    // been ticked while the component was inactive and still subscribed.
     if (m_deactivateable && !m_event.empty()) {
-        if (active && !this->active() && initStage() >= InitStage::SceneLoaded)
+        if (active && !m_subscribed && initStage() >= InitStage::SceneLoaded)
             subscribe();
-        else if (!active && this->active())
+        else if (!active)
             unsubscribe();
     }
     Component::setActive(active);

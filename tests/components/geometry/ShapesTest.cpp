@@ -17,6 +17,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,62 @@ TEST_F(ShapesTest, NurbsWithLod1ShowsItsMarkersAndLod0KeepsItsPoints)
     expectPoints(kept->points, {{7, 7}, {8, 9}});
 }
 
+TEST_F(ShapesTest, NurbsWithoutControlPointsEmptiesItsCurveFromLod2AndKeepsItsPointsBelow)
+{
+    struct Case {
+        const char* xml;
+        unsigned lod;
+        bool kept;
+    };
+    const char* noSource = R"(<node name="n"><NurbsPath useLinkpoints="false" lod="%u" /></node>)";
+    const char* noMarker = R"(<node name="n"><NurbsPath lod="%u" /><node name="plain" position="5 5" /></node>)";
+    const Case cases[] = {
+        {noSource, 0, true}, {noSource, 1, true}, {noSource, 3, false},
+        {noMarker, 0, true}, {noMarker, 1, true}, {noMarker, 3, false},
+    };
+    for (const Case& c : cases) {
+        char xml[160];
+        std::snprintf(xml, sizeof xml, c.xml, c.lod);
+        SCOPED_TRACE(xml);
+        Node* node = load(xml);
+        auto* nurbs = node->getComponent<NurbsPath>();
+        nurbs->points = {V2f(7, 7), V2f(8, 9)};
+        nurbs->update(UpdateStage::FrameAnimate);
+        if (c.kept)
+            expectPoints(nurbs->points, {{7, 7}, {8, 9}});
+        else
+            EXPECT_TRUE(nurbs->points.empty());
+        NodeManager::destroy(node, false);
+    }
+}
+
+TEST_F(ShapesTest, NurbsCurveStaysInSampleOrderAndLeavesItsNodeWhereItIs)
+{
+    // An open counter-clockwise curve with autoreverse: the samples still run
+    // from the first control point to the last; the bounds are the curve's.
+    Node* node = load(R"(<node name="n"><Path points="0 0, 10 0, 10 10, 0 10" closed="false" />
+        <NurbsPath useLinkpoints="false" closed="false" autoreverse="true" /></node>)");
+    auto* nurbs = node->getComponent<NurbsPath>();
+    ASSERT_EQ(nurbs->points.size(), 12u);
+    expectNear(nurbs->points.front(), V2f(0.0f, 0.0f));
+    expectNear(nurbs->points.back(), V2f(0.0f, 10.0f), 0.1f);
+    expectNear(nurbs->size(), V2f(7.438f, 10.0f), 0.01f);
+    expectNear(nurbs->center(), V2f(3.719f, 5.0f), 0.01f);
+
+    // Markers below the node ride along with it, so moving the node onto the
+    // curve would move the curve again on every frame.
+    Node* linked = load(R"(<node name="m"><NurbsPath />
+        <node name="a" position="10 0"><LinkPointRenderer /></node><node name="b" position="20 0"><LinkPointRenderer /></node>
+        <node name="c" position="20 10"><LinkPointRenderer /></node><node name="d" position="10 10"><LinkPointRenderer /></node>
+        </node>)");
+    auto* curve = linked->getComponent<NurbsPath>();
+    curve->autoCenter = true;
+    for (int frame = 0; frame < 3; ++frame)
+        curve->update(UpdateStage::FrameAnimate);
+    EXPECT_EQ(linked->position(), V2f(0.0f, 0.0f));
+    expectNear(curve->points.front(), V2f(10.0f, 0.0f));
+}
+
 TEST_F(ShapesTest, NurbsRefusesADegreeThatWouldOverflowOrExplode)
 {
     Node* node = load(R"(<node name="n"><NurbsPath degree="255" useLinkpoints="false" /></node>)");
@@ -211,6 +268,30 @@ TEST_F(ShapesTest, ShaperEllipseHasAtMost64PointsCounterClockwiseFromPlusX)
     EXPECT_EQ(none->getComponent<Path>(), nullptr);
 }
 
+TEST_F(ShapesTest, AnAppliedDefRedrawsBeforeItsNewSizeOrRadiusIsTaken)
+{
+    Node* node = load(R"(<node name="s"><Path /><Shaper /></node>)");
+    auto* shaper = node->getComponent<Shaper>();
+    Shaper::Def line;
+    line.shape = Shape::Line;
+    line.size = V2f(4.0f, 2.0f);
+    shaper->fromDef(&line, false);
+    auto* path = node->getComponent<Path>();
+    expectPoints(path->points, {{-5, -5}, {5, 5}});
+    shaper->setShape(Shape::Line);
+    expectPoints(path->points, {{-2, -1}, {2, 1}});
+
+    Node* slice = load(R"(<node name="p"><PiePath activeWedges="5" /></node>)");
+    auto* pie = slice->getComponent<PiePath>();
+    PiePath::Def wider;
+    wider.activeWedges = 5;
+    wider.radius = 30.0f;
+    pie->fromDef(&wider, false);
+    expectNear(pie->points[1], V2f(20.0f, 0.0f));
+    pie->setActiveWedges(5);
+    expectNear(pie->points[1], V2f(30.0f, 0.0f));
+}
+
 // ---- L-systems
 
 TEST_F(ShapesTest, LSystemTurtleWalksItsString)
@@ -231,6 +312,7 @@ TEST_F(ShapesTest, LSystemTurtleWalksItsString)
         {R"(rule0="FF" iterations="1")", "", {}},
         // A ] with nothing to go back to keeps position and heading.
         {R"(rule0="F=F]F" iterations="1")", "F]F", {{0, 10}, {0, 10}, {0, 20}}},
+        {R"(rule0="F=F+]F" iterations="1")", "F+]F", {{0, 10}, {0, 10}, {0, 10}, {-3.827f, 19.239f}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);

@@ -121,6 +121,25 @@ TEST_F(OnEventTest, DeactivateableFollowsTheActiveSwitchOtherwiseInactiveStillHe
     EXPECT_EQ(always->count, 3);
 }
 
+TEST_F(OnEventTest, DeactivationLetsGoOnceDeactivateableIsSwitchedOnWhileInactive)
+{
+    Node* n = load(R"(<node name="n"><Hits event="go" active="false"/></node>)");
+    start();
+    Hits* hits = get<Hits>(n);
+    fire(n, "go");
+    EXPECT_EQ(hits->count, 1); // not deactivateable: inactive still hears
+    setText(hits, "deactivateable", "true");
+    hits->setActive(false);
+    fire(n, "go");
+    EXPECT_EQ(hits->count, 1);
+    EXPECT_FALSE(hits->subscribed());
+    hits->setActive(true);
+    hits->setActive(true); // a second activation keeps the one subscription
+    fire(n, "go");
+    EXPECT_EQ(hits->count, 2);
+    EXPECT_EQ(Singleton<EventManager>::instance()->numSubscriptions(), 1u);
+}
+
 TEST_F(OnEventTest, DeactivateableOnAnInactiveNodeWaitsForActivation)
 {
     Node* n = load(R"(<node name="n" active="false"><Hits event="go" deactivateable="true"/></node>)");

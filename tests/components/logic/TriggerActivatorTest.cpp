@@ -5,6 +5,7 @@
 #include "components/logic/Trigger.h"
 #include "components/logic/UniqueObject.h"
 #include "componentsystem/ComponentManager.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/gameManagement/UniqueObjectManager.h"
 
 #include <vector>
@@ -112,10 +113,21 @@ TEST_F(TriggerActivatorTest, ActivatorSwitchesItsTargetsOrElseItsWholeNode)
     EXPECT_FALSE(bulb->active());
     EXPECT_TRUE(glow->active());
     EXPECT_TRUE(activator->active());
-    // A target removed meanwhile is skipped.
+    // A target removed meanwhile is skipped: a freed one stays free (its
+    // handle still names the released slot until the slot is reused), a
+    // detached one keeps its state.
+    activator->setTargets({bulb, glow});
+    const PoolHandle bulbHandle = bulb->handle;
     lamp->removeComponent(bulb, true);
-    activator->setAllActive(true);
-    EXPECT_TRUE(lamp->active());
+    lamp->removeComponent(glow, false);
+    for (bool on : {true, false}) {
+        activator->setAllActive(on);
+        EXPECT_TRUE(lamp->active());
+        EXPECT_EQ(bulb->state(), Component::Free) << on;
+        EXPECT_EQ(resolveComponent<Sink>(bulbHandle), nullptr) << on;
+        EXPECT_TRUE(glow->active()) << on;
+    }
+    ComponentManager::freeComponent(glow->type(), glow->handle);
 }
 
 TEST_F(TriggerActivatorTest, ActivatorLeavesOffANodeWhoseUniqueObjectIsGoneFromTheLevel)

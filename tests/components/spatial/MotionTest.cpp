@@ -1,4 +1,6 @@
 // The event-driven movers: Move, Rotate, MoveBy, ScaleBy and Displace.
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
 #include "components/spatial/Displace.h"
 #include "components/spatial/Move.h"
 #include "components/spatial/MoveBy.h"
@@ -90,6 +92,7 @@ TEST_F(MotionTest, MoveSlidesOnItsEventAndLandsExactlyOnTheOffset)
     emit(node, "go");
     frame(0.5, UpdateStage::FrameLogic);
     expectNear(node->position(), V2f(3.0f, 1.0f));
+    emit(node, "go"); // while moving: the start stays where it was
     for (int i = 0; i < 4; ++i)
         frame(0.5, UpdateStage::FrameLogic);
     expectNear(node->position(), V2f(11.0f, 1.0f));
@@ -98,6 +101,9 @@ TEST_F(MotionTest, MoveSlidesOnItsEventAndLandsExactlyOnTheOffset)
     EXPECT_EQ(node->position(), V2f(11.0f, 1.0f));
     EXPECT_EQ(done.calls, 1);
     EXPECT_FALSE(node->getComponent<Move>()->moving());
+    emit(node, "go"); // after the end: on from where it is
+    frame(0.5, UpdateStage::FrameLogic);
+    expectNear(node->position(), V2f(13.0f, 1.0f));
 }
 
 TEST_F(MotionTest, MoveWithoutOffsetNeverEndsAndTheStopEventRestoresTheCreatedPosition)
@@ -165,6 +171,22 @@ TEST_F(MotionTest, RotateTurnsAboutThePivotAndStopKeepsTheRotation)
     EXPECT_FALSE(rotate->rotating());
 }
 
+TEST_F(MotionTest, RotateOfAChildTurnsAboutItsPivotInTheParentsFrame)
+{
+    Node* parent = load(R"(<node name="p" position="10 0" rotation="1.5707963" scale="2 2">
+        <node name="c" position="5 0" pivot="2 0"><Rotate speed="90" /></node>
+    </node>)");
+    Node* child = parent->getChildByPath("c");
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->useParentTransform());
+    const V2f pivot = child->pivotWorldPosition();
+    child->getComponent<Rotate>()->trigger();
+    frame(1.0, UpdateStage::FrameAnimate);
+    EXPECT_NEAR(child->rotation(), 1.5707963f, 1e-4f);
+    expectNear(child->pivotWorldPosition(), pivot);
+    expectNear(child->position(), V2f(7.0f, -2.0f)); // parent-local, as without a parent
+}
+
 TEST_F(MotionTest, MoveByRunsOnTheUnscaledClockAndTurnsWhereItIs)
 {
     Node* node = load(R"(<node name="n" position="1 0"><MoveBy moveBy="10 0" duration="2" /></node>)");
@@ -181,6 +203,12 @@ TEST_F(MotionTest, MoveByRunsOnTheUnscaledClockAndTurnsWhereItIs)
     at(6.0);
     EXPECT_EQ(node->position(), V2f(1.0f, 0.0f));
     EXPECT_EQ(done.calls, 1);
+
+    node->triggerPropertyCallback("MoveBy", "snap");
+    EXPECT_EQ(node->position(), V2f(11.0f, 0.0f));
+    node->triggerPropertyCallback("MoveBy", "move"); // from the origin again
+    at(6.5);
+    expectNear(node->position(), V2f(3.5f, 0.0f));
 }
 
 TEST_F(MotionTest, MoveBySnapsSnapBackIsSilentFirstAndZeroDurationFinishesAtOnce)
@@ -290,6 +318,59 @@ TEST_F(MotionTest, DisplaceMovesByItsOffsetOrWithinHalfOfItAtRandom)
     EXPECT_TRUE(moved);
 }
 
+TEST_F(MotionTest, InactiveMoversIgnoreTheirEventWhileTheCallbacksOfMoveByScaleByAndDisplaceAct)
+{
+    struct Case {
+        const char* component;
+        const char* callback;
+        bool callbackActs;
+        bool (*started)(Node*);
+    };
+    const Case cases[] = {
+        {R"(<Move event="go" moveBy="4 0" />)", "move", false,
+         [](Node* n) { return n->getComponent<Move>()->moving(); }},
+        {R"(<Rotate event="go" />)", "rotate", false, [](Node* n) { return n->getComponent<Rotate>()->rotating(); }},
+        {R"(<MoveBy event="go" moveBy="4 0" />)", "move", true,
+         [](Node* n) { return n->getComponent<MoveBy>()->moving(); }},
+        {R"(<ScaleBy event="go" scaleBy="1 1" />)", "scale", true,
+         [](Node* n) { return n->getComponent<ScaleBy>()->scaling(); }},
+        {R"(<Displace event="go" offset="4 0" />)", "displace", true,
+         [](Node* n) { return n->position() != V2f(0.0f, 0.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        Node* node = load(std::string(R"(<node name="n">)") + c.component + "</node>");
+        Component* mover = node->components().front();
+        mover->setActive(false);
+        emit(node, "go");
+        EXPECT_FALSE(c.started(node));
+        mover->getProperty(c.callback)->call(mover);
+        EXPECT_EQ(c.started(node), c.callbackActs);
+        NodeManager::destroy(node, false);
+    }
+}
+
+TEST_F(MotionTest, OnAPhysicalNodeTheMoversMoveTheBody)
+{
+    Box2dManager::init();
+    Node* moved = load(R"(<node name="m" position="1 0"><Box2dBody type="dynamic" /><Move moveBy="10 0" speed="4" /></node>)");
+    Node* movedBy = load(R"(<node name="b" position="1 0"><Box2dBody type="dynamic" /><MoveBy moveBy="0 6" /></node>)");
+    Node* displaced = load(R"(<node name="d" position="1 0"><Box2dBody type="dynamic" /><Displace offset="3 3" /></node>)");
+    moved->getComponent<Move>()->trigger();
+    frame(0.5, UpdateStage::FrameLogic);
+    movedBy->triggerPropertyCallback("MoveBy", "snap");
+    displaced->triggerPropertyCallback("Displace", "displace");
+    for (auto [node, expected] : {std::pair{moved, V2f(3.0f, 0.0f)}, std::pair{movedBy, V2f(1.0f, 6.0f)},
+                                  std::pair{displaced, V2f(4.0f, 3.0f)}}) {
+        SCOPED_TRACE(node->name().c_str());
+        expectNear(node->position(), expected);
+        expectNear(node->getComponent<Box2dBody>()->position(), expected);
+    }
+    KRN::Test::releaseComponents();
+    Box2dManager::shutdown();
+    Box2dManager::setPhysicsScale(1.0f);
+}
+
 TEST_F(MotionTest, ActivationOfAMoverRestoresTheCreatedPose)
 {
     Node* node = load(R"(<node name="n" position="4 4" rotation="0.5"><Move moveBy="1 0" /><Rotate /></node>)");
@@ -327,6 +408,32 @@ TEST_F(MotionInTheLoopTest, FrozenFramesTurnARotateByTheLastStepAndHoldAMove)
     korrin->setFrozen(false);
     EXPECT_NEAR(node->rotation(), rotation + 3.0f * step, 1e-5f);
     EXPECT_EQ(node->position(), position);
+}
+
+TEST_F(MotionInTheLoopTest, WhilePausedMoveByGoesOnAndMoveWaitsAndAFreezeHoldsMoveBy)
+{
+    start();
+    ComponentManager::recreatePools();
+    NodeManager::initScene(16);
+    frame(1.0 / 60.0);
+    Node* slider = KRN::Test::loadNode(R"(<node name="s"><Move moveBy="100 0" speed="10" /></node>)",
+                                       InitStage::LevelStarted);
+    Node* glider = KRN::Test::loadNode(R"(<node name="g"><MoveBy moveBy="10 0" duration="1" /></node>)",
+                                       InitStage::LevelStarted);
+    korrin->setPaused(true);
+    slider->getComponent<Move>()->trigger();
+    glider->triggerPropertyCallback("MoveBy", "move");
+    frames(15, 0.02);
+    EXPECT_EQ(slider->position(), V2f(0.0f, 0.0f));
+    EXPECT_NEAR(glider->position().x, 3.0f, 1e-3f);
+
+    const float held = glider->position().x;
+    korrin->setFrozen(true);
+    frames(3, 0.5);
+    korrin->setFrozen(false);
+    EXPECT_EQ(glider->position().x, held);
+    frame(0.02); // frozen time is left out of the unscaled clock
+    EXPECT_NEAR(glider->position().x, held + 0.2f, 1e-3f);
 }
 
 } // namespace
