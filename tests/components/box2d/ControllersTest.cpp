@@ -6,8 +6,10 @@
 #include "components/box2d/Box2dPullToNode.h"
 #include "components/box2d/Box2dPushAtSpawn.h"
 #include "components/box2d/Box2dPushOnEvent.h"
+#include "components/box2d/Box2dPushToNode.h"
 #include "components/box2d/ForceField.h"
 #include "components/logic/Trigger.h"
+#include "core/PropertyManager.h"
 
 #include <string>
 #include <vector>
@@ -132,6 +134,30 @@ TEST_F(ControllersTest, PushToPositionGainsOnePerTickAndSettlesAt131)
     }
 }
 
+// No arrival test: the body runs through its target and swings back still
+// gaining speed; a body exactly on its target is stopped.
+TEST_F(ControllersTest, PushToPositionSwingsThroughItsTargetAndStopsOnIt)
+{
+    Node* node = bodyNode("p", V2f(0, 0), 1.0f, R"(<Box2dPushToPosition target="2 0" />)");
+    float speed = 0.0f;
+    bool passed = false;
+    bool turned = false;
+    for (int i = 1; i <= 60 && !turned; ++i) {
+        passed = node->position().x > 2.0f;
+        tick();
+        EXPECT_NEAR(bodyOf(node)->velocityLength(), speed + 1.0f, 1e-3f) << i;
+        speed = bodyOf(node)->velocityLength();
+        turned = bodyOf(node)->velocity().x < 0.0f;
+    }
+    EXPECT_TRUE(turned);
+    EXPECT_TRUE(passed); // it turned only once beyond the target
+
+    Node* still = bodyNode("s", V2f(5, -3), 1.0f, R"(<Box2dPushToPosition target="5 -3" />)");
+    bodyOf(still)->setVelocity(V2f(3.0f, 4.0f));
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(still)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+}
+
 TEST_F(ControllersTest, PushToNodeDrivesTheRootBodyAndIgnoresAMissingTarget)
 {
     load(R"(<node name="goal" position="0 100" />)");
@@ -140,6 +166,27 @@ TEST_F(ControllersTest, PushToNodeDrivesTheRootBodyAndIgnoresAMissingTarget)
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectNear(bodyOf(root)->velocity(), V2f(0.0f, 1.0f), 1e-4f);
     expectNear(bodyOf(lost)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+}
+
+// The target's world position counts, and a new name written to `target` is
+// looked up at once; one that names no node leaves the body alone.
+TEST_F(ControllersTest, PushToNodeHeadsForTheTargetsWorldPositionAndFollowsANewName)
+{
+    load(R"(<node name="holder" position="0 100"><node name="goal" /></node>)");
+    load(R"(<node name="other" position="100 0" />)");
+    Node* node = bodyNode("r", V2f(100, 100), 1.0f, R"(<Box2dPushToNode target="holder.goal" />)");
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(node)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
+
+    PropertyBase* target = Singleton<PropertyManager>::instance()->getAsserted("Box2dPushToNode", "target");
+    auto* push = node->getComponent<Box2dPushToNode>();
+    target->setString(push, "other");
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(node)->velocity(), V2f(0.0f, -2.0f), 1e-4f);
+
+    target->setString(push, "nowhere");
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(node)->velocity(), V2f(0.0f, -2.0f), 0.0f);
 }
 
 TEST_F(ControllersTest, PullerAccelerates450TowardsThePivotAndSkipsNodesWithoutBody)
@@ -188,6 +235,44 @@ TEST_F(ControllersTest, PullToNodeLetsGoOfItsTriggerWhenTheNameIsCleared)
     pull->setTrigger(Symbolize("reach"));
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
+}
+
+// A trigger is taken by its name, else the node's last one; without a name
+// the puller takes the node's first and the pull-to-node none.
+TEST_F(ControllersTest, ControllersFindTheirTriggerByNameElseTheLastOne)
+{
+    struct Case {
+        const char* component;
+        const char* trigger;
+        char expected; // the trigger acted through: 'a', 'b' or '-' for none
+    };
+    const Case cases[] = {
+        {"Box2dPullToNode", "a", 'a'}, {"Box2dPullToNode", "b", 'b'}, {"Box2dPullToNode", "c", 'b'},
+        {"Box2dPullToNode", "", '-'},  {"Box2dPuller", "a", 'a'},     {"Box2dPuller", "c", 'b'},
+        {"Box2dPuller", "", 'a'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.component << " \"" << c.trigger << "\"");
+        const bool puller = std::string(c.component) == "Box2dPuller";
+        Node* owner = bodyNode("o", V2f(0, 0), 1.0f,
+                               std::string(R"(<Trigger name="a" /><Trigger name="b" /><)") + c.component +
+                                   " trigger=\"" + c.trigger + "\" />");
+        Node* left = bodyNode("left", V2f(-20, 0), 1.0f);
+        Node* up = bodyNode("up", V2f(0, 20), 1.0f);
+        const u32 type = Trigger::_info.type;
+        static_cast<Trigger*>(owner->getComponentByType(type, false, Symbolize("a")))->enter(left);
+        static_cast<Trigger*>(owner->getComponentByType(type, false, Symbolize("b")))->enter(up);
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        Box2dManager::update(kTick);
+
+        // The pull-to-node moves its own body, the puller the body inside.
+        const bool towardsA = puller ? bodyOf(left)->velocity().x > 0.0f : bodyOf(owner)->velocity().x < 0.0f;
+        const bool towardsB = puller ? bodyOf(up)->velocity().y < 0.0f : bodyOf(owner)->velocity().y > 0.0f;
+        EXPECT_FALSE(towardsA && towardsB);
+        EXPECT_EQ(towardsA ? 'a' : towardsB ? 'b' : '-', c.expected);
+        for (Node* n : {owner, left, up})
+            NodeManager::destroy(n, false);
+    }
 }
 
 // What a controller keeps across ticks is gone with its object, even when a
