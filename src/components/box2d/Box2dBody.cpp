@@ -568,9 +568,21 @@ void Box2dBody::resetMassData()
 {
     if (m_body)
         m_body->ResetMassData();
-    if (owner())
-        if (Box2dBody* root = bodyOf(owner()->root()))
-            root->updateModelMass();
+    Node* node = owner();
+    if (!node)
+        return;
+    // A model mass counts the bodies of child nodes only, so a node without
+    // a body above this one (a grouping node, a root without a body) cuts it
+    // off from the root's: refresh from the top of its own chain of bodies,
+    // which is the root's body when nothing cuts it.
+    Box2dBody* top = this;
+    for (Node* up = node->parent(); up; up = up->parent()) {
+        Box2dBody* body = bodyOf(up);
+        if (!body)
+            break;
+        top = body;
+    }
+    top->updateModelMass();
 }
 
 // ---- Forces

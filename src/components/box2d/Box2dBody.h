@@ -128,7 +128,8 @@ public:
     float localInertia(V2f point) const;
     // Mass data of this body, then the model mass of the subtree.
     void updateModelMass();
-    // Mass data of this body, then the model mass from the root down.
+    // Mass data of this body, then the model masses that count it: from the
+    // root down, or from the topmost body above it when a node between has none.
     void resetMassData();
 
     // ---- Forces (world units; the flag multiplies by the model mass or the

@@ -6,6 +6,7 @@
 
 #include "components/box2d/Box2dBody.h"
 #include "components/logic/Trigger.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 #include "memory/ObjectPool.h"
 
@@ -28,7 +29,9 @@ inline PoolHandle bodyOf(const Node* node)
     return body ? body->handle : PoolHandle();
 }
 
-inline Box2dBody* body(PoolHandle handle) { return handle ? Box2dBody::getComponent(handle) : nullptr; }
+// A removed component keeps resolving until its slot is reused: only a live
+// one counts.
+inline Box2dBody* body(PoolHandle handle) { return resolveComponent<Box2dBody>(handle); }
 
 // The node's Trigger of that name, else its last Trigger; its first one for
 // the empty name. Children are not searched.

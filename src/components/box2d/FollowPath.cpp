@@ -4,6 +4,7 @@
 #include "components/box2d/ControllerSupport.h"
 #include "components/geometry/Path.h"
 #include "components/logic/Activator.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/NodeManager.h"
 #include "core/tasks/TaskManager.h"
 #include "math/Math.h"
@@ -82,7 +83,7 @@ Path* FollowPath::path() const
 {
     if (!NodeManager::getNode(m_pathNode))
         return nullptr;
-    Path* p = m_path ? Path::getComponent(m_path) : nullptr;
+    Path* p = resolveComponent<Path>(m_path);
     return p && !p->points.empty() ? p : nullptr;
 }
 
@@ -103,7 +104,7 @@ void FollowPath::update(UpdateStage::Enum)
         m_target = pathNode->localToGlobal(p->getPoint(m_index));
         dist = glm::length(m_target - node->position());
         if (m_resetOnEnd && m_index == (m_clockwise ? 0 : n - 1)) {
-            if (Activator* activator = m_activator ? Activator::getComponent(m_activator) : nullptr)
+            if (Activator* activator = resolveComponent<Activator>(m_activator))
                 activator->setAllActive(false);
             else
                 node->setActive(false);
@@ -168,7 +169,7 @@ void FollowPath::finishReset()
     node->setPosition(m_target);
     node->setDirty();
     node->setBoundingBoxDirty(true, true);
-    if (Activator* activator = m_activator ? Activator::getComponent(m_activator) : nullptr)
+    if (Activator* activator = resolveComponent<Activator>(m_activator))
         activator->setAllActive(true);
     else
         node->setActive(true);

@@ -4,16 +4,40 @@
 
 #include "components/box2d/Box2dMagnetTriggered.h"
 #include "components/box2d/Box2dPullToNode.h"
+#include "components/box2d/Box2dPushAtSpawn.h"
 #include "components/box2d/Box2dPushOnEvent.h"
+#include "components/box2d/Box2dPushToNode.h"
 #include "components/box2d/ForceField.h"
 #include "components/logic/Trigger.h"
+#include "core/PropertyManager.h"
 
 #include <string>
+#include <vector>
 
 using namespace KRN;
 using namespace KRN::Test;
 
 namespace {
+
+// A game-side field in the way the base class is meant to be used: it lets
+// only nodes named "let" through to the base handler and counts its own
+// updates.
+class GateField : public ForceField {
+    KRN_COMPONENT(GateField, ForceField, UpdateStage::TickLogic)
+public:
+    struct Def : ForceField::Def {};
+    void onStay(void* node) override
+    {
+        ++stays;
+        if (static_cast<Node*>(node)->name() == Symbolize("let"))
+            ForceField::onStay(node);
+    }
+    void update(UpdateStage::Enum) override { ++updates; }
+    int stays = 0;
+    int updates = 0;
+};
+
+KRN_REGISTER_COMPONENT(GateField)
 
 constexpr float kTick = float(Korrin::TICK_DURATION);
 
@@ -110,6 +134,30 @@ TEST_F(ControllersTest, PushToPositionGainsOnePerTickAndSettlesAt131)
     }
 }
 
+// No arrival test: the body runs through its target and swings back still
+// gaining speed; a body exactly on its target is stopped.
+TEST_F(ControllersTest, PushToPositionSwingsThroughItsTargetAndStopsOnIt)
+{
+    Node* node = bodyNode("p", V2f(0, 0), 1.0f, R"(<Box2dPushToPosition target="2 0" />)");
+    float speed = 0.0f;
+    bool passed = false;
+    bool turned = false;
+    for (int i = 1; i <= 60 && !turned; ++i) {
+        passed = node->position().x > 2.0f;
+        tick();
+        EXPECT_NEAR(bodyOf(node)->velocityLength(), speed + 1.0f, 1e-3f) << i;
+        speed = bodyOf(node)->velocityLength();
+        turned = bodyOf(node)->velocity().x < 0.0f;
+    }
+    EXPECT_TRUE(turned);
+    EXPECT_TRUE(passed); // it turned only once beyond the target
+
+    Node* still = bodyNode("s", V2f(5, -3), 1.0f, R"(<Box2dPushToPosition target="5 -3" />)");
+    bodyOf(still)->setVelocity(V2f(3.0f, 4.0f));
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(still)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+}
+
 TEST_F(ControllersTest, PushToNodeDrivesTheRootBodyAndIgnoresAMissingTarget)
 {
     load(R"(<node name="goal" position="0 100" />)");
@@ -118,6 +166,27 @@ TEST_F(ControllersTest, PushToNodeDrivesTheRootBodyAndIgnoresAMissingTarget)
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectNear(bodyOf(root)->velocity(), V2f(0.0f, 1.0f), 1e-4f);
     expectNear(bodyOf(lost)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+}
+
+// The target's world position counts, and a new name written to `target` is
+// looked up at once; one that names no node leaves the body alone.
+TEST_F(ControllersTest, PushToNodeHeadsForTheTargetsWorldPositionAndFollowsANewName)
+{
+    load(R"(<node name="holder" position="0 100"><node name="goal" /></node>)");
+    load(R"(<node name="other" position="100 0" />)");
+    Node* node = bodyNode("r", V2f(100, 100), 1.0f, R"(<Box2dPushToNode target="holder.goal" />)");
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(node)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
+
+    PropertyBase* target = Singleton<PropertyManager>::instance()->getAsserted("Box2dPushToNode", "target");
+    auto* push = node->getComponent<Box2dPushToNode>();
+    target->setString(push, "other");
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(node)->velocity(), V2f(0.0f, -2.0f), 1e-4f);
+
+    target->setString(push, "nowhere");
+    ComponentManager::updateComponents(UpdateStage::TickControl);
+    expectNear(bodyOf(node)->velocity(), V2f(0.0f, -2.0f), 0.0f);
 }
 
 TEST_F(ControllersTest, PullerAccelerates450TowardsThePivotAndSkipsNodesWithoutBody)
@@ -166,6 +235,44 @@ TEST_F(ControllersTest, PullToNodeLetsGoOfItsTriggerWhenTheNameIsCleared)
     pull->setTrigger(Symbolize("reach"));
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
+}
+
+// A trigger is taken by its name, else the node's last one; without a name
+// the puller takes the node's first and the pull-to-node none.
+TEST_F(ControllersTest, ControllersFindTheirTriggerByNameElseTheLastOne)
+{
+    struct Case {
+        const char* component;
+        const char* trigger;
+        char expected; // the trigger acted through: 'a', 'b' or '-' for none
+    };
+    const Case cases[] = {
+        {"Box2dPullToNode", "a", 'a'}, {"Box2dPullToNode", "b", 'b'}, {"Box2dPullToNode", "c", 'b'},
+        {"Box2dPullToNode", "", '-'},  {"Box2dPuller", "a", 'a'},     {"Box2dPuller", "c", 'b'},
+        {"Box2dPuller", "", 'a'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.component << " \"" << c.trigger << "\"");
+        const bool puller = std::string(c.component) == "Box2dPuller";
+        Node* owner = bodyNode("o", V2f(0, 0), 1.0f,
+                               std::string(R"(<Trigger name="a" /><Trigger name="b" /><)") + c.component +
+                                   " trigger=\"" + c.trigger + "\" />");
+        Node* left = bodyNode("left", V2f(-20, 0), 1.0f);
+        Node* up = bodyNode("up", V2f(0, 20), 1.0f);
+        const u32 type = Trigger::_info.type;
+        static_cast<Trigger*>(owner->getComponentByType(type, false, Symbolize("a")))->enter(left);
+        static_cast<Trigger*>(owner->getComponentByType(type, false, Symbolize("b")))->enter(up);
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        Box2dManager::update(kTick);
+
+        // The pull-to-node moves its own body, the puller the body inside.
+        const bool towardsA = puller ? bodyOf(left)->velocity().x > 0.0f : bodyOf(owner)->velocity().x < 0.0f;
+        const bool towardsB = puller ? bodyOf(up)->velocity().y < 0.0f : bodyOf(owner)->velocity().y > 0.0f;
+        EXPECT_FALSE(towardsA && towardsB);
+        EXPECT_EQ(towardsA ? 'a' : towardsB ? 'b' : '-', c.expected);
+        for (Node* n : {owner, left, up})
+            NodeManager::destroy(n, false);
+    }
 }
 
 // What a controller keeps across ticks is gone with its object, even when a
@@ -342,6 +449,132 @@ TEST_F(ControllersTest, ForceFieldWithoutTriggerIsInertAndIntrudersWithoutBodyAr
     Node* bare = load(R"(<node name="bare" position="5 0" />)");
     field->getComponent<ForceField>()->onStay(bare);
     EXPECT_EQ(bare->position(), V2f(5.0f, 0.0f));
+}
+
+TEST_F(ControllersTest, PushOnEventListensOnItsNodesEventAndKeepsTheSubscriptionOfSceneLoaded)
+{
+    Node* cart = load(R"(<node name="cart"><node name="wheel">
+        <Box2dBody /><Box2dPushOnEvent event="parent.hit" velocity="5 0" massIndependent="true" />
+        </node></node>)");
+    Node* wheel = cart->getChild(Symbolize("wheel"), false);
+    box(bodyOf(wheel), V2f(4.0f, 4.0f), 2.0f);
+    bodyOf(wheel)->updateModelMass(); // its root has no body to do it
+    EventManager* events = the<EventManager>();
+    events->emitNodeEvent(wheel, "hit", nullptr);
+    expectNear(bodyOf(wheel)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    events->emitNodeEvent(cart, "hit", nullptr);
+    expectNear(bodyOf(wheel)->velocity(), V2f(5.0f, 0.0f), 1e-4f);
+
+    // A later write of "event" is only stored.
+    auto* push = wheel->getComponent<Box2dPushOnEvent>();
+    push->getProperty("event")->setString(push, "jolt");
+    events->emitNodeEvent(cart, "hit", nullptr);
+    expectNear(bodyOf(wheel)->velocity(), V2f(10.0f, 0.0f), 1e-4f);
+    events->emitNodeEvent(wheel, "jolt", nullptr);
+    expectNear(bodyOf(wheel)->velocity(), V2f(10.0f, 0.0f), 1e-4f);
+}
+
+TEST_F(ControllersTest, PushesAndFieldsDropTheirSubscriptionsWhenRemoved)
+{
+    Node* spawner = bodyNode("spawner", V2f(50, 0), 1.0f);
+    bodyOf(spawner)->setVelocity(V2f(10.0f, 0.0f));
+    Node* node = bodyNode("p", V2f(0, 0), 1.0f,
+                          R"(<Box2dPushOnEvent event="hit" velocity="5 0" massIndependent="true" />
+                             <Box2dPushAtSpawn massIndependent="true" />
+                             <Trigger /><ForceField force="100" />)");
+    EventManager* events = the<EventManager>();
+    Event* stay = events->getEvent(node, "onStay");
+    auto* field = node->getComponent<ForceField>();
+    ASSERT_TRUE(stay->isConnected(field));
+
+    node->removeComponent(node->getComponent<Box2dPushOnEvent>(), true);
+    node->removeComponent(node->getComponent<Box2dPushAtSpawn>(), true);
+    node->removeComponent(field, true);
+    events->emitNodeEvent(node, "hit", nullptr);
+    events->emitNodeEvent(node, "spawned", spawner);
+    expectNear(bodyOf(node)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    EXPECT_FALSE(stay->isConnected(field));
+    // The trigger goes on reporting.
+    EXPECT_TRUE(node->getComponent<Trigger>()->sendStayEvent());
+}
+
+// The Trigger of the given name, else the last one; the first for no name.
+TEST_F(ControllersTest, MagnetAndForceFieldTakeTheNamedTriggerElseTheLastOrTheFirstForNoName)
+{
+    struct Case {
+        const char* trigger;
+        int chosen;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"a", 0}, Case{"b", 1}, Case{"elsewhere", 1}}) {
+        SCOPED_TRACE(c.trigger);
+        const std::string components = std::string(R"(<Trigger name="a" /><Trigger name="b" />)") +
+                                       R"(<ForceField trigger=")" + c.trigger + R"(" />)" +
+                                       R"(<Box2dMagnetTriggered trigger=")" + c.trigger + R"(" />)";
+        Node* node = load((R"(<node name="area">)" + components + "</node>").c_str());
+        std::vector<Trigger*> triggers;
+        for (Component* component : node->components())
+            if (component->type() == Trigger::_info.type)
+                triggers.push_back(static_cast<Trigger*>(component));
+        ASSERT_EQ(triggers.size(), 2u);
+        EXPECT_EQ(triggers[c.chosen]->sendStayEvent(), true);
+        EXPECT_EQ(triggers[1 - c.chosen]->sendStayEvent(), false);
+
+        // The magnet draws only what is inside its trigger.
+        Node* drawn = bodyNode("drawn", V2f(10, 0), 1.0f);
+        Node* left = bodyNode("left", V2f(-10, 0), 1.0f);
+        triggers[c.chosen]->enter(drawn);
+        triggers[1 - c.chosen]->enter(left);
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        expectNear(bodyOf(drawn)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
+        expectNear(bodyOf(left)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+
+        // A write of "trigger" takes the magnet to the other one.
+        auto* magnet = node->getComponent<Box2dMagnetTriggered>();
+        magnet->getProperty("trigger")->setString(magnet, c.chosen == 0 ? "b" : "a");
+        bodyOf(drawn)->setVelocity(V2f(0.0f, 0.0f));
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        expectNear(bodyOf(drawn)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+        expectNear(bodyOf(left)->velocity(), V2f(1.0f, 0.0f), 1e-4f);
+        for (Node* n : {drawn, left, node})
+            NodeManager::destroy(n, false);
+    }
+}
+
+TEST_F(ControllersTest, ForceFieldIsABaseForFieldsThatFilterTheirIntruders)
+{
+    EXPECT_EQ(ComponentManager::getInfo(GateField::_info.type)->parentName, FixedSymbolize("ForceField"));
+    Node* area = load(R"(<node name="area"><Trigger /><GateField radial="false" angle="90" force="60" /></node>)");
+    Node* let = bodyNode("let", V2f(5, 0), 2.0f);
+    Node* kept = bodyNode("kept", V2f(-5, 0), 2.0f);
+    auto* trigger = area->getComponent<Trigger>();
+    trigger->enter(let);
+    trigger->enter(kept);
+    tick(); // the entry tick
+    tick();
+    auto* gate = area->getComponent<GateField>();
+    EXPECT_EQ(gate->stays, 2);
+    EXPECT_EQ(gate->updates, 2);
+    expectNear(stepAcceleration(let), V2f(0.0f, 60.0f), 0.05f);
+    expectNear(stepAcceleration(kept), V2f(0.0f, 0.0f), 0.0f);
+}
+
+// A body whose fixtures come after it counts their mass wherever it sits:
+// under a root without a body, or under a node without one below a body.
+TEST_F(ControllersTest, AVelocityChangeIsTheSameForABodyBelowNodesWithoutBodies)
+{
+    const std::string wheel = R"(<node name="wheel"><Box2dBody /><Path points="0 0, 20 0, 20 20, 0 20" />
+        <Box2dFixture density="5" /><Box2dPushOnEvent velocity="0 20" massIndependent="true" /></node>)";
+    const std::string hull = R"(<Box2dBody /><Path points="0 0, 9 0, 9 9, 0 9" /><Box2dFixture />)";
+    for (const std::string& xml : {R"(<node name="group">)" + wheel + "</node>",
+                                   R"(<node name="cart">)" + hull + R"(<node name="axle">)" + wheel + "</node></node>"}) {
+        SCOPED_TRACE(xml);
+        Node* root = load(xml.c_str());
+        Node* node = root->getChildByPath(root->name() == Symbolize("cart") ? "axle.wheel" : "wheel");
+        ASSERT_NE(node, nullptr);
+        node->getComponent<Box2dPushOnEvent>()->push();
+        expectNear(bodyOf(node)->velocity(), V2f(0.0f, 20.0f), 1e-4f);
+        NodeManager::destroy(root, false);
+    }
 }
 
 } // namespace

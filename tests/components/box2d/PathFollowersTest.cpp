@@ -4,6 +4,7 @@
 #include "components/box2d/FollowPath.h"
 #include "components/box2d/MoveTo.h"
 #include "components/geometry/Path.h"
+#include "components/logic/Activator.h"
 #include "core/tasks/TaskManager.h"
 #include "math/Math.h"
 
@@ -82,6 +83,22 @@ TEST_F(PathFollowersTest, MoveToTakesTenTicksAtSpeed18OverOneUnitAndLandsExactly
     move->move();
     ComponentManager::updateComponents(UpdateStage::TickControl);
     EXPECT_EQ(done.calls, 2);
+
+    // Half-way, a move towards a new point is ignored: the movement under way
+    // keeps its start and distance and ends on its tenth tick.
+    move->getProperty("moveTo")->setString(move, "2 5");
+    move->move();
+    for (int i = 0; i < 5; ++i)
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+    move->getProperty("moveTo")->setString(move, "2 40");
+    move->move();
+    ticks = 5;
+    while (done.calls == 2 && ticks < 1000) {
+        ComponentManager::updateComponents(UpdateStage::TickControl);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(done.calls, 3);
 }
 
 TEST_F(PathFollowersTest, MoveToCarriesABodyAndIgnoresMoveWhileInactive)
@@ -106,6 +123,20 @@ TEST_F(PathFollowersTest, FollowPathStartsAtTheNearestPointAndLapsForEver)
     run(node, 900, &visited);
     ASSERT_GE(visited.size(), 6u);
     EXPECT_EQ(std::vector<int>(visited.begin(), visited.begin() + 6), (std::vector<int>{2, 3, 0, 1, 2, 3}));
+}
+
+// The nearest point is found in the path node's frame and aimed at in the world.
+TEST_F(PathFollowersTest, FollowPathFindsAndAimsAtPointsThroughThePathNodesFrame)
+{
+    load(R"(<node name="moved" position="1000 500"><Path points="0 0, 100 0, 100 100, 0 100" /></node>)");
+    Node* node = load(R"(<node name="f" position="1005 595"><FollowPath pathNodeName="moved" /></node>)");
+    auto* follow = node->getComponent<FollowPath>();
+    EXPECT_EQ(follow->index(), 3);
+    EXPECT_EQ(follow->target(), V2f(1000.0f, 600.0f));
+    node->setPosition(V2f(1001.0f, 599.0f));
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(follow->index(), 0);
+    EXPECT_EQ(follow->target(), V2f(1000.0f, 500.0f));
 }
 
 TEST_F(PathFollowersTest, ResetOnEndHidesTheNodeAndBringsItBackOnTheFirstPoint)
@@ -175,6 +206,41 @@ TEST_F(PathFollowersTest, AStrictBodyTakesTheVelocityAndTurnsTowardsItsHeading)
     EXPECT_LT(bodyOf(node)->angularVelocity(), 0.0f); // towards -pi/2
 }
 
+// Not strict: the velocity error acts as an acceleration. The torque is the
+// angle error (against the heading minus orientationOffset) less the angular
+// velocity times rotationInertia, times rotationSpeed, as an angular acceleration.
+TEST_F(PathFollowersTest, ABodyIsSteeredByForceAndTurnedByItsTorqueLaw)
+{
+    struct Case {
+        const char* attributes;
+        float angle, spin; // the body's at the start
+        float velocityX, spinAfter;
+    };
+    const float halfPi = 0.5f * Math<float>::PI;
+    const Case cases[] = {
+        // Heading -90 degrees, offset 1: the error is -pi/2 - 1.
+        {R"(speed="30" orientationOffset="1")", 0.0f, 0.0f, 30.0f * kTick, kTick * 150.0f * (-halfPi - 1.0f)},
+        // On its heading already, spinning at 1: only the damping term acts.
+        {R"(speed="30")", -halfPi, 1.0f, 30.0f * kTick, 1.0f - kTick * 0.8f * 150.0f},
+        {R"(speed="30" rotationInertia="0.5" rotationSpeed="90")", -halfPi, 1.0f, 30.0f * kTick,
+         1.0f - kTick * 0.5f * 90.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        Node* node = follower(V2f(-50, 0), c.attributes, "<Box2dBody />");
+        Box2dBody* body = bodyOf(node);
+        box(body, V2f(10.0f, 10.0f));
+        body->setAngle(c.angle);
+        body->setAngularVelocity(c.spin);
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        Box2dManager::update(kTick);
+        EXPECT_NEAR(body->velocity().x, c.velocityX, 1e-4f);
+        EXPECT_NEAR(body->velocity().y, 0.0f, 1e-4f);
+        EXPECT_NEAR(body->angularVelocity(), c.spinAfter, 1e-3f);
+        NodeManager::destroy(node, false);
+    }
+}
+
 TEST_F(PathFollowersTest, WithoutAPathNodeAPlainPathOrPointsTheFollowerStays)
 {
     load(R"(<node name="bare" />)");
@@ -240,6 +306,47 @@ TEST_F(PathFollowersTest, ThePathAndTheResetTaskAreHeldByHandle)
     load(R"(<node name="track2"><Path points="500 500, 600 500" /></node>)");
     run(node, 5, nullptr);
     EXPECT_EQ(node->position(), at);
+}
+
+// A component removed from its node keeps its pool slot's handle until the
+// slot is reused: the follower must still read it as gone.
+TEST_F(PathFollowersTest, APathBodyOrActivatorRemovedFromItsNodeCountsAsNone)
+{
+    {
+        SCOPED_TRACE("body");
+        // Heading right for point 0: without its body the node is moved itself.
+        Node* node = follower(V2f(-50, 0), R"(speed="180" orient="false")", "<Box2dBody />");
+        node->removeComponent(bodyOf(node), true);
+        run(node, 1, nullptr);
+        EXPECT_NEAR(node->position().x, -49.0f, 1e-4f);
+        EXPECT_NEAR(node->getComponent<FollowPath>()->currentSpeed().x, 180.0f, 1e-3f);
+        NodeManager::destroy(node, false);
+    }
+    {
+        SCOPED_TRACE("activator");
+        // An activator that switched only a marker: once removed, the lap's
+        // end switches the whole node off.
+        Node* node = follower(V2f(90, 110), R"(speed="180" orient="false" resetOnEnd="true" resetDelay="1")",
+                              "<Activator /><MoveTo />");
+        auto* activator = node->getComponent<Activator>();
+        activator->setTargets({node->getComponent<MoveTo>()});
+        node->removeComponent(activator, true);
+        for (int i = 0; i < 1000 && node->active(); ++i)
+            run(node, 1, nullptr);
+        EXPECT_FALSE(node->active());
+        EXPECT_FALSE(node->getComponent<FollowPath>()->active());
+        NodeManager::destroy(node, false);
+    }
+    {
+        SCOPED_TRACE("path");
+        Node* node = follower(V2f(90, 110), R"(speed="180" orient="false")");
+        run(node, 2, nullptr);
+        const V2f at = node->position();
+        Node* track = Node::find(Symbolize("track"));
+        track->removeComponent(track->getComponent<Path>(), true);
+        run(node, 5, nullptr);
+        EXPECT_EQ(node->position(), at);
+    }
 }
 
 } // namespace
