@@ -190,13 +190,22 @@ private:
     T m_default;
 };
 
+// The hints of a read-only property: the given ones, with "readonly=true"
+// added unless they already hold it.
+inline std::string readOnlyHints(const char* description)
+{
+    std::string hints = description ? description : "";
+    if (!StringUtils::hasWord(hints.c_str(), "readonly=true"))
+        hints += " readonly=true ";
+    return hints;
+}
+
 // Read through a getter; writing does nothing. Never saved.
 template <class C, class T, class G>
 class RoProperty : public TypedProperty<T> {
 public:
     RoProperty(int32_t typeId, const char* className, const char* name, const char* description, G getter)
-        : TypedProperty<T>(typeId, className, name, (std::string(description ? description : "") + " readonly=true ").c_str(),
-                           false),
+        : TypedProperty<T>(typeId, className, name, readOnlyHints(description).c_str(), false),
           m_get(getter)
     {
         this->markReadOnly();

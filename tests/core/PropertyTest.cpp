@@ -220,6 +220,13 @@ TEST_F(Properties, KindsCarryTheirFlags)
     EXPECT_TRUE(altitude->readOnly());
     EXPECT_FALSE(altitude->saved());
     EXPECT_NE(altitude->description().find(" readonly=true "), std::string::npos);
+    // Hints that already say so are not told twice.
+    for (const char* given : {"", "step=0.1", "readonly=true", "step=0.1 readonly=true "}) {
+        const std::string hints = readOnlyHints(given);
+        EXPECT_EQ(hints.find("readonly=true"), hints.rfind("readonly=true")) << given;
+        EXPECT_NE(hints.find(given), std::string::npos) << given;
+        EXPECT_TRUE(StringUtils::hasWord(hints.c_str(), "readonly=true")) << given;
+    }
     EXPECT_TRUE(live("target")->writeOnly());
     EXPECT_TRUE(live("flap")->isCallback());
     EXPECT_EQ(live("flap")->typeId(), PropertyType::Callback);
