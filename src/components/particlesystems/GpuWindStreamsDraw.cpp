@@ -40,11 +40,6 @@ const char* const ParticleUniforms[SlotCount] = {
     "u_forceGridOffset", "u_forceGridCellsize", "u_forceGridT", "u_stateTextureDim", "u_dt", "u_velocityFactor",
     "u_windRange",       "u_fadeFactor",        "u_particleScale", nullptr,           nullptr};
 
-V2f gridExtent(const ForceGrid& grid)
-{
-    return V2f(float(grid.gridSize().x), float(grid.gridSize().y)) * grid.cellSize();
-}
-
 } // namespace
 
 void WindStreamsDrawing::setLinkedTextures(Symbol name)
@@ -122,7 +117,7 @@ void WindStreamsDrawing::initMaterial(RenderBase2D& self)
     if (const ForceGrid* grid = ForceGridTexture::levelGrid()) {
         GpuEffects::setMaterialValue(material, "u_forceGridCellsize", grid->cellSize());
         GpuEffects::setMaterialValue(material, "u_forceGridOffset",
-                                     gridExtent(*grid) * 0.5f - grid->owner()->position());
+                                     ForceGridTexture::gridOffset(*grid));
     }
 }
 
@@ -151,7 +146,7 @@ void WindStreamsDrawing::onPreRender(RenderBase2D& self, float forceGridT)
     const u8 i = sim ? sim->readIndex() : 0;
     const GpuWindStreamsConfigurator* config = configurator(self);
     if (const ForceGrid* grid = ForceGridTexture::levelGrid()) {
-        const V2f offset = gridExtent(*grid) * 0.5f - grid->owner()->position() +
+        const V2f offset = ForceGridTexture::gridOffset(*grid) +
                            (self.owner() ? self.owner()->position() : V2f(0.0f));
         RenderTarget::setUniform2f(uniforms[ForceGridOffset], offset.x, offset.y);
     }
