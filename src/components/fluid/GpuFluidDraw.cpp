@@ -58,17 +58,6 @@ void GpuFluidDraw::declareProperties(ComponentProperties<GpuFluidDraw>& p)
                                      &GpuFluidDraw::setLinkedTextures, &Def::linkedTextures);
 }
 
-void GpuFluidDraw::setLinkedTextures(Symbol name)
-{
-    m_linkedTextures = name;
-    logger.logFormat("Streams: linkedTextures = %s", name.c_str());
-    for (int i = 0; i < 2; ++i) {
-        m_textureNames[size_t(i)] = linkedTextureName(name, i);
-        logger.logFormat("Streams: linkedTexturesFBO = %s", m_textureNames[size_t(i)].c_str());
-        m_textures[size_t(i)] = nullptr;
-    }
-}
-
 void GpuFluidDraw::init(void* data, InitStage::Enum stage)
 {
     if (stage == InitStage::SceneLoaded) {
@@ -88,8 +77,7 @@ void GpuFluidDraw::init(void* data, InitStage::Enum stage)
         m_uniforms.fill(-1);
         m_areaSizeUniform = -1;
         m_vertices.clear();
-        m_textures.fill(nullptr);
-        m_lastDrawn = nullptr;
+        m_linked.forget();
         m_readIndex = 1;
         m_writeIndex = 0;
         break;
@@ -175,25 +163,13 @@ void GpuFluidDraw::onPreRender()
         RenderTarget::setUniform2f(m_areaSizeUniform, 2.0f * corner.x, 2.0f * corner.y);
     }
 
-    glActiveTexture(GL_TEXTURE2);
-    Texture*& texture = m_textures[m_readIndex];
-    // A name no texture holds gives the default texture, kept from then on.
-    if (!texture)
-        texture = the<TextureManager>()->get(m_textureNames[m_readIndex]);
-    if (texture) {
-        RenderTarget::setUniform2f(m_uniforms[StateTextureDim], float(texture->width()), float(texture->height()));
-        glBindTexture(GL_TEXTURE_2D, texture->glTexture());
-    }
-    m_lastDrawn = texture;
-    glActiveTexture(GL_TEXTURE0);
+    m_linked.bindForDraw(m_readIndex, m_uniforms[StateTextureDim]);
     glEnable(GL_BLEND);
 }
 
 void GpuFluidDraw::onPostRender()
 {
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
+    LinkedTextures::unbind();
 }
 
 } // namespace KRN

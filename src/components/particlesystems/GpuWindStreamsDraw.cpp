@@ -42,25 +42,13 @@ const char* const ParticleUniforms[SlotCount] = {
 
 } // namespace
 
-void WindStreamsDrawing::setLinkedTextures(Symbol name)
-{
-    linkedTextures = name;
-    logger.logFormat("Streams: linkedTextures = %s", name.c_str());
-    for (int i = 0; i < 2; ++i) {
-        names[size_t(i)] = linkedTextureName(name, i);
-        logger.logFormat("Streams: linkedTexturesFBO = %s", names[size_t(i)].c_str());
-        textures[size_t(i)] = nullptr;
-    }
-}
-
 void WindStreamsDrawing::reset()
 {
     noiseTextureSize = forceGridTextureSize = V2f(0.0f);
     forceGridTexture = 0;
     uniforms.fill(-1);
     vertices.clear();
-    textures.fill(nullptr);
-    lastDrawn = nullptr;
+    linked.forget();
 }
 
 GpuWindStreamsSimulation* WindStreamsDrawing::simulation(const RenderBase2D& self) const
@@ -167,25 +155,13 @@ void WindStreamsDrawing::onPreRender(RenderBase2D& self, float forceGridT)
             RenderTarget::setUniform1f(uniforms[Slot8], config->particleScale);
         }
     }
-    glActiveTexture(GL_TEXTURE2);
-    // A name no texture holds gives the default texture, kept from then on.
-    Texture*& texture = textures[i];
-    if (!texture)
-        texture = Singleton<TextureManager>::instance()->get(names[i]);
-    if (texture) {
-        RenderTarget::setUniform2f(uniforms[StateTextureDim], float(texture->width()), float(texture->height()));
-        glBindTexture(GL_TEXTURE_2D, texture->glTexture());
-    }
-    lastDrawn = texture;
-    glActiveTexture(GL_TEXTURE0);
+    linked.bindForDraw(i, uniforms[StateTextureDim]);
     glEnable(GL_BLEND);
 }
 
 void WindStreamsDrawing::onPostRender()
 {
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
+    LinkedTextures::unbind();
 }
 
 // ---- The two components
