@@ -173,11 +173,7 @@ void Box2dFixture::setActive(bool on)
         applyCurrentFilter();
 }
 
-Box2dBody* Box2dFixture::body() const
-{
-    Box2dBody* b = Box2dBody::getComponent(m_body);
-    return b && b->state() != Component::Free ? b : nullptr;
-}
+Box2dBody* Box2dFixture::body() const { return resolveComponent<Box2dBody>(m_body); }
 
 NodeFilter* Box2dFixture::nodeFilter() const { return resolveComponent<NodeFilter>(m_nodeFilter); }
 
