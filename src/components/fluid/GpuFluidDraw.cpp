@@ -62,7 +62,6 @@ void GpuFluidDraw::init(void* data, InitStage::Enum stage)
 {
     if (stage == InitStage::SceneLoaded) {
         m_readIndex = 1;
-        m_writeIndex = 0;
         logger.logFormat("need to load forceGrid texture the first time!");
         m_forceGridTexture = bindWindTexture(m_forceGridTextureSize);
     }
@@ -79,7 +78,6 @@ void GpuFluidDraw::init(void* data, InitStage::Enum stage)
         m_vertices.clear();
         m_linked.forget();
         m_readIndex = 1;
-        m_writeIndex = 0;
         break;
     }
     case InitStage::Created: {
@@ -150,8 +148,7 @@ void GpuFluidDraw::update(UpdateStage::Enum stage)
 
 void GpuFluidDraw::onPreRender()
 {
-    m_writeIndex = m_readIndex;
-    m_readIndex = u8(1 - m_writeIndex);
+    m_readIndex = u8(1 - m_readIndex);
     if (const ForceGrid* grid = ForceGridTexture::levelGrid()) {
         const V2f offset = ForceGridTexture::gridOffset(*grid) + (owner() ? owner()->position() : V2f(0.0f));
         RenderTarget::setUniform2f(m_uniforms[ForceGridOffset], offset.x, offset.y);

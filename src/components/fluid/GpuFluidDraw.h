@@ -59,7 +59,6 @@ private:
     i32 m_areaSizeUniform = -1;
     std::vector<V3f> m_vertices;
     u8 m_readIndex = 1;
-    u8 m_writeIndex = 0;
     LinkedTextures m_linked;
 };
 
