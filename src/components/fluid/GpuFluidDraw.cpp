@@ -28,24 +28,12 @@ KRN_REGISTER_COMPONENT(GpuFluidDraw)
 
 namespace {
 
-enum Uniform {
-    ForceGridOffset,
-    ForceGridCellsize,
-    ForceGridT,
-    StateTextureDim,
-    Dt,
-    ControlPointCount,
-    VelocityFactor,
-    StretchFactor,
-    WindRange,
-    StreamWidth,
-    FadeFactor,
-    UniformCount
-};
+// The uniforms written before each draw.
+enum Uniform { ForceGridOffset, ForceGridT, StateTextureDim, Dt, AreaSize, UniformCount };
 
-const char* const UniformNames[UniformCount] = {
-    "u_forceGridOffset", "u_forceGridCellsize", "u_forceGridT", "u_stateTextureDim", "u_dt",       "u_controlPointCount",
-    "u_velocityFactor",  "u_stretchFactor",     "u_windRange",  "u_streamWidth",     "u_fadeFactor"};
+const char* const UniformNames[UniformCount] = {"u_forceGridOffset", "u_forceGridT", "u_stateTextureDim", "u_dt",
+                                                "u_areaSize"};
+static_assert(UniformCount == GpuFluidDraw::UniformSlots);
 
 } // namespace
 
@@ -74,7 +62,6 @@ void GpuFluidDraw::init(void* data, InitStage::Enum stage)
         m_noiseTextureSize = m_forceGridTextureSize = V2f(0.0f);
         m_forceGridTexture = 0;
         m_uniforms.fill(-1);
-        m_areaSizeUniform = -1;
         m_vertices.clear();
         m_linked.forget();
         m_readIndex = 1;
@@ -113,7 +100,6 @@ void GpuFluidDraw::initMaterial()
     const u32 program = shader ? shader->program() : 0;
     for (int i = 0; i < UniformCount; ++i)
         m_uniforms[size_t(i)] = program ? RenderTarget::getUniformLocation(program, UniformNames[i]) : -1;
-    m_areaSizeUniform = program ? RenderTarget::getUniformLocation(program, "u_areaSize") : -1;
     GpuEffects::setMaterialValue(material, "u_noiseTextureDim", m_noiseTextureSize);
     GpuEffects::setMaterialValue(material, "u_forceGridTextureDim", m_forceGridTextureSize);
     GpuEffects::setMaterialValue(material, "s_tex1", i32(1));
@@ -155,9 +141,9 @@ void GpuFluidDraw::onPreRender()
     }
     RenderTarget::setUniform1f(m_uniforms[ForceGridT], forceGridT);
     RenderTarget::setUniform1f(m_uniforms[Dt], Singleton<Korrin>::exists() ? float(the<Korrin>()->dt()) : 0.0f);
-    if (m_areaSizeUniform >= 0 && m_vertices.size() >= 4) {
+    if (m_uniforms[AreaSize] >= 0 && m_vertices.size() >= 4) {
         const V3f& corner = m_vertices[3];
-        RenderTarget::setUniform2f(m_areaSizeUniform, 2.0f * corner.x, 2.0f * corner.y);
+        RenderTarget::setUniform2f(m_uniforms[AreaSize], 2.0f * corner.x, 2.0f * corner.y);
     }
 
     m_linked.bindForDraw(m_readIndex, m_uniforms[StateTextureDim]);

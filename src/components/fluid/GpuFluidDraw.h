@@ -41,6 +41,9 @@ public:
     float forceGridT = 0.0f;
     float safeFrame = 1.2f;
 
+    // The uniforms looked up in the shader.
+    static constexpr size_t UniformSlots = 5;
+
     // What tests read.
     const std::vector<V3f>& templateVertices() const { return m_vertices; }
     u8 readIndex() const { return m_readIndex; }
@@ -55,8 +58,7 @@ private:
     V2f m_noiseTextureSize{0.0f, 0.0f};
     V2f m_forceGridTextureSize{0.0f, 0.0f};
     u32 m_forceGridTexture = 0;
-    std::array<i32, 11> m_uniforms{};
-    i32 m_areaSizeUniform = -1;
+    std::array<i32, UniformSlots> m_uniforms{};
     std::vector<V3f> m_vertices;
     u8 m_readIndex = 1;
     LinkedTextures m_linked;
