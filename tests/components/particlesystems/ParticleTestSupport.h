@@ -44,7 +44,6 @@ protected:
         return node ? node->getComponent<ParticleSystem>() : nullptr;
     }
 
-    // One frame's camera test.
     // One frame's camera test, on bounds the node manager brought up to date.
     static void simulate(ParticleSystem* s)
     {
