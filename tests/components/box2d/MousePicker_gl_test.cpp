@@ -2,6 +2,7 @@
 // sees 64 x 64 world units, one per pixel, world (0, 0) at (32, 32).
 #include "graphics/DrawingGLTest.h"
 
+#include "common/ComponentSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/MousePicker.h"
@@ -9,8 +10,6 @@
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "input/InputEvents.h"
-
-#include <tinyxml.h>
 
 #include <algorithm>
 
@@ -41,11 +40,7 @@ protected:
 
     static Node* load(const char* xml)
     {
-        TiXmlDocument document;
-        document.Parse(xml);
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        node->callInit(nullptr);
-        return node;
+        return KRN::Test::createNode(xml);
     }
 
     // The brightest grey over a few pixels around (x, y): the line falls
