@@ -7,8 +7,6 @@
 
 #include <box2d/box2d.h>
 
-#include <algorithm>
-
 using namespace KRN;
 using KRN::Test::DrawingGL;
 
@@ -42,16 +40,8 @@ protected:
         body->CreateFixture(&shape, 0.0f);
     }
 
-    // The brightest green over a few pixels around (x, y): lines fall on
-    // pixel edges and are smoothed, so they show at part strength.
-    static int greenNear(int x, int y)
-    {
-        int best = 0;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                best = std::max(best, at(x + dx, y + dy)[1]);
-        return best;
-    }
+    // The brightest green around (x, y).
+    static int greenNear(int x, int y) { return brightestNear(x, y, 1); }
 };
 
 } // namespace

@@ -11,8 +11,6 @@
 #include "core/SceneManager.h"
 #include "input/InputEvents.h"
 
-#include <algorithm>
-
 using namespace KRN;
 using KRN::Test::DrawingGL;
 
@@ -43,16 +41,8 @@ protected:
         return KRN::Test::createNode(xml);
     }
 
-    // The brightest grey over a few pixels around (x, y): the line falls
-    // on pixel edges and is smoothed.
-    static int greyNear(int x, int y)
-    {
-        int best = 0;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                best = std::max(best, at(x + dx, y + dy)[0]);
-        return best;
-    }
+    // The brightest grey around (x, y).
+    static int greyNear(int x, int y) { return brightestNear(x, y, 0); }
 
     void frame()
     {
