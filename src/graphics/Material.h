@@ -76,6 +76,21 @@ public:
 
     const Parameters& parameters() const { return m_parameters; }
     Shader::ParameterBase* parameter(FixedSymbol name) const;
+    // The named parameter's value when it is stored as a T; null for an
+    // unknown name or another type.
+    template <typename T>
+    T* parameterValue(const char* name) const
+    {
+        Shader::ParameterBase* p = parameter(FindFixedSymbol(name));
+        return p ? p->valueAs<T>() : nullptr;
+    }
+    // Writes it there; nothing happens for an unknown name or another type.
+    template <typename T>
+    void setParameterValue(const char* name, const T& value) const
+    {
+        if (T* stored = parameterValue<T>(name))
+            *stored = value;
+    }
 
     // The id in the material manager's pool (the render mask's material key).
     uint16_t id() const { return handle.index(); }

@@ -4,7 +4,6 @@
 #include "core/PropertyRegistrar.h"
 #include "graphics/Material.h"
 #include "graphics/MaterialManager.h"
-#include "graphics/Shader.h"
 
 namespace KRN {
 
@@ -33,10 +32,8 @@ Material* UserBrightnessConfig::boundMaterial() const
 
 void UserBrightnessConfig::write(const char* parameter, float value) const
 {
-    Material* material = boundMaterial();
-    Shader::ParameterBase* p = material ? material->parameter(FindFixedSymbol(parameter)) : nullptr;
-    if (float* stored = p ? p->valueAs<float>() : nullptr)
-        *stored = value;
+    if (const Material* material = boundMaterial())
+        material->setParameterValue(parameter, value);
 }
 
 void UserBrightnessConfig::setExposure(float value)

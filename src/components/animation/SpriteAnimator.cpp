@@ -1,6 +1,6 @@
 #include "components/animation/SpriteAnimator.h"
 
-#include "componentsystem/ComponentManager.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
 
@@ -34,7 +34,7 @@ Component* SpriteAnimator::renderer() const
 {
     if (m_renderer.isNull() || !installed(NodeServices::spriteAccess()))
         return nullptr;
-    return ComponentManager::resolveHandle(m_renderer);
+    return resolveComponent<Component>(m_renderer);
 }
 
 void SpriteAnimator::update(UpdateStage::Enum stage)

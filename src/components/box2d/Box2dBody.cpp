@@ -5,6 +5,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
 #include "components/spatial/TickInterpolator.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/Fatal.h"
 #include "core/Node.h"
 #include "core/SavegameManager.h"
@@ -221,10 +222,8 @@ void Box2dBody::setBody(b2Body* body)
 
 TickInterpolator* Box2dBody::tickInterpolator() const
 {
-    TickInterpolator* interpolator = TickInterpolator::getComponent(m_tickInterpolator);
-    return interpolator && interpolator->state() != Component::Free && interpolator->owner() == owner()
-               ? interpolator
-               : nullptr;
+    TickInterpolator* interpolator = resolveComponent<TickInterpolator>(m_tickInterpolator);
+    return interpolator && interpolator->owner() == owner() ? interpolator : nullptr;
 }
 
 bool Box2dBody::refusedWhileStepping(const char* what) const

@@ -8,6 +8,7 @@
 #include "components/box2d/b2Polygon.h"
 #include "components/geometry/Path.h"
 #include "components/logic/NodeFilter.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/Enum.h"
 #include "core/Node.h"
 #include "platform/Logger.h"
@@ -172,19 +173,9 @@ void Box2dFixture::setActive(bool on)
         applyCurrentFilter();
 }
 
-Box2dBody* Box2dFixture::body() const
-{
-    Box2dBody* b = Box2dBody::getComponent(m_body);
-    return b && b->state() != Component::Free ? b : nullptr;
-}
+Box2dBody* Box2dFixture::body() const { return resolveComponent<Box2dBody>(m_body); }
 
-NodeFilter* Box2dFixture::nodeFilter() const
-{
-    Component* c = ComponentManager::resolveHandle(m_nodeFilter);
-    if (!c || c->state() == Component::Free || !ComponentManager::implements(c->type(), NodeFilter::_info.type, true))
-        return nullptr;
-    return static_cast<NodeFilter*>(c);
-}
+NodeFilter* Box2dFixture::nodeFilter() const { return resolveComponent<NodeFilter>(m_nodeFilter); }
 
 bool Box2dFixture::refusedWhileStepping(const char* what) const
 {

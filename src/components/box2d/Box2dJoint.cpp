@@ -4,6 +4,7 @@
 #include "components/box2d/Box2dListener.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Fatal.h"
 #include "core/Node.h"
@@ -35,8 +36,8 @@ float invScale() { return Box2dManager::INV_PHYSICS_SCALE; }
 
 Box2dBody* liveBody(PoolHandle handle)
 {
-    Box2dBody* body = Box2dBody::getComponent(handle);
-    if (!body || body->state() == Component::Free || !body->body() || Box2dManager::isBeingDestroyed(body->body()))
+    Box2dBody* body = resolveComponent<Box2dBody>(handle);
+    if (!body || !body->body() || Box2dManager::isBeingDestroyed(body->body()))
         return nullptr;
     return body;
 }

@@ -86,11 +86,11 @@ void CollisionEvent::setActive(bool on)
                                                                               on);
 }
 
-Box2dBody* CollisionEvent::body() const { return Collisions::resolve<Box2dBody>(m_body); }
+Box2dBody* CollisionEvent::body() const { return resolveComponent<Box2dBody>(m_body); }
 
 bool CollisionEvent::passes(Node* other) const
 {
-    const NodeFilter* filter = Collisions::resolve<NodeFilter>(m_nodeFilter);
+    const NodeFilter* filter = resolveComponent<NodeFilter>(m_nodeFilter);
     return !filter || (other && filter->filter(other));
 }
 
@@ -172,7 +172,7 @@ void CollisionEvent::update(UpdateStage::Enum)
         c.time = now;
         c.point = impact.point;
         c.normal = impact.normal;
-        c.body = Collisions::resolve<Box2dBody>(impact.body);
+        c.body = resolveComponent<Box2dBody>(impact.body);
         if (!ignoreCollision(c, c.normal)) {
             m_lastContact = c;
             accepted = true;

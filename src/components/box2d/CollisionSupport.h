@@ -3,22 +3,12 @@
 // What the collision reactions share: companions on the node found by class
 // and name and held by handle, and switching a node event on and off.
 
-#include "componentsystem/ComponentManager.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "memory/ObjectPool.h"
 
 namespace KRN::Collisions {
-
-// The component of the handle when it still lives and is a T (or derives from it).
-template <class T>
-T* resolve(PoolHandle handle)
-{
-    Component* c = handle ? ComponentManager::resolveHandle(handle) : nullptr;
-    if (!c || c->state() == Component::Free || !ComponentManager::implements(c->type(), T::_info.type, true))
-        return nullptr;
-    return static_cast<T*>(c);
-}
 
 // The node's own T (or derived) bearing exactly that name; none for the empty
 // name (no fallback to an unnamed one, no search below the node).

@@ -143,7 +143,7 @@ void MousePicker::pickBody()
     m_pickedBody = PoolHandle();
     world->QueryAABB(this, box);
 
-    const Prioritizer* prioritizer = Collisions::resolve<Prioritizer>(m_prioritizer);
+    const Prioritizer* prioritizer = resolveComponent<Prioritizer>(m_prioritizer);
     if (prioritizer && !m_candidates.empty()) {
         std::vector<Node*> ranked;
         prioritizer->prioritize(m_candidates, &ranked);
@@ -180,10 +180,10 @@ bool MousePicker::ReportFixture(b2Fixture* fixture)
     Node* node = component ? component->owner() : nullptr;
     if (!node)
         return true;
-    const NodeFilter* filter = Collisions::resolve<NodeFilter>(m_nodeFilter);
+    const NodeFilter* filter = resolveComponent<NodeFilter>(m_nodeFilter);
     if (filter && !filter->filter(node))
         return true;
-    if (!Collisions::resolve<Prioritizer>(m_prioritizer)) {
+    if (!resolveComponent<Prioritizer>(m_prioritizer)) {
         m_pickedBody = component->handle;
         return false;
     }

@@ -137,7 +137,7 @@ const SoftCollision::BodyInsideStats* SoftCollision::bodyInside(const Box2dBody*
 
 bool SoftCollision::accepts(PoolHandle handle, const Node* node) const
 {
-    const NodeFilter* filter = Collisions::resolve<NodeFilter>(handle);
+    const NodeFilter* filter = resolveComponent<NodeFilter>(handle);
     return filter && node && filter->filter(const_cast<Node*>(node));
 }
 

@@ -1,6 +1,7 @@
 #include "components/geometry/LSystem.h"
 
 #include "components/geometry/Path.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 
 #include <cmath>
@@ -79,7 +80,7 @@ void LSystem::apply()
 {
     if (initStage() < InitStage::Created || !m_path)
         return;
-    auto* path = static_cast<Path*>(ComponentManager::resolveHandle(m_path));
+    Path* path = resolveComponent<Path>(m_path);
     if (!path)
         return;
     calculate();

@@ -1,6 +1,7 @@
 #include "components/geometry/Shaper.h"
 
 #include "components/geometry/Path.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ void Shaper::apply()
 {
     if (initStage() < InitStage::Created || !m_path)
         return;
-    auto* path = static_cast<Path*>(ComponentManager::resolveHandle(m_path));
+    Path* path = resolveComponent<Path>(m_path);
     if (!path)
         return;
     const float w = m_size.x;

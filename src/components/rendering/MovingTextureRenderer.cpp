@@ -42,8 +42,7 @@ V2f* MovingTextureRenderer::parameter(const char* name) const
     if (customMaterial().empty() || !Singleton<MaterialManager>::exists())
         return nullptr;
     const Material* clone = Singleton<MaterialManager>::instance()->getIfLoaded(customMaterial());
-    Shader::ParameterBase* p = clone ? clone->parameter(FindFixedSymbol(name)) : nullptr;
-    return p ? p->valueAs<V2f>() : nullptr;
+    return clone ? clone->parameterValue<V2f>(name) : nullptr;
 }
 
 void MovingTextureRenderer::writeParameter(const char* name, V2f value)

@@ -3,6 +3,7 @@
 #include "Korrin/Korrin.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/geometry/Path.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
@@ -19,15 +20,6 @@ namespace KRN {
 KRN_REGISTER_COMPONENT(PointOfInterest)
 
 namespace {
-
-// A component of the class (or a derived one) while it is alive.
-Component* liveComponent(PoolHandle handle, u32 type)
-{
-    Component* c = ComponentManager::resolveHandle(handle);
-    if (!c || c->state() == Component::Free || !ComponentManager::implements(c->type(), type, true))
-        return nullptr;
-    return c;
-}
 
 // 1 at the inner radius and inside it, 0 at the outer radius and beyond.
 float ramp(float d, float inner, float outer)
@@ -138,7 +130,7 @@ Node* PointOfInterest::pivot() const { return m_pivot.isNull() ? nullptr : Node:
 
 const Path* PointOfInterest::pivotPath() const
 {
-    return static_cast<const Path*>(liveComponent(m_pivotPath, Path::_info.type));
+    return resolveComponent<Path>(m_pivotPath);
 }
 
 void PointOfInterest::onFixtureUpdated(void*)
@@ -153,9 +145,9 @@ void PointOfInterest::onFixtureUpdated(void*)
     NodeServices::trigger().fixtures(trigger, fixtures);
     float radius = 0.0f;
     for (Component* c : fixtures) {
-        if (!c || !liveComponent(c->handle, Box2dFixture::_info.type))
+        const Box2dFixture* fixture = c ? resolveComponent<Box2dFixture>(c->handle) : nullptr;
+        if (!fixture)
             continue;
-        const auto* fixture = static_cast<const Box2dFixture*>(c);
         const float r = 0.5f * fixture->size().x;
         // The first of equal fixtures wins.
         if (!(r > radius))

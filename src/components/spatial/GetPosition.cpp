@@ -24,8 +24,8 @@ void GetPosition::init(void* data, InitStage::Enum stage)
 
 V2f GetPosition::position() const
 {
-    // A released body keeps resolving until its slot is reused: only one
-    // still on this node counts.
+    // The shared lookup drops a released body; one taken off this node (or
+    // moved to another) while it lives must not count either.
     if (Box2dBody* body = Controllers::body(m_body); body && body->owner() && body->owner() == owner())
         return body->position();
     return owner() ? owner()->position() : V2f(0.0f, 0.0f);

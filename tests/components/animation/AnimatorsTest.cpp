@@ -226,6 +226,16 @@ TEST_F(AnimatorsTest, ASpriteAnimatorWithoutItsRendererDoesNothing)
     EXPECT_EQ(bare->getComponent<SpriteAnimator>()->renderer(), nullptr);
 }
 
+TEST_F(AnimatorsTest, ASpriteAnimatorLetsGoOfARendererReleasedLater)
+{
+    Node* node = load(R"(<node name="n"><AnimTestSprite /><SpriteAnimator /></node>)");
+    auto* animator = node->getComponent<SpriteAnimator>();
+    ASSERT_NE(animator->renderer(), nullptr);
+    // Its handle still resolves until the slot is reused.
+    node->removeComponent(node->getComponent<AnimTestSprite>(), true);
+    EXPECT_EQ(animator->renderer(), nullptr);
+}
+
 TEST_F(AnimatorsTest, TheSpriteRendererIsReachedThroughTheAccessItInstalls)
 {
     NodeServices::spriteAccess() = saved; // the rendering components' own

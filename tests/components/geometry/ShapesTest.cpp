@@ -249,6 +249,24 @@ TEST_F(ShapesTest, ShaperDrawsItsShapesIntoThePathAndSaysSo)
     }
 }
 
+TEST_F(ShapesTest, GeneratorsLeaveAPathReleasedFromTheirNodeAlone)
+{
+    // A released slot keeps its memory until reused: nothing may draw into it.
+    Node* shaped = load(R"(<node name="s"><Path /><Shaper /></node>)");
+    auto* path = shaped->getComponent<Path>();
+    shaped->removeComponent(path, true);
+    const std::vector<V2f> square = path->points;
+    shaped->getComponent<Shaper>()->setShape(Shape::Line);
+    expectPoints(path->points, square);
+
+    Node* grown = load(R"(<node name="l"><Path /><LSystem /></node>)");
+    path = grown->getComponent<Path>();
+    grown->removeComponent(path, true);
+    path->points.clear();
+    grown->triggerPropertyCallback("LSystem", "apply");
+    EXPECT_TRUE(path->points.empty());
+}
+
 TEST_F(ShapesTest, ShaperEllipseHasAtMost64PointsCounterClockwiseFromPlusX)
 {
     Node* node = load(R"(<node name="e"><Path /><Shaper shape="Circle" size="20 10" detail="100" /></node>)");

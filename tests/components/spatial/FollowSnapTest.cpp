@@ -262,8 +262,14 @@ TEST_F(FollowSnapTest, GetPositionReadsTheBodyOrTheNode)
     expectNear(body->getComponent<GetPosition>()->position(), V2f(7.0f, 8.0f));
     EXPECT_EQ(body->position(), V2f(3.0f, 4.0f));
     EXPECT_EQ(plain->getComponent<GetPosition>()->positionY(), 6.0f);
+    // A body taken off the node but still alive is not its position; back on, it is.
+    Box2dBody* b2 = body->getComponent<Box2dBody>();
+    body->removeComponent(b2, false);
+    EXPECT_EQ(body->getComponent<GetPosition>()->position(), V2f(3.0f, 4.0f));
+    body->addComponent(b2);
+    expectNear(body->getComponent<GetPosition>()->position(), V2f(7.0f, 8.0f));
     // A body removed later is not read through a stale pointer.
-    body->removeComponent(body->getComponent<Box2dBody>(), true);
+    body->removeComponent(b2, true);
     EXPECT_EQ(body->getComponent<GetPosition>()->position(), V2f(3.0f, 4.0f));
     KRN::Test::releaseComponents();
     Box2dManager::shutdown();

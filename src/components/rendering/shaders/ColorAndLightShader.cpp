@@ -2,23 +2,10 @@
 
 #include "graphics/Material.h"
 #include "graphics/MaterialManager.h"
-#include "graphics/Shader.h"
 
 namespace KRN {
 
 KRN_REGISTER_COMPONENT(ColorAndLightShader)
-
-namespace {
-
-template <class T>
-void writeParameter(Material* material, const char* name, const T& value)
-{
-    Shader::ParameterBase* p = material ? material->parameter(FindFixedSymbol(name)) : nullptr;
-    if (T* stored = p ? p->valueAs<T>() : nullptr)
-        *stored = value;
-}
-
-} // namespace
 
 void ColorAndLightShader::init(void* data, InitStage::Enum stage)
 {
@@ -39,12 +26,14 @@ Material* ColorAndLightShader::boundMaterial() const
 
 void ColorAndLightShader::write(const char* parameter, float value) const
 {
-    writeParameter(boundMaterial(), parameter, value);
+    if (const Material* material = boundMaterial())
+        material->setParameterValue(parameter, value);
 }
 
 void ColorAndLightShader::write(const char* parameter, const V3f& value) const
 {
-    writeParameter(boundMaterial(), parameter, value);
+    if (const Material* material = boundMaterial())
+        material->setParameterValue(parameter, value);
 }
 
 } // namespace KRN
