@@ -3,6 +3,8 @@
 #include "components/fluid/GpuFluidSimulation.h"
 #include "components/fluid/LinkedTextures.h"
 #include "components/fluid/WindTexture.h"
+#include "components/particlesystems/ForceGridTexture.h"
+#include "components/particlesystems/GpuEffects.h"
 #include "components/spatial/ForceGrid.h"
 #include "core/Node.h"
 #include "graphics/Camera2D.h"
@@ -45,25 +47,6 @@ const char* const UniformNames[UniformCount] = {
     "u_forceGridOffset", "u_forceGridCellsize", "u_forceGridT", "u_stateTextureDim", "u_dt",       "u_controlPointCount",
     "u_velocityFactor",  "u_stretchFactor",     "u_windRange",  "u_streamWidth",     "u_fadeFactor"};
 
-ForceGrid* levelForceGrid(Node** node)
-{
-    *node = Node::find(FixedSymbolize("forceGrid"));
-    return *node ? (*node)->getComponent<ForceGrid>() : nullptr;
-}
-
-V2f gridExtent(const ForceGrid& grid)
-{
-    return V2f(float(grid.gridSize().x), float(grid.gridSize().y)) * grid.cellSize();
-}
-
-template <class T>
-void writeMaterialValue(Material* material, const char* name, const T& value)
-{
-    Shader::ParameterBase* p = material ? material->parameter(FindFixedSymbol(name)) : nullptr;
-    if (T* stored = p ? p->valueAs<T>() : nullptr)
-        *stored = value;
-}
-
 } // namespace
 
 void GpuFluidDraw::declareProperties(ComponentProperties<GpuFluidDraw>& p)
@@ -73,17 +56,6 @@ void GpuFluidDraw::declareProperties(ComponentProperties<GpuFluidDraw>& p)
     p.field("safeFrame", &GpuFluidDraw::safeFrame, &Def::safeFrame);
     p.accessor<PropertyType::Symbol>("linkedTextures", &GpuFluidDraw::linkedTextures,
                                      &GpuFluidDraw::setLinkedTextures, &Def::linkedTextures);
-}
-
-void GpuFluidDraw::setLinkedTextures(Symbol name)
-{
-    m_linkedTextures = name;
-    logger.logFormat("Streams: linkedTextures = %s", name.c_str());
-    for (int i = 0; i < 2; ++i) {
-        m_textureNames[size_t(i)] = linkedTextureName(name, i);
-        logger.logFormat("Streams: linkedTexturesFBO = %s", m_textureNames[size_t(i)].c_str());
-        m_textures[size_t(i)] = nullptr;
-    }
 }
 
 void GpuFluidDraw::init(void* data, InitStage::Enum stage)
@@ -105,8 +77,7 @@ void GpuFluidDraw::init(void* data, InitStage::Enum stage)
         m_uniforms.fill(-1);
         m_areaSizeUniform = -1;
         m_vertices.clear();
-        m_textures.fill(nullptr);
-        m_lastDrawn = nullptr;
+        m_linked.forget();
         m_readIndex = 1;
         m_writeIndex = 0;
         break;
@@ -145,14 +116,13 @@ void GpuFluidDraw::initMaterial()
     for (int i = 0; i < UniformCount; ++i)
         m_uniforms[size_t(i)] = program ? RenderTarget::getUniformLocation(program, UniformNames[i]) : -1;
     m_areaSizeUniform = program ? RenderTarget::getUniformLocation(program, "u_areaSize") : -1;
-    writeMaterialValue(material, "u_noiseTextureDim", m_noiseTextureSize);
-    writeMaterialValue(material, "u_forceGridTextureDim", m_forceGridTextureSize);
-    writeMaterialValue(material, "s_tex1", i32(1));
-    writeMaterialValue(material, "s_tex2", i32(2));
-    Node* node = nullptr;
-    if (const ForceGrid* grid = levelForceGrid(&node)) {
-        writeMaterialValue(material, "u_forceGridCellsize", grid->cellSize());
-        writeMaterialValue(material, "u_forceGridOffset", gridExtent(*grid) * 0.5f - node->position());
+    GpuEffects::setMaterialValue(material, "u_noiseTextureDim", m_noiseTextureSize);
+    GpuEffects::setMaterialValue(material, "u_forceGridTextureDim", m_forceGridTextureSize);
+    GpuEffects::setMaterialValue(material, "s_tex1", i32(1));
+    GpuEffects::setMaterialValue(material, "s_tex2", i32(2));
+    if (const ForceGrid* grid = ForceGridTexture::levelGrid()) {
+        GpuEffects::setMaterialValue(material, "u_forceGridCellsize", grid->cellSize());
+        GpuEffects::setMaterialValue(material, "u_forceGridOffset", ForceGridTexture::gridOffset(*grid));
     }
 }
 
@@ -182,9 +152,8 @@ void GpuFluidDraw::onPreRender()
 {
     m_writeIndex = m_readIndex;
     m_readIndex = u8(1 - m_writeIndex);
-    Node* node = nullptr;
-    if (const ForceGrid* grid = levelForceGrid(&node)) {
-        const V2f offset = gridExtent(*grid) * 0.5f - node->position() + (owner() ? owner()->position() : V2f(0.0f));
+    if (const ForceGrid* grid = ForceGridTexture::levelGrid()) {
+        const V2f offset = ForceGridTexture::gridOffset(*grid) + (owner() ? owner()->position() : V2f(0.0f));
         RenderTarget::setUniform2f(m_uniforms[ForceGridOffset], offset.x, offset.y);
     }
     RenderTarget::setUniform1f(m_uniforms[ForceGridT], forceGridT);
@@ -194,25 +163,13 @@ void GpuFluidDraw::onPreRender()
         RenderTarget::setUniform2f(m_areaSizeUniform, 2.0f * corner.x, 2.0f * corner.y);
     }
 
-    glActiveTexture(GL_TEXTURE2);
-    Texture*& texture = m_textures[m_readIndex];
-    // A name no texture holds gives the default texture, kept from then on.
-    if (!texture)
-        texture = the<TextureManager>()->get(m_textureNames[m_readIndex]);
-    if (texture) {
-        RenderTarget::setUniform2f(m_uniforms[StateTextureDim], float(texture->width()), float(texture->height()));
-        glBindTexture(GL_TEXTURE_2D, texture->glTexture());
-    }
-    m_lastDrawn = texture;
-    glActiveTexture(GL_TEXTURE0);
+    m_linked.bindForDraw(m_readIndex, m_uniforms[StateTextureDim]);
     glEnable(GL_BLEND);
 }
 
 void GpuFluidDraw::onPostRender()
 {
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
+    LinkedTextures::unbind();
 }
 
 } // namespace KRN

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/fluid/LinkedTextures.h"
 #include "components/rendering/RenderBase2D.h"
 
 #include <array>
@@ -8,7 +9,6 @@
 namespace KRN {
 
 class GpuFluidSimulation;
-class Texture;
 
 // Shows the density of the GpuFluidSimulation on its node: a quad over the
 // simulation's area drawn with "psFluidDrawMaterial", the density texture on
@@ -34,9 +34,9 @@ public:
     void update(UpdateStage::Enum stage);
 
     V2f forceGridTextureSize() const { return m_forceGridTextureSize; }
-    Symbol linkedTextures() const { return m_linkedTextures; }
+    Symbol linkedTextures() const { return m_linked.base; }
     // Derives the two texture names and forgets the textures taken so far.
-    void setLinkedTextures(Symbol name);
+    void setLinkedTextures(Symbol name) { m_linked.setBase(name); }
 
     float forceGridT = 0.0f;
     float safeFrame = 1.2f;
@@ -44,9 +44,9 @@ public:
     // What tests read.
     const std::vector<V3f>& templateVertices() const { return m_vertices; }
     u8 readIndex() const { return m_readIndex; }
-    FixedSymbol textureName(int i) const { return m_textureNames[size_t(i)]; }
+    FixedSymbol textureName(int i) const { return m_linked.names[size_t(i)]; }
     // The texture the last draw sampled (null before the first draw).
-    const Texture* lastDrawn() const { return m_lastDrawn; }
+    const Texture* lastDrawn() const { return m_linked.lastDrawn; }
 
 private:
     void initMaterial();
@@ -58,12 +58,9 @@ private:
     std::array<i32, 11> m_uniforms{};
     i32 m_areaSizeUniform = -1;
     std::vector<V3f> m_vertices;
-    Symbol m_linkedTextures;
-    std::array<FixedSymbol, 2> m_textureNames;
     u8 m_readIndex = 1;
     u8 m_writeIndex = 0;
-    std::array<Texture*, 2> m_textures{};
-    const Texture* m_lastDrawn = nullptr;
+    LinkedTextures m_linked;
 };
 
 } // namespace KRN

@@ -117,11 +117,6 @@ void ColorEnvelopeAffector::declareProperties(ComponentProperties<ColorEnvelopeA
     p.field("duration", &ColorEnvelopeAffector::duration, &Def::duration, "min=-1.0");
 }
 
-void ColorEnvelopeAffector::init(void* data, InitStage::Enum stage)
-{
-    ParticleAffector::init(data, stage);
-}
-
 Color4f ColorEnvelopeAffector::currentParticleColor(float x) const
 {
     const float t1 = intervals[0], t2 = intervals[1], t3 = intervals[2], t4 = intervals[3];
@@ -165,11 +160,6 @@ void ColorEnvelopeAffector2::declareProperties(ComponentProperties<ColorEnvelope
     p.field("interval", &C::interval, &Def::interval, "step=0.1 min=-1.0");
 }
 
-void ColorEnvelopeAffector2::init(void* data, InitStage::Enum stage)
-{
-    ParticleAffector::init(data, stage);
-}
-
 Color4f ColorEnvelopeAffector2::currentParticleColor(float x) const
 {
     const float a = m_adsrIntervals[0], d = m_adsrIntervals[1], s = m_adsrIntervals[2], r = m_adsrIntervals[3];
@@ -207,11 +197,6 @@ void DistanceAlphaAffector::declareProperties(ComponentProperties<DistanceAlphaA
 {
     p.accessor("falloffFactor", &DistanceAlphaAffector::falloffFactor, &DistanceAlphaAffector::setFalloffFactor,
                &Def::falloffFactor, "min=0.0 max=1.0 step=0.01 ");
-}
-
-void DistanceAlphaAffector::init(void* data, InitStage::Enum stage)
-{
-    ParticleAffector::init(data, stage);
 }
 
 void DistanceAlphaAffector::update(UpdateStage::Enum)

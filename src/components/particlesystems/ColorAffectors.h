@@ -74,7 +74,6 @@ public:
         float duration = -1.0f;
     };
     static void declareProperties(ComponentProperties<ColorEnvelopeAffector>& p);
-    void init(void* data, InitStage::Enum stage) override;
     void update(UpdateStage::Enum stage);
     Color4f currentParticleColor(float x) const;
 
@@ -100,7 +99,6 @@ public:
         float interval = -1.0f;
     };
     static void declareProperties(ComponentProperties<ColorEnvelopeAffector2>& p);
-    void init(void* data, InitStage::Enum stage) override;
     void update(UpdateStage::Enum stage);
     Color4f currentParticleColor(float x) const;
 
@@ -133,7 +131,6 @@ public:
         float falloffFactor = 0.5f;
     };
     static void declareProperties(ComponentProperties<DistanceAlphaAffector>& p);
-    void init(void* data, InitStage::Enum stage) override;
     void update(UpdateStage::Enum stage);
     float falloffFactor() const { return m_falloffFactor; }
     void setFalloffFactor(float f) { m_falloffFactor = f; }

@@ -42,6 +42,12 @@ ForceGrid* levelGrid()
     return static_cast<ForceGrid*>(node->getComponentByType(ForceGrid::_info.type, false));
 }
 
+V2f gridOffset(const ForceGrid& grid)
+{
+    const V2f extent = V2f(float(grid.gridSize().x), float(grid.gridSize().y)) * grid.cellSize();
+    return extent * 0.5f - grid.owner()->position();
+}
+
 Texture* build(const ForceGrid& grid)
 {
     TextureManager* textures = Singleton<TextureManager>::instance();

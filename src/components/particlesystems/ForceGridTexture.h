@@ -20,6 +20,11 @@ inline constexpr const char* Name = "forceGridTexture";
 // node named "forceGrid", or null.
 ForceGrid* levelGrid();
 
+// Where the shaders find the grid's cells from the world origin: half the
+// cells' extent less the position of the grid's node (add a drawer's own
+// position to see them from it).
+V2f gridOffset(const ForceGrid& grid);
+
 // The loaded texture, built from the level's grid when it is not loaded yet.
 // Without a grid or float textures there is no texture: that is reported
 // once (naming `who`) and the caller draws without wind.

@@ -47,11 +47,8 @@ bool glAtLeast(int major, int minor)
 template <class T>
 void writeValue(Material* material, const char* name, const T& value)
 {
-    if (!material)
-        return;
-    Shader::ParameterBase* p = material->parameter(FindFixedSymbol(name));
-    if (T* stored = p ? p->valueAs<T>() : nullptr)
-        *stored = value;
+    if (material)
+        material->setParameterValue(name, value);
 }
 
 } // namespace

@@ -40,23 +40,7 @@ const char* const ParticleUniforms[SlotCount] = {
     "u_forceGridOffset", "u_forceGridCellsize", "u_forceGridT", "u_stateTextureDim", "u_dt", "u_velocityFactor",
     "u_windRange",       "u_fadeFactor",        "u_particleScale", nullptr,           nullptr};
 
-V2f gridExtent(const ForceGrid& grid)
-{
-    return V2f(float(grid.gridSize().x), float(grid.gridSize().y)) * grid.cellSize();
-}
-
 } // namespace
-
-void WindStreamsDrawing::setLinkedTextures(Symbol name)
-{
-    linkedTextures = name;
-    logger.logFormat("Streams: linkedTextures = %s", name.c_str());
-    for (int i = 0; i < 2; ++i) {
-        names[size_t(i)] = linkedTextureName(name, i);
-        logger.logFormat("Streams: linkedTexturesFBO = %s", names[size_t(i)].c_str());
-        textures[size_t(i)] = nullptr;
-    }
-}
 
 void WindStreamsDrawing::reset()
 {
@@ -64,8 +48,7 @@ void WindStreamsDrawing::reset()
     forceGridTexture = 0;
     uniforms.fill(-1);
     vertices.clear();
-    textures.fill(nullptr);
-    lastDrawn = nullptr;
+    linked.forget();
 }
 
 GpuWindStreamsSimulation* WindStreamsDrawing::simulation(const RenderBase2D& self) const
@@ -122,7 +105,7 @@ void WindStreamsDrawing::initMaterial(RenderBase2D& self)
     if (const ForceGrid* grid = ForceGridTexture::levelGrid()) {
         GpuEffects::setMaterialValue(material, "u_forceGridCellsize", grid->cellSize());
         GpuEffects::setMaterialValue(material, "u_forceGridOffset",
-                                     gridExtent(*grid) * 0.5f - grid->owner()->position());
+                                     ForceGridTexture::gridOffset(*grid));
     }
 }
 
@@ -151,7 +134,7 @@ void WindStreamsDrawing::onPreRender(RenderBase2D& self, float forceGridT)
     const u8 i = sim ? sim->readIndex() : 0;
     const GpuWindStreamsConfigurator* config = configurator(self);
     if (const ForceGrid* grid = ForceGridTexture::levelGrid()) {
-        const V2f offset = gridExtent(*grid) * 0.5f - grid->owner()->position() +
+        const V2f offset = ForceGridTexture::gridOffset(*grid) +
                            (self.owner() ? self.owner()->position() : V2f(0.0f));
         RenderTarget::setUniform2f(uniforms[ForceGridOffset], offset.x, offset.y);
     }
@@ -172,25 +155,13 @@ void WindStreamsDrawing::onPreRender(RenderBase2D& self, float forceGridT)
             RenderTarget::setUniform1f(uniforms[Slot8], config->particleScale);
         }
     }
-    glActiveTexture(GL_TEXTURE2);
-    // A name no texture holds gives the default texture, kept from then on.
-    Texture*& texture = textures[i];
-    if (!texture)
-        texture = Singleton<TextureManager>::instance()->get(names[i]);
-    if (texture) {
-        RenderTarget::setUniform2f(uniforms[StateTextureDim], float(texture->width()), float(texture->height()));
-        glBindTexture(GL_TEXTURE_2D, texture->glTexture());
-    }
-    lastDrawn = texture;
-    glActiveTexture(GL_TEXTURE0);
+    linked.bindForDraw(i, uniforms[StateTextureDim]);
     glEnable(GL_BLEND);
 }
 
 void WindStreamsDrawing::onPostRender()
 {
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
+    LinkedTextures::unbind();
 }
 
 // ---- The two components

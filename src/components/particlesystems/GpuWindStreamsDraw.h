@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/fluid/LinkedTextures.h"
 #include "components/rendering/RenderBase2D.h"
 
 #include <array>
@@ -9,7 +10,6 @@ namespace KRN {
 
 class GpuWindStreamsConfigurator;
 class GpuWindStreamsSimulation;
-class Texture;
 
 // What the two wind-stream renderers share: the wind texture, the state
 // texture of the simulation's read index (looked up by name once and kept,
@@ -21,7 +21,6 @@ struct WindStreamsDrawing {
 
     explicit WindStreamsDrawing(Kind kind) : kind(kind) {}
 
-    void setLinkedTextures(Symbol name);
     void reset();
     void created(RenderBase2D& self);
     void sceneLoaded(RenderBase2D& self);
@@ -38,10 +37,7 @@ struct WindStreamsDrawing {
     u32 forceGridTexture = 0;
     std::array<i32, 11> uniforms{};
     std::vector<V3f> vertices;
-    Symbol linkedTextures;
-    std::array<FixedSymbol, 2> names;
-    std::array<Texture*, 2> textures{};
-    const Texture* lastDrawn = nullptr;
+    LinkedTextures linked;
 };
 
 // Every wind stream as a ribbon of "controlPointCount" segments.
@@ -63,10 +59,10 @@ public:
     void update(UpdateStage::Enum stage);
 
     V2f forceGridTextureSize() const { return m_drawing.forceGridTextureSize; }
-    Symbol linkedTextures() const { return m_drawing.linkedTextures; }
-    void setLinkedTextures(Symbol name) { m_drawing.setLinkedTextures(name); }
+    Symbol linkedTextures() const { return m_drawing.linked.base; }
+    void setLinkedTextures(Symbol name) { m_drawing.linked.setBase(name); }
     const std::vector<V3f>& templateVertices() const { return m_drawing.vertices; }
-    const Texture* lastDrawn() const { return m_drawing.lastDrawn; }
+    const Texture* lastDrawn() const { return m_drawing.linked.lastDrawn; }
 
     float forceGridT = 0.0f;
     float safeFrame = 1.2f;
@@ -94,10 +90,10 @@ public:
     void update(UpdateStage::Enum stage);
 
     V2f forceGridTextureSize() const { return m_drawing.forceGridTextureSize; }
-    Symbol linkedTextures() const { return m_drawing.linkedTextures; }
-    void setLinkedTextures(Symbol name) { m_drawing.setLinkedTextures(name); }
+    Symbol linkedTextures() const { return m_drawing.linked.base; }
+    void setLinkedTextures(Symbol name) { m_drawing.linked.setBase(name); }
     const std::vector<V3f>& templateVertices() const { return m_drawing.vertices; }
-    const Texture* lastDrawn() const { return m_drawing.lastDrawn; }
+    const Texture* lastDrawn() const { return m_drawing.linked.lastDrawn; }
 
     float forceGridT = 0.0f;
     float safeFrame = 1.2f;

@@ -56,11 +56,6 @@ glm::ivec4 defaultViewport(bool* found)
     return {viewport[0], viewport[1], viewport[2], viewport[3]};
 }
 
-V2f gridExtent(const ForceGrid& grid)
-{
-    return V2f(float(grid.gridSize().x), float(grid.gridSize().y)) * grid.cellSize();
-}
-
 GpuWindStreamsConfigurator* configuratorOf(const Component* c)
 {
     return c->owner() ? c->owner()->getComponent<GpuWindStreamsConfigurator>() : nullptr;
@@ -268,7 +263,7 @@ void GpuWindStreamsSimulation::initMaterial()
     if (const ForceGrid* grid = ForceGridTexture::levelGrid()) {
         GpuEffects::setMaterialValue(material, "u_forceGridCellsize", grid->cellSize());
         GpuEffects::setMaterialValue(material, "u_forceGridOffset",
-                                     gridExtent(*grid) * 0.5f - grid->owner()->position());
+                                     ForceGridTexture::gridOffset(*grid));
     }
 }
 
@@ -318,7 +313,7 @@ void GpuWindStreamsSimulation::onPreRender()
 
     const GpuWindStreamsConfigurator* config = configuratorOf(this);
     if (const ForceGrid* grid = ForceGridTexture::levelGrid()) {
-        const V2f offset = gridExtent(*grid) * 0.5f - grid->owner()->position() +
+        const V2f offset = ForceGridTexture::gridOffset(*grid) +
                            (owner() ? owner()->position() : V2f(0.0f));
         RenderTarget::setUniform2f(m_uniforms[WForceGridOffset], offset.x, offset.y);
     }

@@ -91,11 +91,7 @@ void ParticleSystem::init(void* data, InitStage::Enum stage)
         m_startEventName = Symbol();
         break;
     case InitStage::DefApplied:
-        m_particleCount = 0;
-        m_elapsed = 0.0f;
-        m_accumulator = 0.0f;
-        m_firstParticle = m_lastParticle = Particle::None;
-        m_burstPending = burst;
+        reset();
         break;
     case InitStage::Created: {
         Node* node = owner();

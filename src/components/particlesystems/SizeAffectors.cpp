@@ -33,11 +33,6 @@ void AnimationAffector::declareProperties(ComponentProperties<AnimationAffector>
     p.field("numFrames", &AnimationAffector::numFrames, &Def::numFrames);
 }
 
-void AnimationAffector::init(void* data, InitStage::Enum stage)
-{
-    ParticleAffector::init(data, stage);
-}
-
 void AnimationAffector::update(UpdateStage::Enum)
 {
     ParticleSystem* s = systemWithParticles();
@@ -59,11 +54,6 @@ void DistanceFrameAffector::declareProperties(ComponentProperties<DistanceFrameA
                &Def::startFrame);
     p.accessor("frameRange", &DistanceFrameAffector::frameRange, &DistanceFrameAffector::setFrameRange,
                &Def::frameRange);
-}
-
-void DistanceFrameAffector::init(void* data, InitStage::Enum stage)
-{
-    ParticleAffector::init(data, stage);
 }
 
 void DistanceFrameAffector::update(UpdateStage::Enum)

@@ -31,7 +31,6 @@ public:
         u32 numFrames = 1;
     };
     static void declareProperties(ComponentProperties<AnimationAffector>& p);
-    void init(void* data, InitStage::Enum stage) override;
     void update(UpdateStage::Enum stage);
     float fps() const { return m_fps; }
     void setFps(float fps) { m_fps = fps; }
@@ -51,7 +50,6 @@ public:
         u8 frameRange = 0;
     };
     static void declareProperties(ComponentProperties<DistanceFrameAffector>& p);
-    void init(void* data, InitStage::Enum stage) override;
     void update(UpdateStage::Enum stage);
     u8 startFrame() const { return m_startFrame; }
     void setStartFrame(u8 f) { m_startFrame = f; }
