@@ -1,32 +1,18 @@
 // Debug drawing of casts, queries and trajectories, read back from the
 // screen: camera1 sees 64 x 64 world units, world (0, 0) at pixel (32, 32).
-#include "graphics/DrawingGLTest.h"
+#include "components/box2d/PhysicsDrawingGL.h"
 
 #include "components/box2d/Box2dManager.h"
 #include "utils/Box2dUtils.h"
 #include "utils/Raycast.h"
 
 using namespace KRN;
-using KRN::Test::DrawingGL;
+using KRN::Test::PhysicsDrawingGL;
 
 namespace {
 
-class RaycastDrawingTest : public DrawingGL {
+class RaycastDrawingTest : public PhysicsDrawingGL {
 protected:
-    void SetUp() override
-    {
-        DrawingGL::SetUp();
-        ASSERT_NE(loadCameras(), nullptr);
-        Enum::getOrCreate("CollisionCategory", 71);
-        Box2dManager::init();
-    }
-    void TearDown() override
-    {
-        Box2dManager::shutdown();
-        Box2dManager::setPhysicsScale(1.0f);
-        DrawingGL::TearDown();
-    }
-
     static RaycastCallback castAlongX(bool hit)
     {
         RaycastCallback cast;

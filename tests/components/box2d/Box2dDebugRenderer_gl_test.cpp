@@ -1,6 +1,6 @@
 // The physics world's debug view under Xvfb, read back from the screen:
 // camera1 sees 64 x 64 world units, one per pixel, world (0, 0) at (32, 32).
-#include "graphics/DrawingGLTest.h"
+#include "PhysicsDrawingGL.h"
 
 #include "components/box2d/Box2dDebugRenderer.h"
 #include "components/box2d/Box2dManager.h"
@@ -8,26 +8,12 @@
 #include <box2d/box2d.h>
 
 using namespace KRN;
-using KRN::Test::DrawingGL;
+using KRN::Test::PhysicsDrawingGL;
 
 namespace {
 
-class Box2dDebugRendererTest : public DrawingGL {
+class Box2dDebugRendererTest : public PhysicsDrawingGL {
 protected:
-    void SetUp() override
-    {
-        DrawingGL::SetUp();
-        ASSERT_NE(loadCameras(), nullptr);
-        Enum::getOrCreate("CollisionCategory", 71);
-        Box2dManager::init();
-    }
-    void TearDown() override
-    {
-        Box2dManager::shutdown();
-        Box2dManager::setPhysicsScale(1.0f);
-        DrawingGL::TearDown();
-    }
-
     // A static box of 20 x 20 world units about (x, 0).
     static void staticBox(float x)
     {
