@@ -45,4 +45,16 @@ Node* loadNode(const char* xml, InitStage::Enum upTo)
     return node;
 }
 
+Node* createNode(const char* xml)
+{
+    TiXmlDocument document;
+    document.Parse(xml);
+    if (!document.FirstChildElement())
+        return nullptr;
+    Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+    if (node)
+        node->callInit(nullptr);
+    return node;
+}
+
 } // namespace KRN::Test

@@ -17,5 +17,8 @@ void releaseComponents();
 // A node of the scope "level" made from one node element, with its
 // components, brought from SceneLoaded up to `upTo` (null for bad XML).
 Node* loadNode(const char* xml, InitStage::Enum upTo = InitStage::SceneLoaded);
+// A node of the scope "level" made from one node element, brought up by
+// Node::callInit as far as the scene's state allows (null for bad XML).
+Node* createNode(const char* xml);
 
 } // namespace KRN::Test

@@ -16,6 +16,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -91,6 +92,17 @@ protected:
     }
 
     static std::array<int, 4> at(int x, int y) { return pixelAt(x, y); }
+
+    // The strongest value of a channel over the pixels around (x, y): thin
+    // lines fall on pixel edges and are smoothed, so they show at part strength.
+    static int brightestNear(int x, int y, int channel)
+    {
+        int best = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                best = std::max(best, at(x + dx, y + dy)[size_t(channel)]);
+        return best;
+    }
 
     static void box(V2f min, V2f max, const V4f& colour, Layer::Value layer, float z = 8.0f)
     {

@@ -1,45 +1,18 @@
 // Debug drawing of casts, queries and trajectories, read back from the
 // screen: camera1 sees 64 x 64 world units, world (0, 0) at pixel (32, 32).
-#include "graphics/DrawingGLTest.h"
+#include "components/box2d/PhysicsDrawingGL.h"
 
 #include "components/box2d/Box2dManager.h"
 #include "utils/Box2dUtils.h"
 #include "utils/Raycast.h"
 
-#include <algorithm>
-
 using namespace KRN;
-using KRN::Test::DrawingGL;
+using KRN::Test::PhysicsDrawingGL;
 
 namespace {
 
-class RaycastDrawingTest : public DrawingGL {
+class RaycastDrawingTest : public PhysicsDrawingGL {
 protected:
-    void SetUp() override
-    {
-        DrawingGL::SetUp();
-        ASSERT_NE(loadCameras(), nullptr);
-        Enum::getOrCreate("CollisionCategory", 71);
-        Box2dManager::init();
-    }
-    void TearDown() override
-    {
-        Box2dManager::shutdown();
-        Box2dManager::setPhysicsScale(1.0f);
-        DrawingGL::TearDown();
-    }
-
-    // The strongest channel value over the pixels around (x, y): thin lines
-    // fall on pixel edges and show at part strength.
-    static int near(int x, int y, int channel)
-    {
-        int best = 0;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                best = std::max(best, at(x + dx, y + dy)[size_t(channel)]);
-        return best;
-    }
-
     static RaycastCallback castAlongX(bool hit)
     {
         RaycastCallback cast;
@@ -59,17 +32,17 @@ TEST_F(RaycastDrawingTest, ACastDrawsItsRayAndTheStretchUpToTheHit)
 {
     Raycast::draw(castAlongX(false));
     drawFrame();
-    const int missedBefore = near(22, 32, 1);
-    const int missedAfter = near(42, 32, 1);
+    const int missedBefore = brightestNear(22, 32, 1);
+    const int missedAfter = brightestNear(42, 32, 1);
     EXPECT_GT(missedBefore, 0);
     EXPECT_NEAR(missedBefore, missedAfter, 3);
-    EXPECT_EQ(near(32, 45, 1), 0);
+    EXPECT_EQ(brightestNear(32, 45, 1), 0);
 
     Raycast::draw(castAlongX(true));
     drawFrame();
     // Before the hit the brighter hit line lies over the ray.
-    EXPECT_GT(near(22, 32, 1), near(42, 32, 1) + 10);
-    EXPECT_NEAR(near(42, 32, 1), missedAfter, 3);
+    EXPECT_GT(brightestNear(22, 32, 1), brightestNear(42, 32, 1) + 10);
+    EXPECT_NEAR(brightestNear(42, 32, 1), missedAfter, 3);
 }
 
 TEST_F(RaycastDrawingTest, AQueryOutlinesItsBoxBrighterWhenItFoundSomething)
@@ -78,14 +51,14 @@ TEST_F(RaycastDrawingTest, AQueryOutlinesItsBoxBrighterWhenItFoundSomething)
     query.box = AxisAlignedBox2<float>{V2f(-10, -10), V2f(10, 10)};
     Raycast::draw(query);
     drawFrame();
-    const int empty = near(42, 32, 0);
+    const int empty = brightestNear(42, 32, 0);
     EXPECT_GT(empty, 0);
     EXPECT_EQ(at(32, 32)[0], 0); // an outline only
 
     query.fixtures.push_back(nullptr);
     Raycast::draw(query);
     drawFrame();
-    EXPECT_GT(near(42, 32, 0), empty + 10);
+    EXPECT_GT(brightestNear(42, 32, 0), empty + 10);
 }
 
 TEST_F(RaycastDrawingTest, AnArcFollowsTheTrajectoryAndNoStepsDrawNothing)
@@ -94,13 +67,13 @@ TEST_F(RaycastDrawingTest, AnArcFollowsTheTrajectoryAndNoStepsDrawNothing)
     const V4f red(1, 0, 0, 1);
     Raycast::drawArc(V2f(-20, 0), V2f(60, 0), 0.0f, red);
     drawFrame();
-    EXPECT_EQ(near(32, 30, 0), 0);
+    EXPECT_EQ(brightestNear(32, 30, 0), 0);
 
     Raycast::drawArc(V2f(-20, 0), V2f(60, 0), 40.0f, red);
     drawFrame();
     // After 20 steps of 1/60 s: 20 units on, 1.9 down.
     const V2f p = Raycast::getTrajectoryPoint(V2f(-20, 0), V2f(60, 0), 20.0f);
     EXPECT_NEAR(p.y, -1.9f, 0.01f);
-    EXPECT_GT(near(32, 30, 0), 100);
-    EXPECT_EQ(near(32, 40, 0), 0);
+    EXPECT_GT(brightestNear(32, 30, 0), 100);
+    EXPECT_EQ(brightestNear(32, 40, 0), 0);
 }

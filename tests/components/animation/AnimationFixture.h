@@ -61,12 +61,7 @@ protected:
 
     static Node* load(const std::string& xml)
     {
-        TiXmlDocument document;
-        document.Parse(xml.c_str());
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        if (node)
-            node->callInit(nullptr);
-        return node;
+        return KRN::Test::createNode(xml.c_str());
     }
 
     // Init stage LevelStarted over the subtree, as the level start runs it.

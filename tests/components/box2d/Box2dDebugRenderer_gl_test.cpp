@@ -1,35 +1,19 @@
 // The physics world's debug view under Xvfb, read back from the screen:
 // camera1 sees 64 x 64 world units, one per pixel, world (0, 0) at (32, 32).
-#include "graphics/DrawingGLTest.h"
+#include "PhysicsDrawingGL.h"
 
 #include "components/box2d/Box2dDebugRenderer.h"
 #include "components/box2d/Box2dManager.h"
 
 #include <box2d/box2d.h>
 
-#include <algorithm>
-
 using namespace KRN;
-using KRN::Test::DrawingGL;
+using KRN::Test::PhysicsDrawingGL;
 
 namespace {
 
-class Box2dDebugRendererTest : public DrawingGL {
+class Box2dDebugRendererTest : public PhysicsDrawingGL {
 protected:
-    void SetUp() override
-    {
-        DrawingGL::SetUp();
-        ASSERT_NE(loadCameras(), nullptr);
-        Enum::getOrCreate("CollisionCategory", 71);
-        Box2dManager::init();
-    }
-    void TearDown() override
-    {
-        Box2dManager::shutdown();
-        Box2dManager::setPhysicsScale(1.0f);
-        DrawingGL::TearDown();
-    }
-
     // A static box of 20 x 20 world units about (x, 0).
     static void staticBox(float x)
     {
@@ -42,16 +26,8 @@ protected:
         body->CreateFixture(&shape, 0.0f);
     }
 
-    // The brightest green over a few pixels around (x, y): lines fall on
-    // pixel edges and are smoothed, so they show at part strength.
-    static int greenNear(int x, int y)
-    {
-        int best = 0;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                best = std::max(best, at(x + dx, y + dy)[1]);
-        return best;
-    }
+    // The brightest green around (x, y).
+    static int greenNear(int x, int y) { return brightestNear(x, y, 1); }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // sees 64 x 64 world units, one per pixel, world (0, 0) at (32, 32).
 #include "graphics/DrawingGLTest.h"
 
+#include "common/ComponentSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/MousePicker.h"
@@ -9,10 +10,6 @@
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "input/InputEvents.h"
-
-#include <tinyxml.h>
-
-#include <algorithm>
 
 using namespace KRN;
 using KRN::Test::DrawingGL;
@@ -41,23 +38,11 @@ protected:
 
     static Node* load(const char* xml)
     {
-        TiXmlDocument document;
-        document.Parse(xml);
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        node->callInit(nullptr);
-        return node;
+        return KRN::Test::createNode(xml);
     }
 
-    // The brightest grey over a few pixels around (x, y): the line falls
-    // on pixel edges and is smoothed.
-    static int greyNear(int x, int y)
-    {
-        int best = 0;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                best = std::max(best, at(x + dx, y + dy)[0]);
-        return best;
-    }
+    // The brightest grey around (x, y).
+    static int greyNear(int x, int y) { return brightestNear(x, y, 0); }
 
     void frame()
     {

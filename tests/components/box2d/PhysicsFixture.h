@@ -79,11 +79,7 @@ protected:
     // A node from XML, its init stages run.
     static Node* load(const char* xml)
     {
-        TiXmlDocument document;
-        document.Parse(xml);
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        node->callInit(nullptr);
-        return node;
+        return KRN::Test::createNode(xml);
     }
 
     static Box2dBody* bodyOf(const Node* node) { return node->getComponent<Box2dBody>(); }

@@ -14,7 +14,6 @@
 #include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
 #include <cmath>
 #include <cstdio>
@@ -47,11 +46,7 @@ protected:
 
     static Node* load(const std::string& xml)
     {
-        TiXmlDocument document;
-        document.Parse(xml.c_str());
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        node->callInit(nullptr);
-        return node;
+        return KRN::Test::createNode(xml.c_str());
     }
 };
 

@@ -14,13 +14,11 @@
 
 namespace KRN::Test {
 
-class ParticleTest : public RenderingTest {
+class ParticleTest : public CameraRenderingTest {
 protected:
     void SetUp() override
     {
-        RenderingTest::SetUp();
-        camera = loadCameras();
-        ASSERT_NE(camera, nullptr);
+        CameraRenderingTest::SetUp();
         Singleton<Korrin>::instance()->setDt(0.0);
         Singleton<Korrin>::instance()->setCurrentTime(0.0);
         std::srand(1);
@@ -28,7 +26,7 @@ protected:
 
     void TearDown() override
     {
-        RenderingTest::TearDown();
+        CameraRenderingTest::TearDown();
         Singleton<Korrin>::destroyInstance();
     }
 
@@ -61,8 +59,6 @@ protected:
         Singleton<Korrin>::instance()->setDt(dt);
         ComponentManager::updateComponents(stage);
     }
-
-    Camera2D* camera = nullptr;
 };
 
 inline void expectNear(V2f actual, V2f expected, float tolerance = 1e-4f)

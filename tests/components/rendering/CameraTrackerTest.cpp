@@ -6,19 +6,12 @@
 #include "ui/korred/GUIManager.h"
 
 using namespace KRN;
-using KRN::Test::RenderingTest;
+using KRN::Test::CameraRenderingTest;
 
 namespace {
 
-class Tracking : public RenderingTest {
+class Tracking : public CameraRenderingTest {
 protected:
-    void SetUp() override
-    {
-        RenderingTest::SetUp();
-        camera = loadCameras();
-        ASSERT_NE(camera, nullptr);
-    }
-
     CameraTracker* tracker(const char* xml)
     {
         auto* t = loadRenderer<CameraTracker>(xml);
@@ -32,8 +25,6 @@ protected:
         ASSERT_NE(p, nullptr) << property;
         p->setString(component, text);
     }
-
-    Camera2D* camera = nullptr;
 };
 
 TEST_F(Tracking, TheDefaultsTrackTheNodeOnCamera1)

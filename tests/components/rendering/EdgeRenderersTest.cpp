@@ -18,26 +18,16 @@
 #include <memory>
 
 using namespace KRN;
+using KRN::Test::CameraRenderingTest;
 using KRN::Test::RenderingTest;
 
 namespace {
 
-class EdgeRendering : public RenderingTest {
+class EdgeRendering : public CameraRenderingTest {
 protected:
-    void SetUp() override
-    {
-        RenderingTest::SetUp();
-        camera = loadCameras();
-        ASSERT_NE(camera, nullptr);
-    }
-
-    std::vector<DrawnFace> frame() { return registeredFrame(camera); }
-
     static void pathChanged(Node* node) { the<EventManager>()->emitNodeEvent(node, "pathChanged", nullptr); }
 
     static size_t notifications() { return the<GUIManager>()->notifications().size(); }
-
-    Camera2D* camera = nullptr;
 };
 
 // The (x, y, u, v) of each vertex of a list of (x y z u v).

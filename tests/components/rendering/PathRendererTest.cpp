@@ -15,21 +15,12 @@
 #include <set>
 
 using namespace KRN;
-using KRN::Test::RenderingTest;
+using KRN::Test::CameraRenderingTest;
 
 namespace {
 
-class PathRendering : public RenderingTest {
+class PathRendering : public CameraRenderingTest {
 protected:
-    void SetUp() override
-    {
-        RenderingTest::SetUp();
-        camera = loadCameras();
-        ASSERT_NE(camera, nullptr);
-    }
-
-    std::vector<DrawnFace> frame() { return registeredFrame(camera); }
-
     static void pathChanged(Node* node)
     {
         Singleton<EventManager>::instance()->getEvent(node, "pathChanged")->emit(nullptr);
@@ -42,8 +33,6 @@ protected:
             out.push_back(face.position(i));
         return out;
     }
-
-    Camera2D* camera = nullptr;
 };
 
 TEST_F(PathRendering, AnOpenPathIsAStripAndClosedTheNextFrameALoop)

@@ -148,6 +148,21 @@ protected:
     }
 };
 
+// RenderingTest with the cameras loaded: faces registered for "camera1".
+class CameraRenderingTest : public RenderingTest {
+protected:
+    void SetUp() override
+    {
+        RenderingTest::SetUp();
+        camera = loadCameras();
+        ASSERT_NE(camera, nullptr);
+    }
+
+    std::vector<DrawnFace> frame() { return registeredFrame(camera); }
+
+    Camera2D* camera = nullptr;
+};
+
 class RenderingGL : public DrawingGL, public RenderingNodes {
 protected:
     void SetUp() override

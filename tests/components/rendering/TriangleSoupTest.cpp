@@ -14,7 +14,7 @@
 #include <tinyxml.h>
 
 using namespace KRN;
-using KRN::Test::RenderingTest;
+using KRN::Test::CameraRenderingTest;
 
 namespace {
 
@@ -28,13 +28,11 @@ struct SoupWitness {
     }
 };
 
-class SoupBaking : public RenderingTest {
+class SoupBaking : public CameraRenderingTest {
 protected:
     void SetUp() override
     {
-        RenderingTest::SetUp();
-        camera = loadCameras();
-        ASSERT_NE(camera, nullptr);
+        CameraRenderingTest::SetUp();
         // Baking outside the editor, whatever the save user.
         manager->setRenderToSoup(true);
     }
@@ -43,7 +41,7 @@ protected:
     {
         manager->setRenderToSoup(false);
         Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
-        RenderingTest::TearDown();
+        CameraRenderingTest::TearDown();
     }
 
     // What a level load does with these nodes: init stages through
@@ -56,8 +54,6 @@ protected:
         manager->levelLoaded();
         Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneRunning);
     }
-
-    std::vector<DrawnFace> frame() { return registeredFrame(camera); }
 
     static Node* node(const char* name) { return NodeManager::getNode(FindSymbol(name)); }
     static TriangleSoupRenderer* soupOn(const Node* n)
@@ -88,8 +84,6 @@ protected:
         return std::string("<node name=\"") + name + "\" " + attributes +
                "><Path points=\"-1 -1, 1 -1, 1 1, -1 1\"/><FilledPathRenderer/>" + extra + "</node>";
     }
-
-    Camera2D* camera = nullptr;
 };
 
 TEST_F(SoupBaking, StaticPathsOfOneLayerShareOneSoupNodeAndAnotherLayerGetsItsOwn)

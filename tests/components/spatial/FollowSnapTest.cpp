@@ -22,7 +22,6 @@
 #include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
 #include <cmath>
 #include <string>
@@ -67,11 +66,7 @@ protected:
 
     static Node* load(const std::string& xml)
     {
-        TiXmlDocument document;
-        document.Parse(xml.c_str());
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        node->callInit(nullptr);
-        return node;
+        return KRN::Test::createNode(xml.c_str());
     }
     static void frame() { ComponentManager::updateComponents(UpdateStage::FrameAnimate); }
 };

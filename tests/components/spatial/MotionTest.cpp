@@ -17,7 +17,6 @@
 #include "core/SceneManager.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -55,11 +54,7 @@ protected:
 
     static Node* load(const std::string& xml)
     {
-        TiXmlDocument document;
-        document.Parse(xml.c_str());
-        Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
-        node->callInit(nullptr);
-        return node;
+        return KRN::Test::createNode(xml.c_str());
     }
     // One frame of dt seconds of game time.
     static void frame(double dt, UpdateStage::Enum stage)

@@ -161,12 +161,82 @@ GameStateManager* enterStartLevel(KorrinGames::DefaultGame& game)
     return gameStates;
 }
 
-TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
+// With the packages already loaded: the game's states, in the first one.
+GameStateManager* startGame(KorrinGames::DefaultGame& game)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    gameStates->loadGameStates();
+    gameStates->changeState(gameStates->defaultState());
+    return gameStates;
+}
+
+// One physics step and what follows it.
+void physicsTick()
+{
+    Box2dManager::update(float(Korrin::TICK_DURATION));
+    ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+}
+
+// A whole tick: the stages before the physics step, then the step.
+void fullTick()
+{
+    for (UpdateStage::Enum stage : {UpdateStage::TickFirst, UpdateStage::TickEarly, UpdateStage::TickControl,
+                                    UpdateStage::TickLogic})
+        ComponentManager::updateComponents(stage);
+    physicsTick();
+}
+
+// One frame drawn, then the screen is read.
+void drawFrame(RenderManager* manager)
+{
+    NodeManager::update();
+    ComponentManager::updateComponents(UpdateStage::FrameDraw);
+    manager->draw();
+    glFinish();
+    Framebuffer::activatePrimary({0, 0, 64, 64});
+}
+
+// A 60 x 60 view of 64 x 64 pixels. The sky (64 high about the origin) at
+// y 28.6, 0.947 of the way from its bottom colour to its top colour. The
+// centre mill (twice the size): stone just below its blades' hub, the pale
+// yellow sail of its blades' frame above it.
+void expectSkyAndCentreMill()
+{
+    EXPECT_NEAR(channel(32, 62, 0), 71, 3);
+    EXPECT_NEAR(channel(32, 62, 1), 121, 3);
+    EXPECT_NEAR(channel(32, 62, 2), 218, 3);
+    EXPECT_NEAR(channel(32, 31, 0), 150, 4);
+    EXPECT_NEAR(channel(32, 31, 1), 110, 4);
+    EXPECT_NEAR(channel(32, 31, 2), 80, 4);
+    EXPECT_NEAR(channel(32, 40, 0), 250, 4);
+    EXPECT_NEAR(channel(32, 40, 1), 235, 4);
+    EXPECT_NEAR(channel(32, 40, 2), 150, 4);
+}
+
+// Every case runs the engine on the test window; a failed assertion still
+// shuts it down.
+class DemoLevel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+        manager = startEngine(game);
+    }
+    void TearDown() override
+    {
+        if (manager)
+            stopEngine(manager);
+    }
+
     KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
+    RenderManager* manager = nullptr;
+};
+
+TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
+{
 
     SoundManager* sounds = Singleton<SoundManager>::instance();
     // Without a save user the game runs in edit mode: bake as the editor's
@@ -313,25 +383,9 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_TRUE(tremor->repeatPending());
 
     Framebuffer::activatePrimary({0, 0, 64, 64});
-    NodeManager::update();
-    ComponentManager::updateComponents(UpdateStage::FrameDraw);
-    manager->draw();
-    glFinish();
-    Framebuffer::activatePrimary({0, 0, 64, 64});
+    drawFrame(manager);
     EXPECT_GT(title->vertexCount(), 0u);
-    // A 60 x 60 view of 64 x 64 pixels. The sky (64 high about the origin)
-    // at y 28.6, 0.947 of the way from its bottom colour to its top colour.
-    EXPECT_NEAR(channel(32, 62, 0), 71, 3);
-    EXPECT_NEAR(channel(32, 62, 1), 121, 3);
-    EXPECT_NEAR(channel(32, 62, 2), 218, 3);
-    // The centre mill (twice the size): stone just below its blades' hub,
-    // the pale yellow sail of its blades' frame above it.
-    EXPECT_NEAR(channel(32, 31, 0), 150, 4);
-    EXPECT_NEAR(channel(32, 31, 1), 110, 4);
-    EXPECT_NEAR(channel(32, 31, 2), 80, 4);
-    EXPECT_NEAR(channel(32, 40, 0), 250, 4);
-    EXPECT_NEAR(channel(32, 40, 1), 235, 4);
-    EXPECT_NEAR(channel(32, 40, 2), 150, 4);
+    expectSkyAndCentreMill();
     // The ground's grass from the soup, 14.5 units below the centre.
     EXPECT_NEAR(channel(32, 17, 0), 77, 3);
     EXPECT_NEAR(channel(32, 17, 1), 133, 3);
@@ -396,8 +450,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     for (; tick < 20 * 180 && !asleep(); ++tick) {
         // The tick clock, which collision events stamp their impacts with.
         the<Korrin>()->setTickTime(1.0 + tick * Korrin::TICK_DURATION);
-        Box2dManager::update(float(Korrin::TICK_DURATION));
-        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        physicsTick();
         if (tick % 3 == 2)
             ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     }
@@ -416,10 +469,8 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         ASSERT_NE(piece, nullptr) << name;
         moving.push_back(piece->getComponent<Box2dBody>());
     }
-    for (int i = 0; i < 20 * 180 && !asleep(); ++i) {
-        Box2dManager::update(float(Korrin::TICK_DURATION));
-        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
-    }
+    for (int i = 0; i < 20 * 180 && !asleep(); ++i)
+        physicsTick();
     EXPECT_TRUE(asleep()) << "the pieces still move";
     ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     for (const Box2dBody* body : moving) {
@@ -441,8 +492,7 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     for (int i = 0; i < 360; ++i) {
         ComponentManager::updateComponents(UpdateStage::TickControl);
         ComponentManager::updateComponents(UpdateStage::TickLogic);
-        Box2dManager::update(float(Korrin::TICK_DURATION));
-        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        physicsTick();
     }
     ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     EXPECT_GT(node("platform")->position().x, platformStart.x + 4.0f);
@@ -475,17 +525,12 @@ TEST(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 
     gameStates->shutdown();
     manager->setRenderToSoup(false);
-    stopEngine(manager);
 }
 
 // Started by the level: the weathervane spins up to its top speed about its
 // own centre, the balloon drifts east and stops on the end of its way.
-TEST(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
+TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     Node* vane = NodeManager::getNode(Symbolize("weathervane"));
@@ -522,18 +567,13 @@ TEST(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
     EXPECT_FALSE(move->moving());
     EXPECT_EQ(balloon->position(), balloonStart + V2f(14.0f, 0.0f));
     gameStates->shutdown();
-    stopEngine(manager);
 }
 
 // The jointed machines: a hinged chain swinging from a hook, capped by a rope
 // from the hook to its lamp, and a motorised crank driving a platform up and
 // down its slider, with a geared idler wheel turning the other way.
-TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
+TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
@@ -568,8 +608,7 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     Box2dBody* idler = node("piston.idler")->getComponent<Box2dBody>();
     float lampLeft = 1e9f, lampRight = -1e9f, low = 1e9f, high = -1e9f, farthest = 0.0f;
     for (int tick = 0; tick < 8 * 180; ++tick) {
-        Box2dManager::update(float(Korrin::TICK_DURATION));
-        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        physicsTick();
         const V2f l = lampBody->position();
         lampLeft = std::min(lampLeft, l.x);
         lampRight = std::max(lampRight, l.x);
@@ -590,15 +629,10 @@ TEST(DemoLevel, ItsJointedMachinesSwingAndRun)
     EXPECT_NEAR(idler->angularVelocity(), -wheel->angularVelocity(), 0.05f);
 
     gameStates->shutdown();
-    stopEngine(manager);
 }
 
-TEST(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
+TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
@@ -627,11 +661,7 @@ TEST(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
     Node* goal = node("armGoalOrbit.armGoal");
     float distance = 0.0f;
     for (int tick = 0; tick < 4 * 180; ++tick) {
-        for (UpdateStage::Enum stage : {UpdateStage::TickFirst, UpdateStage::TickEarly, UpdateStage::TickControl,
-                                        UpdateStage::TickLogic})
-            ComponentManager::updateComponents(stage);
-        Box2dManager::update(float(Korrin::TICK_DURATION));
-        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        fullTick();
         if (tick % 3 == 2)
             ComponentManager::updateComponents(UpdateStage::FrameLogic);
         const V2f at = node("robotArm.shoulder.elbow.wrist")->localToGlobal(grip->position());
@@ -647,15 +677,10 @@ TEST(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
     EXPECT_NE(lamp, V4f(0.9f, 0.9f, 0.9f, 1.0f));
 
     gameStates->shutdown();
-    stopEngine(manager);
 }
 
-TEST(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
+TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     auto system = [](const char* name) {
@@ -672,10 +697,8 @@ TEST(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
     // Four seconds of frames of three ticks.
     Korrin* korrin = Singleton<Korrin>::instance();
     for (int frame = 0; frame < 240; ++frame) {
-        for (int tick = 0; tick < 3; ++tick) {
-            Box2dManager::update(float(Korrin::TICK_DURATION));
-            ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
-        }
+        for (int tick = 0; tick < 3; ++tick)
+            physicsTick();
         korrin->setDt(3.0 * Korrin::TICK_DURATION);
         NodeManager::update();
         for (UpdateStage::Enum stage : {UpdateStage::FrameSimulate, UpdateStage::FrameAffect,
@@ -705,17 +728,12 @@ TEST(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
     ComponentManager::updateComponents(UpdateStage::FrameDraw);
     EXPECT_FALSE(ribbon->useNodeTransform()); // world positions are not moved again
     gameStates->shutdown();
-    stopEngine(manager);
 }
 
 // The sign behind the title, the grass, the mound, the vine through its link
 // points, the banner and the beacon held at the view's edge.
-TEST(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
+TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
@@ -781,18 +799,13 @@ TEST(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
     for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->notifications())
         ADD_FAILURE() << "notified: " << n.text;
     gameStates->shutdown();
-    stopEngine(manager);
 }
 
 // The wind comes from the level's force file; the collision grid prices the
 // level for path finding and follows the moving platform; the pool ripples
 // when the pebble drops in.
-TEST(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
+TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
@@ -824,11 +837,7 @@ TEST(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
     pool->heights().assign(14, 0.0f);
     float highest = 0.0f;
     for (int tick = 0; tick < 2 * 180; ++tick) {
-        for (UpdateStage::Enum stage : {UpdateStage::TickFirst, UpdateStage::TickEarly, UpdateStage::TickControl,
-                                        UpdateStage::TickLogic})
-            ComponentManager::updateComponents(stage);
-        Box2dManager::update(float(Korrin::TICK_DURATION));
-        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        fullTick();
         for (float h : pool->heights())
             highest = std::max(highest, std::fabs(h));
         // Three ticks a frame: the interpolated nodes follow their bodies.
@@ -843,17 +852,12 @@ TEST(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
     EXPECT_GE(valueAt(now), 200);
 
     gameStates->shutdown();
-    stopEngine(manager);
 }
 
 // Post-processing on: camera1 draws into its framebuffer, and a node of the
 // data's template "sprite" shows that framebuffer, the right way up.
-TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
+TEST_F(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
     // The camera's pre-draw would aim at the kite; compare the view at the origin.
@@ -873,54 +877,33 @@ TEST(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
     EXPECT_STREQ(sprite->material().c_str(), "textured");
     ASSERT_NE(manager->renderChain()->framebuffer(manager->getCamera("camera1")), nullptr);
 
-    NodeManager::update();
-    ComponentManager::updateComponents(UpdateStage::FrameDraw);
-    manager->draw();
-    glFinish();
-    Framebuffer::activatePrimary({0, 0, 64, 64});
+    drawFrame(manager);
     // The same pixels as without post-processing: sky at the top, the
     // centre mill's stone below its sail.
-    EXPECT_NEAR(channel(32, 62, 0), 71, 3);
-    EXPECT_NEAR(channel(32, 62, 1), 121, 3);
-    EXPECT_NEAR(channel(32, 62, 2), 218, 3);
-    EXPECT_NEAR(channel(32, 31, 0), 150, 4);
-    EXPECT_NEAR(channel(32, 31, 1), 110, 4);
-    EXPECT_NEAR(channel(32, 31, 2), 80, 4);
-    EXPECT_NEAR(channel(32, 40, 0), 250, 4);
-    EXPECT_NEAR(channel(32, 40, 1), 235, 4);
-    EXPECT_NEAR(channel(32, 40, 2), 150, 4);
+    expectSkyAndCentreMill();
 
     gameStates->shutdown();
     manager->setPostProcessing(false);
     manager->setPostProcessingMaterials({});
-    stopEngine(manager);
 }
 
-TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
+TEST_F(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
     std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
 
     SavegameManager* saves = Singleton<SavegameManager>::instance();
     saves->setUser(FixedSymbolize(System::username().c_str()));
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
-    auto startGame = [&] {
-        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-        gameStates->setGame(&game);
-        gameStates->init();
-        gameStates->loadGameStates();
-        gameStates->changeState(gameStates->defaultState());
+    auto startDemo = [&] {
+        GameStateManager* gameStates = startGame(game);
         EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
         return gameStates;
     };
     // The tower of a persistent mill (its blades are animated: each start places them anew).
     auto tower = [] { return NodeManager::getNode(Symbolize("centreMill.tower")); };
 
-    GameStateManager* gameStates = startGame();
+    GameStateManager* gameStates = startDemo();
     ASSERT_NE(tower(), nullptr);
     const float shipped = tower()->rotation();
     tower()->setRotation(shipped + 1.25f);
@@ -928,7 +911,7 @@ TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
     gameStates->shutdown();
     Singleton<GameStateManager>::destroyInstance();
 
-    gameStates = startGame();
+    gameStates = startDemo();
     ASSERT_NE(tower(), nullptr);
     EXPECT_NEAR(tower()->rotation(), shipped + 1.25f, 1e-4f);
     EXPECT_TRUE(tower()->loadedFromDump());
@@ -941,15 +924,10 @@ TEST(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
 
     gameStates->shutdown();
     Singleton<SavegameManager>::destroyInstance();
-    stopEngine(manager);
 }
 
-TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
+TEST_F(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
     std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
 
     SavegameManager* saves = Singleton<SavegameManager>::instance();
@@ -958,14 +936,6 @@ TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     registry->reset();
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
-    auto startGame = [&] {
-        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-        gameStates->setGame(&game);
-        gameStates->init();
-        gameStates->loadGameStates();
-        gameStates->changeState(gameStates->defaultState());
-        return gameStates;
-    };
     auto pedestal = [] { return NodeManager::getNode(Symbolize("pedestal")); };
     // "1" for a lit lamp, "0" for a dark one, in display order.
     auto lamps = [&] {
@@ -984,7 +954,7 @@ TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
         return n;
     };
 
-    GameStateManager* gameStates = startGame();
+    GameStateManager* gameStates = startGame(game);
     ASSERT_NE(pedestal(), nullptr);
     auto* container = pedestal()->getComponent<UniqueObjectContainer>();
     ASSERT_NE(container, nullptr);
@@ -1010,7 +980,7 @@ TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     // A new run reads the player's records again.
     registry->reset();
     ASSERT_TRUE(saves->loadProgress());
-    gameStates = startGame();
+    gameStates = startGame(game);
     ASSERT_NE(pedestal(), nullptr);
     EXPECT_EQ(pedestal()->getComponent<UniqueObjectContainer>()->numStoredObjects(), 2u);
     EXPECT_EQ(shardsInTheLevel(), 1);
@@ -1019,15 +989,10 @@ TEST(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     gameStates->shutdown();
     registry->reset();
     Singleton<SavegameManager>::destroyInstance();
-    stopEngine(manager);
 }
 
-TEST(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
+TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
 {
-    std::string error;
-    ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = startEngine(game);
     Symbols::createSymbolDatabase(); // the player's name on the boards
     std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
     Singleton<PackageManager>::instance()->loadAll();
@@ -1040,12 +1005,7 @@ TEST(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
         Singleton<StatisticsManager>::destroyInstance();
         Singleton<StatisticsManager>::instance()->init();
         saves->setUser(FixedSymbolize(System::username().c_str()));
-        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-        gameStates->setGame(&game);
-        gameStates->init();
-        gameStates->loadGameStates();
-        gameStates->changeState(gameStates->defaultState());
-        return gameStates;
+        return startGame(game);
     };
     auto quit = [&](GameStateManager* gameStates) {
         gameStates->onQuit();
@@ -1073,7 +1033,6 @@ TEST(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
 
     Singleton<StatisticsManager>::destroyInstance();
     Singleton<SavegameManager>::destroyInstance();
-    stopEngine(manager);
 }
 
 } // namespace
