@@ -32,13 +32,21 @@ void releaseComponents()
     }
 }
 
-Node* loadNode(const char* xml, InitStage::Enum upTo)
+namespace {
+
+// The node of the scope "level" one node element makes (null for bad XML).
+Node* createFromText(const char* xml)
 {
     TiXmlDocument document;
     document.Parse(xml);
-    if (!document.FirstChildElement())
-        return nullptr;
-    Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+    return NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+}
+
+} // namespace
+
+Node* loadNode(const char* xml, InitStage::Enum upTo)
+{
+    Node* node = createFromText(xml);
     if (node)
         for (int stage = InitStage::SceneLoaded; stage <= int(upTo); ++stage)
             node->callInit(nullptr, InitStage::Enum(stage), true);
@@ -47,11 +55,7 @@ Node* loadNode(const char* xml, InitStage::Enum upTo)
 
 Node* createNode(const char* xml)
 {
-    TiXmlDocument document;
-    document.Parse(xml);
-    if (!document.FirstChildElement())
-        return nullptr;
-    Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+    Node* node = createFromText(xml);
     if (node)
         node->callInit(nullptr);
     return node;
