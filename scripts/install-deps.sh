@@ -9,7 +9,7 @@ PACKAGES=(
   libsfml-dev libx11-dev libglm-dev libgl-dev libglew-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
-  fonts-dejavu-core
+  fonts-dejavu-core time
   "$@"
 )
 missing=()
