@@ -20,13 +20,51 @@ target_compile_definitions(krn_testcommon PUBLIC
   KRN_PRELOAD_LIBRARY="$<TARGET_FILE:krn_keep_libraries_loaded>")
 add_dependencies(krn_testcommon krn_keep_libraries_loaded)
 
+# ctest runs a test executable as one process, or as a few shards of it for the big ones,
+# instead of one process per test: starting a sanitizer process costs more than most tests do.
+# The tests of a suite whose name ends in "OwnProcess" need a fresh process (start-up twice,
+# signal handlers, a process-wide state no other test may have touched first): the shards skip
+# them and each gets a ctest entry of its own. Failures still name the test and show its output.
+function(krn_register_tests name sources labels)
+  set(own FALSE)
+  foreach(src ${sources})
+    file(STRINGS ${src} marked REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\([A-Za-z0-9_]*OwnProcess,")
+    if(marked)
+      set(own TRUE)
+    endif()
+  endforeach()
+  # A shard per four source files keeps every shard within a few seconds of CPU.
+  list(LENGTH sources count)
+  math(EXPR shards "(${count} + 3) / 4")
+  if(labels STREQUAL "gl")
+    set(shards 1) # GL tests run one at a time anyway
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    if(shards EQUAL 1)
+      set(entry ${name})
+    else()
+      set(entry "${name}/${index}")
+    endif()
+    add_test(NAME ${entry} COMMAND ${name} --gtest_filter=-*OwnProcess.*
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(${entry} PROPERTIES LABELS "${labels}" TIMEOUT 900
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+  if(own)
+    gtest_discover_tests(${name}
+      TEST_FILTER "*OwnProcess.*"
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+      PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  endif()
+endfunction()
+
 function(krn_add_test_exe name sources labels links)
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KRN_UNITY})
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,krn_testcommon>" ${links})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  krn_register_tests(${name} "${sources}" "${labels}")
 endfunction()
 
 file(GLOB_RECURSE KRN_ALL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
@@ -52,8 +90,7 @@ foreach(dir ${KRN_TEST_DIRS})
     # everything else uses the shared library, and nothing that would bring the engine in twice.
     add_executable(${name} ${plain})
     target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,korrin_static>" GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-      PROPERTIES LABELS "unit" TIMEOUT 300)
+    krn_register_tests(${name} "${plain}" "unit")
     continue()
   endif()
   file(GLOB gl CONFIGURE_DEPENDS ${dir}/*_gl_test.cpp)

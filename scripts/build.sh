@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-asan}; shift || true
 case "$kind" in
-  release) dir=build/release; flags=(-DCMAKE_BUILD_TYPE=Release -DKRN_SANITIZE=OFF) ;;
-  asan)    dir=build/asan;    flags=(-DCMAKE_BUILD_TYPE=Debug -DKRN_SANITIZE=ON -DKRN_SHARED_LIBS=ON) ;;
+  release) dir=build/release; flags=(-DCMAKE_BUILD_TYPE=Release -DKRN_SANITIZE=OFF -DKRN_UNITY=ON) ;;
+  asan)    dir=build/asan;    flags=(-DCMAKE_BUILD_TYPE=Debug -DKRN_SANITIZE=ON -DKRN_SHARED_LIBS=ON -DKRN_UNITY=ON) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}

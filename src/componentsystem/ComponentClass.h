@@ -375,5 +375,5 @@ private:
 // registration for start-up.
 #define KRN_REGISTER_COMPONENT(T)                                                                              \
     namespace {                                                                                               \
-    [[maybe_unused]] const bool KRN_COMPONENT_CAT(krnComponentRegistered_, __LINE__) = T::registerPreMain(); \
+    [[maybe_unused]] const bool KRN_COMPONENT_CAT(krnComponentRegistered_, __COUNTER__) = T::registerPreMain(); \
     }

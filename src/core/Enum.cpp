@@ -35,7 +35,7 @@ std::map<int32_t, Enum*>& registry()
     return instance.enums;
 }
 
-const bool g_hooked = [] {
+const bool g_EnumHooked = [] {
     Initializer::AddStartupHook(&Enum::preMain, &Enum::postMain);
     return true;
 }();

@@ -29,7 +29,7 @@ namespace KRN {
 
 namespace {
 
-void emitGlobal(const char* name)
+void emitSaveEvent(const char* name)
 {
     if (Event* event = the<EventManager>()->getEvent(Symbolize(name)))
         event->emit(nullptr);
@@ -219,7 +219,7 @@ bool SavegameManager::saveProgress(Node* transcendingNode)
     written = saveTranscendingNode(transcendingNode) && written;
     backUp(syncFolder);
     saveProgressEvent.emit();
-    emitGlobal("gameSaves");
+    emitSaveEvent("gameSaves");
 
     const auto* level = dynamic_cast<const LevelState*>(the<GameStateManager>()->currentState());
     const std::string path = level ? levelPath(level->levelName()) : std::string();
@@ -249,7 +249,7 @@ bool SavegameManager::saveTranscendingNode(Node* node)
     TiXmlDocument document(path.c_str());
     TiXmlElement* root = new TiXmlElement("root");
     document.LinkEndChild(root);
-    emitGlobal(SaveEvents[1]);
+    emitSaveEvent(SaveEvents[1]);
 
     std::vector<Node*> detached;
     detachDisconnectedChildren(node, detached);
@@ -266,7 +266,7 @@ bool SavegameManager::saveTranscendingNode(Node* node)
 
 void SavegameManager::saveUserSyncData(TiXmlElement* root, FixedSymbol scope)
 {
-    emitGlobal(SaveEvents[0]);
+    emitSaveEvent(SaveEvents[0]);
     if (!root)
         return;
     // Copied: saving may not change the list, but a handler of the event above might have.

@@ -12,7 +12,7 @@ namespace KRN {
 
 namespace {
 
-const bool g_hooked = [] {
+const bool g_AnimationHooked = [] {
     Initializer::AddStartupHook(&Animation::preMain);
     return true;
 }();

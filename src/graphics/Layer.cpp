@@ -53,7 +53,7 @@ constexpr std::array<uint8_t, Layer::Count> defaultLocked()
     return flags;
 }
 
-const bool g_hooked = [] {
+const bool g_LayerHooked = [] {
     Initializer::AddStartupHook(&Layer::preMain);
     return true;
 }();

@@ -10,7 +10,7 @@ namespace KRN {
 
 namespace {
 
-const bool g_hooked = [] {
+const bool g_MaterialHooked = [] {
     Initializer::AddStartupHook(&Material::preMain);
     return true;
 }();

@@ -10,7 +10,7 @@ namespace KRN {
 
 namespace {
 
-const bool g_hooked = [] {
+const bool g_RenderMaskHooked = [] {
     Initializer::AddStartupHook(&RenderMask::preMain);
     return true;
 }();

@@ -17,7 +17,7 @@ namespace {
 
 // Framebuffers may be made before the texture manager's own start-up step:
 // the manager exists, and is their texture source, from start-up on.
-const bool g_hooked = [] {
+const bool g_TextureManagerHooked = [] {
     Initializer::AddStartupHook([] { Singleton<TextureManager>::instance(); });
     return true;
 }();

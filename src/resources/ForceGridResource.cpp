@@ -9,7 +9,7 @@ namespace KRN {
 
 namespace {
 
-const bool g_hooked = [] {
+const bool g_ForceGridResourceHooked = [] {
     Initializer::AddStartupHook(&ForceGridResource::preMain);
     return true;
 }();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace KRN::Test {
@@ -21,6 +22,11 @@ public:
 
 // Base fixture for GL tests: fails (does not skip) without a context, and
 // leaves the basic bindings as a fresh context has them.
+// A pixel read back as red, green, blue and alpha, and the colours tests draw in.
+using Pixel = std::array<int, 4>;
+inline constexpr Pixel Black{0, 0, 0, 255}, White{255, 255, 255, 255}, Red{255, 0, 0, 255},
+    Green{0, 255, 0, 255}, Blue{0, 0, 255, 255}, Yellow{255, 255, 0, 255};
+
 class GLTest : public testing::Test {
 protected:
     void SetUp() override;

@@ -19,7 +19,7 @@ attribute vec3 a_position;
 void main() { gl_Position = vec4(a_position, 1.0); }
 )";
 
-const char* const TintFragment = R"(precision mediump float;
+const char* const ShaderTintFragment = R"(precision mediump float;
 uniform vec4 u_tint;
 uniform vec4 u_blendcolor;
 void main() { gl_FragColor = u_tint * u_blendcolor; }
@@ -44,7 +44,7 @@ protected:
         primary = root + "/package/shaders/";
         fallback = root + "/data/shaders/";
         write("tint.vsh", TintVertex);
-        write("tint.fsh", TintFragment);
+        write("tint.fsh", ShaderTintFragment);
     }
 
     void TearDown() override
@@ -88,7 +88,7 @@ TEST_F(ShaderTest, CompilesAndLinksWithTheExactPrefix)
                                "#define texture2DLodEXT texture2DLod\n#define precision\n#line 1 0\n"
                                "#define PC_GLSL\n";
     ASSERT_EQ(prefix.size(), 137u);
-    EXPECT_EQ(sourceOf(shader->fragmentShader()), prefix + TintFragment);
+    EXPECT_EQ(sourceOf(shader->fragmentShader()), prefix + ShaderTintFragment);
     EXPECT_EQ(sourceOf(shader->vertexShader()),
               std::string(TintVertex) + "// library\nfloat libraryValue() { return 1.0; }\n");
 
@@ -192,7 +192,7 @@ TEST_F(ShaderTest, ProgramFilesComeFromThePrimaryFolderFirst)
 
 TEST_F(ShaderTest, ElementReadsPathsAndParametersAndSavesBackRelative)
 {
-    KRN::Test::writeFile(fallback + "fx/glow.fsh", TintFragment);
+    KRN::Test::writeFile(fallback + "fx/glow.fsh", ShaderTintFragment);
     std::unique_ptr<Shader::Def> def(defFrom(R"(<shader name="glow" vertexProgram="tint.vsh"
         fragmentProgram="fx/glow.fsh" gshShader="fx/glow.gsh" u_tint="color4f" u_amount="f32"/>)"));
     EXPECT_STREQ(def->vertexProgram.c_str(), (fallback + "tint.vsh").c_str());

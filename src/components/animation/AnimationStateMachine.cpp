@@ -13,9 +13,9 @@ KRN_REGISTER_COMPONENT(AnimationStateMachine)
 
 namespace {
 
-const char* const EditorState = "AnimationEditor";
+const char* const StateMachineEditorState = "AnimationEditor";
 
-bool isEditorState(Symbol name) { return !std::strcmp(name.c_str(), EditorState); }
+bool isEditorState(Symbol name) { return !std::strcmp(name.c_str(), StateMachineEditorState); }
 
 } // namespace
 
@@ -77,8 +77,8 @@ void AnimationStateMachine::init(void* data, InitStage::Enum stage)
         }
         if (!m_requestedState.empty())
             m_machine->changeState(m_requestedState);
-        if (!m_machine->getState(EditorState))
-            m_machine->registerState(EditorState, new AnimationState(EditorState));
+        if (!m_machine->getState(StateMachineEditorState))
+            m_machine->registerState(StateMachineEditorState, new AnimationState(StateMachineEditorState));
         break;
     }
     default:

@@ -15,7 +15,7 @@ KRN_REGISTER_COMPONENT(NodeAnimator)
 
 namespace {
 
-AnimationManager* animations()
+AnimationManager* nodeAnimatorAnimations()
 {
     return Singleton<AnimationManager>::exists() ? Singleton<AnimationManager>::instance() : nullptr;
 }
@@ -87,7 +87,7 @@ Animation* NodeAnimator::currentAnimation() const
 {
     if (m_animation.empty())
         return nullptr;
-    AnimationManager* manager = animations();
+    AnimationManager* manager = nodeAnimatorAnimations();
     return manager ? manager->getIfLoaded(m_animation) : nullptr;
 }
 
@@ -155,7 +155,7 @@ void NodeAnimator::playAnimation(Symbol name)
 {
     if (name.empty())
         return;
-    AnimationManager* manager = animations();
+    AnimationManager* manager = nodeAnimatorAnimations();
     const FixedSymbol fixed = FindFixedSymbol(name.c_str());
     if (!manager || fixed.empty())
         return;
@@ -167,7 +167,7 @@ void NodeAnimator::playAnimation(Animation* animation)
 {
     if (!animation || animation->keyframes().empty())
         return;
-    AnimationManager* manager = animations();
+    AnimationManager* manager = nodeAnimatorAnimations();
     if (!manager || manager->getIfLoaded(animation->name()) != animation)
         return;
     m_animation = animation->name();

@@ -33,11 +33,11 @@ KRN_REGISTER_COMPONENT(PhysicsAnimator)
 
 namespace {
 
-constexpr float Epsilon = 1.1920929e-7f;
+constexpr float FloatEpsilon = 1.1920929e-7f;
 
-float unwrap(float a) { return Math<float>::UnwrapRadian(a); }
+float unwrapAngle(float a) { return Math<float>::UnwrapRadian(a); }
 
-bool finite(float v) { return std::isfinite(v); }
+bool finiteValue(float v) { return std::isfinite(v); }
 
 GUIManager* editor() { return Singleton<GUIManager>::exists() ? Singleton<GUIManager>::instance() : nullptr; }
 
@@ -156,7 +156,7 @@ void PhysicsAnimator::update(UpdateStage::Enum stage)
             auto* hinge = static_cast<Box2dRevoluteJoint*>(j);
             const Box2dBody* other = hinge->otherBody(body());
             const float otherAngle = other ? other->angle() : 0.0f;
-            snapshotKeyframe().target = getFlippedAngle(unwrap(m_postureWorldAngle - unwrap(otherAngle) -
+            snapshotKeyframe().target = getFlippedAngle(unwrapAngle(m_postureWorldAngle - unwrapAngle(otherAngle) -
                                                                hinge->referenceAngle() -
                                                                hinge->visualiseAngleOffset()));
         }
@@ -218,7 +218,7 @@ void PhysicsAnimator::updateAnimation(float fromWeight, float toWeight)
         if (angleMode) {
             const float a0 = getFlippedAngle(from.target);
             const float a1 = getFlippedAngle(to->target);
-            target = a0 + unwrap(a1 - a0) * toWeight;
+            target = a0 + unwrapAngle(a1 - a0) * toWeight;
         } else {
             target = from.target * fromWeight + to->target * toWeight;
         }
@@ -229,7 +229,7 @@ void PhysicsAnimator::updateAnimation(float fromWeight, float toWeight)
         torqueFactor = from.maxTorqueFactor;
         velocityFactor = from.maxVelocityFactor;
     }
-    if (!finite(target) || !finite(torqueFactor) || !finite(velocityFactor))
+    if (!finiteValue(target) || !finiteValue(torqueFactor) || !finiteValue(velocityFactor))
         return;
 
     Box2dJoint* motor = j;
@@ -254,11 +254,11 @@ void PhysicsAnimator::updateAnimation(float fromWeight, float toWeight)
 
     float error;
     if (angleMode) {
-        const float c = unwrap(motor->jointTransformation());
-        error = unwrap(target - c);
+        const float c = unwrapAngle(motor->jointTransformation());
+        error = unwrapAngle(target - c);
         if (limited) {
-            const float lo = unwrap(lower - c);
-            const float hi = unwrap(upper - c);
+            const float lo = unwrapAngle(lower - c);
+            const float hi = unwrapAngle(upper - c);
             const bool a = (error < 0.0f && lo < 0.0f && error < lo) || (error > 0.0f && lo > 0.0f && error >= lo);
             const bool bb = (error < 0.0f && hi < 0.0f && error <= hi) || (error > 0.0f && hi > 0.0f && error > hi);
             // The short way crosses the forbidden range: take the long one.
@@ -271,7 +271,7 @@ void PhysicsAnimator::updateAnimation(float fromWeight, float toWeight)
             const float k = m_swayFactor.x == 0.0f ? 1.0f : std::clamp(std::fabs(error) / m_swayFactor.x, 0.0f, 1.0f);
             force = fallOff * force + (force - fallOff * force) * k;
         }
-        if (finite(force))
+        if (finiteValue(force))
             motor->setMaxMotorForce(std::max(force, 0.0f));
     } else {
         if (Node* node = owner())
@@ -279,10 +279,10 @@ void PhysicsAnimator::updateAnimation(float fromWeight, float toWeight)
         error = target - motor->jointTransformation();
         const float model = m_forceAdaption != None && b ? b->modelMass() : 1.0f;
         const float force = motor->savedMaxMotorForce() * from.maxTorqueFactor * model;
-        if (finite(force))
+        if (finiteValue(force))
             motor->setMaxMotorForce(std::max(force, 0.0f));
     }
-    if (!finite(error))
+    if (!finiteValue(error))
         return;
 
     m_lastDelta = error;
@@ -301,11 +301,11 @@ void PhysicsAnimator::updateAnimation(float fromWeight, float toWeight)
     float slowDown = 1.0f;
     if (m_breakAngle > 0.0f) {
         slowDown = std::min(1.0f, std::pow(e / m_breakAngle, m_breakExponent));
-        if (!finite(slowDown))
+        if (!finiteValue(slowDown))
             slowDown = 1.0f;
     }
     const float motorSpeed = s * speed * slowDown;
-    if (finite(motorSpeed))
+    if (finiteValue(motorSpeed))
         motor->setMotorSpeed(motorSpeed);
     else
         m_lastSpeed = 0.0f;
@@ -315,10 +315,10 @@ void PhysicsAnimator::torqueStep(Box2dBody* b, float target, float strength)
 {
     if (!b || !b->body())
         return;
-    float d = unwrap(target - b->angle()) - b->angularVelocity() * NodeAnimator::torqueDampingFactor;
+    float d = unwrapAngle(target - b->angle()) - b->angularVelocity() * NodeAnimator::torqueDampingFactor;
     d *= maxTorqueFactor();
     const float torque = strength * std::clamp(d, -1.0f, 1.0f);
-    if (finite(torque))
+    if (finiteValue(torque))
         b->applyTorque(torque, false);
 }
 
@@ -362,7 +362,7 @@ void PhysicsAnimator::takeSnapshot(Animation::Keyframe* keyframe)
     }
     // A blend-in starts from the strength the joint has now.
     const float s = j->savedMaxMotorForce() * maxTorqueFactor();
-    keyframe->maxTorqueFactor = s > Epsilon ? j->maxMotorForce() / s : 1.0f;
+    keyframe->maxTorqueFactor = s > FloatEpsilon ? j->maxMotorForce() / s : 1.0f;
 }
 
 void PhysicsAnimator::setElapsedTime(float t)
@@ -405,10 +405,10 @@ void PhysicsAnimator::updatePostureTarget()
         Box2dJoint* j = joint();
         if (!j || initStage() < InitStage::LevelStarted)
             return;
-        m_postureTarget = unwrap(j->jointTransformation());
+        m_postureTarget = unwrapAngle(j->jointTransformation());
         m_postureTargetSet = true;
     }
-    if (!(std::fabs(m_postureTarget) > Epsilon))
+    if (!(std::fabs(m_postureTarget) > FloatEpsilon))
         return;
     if (Component::Def* saved = def())
         static_cast<Def*>(saved)->postureTarget = m_postureTarget;
@@ -483,7 +483,7 @@ float PhysicsAnimator::getFlippedWorldAngle(float angle) const
     if (node->scale().y < 0.0f)
         return Math<float>::PI - angle;
     if (node->scale().x < 0.0f)
-        return unwrap(-angle);
+        return unwrapAngle(-angle);
     return angle;
 }
 

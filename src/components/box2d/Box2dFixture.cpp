@@ -45,7 +45,7 @@ constexpr std::size_t kEventNameLength = 256;
 
 V2f apply(const M23f& m, V2f p) { return m[0] * p.x + m[1] * p.y + m[2]; }
 
-b2Vec2 toBox2d(V2f p) { return b2Vec2(p.x * Box2dManager::PHYSICS_SCALE, p.y * Box2dManager::PHYSICS_SCALE); }
+b2Vec2 fixtureToBox2d(V2f p) { return b2Vec2(p.x * Box2dManager::PHYSICS_SCALE, p.y * Box2dManager::PHYSICS_SCALE); }
 
 // Whether b2PolygonShape::Set takes the vertices as they are.
 bool box2dAcceptsPolygon(const b2Vec2* v, int n)
@@ -259,7 +259,7 @@ void Box2dFixture::makeCircle(const Path& path, const M23f& transform)
         radius = std::max(radius, glm::distance(apply(linear, p), centre));
     b2CircleShape circle;
     circle.m_radius = radius * Box2dManager::PHYSICS_SCALE;
-    circle.m_p = toBox2d(transform[2] + centre);
+    circle.m_p = fixtureToBox2d(transform[2] + centre);
     addShape(circle);
 }
 
@@ -275,7 +275,7 @@ void Box2dFixture::makePolygons(const Path& path, const M23f& transform)
             continue;
         std::vector<b2Vec2> vertices(n);
         for (int i = 0; i < n; ++i)
-            vertices[i] = toBox2d(apply(transform, V2f(piece.x[i], piece.y[i])));
+            vertices[i] = fixtureToBox2d(apply(transform, V2f(piece.x[i], piece.y[i])));
         bool shortEdge = false;
         for (int i = 0; i < n && !shortEdge; ++i)
             shortEdge = b2DistanceSquared(vertices[i], vertices[(i + 1) % n]) < kMinEdgeLengthSquared;
@@ -574,7 +574,7 @@ Event* Box2dFixture::endContactEvent() const
 
 bool Box2dFixture::isInside(V2f point) const
 {
-    const b2Vec2 p = toBox2d(point);
+    const b2Vec2 p = fixtureToBox2d(point);
     for (const b2Fixture* f : m_fixtures)
         if (f->TestPoint(p))
             return true;

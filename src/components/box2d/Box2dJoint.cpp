@@ -31,8 +31,8 @@ KRN_REGISTER_COMPONENT(Box2dJoint)
 
 namespace {
 
-float scale() { return Box2dManager::PHYSICS_SCALE; }
-float invScale() { return Box2dManager::INV_PHYSICS_SCALE; }
+float jointScale() { return Box2dManager::PHYSICS_SCALE; }
+float jointInvScale() { return Box2dManager::INV_PHYSICS_SCALE; }
 
 Box2dBody* liveBody(PoolHandle handle)
 {
@@ -295,7 +295,7 @@ void Box2dJoint::mirror(b2Vec2& point, bool horizontal)
 
 void Box2dJoint::setAnchor(V2f point, const b2Body* body, bool global, b2Vec2* out)
 {
-    *out = b2Vec2(point.x * scale(), point.y * scale());
+    *out = b2Vec2(point.x * jointScale(), point.y * jointScale());
     if (global && body)
         *out = body->GetLocalPoint(*out);
 }
@@ -322,9 +322,9 @@ void Box2dJoint::parseAnchor()
     b2Body* b = box2dBodyB();
     if (!a || !b)
         return;
-    const V2f anchor = anchorB() * scale();
+    const V2f anchor = anchorB() * jointScale();
     const b2Vec2 local = a->GetLocalPoint(b->GetWorldPoint(b2Vec2(anchor.x, anchor.y)));
-    setAnchorA(V2f(local.x, local.y) * invScale());
+    setAnchorA(V2f(local.x, local.y) * jointInvScale());
 }
 
 V2f Box2dJoint::globalAnchorA() const
@@ -332,9 +332,9 @@ V2f Box2dJoint::globalAnchorA() const
     const b2Body* a = box2dBodyA();
     if (!a)
         return V2f(0.0f, 0.0f);
-    const V2f anchor = anchorA() * scale();
+    const V2f anchor = anchorA() * jointScale();
     const b2Vec2 w = a->GetWorldPoint(b2Vec2(anchor.x, anchor.y));
-    return V2f(w.x, w.y) * invScale();
+    return V2f(w.x, w.y) * jointInvScale();
 }
 
 V2f Box2dJoint::globalAnchorB() const
@@ -342,9 +342,9 @@ V2f Box2dJoint::globalAnchorB() const
     const b2Body* b = box2dBodyB();
     if (!b)
         return V2f(0.0f, 0.0f);
-    const V2f anchor = anchorB() * scale();
+    const V2f anchor = anchorB() * jointScale();
     const b2Vec2 w = b->GetWorldPoint(b2Vec2(anchor.x, anchor.y));
-    return V2f(w.x, w.y) * invScale();
+    return V2f(w.x, w.y) * jointInvScale();
 }
 
 // ---- Creation and destruction

@@ -29,11 +29,13 @@ KRN_REGISTER_COMPONENT(GpuFluidDraw)
 namespace {
 
 // The uniforms written before each draw.
-enum Uniform { ForceGridOffset, ForceGridT, StateTextureDim, Dt, AreaSize, UniformCount };
+namespace DrawUniform {
+enum : int { ForceGridOffset, ForceGridT, StateTextureDim, Dt, AreaSize, Count };
+}
 
-const char* const UniformNames[UniformCount] = {"u_forceGridOffset", "u_forceGridT", "u_stateTextureDim", "u_dt",
+const char* const DrawUniformNames[DrawUniform::Count] = {"u_forceGridOffset", "u_forceGridT", "u_stateTextureDim", "u_dt",
                                                 "u_areaSize"};
-static_assert(UniformCount == GpuFluidDraw::UniformSlots);
+static_assert(DrawUniform::Count == GpuFluidDraw::UniformSlots);
 
 } // namespace
 
@@ -98,8 +100,8 @@ void GpuFluidDraw::initMaterial()
     Material* material = materialInUse();
     const Shader* shader = material ? material->shader() : nullptr;
     const u32 program = shader ? shader->program() : 0;
-    for (int i = 0; i < UniformCount; ++i)
-        m_uniforms[size_t(i)] = program ? RenderTarget::getUniformLocation(program, UniformNames[i]) : -1;
+    for (int i = 0; i < DrawUniform::Count; ++i)
+        m_uniforms[size_t(i)] = program ? RenderTarget::getUniformLocation(program, DrawUniformNames[i]) : -1;
     GpuEffects::setMaterialValue(material, "u_noiseTextureDim", m_noiseTextureSize);
     GpuEffects::setMaterialValue(material, "u_forceGridTextureDim", m_forceGridTextureSize);
     GpuEffects::setMaterialValue(material, "s_tex1", i32(1));
@@ -137,16 +139,16 @@ void GpuFluidDraw::onPreRender()
     m_readIndex = u8(1 - m_readIndex);
     if (const ForceGrid* grid = ForceGridTexture::levelGrid()) {
         const V2f offset = ForceGridTexture::gridOffset(*grid) + (owner() ? owner()->position() : V2f(0.0f));
-        RenderTarget::setUniform2f(m_uniforms[ForceGridOffset], offset.x, offset.y);
+        RenderTarget::setUniform2f(m_uniforms[DrawUniform::ForceGridOffset], offset.x, offset.y);
     }
-    RenderTarget::setUniform1f(m_uniforms[ForceGridT], forceGridT);
-    RenderTarget::setUniform1f(m_uniforms[Dt], Singleton<Korrin>::exists() ? float(the<Korrin>()->dt()) : 0.0f);
-    if (m_uniforms[AreaSize] >= 0 && m_vertices.size() >= 4) {
+    RenderTarget::setUniform1f(m_uniforms[DrawUniform::ForceGridT], forceGridT);
+    RenderTarget::setUniform1f(m_uniforms[DrawUniform::Dt], Singleton<Korrin>::exists() ? float(the<Korrin>()->dt()) : 0.0f);
+    if (m_uniforms[DrawUniform::AreaSize] >= 0 && m_vertices.size() >= 4) {
         const V3f& corner = m_vertices[3];
-        RenderTarget::setUniform2f(m_uniforms[AreaSize], 2.0f * corner.x, 2.0f * corner.y);
+        RenderTarget::setUniform2f(m_uniforms[DrawUniform::AreaSize], 2.0f * corner.x, 2.0f * corner.y);
     }
 
-    m_linked.bindForDraw(m_readIndex, m_uniforms[StateTextureDim]);
+    m_linked.bindForDraw(m_readIndex, m_uniforms[DrawUniform::StateTextureDim]);
     glEnable(GL_BLEND);
 }
 

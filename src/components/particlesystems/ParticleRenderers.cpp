@@ -24,7 +24,7 @@ KRN_REGISTER_COMPONENT(TriangleParticleRenderer)
 namespace {
 
 constexpr float DegToRad = 0.017453292f;
-constexpr float Epsilon = 1.1920929e-7f;
+constexpr float RibbonEpsilon = 1.1920929e-7f;
 
 // A unit-shape corner scaled by the particle's size, turned when asked, at
 // the particle's position.
@@ -301,7 +301,7 @@ void RibbonParticleRenderer::drawParticles(int count)
         V2f d = scaled;
         for (size_t later = k + 1; later < spine.size(); ++later) {
             const V2f to = particles[spine[later]].position - p.position;
-            if (std::sqrt(to.x * to.x + to.y * to.y) >= Epsilon) {
+            if (std::sqrt(to.x * to.x + to.y * to.y) >= RibbonEpsilon) {
                 d = to;
                 break;
             }

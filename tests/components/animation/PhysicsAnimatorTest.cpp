@@ -19,7 +19,7 @@ namespace {
 
 // A static rig with one arm on a hinge at the rig's origin; %s: the hinge's
 // attributes, %s: the animator's.
-constexpr const char* kArm = R"(<node name="rig"><Box2dBody bodyType="static"/>
+constexpr const char* kRigArm = R"(<node name="rig"><Box2dBody bodyType="static"/>
     <node name="arm" position="1 0" pivot="-1 0"><Box2dBody gravityScale="0"/>
         <Box2dRevoluteJoint %s/><PhysicsAnimator %s/></node></node>)";
 
@@ -31,7 +31,7 @@ std::string armXml(std::string joint, std::string animator)
     if (animator.find("forceAdaption") == std::string::npos)
         animator += " forceAdaption=\"none\"";
     char text[1024];
-    std::snprintf(text, sizeof text, kArm, joint.c_str(), animator.c_str());
+    std::snprintf(text, sizeof text, kRigArm, joint.c_str(), animator.c_str());
     return text;
 }
 

@@ -19,7 +19,7 @@ namespace {
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Inf = std::numeric_limits<float>::infinity();
 
-void expectNear(V2f actual, V2f expected, float tolerance = 1e-3f)
+void expectBodyNear(V2f actual, V2f expected, float tolerance = 1e-3f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -37,8 +37,8 @@ TEST_F(Box2dBodyTest, ANewBodyTakesItsDefWithTheNodesPose)
     Box2dBody* body = bodyOf(node);
     ASSERT_NE(body->body(), nullptr);
     EXPECT_EQ(reinterpret_cast<Box2dBody*>(body->body()->GetUserData().pointer), body);
-    expectNear(body->position(), V2f(4.0f, 5.0f));
-    expectNear(V2f(body->body()->GetPosition().x, body->body()->GetPosition().y), V2f(1.2f, 1.5f));
+    expectBodyNear(body->position(), V2f(4.0f, 5.0f));
+    expectBodyNear(V2f(body->body()->GetPosition().x, body->body()->GetPosition().y), V2f(1.2f, 1.5f));
     EXPECT_FLOAT_EQ(body->angle(), 0.5f);
     EXPECT_EQ(body->bodyType(), b2_dynamicBody);
     EXPECT_FLOAT_EQ(body->gravityScale(), 0.5f);
@@ -127,7 +127,7 @@ TEST_F(Box2dBodyTest, NonFiniteValuesAreRefusedWithTheirMessage)
         const std::string log = logged();
         EXPECT_NE(log.find(" - returning from function\n"), std::string::npos) << log;
         EXPECT_NE(log.find(std::string(c.message) + "\n"), std::string::npos) << log;
-        expectNear(body->position(), V2f(1.0f, 2.0f));
+        expectBodyNear(body->position(), V2f(1.0f, 2.0f));
         EXPECT_FLOAT_EQ(body->angle(), 0.25f);
         EXPECT_EQ(body->body()->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
         EXPECT_EQ(body->body()->GetAngularVelocity(), 0.0f);
@@ -179,7 +179,7 @@ TEST_F(Box2dBodyTest, VelocitiesLeaveAStaticBodyAloneAndWakeOthers)
     body->setAwake(false);
     body->setVelocity(V2f(3.0f, 4.0f));
     EXPECT_TRUE(body->awake());
-    expectNear(body->velocity(), V2f(3.0f, 4.0f));
+    expectBodyNear(body->velocity(), V2f(3.0f, 4.0f));
     EXPECT_NEAR(body->velocityLength(), 5.0f, 1e-4f);
     EXPECT_FALSE(body->isFalling());
     body->setVelocity(V2f(0.0f, -1.0f));
@@ -259,13 +259,13 @@ TEST_F(Box2dBodyTest, AChildBodyIsFlattenedKeepingItsWorldPose)
         <node name="kid" position="2 0"><Box2dBody /></node></node>)");
     Node* kid = parent->getChild(Symbolize("kid"), false);
     EXPECT_FALSE(kid->useParentTransform());
-    expectNear(kid->position(), V2f(10.0f, 2.0f));
+    expectBodyNear(kid->position(), V2f(10.0f, 2.0f));
     EXPECT_NEAR(kid->rotation(), Math<float>::HALF_PI, 1e-5f);
-    expectNear(bodyOf(kid)->position(), V2f(10.0f, 2.0f));
+    expectBodyNear(bodyOf(kid)->position(), V2f(10.0f, 2.0f));
     EXPECT_NEAR(bodyOf(kid)->angle(), Math<float>::HALF_PI, 1e-5f);
     // Its parent no longer carries it.
     parent->setPosition(V2f(0.0f, 0.0f));
-    expectNear(kid->worldPosition(), V2f(10.0f, 2.0f));
+    expectBodyNear(kid->worldPosition(), V2f(10.0f, 2.0f));
 }
 
 TEST_F(Box2dBodyTest, SetModelPositionMovesTheModelRigidly)
@@ -277,12 +277,12 @@ TEST_F(Box2dBodyTest, SetModelPositionMovesTheModelRigidly)
     const float turn = arm->rotation() - root->rotation();
 
     bodyOf(root)->setModelPosition(V2f(-20.0f, 7.0f));
-    expectNear(root->position(), V2f(-20.0f, 7.0f));
-    expectNear(arm->position(), V2f(-20.0f, 7.0f) + offset);
+    expectBodyNear(root->position(), V2f(-20.0f, 7.0f));
+    expectBodyNear(arm->position(), V2f(-20.0f, 7.0f) + offset);
     EXPECT_NEAR(arm->rotation() - root->rotation(), turn, 1e-5f);
     EXPECT_FALSE(arm->useParentTransform());
-    expectNear(bodyOf(root)->position(), root->position());
-    expectNear(bodyOf(arm)->position(), arm->position());
+    expectBodyNear(bodyOf(root)->position(), root->position());
+    expectBodyNear(bodyOf(arm)->position(), arm->position());
     EXPECT_NEAR(bodyOf(arm)->angle(), arm->rotation(), 1e-5f);
 }
 
@@ -307,7 +307,7 @@ TEST_F(Box2dBodyTest, SetModelPositionUnflipsAMirroredRigFirst)
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(unflipped, 1);
     EXPECT_FALSE(flipped);
-    expectNear(root->position(), V2f(5.0f, 0.0f));
+    expectBodyNear(root->position(), V2f(5.0f, 0.0f));
 }
 
 TEST_F(Box2dBodyTest, ModelSettingsReachTheBodiesBelowAndStopAtANodeWithoutOne)
@@ -332,7 +332,7 @@ TEST_F(Box2dBodyTest, ModelSettingsReachTheBodiesBelowAndStopAtANodeWithoutOne)
 
     body->setModelVelocity(V2f(1.0f, 0.0f));
     body->setModelAngularVelocity(0.5f);
-    expectNear(bodyOf(hand)->velocity(), V2f(1.0f, 0.0f));
+    expectBodyNear(bodyOf(hand)->velocity(), V2f(1.0f, 0.0f));
     EXPECT_FLOAT_EQ(bodyOf(hand)->angularVelocity(), 0.5f);
     EXPECT_EQ(bodyOf(coin)->velocity(), V2f(0.0f, 0.0f));
 
@@ -433,7 +433,7 @@ TEST_F(Box2dBodyTest, AFixedPositionHoldsTheBodyAtItsNode)
     Box2dBody* body = bodyOf(node);
     box(body, V2f(1.0f, 1.0f));
     ticks(30);
-    expectNear(body->position(), V2f(3.0f, 3.0f), 0.01f);
+    expectBodyNear(body->position(), V2f(3.0f, 3.0f), 0.01f);
     EXPECT_NEAR(body->velocity().y, 0.0f, 1e-4f);
 }
 
@@ -512,10 +512,10 @@ TEST_F(Box2dBodyTest, TheNodeServicesReachTheBody)
     Node* node = load(R"(<node name="crate" position="2 3"><Box2dBody gravityScale="0" /></node>)");
     Component* body = bodyOf(node);
     ASSERT_NE(services.position, nullptr);
-    expectNear(services.position(body), V2f(2.0f, 3.0f));
+    expectBodyNear(services.position(body), V2f(2.0f, 3.0f));
     node->setPosition(V2f(7.0f, 8.0f));
     services.adaptToNodeTransformation(body, false, false);
-    expectNear(services.position(body), V2f(7.0f, 8.0f));
+    expectBodyNear(services.position(body), V2f(7.0f, 8.0f));
     bodyOf(node)->setAngle(0.5f);
     services.updateNodeTransformation(body);
     EXPECT_FLOAT_EQ(node->rotation(), 0.5f);
@@ -564,6 +564,6 @@ TEST_F(Box2dBodyTest, CameraTrackingReadsTheBodysVelocity)
     Node* plain = load(R"(<node name="cloud" />)");
     ASSERT_NE(Camera2D::bodyVelocity(), nullptr);
     bodyOf(node)->setVelocity(V2f(3.0f, -1.0f));
-    expectNear(Camera2D::bodyVelocity()(node), V2f(3.0f, -1.0f));
+    expectBodyNear(Camera2D::bodyVelocity()(node), V2f(3.0f, -1.0f));
     EXPECT_EQ(Camera2D::bodyVelocity()(plain), V2f(0.0f, 0.0f));
 }

@@ -14,7 +14,7 @@ namespace {
 
 using Box2dManagerTest = PhysicsTest;
 
-void expectNear(V2f actual, V2f expected, float tolerance = 1e-4f)
+void expectWorldNear(V2f actual, V2f expected, float tolerance = 1e-4f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -29,7 +29,7 @@ TEST_F(Box2dManagerTest, UnconfiguredInitGivesItsOwnSettings)
     EXPECT_FLOAT_EQ(Box2dManager::physicsScale(), 0.3f);
     EXPECT_NEAR(Box2dManager::INV_PHYSICS_SCALE, 3.3333333f, 1e-6);
     EXPECT_EQ(world->GetGravity(), b2Vec2(0.0f, -9.81f));
-    expectNear(Box2dManager::gravity(), V2f(0.0f, -32.7f));
+    expectWorldNear(Box2dManager::gravity(), V2f(0.0f, -32.7f));
     EXPECT_EQ(Box2dManager::velocityIterations(), 6);
     EXPECT_EQ(Box2dManager::positionIterations(), 6);
     EXPECT_EQ(Box2dManager::debugDrawFlags(), 0);
@@ -61,12 +61,12 @@ TEST_F(Box2dManagerTest, GravityKeepsItsWorldValueWhenTheScaleChanges)
 {
     Box2dManager::setPhysicsScale(0.5f);
     EXPECT_FLOAT_EQ(Box2dManager::INV_PHYSICS_SCALE, 2.0f);
-    expectNear(Box2dManager::gravity(), V2f(0.0f, -32.7f));
+    expectWorldNear(Box2dManager::gravity(), V2f(0.0f, -32.7f));
 
     Box2dManager::setPhysicsScale(0.3f);
     Box2dManager::setGravity(V2f(0.0f, -10.0f));
     EXPECT_NEAR(Box2dManager::world()->GetGravity().y, -3.0f, 1e-6f);
-    expectNear(Box2dManager::gravity(), V2f(0.0f, -10.0f));
+    expectWorldNear(Box2dManager::gravity(), V2f(0.0f, -10.0f));
 }
 
 TEST_F(Box2dManagerTest, ConfiguredGravityKeepsItsValueWhateverScaleFollows)
@@ -81,7 +81,7 @@ TEST_F(Box2dManagerTest, ConfiguredGravityKeepsItsValueWhateverScaleFollows)
     config->setValue("drawJoints", "true", "debugDraw", FixedSymbolize("project"));
     Box2dManager::init();
     EXPECT_FLOAT_EQ(Box2dManager::physicsScale(), 0.5f);
-    expectNear(Box2dManager::gravity(), V2f(0.0f, -10.0f));
+    expectWorldNear(Box2dManager::gravity(), V2f(0.0f, -10.0f));
     EXPECT_NEAR(Box2dManager::world()->GetGravity().y, -5.0f, 1e-5f);
     EXPECT_EQ(Box2dManager::velocityIterations(), 8);
     EXPECT_EQ(Box2dManager::positionIterations(), 6);
@@ -96,7 +96,7 @@ TEST_F(Box2dManagerTest, AScaleThatIsNotPositiveIsRefused)
         Box2dManager::setPhysicsScale(bad);
         EXPECT_FLOAT_EQ(Box2dManager::physicsScale(), 0.3f);
         EXPECT_NEAR(Box2dManager::INV_PHYSICS_SCALE, 3.3333333f, 1e-6);
-        expectNear(Box2dManager::gravity(), V2f(0.0f, -32.7f));
+        expectWorldNear(Box2dManager::gravity(), V2f(0.0f, -32.7f));
         EXPECT_NE(logged().find("physics scale"), std::string::npos) << logged();
     }
 
@@ -106,7 +106,7 @@ TEST_F(Box2dManagerTest, AScaleThatIsNotPositiveIsRefused)
     Singleton<ConfigurationManager>::instance()->setValue("physicsScale", "0", "physics", FixedSymbolize("project"));
     Box2dManager::init();
     EXPECT_FLOAT_EQ(Box2dManager::physicsScale(), 0.3f);
-    expectNear(Box2dManager::gravity(), V2f(0.0f, -32.7f));
+    expectWorldNear(Box2dManager::gravity(), V2f(0.0f, -32.7f));
 }
 
 TEST_F(Box2dManagerTest, DrawBitsMakeOneFlagWord)

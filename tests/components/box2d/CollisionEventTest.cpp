@@ -11,12 +11,12 @@ using namespace KRN::Test;
 
 namespace {
 
-struct ContactRecorder {
+struct CollisionContactRecorder {
     std::vector<CollisionEvent::Contact> seen;
     void on(void* payload) { seen.push_back(*static_cast<CollisionEvent::Contact*>(payload)); }
     void listen(Node* node, const char* name)
     {
-        the<EventManager>()->getEvent(node, name)->connectMethod<ContactRecorder, &ContactRecorder::on>(this);
+        the<EventManager>()->getEvent(node, name)->connectMethod<CollisionContactRecorder, &CollisionContactRecorder::on>(this);
     }
 };
 
@@ -43,7 +43,7 @@ protected:
     Node* floor = nullptr;
     Node* crate = nullptr;
     CollisionEvent* event = nullptr;
-    ContactRecorder recorder;
+    CollisionContactRecorder recorder;
 };
 
 TEST_F(CollisionEventTest, AnImpactCountsFromTheThresholdOnWithTheTickTimeAndTheOtherBody)

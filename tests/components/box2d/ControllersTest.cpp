@@ -79,7 +79,7 @@ protected:
     }
 };
 
-void expectNear(V2f actual, V2f expected, float tolerance)
+void expectPushedNear(V2f actual, V2f expected, float tolerance)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -92,9 +92,9 @@ TEST_F(ControllersTest, PusherGivesTheVelocityChangeOrTheImpulse)
     bodyOf(independent)->setVelocity(V2f(-4.0f, 7.0f));
     for (int i = 0; i < 3; ++i) {
         ComponentManager::updateComponents(UpdateStage::TickControl);
-        expectNear(bodyOf(independent)->velocity(), V2f(10.0f, 0.0f), 1e-4f);
+        expectPushedNear(bodyOf(independent)->velocity(), V2f(10.0f, 0.0f), 1e-4f);
         if (i == 0)
-            expectNear(bodyOf(dependent)->velocity(), V2f(5.0f, 0.0f), 1e-4f);
+            expectPushedNear(bodyOf(dependent)->velocity(), V2f(5.0f, 0.0f), 1e-4f);
         Box2dManager::update(kTick);
     }
 }
@@ -110,7 +110,7 @@ TEST_F(ControllersTest, MaintainVelocityKeepsTheDirectionAndSetsTheSpeed)
         Node* node = bodyNode("m", V2f(0, 0), 2.0f, R"(<Box2dMaintainVelocity velocity="5" />)");
         bodyOf(node)->setVelocity(c.start);
         ComponentManager::updateComponents(UpdateStage::TickControl);
-        expectNear(bodyOf(node)->velocity(), c.expected, 1e-4f);
+        expectPushedNear(bodyOf(node)->velocity(), c.expected, 1e-4f);
         NodeManager::destroy(node, false);
     }
 }
@@ -155,7 +155,7 @@ TEST_F(ControllersTest, PushToPositionSwingsThroughItsTargetAndStopsOnIt)
     Node* still = bodyNode("s", V2f(5, -3), 1.0f, R"(<Box2dPushToPosition target="5 -3" />)");
     bodyOf(still)->setVelocity(V2f(3.0f, 4.0f));
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(still)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(bodyOf(still)->velocity(), V2f(0.0f, 0.0f), 0.0f);
 }
 
 TEST_F(ControllersTest, PushToNodeDrivesTheRootBodyAndIgnoresAMissingTarget)
@@ -164,8 +164,8 @@ TEST_F(ControllersTest, PushToNodeDrivesTheRootBodyAndIgnoresAMissingTarget)
     Node* root = bodyNode("r", V2f(0, 0), 1.0f, R"(<node name="steer"><Box2dPushToNode target="goal" /></node>)");
     Node* lost = bodyNode("l", V2f(50, 0), 1.0f, R"(<Box2dPushToNode target="nowhere" />)");
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(root)->velocity(), V2f(0.0f, 1.0f), 1e-4f);
-    expectNear(bodyOf(lost)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(bodyOf(root)->velocity(), V2f(0.0f, 1.0f), 1e-4f);
+    expectPushedNear(bodyOf(lost)->velocity(), V2f(0.0f, 0.0f), 0.0f);
 }
 
 // The target's world position counts, and a new name written to `target` is
@@ -176,17 +176,17 @@ TEST_F(ControllersTest, PushToNodeHeadsForTheTargetsWorldPositionAndFollowsANewN
     load(R"(<node name="other" position="100 0" />)");
     Node* node = bodyNode("r", V2f(100, 100), 1.0f, R"(<Box2dPushToNode target="holder.goal" />)");
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(node)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
+    expectPushedNear(bodyOf(node)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
 
     PropertyBase* target = Singleton<PropertyManager>::instance()->getAsserted("Box2dPushToNode", "target");
     auto* push = node->getComponent<Box2dPushToNode>();
     target->setString(push, "other");
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(node)->velocity(), V2f(0.0f, -2.0f), 1e-4f);
+    expectPushedNear(bodyOf(node)->velocity(), V2f(0.0f, -2.0f), 1e-4f);
 
     target->setString(push, "nowhere");
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(node)->velocity(), V2f(0.0f, -2.0f), 0.0f);
+    expectPushedNear(bodyOf(node)->velocity(), V2f(0.0f, -2.0f), 0.0f);
 }
 
 TEST_F(ControllersTest, PullerAccelerates450TowardsThePivotAndSkipsNodesWithoutBody)
@@ -198,7 +198,7 @@ TEST_F(ControllersTest, PullerAccelerates450TowardsThePivotAndSkipsNodesWithoutB
     trigger->enter(bare);
     trigger->enter(body);
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(stepAcceleration(body), V2f(-450.0f, 0.0f), 0.5f);
+    expectPushedNear(stepAcceleration(body), V2f(-450.0f, 0.0f), 0.5f);
 }
 
 TEST_F(ControllersTest, PullToNodePicksTheNearestFirstOnTiesAndKeepsItsLastTarget)
@@ -212,14 +212,14 @@ TEST_F(ControllersTest, PullToNodePicksTheNearestFirstOnTiesAndKeepsItsLastTarge
     trigger->enter(left);
     trigger->enter(right);
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
+    expectPushedNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
 
     trigger->leave(far);
     trigger->leave(left);
     trigger->leave(right);
     bodyOf(puller)->setVelocity(V2f(0.0f, 50.0f));
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
+    expectPushedNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
 }
 
 TEST_F(ControllersTest, PullToNodeLetsGoOfItsTriggerWhenTheNameIsCleared)
@@ -230,11 +230,11 @@ TEST_F(ControllersTest, PullToNodeLetsGoOfItsTriggerWhenTheNameIsCleared)
     pull->setTrigger(Symbol());
     puller->getComponent<Trigger>()->enter(left);
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(puller)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(bodyOf(puller)->velocity(), V2f(0.0f, 0.0f), 0.0f);
 
     pull->setTrigger(Symbolize("reach"));
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
+    expectPushedNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
 }
 
 // A trigger is taken by its name, else the node's last one; without a name
@@ -283,7 +283,7 @@ TEST_F(ControllersTest, TargetsBodiesAndTriggersKeptAcrossTicksAreHeldByHandle)
     Node* prey = load(R"(<node name="prey" position="-10 0" />)");
     puller->getComponent<Trigger>()->enter(prey);
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
+    expectPushedNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
     NodeManager::destroy(prey, false);
     load(R"(<node name="other" position="0 10" />)");
     bodyOf(puller)->setVelocity(V2f(0.0f, 0.0f));
@@ -304,10 +304,10 @@ TEST_F(ControllersTest, TargetsBodiesAndTriggersKeptAcrossTicksAreHeldByHandle)
     area->getComponent<Trigger>()->enter(iron);
 
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(puller)->velocity(), V2f(0.0f, 0.0f), 0.0f);
-    expectNear(bodyOf(pushed)->velocity(), V2f(0.0f, 0.0f), 0.0f);
-    expectNear(bodyOf(stranger)->velocity(), V2f(0.0f, 0.0f), 0.0f);
-    expectNear(bodyOf(iron)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(bodyOf(puller)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(bodyOf(pushed)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(bodyOf(stranger)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(bodyOf(iron)->velocity(), V2f(0.0f, 0.0f), 0.0f);
 }
 
 TEST_F(ControllersTest, ControllersWithoutBodyOrTriggerAreSkipped)
@@ -323,7 +323,7 @@ TEST_F(ControllersTest, ControllersWithoutBodyOrTriggerAreSkipped)
     Node* lone = bodyNode("lone", V2f(50, 0), 1.0f, "<Box2dPullToNode /><Box2dPuller /><Box2dMagnetTriggered />");
     bodyOf(lone)->setVelocity(V2f(3.0f, 4.0f));
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(lone)->velocity(), V2f(3.0f, 4.0f), 1e-5f);
+    expectPushedNear(bodyOf(lone)->velocity(), V2f(3.0f, 4.0f), 1e-5f);
 
     // An intruder without a body is passed over; the next one is drawn.
     Node* magnet = load(R"(<node name="magnet" position="0 0"><Trigger /><Box2dMagnetTriggered /></node>)");
@@ -331,7 +331,7 @@ TEST_F(ControllersTest, ControllersWithoutBodyOrTriggerAreSkipped)
     magnet->getComponent<Trigger>()->enter(node);
     magnet->getComponent<Trigger>()->enter(iron);
     ComponentManager::updateComponents(UpdateStage::TickControl);
-    expectNear(bodyOf(iron)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
+    expectPushedNear(bodyOf(iron)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
 }
 
 TEST_F(ControllersTest, PushOnEventAddsItsVelocityPerArrivalActiveOrNot)
@@ -340,17 +340,17 @@ TEST_F(ControllersTest, PushOnEventAddsItsVelocityPerArrivalActiveOrNot)
                           R"(<Box2dPushOnEvent event="hit" velocity="0 20" massIndependent="true" />)");
     EventManager* events = the<EventManager>();
     events->emitNodeEvent(node, "hit", nullptr);
-    expectNear(bodyOf(node)->velocity(), V2f(0.0f, 20.0f), 1e-4f);
+    expectPushedNear(bodyOf(node)->velocity(), V2f(0.0f, 20.0f), 1e-4f);
     events->emitNodeEvent(node, "hit", nullptr);
     events->emitNodeEvent(node, "hit", nullptr);
-    expectNear(bodyOf(node)->velocity(), V2f(0.0f, 60.0f), 1e-4f);
+    expectPushedNear(bodyOf(node)->velocity(), V2f(0.0f, 60.0f), 1e-4f);
     EXPECT_EQ(bodyOf(node)->angularVelocity(), 0.0f);
 
     auto* push = node->getComponent<Box2dPushOnEvent>();
     push->setActive(false);
     push->setEvent(Symbolize("hit")); // again: still one connection
     events->emitNodeEvent(node, "hit", nullptr);
-    expectNear(bodyOf(node)->velocity(), V2f(0.0f, 80.0f), 1e-4f);
+    expectPushedNear(bodyOf(node)->velocity(), V2f(0.0f, 80.0f), 1e-4f);
 }
 
 TEST_F(ControllersTest, PushOnEventOffCentreSpinsTheBodyCounterClockwise)
@@ -373,11 +373,11 @@ TEST_F(ControllersTest, PushAtSpawnTakesOnAShareOfTheSpawnersVelocity)
     EventManager* events = the<EventManager>();
     events->emitNodeEvent(object, "spawned", spawner);
     // The child's component has no body and is skipped.
-    expectNear(bodyOf(object)->velocity(), V2f(16.0f, 2.0f), 1e-4f);
+    expectPushedNear(bodyOf(object)->velocity(), V2f(16.0f, 2.0f), 1e-4f);
 
     Node* bare = load(R"(<node name="bare" />)");
     events->emitNodeEvent(object, "spawned", bare);
-    expectNear(bodyOf(object)->velocity(), V2f(16.0f, 2.0f), 1e-4f);
+    expectPushedNear(bodyOf(object)->velocity(), V2f(16.0f, 2.0f), 1e-4f);
 }
 
 TEST_F(ControllersTest, MagnetSpeedsUpByOnePerTickToItsCap)
@@ -420,7 +420,7 @@ TEST_F(ControllersTest, ForceFieldStrengthDirectionFallOffAndFading)
         Node* body = bodyNode("b", c.position, 3.0f);
         bodyOf(body)->setVelocity(c.velocity);
         field->getComponent<ForceField>()->onStay(body);
-        expectNear(stepAcceleration(body), c.acceleration, 0.05f);
+        expectPushedNear(stepAcceleration(body), c.acceleration, 0.05f);
         NodeManager::destroy(body, false);
         NodeManager::destroy(field, false);
     }
@@ -434,13 +434,13 @@ TEST_F(ControllersTest, ForceFieldActsOnTheStayEventsOfItsTriggerWhileActive)
     Node* body = bodyNode("b", V2f(3, 0), 1.0f);
     trigger->enter(body);
     tick(); // the entry tick: no stay
-    expectNear(stepAcceleration(body), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(stepAcceleration(body), V2f(0.0f, 0.0f), 0.0f);
     tick();
-    expectNear(stepAcceleration(body), V2f(100.0f, 0.0f), 0.05f);
+    expectPushedNear(stepAcceleration(body), V2f(100.0f, 0.0f), 0.05f);
 
     field->getComponent<ForceField>()->setActive(false);
     tick();
-    expectNear(stepAcceleration(body), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(stepAcceleration(body), V2f(0.0f, 0.0f), 0.0f);
 }
 
 TEST_F(ControllersTest, ForceFieldWithoutTriggerIsInertAndIntrudersWithoutBodyAreSkipped)
@@ -461,17 +461,17 @@ TEST_F(ControllersTest, PushOnEventListensOnItsNodesEventAndKeepsTheSubscription
     bodyOf(wheel)->updateModelMass(); // its root has no body to do it
     EventManager* events = the<EventManager>();
     events->emitNodeEvent(wheel, "hit", nullptr);
-    expectNear(bodyOf(wheel)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(bodyOf(wheel)->velocity(), V2f(0.0f, 0.0f), 0.0f);
     events->emitNodeEvent(cart, "hit", nullptr);
-    expectNear(bodyOf(wheel)->velocity(), V2f(5.0f, 0.0f), 1e-4f);
+    expectPushedNear(bodyOf(wheel)->velocity(), V2f(5.0f, 0.0f), 1e-4f);
 
     // A later write of "event" is only stored.
     auto* push = wheel->getComponent<Box2dPushOnEvent>();
     push->getProperty("event")->setString(push, "jolt");
     events->emitNodeEvent(cart, "hit", nullptr);
-    expectNear(bodyOf(wheel)->velocity(), V2f(10.0f, 0.0f), 1e-4f);
+    expectPushedNear(bodyOf(wheel)->velocity(), V2f(10.0f, 0.0f), 1e-4f);
     events->emitNodeEvent(wheel, "jolt", nullptr);
-    expectNear(bodyOf(wheel)->velocity(), V2f(10.0f, 0.0f), 1e-4f);
+    expectPushedNear(bodyOf(wheel)->velocity(), V2f(10.0f, 0.0f), 1e-4f);
 }
 
 TEST_F(ControllersTest, PushesAndFieldsDropTheirSubscriptionsWhenRemoved)
@@ -492,7 +492,7 @@ TEST_F(ControllersTest, PushesAndFieldsDropTheirSubscriptionsWhenRemoved)
     node->removeComponent(field, true);
     events->emitNodeEvent(node, "hit", nullptr);
     events->emitNodeEvent(node, "spawned", spawner);
-    expectNear(bodyOf(node)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(bodyOf(node)->velocity(), V2f(0.0f, 0.0f), 0.0f);
     EXPECT_FALSE(stay->isConnected(field));
     // The trigger goes on reporting.
     EXPECT_TRUE(node->getComponent<Trigger>()->sendStayEvent());
@@ -525,16 +525,16 @@ TEST_F(ControllersTest, MagnetAndForceFieldTakeTheNamedTriggerElseTheLastOrTheFi
         triggers[c.chosen]->enter(drawn);
         triggers[1 - c.chosen]->enter(left);
         ComponentManager::updateComponents(UpdateStage::TickControl);
-        expectNear(bodyOf(drawn)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
-        expectNear(bodyOf(left)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+        expectPushedNear(bodyOf(drawn)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
+        expectPushedNear(bodyOf(left)->velocity(), V2f(0.0f, 0.0f), 0.0f);
 
         // A write of "trigger" takes the magnet to the other one.
         auto* magnet = node->getComponent<Box2dMagnetTriggered>();
         magnet->getProperty("trigger")->setString(magnet, c.chosen == 0 ? "b" : "a");
         bodyOf(drawn)->setVelocity(V2f(0.0f, 0.0f));
         ComponentManager::updateComponents(UpdateStage::TickControl);
-        expectNear(bodyOf(drawn)->velocity(), V2f(0.0f, 0.0f), 0.0f);
-        expectNear(bodyOf(left)->velocity(), V2f(1.0f, 0.0f), 1e-4f);
+        expectPushedNear(bodyOf(drawn)->velocity(), V2f(0.0f, 0.0f), 0.0f);
+        expectPushedNear(bodyOf(left)->velocity(), V2f(1.0f, 0.0f), 1e-4f);
         for (Node* n : {drawn, left, node})
             NodeManager::destroy(n, false);
     }
@@ -554,8 +554,8 @@ TEST_F(ControllersTest, ForceFieldIsABaseForFieldsThatFilterTheirIntruders)
     auto* gate = area->getComponent<GateField>();
     EXPECT_EQ(gate->stays, 2);
     EXPECT_EQ(gate->updates, 2);
-    expectNear(stepAcceleration(let), V2f(0.0f, 60.0f), 0.05f);
-    expectNear(stepAcceleration(kept), V2f(0.0f, 0.0f), 0.0f);
+    expectPushedNear(stepAcceleration(let), V2f(0.0f, 60.0f), 0.05f);
+    expectPushedNear(stepAcceleration(kept), V2f(0.0f, 0.0f), 0.0f);
 }
 
 // A body whose fixtures come after it counts their mass wherever it sits:
@@ -572,7 +572,7 @@ TEST_F(ControllersTest, AVelocityChangeIsTheSameForABodyBelowNodesWithoutBodies)
         Node* node = root->getChildByPath(root->name() == Symbolize("cart") ? "axle.wheel" : "wheel");
         ASSERT_NE(node, nullptr);
         node->getComponent<Box2dPushOnEvent>()->push();
-        expectNear(bodyOf(node)->velocity(), V2f(0.0f, 20.0f), 1e-4f);
+        expectPushedNear(bodyOf(node)->velocity(), V2f(0.0f, 20.0f), 1e-4f);
         NodeManager::destroy(root, false);
     }
 }

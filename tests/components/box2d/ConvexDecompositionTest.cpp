@@ -32,14 +32,14 @@ std::vector<b2Vec2> regularPolygon(int n, float radius)
     return points;
 }
 
-struct Decomposition {
+struct ConvexPieces {
     int result = 0;
     std::vector<b2Polygon> pieces;
 };
 
-Decomposition decompose(const std::vector<b2Vec2>& points, int maxPolys = 64)
+ConvexPieces decompose(const std::vector<b2Vec2>& points, int maxPolys = 64)
 {
-    Decomposition d;
+    ConvexPieces d;
     d.pieces.resize(maxPolys);
     const b2Polygon outline = polygon(points);
     d.result = DecomposeConvex(&outline, d.pieces.data(), maxPolys);
@@ -51,7 +51,7 @@ const std::vector<b2Vec2> kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 } // namespace
 
-// ---- Decomposition table ----
+// ---- ConvexPieces table ----
 
 struct DecomposeCase {
     const char* name;
@@ -65,7 +65,7 @@ class DecomposeTable : public ::testing::TestWithParam<DecomposeCase> {};
 TEST_P(DecomposeTable, GivesTheExpectedPieces)
 {
     const DecomposeCase& c = GetParam();
-    Decomposition d = decompose(c.outline);
+    ConvexPieces d = decompose(c.outline);
     if (c.expectedResult == -2)
         EXPECT_GE(d.result, 2);
     else
@@ -121,7 +121,7 @@ TEST(ConvexDecomposition, PinchedOutlineIsSplitAndBothHalvesCut)
     EXPECT_EQ(b2Vec2(b.x[0], b.y[0]), b2Vec2(1.0005f, 1));
     EXPECT_EQ(b2Vec2(b.x[3], b.y[3]), b2Vec2(1, 0));
 
-    Decomposition d = decompose(points);
+    ConvexPieces d = decompose(points);
     ASSERT_EQ(d.result, 2);
     float total = 0.0f;
     for (b2Polygon& piece : d.pieces) {
@@ -137,7 +137,7 @@ TEST(ConvexDecomposition, PiecesBeyondMaxPolysAreCountedNotWritten)
 {
     // A U needs at least three convex pieces.
     const std::vector<b2Vec2> u = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
-    Decomposition all = decompose(u);
+    ConvexPieces all = decompose(u);
     ASSERT_EQ(all.result, 3);
 
     std::vector<b2Polygon> results(3);
@@ -289,7 +289,7 @@ TEST(ConvexDecomposition, GeneratedSimplePolygonsGiveConvexPiecesOfTheSameArea)
         b2Polygon outline = polygon(points);
         const float outlineArea = std::fabs(outline.GetArea());
 
-        Decomposition d = decompose(points);
+        ConvexPieces d = decompose(points);
         ASSERT_GT(d.result, 0) << "round " << round;
         ASSERT_LE(d.result, 64);
         float total = 0.0f;

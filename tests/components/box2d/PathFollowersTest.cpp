@@ -17,7 +17,7 @@ using namespace KRN::Test;
 
 namespace {
 
-constexpr float kTick = float(Korrin::TICK_DURATION);
+constexpr float kPathTick = float(Korrin::TICK_DURATION);
 
 class PathFollowersTest : public PhysicsTest {
 protected:
@@ -27,7 +27,7 @@ protected:
         Box2dManager::setGravity(V2f(0.0f, 0.0f));
         the<TaskManager>()->init(64);
         the<Korrin>()->setCurrentTime(0.0);
-        the<Korrin>()->setDt(kTick);
+        the<Korrin>()->setDt(kPathTick);
         // A square lap, counter-clockwise from the origin.
         load(R"(<node name="track"><Path points="0 0, 100 0, 100 100, 0 100" /></node>)");
     }
@@ -51,7 +51,7 @@ protected:
         auto* follow = node->getComponent<FollowPath>();
         for (int i = 0; i < ticks; ++i) {
             ComponentManager::updateComponents(UpdateStage::TickLogic);
-            the<Korrin>()->setCurrentTime(the<Korrin>()->currentTime() + kTick);
+            the<Korrin>()->setCurrentTime(the<Korrin>()->currentTime() + kPathTick);
             the<TaskManager>()->update();
             if (visited && (visited->empty() || visited->back() != follow->index()))
                 visited->push_back(follow->index());
@@ -202,7 +202,7 @@ TEST_F(PathFollowersTest, AStrictBodyTakesTheVelocityAndTurnsTowardsItsHeading)
     ComponentManager::updateComponents(UpdateStage::TickLogic);
     EXPECT_NEAR(bodyOf(node)->velocity().x, 30.0f, 1e-3f);
     EXPECT_NEAR(bodyOf(node)->velocity().y, 0.0f, 1e-3f);
-    Box2dManager::update(kTick);
+    Box2dManager::update(kPathTick);
     EXPECT_LT(bodyOf(node)->angularVelocity(), 0.0f); // towards -pi/2
 }
 
@@ -219,11 +219,11 @@ TEST_F(PathFollowersTest, ABodyIsSteeredByForceAndTurnedByItsTorqueLaw)
     const float halfPi = 0.5f * Math<float>::PI;
     const Case cases[] = {
         // Heading -90 degrees, offset 1: the error is -pi/2 - 1.
-        {R"(speed="30" orientationOffset="1")", 0.0f, 0.0f, 30.0f * kTick, kTick * 150.0f * (-halfPi - 1.0f)},
+        {R"(speed="30" orientationOffset="1")", 0.0f, 0.0f, 30.0f * kPathTick, kPathTick * 150.0f * (-halfPi - 1.0f)},
         // On its heading already, spinning at 1: only the damping term acts.
-        {R"(speed="30")", -halfPi, 1.0f, 30.0f * kTick, 1.0f - kTick * 0.8f * 150.0f},
-        {R"(speed="30" rotationInertia="0.5" rotationSpeed="90")", -halfPi, 1.0f, 30.0f * kTick,
-         1.0f - kTick * 0.5f * 90.0f},
+        {R"(speed="30")", -halfPi, 1.0f, 30.0f * kPathTick, 1.0f - kPathTick * 0.8f * 150.0f},
+        {R"(speed="30" rotationInertia="0.5" rotationSpeed="90")", -halfPi, 1.0f, 30.0f * kPathTick,
+         1.0f - kPathTick * 0.5f * 90.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
@@ -233,7 +233,7 @@ TEST_F(PathFollowersTest, ABodyIsSteeredByForceAndTurnedByItsTorqueLaw)
         body->setAngle(c.angle);
         body->setAngularVelocity(c.spin);
         ComponentManager::updateComponents(UpdateStage::TickLogic);
-        Box2dManager::update(kTick);
+        Box2dManager::update(kPathTick);
         EXPECT_NEAR(body->velocity().x, c.velocityX, 1e-4f);
         EXPECT_NEAR(body->velocity().y, 0.0f, 1e-4f);
         EXPECT_NEAR(body->angularVelocity(), c.spinAfter, 1e-3f);
@@ -268,7 +268,7 @@ TEST_F(PathFollowersTest, WithoutABodyTheNodeTurnsAndItsDirectionIsSmoothedByIne
     Node* node = follower(V2f(-50, 0), R"(speed="180" inertia="0.5" rotationSpeed="1")");
     ComponentManager::updateComponents(UpdateStage::TickLogic);
     EXPECT_NEAR(node->position().x, -49.5f, 1e-4f); // half the direction
-    EXPECT_NEAR(node->rotation(), -0.5f * Math<float>::PI * kTick, 1e-6f);
+    EXPECT_NEAR(node->rotation(), -0.5f * Math<float>::PI * kPathTick, 1e-6f);
     const V2f aim = node->getComponent<FollowPath>()->currentSpeed();
     EXPECT_NEAR(aim.x, 180.0f, 1e-3f); // the aim, not the smoothed motion
     EXPECT_NEAR(aim.y, 0.0f, 1e-3f);

@@ -50,18 +50,18 @@ protected:
     }
 };
 
-void expectNear(V2f actual, V2f expected, float tolerance = 1e-3f)
+void expectPointNear(V2f actual, V2f expected, float tolerance = 1e-3f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
 }
 
-void expectPoints(const std::vector<V2f>& actual, const std::vector<V2f>& expected, float tolerance = 1e-3f)
+void expectPointsNear(const std::vector<V2f>& actual, const std::vector<V2f>& expected, float tolerance = 1e-3f)
 {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        expectNear(actual[i], expected[i], tolerance);
+        expectPointNear(actual[i], expected[i], tolerance);
     }
 }
 
@@ -87,8 +87,8 @@ TEST_F(ShapesTest, NurbsSamplesLodPointsPerControlPointFromItsSourcePath)
         <NurbsPath useLinkpoints="false" /></node>)");
     auto* nurbs = node->getComponent<NurbsPath>();
     ASSERT_EQ(nurbs->points.size(), 12u);
-    expectNear(nurbs->points.front(), V2f(0.0f, 0.0f));
-    expectNear(nurbs->points.back(), V2f(20.0f, 10.0f), 0.1f);
+    expectPointNear(nurbs->points.front(), V2f(0.0f, 0.0f));
+    expectPointNear(nurbs->points.back(), V2f(20.0f, 10.0f), 0.1f);
     EXPECT_NE(nurbs->points[5], nurbs->points[6]);
 
     // A new source shows after "pathChanged", not before.
@@ -99,7 +99,7 @@ TEST_F(ShapesTest, NurbsSamplesLodPointsPerControlPointFromItsSourcePath)
     the<EventManager>()->emitNodeEvent(node, "pathChanged", source);
     nurbs->update(UpdateStage::FrameAnimate);
     EXPECT_EQ(nurbs->points.size(), 15u);
-    expectNear(nurbs->points.back(), V2f(30.0f, 30.0f), 0.1f);
+    expectPointNear(nurbs->points.back(), V2f(30.0f, 30.0f), 0.1f);
 }
 
 TEST_F(ShapesTest, NurbsWithLod1ShowsItsMarkersAndLod0KeepsItsPoints)
@@ -109,17 +109,17 @@ TEST_F(ShapesTest, NurbsWithLod1ShowsItsMarkersAndLod0KeepsItsPoints)
         <node name="b" position="3 4"><LinkPointRenderer /><node name="c" position="1 1"><LinkPointRenderer /></node></node>
         </node>)");
     auto* nurbs = node->getComponent<NurbsPath>();
-    expectPoints(nurbs->points, {{1, 2}, {3, 4}, {4, 5}});
+    expectPointsNear(nurbs->points, {{1, 2}, {3, 4}, {4, 5}});
     node->getChild(Symbolize("a"), false)->setPosition(V2f(-1.0f, 0.0f));
     nurbs->update(UpdateStage::FrameAnimate);
-    expectNear(nurbs->points[0], V2f(-1.0f, 0.0f));
+    expectPointNear(nurbs->points[0], V2f(-1.0f, 0.0f));
 
     Node* still = load(R"(<node name="s"><NurbsPath lod="0" /><node name="a"><LinkPointRenderer /></node></node>)");
     auto* kept = still->getComponent<NurbsPath>();
     EXPECT_TRUE(kept->points.empty());
     kept->points = {V2f(7, 7), V2f(8, 9)};
     kept->update(UpdateStage::FrameAnimate);
-    expectPoints(kept->points, {{7, 7}, {8, 9}});
+    expectPointsNear(kept->points, {{7, 7}, {8, 9}});
 }
 
 TEST_F(ShapesTest, NurbsWithoutControlPointsEmptiesItsCurveFromLod2AndKeepsItsPointsBelow)
@@ -144,7 +144,7 @@ TEST_F(ShapesTest, NurbsWithoutControlPointsEmptiesItsCurveFromLod2AndKeepsItsPo
         nurbs->points = {V2f(7, 7), V2f(8, 9)};
         nurbs->update(UpdateStage::FrameAnimate);
         if (c.kept)
-            expectPoints(nurbs->points, {{7, 7}, {8, 9}});
+            expectPointsNear(nurbs->points, {{7, 7}, {8, 9}});
         else
             EXPECT_TRUE(nurbs->points.empty());
         NodeManager::destroy(node, false);
@@ -159,10 +159,10 @@ TEST_F(ShapesTest, NurbsCurveStaysInSampleOrderAndLeavesItsNodeWhereItIs)
         <NurbsPath useLinkpoints="false" closed="false" autoreverse="true" /></node>)");
     auto* nurbs = node->getComponent<NurbsPath>();
     ASSERT_EQ(nurbs->points.size(), 12u);
-    expectNear(nurbs->points.front(), V2f(0.0f, 0.0f));
-    expectNear(nurbs->points.back(), V2f(0.0f, 10.0f), 0.1f);
-    expectNear(nurbs->size(), V2f(7.438f, 10.0f), 0.01f);
-    expectNear(nurbs->center(), V2f(3.719f, 5.0f), 0.01f);
+    expectPointNear(nurbs->points.front(), V2f(0.0f, 0.0f));
+    expectPointNear(nurbs->points.back(), V2f(0.0f, 10.0f), 0.1f);
+    expectPointNear(nurbs->size(), V2f(7.438f, 10.0f), 0.01f);
+    expectPointNear(nurbs->center(), V2f(3.719f, 5.0f), 0.01f);
 
     // Markers below the node ride along with it, so moving the node onto the
     // curve would move the curve again on every frame.
@@ -175,7 +175,7 @@ TEST_F(ShapesTest, NurbsCurveStaysInSampleOrderAndLeavesItsNodeWhereItIs)
     for (int frame = 0; frame < 3; ++frame)
         curve->update(UpdateStage::FrameAnimate);
     EXPECT_EQ(linked->position(), V2f(0.0f, 0.0f));
-    expectNear(curve->points.front(), V2f(10.0f, 0.0f));
+    expectPointNear(curve->points.front(), V2f(10.0f, 0.0f));
 }
 
 TEST_F(ShapesTest, NurbsRefusesADegreeThatWouldOverflowOrExplode)
@@ -198,19 +198,19 @@ TEST_F(ShapesTest, PieSliceHoldsTheCentreAndItsRimPoints)
     auto* pie = node->getComponent<PiePath>();
     ASSERT_EQ(pie->points.size(), 14u);
     EXPECT_EQ(pie->points[0], V2f(0.0f, 0.0f));
-    expectNear(pie->points[1], V2f(20.0f, 0.0f));
+    expectPointNear(pie->points[1], V2f(20.0f, 0.0f));
     const float last = 12.0f * 2.0f * 3.14159265f / 50.0f;
-    expectNear(pie->points[13], V2f(20.0f * std::cos(last), 20.0f * std::sin(last)));
+    expectPointNear(pie->points[13], V2f(20.0f * std::cos(last), 20.0f * std::sin(last)));
     EXPECT_EQ(pie->size(), V2f(40.0f, 40.0f));
     EXPECT_EQ(pie->center(), V2f(0.0f, 0.0f));
 
     pie->setActiveWedges(20);
     ASSERT_EQ(pie->points.size(), 52u);
-    expectNear(pie->points.back(), pie->points[1]);
+    expectPointNear(pie->points.back(), pie->points[1]);
     pie->setActiveWedges(0);
-    expectPoints(pie->points, {{0, 0}, {20, 0}});
+    expectPointsNear(pie->points, {{0, 0}, {20, 0}});
     pie->setWedges(0);
-    expectPoints(pie->points, {{0, 0}});
+    expectPointsNear(pie->points, {{0, 0}});
 }
 
 TEST_F(ShapesTest, PieSettersBeforeSceneLoadedOnlyStore)
@@ -232,12 +232,12 @@ TEST_F(ShapesTest, ShaperDrawsItsShapesIntoThePathAndSaysSo)
 {
     Node* node = load(R"(<node name="s"><Path /><Shaper /></node>)");
     auto* path = node->getComponent<Path>();
-    expectPoints(path->points, {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}});
+    expectPointsNear(path->points, {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}});
 
     Recorder changed;
     the<EventManager>()->getEvent(node, "pathChanged")->connectMethod<Recorder, &Recorder::on>(&changed);
     Node* line = load(R"(<node name="l"><Path /><Shaper shape="Line" size="4 2" /></node>)");
-    expectPoints(line->getComponent<Path>()->points, {{-2, -1}, {2, 1}});
+    expectPointsNear(line->getComponent<Path>()->points, {{-2, -1}, {2, 1}});
 
     auto* shaper = node->getComponent<Shaper>();
     shaper->setShape(Shape::Triangle);
@@ -257,7 +257,7 @@ TEST_F(ShapesTest, GeneratorsLeaveAPathReleasedFromTheirNodeAlone)
     shaped->removeComponent(path, true);
     const std::vector<V2f> square = path->points;
     shaped->getComponent<Shaper>()->setShape(Shape::Line);
-    expectPoints(path->points, square);
+    expectPointsNear(path->points, square);
 
     Node* grown = load(R"(<node name="l"><Path /><LSystem /></node>)");
     path = grown->getComponent<Path>();
@@ -275,8 +275,8 @@ TEST_F(ShapesTest, ShaperEllipseHasAtMost64PointsCounterClockwiseFromPlusX)
     u32 detail = 0;
     ASSERT_TRUE(node->getPropertyValue("Shaper", "detail", &detail));
     EXPECT_EQ(detail, 64u);
-    expectNear(path->points[0], V2f(10.0f, 0.0f));
-    expectNear(path->points[16], V2f(0.0f, 5.0f));
+    expectPointNear(path->points[0], V2f(10.0f, 0.0f));
+    expectPointNear(path->points[16], V2f(0.0f, 5.0f));
     Node* none = load(R"(<node name="x"><Shaper shape="Circle" /></node>)");
     EXPECT_EQ(none->getComponent<Path>(), nullptr);
 }
@@ -290,9 +290,9 @@ TEST_F(ShapesTest, AnAppliedDefRedrawsBeforeItsNewSizeOrRadiusIsTaken)
     line.size = V2f(4.0f, 2.0f);
     shaper->fromDef(&line, false);
     auto* path = node->getComponent<Path>();
-    expectPoints(path->points, {{-5, -5}, {5, 5}});
+    expectPointsNear(path->points, {{-5, -5}, {5, 5}});
     shaper->setShape(Shape::Line);
-    expectPoints(path->points, {{-2, -1}, {2, 1}});
+    expectPointsNear(path->points, {{-2, -1}, {2, 1}});
 
     Node* slice = load(R"(<node name="p"><PiePath activeWedges="5" /></node>)");
     auto* pie = slice->getComponent<PiePath>();
@@ -300,9 +300,9 @@ TEST_F(ShapesTest, AnAppliedDefRedrawsBeforeItsNewSizeOrRadiusIsTaken)
     wider.activeWedges = 5;
     wider.radius = 30.0f;
     pie->fromDef(&wider, false);
-    expectNear(pie->points[1], V2f(20.0f, 0.0f));
+    expectPointNear(pie->points[1], V2f(20.0f, 0.0f));
     pie->setActiveWedges(5);
-    expectNear(pie->points[1], V2f(30.0f, 0.0f));
+    expectPointNear(pie->points[1], V2f(30.0f, 0.0f));
 }
 
 // ---- L-systems
@@ -331,7 +331,7 @@ TEST_F(ShapesTest, LSystemTurtleWalksItsString)
         SCOPED_TRACE(c.attributes);
         Node* node = load(std::string(R"(<node name="t"><Path /><LSystem )") + c.attributes + " /></node>");
         EXPECT_EQ(node->getComponent<LSystem>()->string(), c.string);
-        expectPoints(node->getComponent<Path>()->points, c.points);
+        expectPointsNear(node->getComponent<Path>()->points, c.points);
         NodeManager::destroy(node, false);
     }
 }

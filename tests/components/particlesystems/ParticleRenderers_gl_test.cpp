@@ -13,11 +13,11 @@
 
 using namespace KRN;
 using KRN::Test::RenderingGL;
-using Pixel = std::array<int, 4>;
+using KRN::Test::Pixel;
+using KRN::Test::Black;
+using KRN::Test::Green;
 
 namespace {
-
-const Pixel Black{0, 0, 0, 255}, Green{0, 255, 0, 255};
 
 class ParticleRenderersGL : public RenderingGL {
 protected:

@@ -15,12 +15,14 @@
 
 using namespace KRN;
 using KRN::Test::RenderingGL;
-using Pixel = std::array<int, 4>;
+using KRN::Test::Pixel;
+using KRN::Test::Red;
+using KRN::Test::Green;
+using KRN::Test::Blue;
+using KRN::Test::Yellow;
+using KRN::Test::Black;
 
 namespace {
-
-const Pixel Red{255, 0, 0, 255}, Green{0, 255, 0, 255}, Blue{0, 0, 255, 255}, Yellow{255, 255, 0, 255},
-    Black{0, 0, 0, 255};
 
 class EdgeRenderingGL : public RenderingGL {
 protected:

@@ -14,11 +14,13 @@
 
 using namespace KRN;
 using KRN::Test::RenderingGL;
-using Pixel = std::array<int, 4>;
+using KRN::Test::Pixel;
+using KRN::Test::Black;
+using KRN::Test::Red;
+using KRN::Test::Green;
+using KRN::Test::White;
 
 namespace {
-
-const Pixel Black{0, 0, 0, 255}, Red{255, 0, 0, 255}, Green{0, 255, 0, 255}, White{255, 255, 255, 255};
 
 // Within one step of 8-bit rounding.
 ::testing::AssertionResult near(const Pixel& got, const Pixel& want)

@@ -9,11 +9,13 @@
 
 using namespace KRN;
 using KRN::Test::RenderingGL;
-using Pixel = std::array<int, 4>;
+using KRN::Test::Pixel;
+using KRN::Test::Red;
+using KRN::Test::Green;
+using KRN::Test::Blue;
+using KRN::Test::Yellow;
 
 namespace {
-
-const Pixel Red{255, 0, 0, 255}, Green{0, 255, 0, 255}, Blue{0, 0, 255, 255}, Yellow{255, 255, 0, 255};
 
 // The (u, v) of the sprite's corner i.
 V2f uvOf(const SpriteRenderer* s, int i) { return V2f(s->vertices()[i * 5 + 3], s->vertices()[i * 5 + 4]); }

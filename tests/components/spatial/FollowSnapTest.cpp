@@ -71,7 +71,7 @@ protected:
     static void frame() { ComponentManager::updateComponents(UpdateStage::FrameAnimate); }
 };
 
-void expectNear(V2f actual, V2f expected, float tolerance = 1e-3f)
+void expectPlacedNear(V2f actual, V2f expected, float tolerance = 1e-3f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -120,7 +120,7 @@ TEST_F(FollowSnapTest, FollowInertiaHalvesTheGapAndSettlesPastTheOffset)
     Node* offset = load(R"(<node name="g"><Follow target="t" inertia="0.5" offset="2 0" /></node>)");
     for (int i = 0; i < 60; ++i)
         frame();
-    expectNear(offset->position(), V2f(4.0f, 0.0f));
+    expectPlacedNear(offset->position(), V2f(4.0f, 0.0f));
 
     // Beyond 1 the smoothing would run away: it is held below 1 and settles.
     Node* heavy = load(R"(<node name="h" position="8 0"><Follow target="t" inertia="30" /></node>)");
@@ -141,7 +141,7 @@ TEST_F(FollowSnapTest, FollowOnUi1TakesTheCameraPixelsAndWorldUnitsWithoutACamer
     Camera2D* c = camera(V2i(1280, 1024));
     c->setTargetPosition(V2f(100.0f, -40.0f), true);
     frame();
-    expectNear(node->position(), V2f(0.0f, 0.0f));
+    expectPlacedNear(node->position(), V2f(0.0f, 0.0f));
     EXPECT_EQ(world->position(), target->position()); // "UI" is not converted
 }
 
@@ -214,9 +214,9 @@ TEST_F(FollowSnapTest, FollowCopiesTheWholeWorldTransformWithoutOffsetOrInertia)
         <Follow target="t.c" applyTransformation="true" offset="5 5" inertia="0.5" /></node>)");
     EXPECT_TRUE(node->dynamic());
     frame();
-    expectNear(node->position(), V2f(1.0f + 2.0f * std::cos(0.5f), 2.0f + 2.0f * std::sin(0.5f)));
+    expectPlacedNear(node->position(), V2f(1.0f + 2.0f * std::cos(0.5f), 2.0f + 2.0f * std::sin(0.5f)));
     EXPECT_NEAR(node->rotation(), 0.5f, 1e-5f);
-    expectNear(node->scale(), V2f(2.0f, 3.0f));
+    expectPlacedNear(node->scale(), V2f(2.0f, 3.0f));
     EXPECT_EQ(parent->children()[0]->position(), V2f(1.0f, 0.0f));
 }
 
@@ -259,7 +259,7 @@ TEST_F(FollowSnapTest, GetPositionReadsTheBodyOrTheNode)
     Node* body = load(R"(<node name="b" position="3 4"><Box2dBody /><GetPosition /></node>)");
     Node* plain = load(R"(<node name="p" position="5 6"><GetPosition /></node>)");
     body->getComponent<Box2dBody>()->setPosition(V2f(7.0f, 8.0f));
-    expectNear(body->getComponent<GetPosition>()->position(), V2f(7.0f, 8.0f));
+    expectPlacedNear(body->getComponent<GetPosition>()->position(), V2f(7.0f, 8.0f));
     EXPECT_EQ(body->position(), V2f(3.0f, 4.0f));
     EXPECT_EQ(plain->getComponent<GetPosition>()->positionY(), 6.0f);
     // A body taken off the node but still alive is not its position; back on, it is.
@@ -267,7 +267,7 @@ TEST_F(FollowSnapTest, GetPositionReadsTheBodyOrTheNode)
     body->removeComponent(b2, false);
     EXPECT_EQ(body->getComponent<GetPosition>()->position(), V2f(3.0f, 4.0f));
     body->addComponent(b2);
-    expectNear(body->getComponent<GetPosition>()->position(), V2f(7.0f, 8.0f));
+    expectPlacedNear(body->getComponent<GetPosition>()->position(), V2f(7.0f, 8.0f));
     // A body removed later is not read through a stale pointer.
     body->removeComponent(b2, true);
     EXPECT_EQ(body->getComponent<GetPosition>()->position(), V2f(3.0f, 4.0f));
@@ -290,7 +290,7 @@ TEST_F(FollowSnapTest, SnapPinsAHudNodeToTheTopLeftOfTheViewport)
     camera(V2i(1920, 1080));
     Node* node = load(R"(<node name="s" layer="UI"><Path points="-100 -50, 100 -50, 100 50, -100 50" />
         <Snap direction="0.5 -0.5" alignment="top left" /></node>)");
-    expectNear(node->position(), V2f(860.0f, -490.0f));
+    expectPlacedNear(node->position(), V2f(860.0f, -490.0f));
     EXPECT_EQ(node->getComponent<Snap>()->referenceSize(), V2f(1920.0f, 1080.0f));
 }
 
@@ -308,7 +308,7 @@ TEST_F(FollowSnapTest, SnapStretchesSizesToTheReferenceAndSparesZeroAxes)
     camera(V2i(1920, 1080));
     Node* node = load(R"(<node name="s" layer="UI"><Path points="0 0, 2 0, 2 1, 0 1" />
         <Snap stretchX="max" stretchY="relative" padding="10 20" /></node>)");
-    expectNear(node->getComponent<Path>()->size(), V2f(1910.0f, 940.0f));
+    expectPlacedNear(node->getComponent<Path>()->size(), V2f(1910.0f, 940.0f));
 
     // A size without height has no aspect: the relative axis stays.
     Node* line = load(R"(<node name="l" layer="UI"><Path points="0 0, 2 0" closed="false" />
@@ -350,7 +350,7 @@ TEST_F(FollowSnapTest, SnapFitsEachSizeAxisByItsModeAndTakesThePaddingOff)
                                               R"(">)" + snapped + "</node>"
                                         : std::string(R"(<node name="p" layer="UI">)") + snapped + "</node>");
         Node* node = root->children()[0];
-        expectNear(node->getComponent<Path>()->size(), c.size);
+        expectPlacedNear(node->getComponent<Path>()->size(), c.size);
         NodeManager::destroy(root, false);
     }
 }
@@ -370,7 +370,7 @@ TEST_F(FollowSnapTest, SnapAlignsTheNodeOnTheNamedSideOfTheAnchor)
         SCOPED_TRACE(c.alignment);
         Node* node = load(std::string(R"(<node name="a" scale="2 0.5"><Path points="-10 -5, 10 -5, 10 5, -10 5" />)") +
                           R"(<Snap offset="100 100" alignment=")" + c.alignment + R"(" /></node>)");
-        expectNear(node->position(), c.position);
+        expectPlacedNear(node->position(), c.position);
         NodeManager::destroy(node, false);
     }
 }
@@ -384,17 +384,17 @@ TEST_F(FollowSnapTest, SnapUnderAParentMeasuresItsBoxAndSnapsAgainOnlyOnItsCallb
     Node* child = parent->children()[0];
     auto* snap = child->getComponent<Snap>();
     EXPECT_EQ(snap->referenceSize(), V2f(100.0f, 40.0f));
-    expectNear(child->position(), V2f(51.0f, 19.0f));
+    expectPlacedNear(child->position(), V2f(51.0f, 19.0f));
 
     // A live write only stores; the callback snaps with the last reference.
     snap->getProperty("direction")->setString(snap, "-0.5 0");
-    expectNear(child->position(), V2f(51.0f, 19.0f));
+    expectPlacedNear(child->position(), V2f(51.0f, 19.0f));
     snap->getProperty("snap")->call(snap);
-    expectNear(child->position(), V2f(-49.0f, -1.0f));
+    expectPlacedNear(child->position(), V2f(-49.0f, -1.0f));
 
     Box2dManager::init();
     Node* physical = load(R"(<node name="b" layer="UI"><Box2dBody /><Snap offset="30 40" /></node>)");
-    expectNear(physical->getComponent<Box2dBody>()->position(), V2f(30.0f, 40.0f));
+    expectPlacedNear(physical->getComponent<Box2dBody>()->position(), V2f(30.0f, 40.0f));
     KRN::Test::releaseComponents();
     Box2dManager::shutdown();
     Box2dManager::setPhysicsScale(1.0f);

@@ -60,7 +60,7 @@ protected:
     }
 };
 
-void expectNear(V2f actual, V2f expected, float tolerance = 1e-5f)
+void expectForceNear(V2f actual, V2f expected, float tolerance = 1e-5f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << "x";
     EXPECT_NEAR(actual.y, expected.y, tolerance) << "y";
@@ -161,16 +161,16 @@ TEST_F(ForceGridTest, TheBilinearLookUpBlendsFourCellsAndNeverUsesTheLastColumnA
     cell(2, 4).staticForce = V2f(1.0f, 2.0f);
     cell(3, 4).staticForce = V2f(3.0f, 2.0f);
     const auto at = [&](float u, float v) { return V2f(u * 6.0f - 50.0f, v * 6.0f - 40.0f); };
-    expectNear(g->getInterpolatedForceAt(at(2.5f, 3.5f), ForceType::staticForce), V2f(2.0f, 1.0f));
-    expectNear(g->getInterpolatedForceAt(at(2.0f, 3.0f), ForceType::combinedForce), V2f(1.0f, 0.0f));
-    expectNear(g->getInterpolatedForceAt(at(2.5f, 3.5f), ForceType::dynamicForce), V2f(0.0f, 0.0f));
-    expectNear(g->getInterpolatedForceAt(at(2.25f, 3.0f), ForceType::staticForce), V2f(1.5f, 0.0f));
+    expectForceNear(g->getInterpolatedForceAt(at(2.5f, 3.5f), ForceType::staticForce), V2f(2.0f, 1.0f));
+    expectForceNear(g->getInterpolatedForceAt(at(2.0f, 3.0f), ForceType::combinedForce), V2f(1.0f, 0.0f));
+    expectForceNear(g->getInterpolatedForceAt(at(2.5f, 3.5f), ForceType::dynamicForce), V2f(0.0f, 0.0f));
+    expectForceNear(g->getInterpolatedForceAt(at(2.25f, 3.0f), ForceType::staticForce), V2f(1.5f, 0.0f));
 
     // From gridSize - 2 on, and left of or below the grid: nothing.
     for (int x = 0; x < 16; ++x)
         for (int y = 0; y < 13; ++y)
             cell(x, y).staticForce = V2f(1.0f, 1.0f);
-    expectNear(g->getInterpolatedForceAt(at(13.99f, 10.99f), ForceType::staticForce), V2f(1.0f, 1.0f), 1e-4f);
+    expectForceNear(g->getInterpolatedForceAt(at(13.99f, 10.99f), ForceType::staticForce), V2f(1.0f, 1.0f), 1e-4f);
     EXPECT_EQ(g->getInterpolatedForceAt(at(14.0f, 5.0f), ForceType::staticForce), V2f(0.0f, 0.0f));
     EXPECT_EQ(g->getInterpolatedForceAt(at(5.0f, 11.0f), ForceType::staticForce), V2f(0.0f, 0.0f));
     EXPECT_EQ(g->getInterpolatedForceAt(at(-0.01f, 5.0f), ForceType::staticForce), V2f(0.0f, 0.0f));

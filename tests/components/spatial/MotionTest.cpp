@@ -71,7 +71,7 @@ protected:
     static void emit(Node* node, const char* name) { the<EventManager>()->emitNodeEvent(node, name, nullptr); }
 };
 
-void expectNear(V2f actual, V2f expected, float tolerance = 1e-4f)
+void expectMovedNear(V2f actual, V2f expected, float tolerance = 1e-4f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -86,11 +86,11 @@ TEST_F(MotionTest, MoveSlidesOnItsEventAndLandsExactlyOnTheOffset)
     EXPECT_EQ(node->position(), V2f(1.0f, 1.0f)); // not before its event
     emit(node, "go");
     frame(0.5, UpdateStage::FrameLogic);
-    expectNear(node->position(), V2f(3.0f, 1.0f));
+    expectMovedNear(node->position(), V2f(3.0f, 1.0f));
     emit(node, "go"); // while moving: the start stays where it was
     for (int i = 0; i < 4; ++i)
         frame(0.5, UpdateStage::FrameLogic);
-    expectNear(node->position(), V2f(11.0f, 1.0f));
+    expectMovedNear(node->position(), V2f(11.0f, 1.0f));
     EXPECT_EQ(done.calls, 0); // exactly on the end is not past it
     frame(0.5, UpdateStage::FrameLogic);
     EXPECT_EQ(node->position(), V2f(11.0f, 1.0f));
@@ -98,7 +98,7 @@ TEST_F(MotionTest, MoveSlidesOnItsEventAndLandsExactlyOnTheOffset)
     EXPECT_FALSE(node->getComponent<Move>()->moving());
     emit(node, "go"); // after the end: on from where it is
     frame(0.5, UpdateStage::FrameLogic);
-    expectNear(node->position(), V2f(13.0f, 1.0f));
+    expectMovedNear(node->position(), V2f(13.0f, 1.0f));
 }
 
 TEST_F(MotionTest, MoveWithoutOffsetNeverEndsAndTheStopEventRestoresTheCreatedPosition)
@@ -154,8 +154,8 @@ TEST_F(MotionTest, RotateTurnsAboutThePivotAndStopKeepsTheRotation)
     rotate->trigger();
     frame(1.0, UpdateStage::FrameAnimate);
     EXPECT_NEAR(node->rotation(), 1.5707963f, 1e-4f);
-    expectNear(node->pivotWorldPosition(), pivot);
-    expectNear(node->position(), V2f(7.0f, -2.0f));
+    expectMovedNear(node->pivotWorldPosition(), pivot);
+    expectMovedNear(node->position(), V2f(7.0f, -2.0f));
 
     node->triggerPropertyCallback("Rotate", "stop");
     frame(1.0, UpdateStage::FrameAnimate);
@@ -178,8 +178,8 @@ TEST_F(MotionTest, RotateOfAChildTurnsAboutItsPivotInTheParentsFrame)
     child->getComponent<Rotate>()->trigger();
     frame(1.0, UpdateStage::FrameAnimate);
     EXPECT_NEAR(child->rotation(), 1.5707963f, 1e-4f);
-    expectNear(child->pivotWorldPosition(), pivot);
-    expectNear(child->position(), V2f(7.0f, -2.0f)); // parent-local, as without a parent
+    expectMovedNear(child->pivotWorldPosition(), pivot);
+    expectMovedNear(child->position(), V2f(7.0f, -2.0f)); // parent-local, as without a parent
 }
 
 TEST_F(MotionTest, MoveByRunsOnTheUnscaledClockAndTurnsWhereItIs)
@@ -190,10 +190,10 @@ TEST_F(MotionTest, MoveByRunsOnTheUnscaledClockAndTurnsWhereItIs)
     the<Korrin>()->setRealTime(5.0);
     node->triggerPropertyCallback("MoveBy", "move");
     at(5.5);
-    expectNear(node->position(), V2f(3.5f, 0.0f));
+    expectMovedNear(node->position(), V2f(3.5f, 0.0f));
     node->triggerPropertyCallback("MoveBy", "moveBack");
     at(5.75);
-    expectNear(node->position(), V2f(2.25f, 0.0f));
+    expectMovedNear(node->position(), V2f(2.25f, 0.0f));
     EXPECT_EQ(done.calls, 0);
     at(6.0);
     EXPECT_EQ(node->position(), V2f(1.0f, 0.0f));
@@ -203,7 +203,7 @@ TEST_F(MotionTest, MoveByRunsOnTheUnscaledClockAndTurnsWhereItIs)
     EXPECT_EQ(node->position(), V2f(11.0f, 0.0f));
     node->triggerPropertyCallback("MoveBy", "move"); // from the origin again
     at(6.5);
-    expectNear(node->position(), V2f(3.5f, 0.0f));
+    expectMovedNear(node->position(), V2f(3.5f, 0.0f));
 }
 
 TEST_F(MotionTest, MoveBySnapsSnapBackIsSilentFirstAndZeroDurationFinishesAtOnce)
@@ -237,7 +237,7 @@ TEST_F(MotionTest, MoveByStopEventRestoresTheCreatedPositionNotTheOrigin)
     auto* moveBy = node->getComponent<MoveBy>();
     moveBy->doMove(false);
     at(0.5);
-    expectNear(node->position(), V2f(8.0f, 0.0f));
+    expectMovedNear(node->position(), V2f(8.0f, 0.0f));
     emit(node, "halt");
     EXPECT_FALSE(moveBy->moving());
     EXPECT_EQ(node->position(), V2f(1.0f, 0.0f));
@@ -256,7 +256,7 @@ TEST_F(MotionTest, ScaleByObeysItsLocksAndJumpsToTheMirroredPointOnAReversal)
         Node* node = load(std::string(R"(<node name="n"><ScaleBy scaleBy="1 1" )") + c.locks + " /></node>");
         node->triggerPropertyCallback("ScaleBy", "scale");
         at(0.5);
-        expectNear(node->scale(), c.half);
+        expectMovedNear(node->scale(), c.half);
         NodeManager::destroy(node, false);
     }
 
@@ -268,7 +268,7 @@ TEST_F(MotionTest, ScaleByObeysItsLocksAndJumpsToTheMirroredPointOnAReversal)
     at(0.25);
     node->triggerPropertyCallback("ScaleBy", "scaleBack");
     at(0.25);
-    expectNear(node->scale(), V2f(2.5f, 2.5f));
+    expectMovedNear(node->scale(), V2f(2.5f, 2.5f));
     at(1.0);
     EXPECT_EQ(node->scale(), V2f(1.0f, 1.0f));
     EXPECT_EQ(done.calls, 1);
@@ -358,8 +358,8 @@ TEST_F(MotionTest, OnAPhysicalNodeTheMoversMoveTheBody)
     for (auto [node, expected] : {std::pair{moved, V2f(3.0f, 0.0f)}, std::pair{movedBy, V2f(1.0f, 6.0f)},
                                   std::pair{displaced, V2f(4.0f, 3.0f)}}) {
         SCOPED_TRACE(node->name().c_str());
-        expectNear(node->position(), expected);
-        expectNear(node->getComponent<Box2dBody>()->position(), expected);
+        expectMovedNear(node->position(), expected);
+        expectMovedNear(node->getComponent<Box2dBody>()->position(), expected);
     }
     KRN::Test::releaseComponents();
     Box2dManager::shutdown();

@@ -92,7 +92,11 @@ TEST_F(GameFlow, OneLevelStatePerListedLevelWithItsKindAndEnvironments)
     EXPECT_NE(log().find("environment name '../../x' is not a plain file name"), std::string::npos);
 }
 
-TEST_F(GameFlow, EnteringTheStartStateLoadsAndStartsTheStartLevel)
+// The log numbers the level transitions of the process from 0: this test sees
+// the first one only in a process of its own.
+class GameFlowOwnProcess : public GameFlow {};
+
+TEST_F(GameFlowOwnProcess, EnteringTheStartStateLoadsAndStartsTheStartLevel)
 {
     m_gameStates->loadGameStates();
     Counter starts;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr float HalfPi = Math<float>::HALF_PI;
 
-void expectNear(V2f actual, V2f expected, float tolerance = 1e-4f)
+void expectTransformedNear(V2f actual, V2f expected, float tolerance = 1e-4f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -43,15 +43,15 @@ TEST_F(NodeTransformTest, ChildKeepsWorldPositionUnderRotatedScaledParent)
     parent->setRotation(HalfPi);
     parent->setScale(V2f(2.0f, 2.0f));
     kid->setPosition(V2f(10.0f, 0.0f));
-    expectNear(kid->worldPosition(), V2f(0.0f, 20.0f));
+    expectTransformedNear(kid->worldPosition(), V2f(0.0f, 20.0f));
     EXPECT_NEAR(kid->worldRotation(), HalfPi, 1e-5f);
-    expectNear(kid->worldScale(), V2f(2.0f, 2.0f));
+    expectTransformedNear(kid->worldScale(), V2f(2.0f, 2.0f));
 
     // The cache follows a later move of the parent.
     parent->setPosition(V2f(5.0f, 5.0f));
-    expectNear(kid->worldPosition(), V2f(5.0f, 25.0f));
-    expectNear(kid->localToGlobal(V2f(1.0f, 0.0f)), V2f(5.0f, 27.0f));
-    expectNear(kid->globalToLocal(V2f(5.0f, 27.0f)), V2f(1.0f, 0.0f));
+    expectTransformedNear(kid->worldPosition(), V2f(5.0f, 25.0f));
+    expectTransformedNear(kid->localToGlobal(V2f(1.0f, 0.0f)), V2f(5.0f, 27.0f));
+    expectTransformedNear(kid->globalToLocal(V2f(5.0f, 27.0f)), V2f(1.0f, 0.0f));
 }
 
 TEST_F(NodeTransformTest, ChildWithoutParentTransformIgnoresItsParent)
@@ -63,14 +63,14 @@ TEST_F(NodeTransformTest, ChildWithoutParentTransformIgnoresItsParent)
     parent->setRotation(HalfPi);
     parent->setScale(V2f(2.0f, 2.0f));
     parent->setPosition(V2f(-3.0f, 7.0f));
-    expectNear(kid->worldPosition(), V2f(10.0f, 0.0f));
+    expectTransformedNear(kid->worldPosition(), V2f(10.0f, 0.0f));
     // Its bounds do not make the parent's either (outside edit mode).
     Singleton<SavegameManager>::instance()->setUser(FixedSymbolize("player"));
     add<Box>(kid)->size = V2f(2.0f, 2.0f);
     kid->setLocalBoundingBoxDirty();
     const AxisAlignedBox2f& box = parent->boundingBox();
-    expectNear(box.min, V2f(-3.0f, 7.0f));
-    expectNear(box.max, V2f(-3.0f, 7.0f));
+    expectTransformedNear(box.min, V2f(-3.0f, 7.0f));
+    expectTransformedNear(box.max, V2f(-3.0f, 7.0f));
     Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
 }
 
@@ -80,26 +80,26 @@ TEST_F(NodeTransformTest, PivotTakesNoPartInTheTransform)
     n->setPosition(V2f(1.0f, 2.0f));
     n->setRotation(HalfPi);
     n->setPivot(V2f(3.0f, 0.0f));
-    expectNear(n->worldPosition(), V2f(1.0f, 2.0f));
-    expectNear(n->pivotWorldPosition(), V2f(1.0f, 5.0f));
+    expectTransformedNear(n->worldPosition(), V2f(1.0f, 2.0f));
+    expectTransformedNear(n->pivotWorldPosition(), V2f(1.0f, 5.0f));
 }
 
 TEST_F(NodeTransformTest, ShearAppliesBetweenRotationAndScale)
 {
     const M23f m = local(V2f(0.0f), 0.0f, V2f(0.5f, 0.0f), V2f(1.0f, 2.0f));
     // c1 = scale.y * (c1 + shear.x * c0)
-    expectNear(m[0], V2f(1.0f, 0.0f));
-    expectNear(m[1], V2f(1.0f, 2.0f));
+    expectTransformedNear(m[0], V2f(1.0f, 0.0f));
+    expectTransformedNear(m[1], V2f(1.0f, 2.0f));
 }
 
 TEST_F(NodeTransformTest, SetTransformationGivesBackItsParts)
 {
     Node* n = node("n");
     n->setTransformation(local(V2f(3.0f, 4.0f), 0.5f, V2f(0.25f, 0.0f), V2f(2.0f, -1.0f)));
-    expectNear(n->position(), V2f(3.0f, 4.0f));
+    expectTransformedNear(n->position(), V2f(3.0f, 4.0f));
     EXPECT_NEAR(n->rotation(), 0.5f, 1e-5f);
-    expectNear(n->shear(), V2f(0.25f, 0.0f));
-    expectNear(n->scale(), V2f(2.0f, -1.0f));
+    expectTransformedNear(n->shear(), V2f(0.25f, 0.0f));
+    expectTransformedNear(n->scale(), V2f(2.0f, -1.0f));
 }
 
 TEST_F(NodeTransformTest, YShearComesBackAsXShear)
@@ -113,7 +113,7 @@ TEST_F(NodeTransformTest, YShearComesBackAsXShear)
     M23f again(1.0f);
     n->localTransformation(&again);
     for (int c = 0; c < 3; ++c)
-        expectNear(again[c], m[c]);
+        expectTransformedNear(again[c], m[c]);
 }
 
 TEST_F(NodeTransformTest, DegenerateScaleDecomposesWithoutDividingByZero)
@@ -128,8 +128,8 @@ TEST_F(NodeTransformTest, DegenerateScaleDecomposesWithoutDividingByZero)
         for (float v : {n->position().x, n->position().y, n->rotation(), n->shear().x, n->shear().y, n->scale().x,
                         n->scale().y})
             EXPECT_TRUE(std::isfinite(v));
-        expectNear(n->position(), V2f(1.0f, 2.0f));
-        expectNear(glm::abs(n->scale()), c.scale);
+        expectTransformedNear(n->position(), V2f(1.0f, 2.0f));
+        expectTransformedNear(glm::abs(n->scale()), c.scale);
         EXPECT_EQ(n->shear(), V2f(0.0f));
         if (c.scale != V2f(0.0f)) {
             EXPECT_NEAR(n->rotation(), c.rotation, 1e-5f);
@@ -157,21 +157,21 @@ TEST_F(NodeTransformTest, BoundsCoverSpatialComponentsAndChildren)
     parent->setPosition(V2f(10.0f, 0.0f));
     parent->setRotation(HalfPi);
     // Local box (-1,-1)-(3,1), turned a quarter and moved.
-    expectNear(parent->boundingBox().min, V2f(9.0f, -1.0f));
-    expectNear(parent->boundingBox().max, V2f(11.0f, 3.0f));
+    expectTransformedNear(parent->boundingBox().min, V2f(9.0f, -1.0f));
+    expectTransformedNear(parent->boundingBox().max, V2f(11.0f, 3.0f));
 
     // A child box grows it; the child sits 10 units up the parent's x axis.
     add<Box>(kid)->size = V2f(2.0f, 2.0f);
     kid->setPosition(V2f(10.0f, 0.0f));
     kid->setLocalBoundingBoxDirty();
-    expectNear(kid->boundingBox().min, V2f(9.0f, 9.0f));
-    expectNear(parent->boundingBox().max, V2f(11.0f, 11.0f));
-    expectNear(parent->size(), V2f(2.0f, 12.0f));
+    expectTransformedNear(kid->boundingBox().min, V2f(9.0f, 9.0f));
+    expectTransformedNear(parent->boundingBox().max, V2f(11.0f, 11.0f));
+    expectTransformedNear(parent->size(), V2f(2.0f, 12.0f));
 
     // A zero-width child does not grow it.
     static_cast<Box*>(kid->components().front())->size = V2f(0.0f, 20.0f);
     kid->setLocalBoundingBoxDirty();
-    expectNear(parent->boundingBox().max, V2f(11.0f, 3.0f));
+    expectTransformedNear(parent->boundingBox().max, V2f(11.0f, 3.0f));
 }
 
 TEST_F(NodeTransformTest, NodeWithoutExtentIsThePointOfItsPivot)
@@ -181,8 +181,8 @@ TEST_F(NodeTransformTest, NodeWithoutExtentIsThePointOfItsPivot)
     n->setPivot(V2f(1.0f, 1.0f));
     EXPECT_EQ(n->localBoundingBox().min, V2f(0.0f));
     EXPECT_EQ(n->localBoundingBox().max, V2f(0.0f));
-    expectNear(n->boundingBox().min, V2f(3.0f, 4.0f));
-    expectNear(n->boundingBox().max, V2f(3.0f, 4.0f));
+    expectTransformedNear(n->boundingBox().min, V2f(3.0f, 4.0f));
+    expectTransformedNear(n->boundingBox().max, V2f(3.0f, 4.0f));
 }
 
 TEST_F(NodeTransformTest, MovingAChildRefreshesTheBoxesAbove)
@@ -192,11 +192,11 @@ TEST_F(NodeTransformTest, MovingAChildRefreshesTheBoxesAbove)
     Node* leaf = child(mid, "leaf");
     add<Box>(leaf)->size = V2f(2.0f, 2.0f);
     leaf->setLocalBoundingBoxDirty();
-    expectNear(root->boundingBox().max, V2f(1.0f, 1.0f));
+    expectTransformedNear(root->boundingBox().max, V2f(1.0f, 1.0f));
     leaf->setPosition(V2f(5.0f, 0.0f));
-    expectNear(root->boundingBox().max, V2f(6.0f, 1.0f));
+    expectTransformedNear(root->boundingBox().max, V2f(6.0f, 1.0f));
     mid->setScale(V2f(2.0f, 2.0f));
-    expectNear(root->boundingBox().max, V2f(12.0f, 2.0f));
+    expectTransformedNear(root->boundingBox().max, V2f(12.0f, 2.0f));
 }
 
 TEST_F(NodeTransformTest, LayersFollowTheNearestAncestorWithOne)
@@ -226,23 +226,23 @@ TEST_F(NodeTransformTest, ReparentedSubtreeTakesItsNewParentsTransform)
     add<Box>(kid)->size = V2f(2.0f, 2.0f);
     kid->setLocalBoundingBoxDirty();
     // Read first, so that the caches hold the transform from before each move.
-    expectNear(grandchild->worldPosition(), V2f(1.0f, 0.0f));
-    expectNear(kid->boundingBox().max, V2f(1.0f, 1.0f));
+    expectTransformedNear(grandchild->worldPosition(), V2f(1.0f, 0.0f));
+    expectTransformedNear(kid->boundingBox().max, V2f(1.0f, 1.0f));
 
     left->addChild(kid->handle);
-    expectNear(kid->worldPosition(), V2f(10.0f, 0.0f));
-    expectNear(grandchild->worldPosition(), V2f(11.0f, 0.0f));
-    expectNear(kid->boundingBox().max, V2f(11.0f, 1.0f));
+    expectTransformedNear(kid->worldPosition(), V2f(10.0f, 0.0f));
+    expectTransformedNear(grandchild->worldPosition(), V2f(11.0f, 0.0f));
+    expectTransformedNear(kid->boundingBox().max, V2f(11.0f, 1.0f));
 
     left->removeChild(kid->handle);
     right->addChild(kid->handle);
-    expectNear(kid->worldPosition(), V2f(0.0f, 5.0f));
-    expectNear(grandchild->worldPosition(), V2f(0.0f, 6.0f));
-    expectNear(right->boundingBox().max, V2f(1.0f, 6.0f));
+    expectTransformedNear(kid->worldPosition(), V2f(0.0f, 5.0f));
+    expectTransformedNear(grandchild->worldPosition(), V2f(0.0f, 6.0f));
+    expectTransformedNear(right->boundingBox().max, V2f(1.0f, 6.0f));
 
     right->removeChild(kid->handle);
     kid->orphan();
-    expectNear(kid->worldPosition(), V2f(0.0f, 0.0f));
-    expectNear(grandchild->worldPosition(), V2f(1.0f, 0.0f));
-    expectNear(kid->boundingBox().min, V2f(-1.0f, -1.0f));
+    expectTransformedNear(kid->worldPosition(), V2f(0.0f, 0.0f));
+    expectTransformedNear(grandchild->worldPosition(), V2f(1.0f, 0.0f));
+    expectTransformedNear(kid->boundingBox().min, V2f(-1.0f, -1.0f));
 }

@@ -44,7 +44,7 @@ protected:
     NodeServices::PhysicsBody saved;
 };
 
-void expectNear(V2f a, V2f b)
+void expectHeldNear(V2f a, V2f b)
 {
     EXPECT_NEAR(a.x, b.x, 1e-4f);
     EXPECT_NEAR(a.y, b.y, 1e-4f);
@@ -68,16 +68,16 @@ TEST_F(PhysicsEditModeTest, BodyChildReturnsToItsWorldPoseWhenEditingEnds)
 
     toggle(true); // editing: the child sits at its saved place under its parent
     EXPECT_TRUE(kid->useParentTransform());
-    expectNear(kid->worldPosition(), V2f(10.0f, 2.0f));
+    expectHeldNear(kid->worldPosition(), V2f(10.0f, 2.0f));
     EXPECT_EQ(body->adapted, 1);
 
     toggle(false); // simulating: a free world-space node at the same pose
     EXPECT_FALSE(kid->useParentTransform());
-    expectNear(kid->position(), V2f(10.0f, 2.0f));
+    expectHeldNear(kid->position(), V2f(10.0f, 2.0f));
     EXPECT_NEAR(kid->rotation(), Math<float>::HALF_PI, 1e-5f);
-    expectNear(kid->worldPosition(), V2f(10.0f, 2.0f));
+    expectHeldNear(kid->worldPosition(), V2f(10.0f, 2.0f));
     parent->setPosition(V2f(0.0f, 0.0f));
-    expectNear(kid->worldPosition(), V2f(10.0f, 2.0f));
+    expectHeldNear(kid->worldPosition(), V2f(10.0f, 2.0f));
     EXPECT_EQ(body->adapted, 2);
 }
 
