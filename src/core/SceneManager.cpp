@@ -29,7 +29,7 @@
 #include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/GwenManager.h"
+#include "ui/korred/WidgetManager.h"
 #include "utils/PathUtils.h"
 #include "utils/XmlUtils.h"
 
@@ -529,7 +529,7 @@ bool SceneManager::saveScene(const LevelState* state)
     }
     PackageManager* packages = the<PackageManager>();
     if (!packages->isEditablePackageActive()) {
-        the<GwenManager>()->showNewPackageNameDialog();
+        the<WidgetManager>()->showNewPackageNameDialog();
         return false;
     }
     the<SavegameManager>()->resetUser();
