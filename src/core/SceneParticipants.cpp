@@ -1,22 +1,24 @@
 #include "core/SceneParticipants.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace KRN {
 
 namespace SceneStep {
 
 namespace {
-const char* const Names[Count] = {
-    "BeginLoad",         "AttachResourceSource", "ReadStatistics", "ClearFaces",      "LoadResources",
-    "UnloadCameras",     "ResetPhysics",         "ApplyStatistics", "RecreatePools",  "Templates",
-    "Configuration",     "StopIfQuitting",       "UserOptions",    "LoadCameras",     "SizeNodePool",
-    "ActivateLanguage",  "Objects",              "LevelProgress",  "OrderRoots",      "SceneLoaded",
-    "MusicLevelLoaded",  "LevelLoadedEvent",     "SavePackageInfo", "BeginUnload",    "UnloadLevelEvent",
-    "KillActions",       "KillTasks",            "ClearConfiguration", "ClearTemplates",
-    "ClearTemporaryReferences", "DeleteNodes",   "ClearEvents",    "StopSound",       "StopMusic",
-    "ClearNames",
+// In the order of the enum.
+const char* const Names[] = {
+    "BeginLoad",        "AttachResourceSource", "ReadStatistics",   "ClearFaces",         "LoadResources",
+    "UnloadCameras",    "ResetPhysics",         "ApplyStatistics",  "RecreatePools",      "Templates",
+    "Configuration",    "StopIfQuitting",       "UserOptions",      "LoadCameras",        "SizeNodePool",
+    "ActivateLanguage", "Objects",              "LevelProgress",    "OrderRoots",         "SceneLoaded",
+    "MusicLevelLoaded", "LevelLoadedEvent",     "SavePackageInfo",  "BeginUnload",        "UnloadLevelEvent",
+    "KillActions",      "KillTasks",            "ClearConfiguration", "ClearTemplates",   "ClearTemporaryReferences",
+    "DeleteNodes",      "ClearEvents",          "StopSound",        "StopMusic",          "ClearNames",
 };
+static_assert(std::size(Names) == Count, "one name per step");
 } // namespace
 
 const char* name(Id step) { return step >= 0 && step < Count ? Names[step] : ""; }
@@ -28,10 +30,30 @@ const char* name(Id step) { return step >= 0 && step < Count ? Names[step] : "";
 const std::vector<Id>& loadOrder()
 {
     static const std::vector<Id> order = {
-        BeginLoad,    AttachResourceSource, ReadStatistics,   ClearFaces,    LoadResources,    UnloadCameras,
-        ResetPhysics, ApplyStatistics,      RecreatePools,    Templates,     Configuration,    StopIfQuitting,
-        UserOptions,  LoadCameras,          StopIfQuitting,   SizeNodePool,  ActivateLanguage, Objects,
-        LevelProgress, OrderRoots,          SceneLoaded,      MusicLevelLoaded, LevelLoadedEvent, SavePackageInfo,
+        BeginLoad,
+        AttachResourceSource,
+        ReadStatistics,
+        ClearFaces,
+        LoadResources,
+        UnloadCameras,
+        ResetPhysics,
+        ApplyStatistics,
+        RecreatePools,
+        Templates,
+        Configuration,
+        StopIfQuitting,
+        UserOptions,
+        LoadCameras,
+        StopIfQuitting,
+        SizeNodePool,
+        ActivateLanguage,
+        Objects,
+        LevelProgress,
+        OrderRoots,
+        SceneLoaded,
+        MusicLevelLoaded,
+        LevelLoadedEvent,
+        SavePackageInfo,
     };
     return order;
 }
@@ -41,8 +63,18 @@ const std::vector<Id>& loadOrder()
 const std::vector<Id>& unloadOrder()
 {
     static const std::vector<Id> order = {
-        BeginUnload,    UnloadLevelEvent,         KillActions, KillTasks,   ClearConfiguration, ClearTemplates,
-        ClearTemporaryReferences, DeleteNodes,    ClearEvents, StopSound,   StopMusic,          ClearNames,
+        BeginUnload,
+        UnloadLevelEvent,
+        KillActions,
+        KillTasks,
+        ClearConfiguration,
+        ClearTemplates,
+        ClearTemporaryReferences,
+        DeleteNodes,
+        ClearEvents,
+        StopSound,
+        StopMusic,
+        ClearNames,
     };
     return order;
 }
@@ -56,11 +88,18 @@ struct KindInfo {
     const char* name;
     const char* folder;
 };
-const KindInfo Kinds[Count] = {
-    {"shader", "shaders/"}, {"material", ""},     {"texture", "textures/"}, {"atlas", "atlases/"},
-    {"animation", "animations/"}, {"font", "fonts/"}, {"sound", "sounds/"}, {"forcegrid", ""},
+const KindInfo Kinds[] = {
+    {"shader", "shaders/"},
+    {"material", ""},
+    {"texture", "textures/"},
+    {"atlas", "atlases/"},
+    {"animation", "animations/"},
+    {"font", "fonts/"},
+    {"sound", "sounds/"},
+    {"forcegrid", ""},
     {"language", ""},
 };
+static_assert(std::size(Kinds) == Count, "one entry per kind");
 } // namespace
 
 const char* name(Kind kind) { return kind >= 0 && kind < Count ? Kinds[kind].name : ""; }

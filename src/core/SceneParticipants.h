@@ -18,7 +18,7 @@ class SceneManager;
 // its own steps; the others belong to layers above the kernel (renderer,
 // resources, physics, sound, music, actions, game flow), which fill their
 // slots in SceneParticipants at start-up. The order in which all of them run
-// is the two tables below and nothing else.
+// is loadOrder and unloadOrder and nothing else.
 namespace SceneStep {
 enum Id {
     // Loading
