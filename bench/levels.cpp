@@ -2,6 +2,7 @@
 // of templates, against TinyXML parsing the same files alone. The goal is a
 // whole load (statistics, templates in passes, configuration, nodes with
 // their components, init stages) within three times the bare parse.
+#include "Korrin/SceneRegistration.h"
 #include "componentsystem/ComponentClass.h"
 #include "core/Initializer.h"
 #include "core/NodeManager.h"
@@ -175,6 +176,7 @@ void setUp()
         return;
     done = true;
     Initializer::Initialize();
+    registerSceneParticipants();
     ComponentManager::init();
     // Cameras keep tasks.
     Singleton<TaskManager>::instance()->init(1024);

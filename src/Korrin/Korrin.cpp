@@ -1,6 +1,7 @@
 #include "Korrin/Korrin.h"
 
 #include "Korrin/KorrinGame.h"
+#include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
 #include "componentsystem/ComponentManager.h"
@@ -151,6 +152,7 @@ void Korrin::shutdownProperties() { the<PropertyManager>()->shutdown(); }
 
 void Korrin::init()
 {
+    registerSceneParticipants();
     step("createSymbolDatabase");
     Symbols::createSymbolDatabase();
     step("PropertyManager::initTypes");

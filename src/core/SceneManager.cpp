@@ -1,35 +1,20 @@
 #include "core/SceneManager.h"
 
-#include "Korrin/Korrin.h"
-#include "audio/MusicManager.h"
-#include "audio/SoundManager.h"
 #include "componentsystem/ComponentManager.h"
-#include "components/box2d/Box2dManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
 #include "core/PropertyReference.h"
 #include "core/SavegameManager.h"
+#include "core/SceneParticipants.h"
 #include "core/TemplateManager.h"
-#include "core/actions/ActionManager.h"
 #include "core/gameManagement/LevelState.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
-#include "graphics/AnimationManager.h"
-#include "graphics/FontManager.h"
-#include "graphics/MaterialManager.h"
-#include "graphics/RenderManager.h"
-#include "graphics/ShaderManager.h"
-#include "graphics/TextureAtlasManager.h"
-#include "graphics/TextureManager.h"
 #include "memory/ObjectPool.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
-#include "resources/ForceGridResourceManager.h"
-#include "resources/LanguageManager.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/GwenManager.h"
 #include "utils/PathUtils.h"
 #include "utils/XmlUtils.h"
 
@@ -58,8 +43,6 @@ void emitGlobal(const char* name)
         event->emit(nullptr);
 }
 
-bool quitRequested() { return !Korrin::_running; }
-
 // An unsigned count from a statistics attribute: unreadable or negative texts
 // give 0, larger ones the maximum.
 unsigned long readCount(const char* text, unsigned long maximum)
@@ -74,152 +57,24 @@ unsigned long readCount(const char* text, unsigned long maximum)
     return std::min<unsigned long long>(static_cast<unsigned long long>(value), maximum);
 }
 
-// How one kind of resource element reaches its manager.
-struct ResourceKind {
-    const char* name;
-    // The kind's folder below a scope's base folder ("" for the base itself).
-    const char* folder;
-    // Makes the element's definition, requests it and records its scope;
-    // empty while the kind has no manager.
-    std::function<void(const TiXmlElement*, const char* packageFolder, const char* resourceFolder,
-                       const LevelState*, FixedSymbol name, FixedSymbol scope)>
-        request;
-    std::function<void()> process;
-    // False when something of the scope could not be written.
-    std::function<bool(TiXmlElement*, FixedSymbol)> save;
-};
-
-// What a level's force files are named after: the level state's name (kind,
-// point, level); a state the machine did not name goes by its level name.
-const char* forceGridLevelName(const LevelState* state)
+// Runs a participant's step; a slot nobody filled is a layer this build
+// does without.
+void runParticipant(SceneStep::Id step, const SceneStepContext& context)
 {
-    if (!state)
-        return nullptr;
-    return state->name().empty() ? state->levelName().c_str() : state->name().c_str();
+    if (const SceneParticipants::Step& slot = sceneParticipants().steps[step])
+        slot(context);
 }
 
-template <typename Manager, typename Def>
-void requestDef(Manager* manager, Def* def, FixedSymbol name, FixedSymbol scope)
+void editorError(const char* text)
 {
-    if (!def)
-        return;
-    manager->requestResource(name, def);
-    // The manager keeps every definition until its pass ends.
-    def->scope = scope;
+    if (const auto& notify = sceneParticipants().editorError)
+        notify(text);
 }
 
-// In the order the managers process their requests.
-const std::vector<ResourceKind>& resourceKinds()
+void observe(SceneStep::Id step)
 {
-    static const std::vector<ResourceKind> kinds = {
-        {"shader", "shaders/",
-         [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
-            FixedSymbol scope) {
-             ShaderManager* m = the<ShaderManager>();
-             requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
-         },
-         [] { the<ShaderManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) {
-             the<ShaderManager>()->saveToXml(root, scope);
-             return true;
-         }},
-        {"material", "",
-         [](const TiXmlElement* e, const char*, const char*, const LevelState*, FixedSymbol name, FixedSymbol scope) {
-             MaterialManager* m = the<MaterialManager>();
-             requestDef(m, m->createDefFromXml(e), name, scope);
-         },
-         [] { the<MaterialManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) {
-             the<MaterialManager>()->saveToXml(root, scope);
-             return true;
-         }},
-        {"texture", "textures/",
-         [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
-            FixedSymbol scope) {
-             TextureManager* m = the<TextureManager>();
-             requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
-         },
-         [] { the<TextureManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) {
-             the<TextureManager>()->saveToXml(root, scope);
-             return true;
-         }},
-        {"atlas", "atlases/",
-         [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
-            FixedSymbol scope) {
-             TextureAtlasManager* m = the<TextureAtlasManager>();
-             requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
-         },
-         [] { the<TextureAtlasManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) {
-             the<TextureAtlasManager>()->saveToXml(root, scope);
-             return true;
-         }},
-        {"animation", "animations/",
-         [](const TiXmlElement* e, const char*, const char*, const LevelState*, FixedSymbol name, FixedSymbol scope) {
-             AnimationManager* m = the<AnimationManager>();
-             // An element that makes no definition is skipped.
-             requestDef(m, m->createDefFromXml(e), name, scope);
-         },
-         [] { the<AnimationManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) {
-             the<AnimationManager>()->saveToXml(root, scope);
-             return true;
-         }},
-        {"font", "fonts/",
-         [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
-            FixedSymbol scope) {
-             FontManager* m = the<FontManager>();
-             requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
-         },
-         [] { the<FontManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) {
-             the<FontManager>()->saveToXml(root, scope);
-             return true;
-         }},
-        {"sound", "sounds/",
-         [](const TiXmlElement* e, const char* package, const char* resource, const LevelState*, FixedSymbol name,
-            FixedSymbol scope) {
-             SoundManager* m = the<SoundManager>();
-             requestDef(m, m->createDefFromXml(e, package, resource), name, scope);
-         },
-         [] { the<SoundManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) {
-             the<SoundManager>()->saveToXml(root, scope);
-             return true;
-         }},
-        {"forcegrid", "",
-         [](const TiXmlElement* e, const char*, const char*, const LevelState* state, FixedSymbol name,
-            FixedSymbol scope) {
-             ForceGridResourceManager* m = the<ForceGridResourceManager>();
-             const FixedSymbol suffix = state ? state->forceGridSuffix() : FixedSymbol();
-             requestDef(m, m->createDefFromXml(e, suffix, forceGridLevelName(state)), name, scope);
-         },
-         [] { the<ForceGridResourceManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) {
-             const LevelState* state = the<SceneManager>()->currentLevelState();
-             return the<ForceGridResourceManager>()->saveToXml(root, scope, forceGridLevelName(state));
-         }},
-        {"language", "",
-         [](const TiXmlElement* e, const char*, const char*, const LevelState*, FixedSymbol name, FixedSymbol scope) {
-             LanguageManager* m = the<LanguageManager>();
-             requestDef(m, m->createDefFromXml(e), name, scope);
-         },
-         [] { the<LanguageManager>()->processRequests(); },
-         [](TiXmlElement* root, FixedSymbol scope) {
-             the<LanguageManager>()->saveToXml(root, scope);
-             return true;
-         }},
-    };
-    return kinds;
-}
-
-const ResourceKind* findKind(const char* kind)
-{
-    for (const ResourceKind& k : resourceKinds())
-        if (kind && std::strcmp(k.name, kind) == 0)
-            return &k;
-    return nullptr;
+    if (const auto& observer = sceneParticipants().observer)
+        observer(SceneStep::name(step));
 }
 
 } // namespace
@@ -257,8 +112,8 @@ std::string SceneManager::resourcePath(FixedSymbol scope, FixedSymbol kind, bool
         base = packageFolder ? packages->currentGlobalFolder().c_str() : System::globalResourcePath().c_str();
     else
         base = packageFolder ? packages->currentDataFolder().c_str() : System::projectResourcePath().c_str();
-    if (const ResourceKind* k = findKind(kind.c_str()))
-        base += k->folder;
+    if (const SceneResource::Kind k = SceneResource::find(kind.c_str()); k != SceneResource::Count)
+        base += SceneResource::folder(k);
     return base;
 }
 
@@ -322,31 +177,35 @@ void SceneManager::loadResources(const LevelState* state, FixedSymbol kind)
             continue;
         const TiXmlElement* root = document.FirstChildElement();
         for (const TiXmlElement* e = root ? root->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) {
-            const ResourceKind* k = findKind(e->Value());
-            if (!k || (!kind.empty() && std::strcmp(kind.c_str(), k->name) != 0))
+            const SceneResource::Kind k = SceneResource::find(e->Value());
+            if (k == SceneResource::Count || (!kind.empty() && std::strcmp(kind.c_str(), SceneResource::name(k)) != 0))
                 continue;
-            const FixedSymbol elementKind = FixedSymbolize(k->name);
+            const char* kindName = SceneResource::name(k);
+            const FixedSymbol elementKind = FixedSymbolize(kindName);
             const char* name = e->Attribute("name");
             if (!name || !*name)
                 name = e->Attribute("filename");
             if (!name || !*name) {
-                KRN_LOG("A %s element of '%s' has neither a name nor a file name; it is skipped", k->name,
+                KRN_LOG("A %s element of '%s' has neither a name nor a file name; it is skipped", kindName,
                         file.path.c_str());
                 continue;
             }
-            if (!k->request) {
-                KRN_LOG("%s %s of '%s' is skipped: this build has no %s resources", k->name, name, file.path.c_str(),
-                        k->name);
+            const auto& request = sceneParticipants().resources[k].request;
+            if (!request) {
+                KRN_LOG("%s %s of '%s' is skipped: this build has no %s resources", kindName, name, file.path.c_str(),
+                        kindName);
                 continue;
             }
             const std::string packageFolder = resourcePath(file.scope, elementKind, true);
             const std::string resourceFolder = resourcePath(file.scope, elementKind, false);
-            k->request(e, packageFolder.c_str(), resourceFolder.c_str(), state, FixedSymbolize(name), file.scope);
+            request(e, packageFolder.c_str(), resourceFolder.c_str(), state, FixedSymbolize(name), file.scope);
         }
     }
-    for (const ResourceKind& k : resourceKinds())
-        if (k.process && (kind.empty() || std::strcmp(k.name, kind.c_str()) == 0))
-            k.process();
+    for (int k = 0; k < SceneResource::Count; ++k) {
+        const auto& process = sceneParticipants().resources[k].process;
+        if (process && (kind.empty() || std::strcmp(SceneResource::name(SceneResource::Kind(k)), kind.c_str()) == 0))
+            process();
+    }
 }
 
 bool SceneManager::readStatistics(TiXmlDocument& document) const
@@ -361,8 +220,8 @@ unsigned int SceneManager::applyStatistics(const TiXmlDocument& document) const
     const TiXmlElement* root = document.FirstChildElement();
     if (!root)
         return NodeManager::DefaultPoolSize;
-    if (const TiXmlElement* masks = root->FirstChildElement("renderStats")) {
-        RenderManager* render = the<RenderManager>();
+    const auto& registerMask = sceneParticipants().registerRenderMask;
+    if (const TiXmlElement* masks = root->FirstChildElement("renderStats"); masks && registerMask) {
         for (const TiXmlElement* m = masks->FirstChildElement(); m; m = m->NextSiblingElement()) {
             const char* text = m->Attribute("mask");
             const uint64_t mask = text ? std::strtoull(text, nullptr, 10) : 0;
@@ -372,7 +231,7 @@ unsigned int SceneManager::applyStatistics(const TiXmlDocument& document) const
                 const float twice = float(readCount(value, 0xffffffffUL)) * 2.0f;
                 return twice >= 4294967295.0f ? 0xffffffffu : uint32_t(twice);
             };
-            render->registerMask(mask, doubled(m->Attribute("vertexMax")), doubled(m->Attribute("indexMax")));
+            registerMask(mask, doubled(m->Attribute("vertexMax")), doubled(m->Attribute("indexMax")));
         }
     }
     if (const TiXmlElement* counts = root->FirstChildElement("componentCounts")) {
@@ -400,8 +259,8 @@ unsigned int SceneManager::applyStatistics(const TiXmlDocument& document) const
 
 SceneManager::~SceneManager()
 {
-    if (Singleton<AnimationManager>::exists() && the<AnimationManager>()->sceneSource() == this)
-        the<AnimationManager>()->setSceneSource(nullptr);
+    if (const auto& detach = sceneParticipants().detachResourceSource)
+        detach(this);
 }
 
 bool SceneManager::reloadResources(FixedSymbol kind)
@@ -412,109 +271,175 @@ bool SceneManager::reloadResources(FixedSymbol kind)
     return true;
 }
 
+// What the steps of one load hand on to the later ones.
+struct SceneManager::LoadRun {
+    SceneStepContext context;
+    TiXmlDocument statistics;
+    bool withStatistics = false;
+    unsigned int nodePoolSize = NodeManager::DefaultPoolSize;
+};
+
 void SceneManager::loadScene(const LevelState* state)
 {
-    m_sceneState = SceneLoading;
-    m_current = state;
-    m_unreadFiles.clear();
-    // A user package's level that holds more than the pools make room for
-    // loads what fits; shipped data must fit its statistics.
-    const bool userData = !the<PackageManager>()->isCorePackageActive();
-    ComponentManager::setRefuseWhenFull(userData);
-    NodeManager::setRefuseWhenFull(userData);
-    // The animation manager finds the scopes' folders and reloads through the scene.
-    the<AnimationManager>()->setSceneSource(this);
+    LoadRun run;
+    run.context.scene = this;
+    run.context.state = state;
+    for (SceneStep::Id step : SceneStep::loadOrder()) {
+        observe(step);
+        if (!runLoadStep(step, run))
+            return;
+    }
+}
 
-    TiXmlDocument statistics;
-    const bool withStatistics = readStatistics(statistics);
-    RenderManager* render = the<RenderManager>();
-    render->clearFaces();
-    loadResources(state, FixedSymbol());
-    render->unloadCameras();
-    Box2dManager::reset();
-    const unsigned int nodePoolSize = withStatistics ? applyStatistics(statistics) : NodeManager::DefaultPoolSize;
-    ComponentManager::recreatePools();
+bool SceneManager::runLoadStep(SceneStep::Id step, LoadRun& run)
+{
+    const LevelState* state = run.context.state;
+    switch (step) {
+    case SceneStep::BeginLoad: {
+        m_sceneState = SceneLoading;
+        m_current = state;
+        m_unreadFiles.clear();
+        // A user package's level that holds more than the pools make room
+        // for loads what fits; shipped data must fit its statistics.
+        const bool userData = !the<PackageManager>()->isCorePackageActive();
+        run.context.userData = userData;
+        ComponentManager::setRefuseWhenFull(userData);
+        NodeManager::setRefuseWhenFull(userData);
+        break;
+    }
+    case SceneStep::ReadStatistics:
+        run.withStatistics = readStatistics(run.statistics);
+        break;
+    case SceneStep::LoadResources:
+        loadResources(state, FixedSymbol());
+        break;
+    case SceneStep::ApplyStatistics:
+        if (run.withStatistics)
+            run.nodePoolSize = applyStatistics(run.statistics);
+        break;
+    case SceneStep::RecreatePools:
+        ComponentManager::recreatePools();
+        break;
+    case SceneStep::Templates:
+        loadTemplates(state, run.nodePoolSize);
+        break;
+    case SceneStep::Configuration: {
+        ConfigurationManager* config = the<ConfigurationManager>();
+        for (const ScopeFile& file : sceneFiles(state, FileWords[Configuration], true)) {
+            TiXmlDocument document;
+            if (readSceneFile(document, file.path.c_str(), false))
+                config->parseScene(document.FirstChildElement()->FirstChildElement(), file.scope, config->rootGroup());
+        }
+        break;
+    }
+    case SceneStep::StopIfQuitting: {
+        const auto& quitRequested = sceneParticipants().quitRequested;
+        return !(quitRequested && quitRequested());
+    }
+    case SceneStep::UserOptions:
+        the<ConfigurationManager>()->loadUserConfig();
+        break;
+    case SceneStep::SizeNodePool:
+        NodeManager::initScene(run.nodePoolSize);
+        break;
+    case SceneStep::Objects:
+        for (const ScopeFile& file : sceneFiles(state, FileWords[Objects], true)) {
+            TiXmlDocument document;
+            if (!readSceneFile(document, file.path.c_str(), false))
+                continue;
+            const TiXmlElement* root = document.FirstChildElement();
+            for (const TiXmlElement* e = root ? root->FirstChildElement() : nullptr; e; e = e->NextSiblingElement())
+                NodeManager::createFromXml(e, file.scope);
+        }
+        break;
+    case SceneStep::OrderRoots:
+        NodeManager::createOrderedRootNodes();
+        break;
+    case SceneStep::SceneLoaded:
+        m_sceneState = SceneObjectsLoaded;
+        NodeManager::callInit(InitStage::SceneLoaded);
+        break;
+    case SceneStep::LevelLoadedEvent:
+        emitGlobal("levelLoaded");
+        break;
+    default:
+        runParticipant(step, run.context);
+        break;
+    }
+    return true;
+}
 
-    // Templates: passes over every scope's file until nothing is missing or
-    // a pass resolves nothing more.
+// Passes over every scope's file until nothing is missing or a pass
+// resolves nothing more.
+void SceneManager::loadTemplates(const LevelState* state, unsigned int nodePoolSize)
+{
     TemplateManager* templates = the<TemplateManager>();
     templates->setNodeLimit(nodePoolSize);
-    {
-        std::vector<std::pair<FixedSymbol, std::unique_ptr<TiXmlDocument>>> files;
-        for (const ScopeFile& file : sceneFiles(state, FileWords[Templates], true)) {
-            auto document = std::make_unique<TiXmlDocument>();
-            if (readSceneFile(*document, file.path.c_str(), false))
-                files.emplace_back(file.scope, std::move(document));
+    std::vector<std::pair<FixedSymbol, std::unique_ptr<TiXmlDocument>>> files;
+    for (const ScopeFile& file : sceneFiles(state, FileWords[Templates], true)) {
+        auto document = std::make_unique<TiXmlDocument>();
+        if (readSceneFile(*document, file.path.c_str(), false))
+            files.emplace_back(file.scope, std::move(document));
+    }
+    int previous = -1;
+    for (;;) {
+        int missing = 0;
+        for (const auto& [scope, document] : files)
+            if (const TiXmlElement* root = document->FirstChildElement())
+                missing += templates->parseScene(root->FirstChildElement(), scope);
+        if (missing == 0)
+            break;
+        if (missing == previous) {
+            for (Symbol name : templates->missingParents())
+                KRN_LOG("missing template %s", name.c_str());
+            break;
         }
-        int previous = -1;
-        for (;;) {
-            int missing = 0;
-            for (const auto& [scope, document] : files)
-                if (const TiXmlElement* root = document->FirstChildElement())
-                    missing += templates->parseScene(root->FirstChildElement(), scope);
-            if (missing == 0)
-                break;
-            if (missing == previous) {
-                for (Symbol name : templates->missingParents())
-                    KRN_LOG("missing template %s", name.c_str());
-                break;
-            }
-            previous = missing;
-        }
+        previous = missing;
     }
-
-    ConfigurationManager* config = the<ConfigurationManager>();
-    for (const ScopeFile& file : sceneFiles(state, FileWords[Configuration], true)) {
-        TiXmlDocument document;
-        if (readSceneFile(document, file.path.c_str(), false))
-            config->parseScene(document.FirstChildElement()->FirstChildElement(), file.scope, config->rootGroup());
-    }
-    if (quitRequested())
-        return;
-    config->loadUserConfig();
-    render->loadCameras(userData);
-    if (quitRequested())
-        return;
-
-    NodeManager::initScene(nodePoolSize);
-    the<LanguageManager>()->activate(FixedSymbolize("English"));
-
-    for (const ScopeFile& file : sceneFiles(state, FileWords[Objects], true)) {
-        TiXmlDocument document;
-        if (!readSceneFile(document, file.path.c_str(), false))
-            continue;
-        const TiXmlElement* root = document.FirstChildElement();
-        for (const TiXmlElement* e = root ? root->FirstChildElement() : nullptr; e; e = e->NextSiblingElement())
-            NodeManager::createFromXml(e, file.scope);
-    }
-    the<SavegameManager>()->loadLevelProgress(state);
-    NodeManager::createOrderedRootNodes();
-
-    m_sceneState = SceneObjectsLoaded;
-    NodeManager::callInit(InitStage::SceneLoaded);
-    the<MusicManager>()->levelLoaded();
-    emitGlobal("levelLoaded");
-
-    if (Singleton<Korrin>::instance()->editMode() && the<PackageManager>()->isEditablePackageActive())
-        the<PackageManager>()->saveMetaInfo();
 }
 
 // ---- Unloading
 
 void SceneManager::unloadCurrentScene()
 {
-    m_sceneState = SceneUnloading;
-    emitGlobal("unloadLevel");
-    the<ActionManager>()->killAll();
-    the<TaskManager>()->killAll();
-    the<ConfigurationManager>()->clear(true);
-    the<TemplateManager>()->clear();
-    the<PropertyReferenceManager>()->clearPropertyReferenceMap(FixedSymbolize("temp"));
-    NodeManager::deleteAll();
-    the<EventManager>()->clear();
-    the<SoundManager>()->stop();
-    the<MusicManager>()->stop();
-    ClearSymbols();
+    SceneStepContext context;
+    context.scene = this;
+    context.state = m_current;
+    for (SceneStep::Id step : SceneStep::unloadOrder()) {
+        observe(step);
+        switch (step) {
+        case SceneStep::BeginUnload:
+            m_sceneState = SceneUnloading;
+            break;
+        case SceneStep::UnloadLevelEvent:
+            emitGlobal("unloadLevel");
+            break;
+        case SceneStep::KillTasks:
+            the<TaskManager>()->killAll();
+            break;
+        case SceneStep::ClearConfiguration:
+            the<ConfigurationManager>()->clear(true);
+            break;
+        case SceneStep::ClearTemplates:
+            the<TemplateManager>()->clear();
+            break;
+        case SceneStep::ClearTemporaryReferences:
+            the<PropertyReferenceManager>()->clearPropertyReferenceMap(FixedSymbolize("temp"));
+            break;
+        case SceneStep::DeleteNodes:
+            NodeManager::deleteAll();
+            break;
+        case SceneStep::ClearEvents:
+            the<EventManager>()->clear();
+            break;
+        case SceneStep::ClearNames:
+            ClearSymbols();
+            break;
+        default:
+            runParticipant(step, context);
+            break;
+        }
+    }
 }
 
 void SceneManager::shutdown() { unloadCurrentScene(); }
@@ -524,12 +449,13 @@ void SceneManager::shutdown() { unloadCurrentScene(); }
 bool SceneManager::saveScene(const LevelState* state)
 {
     if (!the<SavegameManager>()->user().empty()) {
-        the<GUIManager>()->notify(WarnLevel::Error, "Cannot save in sync mode! your changes will be lost. sorry.");
+        editorError("Cannot save in sync mode! your changes will be lost. sorry.");
         return false;
     }
     PackageManager* packages = the<PackageManager>();
     if (!packages->isEditablePackageActive()) {
-        the<GwenManager>()->showNewPackageNameDialog();
+        if (const auto& ask = sceneParticipants().askForNewPackageName)
+            ask();
         return false;
     }
     the<SavegameManager>()->resetUser();
@@ -558,7 +484,9 @@ bool SceneManager::saveScene(const LevelState* state)
         save(Sync, dataFolder, state->levelName().c_str(), levelScope());
     saveKind(Templates);
     saveKind(Configuration);
-    the<ForceGridResourceManager>()->startSaving();
+    for (const SceneParticipants::Resource& kind : sceneParticipants().resources)
+        if (kind.startSave)
+            kind.startSave();
     saveKind(Resources);
     return written;
 }
@@ -571,7 +499,7 @@ bool SceneManager::saveToXml(int kind, const char* folder, const char* name, Fix
     if (m_unreadFiles.count(path)) {
         const std::string message = "Scene file '" + path + "' could not be read when the level loaded; it is not overwritten";
         KRN_LOG("%s", message.c_str());
-        the<GUIManager>()->notify(WarnLevel::Error, message.c_str());
+        editorError(message.c_str());
         return false;
     }
     // Only whether the file exists matters: its content is replaced.
@@ -600,13 +528,9 @@ bool SceneManager::saveToXml(int kind, const char* folder, const char* name, Fix
         the<ConfigurationManager>()->saveToXml(root, scope);
         break;
     case Resources: {
-        // Fonts, materials, shaders, sounds, textures, atlases, animations,
-        // force grids and languages, in that order.
-        static const char* const order[] = {"font",    "material", "shader",    "sound",   "texture",
-                                            "atlas",   "animation", "forcegrid", "language"};
-        for (const char* k : order)
-            if (const ResourceKind* r = findKind(k); r && r->save)
-                complete = r->save(root, scope) && complete;
+        for (SceneResource::Kind k : SceneResource::saveOrder())
+            if (const auto& save = sceneParticipants().resources[k].save)
+                complete = save(root, scope) && complete;
         break;
     }
     default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SceneParticipants.h"
 #include "core/Singleton.h"
 #include "core/Symbol.h"
 #include "graphics/SceneResourceSource.h"
@@ -60,11 +61,12 @@ public:
 
     // Loads a level: statistics, resources, pools, templates, configuration
     // and user options, nodes of every scope, the saved progress, init stage
-    // 3 and "levelLoaded". Stops early when the application is told to quit.
+    // 3 and "levelLoaded", in the order of SceneStep::loadOrder. Stops early
+    // when the application is told to quit.
     void loadScene(const LevelState* state);
     // "unloadLevel" first, then actions, tasks, level configuration,
     // templates, temporary property references, nodes, events, sound and
-    // the level's interned names.
+    // the level's interned names (SceneStep::unloadOrder).
     void unloadCurrentScene();
     // Writes every scene file of the level (the editor's save). Refused while
     // a save user is set (editor notification) and for a package that may not
@@ -113,6 +115,10 @@ private:
     // Registers the render masks and the saved pool sizes; returns the node
     // pool's size.
     unsigned int applyStatistics(const TiXmlDocument& document) const;
+    struct LoadRun;
+    // False when the load is to stop here.
+    bool runLoadStep(SceneStep::Id step, LoadRun& run);
+    void loadTemplates(const LevelState* state, unsigned int nodePoolSize);
     // False when the file had to be written and could not be.
     bool saveToXml(int kind, const char* folder, const char* name, FixedSymbol scope);
 

@@ -1,5 +1,6 @@
 #include "common/LevelSetup.h"
 
+#include "Korrin/SceneRegistration.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Initializer.h"
 #include "core/NodeManager.h"
@@ -17,6 +18,7 @@ namespace KRN::Test {
 Package* startLevelEngine(const std::string& root, const std::string& package)
 {
     Initializer::Initialize();
+    registerSceneParticipants();
     ComponentManager::init();
     for (const auto& p : ComponentManager::pools())
         ComponentManager::setSavedMaxAllocations(p.info->type, 0);

@@ -10,7 +10,7 @@
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
-#include "ui/korred/GwenManager.h"
+#include "ui/korred/WidgetManager.h"
 #include "utils/PathUtils.h"
 #include "utils/StringUtils.h"
 #include "utils/XmlUtils.h"
@@ -190,7 +190,7 @@ void PackageManager::onUserPackagesSynced()
     for (const std::string& folder : folders)
         if (folder != "." && folder != "..")
             load(FixedSymbolize(folder.c_str()));
-    the<GwenManager>()->refreshPackageList();
+    the<WidgetManager>()->refreshPackageList();
 }
 
 void PackageManager::onUserPackageUpdated(FixedSymbol name)

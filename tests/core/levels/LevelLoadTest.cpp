@@ -16,7 +16,7 @@
 #include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/GwenManager.h"
+#include "ui/korred/WidgetManager.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -246,9 +246,9 @@ TEST_F(LevelLoad, SavingIsRefusedWithASaveUserOrAPackageThatCannotBeEdited)
 
     Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
     m_package->editable = false;
-    Singleton<GwenManager>::instance()->clearNewPackageNameRequests();
+    Singleton<WidgetManager>::instance()->clearNewPackageNameRequests();
     EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
-    EXPECT_EQ(Singleton<GwenManager>::instance()->pendingNewPackageNameRequests(), 1);
+    EXPECT_EQ(Singleton<WidgetManager>::instance()->pendingNewPackageNameRequests(), 1);
     EXPECT_EQ(read("levels/alpha.objects.xml"), R"(<root><node name="only" position="1 1"/></root>)");
 }
 

@@ -4,6 +4,7 @@
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/debug/ShardCourier.h"
+#include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
 #include "components/audio/ChannelGroupEffects.h"
@@ -121,6 +122,7 @@ RenderManager* startEngine(KorrinGames::DefaultGame& game)
     game.preInit();
     PropertyManager::initTypes();
     Initializer::Initialize();
+    registerSceneParticipants();
     ComponentManager::init();
     game.initStructs();
     Box2dManager::init();

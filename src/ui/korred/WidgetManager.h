@@ -8,7 +8,7 @@ namespace KRN {
 // "New Scene" dialog, in which the user names a new package when the active
 // one cannot be saved; the dialog itself comes with the editor toolkit, which
 // shows every request it finds pending.
-class GwenManager {
+class WidgetManager {
 public:
     // Asks for the dialog; returns at once.
     void showNewPackageNameDialog() { ++m_newPackageNameRequests; }

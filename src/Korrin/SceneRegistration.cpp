@@ -1,0 +1,157 @@
+#include "Korrin/SceneRegistration.h"
+
+#include "Korrin/Korrin.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "components/box2d/Box2dManager.h"
+#include "core/SavegameManager.h"
+#include "core/SceneManager.h"
+#include "core/SceneParticipants.h"
+#include "core/actions/ActionManager.h"
+#include "core/gameManagement/LevelState.h"
+#include "core/gameManagement/PackageManager.h"
+#include "graphics/AnimationManager.h"
+#include "graphics/FontManager.h"
+#include "graphics/MaterialManager.h"
+#include "graphics/RenderManager.h"
+#include "graphics/ShaderManager.h"
+#include "graphics/TextureAtlasManager.h"
+#include "graphics/TextureManager.h"
+#include "resources/ForceGridResourceManager.h"
+#include "resources/LanguageManager.h"
+#include "ui/korred/GUIManager.h"
+#include "ui/korred/WidgetManager.h"
+
+namespace KRN {
+
+namespace {
+
+using Resource = SceneParticipants::Resource;
+
+template <typename Manager, typename Def>
+void requestDef(Manager* manager, Def* def, FixedSymbol name, FixedSymbol scope)
+{
+    // An element that makes no definition is skipped.
+    if (!def)
+        return;
+    manager->requestResource(name, def);
+    // The manager keeps every definition until its pass ends.
+    def->scope = scope;
+}
+
+// A kind whose manager makes its definitions with makeDef(manager, element,
+// package folder, resource folder) and saves every scope.
+template <typename Manager, typename MakeDef>
+Resource managedKind(MakeDef makeDef)
+{
+    Resource kind;
+    kind.request = [makeDef](const TiXmlElement* e, const char* package, const char* resource, const LevelState*,
+                             FixedSymbol name, FixedSymbol scope) {
+        Manager* m = the<Manager>();
+        requestDef(m, makeDef(m, e, package, resource), name, scope);
+    };
+    kind.process = [] { the<Manager>()->processRequests(); };
+    kind.save = [](TiXmlElement* root, FixedSymbol scope) {
+        the<Manager>()->saveToXml(root, scope);
+        return true;
+    };
+    return kind;
+}
+
+// Definitions that read files from the package and the resource folder.
+template <typename Manager>
+Resource withFolders()
+{
+    return managedKind<Manager>([](Manager* m, const TiXmlElement* e, const char* package, const char* resource) {
+        return m->createDefFromXml(e, package, resource);
+    });
+}
+
+// Definitions made from the element alone.
+template <typename Manager>
+Resource fromElement()
+{
+    return managedKind<Manager>(
+        [](Manager* m, const TiXmlElement* e, const char*, const char*) { return m->createDefFromXml(e); });
+}
+
+// What a level's force files are named after: the level state's name (kind,
+// point, level); a state the machine did not name goes by its level name.
+const char* forceGridLevelName(const LevelState* state)
+{
+    if (!state)
+        return nullptr;
+    return state->name().empty() ? state->levelName().c_str() : state->name().c_str();
+}
+
+Resource forceGrids()
+{
+    Resource kind;
+    kind.request = [](const TiXmlElement* e, const char*, const char*, const LevelState* state, FixedSymbol name,
+                      FixedSymbol scope) {
+        ForceGridResourceManager* m = the<ForceGridResourceManager>();
+        const FixedSymbol suffix = state ? state->forceGridSuffix() : FixedSymbol();
+        requestDef(m, m->createDefFromXml(e, suffix, forceGridLevelName(state)), name, scope);
+    };
+    kind.process = [] { the<ForceGridResourceManager>()->processRequests(); };
+    kind.startSave = [] { the<ForceGridResourceManager>()->startSaving(); };
+    kind.save = [](TiXmlElement* root, FixedSymbol scope) {
+        const LevelState* state = the<SceneManager>()->currentLevelState();
+        return the<ForceGridResourceManager>()->saveToXml(root, scope, forceGridLevelName(state));
+    };
+    return kind;
+}
+
+} // namespace
+
+void registerSceneParticipants()
+{
+    SceneParticipants& p = sceneParticipants();
+    using namespace SceneStep;
+
+    p.resources[SceneResource::Shader] = withFolders<ShaderManager>();
+    p.resources[SceneResource::Material] = fromElement<MaterialManager>();
+    p.resources[SceneResource::Texture] = withFolders<TextureManager>();
+    p.resources[SceneResource::Atlas] = withFolders<TextureAtlasManager>();
+    p.resources[SceneResource::Animation] = fromElement<AnimationManager>();
+    p.resources[SceneResource::Font] = withFolders<FontManager>();
+    p.resources[SceneResource::Sound] = withFolders<SoundManager>();
+    p.resources[SceneResource::ForceGrid] = forceGrids();
+    p.resources[SceneResource::Language] = fromElement<LanguageManager>();
+
+    // The renderer.
+    p.steps[AttachResourceSource] = [](const SceneStepContext& c) { the<AnimationManager>()->setSceneSource(c.scene); };
+    p.detachResourceSource = [](SceneManager* scene) {
+        if (Singleton<AnimationManager>::exists() && the<AnimationManager>()->sceneSource() == scene)
+            the<AnimationManager>()->setSceneSource(nullptr);
+    };
+    p.steps[ClearFaces] = [](const SceneStepContext&) { the<RenderManager>()->clearFaces(); };
+    p.steps[UnloadCameras] = [](const SceneStepContext&) { the<RenderManager>()->unloadCameras(); };
+    p.steps[LoadCameras] = [](const SceneStepContext& c) { the<RenderManager>()->loadCameras(c.userData); };
+    p.registerRenderMask = [](uint64_t mask, uint32_t vertexMax, uint32_t indexMax) {
+        the<RenderManager>()->registerMask(mask, vertexMax, indexMax);
+    };
+
+    p.steps[ResetPhysics] = [](const SceneStepContext&) { Box2dManager::reset(); };
+    p.steps[ActivateLanguage] = [](const SceneStepContext&) {
+        the<LanguageManager>()->activate(FixedSymbolize("English"));
+    };
+    p.steps[MusicLevelLoaded] = [](const SceneStepContext&) { the<MusicManager>()->levelLoaded(); };
+    p.steps[StopSound] = [](const SceneStepContext&) { the<SoundManager>()->stop(); };
+    p.steps[StopMusic] = [](const SceneStepContext&) { the<MusicManager>()->stop(); };
+    p.steps[KillActions] = [](const SceneStepContext&) { the<ActionManager>()->killAll(); };
+
+    // Game flow and the application.
+    p.steps[LevelProgress] = [](const SceneStepContext& c) { the<SavegameManager>()->loadLevelProgress(c.state); };
+    p.steps[SavePackageInfo] = [](const SceneStepContext&) {
+        if (Singleton<Korrin>::instance()->editMode() && the<PackageManager>()->isEditablePackageActive())
+            the<PackageManager>()->saveMetaInfo();
+    };
+    p.quitRequested = [] { return !Korrin::_running; };
+
+    // The editor.
+    p.editorError = [](const char* text) { the<GUIManager>()->notify(WarnLevel::Error, text); };
+    p.askForNewPackageName = [] { the<WidgetManager>()->showNewPackageNameDialog(); };
+}
+
+} // namespace KRN
