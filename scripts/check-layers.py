@@ -42,20 +42,19 @@ EXCEPTIONS = [
     ("src/core/gameManagement/GameStateManager.cpp", "src/Korrin/KorrinGame.h", "level state factory"),
     # The registry reads the identity a UniqueObject component carries.
     ("src/core/gameManagement/UniqueObjectManager.cpp", "src/components/logic/UniqueObject.h", "unique identity"),
+    # The renderer calls a callback renderer's pre- and post-render hooks and
+    # hands its handle to the shader: a renderer callback owned by graphics
+    # would take this.
+    ("src/graphics/Renderer.cpp", "src/components/rendering/RenderBase2D.h", "render callbacks"),
     # A camera registers itself as a sound listener when its listener id is set.
     ("src/graphics/Camera2D.cpp", "src/audio/SoundManager.h", "sound listeners"),
     # Force grids are read from the active package's data folder.
     ("src/resources/ForceGridResourceManager.cpp", "src/core/gameManagement/PackageManager.h", "package folder"),
-    # (to sort)
-    ("src/core/NodeMappingTargets.h", "src/input/MappingTargets.h", ""),
-    ("src/graphics/AnimationManager.cpp", "src/components/animation/NodeAnimator.h", ""),
-    ("src/graphics/Layer.cpp", "src/components/rendering/RenderBase2D.h", ""),
-    ("src/graphics/Renderer.cpp", "src/components/rendering/RenderBase2D.h", ""),
-    ("src/math/GeometryUtils.cpp", "src/core/Node.h", ""),
-    ("src/platform/System.cpp", "src/graphics/RenderManager.h", ""),
-    ("src/platform/System.cpp", "src/networking/SteamClient.h", ""),
-    ("src/utils/StringUtils.cpp", "src/core/Enum.h", ""),
-    ("src/utils/StringUtils.cpp", "src/core/PropertyTypes.h", ""),
+    # StringUtils::toType/fromType convert by property type id and read enum
+    # labels; they belong beside PropertyTypes, which needs the private
+    # number writers of StringUtils made public first.
+    ("src/utils/StringUtils.cpp", "src/core/Enum.h", "text by type id"),
+    ("src/utils/StringUtils.cpp", "src/core/PropertyTypes.h", "text by type id"),
 ]
 
 # Upward includes the kernel services (game clock, edit mode, notification
@@ -163,6 +162,7 @@ PENDING_EXCEPTIONS = [
     ("src/core/Node.cpp", "src/ui/korred/GUIManager.h", NODE_HOOKS),
     ("src/core/NodeManager.cpp", "src/components/box2d/Box2dManager.h", NODE_HOOKS),
     ("src/core/NodeManager.cpp", "src/input/MappingManager.h", NODE_HOOKS),
+    ("src/core/NodeManager.cpp", "src/core/NodeMappingTargets.h", NODE_HOOKS),
     ("src/core/NodeManager.cpp", "src/ui/korred/GUIManager.h", NODE_HOOKS),
     # Scene load and unload call registered participants.
     ("src/core/SceneManager.cpp", "src/Korrin/Korrin.h", PARTICIPANTS),
