@@ -5,6 +5,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Property.h"
+#include "math/GeometryUtils.h"
 #include "platform/Logger.h"
 
 #include <cstring>
@@ -162,6 +163,27 @@ const NodeUtils::DumpMap& NodeUtils::dumpChangedProperties()
     for (const auto& [key, entry] : map)
         KRN_LOG("%s - %s: %s -> %s", key.c_str(), entry.node.c_str(), entry.saved.c_str(), entry.live.c_str());
     return map;
+}
+
+// Declared with the geometry helpers; defined here, where nodes are known.
+Node* GeometryUtils::getClosestNode(Node* node, const std::vector<Node*>& nodes)
+{
+    if (!node)
+        return nullptr;
+    const V2f from = node->worldPosition();
+    Node* closest = nullptr;
+    float best = 0.0f;
+    for (Node* candidate : nodes) {
+        if (!candidate)
+            continue;
+        const V2f d = candidate->worldPosition() - from;
+        const float squared = glm::dot(d, d);
+        if (!closest || squared < best) {
+            closest = candidate;
+            best = squared;
+        }
+    }
+    return closest;
 }
 
 } // namespace KRN

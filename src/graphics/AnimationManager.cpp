@@ -1,6 +1,5 @@
 #include "graphics/AnimationManager.h"
 
-#include "components/animation/NodeAnimator.h"
 #include "core/PropertyRegistrar.h"
 #include "graphics/ResourceFiles.h"
 #include "graphics/SceneResourceSource.h"
@@ -149,10 +148,6 @@ void AnimationManager::init()
     p.rw("torqueDampingFactor", &AnimationManager::torqueDampingFactor, &AnimationManager::setTorqueDampingFactor,
          0.1f);
 }
-
-float AnimationManager::torqueDampingFactor() const { return NodeAnimator::torqueDampingFactor; }
-
-void AnimationManager::setTorqueDampingFactor(float factor) { NodeAnimator::torqueDampingFactor = factor; }
 
 Animation::Def* AnimationManager::createDefFromXml(const TiXmlElement* element) const
 {

@@ -1,9 +1,7 @@
 #include "graphics/Layer.h"
 
-#include "components/rendering/RenderBase2D.h"
 #include "core/Enum.h"
 #include "core/Initializer.h"
-#include "core/Node.h"
 
 #include <array>
 
@@ -91,14 +89,6 @@ void Layer::preMain()
 }
 
 float Layer::depth(float z, uint32_t layer) { return float((double(layer) + double(z) / 15.0) / 55.0); }
-
-float Layer::depth(const RenderBase2D* renderer)
-{
-    if (!renderer)
-        return depth(0.0f, None);
-    const Node* node = renderer->owner();
-    return depth(renderer->layerZ(), node ? node->effectiveLayer() : None);
-}
 
 bool Layer::isFB(uint32_t layer) { return layer >= 39 && layer <= 41; }
 

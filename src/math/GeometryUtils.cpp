@@ -1,7 +1,5 @@
 #include "math/GeometryUtils.h"
 
-#include "core/Node.h"
-
 #include <cmath>
 
 namespace KRN {
@@ -36,26 +34,6 @@ V2f GeometryUtils::predictIntersection(V2f origin, V2f chaserVelocity, V2f targe
     if (distance > limit)
         p = origin + fromOrigin * (limit / distance);
     return p;
-}
-
-Node* GeometryUtils::getClosestNode(Node* node, const std::vector<Node*>& nodes)
-{
-    if (!node)
-        return nullptr;
-    const V2f from = node->worldPosition();
-    Node* closest = nullptr;
-    float best = 0.0f;
-    for (Node* candidate : nodes) {
-        if (!candidate)
-            continue;
-        const V2f d = candidate->worldPosition() - from;
-        const float squared = glm::dot(d, d);
-        if (!closest || squared < best) {
-            closest = candidate;
-            best = squared;
-        }
-    }
-    return closest;
 }
 
 } // namespace KRN

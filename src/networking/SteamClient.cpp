@@ -6,6 +6,7 @@
 #include "networking/UgcPublisher.h"
 #include "networking/UgcSubscriptionManager.h"
 #include "platform/Logger.h"
+#include "platform/System.h"
 #include "platform/store/Store.h"
 
 #include <cinttypes>
@@ -139,5 +140,15 @@ void SteamClient::openItemPage(uint64_t publishedFileId)
 }
 
 void SteamClient::onPackageUpdated(FixedSymbol name) { the<PackageManager>()->onUserPackageUpdated(name); }
+
+// Declared with the system facts; defined here, where the store client is
+// known.
+Symbol System::username()
+{
+    SteamClient* steam = Singleton<SteamClient>::instance();
+    if (steam->initialised())
+        return Symbolize(steam->userName().c_str());
+    return systemUsername();
+}
 
 } // namespace KRN

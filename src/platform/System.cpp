@@ -1,8 +1,6 @@
 #include "platform/System.h"
 
 #include "core/Singleton.h"
-#include "graphics/RenderManager.h"
-#include "networking/SteamClient.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/linux/QuitRequest.h"
@@ -124,14 +122,6 @@ Symbol System::systemUsername()
     return EmptySymbol;
 }
 
-Symbol System::username()
-{
-    SteamClient* steam = Singleton<SteamClient>::instance();
-    if (steam->initialised())
-        return Symbolize(steam->userName().c_str());
-    return systemUsername();
-}
-
 Symbol System::graphicsCard()
 {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -139,26 +129,6 @@ Symbol System::graphicsCard()
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "%s, %s", renderer ? renderer : "", vendor ? vendor : "");
     return Symbolize(buffer);
-}
-
-void System::logStats()
-{
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    // What the render manager found when it started.
-    const RenderManager* renderer = the<RenderManager>();
-    auto has = [](bool found) { return found ? "available" : "not found!"; };
-    KRN_LOG("********************************");
-    KRN_LOG("* System infos:");
-    KRN_LOG("* Version: %s", systemString().c_str());
-    KRN_LOG("* Graphics card: %s", graphicsCard().c_str());
-    KRN_LOG("* OpenGL version: %3.1f (%s)", static_cast<double>(renderer->glVersion()), version ? version : "");
-    KRN_LOG("* Supported GL extensions: %s", extensions ? extensions : "");
-    KRN_LOG("* GL extension GL_ARB_instanced_arrays: %s", has(renderer->hasExtensionDrawArrayInstanced()));
-    KRN_LOG("* GL extension GL_EXT_gpu_shader4: %s", has(renderer->hasExtensionShader4()));
-    KRN_LOG("********************************");
-    KRN_LOG("* Playing build: %s (%s)", versionNumber().c_str(), buildNumber().c_str());
-    KRN_LOG("********************************");
 }
 
 // The X clipboard needs a display; without one there is no clipboard.

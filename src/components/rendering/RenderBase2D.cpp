@@ -3,6 +3,7 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
+#include "graphics/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
@@ -235,6 +236,15 @@ u32 RenderBase2D::isInCameraMask(float scale) const
     if (node->isOnUILayer() || !m_needsCamera)
         return RenderManager::AllCameras;
     return node->isInCameraMask(scale, true);
+}
+
+// Declared with the layers; defined here, where renderers are known.
+float Layer::depth(const RenderBase2D* renderer)
+{
+    if (!renderer)
+        return depth(0.0f, None);
+    const Node* node = renderer->owner();
+    return depth(renderer->layerZ(), node ? node->effectiveLayer() : None);
 }
 
 } // namespace KRN

@@ -1,0 +1,436 @@
+#!/usr/bin/env python3
+"""Checks that every #include "..." in src/, lib/ and games/ points to the
+including file's own layer or a lower one.
+
+The layers are the table in src/LAYERS.md: rows "| <rank> | <name> | <paths> |",
+lowest rank first, the paths in backticks. A path ending in "/" is a folder,
+"dir/Name.*" a file stem (its header and source), anything else one file. A
+file belongs to the layer of its longest matching path; a file no path covers
+is an error, so a new folder has to be placed in the table.
+
+    scripts/check-layers.py              fail (exit 1) on upward includes
+    scripts/check-layers.py --count      upward includes per pair of layers,
+                                         the exceptions below included
+    scripts/check-layers.py --self-test  checks the checker on fixture trees
+"""
+
+import argparse
+import collections
+import os
+import re
+import sys
+import tempfile
+import unittest
+
+SOURCE_ROOTS = ("src", "lib", "games")
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
+TABLE_FILE = "src/LAYERS.md"
+
+# Upward includes allowed for now: (including file, included file, reason).
+# Each one is a debt; the aim is an empty list.
+EXCEPTIONS = [
+    # Components keep their state across saves by listening to the save
+    # events, which SavegameManager sends; a kernel-owned list of save
+    # listeners would take these.
+    ("src/components/animation/PhysicsConfigurator.cpp", "src/core/SavegameManager.h", "save events"),
+    ("src/components/box2d/Box2dBody.cpp", "src/core/SavegameManager.h", "save events"),
+    ("src/components/box2d/Box2dJoint.cpp", "src/core/SavegameManager.h", "save events"),
+    ("src/components/geometry/Path.cpp", "src/core/SavegameManager.h", "save events"),
+    # Play mode is "a save user is set"; the edit-mode service will answer it.
+    ("src/components/box2d/BreakOnCollision.cpp", "src/core/SavegameManager.h", "edit mode"),
+    # The game states build each level state through the game object's factory.
+    ("src/core/gameManagement/GameStateManager.cpp", "src/Korrin/KorrinGame.h", "level state factory"),
+    # The registry reads the identity a UniqueObject component carries.
+    ("src/core/gameManagement/UniqueObjectManager.cpp", "src/components/logic/UniqueObject.h", "unique identity"),
+    # The renderer calls a callback renderer's pre- and post-render hooks and
+    # hands its handle to the shader: a renderer callback owned by graphics
+    # would take this.
+    ("src/graphics/Renderer.cpp", "src/components/rendering/RenderBase2D.h", "render callbacks"),
+    # A camera registers itself as a sound listener when its listener id is set.
+    ("src/graphics/Camera2D.cpp", "src/audio/SoundManager.h", "sound listeners"),
+    # Force grids are read from the active package's data folder.
+    ("src/resources/ForceGridResourceManager.cpp", "src/core/gameManagement/PackageManager.h", "package folder"),
+    # StringUtils::toType/fromType convert by property type id and read enum
+    # labels; they belong beside PropertyTypes, which needs the private
+    # number writers of StringUtils made public first.
+    ("src/utils/StringUtils.cpp", "src/core/Enum.h", "text by type id"),
+    ("src/utils/StringUtils.cpp", "src/core/PropertyTypes.h", "text by type id"),
+]
+
+# Upward includes the kernel services (game clock, edit mode, notification
+# sink), the scene participants and the node hooks remove. Removed by the
+# services/participants work: delete these entries once it has landed.
+CLOCK = "kernel clock and edit-mode services"
+NOTICES = "kernel notification sink"
+NODE_HOOKS = "node hooks"
+PARTICIPANTS = "scene participants"
+
+
+def _pending(reason, target, files):
+    return [(f, target, reason) for f in files]
+
+
+PENDING_EXCEPTIONS = [
+    # Frame step, game time, real time, time scale and edit mode come from the kernel's clock and edit-mode services.
+    *_pending(CLOCK, "src/Korrin/Korrin.h", [
+        "src/audio/SoundManager.cpp",
+        "src/components/animation/AnimationController.cpp",
+        "src/components/animation/InverseKinemator.cpp",
+        "src/components/animation/NodeAnimator.cpp",
+        "src/components/animation/PhysicsAnimator.cpp",
+        "src/components/audio/ChannelGroupEffects.cpp",
+        "src/components/audio/RealTime.cpp",
+        "src/components/audio/SoundEvent.cpp",
+        "src/components/box2d/Box2dBody.cpp",
+        "src/components/box2d/CollisionEvent.cpp",
+        "src/components/box2d/FollowPath.cpp",
+        "src/components/box2d/OnCollision.cpp",
+        "src/components/fluid/GpuFluidDraw.cpp",
+        "src/components/fluid/GpuFluidSimulation.cpp",
+        "src/components/geometry/HeightField.cpp",
+        "src/components/logic/AchievementTimer.cpp",
+        "src/components/logic/DispenseUniqueObjectOnEvent.cpp",
+        "src/components/logic/UniqueObject.cpp",
+        "src/components/logic/UniqueObjectContainer.cpp",
+        "src/components/particlesystems/ColorAffectors.cpp",
+        "src/components/particlesystems/GpuParticleSystem.cpp",
+        "src/components/particlesystems/GpuWindStreamsDraw.cpp",
+        "src/components/particlesystems/GpuWindStreamsSimulation.cpp",
+        "src/components/particlesystems/MotionAffectors.cpp",
+        "src/components/rendering/FadeTo.cpp",
+        "src/components/rendering/PointOfInterest.cpp",
+        "src/components/rendering/Show.cpp",
+        "src/components/spatial/ForceGrid.cpp",
+        "src/components/spatial/Move.cpp",
+        "src/components/spatial/MoveBy.cpp",
+        "src/components/spatial/Rotate.cpp",
+        "src/components/spatial/ScaleBy.cpp",
+        "src/components/spatial/TickInterpolator.cpp",
+        "src/componentsystem/ComponentManager.cpp",
+        "src/core/actions/ActionManager.cpp",
+        "src/core/gameManagement/GameStateManager.cpp",
+        "src/core/gameManagement/LevelState.cpp",
+        "src/core/gameManagement/PackageManager.cpp",
+        "src/core/tasks/TaskManager.cpp",
+        "src/graphics/Camera2D.cpp",
+        "src/graphics/Material.cpp",
+        "src/graphics/RenderManager.cpp",
+        "src/input/InputManager.cpp",
+        "src/input/MappingManager.cpp",
+        "src/platform/EventSource.cpp",
+        "src/utils/Raycast.cpp",
+    ]),
+    # Notices go to the kernel's notification sink; the edit sub-mode comes from the edit-mode service.
+    *_pending(NOTICES, "src/ui/korred/GUIManager.h", [
+        "src/Korrin/Korrin.cpp",
+        "src/components/animation/AnimationController.cpp",
+        "src/components/animation/InverseKinemator.cpp",
+        "src/components/animation/PhysicsAnimator.cpp",
+        "src/components/animation/PhysicsRemoteControl.cpp",
+        "src/components/audio/DynamicSound.cpp",
+        "src/components/audio/SoundEvent.cpp",
+        "src/components/box2d/Box2dBody.cpp",
+        "src/components/box2d/Box2dFixture.cpp",
+        "src/components/fluid/GpuFluidSimulation.cpp",
+        "src/components/geometry/ClampedBSpline.cpp",
+        "src/components/geometry/NurbsPath.cpp",
+        "src/components/logic/DispenseUniqueObjectOnEvent.cpp",
+        "src/components/logic/EventPropertyBase.cpp",
+        "src/components/logic/UniqueObjectContainer.cpp",
+        "src/components/particlesystems/ForceGridTexture.cpp",
+        "src/components/particlesystems/GpuEffects.cpp",
+        "src/components/particlesystems/GpuWindStreamsSimulation.cpp",
+        "src/components/rendering/CameraTracker.cpp",
+        "src/components/rendering/DecoratedPathRenderer.cpp",
+        "src/components/rendering/LinkPointRenderer.cpp",
+        "src/components/spatial/CollisionGrid.cpp",
+        "src/components/spatial/Follow.cpp",
+        "src/components/spatial/ForceGrid.cpp",
+        "src/core/EventManager.cpp",
+        "src/core/SaveFiles.cpp",
+        "src/core/TemplateManager.cpp",
+        "src/core/gameManagement/GameStateManager.cpp",
+        "src/input/GamePadEmulator.cpp",
+        "src/input/InputManager.cpp",
+        "src/networking/WorkshopReport.cpp",
+        "src/resources/ForceGridResourceManager.cpp",
+    ]),
+    ("src/core/gameManagement/PackageManager.cpp", "src/ui/korred/GwenManager.h", PARTICIPANTS),
+    # Nodes reach physics, input mappings and the edit mode through hooks and services.
+    ("src/core/Node.cpp", "src/components/box2d/Box2dManager.h", NODE_HOOKS),
+    ("src/core/Node.cpp", "src/core/SavegameManager.h", NODE_HOOKS),
+    ("src/core/Node.cpp", "src/ui/korred/GUIManager.h", NODE_HOOKS),
+    ("src/core/NodeManager.cpp", "src/components/box2d/Box2dManager.h", NODE_HOOKS),
+    ("src/core/NodeManager.cpp", "src/input/MappingManager.h", NODE_HOOKS),
+    ("src/core/NodeManager.cpp", "src/core/NodeMappingTargets.h", NODE_HOOKS),
+    ("src/core/NodeManager.cpp", "src/ui/korred/GUIManager.h", NODE_HOOKS),
+    # Scene load and unload call registered participants.
+    ("src/core/SceneManager.cpp", "src/Korrin/Korrin.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/audio/MusicManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/audio/SoundManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/components/box2d/Box2dManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/core/SavegameManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/core/actions/ActionManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/core/gameManagement/LevelState.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/core/gameManagement/PackageManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/graphics/AnimationManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/graphics/FontManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/graphics/MaterialManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/graphics/RenderManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/graphics/ShaderManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/graphics/TextureAtlasManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/graphics/TextureManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/resources/ForceGridResourceManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/resources/LanguageManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/ui/korred/GUIManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/ui/korred/GwenManager.h", PARTICIPANTS),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+ROW = re.compile(r"^\|\s*(\d+)\s*\|\s*([^|]+?)\s*\|(.*)\|\s*$")
+
+
+class Layers:
+    """The table: ranks, names and the path entries that map files to them."""
+
+    def __init__(self, rows):
+        self.rows = rows  # [(rank, name, [paths])]
+        self.names = {rank: name for rank, name, _ in rows}
+        self.entries = []  # [(path, is_stem, rank)]
+        for rank, _, paths in rows:
+            for path in paths:
+                if path.endswith(".*"):
+                    self.entries.append((path[:-2], True, rank))
+                else:
+                    self.entries.append((path, False, rank))
+
+    @staticmethod
+    def parse(text):
+        rows = []
+        for line in text.splitlines():
+            m = ROW.match(line.strip())
+            if m:
+                rows.append((int(m.group(1)), m.group(2).strip(), re.findall(r"`([^`]+)`", m.group(3))))
+        return Layers(rows)
+
+    def rank_of(self, path):
+        best, best_len = None, -1
+        for entry, is_stem, rank in self.entries:
+            if is_stem:
+                hit = os.path.splitext(path)[0] == entry
+            elif entry.endswith("/"):
+                hit = path.startswith(entry)
+            else:
+                hit = path == entry
+            if hit and len(entry) > best_len:
+                best, best_len = rank, len(entry)
+        return best
+
+    def label(self, rank):
+        return f"{rank} {self.names[rank]}"
+
+
+def source_files(root):
+    files = []
+    for top in SOURCE_ROOTS:
+        for folder, dirs, names in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(names):
+                if name.endswith(SOURCE_SUFFIXES):
+                    files.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
+    return files
+
+
+def includes(root, files):
+    """Yields (file, line, included file) for every quoted include that
+    resolves to a file of the tree, the way the build resolves it: the
+    including file's folder first, then the include roots."""
+    known = set(files)
+    for path in files:
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            for number, text in enumerate(f, 1):
+                m = INCLUDE.match(text)
+                if not m:
+                    continue
+                name = m.group(1)
+                candidates = [os.path.normpath(os.path.join(os.path.dirname(path), name)).replace(os.sep, "/")]
+                candidates += [f"{top}/{name}" for top in SOURCE_ROOTS]
+                target = next((c for c in candidates if c in known), None)
+                if target:
+                    yield path, number, target
+
+
+def scan(root):
+    """Returns (layers, unmapped files, upward includes as
+    (file, line, target, from rank, to rank))."""
+    with open(os.path.join(root, TABLE_FILE), encoding="utf-8") as f:
+        layers = Layers.parse(f.read())
+    files = source_files(root)
+    unmapped = [p for p in files if layers.rank_of(p) is None]
+    upward = []
+    for path, line, target in includes(root, files):
+        low, high = layers.rank_of(path), layers.rank_of(target)
+        if low is not None and high is not None and high > low:
+            upward.append((path, line, target, low, high))
+    return layers, unmapped, upward
+
+
+def check(root, exceptions, out=sys.stdout):
+    """Prints every fault; returns the exit code."""
+    layers, unmapped, upward = scan(root)
+    allowed = {(a, b) for a, b, _ in exceptions}
+    used = set()
+    faults = 0
+    if not layers.rows:
+        print(f"{TABLE_FILE}: no layer table found", file=out)
+        return 1
+    for path in unmapped:
+        print(f"{path}: in no layer of {TABLE_FILE}", file=out)
+        faults += 1
+    for path, line, target, low, high in upward:
+        if (path, target) in allowed:
+            used.add((path, target))
+            continue
+        print(f"{path}:{line}: includes {target}: layer {layers.label(low)} uses the higher layer "
+              f"{layers.label(high)}", file=out)
+        faults += 1
+    for a, b, _ in exceptions:
+        if (a, b) not in used:
+            print(f"note: the exception {a} -> {b} is no longer needed", file=out)
+    if faults:
+        print(f"{faults} layering fault(s); see {TABLE_FILE}", file=out)
+        return 1
+    return 0
+
+
+def count(root, out=sys.stdout):
+    layers, unmapped, upward = scan(root)
+    pairs = collections.Counter((low, high) for _, _, _, low, high in upward)
+    for (low, high), n in sorted(pairs.items()):
+        print(f"{n:5d}  {layers.label(low)} -> {layers.label(high)}", file=out)
+    print(f"{sum(pairs.values()):5d}  upward includes in all", file=out)
+    if unmapped:
+        print(f"{len(unmapped):5d}  files in no layer", file=out)
+    return 0
+
+
+class SelfTest(unittest.TestCase):
+    TABLE = (
+        "# Layers\n\n"
+        "| rank | layer | paths |\n"
+        "|---|---|---|\n"
+        "| 1 | base | `src/math/` `src/utils/` `src/core/Small.*` |\n"
+        "| 2 | kernel | `src/core/` |\n"
+        "| 3 | physics | `src/physics/` `src/utils/Ray.cpp` |\n"
+        "| 4 | game | `games/` |\n"
+    )
+
+    def tree(self, files):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        files = dict(files)
+        files.setdefault(TABLE_FILE, self.TABLE)
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(folder.name, path)), exist_ok=True)
+            with open(os.path.join(folder.name, path), "w", encoding="utf-8") as f:
+                f.write(text)
+        return folder.name
+
+    CLEAN = {
+        "src/math/Vec.h": "#pragma once\n#include <cmath>\n",
+        "src/core/Small.h": '#include "math/Vec.h"\n',
+        "src/core/Node.h": '#include "core/Small.h"\n#include "math/Vec.h"\n',
+        "src/core/Node.cpp": '#include "Node.h"\n#include "generated/Missing.h"\n',
+        "src/physics/Body.h": '#include "core/Node.h"\n',
+        "src/utils/Ray.cpp": '#include "physics/Body.h"\n',
+        "games/Demo/Main.cpp": '#include "physics/Body.h"\n#include "Demo/Main.h"\n',
+        "games/Demo/Main.h": "",
+    }
+
+    def run_check(self, root, exceptions=()):
+        lines = []
+
+        class Sink:
+            def write(self, text):
+                lines.append(text)
+
+        return check(root, list(exceptions), out=Sink()), "".join(lines)
+
+    def test_clean_tree_passes(self):
+        code, text = self.run_check(self.tree(self.CLEAN))
+        self.assertEqual(code, 0, text)
+
+    def test_planted_upward_include_fails_with_file_line_and_layers(self):
+        files = dict(self.CLEAN)
+        files["src/math/Vec.h"] = '#pragma once\n\n#include "core/Node.h"\n'
+        code, text = self.run_check(self.tree(files))
+        self.assertEqual(code, 1)
+        self.assertIn("src/math/Vec.h:3: includes src/core/Node.h: layer 1 base uses the higher layer 2 kernel", text)
+
+    def test_include_relative_to_the_including_folder_is_resolved(self):
+        files = dict(self.CLEAN)
+        files["src/core/Small.cpp"] = '#include "Node.h"\n'
+        code, text = self.run_check(self.tree(files))
+        self.assertEqual(code, 1)
+        self.assertIn("src/core/Small.cpp:1: includes src/core/Node.h", text)
+
+    def test_file_entry_outranks_its_folder(self):
+        files = dict(self.CLEAN)
+        files["src/utils/Str.cpp"] = '#include "utils/Ray.cpp"\n'
+        code, text = self.run_check(self.tree(files))
+        self.assertEqual(code, 1)
+        self.assertIn("layer 1 base uses the higher layer 3 physics", text)
+
+    def test_listed_exception_passes(self):
+        files = dict(self.CLEAN)
+        files["src/math/Vec.h"] = '#include "core/Node.h"\n'
+        code, text = self.run_check(self.tree(files), [("src/math/Vec.h", "src/core/Node.h", "why")])
+        self.assertEqual(code, 0, text)
+
+    def test_unneeded_exception_is_reported_without_failing(self):
+        code, text = self.run_check(self.tree(self.CLEAN), [("src/math/Vec.h", "src/core/Node.h", "why")])
+        self.assertEqual(code, 0)
+        self.assertIn("no longer needed", text)
+
+    def test_file_in_no_layer_fails(self):
+        files = dict(self.CLEAN)
+        files["src/audio/Sound.h"] = ""
+        code, text = self.run_check(self.tree(files))
+        self.assertEqual(code, 1)
+        self.assertIn("src/audio/Sound.h: in no layer", text)
+
+    def test_count_ignores_exceptions(self):
+        files = dict(self.CLEAN)
+        files["src/math/Vec.h"] = '#include "core/Node.h"\n#include "physics/Body.h"\n'
+        files["src/utils/A.h"] = '#include "core/Node.h"\n'
+        lines = []
+
+        class Sink:
+            def write(self, text):
+                lines.append(text)
+
+        count(self.tree(files), out=Sink())
+        text = "".join(lines)
+        self.assertIn("    2  1 base -> 2 kernel", text)
+        self.assertIn("    1  1 base -> 3 physics", text)
+        self.assertIn("    3  upward includes in all", text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--count", action="store_true", help="print upward includes per pair of layers")
+    parser.add_argument("--self-test", action="store_true", help="check the checker on fixture trees")
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
+                        help="the repository (default: the one holding this script)")
+    args = parser.parse_args()
+    if args.self_test:
+        result = unittest.TextTestRunner(verbosity=1).run(unittest.defaultTestLoader.loadTestsFromTestCase(SelfTest))
+        return 0 if result.wasSuccessful() else 1
+    root = os.path.abspath(args.root)
+    if args.count:
+        return count(root)
+    return check(root, EXCEPTIONS + PENDING_EXCEPTIONS)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
