@@ -55,6 +55,11 @@ EXCEPTIONS = [
     # number writers of StringUtils made public first.
     ("src/utils/StringUtils.cpp", "src/core/Enum.h", "text by type id"),
     ("src/utils/StringUtils.cpp", "src/core/PropertyTypes.h", "text by type id"),
+    # The application object fills the scene's editor slots (keep the view on
+    # reload, reset the toolkit, ask for a package name) at start-up, as it
+    # starts the editor itself; the editor's own start-up should take them.
+    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/GUIManager.h", "editor start-up"),
+    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/WidgetManager.h", "editor start-up"),
 ]
 
 # Upward includes the kernel services (game clock, edit mode, notification
@@ -155,7 +160,7 @@ PENDING_EXCEPTIONS = [
         "src/networking/WorkshopReport.cpp",
         "src/resources/ForceGridResourceManager.cpp",
     ]),
-    ("src/core/gameManagement/PackageManager.cpp", "src/ui/korred/GwenManager.h", PARTICIPANTS),
+    ("src/core/gameManagement/PackageManager.cpp", "src/ui/korred/WidgetManager.h", PARTICIPANTS),
     # Nodes reach physics, input mappings and the edit mode through hooks and services.
     ("src/core/Node.cpp", "src/components/box2d/Box2dManager.h", NODE_HOOKS),
     ("src/core/Node.cpp", "src/core/SavegameManager.h", NODE_HOOKS),
@@ -183,7 +188,7 @@ PENDING_EXCEPTIONS = [
     ("src/core/SceneManager.cpp", "src/resources/ForceGridResourceManager.h", PARTICIPANTS),
     ("src/core/SceneManager.cpp", "src/resources/LanguageManager.h", PARTICIPANTS),
     ("src/core/SceneManager.cpp", "src/ui/korred/GUIManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/ui/korred/GwenManager.h", PARTICIPANTS),
+    ("src/core/SceneManager.cpp", "src/ui/korred/WidgetManager.h", PARTICIPANTS),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -50,7 +50,7 @@ NodeState& state()
     return instance;
 }
 
-int sceneState() { return Singleton<SceneManager>::instance()->sceneState(); }
+int currentSceneState() { return Singleton<SceneManager>::instance()->sceneState(); }
 
 // Receives the editor's toggle; the node manager itself has no object.
 struct EditModeListener {
@@ -297,7 +297,7 @@ void NodeManager::setNodeName(Node* node, Symbol fullName)
 {
     if (!node || fullName.empty())
         return;
-    if (node->savedDef() && !node->scope().empty() && sceneState() == SceneManager::SceneRunning) {
+    if (node->savedDef() && !node->scope().empty() && currentSceneState() == SceneManager::SceneRunning) {
         NameDatabase::addNode(node);
         if (Event* e = Singleton<EventManager>::instance()->getEvent(Symbolize("Korred_SelectionChanged")))
             e->emit(nullptr);
@@ -319,7 +319,7 @@ void NodeManager::destroy(Node* node, bool onlyIfRoot)
 {
     if (!node || (onlyIfRoot && node->parent()))
         return;
-    if (node->savedDef() && !node->scope().empty() && sceneState() == SceneManager::SceneRunning)
+    if (node->savedDef() && !node->scope().empty() && currentSceneState() == SceneManager::SceneRunning)
         NameDatabase::removeNode(node);
     cleanupNode(node, onlyIfRoot);
 }
@@ -343,7 +343,7 @@ void NodeManager::cleanupNode(Node* node, bool onlyIfRoot)
     // Every handle to the node is stale from here on.
     node->handle.setGeneration(0);
     node->destroy(onlyIfRoot);
-    const bool unloading = sceneState() == SceneManager::SceneUnloading;
+    const bool unloading = currentSceneState() == SceneManager::SceneUnloading;
     if (Node* parent = node->parent())
         parent->removeChild(node->handle);
     else if (!unloading)

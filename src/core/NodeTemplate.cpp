@@ -14,7 +14,7 @@ namespace KRN {
 
 namespace {
 
-constexpr const char* NodeDefClass = "Node::Def";
+constexpr const char* TemplateNodeDefClass = "Node::Def";
 
 TemplateManager* templates() { return Singleton<TemplateManager>::instance(); }
 
@@ -142,7 +142,7 @@ bool NodeTemplate::saveToXml(TiXmlElement* parent)
     }
 
     std::vector<PropertyBase*> properties;
-    Singleton<PropertyManager>::instance()->getClassProperties(properties, NodeDefClass);
+    Singleton<PropertyManager>::instance()->getClassProperties(properties, TemplateNodeDefClass);
     std::string text;
     for (PropertyBase* property : properties) {
         bool write;

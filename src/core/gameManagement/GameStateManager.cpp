@@ -53,7 +53,7 @@ void emitGlobal(const char* name, void* payload)
 
 Package* activePackage() { return the<PackageManager>()->activePackage(); }
 
-bool editMode() { return the<Korrin>()->editMode(); }
+bool gameEditMode() { return the<Korrin>()->editMode(); }
 
 // Neither a menu nor outside a level: gamepads may pause.
 bool pausableKind(FixedSymbol kind) { return !kind.empty() && std::strcmp(kind.c_str(), "Menu") != 0; }
@@ -233,7 +233,7 @@ void GameStateManager::resetLevel() { loadAt(m_currentLevelIndex, "reloading the
 void GameStateManager::loadStartLevel()
 {
     FixedSymbol kind, name;
-    if (editMode()) {
+    if (gameEditMode()) {
         if (const Package* package = activePackage()) {
             kind = package->lastEditedLevelKind;
             name = package->lastEditedLevelName;
@@ -569,7 +569,7 @@ int GameStateManager::submitScore(unsigned score, const char* stateName, unsigne
 void GameStateManager::saveCurrentLevel()
 {
     const auto* state = dynamic_cast<const LevelState*>(currentState());
-    if (editMode() && state) {
+    if (gameEditMode() && state) {
         ConfigurationManager* config = the<ConfigurationManager>();
         config->setValue("customStartKind", state->kind().c_str(), "editor");
         // Read back later as a level's file name.

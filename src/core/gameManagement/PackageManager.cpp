@@ -65,7 +65,7 @@ unsigned long long readUnsigned(const char* text)
     return text ? std::strtoull(text, nullptr, 10) : 0;
 }
 
-bool editMode() { return Singleton<Korrin>::instance()->editMode(); }
+bool packageEditMode() { return Singleton<Korrin>::instance()->editMode(); }
 
 std::string userPackageFolder(FixedSymbol name)
 {
@@ -222,14 +222,14 @@ void PackageManager::activate(Package* package, bool load)
     if (m_active && m_active->editable)
         save(m_active);
     m_active = package;
-    if (package != m_master && !editMode())
+    if (package != m_master && !packageEditMode())
         m_lastActive = package;
-    if (package->editable && editMode())
+    if (package->editable && packageEditMode())
         m_lastEdited = package;
     if (load) {
         GameStateManager* gameStates = the<GameStateManager>();
         gameStates->loadGameStates();
-        if (!editMode())
+        if (!packageEditMode())
             the<SavegameManager>()->loadProgress();
         gameStates->loadStartLevel();
     }
@@ -380,7 +380,7 @@ void PackageManager::saveMetaInfo()
         root->SetAttribute("lastActivePackage", m_lastActive->name.c_str());
     if (m_lastEdited)
         root->SetAttribute("lastEditedPackage", m_lastEdited->name.c_str());
-    if (editMode() && m_active && m_active == m_lastEdited) {
+    if (packageEditMode() && m_active && m_active == m_lastEdited) {
         GameStateManager* gameStates = the<GameStateManager>();
         const char* stateName = gameStates->currentStateName().c_str();
         const char* point = std::strchr(stateName, '.');
