@@ -4,6 +4,7 @@
 
 #include "componentsystem/ComponentPool.h"
 #include "components/box2d/Box2dManager.h"
+#include "core/ConfigurationManager.h"
 #include "core/Enum.h"
 #include "core/PropertyManager.h"
 
@@ -32,6 +33,8 @@ protected:
         ComponentTest::TearDown();
         Box2dManager::shutdown();
         Box2dManager::setPhysicsScale(1.0f);
+        // Its entries hold the world's properties, which a later test may free.
+        Singleton<ConfigurationManager>::destroyInstance();
     }
 };
 

@@ -118,7 +118,10 @@ TEST_F(ComponentPoolTest, FreeChainReleasesTheListLastFirst)
     EXPECT_EQ(ComponentManager::numComponents(Later::_info.type), 0u);
 }
 
-TEST_F(ComponentPoolTest, AllocatedComponentsAreListedInPoolOrder)
+// The pools are built once per process and keep their highest count: only a fresh process knows it.
+class ComponentPoolOwnProcess : public ComponentTest {};
+
+TEST_F(ComponentPoolOwnProcess, AllocatedComponentsAreListedInPoolOrder)
 {
     Node* n = node("n");
     Counter* a = add<Counter>(n);

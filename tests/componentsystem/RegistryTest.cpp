@@ -1,5 +1,6 @@
 #include "componentsystem/ComponentFixture.h"
 
+#include "core/ConfigurationManager.h"
 #include "core/PropertyManager.h"
 
 using namespace KRN;
@@ -127,8 +128,10 @@ TEST_F(RegistryTest, AfterShutDownTheClassesRegisterAgainAtTheNextStartUp)
     EXPECT_FALSE(ComponentManager::isRegistered("Counter"));
     EXPECT_EQ(Counter::_info.type, ComponentManager::unregisteredType);
     EXPECT_EQ(Counter::_pool, nullptr);
-    // What a shut-down of the application clears besides.
+    // What a shut-down of the application clears besides (the configuration's entries
+    // point at the properties).
     Singleton<PropertyManager>::instance()->clear();
+    Singleton<ConfigurationManager>::destroyInstance();
 
     Initializer::Initialize();
     ComponentManager::init();

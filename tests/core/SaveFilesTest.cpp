@@ -25,6 +25,8 @@ protected:
         dir = KRN::Test::makeTempDir("savefiles");
         fs::create_directory(dir + "/backup");
         logger.start(true);
+        // The notifications are counted from none: an earlier test may have left some.
+        Singleton<GUIManager>::destroyInstance();
     }
     void TearDown() override
     {

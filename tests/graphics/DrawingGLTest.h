@@ -51,6 +51,8 @@ protected:
         std::string error;
         ASSERT_TRUE(GLTestContext::ensure(&error)) << error;
         ASSERT_TRUE(loaded) << "the global resources did not load";
+        // Slots are handed out from a fresh pool's order, whatever earlier tests released.
+        ComponentManager::recreatePools();
         DrawingTest::SetUp();
         if (!manager->renderChain())
             manager->init();
