@@ -8,6 +8,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "graphics/UserBrightness.h"
 #include "core/ConfigurationManager.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Initializer.h"
 #include "core/NameDatabase.h"
@@ -74,6 +75,8 @@ Korrin::~Korrin()
     for (int i = 0; i < m_argc; ++i)
         delete[] m_argv[i];
     delete[] m_argv;
+    if (Singleton<GameClock>::exists())
+        the<GameClock>()->reset();
 }
 
 void Korrin::setStepObserver(StepObserver observer) { stepObserver() = std::move(observer); }
@@ -123,7 +126,7 @@ void Korrin::registerProperties()
     p.rw("timeScale", &Korrin::timeScale, &Korrin::setTimeScale, 1.0f, "step=0.005 min=0 ");
     p.ro("currentTime", &Korrin::currentTime);
     p.ro("fps", &Korrin::fps);
-    p.member("debugStageActive", &Korrin::m_debugStageActive, false);
+    p.rw("debugStageActive", &Korrin::debugStageActive, &Korrin::setDebugStageActive, false);
 }
 
 // Before the window opens, so it opens with the configured size and mode.
@@ -229,8 +232,11 @@ void Korrin::init()
     step("UserBrightnessConfig::init");
     the<UserBrightnessConfig>()->init();
 
-    m_timeScaleFactor = NO_TIME_SCALE_REQUEST;
-    m_afterFreeze = m_paused = m_frozen = false;
+    GameClock* gameClock = clock();
+    gameClock->setTimeScaleFactor(NO_TIME_SCALE_REQUEST);
+    gameClock->setPaused(false);
+    gameClock->setFrozen(false);
+    m_afterFreeze = false;
 
     step("GUIManager::init");
     the<GUIManager>()->init();
@@ -260,12 +266,12 @@ void Korrin::init()
     m_frozenTime = 0;
     const double now = System::getTime();
     m_lastFrameTime = m_startTime = m_lostTime = now;
-    m_realTime = 0;
+    clock()->setRealTime(0);
 }
 
 void Korrin::update()
 {
-    if (m_frozen) {
+    if (frozen()) {
         updateFrozen();
         return;
     }
@@ -274,7 +280,7 @@ void Korrin::update()
 
     m_skipFrame = false;
     step("InputManager::update");
-    the<InputManager>()->update(m_realDt);
+    the<InputManager>()->update(realDt());
     if (!_running || m_skipFrame)
         return;
 
@@ -300,9 +306,9 @@ void Korrin::update()
     runStage(UpdateStage::FrameDraw);
     runStage(UpdateStage::FrameDrawLate);
     if (editMode()) {
-        if (m_debugStageActive)
+        if (debugStageActive())
             runStage(UpdateStage::DebugDraw);
-        if (m_debugStageExtraActive)
+        if (debugStageExtraActive())
             runStage(UpdateStage::DebugDrawExtra);
         step("Box2dManager::drawDebug");
         Box2dManager::drawDebug();
@@ -334,11 +340,13 @@ void Korrin::update()
 
 void Korrin::advanceClocks()
 {
-    m_effectiveTimeScale = m_paused ? 0.0 : m_timeScale;
-    if (m_timeScaleFactor != NO_TIME_SCALE_REQUEST) {
-        m_effectiveTimeScale *= m_timeScaleFactor;
-        m_timeScaleFactor = NO_TIME_SCALE_REQUEST;
+    GameClock* c = clock();
+    double effectiveTimeScale = c->paused() ? 0.0 : c->timeScale();
+    if (c->timeScaleFactor() != NO_TIME_SCALE_REQUEST) {
+        effectiveTimeScale *= c->timeScaleFactor();
+        c->setTimeScaleFactor(NO_TIME_SCALE_REQUEST);
     }
+    c->setEffectiveTimeScale(effectiveTimeScale);
 
     const double now = System::getTime() - m_frozenTime;
     const double raw = now - m_lastFrameTime;
@@ -347,24 +355,28 @@ void Korrin::advanceClocks()
     const bool capped = m_afterFreeze && raw > static_cast<double>(TARGET_FRAME_DURATION);
     const double step0 = capped ? static_cast<double>(TARGET_FRAME_DURATION) : raw;
     m_afterFreeze = false;
-    m_realDt = std::max(0.0, step0);
+    const double realDt = std::max(0.0, step0);
+    c->setRealDt(realDt);
     updateFps(step0 < 0 ? 0.0f : capped ? TARGET_FRAME_DURATION : static_cast<float>(raw));
     m_lastFrameTime = now;
 
-    const double step = std::min(m_realDt, MAX_DT);
-    m_dt = m_effectiveTimeScale * step;
-    m_lostTime += (m_realDt - step) + (1.0 - m_effectiveTimeScale) * step;
-    m_realTime = now - m_startTime;
-    m_currentTime = now - m_lostTime;
-    m_tickTime = m_currentTime + m_tickAccumulator;
-    m_tickAccumulator += m_dt;
+    const double step = std::min(realDt, MAX_DT);
+    const double dt = effectiveTimeScale * step;
+    c->setDt(dt);
+    m_lostTime += (realDt - step) + (1.0 - effectiveTimeScale) * step;
+    c->setRealTime(now - m_startTime);
+    const double currentTime = now - m_lostTime;
+    c->setCurrentTime(currentTime);
+    c->setTickTime(currentTime + m_tickAccumulator);
+    m_tickAccumulator += dt;
 }
 
 // Ticks come 180 times per second of real time whatever the time scale; each
 // advances the game by the time scale times 1/180 s.
 void Korrin::runTicks()
 {
-    const double tick = m_effectiveTimeScale * TICK_DURATION;
+    GameClock* c = clock();
+    const double tick = c->effectiveTimeScale() * TICK_DURATION;
     if (tick <= 0)
         return;
     double n = std::floor(std::max(m_tickAccumulator, 0.0) / tick);
@@ -380,12 +392,12 @@ void Korrin::runTicks()
         step("Box2dManager::update");
         Box2dManager::update(static_cast<float>(tick));
         runStage(UpdateStage::TickPostPhysics);
-        m_tickTime += tick;
+        c->setTickTime(c->tickTime() + tick);
     }
     m_tickAccumulator -= n * tick;
     if (tooMany)
         m_tickAccumulator = std::fmod(m_tickAccumulator, tick);
-    m_tickFraction = m_tickAccumulator / tick;
+    c->setTickFraction(m_tickAccumulator / tick);
 }
 
 // Draws and takes input while everything else stands still.
@@ -494,15 +506,15 @@ void Korrin::shutdown()
 
 void Korrin::setPaused(bool paused)
 {
-    if (paused == m_paused)
+    if (paused == this->paused())
         return;
-    m_paused = paused;
+    clock()->setPaused(paused);
     emitGlobal("pauseToggled", this);
 }
 
 void Korrin::setFrozen(bool frozen)
 {
-    if (frozen == m_frozen)
+    if (frozen == this->frozen())
         return;
     if (frozen) {
         m_freezeStartTime = System::getTime();
@@ -511,7 +523,7 @@ void Korrin::setFrozen(bool frozen)
         m_frozenTime += System::getTime() - m_freezeStartTime;
         the<SoundManager>()->unfreeze();
     }
-    m_frozen = frozen;
+    clock()->setFrozen(frozen);
     emitGlobal("frozenToggled", this);
 }
 
@@ -523,12 +535,15 @@ void Korrin::setTimeScale(float scale)
         KRN_LOG("timeScale %f is no time scale; using 1.0", double(scale));
         scale = 1.0f;
     }
-    m_timeScale = scale;
+    clock()->setTimeScale(scale);
 }
 
-void Korrin::setTimeScaleFactor(float factor) { m_timeScaleFactor = std::min(m_timeScaleFactor, factor); }
+void Korrin::setTimeScaleFactor(float factor)
+{
+    clock()->setTimeScaleFactor(std::min(clock()->timeScaleFactor(), factor));
+}
 
-bool Korrin::editMode() const { return the<SavegameManager>()->user().empty(); }
+bool Korrin::editMode() const { return EditMode::on(); }
 
 void Korrin::updateFps(float sample)
 {

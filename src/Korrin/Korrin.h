@@ -1,12 +1,12 @@
 #pragma once
 
 #include "componentsystem/UpdateStage.h"
+#include "core/GameClock.h"
 #include "core/Singleton.h"
 #include "platform/System.h"
 
 #include <cstdint>
 #include <functional>
-#include <limits>
 
 namespace KRN {
 
@@ -21,12 +21,16 @@ class KorrinGame;
 // Real time is clamped to MAX_DT per frame; game time advances by the time
 // scale (0 while paused) times the clamped step, and what real time did not
 // become game time is collected in lostTime, so currentTime = now - lostTime.
+//
+// The clocks the layers below read (steps, game, real and tick time, time
+// scale, pause, freeze, tick fraction, debug stages) live in the kernel's
+// GameClock; the getters and setters here read and write it.
 class Korrin {
 public:
-    static constexpr double TICK_FREQENCY = 180.0;
-    static constexpr double TICK_DURATION = 1.0 / TICK_FREQENCY;
+    static constexpr double TICK_FREQENCY = GameClock::TICK_FREQUENCY;
+    static constexpr double TICK_DURATION = GameClock::TICK_DURATION;
     static constexpr uint32_t FPS_BUFFER_SIZE = 60;
-    static constexpr float TARGET_FPS = 60.0f;
+    static constexpr float TARGET_FPS = GameClock::TARGET_FPS;
     static constexpr float TARGET_FRAME_DURATION = 1.0f / TARGET_FPS;
     // The longest step a frame turns into game time: three target frames,
     // computed in float (0.05 s, one float step above 0.05f).
@@ -37,7 +41,7 @@ public:
     // asks for more; a frame runs at most a second's worth and drops the rest.
     static constexpr uint32_t MAX_TICKS_PER_FRAME = 180;
     // timeScaleFactor when no one-frame time-scale request is pending.
-    static constexpr float NO_TIME_SCALE_REQUEST = std::numeric_limits<float>::max();
+    static constexpr float NO_TIME_SCALE_REQUEST = GameClock::NO_TIME_SCALE_REQUEST;
 
     // The main loop runs while this is true. quit() clears it; the window's
     // event source and the level loader read it, the game-state manager's
@@ -45,6 +49,7 @@ public:
     static inline bool _running = true;
 
     Korrin();
+    // Resets the game clock, so a new application starts from its defaults.
     ~Korrin();
     Korrin(const Korrin&) = delete;
     Korrin& operator=(const Korrin&) = delete;
@@ -73,47 +78,47 @@ public:
     // A one-frame request: the smallest request since the last frame start
     // scales the next frame, once.
     void setTimeScaleFactor(float factor);
-    // No save user.
+    // No save user (EditMode::on).
     bool editMode() const;
 
     // Property getters.
-    float timeScale() const { return m_timeScale; }
-    float currentTime() const { return static_cast<float>(m_currentTime); }
+    float timeScale() const { return clock()->timeScale(); }
+    float currentTime() const { return clock()->currentTime(); }
     // Puts the game clock at a time without running frames (component
     // tests); the next frame goes on from the real clock.
-    void setCurrentTime(double time) { m_currentTime = time; }
+    void setCurrentTime(double time) { clock()->setCurrentTime(time); }
     // Likewise the frame's game-time step and the unscaled clock.
-    void setDt(double dt) { m_dt = dt; }
-    void setRealTime(double time) { m_realTime = time; }
-    void setTickTime(double time) { m_tickTime = time; }
+    void setDt(double dt) { clock()->setDt(dt); }
+    void setRealTime(double time) { clock()->setRealTime(time); }
+    void setTickTime(double time) { clock()->setTickTime(time); }
     float fps() const { return m_fps; }
 
     double startTime() const { return m_startTime; }
     double lostTime() const { return m_lostTime; }
     double frozenTime() const { return m_frozenTime; }
-    double realDt() const { return m_realDt; }
-    double realTime() const { return m_realTime; }
-    double dt() const { return m_dt; }
-    double tickTime() const { return m_tickTime; }
+    double realDt() const { return clock()->realDt(); }
+    double realTime() const { return clock()->realTime(); }
+    double dt() const { return clock()->dt(); }
+    double tickTime() const { return clock()->tickTime(); }
     // Where the frame falls between the last two ticks, 0 to 1: what the
     // tick accumulator keeps after the frame's ticks, in ticks. The main loop
     // sets it after its ticks; tools that run ticks themselves set it too.
-    double tickFraction() const { return m_tickFraction; }
-    void setTickFraction(double fraction) { m_tickFraction = fraction; }
+    double tickFraction() const { return clock()->tickFraction(); }
+    void setTickFraction(double fraction) { clock()->setTickFraction(fraction); }
     double tickAccumulator() const { return m_tickAccumulator; }
     uint32_t tickCount() const { return m_tickCount; }
-    double effectiveTimeScale() const { return m_effectiveTimeScale; }
-    float timeScaleFactor() const { return m_timeScaleFactor; }
-    bool paused() const { return m_paused; }
-    bool frozen() const { return m_frozen; }
+    double effectiveTimeScale() const { return clock()->effectiveTimeScale(); }
+    float timeScaleFactor() const { return clock()->timeScaleFactor(); }
+    bool paused() const { return clock()->paused(); }
+    bool frozen() const { return clock()->frozen(); }
 
     // A level load begun inside a frame ends that frame after the input update.
     bool skipFrame() const { return m_skipFrame; }
     void setSkipFrame(bool skip) { m_skipFrame = skip; }
-    bool debugStageActive() const { return m_debugStageActive; }
-    void setDebugStageActive(bool on) { m_debugStageActive = on; }
-    bool debugStageExtraActive() const { return m_debugStageExtraActive; }
-    void setDebugStageExtraActive(bool on) { m_debugStageExtraActive = on; }
+    bool debugStageActive() const { return clock()->debugStageActive(); }
+    void setDebugStageActive(bool on) { clock()->setDebugStageActive(on); }
+    bool debugStageExtraActive() const { return clock()->debugStageExtraActive(); }
+    void setDebugStageExtraActive(bool on) { clock()->setDebugStageExtraActive(on); }
 
     // Records one frame time in the fps ring.
     void updateFps(float sample);
@@ -131,6 +136,7 @@ public:
     void advanceClocks();
 
 private:
+    static GameClock* clock() { return the<GameClock>(); }
     static void runStage(UpdateStage::Enum stage);
 
     void runTicks();
@@ -154,27 +160,14 @@ private:
     double m_lostTime = 0;
     double m_frozenTime = 0;
     double m_freezeStartTime = 0;
-    double m_realDt = 0;
-    double m_realTime = 0;
-    double m_currentTime = 0;
-    double m_tickTime = 0;
-    double m_dt = 0;
-    double m_tickFraction = 0;
     double m_tickAccumulator = 0;
     uint32_t m_tickCount = 0;
-    float m_timeScale = 1.0f;
-    float m_timeScaleFactor = NO_TIME_SCALE_REQUEST;
-    double m_effectiveTimeScale = 1.0;
     float m_fpsSamples[FPS_BUFFER_SIZE] = {};
     uint32_t m_fpsIndex = 0;
     float m_fpsSum = 0;
     float m_fps = 0;
     bool m_skipFrame = false;
     bool m_afterFreeze = false;
-    bool m_paused = false;
-    bool m_frozen = false;
-    bool m_debugStageActive = false;
-    bool m_debugStageExtraActive = false;
 };
 
 } // namespace KRN

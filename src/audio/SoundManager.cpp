@@ -1,9 +1,9 @@
 #include "audio/SoundManager.h"
 
-#include "Korrin/Korrin.h"
 #include "audio/SoundChannel.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/PropertyRegistrar.h"
 #include "graphics/Camera2D.h"
 #include "graphics/ResourceFiles.h"
@@ -62,7 +62,7 @@ bool readBool(const TiXmlElement* element, const char* name, bool fallback)
 
 bool paused()
 {
-    return Singleton<Korrin>::exists() && the<Korrin>()->paused();
+    return Singleton<GameClock>::exists() && the<GameClock>()->paused();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "componentsystem/ComponentManager.h"
 
-#include "Korrin/Korrin.h"
 #include "componentsystem/ComponentPool.h"
+#include "core/GameClock.h"
 #include "core/Initializer.h"
 #include "core/NameUtils.h"
 #include "core/Node.h"
@@ -132,13 +132,13 @@ void ComponentManager::updateComponents(UpdateStage::Enum stage)
         const u32 n = pool->count();
         if (n == 0)
             continue;
-        if (stage > LastDelayedStage || static_cast<double>(entry.delay) <= Korrin::TICK_DURATION) {
+        if (stage > LastDelayedStage || static_cast<double>(entry.delay) <= GameClock::TICK_DURATION) {
             pool->updateComponents(stage, 0, n);
             continue;
         }
         // A window of n x tick / delay positions per tick, carried over in
         // the cursor and wrapping around the pool's order.
-        const float portion = static_cast<float>(static_cast<double>(n) * Korrin::TICK_DURATION /
+        const float portion = static_cast<float>(static_cast<double>(n) * GameClock::TICK_DURATION /
                                                  static_cast<double>(entry.delay));
         float end = portion + entry.cursor;
         if (end >= static_cast<float>(n)) {

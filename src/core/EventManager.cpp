@@ -1,8 +1,8 @@
 #include "core/EventManager.h"
 
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "core/tasks/TaskManager.h"
-#include "ui/korred/GUIManager.h"
 #include "utils/StringUtils.h"
 
 #include <cstdio>
@@ -50,7 +50,7 @@ Symbol EventManager::createEventName(Node* node, const char* text)
             base = base ? base->getChildByPath(path.c_str()) : nullptr;
             if (!base) {
                 std::string message = std::string("didn't find a node for your root.path event: ") + text;
-                Singleton<GUIManager>::instance()->notify(WarnLevel::Error, message.c_str());
+                Notices::notify(WarnLevel::Error, message.c_str());
             }
         } else {
             event = rest;

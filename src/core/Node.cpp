@@ -7,22 +7,22 @@
 #include "core/Node.h"
 
 #include "componentsystem/ComponentManager.h"
-#include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/Fatal.h"
+#include "core/EditMode.h"
 #include "core/Initializer.h"
 #include "core/NameDatabase.h"
 #include "core/NameUtils.h"
 #include "core/NodeManager.h"
 #include "core/NodeServices.h"
 #include "core/NodeUtils.h"
+#include "core/Notices.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
 #include "core/SavegameManager.h"
 #include "core/SceneManager.h"
 #include "core/NodeTemplate.h"
 #include "core/TemplateManager.h"
-#include "ui/korred/GUIManager.h"
 
 #include <tinyxml.h>
 
@@ -68,7 +68,7 @@ constexpr const char* NodeDefClass = "Node::Def";
 
 int sceneState() { return Singleton<SceneManager>::instance()->sceneState(); }
 
-bool editMode() { return Singleton<SavegameManager>::instance()->user().empty(); }
+bool editMode() { return EditMode::on(); }
 
 void emitNodeEvent(const Node* node, const char* name, void* payload)
 {
@@ -78,7 +78,7 @@ void emitNodeEvent(const Node* node, const char* name, void* payload)
 
 void notifyError(const std::string& text, Node* node)
 {
-    Singleton<GUIManager>::instance()->notify(WarnLevel::Error, text.c_str(), node);
+    Notices::notify(WarnLevel::Error, text.c_str(), node);
 }
 
 AxisAlignedBox2f emptyBox()
@@ -1469,7 +1469,7 @@ Node::Def* Node::dumpToDef(Node* node, bool settlePhysics)
             if (animation.isFlipped(controller)) {
                 animation.setFlip(controller, false);
                 unflipped = true;
-                Box2dManager::update(1.0f / 180.0f);
+                NodeServices::stepPhysics(1.0f / 180.0f);
             }
         }
         if (bodies.updateNodeTransformation)

@@ -1,18 +1,15 @@
 #include "core/NodeManager.h"
 
 #include "componentsystem/ComponentManager.h"
-#include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/NameDatabase.h"
 #include "core/Node.h"
-#include "core/NodeMappingTargets.h"
 #include "core/NodeServices.h"
+#include "core/Notices.h"
 #include "core/SceneManager.h"
 #include "core/NodeTemplate.h"
 #include "core/TemplateManager.h"
-#include "input/MappingManager.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
 
 #include <tinyxml.h>
 
@@ -154,9 +151,8 @@ void NodeManager::initScene(unsigned int n)
         events->addSubscriber(&g_editModeListener, toggled);
     }
     // Input mappings reach nodes and their properties through the scene graph.
-    MappingManager* mappings = Singleton<MappingManager>::instance();
-    if (!mappings->targets())
-        mappings->setTargets(&NodeMappingTargets::instance());
+    if (NodeServices::inputMappings().sceneStarted)
+        NodeServices::inputMappings().sceneStarted();
 }
 
 // ---- Creation
@@ -199,7 +195,7 @@ Node* NodeManager::createFromTemplate(const char* templateName, const char* name
         char text[2048];
         std::snprintf(text, sizeof text, "template %s not found (reqested by %s)", templateName ? templateName : "",
                       name ? name : "");
-        Singleton<GUIManager>::instance()->notify(WarnLevel::Error, text);
+        Notices::notify(WarnLevel::Error, text);
         return nullptr;
     }
     Node* node = create(name, scope);
@@ -500,7 +496,7 @@ void NodeManager::setBox2dEditMode(void* payload)
             }
         }
         if (unflipped)
-            Box2dManager::update(1.0f / 180.0f);
+            NodeServices::stepPhysics(1.0f / 180.0f);
     }
 
     const NodeServices::PhysicsBody& bodies = NodeServices::physicsBody();

@@ -42,7 +42,8 @@ public:
     // Resizes the pool to n slots, every slot freshly built (earlier nodes
     // are gone), forgets names, roots and queued destructions, listens to
     // the editor's "onBox2dEditModeToggled" and gives the input mappings
-    // their way to nodes (NodeMappingTargets) unless they have one.
+    // their way to nodes (NodeMappingTargets) unless they have one, through
+    // the input layer's NodeServices::inputMappings().
     static void initScene(unsigned int n);
     // What a full node pool does with one more node: a user package's level
     // is refused with a message (once per level) and the node is not made;

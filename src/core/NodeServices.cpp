@@ -22,6 +22,24 @@ PhysicsBody& physicsBody()
     return instance;
 }
 
+PhysicsWorld& physicsWorld()
+{
+    static PhysicsWorld instance;
+    return instance;
+}
+
+InputMappings& inputMappings()
+{
+    static InputMappings instance;
+    return instance;
+}
+
+void stepPhysics(float dt)
+{
+    if (physicsWorld().step)
+        physicsWorld().step(dt);
+}
+
 PhysicsJoint& physicsJoint()
 {
     static PhysicsJoint instance;

@@ -92,6 +92,20 @@ struct TriggerAccess {
     void (*setActive)(Component* trigger, bool active) = nullptr;
 };
 
+// The physics world: nodes settle their bodies with one fixed step after an
+// animated rig is unflipped. The world installs it when it starts; until
+// then there is nothing to step.
+struct PhysicsWorld {
+    void (*step)(float dt) = nullptr;
+};
+
+// The input mappings, which reach nodes and their properties through the
+// scene graph. The input layer installs it from a static initialiser.
+struct InputMappings {
+    // A scene starts: the mappings get the scene graph as their targets.
+    void (*sceneStarted)() = nullptr;
+};
+
 // The render manager's cameras.
 struct Cameras {
     // The active cameras in the render manager's order.
@@ -113,7 +127,12 @@ PhysicsJoint& physicsJoint();
 AnimationControl& animationControl();
 SpriteAccess& spriteAccess();
 TriggerAccess& trigger();
+PhysicsWorld& physicsWorld();
+InputMappings& inputMappings();
 Cameras& cameras();
+
+// One step of the physics world, when one is installed.
+void stepPhysics(float dt);
 
 // The registered type of a family's class; ComponentInfo::Unregistered while
 // it is not registered.

@@ -1,8 +1,8 @@
 #include "core/SaveFiles.h"
 
+#include "core/Notices.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
 #include "utils/XmlUtils.h"
 
 #include <tinyxml.h>
@@ -24,7 +24,7 @@ bool readWhole(TiXmlDocument& document, const char* path)
 void report(const std::string& text)
 {
     KRN_LOG("%s", text.c_str());
-    the<GUIManager>()->notify(WarnLevel::Error, text.c_str());
+    Notices::notify(WarnLevel::Error, text.c_str());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/SavegameManager.h"
 
 #include "core/ConfigurationManager.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
@@ -28,6 +29,12 @@
 namespace KRN {
 
 namespace {
+
+// The save user decides edit mode; the layers below ask EditMode.
+const bool g_editModeAnswered = [] {
+    EditMode::setQuery([] { return the<SavegameManager>()->user().empty(); });
+    return true;
+}();
 
 void emitSaveEvent(const char* name)
 {

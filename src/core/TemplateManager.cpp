@@ -5,9 +5,9 @@
 #include "core/Fatal.h"
 #include "core/Node.h"
 #include "core/NodeTemplate.h"
+#include "core/Notices.h"
 #include "core/PropertyManager.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
 #include "utils/StringUtils.h"
 
 #include <tinyxml.h>
@@ -180,8 +180,8 @@ ComponentTemplate* TemplateManager::createComponentTemplate(const TiXmlElement* 
         Component::Def* def = ComponentManager::isRegistered(className) ? ComponentManager::createDef(className, nullptr)
                                                                         : nullptr;
         if (!def) {
-            Singleton<GUIManager>::instance()->notify(
-                WarnLevel::Error, (std::string("Component ") + element->Value() + " does not exist!").c_str());
+            Notices::notify(WarnLevel::Error,
+                            (std::string("Component ") + element->Value() + " does not exist!").c_str());
             return nullptr;
         }
         ComponentManager::xmlToDef(className, element, def);

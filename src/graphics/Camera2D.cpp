@@ -1,10 +1,10 @@
 #include "graphics/Camera2D.h"
 
-#include "Korrin/Korrin.h"
 #include "audio/SoundManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
@@ -391,7 +391,7 @@ bool Camera2D::canSee(V2f p, uint32_t layer) const
 
 void Camera2D::predraw()
 {
-    const Korrin* app = the<Korrin>();
+    const GameClock* app = the<GameClock>();
     if (app->paused() || app->timeScaleFactor() < 1.1920929e-7f)
         return;
     if (!m_trackedNodes.empty()) {

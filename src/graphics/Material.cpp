@@ -1,6 +1,6 @@
 #include "graphics/Material.h"
 
-#include "Korrin/Korrin.h"
+#include "core/GameClock.h"
 #include "core/Initializer.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
@@ -103,7 +103,7 @@ Shader::ParameterBase* Material::parameter(FixedSymbol name) const
 
 void Material::activateShaderParameters(V2f screenSize) const
 {
-    const Korrin* application = Singleton<Korrin>::instance();
+    const GameClock* application = the<GameClock>();
     if (m_timeLink)
         if (float* time = m_timeLink->valueAs<float>())
             *time = application->currentTime();

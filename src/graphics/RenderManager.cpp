@@ -1,7 +1,7 @@
 #include "graphics/RenderManager.h"
 
-#include "Korrin/Korrin.h"
 #include "core/ConfigurationManager.h"
+#include "core/EditMode.h"
 #include "core/Initializer.h"
 #include "core/NodeServices.h"
 #include "core/PropertyRegistrar.h"
@@ -263,7 +263,7 @@ void RenderManager::setPostProcessingMaterials(std::vector<FixedSymbol> material
     m_settingsPending = true;
 }
 
-bool RenderManager::renderToSoup() const { return !the<Korrin>()->editMode() || m_renderToSoup; }
+bool RenderManager::renderToSoup() const { return !EditMode::on() || m_renderToSoup; }
 
 // ---- Render data and faces
 

@@ -1,8 +1,8 @@
 #include "input/GamePadEmulator.h"
 
+#include "core/EditMode.h"
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
-#include "ui/korred/GUIManager.h"
 
 #include <algorithm>
 
@@ -56,7 +56,7 @@ void GamePadEmulator::keyChanged(Key::Code key, bool down)
         return;
     const Joy::Button button = it->second;
     if (down) {
-        if (Singleton<GUIManager>::instance()->active())
+        if (the<EditMode>()->editorActive())
             return;
         const bool repeat = buttonHeld(button);
         m_heldKeys.insert(key);

@@ -1,14 +1,14 @@
 #include "input/InputManager.h"
 
-#include "Korrin/Korrin.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/SceneManager.h"
 #include "input/GamePadEmulator.h"
 #include "input/InputEvents.h"
 #include "input/MappingManager.h"
 #include "platform/EventSource.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/GUIManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ namespace {
 
 GamePadHandler* handler() { return Singleton<GamePadHandler>::instance(); }
 
-Korrin* app() { return Singleton<Korrin>::instance(); }
+GameClock* gameClock() { return the<GameClock>(); }
 
 float buttonValue(bool held) { return held ? 1.0f : 0.0f; }
 
@@ -172,13 +172,13 @@ void InputManager::lockCursor(bool lock)
         setCursorPosition(V2i(Singleton<RenderContext>::instance()->windowSize() / 2u));
 }
 
-bool InputManager::editorOn() { return Singleton<GUIManager>::instance()->active(); }
+bool InputManager::editorOn() { return the<EditMode>()->editorActive(); }
 
 bool InputManager::cursorVisible() const
 {
     if (!m_mouseInside || editorOn())
         return true;
-    return !m_hideCursor && (!Singleton<RenderContext>::instance()->fullscreen() || app()->paused());
+    return !m_hideCursor && (!Singleton<RenderContext>::instance()->fullscreen() || gameClock()->paused());
 }
 
 bool InputManager::cursorLocked() const
@@ -221,7 +221,7 @@ void InputManager::setThrottled(bool throttled)
 
 bool InputManager::acceptsGamepadButtons(unsigned slot) const
 {
-    if (slot >= MaxGamepads || app()->frozen())
+    if (slot >= MaxGamepads || gameClock()->frozen())
         return false;
     return !m_throttled || m_throttleTimers[slot] >= m_throttleInterval;
 }
@@ -237,7 +237,7 @@ void InputManager::setGamepadButton(unsigned slot, Joy::Button button, bool down
     if (!acceptsGamepadButtons(slot))
         return;
     const bool timed = button >= 0 && unsigned(button) < Joy::ButtonCount;
-    const float now = float(app()->realTime());
+    const float now = float(gameClock()->realTime());
     if (down) {
         if (timed)
             m_pressTimes[slot][size_t(button)] = now;
@@ -268,7 +268,7 @@ bool InputManager::isGamepadButtonDown(unsigned slot, Joy::Button button) const
 bool InputManager::isGamepadButtonDownForDuration(unsigned slot, Joy::Button button, float seconds) const
 {
     const float pressed = pressTime(slot, button);
-    return pressed > 0 && app()->realTime() - double(pressed) > double(seconds);
+    return pressed > 0 && gameClock()->realTime() - double(pressed) > double(seconds);
 }
 
 float InputManager::gamepadAxis(unsigned slot, Joy::Axis axis) const

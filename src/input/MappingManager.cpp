@@ -1,6 +1,8 @@
 #include "input/MappingManager.h"
 
-#include "Korrin/Korrin.h"
+#include "core/GameClock.h"
+#include "core/NodeMappingTargets.h"
+#include "core/NodeServices.h"
 #include "input/InputManager.h"
 #include "platform/Logger.h"
 
@@ -11,6 +13,17 @@ namespace KRN {
 namespace {
 
 FixedSymbol intern(const std::string& text) { return FixedSymbolize(text.c_str()); }
+
+// Every scene hands the mappings the scene graph as their targets, unless
+// they have others.
+const bool g_sceneHooked = [] {
+    NodeServices::inputMappings().sceneStarted = [] {
+        MappingManager* mappings = Singleton<MappingManager>::instance();
+        if (!mappings->targets())
+            mappings->setTargets(&NodeMappingTargets::instance());
+    };
+    return true;
+}();
 
 } // namespace
 
@@ -135,7 +148,7 @@ bool MappingManager::evaluate(const Mapping& mapping)
 // copy of the names and looks each mapping up again after every delivery.
 void MappingManager::update()
 {
-    if (Singleton<Korrin>::instance()->paused())
+    if (the<GameClock>()->paused())
         return;
     m_pass.clear();
     for (const auto& entry : m_mappings)

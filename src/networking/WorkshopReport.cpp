@@ -1,7 +1,7 @@
 #include "networking/WorkshopReport.h"
 
+#include "core/Notices.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -16,7 +16,7 @@ void reportWorkshopProblem(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     KRN_LOG("%s", text);
-    the<GUIManager>()->notify(WarnLevel::Error, text);
+    Notices::notify(WarnLevel::Error, text);
 }
 
 } // namespace KRN

@@ -1,12 +1,12 @@
 #include "resources/ForceGridResourceManager.h"
 
 #include "core/Fatal.h"
+#include "core/Notices.h"
 #include "core/PropertyManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
 #include "utils/PathUtils.h"
 #include "utils/StringUtils.h"
 
@@ -26,7 +26,7 @@ constexpr const char* kMissingMessage =
 void tell(WarnLevel::Levels level, const std::string& text)
 {
     KRN_LOG("%s", text.c_str());
-    Singleton<GUIManager>::instance()->notify(level, text.c_str());
+    Notices::notify(level, text.c_str());
 }
 
 // A suffix may be empty; otherwise it must keep the name inside its folder.

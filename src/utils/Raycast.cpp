@@ -1,8 +1,8 @@
 #include "utils/Raycast.h"
 
-#include "Korrin/Korrin.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
+#include "core/GameClock.h"
 #include "ui/Primitives.h"
 #include "utils/Box2dUtils.h"
 
@@ -119,7 +119,7 @@ QueryCallback Raycast::query(const AxisAlignedBox2<float>& box, bool skipStatic,
 
 V2f Raycast::getTrajectoryPoint(V2f start, V2f velocity, float n)
 {
-    const float t = 1.0f / Korrin::TARGET_FPS;
+    const float t = 1.0f / GameClock::TARGET_FPS;
     const V2f g = Box2dManager::gravity();
     return start + velocity * (n * t) + g * (0.5f * (n * n + n) * t * t);
 }

@@ -1,13 +1,14 @@
 #include "components/animation/AnimationController.h"
 
-#include "Korrin/Korrin.h"
 #include "components/animation/AnimationStateMachine.h"
 #include "components/animation/NodeAnimator.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dJoint.h"
 #include "components/box2d/Box2dUserData.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
 #include "core/stateMachine/AnimationState.h"
@@ -16,7 +17,6 @@
 #include "core/tasks/TaskManager.h"
 #include "graphics/AnimationManager.h"
 #include "math/Math.h"
-#include "ui/korred/GUIManager.h"
 #include "utils/Box2dUtils.h"
 
 #include <algorithm>
@@ -425,7 +425,7 @@ void AnimationController::setPause(bool pause)
 
 void AnimationController::flip()
 {
-    if (Singleton<GUIManager>::exists() && the<GUIManager>()->mode() == Mode::Animation)
+    if (Singleton<EditMode>::exists() && the<EditMode>()->mode() == Mode::Animation)
         return;
     m_flipTarget = -m_flipScale;
 }
@@ -456,7 +456,7 @@ void AnimationController::update(UpdateStage::Enum)
     if (m_flipTarget == 0.0f || !node || !stateMachine())
         return;
     const float s = m_flipX ? node->scale().x : node->scale().y;
-    const float next = s + float(the<Korrin>()->dt()) * m_flipSpeed * m_flipTarget;
+    const float next = s + float(the<GameClock>()->dt()) * m_flipSpeed * m_flipTarget;
     if ((s < 0.0f && next >= 0.0f) || (s > 0.0f && next <= 0.0f)) {
         // Mirrored at the moment the scale passes zero.
         setFlipTransition(m_flipScale);

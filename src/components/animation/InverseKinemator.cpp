@@ -1,16 +1,16 @@
 #include "components/animation/InverseKinemator.h"
 
-#include "Korrin/Korrin.h"
 #include "componentsystem/ComponentRef.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
+#include "core/EditMode.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "math/Math.h"
 #include "ui/Primitives.h"
-#include "ui/korred/GUIManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,7 @@ V2f unitAt(float angle) { return V2f(std::cos(angle), std::sin(angle)); }
 
 float length(V2f v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
-bool debugDrawing() { return Singleton<Korrin>::exists() && the<Korrin>()->debugStageActive(); }
+bool debugDrawing() { return Singleton<GameClock>::exists() && the<GameClock>()->debugStageActive(); }
 
 void drawCircle(V2f at, float radius, V4f colour)
 {
@@ -484,7 +484,7 @@ void IkTarget::declareProperties(ComponentProperties<IkTarget>& p)
 
 void IkTarget::update(UpdateStage::Enum)
 {
-    if (Singleton<GUIManager>::exists() && the<GUIManager>()->mode() == Mode::Animation)
+    if (Singleton<EditMode>::exists() && the<EditMode>()->mode() == Mode::Animation)
         return;
     Node* chainNode = NodeManager::getNode(m_ikNode);
     InverseKinemator* chain = chainNode ? chainNode->getComponent<InverseKinemator>() : nullptr;

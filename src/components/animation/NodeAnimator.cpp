@@ -1,7 +1,7 @@
 #include "components/animation/NodeAnimator.h"
 
-#include "Korrin/Korrin.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "graphics/AnimationManager.h"
 
@@ -54,7 +54,7 @@ void NodeAnimator::declareProperties(ComponentProperties<NodeAnimator>& p)
     p.callback("startRemoteControl", &NodeAnimator::startRemoteControl).unsaved();
 }
 
-float NodeAnimator::now() { return the<Korrin>()->currentTime(); }
+float NodeAnimator::now() { return the<GameClock>()->currentTime(); }
 
 void NodeAnimator::init(void* data, InitStage::Enum stage)
 {

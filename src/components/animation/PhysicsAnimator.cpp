@@ -1,12 +1,12 @@
 #include "components/animation/PhysicsAnimator.h"
 
-#include "Korrin/Korrin.h"
 #include "componentsystem/ComponentRef.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dJoint.h"
 #include "components/box2d/Box2dPrismaticJoint.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
@@ -288,7 +288,7 @@ void PhysicsAnimator::updateAnimation(float fromWeight, float toWeight)
     m_lastDelta = error;
     const float s = error > 0.0f ? 1.0f : (error < 0.0f ? -1.0f : 0.0f);
     const float e = std::fabs(error);
-    const float h = float(Korrin::TICK_DURATION * the<Korrin>()->effectiveTimeScale());
+    const float h = float(GameClock::TICK_DURATION * the<GameClock>()->effectiveTimeScale());
     float vmax = velocityFactor * m_maxVelocity;
     if (h > 0.0f)
         vmax = std::min(vmax, e / h);

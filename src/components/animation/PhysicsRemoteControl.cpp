@@ -4,8 +4,8 @@
 #include "components/animation/PhysicsAnimator.h"
 #include "components/box2d/Box2dBody.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "math/Math.h"
-#include "ui/korred/GUIManager.h"
 
 #include <cmath>
 
@@ -33,7 +33,7 @@ void PhysicsRemoteControl::init(void* data, InitStage::Enum stage)
         return;
     PhysicsAnimator* a = owner()->getComponent<PhysicsAnimator>();
     if (!a)
-        the<GUIManager>()->notify(WarnLevel::Error, "needs a PhysicsAnimator on its node", this);
+        Notices::notify(WarnLevel::Error, "needs a PhysicsAnimator on its node", this);
     m_animator = handleOf(a);
     findRootBody();
     setActive(active());

@@ -1,9 +1,9 @@
 #include "components/audio/ChannelGroupEffects.h"
 
-#include "Korrin/Korrin.h"
 #include "audio/SoundManager.h"
 #include "components/audio/RealTime.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 
 namespace KRN {
 
@@ -220,7 +220,7 @@ void MuteChannelGroup::init(void* data, InitStage::Enum stage)
 
 void MuteChannelGroup::onPauseToggled(void*)
 {
-    const bool paused = Singleton<Korrin>::exists() && the<Korrin>()->paused();
+    const bool paused = Singleton<GameClock>::exists() && the<GameClock>()->paused();
     the<SoundManager>()->muteChannelGroup(m_channelGroup, paused != m_activeInPause);
 }
 

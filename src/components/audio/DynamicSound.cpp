@@ -6,8 +6,8 @@
 #include "components/box2d/CollisionEvent.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "core/Property.h"
-#include "ui/korred/GUIManager.h"
 
 #include <algorithm>
 #include <string>
@@ -18,7 +18,7 @@ namespace {
 
 void warn(Component* component, const std::string& text)
 {
-    the<GUIManager>()->notify(WarnLevel::Warning, text.c_str(), component);
+    Notices::notify(WarnLevel::Warning, text.c_str(), component);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "components/audio/RealTime.h"
 
-#include "Korrin/Korrin.h"
+#include "core/GameClock.h"
 
 namespace KRN::AudioRealTime {
 
@@ -13,7 +13,7 @@ double now()
 {
     if (g_source)
         return g_source();
-    return Singleton<Korrin>::exists() ? the<Korrin>()->realTime() : 0.0;
+    return Singleton<GameClock>::exists() ? the<GameClock>()->realTime() : 0.0;
 }
 
 void setSource(Source source) { g_source = source; }
@@ -22,7 +22,7 @@ double gameStep()
 {
     if (g_stepSource)
         return g_stepSource();
-    return Singleton<Korrin>::exists() ? the<Korrin>()->dt() : 0.0;
+    return Singleton<GameClock>::exists() ? the<GameClock>()->dt() : 0.0;
 }
 
 void setStepSource(Source source) { g_stepSource = source; }

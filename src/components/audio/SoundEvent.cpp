@@ -1,14 +1,13 @@
 #include "components/audio/SoundEvent.h"
 
-#include "Korrin/Korrin.h"
 #include "audio/SoundManager.h"
 #include "components/audio/RealTime.h"
 #include "components/audio/SoundPositioner.h"
 #include "core/Enum.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "ui/Primitives.h"
-#include "ui/korred/GUIManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,7 +226,7 @@ SoundEvent* SoundEvent::linked()
     if (!c && !m_linkNotified) {
         m_linkNotified = true;
         const std::string text = std::string("No linked SoundEvent named '") + m_linkedSoundName.c_str() + "'";
-        the<GUIManager>()->notify(WarnLevel::Warning, text.c_str(), this);
+        Notices::notify(WarnLevel::Warning, text.c_str(), this);
     }
     return static_cast<SoundEvent*>(c);
 }
@@ -287,7 +286,7 @@ void SoundEvent::play(float factor)
             } else if (!m_linkNotified) {
                 m_linkNotified = true;
                 const std::string text = std::string("Linked sound events loop back to '") + next->name().c_str() + "'";
-                the<GUIManager>()->notify(WarnLevel::Warning, text.c_str(), this);
+                Notices::notify(WarnLevel::Warning, text.c_str(), this);
             }
         }
         reached.pop_back();
@@ -316,7 +315,7 @@ void SoundEvent::stop()
             if (!current->m_linkNotified) {
                 current->m_linkNotified = true;
                 const std::string text = std::string("Linked sound events loop back to '") + next->name().c_str() + "'";
-                the<GUIManager>()->notify(WarnLevel::Warning, text.c_str(), current);
+                Notices::notify(WarnLevel::Warning, text.c_str(), current);
             }
             return;
         }

@@ -1,18 +1,18 @@
 #include "components/box2d/Box2dBody.h"
 
-#include "Korrin/Korrin.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
 #include "components/spatial/TickInterpolator.h"
 #include "componentsystem/ComponentRef.h"
+#include "core/EditMode.h"
 #include "core/Fatal.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/SavegameManager.h"
 #include "core/NodeServices.h"
 #include "graphics/Camera2D.h"
 #include "math/Math.h"
-#include "ui/korred/GUIManager.h"
 
 #include <box2d/box2d.h>
 
@@ -36,7 +36,7 @@ bool stable(const b2Vec2& v) { return finite(V2f(v.x, v.y)) && v.x <= Box2dBody:
 
 Box2dBody* bodyOf(const Node* node) { return node ? node->getComponent<Box2dBody>() : nullptr; }
 
-bool editModeActive() { return Singleton<GUIManager>::instance()->box2dEditModeActive(); }
+bool editModeActive() { return the<EditMode>()->physicsEditActive(); }
 
 // The services nodes and the node manager call on bodies.
 V2f servicePosition(const Component* c) { return static_cast<const Box2dBody*>(c)->position(); }
@@ -242,7 +242,7 @@ void Box2dBody::update(UpdateStage::Enum)
     Node* node = owner();
     if (!m_body || !node)
         return;
-    if (Singleton<GUIManager>::instance()->mode() == Mode::Animation) {
+    if (the<EditMode>()->mode() == Mode::Animation) {
         const float a = m_body->GetAngle();
         if (a < -2.0f * Math<float>::TWO_PI || a > 2.0f * Math<float>::TWO_PI)
             unwrapAngle(true);
@@ -436,7 +436,7 @@ void Box2dBody::setModelPosition(V2f p)
         animation.finishSmoothFlip(controller);
         if (animation.isFlipped(controller)) {
             animation.setFlip(controller, false);
-            Box2dManager::update(static_cast<float>(Korrin::TICK_DURATION));
+            Box2dManager::update(static_cast<float>(GameClock::TICK_DURATION));
         }
     }
     const bool editing = editModeActive();

@@ -11,8 +11,8 @@
 #include "componentsystem/ComponentRef.h"
 #include "core/Enum.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
 
 #include <box2d/box2d.h>
 
@@ -233,7 +233,7 @@ void Box2dFixture::resetFixtures(bool applyFilter)
     if (!path) {
         const std::string text =
             std::string(owner()->name().c_str()) + "(" + name().c_str() + ") has no Path!";
-        Singleton<GUIManager>::instance()->notify(WarnLevel::Error, text.c_str(), this);
+        Notices::notify(WarnLevel::Error, text.c_str(), this);
         physical->SetEnabled(wasEnabled);
         return;
     }

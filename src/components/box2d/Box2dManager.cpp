@@ -7,6 +7,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
 #include "core/Node.h"
+#include "core/NodeServices.h"
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
 #include "memory/ObjectPool.h"
@@ -208,6 +209,8 @@ void init()
     _collisionGroups.setSize(CollisionGroupPoolSize);
     reserveNoGroup();
     _worldBody = PoolHandle();
+    // Nodes settle unflipped rigs with a step of this world.
+    NodeServices::physicsWorld().step = &update;
 
     bindConfiguration();
 }

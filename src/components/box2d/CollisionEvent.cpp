@@ -1,6 +1,5 @@
 #include "components/box2d/CollisionEvent.h"
 
-#include "Korrin/Korrin.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dFixture.h"
@@ -9,6 +8,7 @@
 #include "components/box2d/ControllerSupport.h"
 #include "components/logic/NodeFilter.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "utils/Box2dUtils.h"
 
 #include <box2d/b2_contact.h>
@@ -165,7 +165,7 @@ void CollisionEvent::onPostSolveCollision(void* payload)
 void CollisionEvent::update(UpdateStage::Enum)
 {
     bool accepted = false;
-    const float now = float(the<Korrin>()->tickTime());
+    const float now = float(the<GameClock>()->tickTime());
     for (const auto& [key, impact] : m_impacts) {
         Contact c;
         c.impactStrength = impact.impactStrength;

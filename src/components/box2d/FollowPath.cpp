@@ -1,10 +1,10 @@
 #include "components/box2d/FollowPath.h"
 
-#include "Korrin/Korrin.h"
 #include "components/box2d/ControllerSupport.h"
 #include "components/geometry/Path.h"
 #include "components/logic/Activator.h"
 #include "componentsystem/ComponentRef.h"
+#include "core/GameClock.h"
 #include "core/NodeManager.h"
 #include "core/tasks/TaskManager.h"
 #include "math/Math.h"
@@ -116,7 +116,7 @@ void FollowPath::update(UpdateStage::Enum)
         return;
     const V2f dir = (m_target - node->position()) / dist;
     Box2dBody* body = Controllers::body(m_body);
-    const float dt = float(the<Korrin>()->dt());
+    const float dt = float(the<GameClock>()->dt());
 
     if (m_orient) {
         const float current = body ? body->angle() : node->rotation();

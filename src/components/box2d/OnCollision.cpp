@@ -1,6 +1,5 @@
 #include "components/box2d/OnCollision.h"
 
-#include "Korrin/Korrin.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dFixture.h"
@@ -8,6 +7,7 @@
 #include "components/box2d/CollisionSupport.h"
 #include "components/box2d/ControllerSupport.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/PropertyTypes.h"
 
 #include <box2d/b2_contact.h>
@@ -87,7 +87,7 @@ void OnCollision::onPostSolveCollision(void* payload)
     }
     if (j < m_threshold)
         return;
-    const float t = the<Korrin>()->currentTime();
+    const float t = the<GameClock>()->currentTime();
     if (!(t - m_lastTime > m_minInterval))
         return;
     if (!m_nodes.empty()) {

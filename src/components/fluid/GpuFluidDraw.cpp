@@ -6,6 +6,7 @@
 #include "components/particlesystems/ForceGridTexture.h"
 #include "components/particlesystems/GpuEffects.h"
 #include "components/spatial/ForceGrid.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "graphics/Camera2D.h"
 #include "graphics/Layer.h"
@@ -14,7 +15,6 @@
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "Korrin/Korrin.h"
 #include "platform/Logger.h"
 #include "platform/OpenGL/RenderTarget.h"
 
@@ -142,7 +142,8 @@ void GpuFluidDraw::onPreRender()
         RenderTarget::setUniform2f(m_uniforms[DrawUniform::ForceGridOffset], offset.x, offset.y);
     }
     RenderTarget::setUniform1f(m_uniforms[DrawUniform::ForceGridT], forceGridT);
-    RenderTarget::setUniform1f(m_uniforms[DrawUniform::Dt], Singleton<Korrin>::exists() ? float(the<Korrin>()->dt()) : 0.0f);
+    RenderTarget::setUniform1f(m_uniforms[DrawUniform::Dt],
+                               Singleton<GameClock>::exists() ? float(the<GameClock>()->dt()) : 0.0f);
     if (m_uniforms[DrawUniform::AreaSize] >= 0 && m_vertices.size() >= 4) {
         const V3f& corner = m_vertices[3];
         RenderTarget::setUniform2f(m_uniforms[DrawUniform::AreaSize], 2.0f * corner.x, 2.0f * corner.y);

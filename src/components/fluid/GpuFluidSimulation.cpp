@@ -3,7 +3,9 @@
 #include "components/fluid/LinkedTextures.h"
 #include "components/fluid/WindTexture.h"
 #include "components/spatial/ForceGrid.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "graphics/Camera2D.h"
 #include "graphics/Layer.h"
 #include "graphics/Material.h"
@@ -11,7 +13,6 @@
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "Korrin/Korrin.h"
 #include "platform/Logger.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/RenderTarget.h"
@@ -124,7 +125,7 @@ void GpuFluidSimulation::reportOnce(const char* text)
     m_reported = true;
     KRN_LOG("* GpuFluidSimulation: %s", text);
     if (Singleton<GUIManager>::exists())
-        the<GUIManager>()->notify(WarnLevel::Warning, text, this);
+        Notices::notify(WarnLevel::Warning, text, this);
 }
 
 void GpuFluidSimulation::setSolverFboDim(V2i dim)
@@ -405,7 +406,7 @@ void GpuFluidSimulation::onPreRender()
 
     // The force source circles the grid's middle once every 8 pi seconds of
     // real time, so it keeps stirring while the game is paused.
-    const double now = Singleton<Korrin>::exists() ? the<Korrin>()->realTime() : 0.0;
+    const double now = Singleton<GameClock>::exists() ? the<GameClock>()->realTime() : 0.0;
     const V3f source = sourcePosAndRadius(now);
     const V2f push = sourcePush(now);
     setOperation(Force);

@@ -1,7 +1,7 @@
 #include "components/geometry/ClampedBSpline.h"
 
 #include "componentsystem/Component.h"
-#include "ui/korred/GUIManager.h"
+#include "core/Notices.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ bool acceptDegree(u8 degree, Component* who)
     const std::string text =
         "degree " + std::to_string(degree) + " refused, the highest is " + std::to_string(MaxDegree);
     if (who && who->owner())
-        Singleton<GUIManager>::instance()->notify(WarnLevel::Warning, text.c_str(), who);
+        Notices::notify(WarnLevel::Warning, text.c_str(), who);
     return false;
 }
 

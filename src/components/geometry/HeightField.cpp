@@ -1,8 +1,8 @@
 #include "components/geometry/HeightField.h"
 
-#include "Korrin/Korrin.h"
 #include "components/box2d/Box2dBody.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "platform/Logger.h"
 
@@ -136,7 +136,7 @@ void HeightField::waveStep()
     std::vector<float>& h = m_heights;
     std::vector<float>& v = m_velocities;
     // The fixed tick, whatever the time scale.
-    const float dt = float(Korrin::TICK_DURATION);
+    const float dt = float(GameClock::TICK_DURATION);
     const float divisor = m_columnWidth * 0.05f + 2.0f;
     // In place: column i sees the new displacement of column i - 1.
     for (size_t i = 1; i + 1 < n; ++i) {

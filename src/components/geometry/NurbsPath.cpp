@@ -6,7 +6,6 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "ui/korred/GUIManager.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #include "components/logic/AchievementTimer.h"
 
-#include "Korrin/Korrin.h"
+#include "core/GameClock.h"
 #include "stats/StatisticsManager.h"
 
 namespace KRN {
@@ -30,13 +30,13 @@ void AchievementTimer::setEndEvent(Symbol event)
         m_endEventName = subscribeTo<AchievementTimer, &AchievementTimer::onEndEvent>(m_endEvent);
 }
 
-void AchievementTimer::onEvent(void*) { m_startTime = the<Korrin>()->currentTime(); }
+void AchievementTimer::onEvent(void*) { m_startTime = the<GameClock>()->currentTime(); }
 
 void AchievementTimer::onEndEvent(void*)
 {
     if (m_startTime <= 0.0f)
         return;
-    const float elapsed = the<Korrin>()->currentTime() - m_startTime;
+    const float elapsed = the<GameClock>()->currentTime() - m_startTime;
     the<StatisticsManager>()->addAchievementValue(m_achievementName, static_cast<int>(elapsed));
 }
 

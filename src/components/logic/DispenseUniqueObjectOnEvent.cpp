@@ -1,17 +1,17 @@
 #include "components/logic/DispenseUniqueObjectOnEvent.h"
 
-#include "Korrin/Korrin.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/logic/UniqueObject.h"
 #include "core/ComponentTemplate.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeTemplate.h"
+#include "core/Notices.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
 #include "core/gameManagement/UniqueObjectManager.h"
-#include "ui/korred/GUIManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,7 +59,7 @@ bool DispenseUniqueObjectOnEvent::templateUsable()
         m_reported = true;
         const std::string text = std::string("template ") + m_templateName.c_str() +
                                  (found ? " has no UniqueObject; nothing is dispensed" : " not found; nothing is dispensed");
-        the<GUIManager>()->notify(WarnLevel::Error, text.c_str(), this);
+        Notices::notify(WarnLevel::Error, text.c_str(), this);
     }
     return identity;
 }
@@ -79,7 +79,7 @@ void DispenseUniqueObjectOnEvent::onEvent(void*)
     Node* node = NodeManager::createFromTemplate(m_templateName.c_str(), nullptr, FixedSymbol());
     if (!node)
         return;
-    if (!the<Korrin>()->editMode()) {
+    if (!EditMode::on()) {
         node->setScope(SceneManager::levelScope());
         NodeManager::orderedRootNodes().push_back(node);
     }

@@ -1,7 +1,7 @@
 #include "components/logic/EventPropertyBase.h"
 
 #include "core/Node.h"
-#include "ui/korred/GUIManager.h"
+#include "core/Notices.h"
 
 #include <string>
 
@@ -52,7 +52,7 @@ void EventPropertyBase::resolve(HeldReference& held, Symbol path, const char* wh
         text += "that cannot be read";
     else
         return;
-    Singleton<GUIManager>::instance()->notify(WarnLevel::Warning, text.c_str(), this);
+    Notices::notify(WarnLevel::Warning, text.c_str(), this);
 }
 
 KRN_REGISTER_COMPONENT(EventPropertyBase)

@@ -1,6 +1,6 @@
 #include "components/logic/UniqueObject.h"
 
-#include "Korrin/Korrin.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/PropertyManager.h"
@@ -39,7 +39,7 @@ void UniqueObject::init(void* data, InitStage::Enum stage)
     m_templateName = FixedSymbol(node->myTemplateName());
     if (m_originalPath.empty()) {
         updateInfo();
-    } else if (the<Korrin>()->editMode() && the<SceneManager>()->sceneState() <= SceneManager::SceneStarting) {
+    } else if (EditMode::on() && the<SceneManager>()->sceneState() <= SceneManager::SceneStarting) {
         // The editor follows renames and moves; the level stays the first one.
         m_originalPath = FixedSymbol(node->fullName());
         if (Def* saved = static_cast<Def*>(def())) {

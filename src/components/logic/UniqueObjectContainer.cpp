@@ -1,13 +1,13 @@
 #include "components/logic/UniqueObjectContainer.h"
 
-#include "Korrin/Korrin.h"
 #include "components/logic/UniqueObject.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/Notices.h"
 #include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
-#include "ui/korred/GUIManager.h"
 
 namespace KRN {
 
@@ -23,7 +23,7 @@ struct Removal {
             return;
         // In edit mode a node of a scene file only goes dark, so the edited
         // level still holds it; anything made at run time goes.
-        if (the<Korrin>()->editMode() && !node->scope().empty())
+        if (EditMode::on() && !node->scope().empty())
             node->setActive(false);
         else
             NodeManager::destroy(node, false);
@@ -51,11 +51,11 @@ void UniqueObjectContainer::init(void* data, InitStage::Enum stage)
     UniqueObject* object = node->getComponent<UniqueObject>();
     if (!object) {
         // No identity: nothing is registered, counted or taken in.
-        the<GUIManager>()->notify(WarnLevel::Warning, "needs a UniqueObject on its node; it takes nothing in", this);
+        Notices::notify(WarnLevel::Warning, "needs a UniqueObject on its node; it takes nothing in", this);
         return;
     }
     if (object->initStage() < InitStage::Created)
-        the<GUIManager>()->notify(WarnLevel::Warning, "the UniqueObject must come before the container on its node", this);
+        Notices::notify(WarnLevel::Warning, "the UniqueObject must come before the container on its node", this);
     m_object = object->handle;
     EventManager* events = the<EventManager>();
     if (Event* enter = events->getEvent(node, "onEnter")) {

@@ -1,6 +1,6 @@
 #include "components/particlesystems/ColorAffectors.h"
 
-#include "Korrin/Korrin.h"
+#include "core/GameClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@ Color4f lerp(const Color4f& a, const Color4f& b, float f)
 
 float frameDt()
 {
-    return float(Singleton<Korrin>::instance()->dt());
+    return float(the<GameClock>()->dt());
 }
 
 } // namespace

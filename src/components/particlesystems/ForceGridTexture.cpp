@@ -3,10 +3,10 @@
 #include "components/particlesystems/GpuEffects.h"
 #include "components/spatial/ForceGrid.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
 
 #include <GL/glew.h>
 
@@ -85,7 +85,7 @@ Texture* acquire(Component* who)
         reported = true;
         KRN_LOG("* %s", text);
         if (who)
-            Singleton<GUIManager>::instance()->notify(WarnLevel::Warning, text, who);
+            Notices::notify(WarnLevel::Warning, text, who);
     };
     if (!GpuEffects::floatTexturesAvailable()) {
         report("float textures are not available: the particles draw without wind");

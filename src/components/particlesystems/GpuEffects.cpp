@@ -1,13 +1,13 @@
 #include "components/particlesystems/GpuEffects.h"
 
 #include "componentsystem/Component.h"
+#include "core/Notices.h"
 #include "core/Symbol.h"
 #include "graphics/Material.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
 
 #include <GL/glew.h>
 
@@ -89,7 +89,7 @@ Texture* requiredTexture(const char* name, Component* who)
         const std::string text = std::string("the texture \"") + name + "\" is not loaded; the effect stays off";
         KRN_LOG("* %s", text.c_str());
         if (who)
-            Singleton<GUIManager>::instance()->notify(WarnLevel::Warning, text.c_str(), who);
+            Notices::notify(WarnLevel::Warning, text.c_str(), who);
     }
     return nullptr;
 }

@@ -1,9 +1,9 @@
 #include "components/particlesystems/GpuParticleSystem.h"
 
-#include "Korrin/Korrin.h"
 #include "components/geometry/Path.h"
 #include "components/particlesystems/GpuEffects.h"
 #include "components/rendering/PathEdits.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/SceneManager.h"
 #include "graphics/Camera2D.h"
@@ -33,7 +33,7 @@ const char* const GpuParticleSystem::UniformNames[UniformCount] = {
 
 namespace {
 
-float gameTime() { return Singleton<Korrin>::instance()->currentTime(); }
+float gameTime() { return the<GameClock>()->currentTime(); }
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "components/particlesystems/GpuWindStreamsSimulation.h"
 #include "components/particlesystems/WindStreamTemplates.h"
 #include "components/spatial/ForceGrid.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "graphics/Layer.h"
 #include "graphics/Material.h"
@@ -15,7 +16,6 @@
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "Korrin/Korrin.h"
 #include "platform/Logger.h"
 #include "platform/OpenGL/RenderTarget.h"
 
@@ -139,7 +139,7 @@ void WindStreamsDrawing::onPreRender(RenderBase2D& self, float forceGridT)
         RenderTarget::setUniform2f(uniforms[ForceGridOffset], offset.x, offset.y);
     }
     RenderTarget::setUniform1f(uniforms[ForceGridT], forceGridT);
-    RenderTarget::setUniform1f(uniforms[Dt], Singleton<Korrin>::exists() ? float(the<Korrin>()->dt()) : 0.0f);
+    RenderTarget::setUniform1f(uniforms[Dt], Singleton<GameClock>::exists() ? float(the<GameClock>()->dt()) : 0.0f);
     if (config) {
         if (kind == Ribbon) {
             RenderTarget::setUniform1f(uniforms[Slot5], float(config->controlPointCount));

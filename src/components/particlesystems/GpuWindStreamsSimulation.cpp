@@ -7,7 +7,9 @@
 #include "components/particlesystems/GpuWindStreamsConfigurator.h"
 #include "components/particlesystems/WindRespawnTable.h"
 #include "components/spatial/ForceGrid.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "graphics/Camera2D.h"
 #include "graphics/Layer.h"
 #include "graphics/Material.h"
@@ -15,11 +17,9 @@
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "Korrin/Korrin.h"
 #include "platform/Logger.h"
 #include "platform/OpenGL/RenderTarget.h"
 #include "ui/Primitives.h"
-#include "ui/korred/GUIManager.h"
 
 #include <GL/glew.h>
 
@@ -87,7 +87,7 @@ void GpuWindStreamsSimulation::reportOnce(const char* text)
         return;
     m_reported = true;
     KRN_LOG("* GpuWindStreamsSimulation: %s", text);
-    the<GUIManager>()->notify(WarnLevel::Warning, text, this);
+    Notices::notify(WarnLevel::Warning, text, this);
 }
 
 void GpuWindStreamsSimulation::setFboDimension(V2i dim)
@@ -117,7 +117,7 @@ void GpuWindStreamsSimulation::makeFramebuffers()
         for (size_t c = 0; c < 4; ++c)
             state[i * 4 + c] = InitialState[c];
     // The respawn jitter of the next SceneLoaded draws from this sequence.
-    std::srand(unsigned(int(Singleton<Korrin>::exists() ? the<Korrin>()->currentTime() : 0.0f)));
+    std::srand(unsigned(int(Singleton<GameClock>::exists() ? the<GameClock>()->currentTime() : 0.0f)));
     for (int i = 0; i < 2; ++i) {
         m_textureNames[size_t(i)] = linkedTextureName(m_linkedTextures, i);
         logger.logFormat("streamsSimulation: linkedTexturesFBO = %s", m_textureNames[size_t(i)].c_str());
@@ -286,7 +286,7 @@ void GpuWindStreamsSimulation::update(UpdateStage::Enum stage)
         return;
     // No visibility test: the streams advance whether seen or not.
     the<RenderManager>()->registerWithCamera(RenderManager::AllCameras, FaceInfo(m_quadFace, m_renderInfo));
-    Korrin* app = Singleton<Korrin>::exists() ? the<Korrin>() : nullptr;
+    GameClock* app = Singleton<GameClock>::exists() ? the<GameClock>() : nullptr;
     if (debugRender && app && app->debugStageActive() && owner())
         for (const V2f& p : m_respawn)
             Primitives::drawCircle(p + owner()->position(), 1.0f, V4f(1, 1, 1, 0.1f), true, V2f(0.0f), Layer::Value(52), 7.0f);
@@ -318,7 +318,7 @@ void GpuWindStreamsSimulation::onPreRender()
         RenderTarget::setUniform2f(m_uniforms[WForceGridOffset], offset.x, offset.y);
     }
     RenderTarget::setUniform1f(m_uniforms[WForceGridT], forceGridT);
-    RenderTarget::setUniform1f(m_uniforms[WDt], Singleton<Korrin>::exists() ? float(the<Korrin>()->dt()) : 0.0f);
+    RenderTarget::setUniform1f(m_uniforms[WDt], Singleton<GameClock>::exists() ? float(the<GameClock>()->dt()) : 0.0f);
     RenderTarget::setUniform2f(m_uniforms[WStateTextureDim], float(m_fboDimension.x), float(m_fboDimension.y));
     if (config) {
         RenderTarget::setUniform1f(m_uniforms[WControlPointCount], float(config->controlPointCount));

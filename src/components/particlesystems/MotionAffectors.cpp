@@ -1,6 +1,6 @@
 #include "components/particlesystems/MotionAffectors.h"
 
-#include "Korrin/Korrin.h"
+#include "core/GameClock.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 
@@ -26,7 +26,7 @@ void MovementAffector::step(ParticleSystem& system, float dt)
 void MovementAffector::update(UpdateStage::Enum)
 {
     if (ParticleSystem* s = systemWithParticles())
-        step(*s, float(Singleton<Korrin>::instance()->dt()));
+        step(*s, float(the<GameClock>()->dt()));
 }
 
 void SkipAheadMovementAffector::declareProperties(ComponentProperties<SkipAheadMovementAffector>& p)
@@ -79,7 +79,7 @@ void VelocityStretchAffector::update(UpdateStage::Enum)
     ParticleSystem* s = systemWithParticles();
     if (!s)
         return;
-    const float scale = float(Singleton<Korrin>::instance()->effectiveTimeScale());
+    const float scale = float(the<GameClock>()->effectiveTimeScale());
     const float base = s->scale.y;
     Particle* particles = s->particles();
     for (i32 i = 0; i < s->particleCount(); ++i) {

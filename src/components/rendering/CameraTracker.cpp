@@ -1,8 +1,8 @@
 #include "components/rendering/CameraTracker.h"
 
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "graphics/RenderManager.h"
-#include "ui/korred/GUIManager.h"
 
 #include <string>
 
@@ -45,7 +45,7 @@ void CameraTracker::startTracking()
     Camera2D* camera = Singleton<RenderManager>::instance()->getCamera(m_camera);
     if (!camera) {
         const std::string text = std::string("CameraTracker: camera ") + m_camera.c_str() + " not found.";
-        Singleton<GUIManager>::instance()->notify(WarnLevel::Warning, text.substr(0, 2047).c_str(), this);
+        Notices::notify(WarnLevel::Warning, text.substr(0, 2047).c_str(), this);
         return;
     }
     if (!owner())

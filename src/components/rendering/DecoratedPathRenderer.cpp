@@ -3,9 +3,9 @@
 #include "components/geometry/Path.h"
 #include "components/rendering/FaceVertices.h"
 #include "components/rendering/PathEdits.h"
+#include "core/Notices.h"
 #include "graphics/Layer.h"
 #include "graphics/TextureManager.h"
-#include "ui/korred/GUIManager.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -86,7 +86,7 @@ void DecoratedPathRenderer::rebuild()
         const std::string text = !spacingValid ? "density must be a positive number; no decoration drawn"
                                                : "density gives more than " + std::to_string(MaxDecorations) +
                                                      " decorations; no decoration drawn";
-        Singleton<GUIManager>::instance()->notify(WarnLevel::Warning, text.c_str(), this);
+        Notices::notify(WarnLevel::Warning, text.c_str(), this);
         return;
     }
     m_vertexCount = 6 * u32(decorations);

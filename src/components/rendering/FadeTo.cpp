@@ -1,8 +1,8 @@
 #include "components/rendering/FadeTo.h"
 
-#include "Korrin/Korrin.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 
 #include <algorithm>
@@ -74,7 +74,7 @@ void FadeTo::update(UpdateStage::Enum)
 {
     if (!m_isFading)
         return;
-    const Korrin* app = Singleton<Korrin>::instance();
+    const GameClock* app = the<GameClock>();
     const float now = app->currentTime();
     if (m_startTime <= 0.0f)
         m_startTime = now;

@@ -1,8 +1,8 @@
 #include "components/rendering/LinkPointRenderer.h"
 
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "ui/korred/GUIManager.h"
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@ void LinkPointRenderer::init(void* data, InitStage::Enum stage)
 
 void LinkPointRenderer::setActive(bool active)
 {
-    if (active && !Singleton<GUIManager>::instance()->active())
+    if (active && !the<EditMode>()->editorActive())
         return;
     SpriteRenderer::setActive(active);
 }
@@ -54,7 +54,7 @@ void LinkPointRenderer::update(UpdateStage::Enum stage)
         node->setDirty();
         node->setBoundingBoxDirty(true, true);
     }
-    if (Singleton<GUIManager>::instance()->mode() != Mode::Animation)
+    if (the<EditMode>()->mode() != Mode::Animation)
         SpriteRenderer::update(stage);
 }
 

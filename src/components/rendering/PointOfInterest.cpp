@@ -1,10 +1,10 @@
 #include "components/rendering/PointOfInterest.h"
 
-#include "Korrin/Korrin.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/geometry/Path.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
 #include "graphics/Camera2D.h"
@@ -185,7 +185,7 @@ void PointOfInterest::update(UpdateStage::Enum stage)
 {
     if (stage != UpdateStage::FrameInterpolate)
         return;
-    const float dt = float(Singleton<Korrin>::instance()->dt());
+    const float dt = float(the<GameClock>()->dt());
     const float step = m_scaleDuration > 0.0f ? dt / m_scaleDuration : 1.0f;
     if (m_minimizing && m_scale > 0.0f)
         m_scale -= step;

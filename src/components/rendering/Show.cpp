@@ -1,8 +1,8 @@
 #include "components/rendering/Show.h"
 
-#include "Korrin/Korrin.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/actions/RendererActions.h"
 
@@ -107,7 +107,7 @@ void Show::resetAlpha()
 
 float Show::now(bool realtime)
 {
-    const Korrin* app = Singleton<Korrin>::instance();
+    const GameClock* app = the<GameClock>();
     return float(realtime ? app->realTime() : app->currentTime());
 }
 

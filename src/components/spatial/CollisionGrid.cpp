@@ -5,13 +5,14 @@
 #include "components/box2d/Box2dUserData.h"
 #include "components/spatial/CollisionGridUpdate.h"
 #include "components/spatial/Terrain.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "platform/Logger.h"
 #include "ui/Primitives.h"
-#include "ui/korred/GUIManager.h"
 
 #include <box2d/b2_collision.h>
 #include <box2d/b2_polygon_shape.h>
@@ -33,7 +34,7 @@ constexpr u32 Outside = 0xffffffffu;
 void report(CollisionGrid* grid, const std::string& text)
 {
     KRN_LOG("CollisionGrid: %s", text.c_str());
-    Singleton<GUIManager>::instance()->notify(WarnLevel::Warning, text.c_str(), grid);
+    Notices::notify(WarnLevel::Warning, text.c_str(), grid);
 }
 
 // A cell coordinate clipped to 0 .. limit (NaN gives 0).
@@ -342,7 +343,7 @@ CollisionGrid::GridPoint CollisionGrid::value(V2u cell) const
 
 CollisionGrid::GridPoint CollisionGrid::debugCellAtCursor() const
 {
-    const std::optional<V2f> mouse = Singleton<GUIManager>::instance()->editorMouseWorldPosition();
+    const std::optional<V2f> mouse = the<EditMode>()->mouseWorldPosition();
     return mouse ? value(gridPoint(*mouse)) : DEFAULT_GRID_VALUES;
 }
 

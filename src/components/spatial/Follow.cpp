@@ -3,9 +3,9 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/Notices.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "ui/korred/GUIManager.h"
 
 #include <algorithm>
 #include <string>
@@ -70,7 +70,7 @@ void Follow::setTarget(Symbol name)
         candidate = NodeManager::getNode(name);
         if (!candidate) {
             const std::string text = std::string("Follow can't find it's set target: ") + name.c_str();
-            the<GUIManager>()->notify(WarnLevel::Warning, text.c_str(), this);
+            Notices::notify(WarnLevel::Warning, text.c_str(), this);
             return;
         }
     } else if (m_trackRoot || m_trackParent) {

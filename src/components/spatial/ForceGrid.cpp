@@ -1,15 +1,15 @@
 #include "components/spatial/ForceGrid.h"
 
-#include "Korrin/Korrin.h"
 #include "components/box2d/Box2dManager.h"
 #include "core/Enum.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "platform/Logger.h"
 #include "resources/ForceGridResourceManager.h"
-#include "ui/korred/GUIManager.h"
 
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
@@ -28,7 +28,7 @@ namespace {
 void report(ForceGrid* grid, const std::string& text)
 {
     KRN_LOG("ForceGrid: %s", text.c_str());
-    Singleton<GUIManager>::instance()->notify(WarnLevel::Warning, text.c_str(), grid);
+    Notices::notify(WarnLevel::Warning, text.c_str(), grid);
 }
 
 // A cell index from a coordinate already divided by the cell size, clipped
@@ -336,7 +336,7 @@ void ForceGrid::update(UpdateStage::Enum stage)
 {
     if (stage != UpdateStage::FrameAnimate || m_cells.empty())
         return;
-    const float now = Singleton<Korrin>::instance()->currentTime();
+    const float now = the<GameClock>()->currentTime();
     const AxisAlignedBox2<u32> range = getIndices(Singleton<RenderManager>::instance()->getActiveCameraAABB());
     for (u32 y = range.min.y; y < range.max.y; ++y) {
         for (u32 x = range.min.x; x < range.max.x; ++x) {

@@ -1,8 +1,8 @@
 #include "components/spatial/Move.h"
 
-#include "Korrin/Korrin.h"
 #include "components/box2d/ControllerSupport.h"
 #include "components/spatial/MotionSupport.h"
+#include "core/GameClock.h"
 
 namespace KRN {
 
@@ -42,7 +42,7 @@ void Move::update(UpdateStage::Enum)
     if (!m_moving)
         return;
     Node* node = owner();
-    const V2f step = Controllers::direction(m_moveBy) * (float(the<Korrin>()->dt()) * m_speed);
+    const V2f step = Controllers::direction(m_moveBy) * (float(the<GameClock>()->dt()) * m_speed);
     Motion::placeNode(node, node->position() + step);
     const V2f travelled = node->position() - m_start;
     if (glm::dot(travelled, travelled) <= glm::dot(m_moveBy, m_moveBy))

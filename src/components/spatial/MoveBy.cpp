@@ -1,7 +1,7 @@
 #include "components/spatial/MoveBy.h"
 
-#include "Korrin/Korrin.h"
 #include "components/spatial/MotionSupport.h"
+#include "core/GameClock.h"
 
 namespace KRN {
 
@@ -9,7 +9,7 @@ KRN_REGISTER_COMPONENT(MoveBy)
 
 namespace {
 
-float unscaledNow() { return float(the<Korrin>()->realTime()); }
+float unscaledNow() { return float(the<GameClock>()->realTime()); }
 
 } // namespace
 

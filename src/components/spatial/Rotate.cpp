@@ -1,7 +1,7 @@
 #include "components/spatial/Rotate.h"
 
-#include "Korrin/Korrin.h"
 #include "components/spatial/MotionSupport.h"
+#include "core/GameClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +47,7 @@ void Rotate::update(UpdateStage::Enum)
     if (!m_rotating)
         return;
     Node* node = owner();
-    const float dt = float(the<Korrin>()->dt());
+    const float dt = float(the<GameClock>()->dt());
     if (std::fabs(m_speed) < std::fabs(m_maxSpeed))
         m_speed = std::min(m_maxSpeed, std::max(-m_maxSpeed, m_speed + m_acceleration * dt));
 

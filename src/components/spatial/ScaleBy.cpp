@@ -1,7 +1,7 @@
 #include "components/spatial/ScaleBy.h"
 
-#include "Korrin/Korrin.h"
 #include "components/spatial/MotionSupport.h"
+#include "core/GameClock.h"
 
 namespace KRN {
 
@@ -50,7 +50,7 @@ void ScaleBy::doScale(bool backwards)
         m_origin = owner()->scale();
         m_hasOrigin = true;
     }
-    m_startTime = float(the<Korrin>()->realTime());
+    m_startTime = float(the<GameClock>()->realTime());
     m_scaling = true;
 }
 
@@ -74,7 +74,7 @@ void ScaleBy::update(UpdateStage::Enum)
     if (!m_scaling)
         return;
     const float t =
-        m_duration > 0.0f ? (float(the<Korrin>()->realTime()) - m_startTime) / m_duration : 1.0f;
+        m_duration > 0.0f ? (float(the<GameClock>()->realTime()) - m_startTime) / m_duration : 1.0f;
     write(m_origin + m_scaleBy * (m_backwards ? 1.0f - t : t));
     if (!(t >= 1.0f))
         return;

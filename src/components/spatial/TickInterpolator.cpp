@@ -1,6 +1,6 @@
 #include "components/spatial/TickInterpolator.h"
 
-#include "Korrin/Korrin.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "math/Math.h"
 
@@ -41,10 +41,10 @@ void TickInterpolator::jumpTo(const V2f& position, float angle)
 void TickInterpolator::update(UpdateStage::Enum)
 {
     Node* node = owner();
-    const Korrin* korrin = Singleton<Korrin>::instance();
-    if (!node || korrin->paused())
+    const GameClock* gameClock = the<GameClock>();
+    if (!node || gameClock->paused())
         return;
-    const float a = static_cast<float>(korrin->tickFraction());
+    const float a = static_cast<float>(gameClock->tickFraction());
     node->setPosition(m_previousPosition * (1.0f - a) + m_currentPosition * a);
     node->setRotation(m_previousAngle + Math<float>::UnwrapRadian(m_currentAngle - m_previousAngle) * a);
 }

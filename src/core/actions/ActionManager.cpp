@@ -1,6 +1,6 @@
 #include "core/actions/ActionManager.h"
 
-#include "Korrin/Korrin.h"
+#include "core/GameClock.h"
 #include "core/actions/Action.h"
 #include "core/actions/CoreActions.h"
 
@@ -20,8 +20,8 @@ void ActionManager::init()
 
 void ActionManager::update()
 {
-    Korrin* korrin = the<Korrin>();
-    advance(float(korrin->dt()), float(korrin->realDt()));
+    const GameClock* gameClock = the<GameClock>();
+    advance(float(gameClock->dt()), float(gameClock->realDt()));
 }
 
 void ActionManager::advance(float scaledStep, float realStep)

@@ -1,6 +1,6 @@
 #include "core/gameManagement/PackageManager.h"
 
-#include "Korrin/Korrin.h"
+#include "core/EditMode.h"
 #include "core/Fatal.h"
 #include "core/SaveFiles.h"
 #include "core/SavegameManager.h"
@@ -65,7 +65,7 @@ unsigned long long readUnsigned(const char* text)
     return text ? std::strtoull(text, nullptr, 10) : 0;
 }
 
-bool packageEditMode() { return Singleton<Korrin>::instance()->editMode(); }
+bool packageEditMode() { return EditMode::on(); }
 
 std::string userPackageFolder(FixedSymbol name)
 {

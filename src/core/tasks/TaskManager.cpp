@@ -1,6 +1,6 @@
 #include "core/tasks/TaskManager.h"
 
-#include "Korrin/Korrin.h"
+#include "core/GameClock.h"
 #include "platform/Logger.h"
 
 namespace KRN {
@@ -13,7 +13,7 @@ TaskManager::~TaskManager()
         delete m_pool[i];
 }
 
-float TaskManager::now() { return Singleton<Korrin>::instance()->currentTime(); }
+float TaskManager::now() { return the<GameClock>()->currentTime(); }
 
 void TaskManager::init(unsigned n)
 {

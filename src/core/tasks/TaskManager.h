@@ -8,7 +8,7 @@
 
 namespace KRN {
 
-// The scheduler of deferred calls in game time (Korrin::currentTime, which
+// The scheduler of deferred calls in game time (GameClock::currentTime, which
 // stands still while the game is paused). Tasks are addressed by handle;
 // the last update of every normal frame runs those whose deadline has come,
 // in deadline order, ties in the order they were scheduled.

@@ -1,14 +1,30 @@
 #include "ui/korred/GUIManager.h"
 
-#include "Korrin/Korrin.h"
 #include "componentsystem/Component.h"
 #include "core/EventManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 
-#include <cstdio>
-
 namespace KRN {
+
+namespace {
+
+void toEditor(WarnLevel::Levels level, const char* text, Node* node) { the<GUIManager>()->notify(level, text, node); }
+
+// The editor's manager exists from start-up whether or not the editor is
+// shown (it is made on first use), so it takes every notice from the start.
+const bool g_subscribed = [] {
+    Notices::subscribe(&toEditor);
+    return true;
+}();
+
+} // namespace
+
+GUIManager::~GUIManager()
+{
+    if (Singleton<EditMode>::exists())
+        the<EditMode>()->resetEditor();
+}
 
 void GUIManager::init() {}
 
@@ -30,23 +46,33 @@ void GUIManager::notify(WarnLevel::Levels level, const char* text, Component* co
 
 void GUIManager::notifyComponent(WarnLevel::Levels level, const char* text, const char* className, Node* owner)
 {
-    char buffer[128] = {};
-    std::snprintf(buffer, sizeof buffer, "%s: %s", className ? className : "", text ? text : "");
-    notify(level, buffer, owner);
+    notify(level, Notices::componentText(className, text).c_str(), owner);
 }
+
+bool GUIManager::active() const { return the<EditMode>()->editorActive(); }
 
 void GUIManager::setActive(bool on)
 {
-    m_active = on;
+    the<EditMode>()->setEditorActive(on);
     if (Event* event = Singleton<EventManager>::instance()->getEvent(Symbolize("onEditorToggled")))
-        event->emit(&m_active);
+        event->emit(&on);
 }
+
+Mode::Tag GUIManager::mode() const { return the<EditMode>()->mode(); }
 
 void GUIManager::setEditorMode(Mode::Tag mode)
 {
-    if (mode == Mode::None || mode == m_mode)
+    EditMode* editMode = the<EditMode>();
+    if (mode == Mode::None || mode == editMode->mode())
         return;
-    m_mode = mode;
+    editMode->setMode(mode);
+}
+
+std::optional<V2f> GUIManager::editorMouseWorldPosition() const { return the<EditMode>()->mouseWorldPosition(); }
+
+void GUIManager::setEditorMouseWorldPosition(std::optional<V2f> position)
+{
+    the<EditMode>()->setMouseWorldPosition(position);
 }
 
 void GUIManager::storeCameraPosition()
@@ -66,6 +92,6 @@ void GUIManager::restoreCameraPosition()
     }
 }
 
-bool GUIManager::box2dEditModeActive() const { return m_active && Singleton<Korrin>::instance()->paused(); }
+bool GUIManager::box2dEditModeActive() const { return the<EditMode>()->physicsEditActive(); }
 
 } // namespace KRN

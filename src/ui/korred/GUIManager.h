@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EditMode.h"
+#include "core/Notices.h"
 #include "core/Singleton.h"
 #include "math/Types.h"
 
@@ -14,20 +16,14 @@ class Box2dRevoluteJoint;
 class Component;
 class Node;
 
-namespace WarnLevel {
-enum Levels { Note = 0, Warning = 1, Error = 2 };
-}
-
-// The editor's modes by number; 3 selects nothing of its own.
-namespace Mode {
-enum Tag : u32 { None = 0, Select = 1, Path = 2, Forced = 4, Animation = 5, Joint = 6, ColorTool = 7 };
-}
-
 // The level editor's manager. It exists from start-up whether or not the
 // editor is shown. So far it keeps the editor-on switch and the current mode
 // number, and collects the notifications (the sink for content problems)
 // that the editor's notification window will show; the editor itself
 // (toolkit, selection, the modes' editors, camera) comes with the editor.
+// The switch, the mode and the editor's mouse live in the kernel's EditMode
+// and the notices come through the kernel's Notices, so the layers below
+// ask there; this manager subscribes to the notices from start-up.
 class GUIManager {
 public:
     struct Notification {
@@ -36,6 +32,12 @@ public:
         Node* node; // the node the message is about, or null
     };
 
+    GUIManager() = default;
+    // The editor's state in EditMode goes with it.
+    ~GUIManager();
+    GUIManager(const GUIManager&) = delete;
+    GUIManager& operator=(const GUIManager&) = delete;
+
     // Builds the editor's parts.
     void init();
     // When the editor is shown: updates and draws it.
@@ -43,7 +45,8 @@ public:
     // Switches the editor off and deletes its parts.
     void shutdown();
 
-    // Notifications go to the editor, never to the log.
+    // Notifications go to the editor, never to the log; the notices of the
+    // layers below reach these too.
     void notify(WarnLevel::Levels level, const char* text);
     void notify(WarnLevel::Levels level, const char* text, Node* node);
     // A message about a component: "%s: %s" with its class name and the text,
@@ -54,24 +57,24 @@ public:
     const std::vector<Notification>& notifications() const { return m_notifications; }
 
     // The editor is switched on over the running game.
-    bool active() const { return m_active; }
+    bool active() const;
     // Stores the switch and emits the global event "onEditorToggled" with a
-    // pointer to it.
+    // pointer to the new value.
     void setActive(bool on);
     // The editor's physics edit mode: editor on and game paused.
     bool box2dEditModeActive() const;
 
     // The current mode; None before the first switch. Components ask whether
     // it is Animation.
-    Mode::Tag mode() const { return m_mode; }
+    Mode::Tag mode() const;
     // Nothing for None or the current mode. The editor of each mode joins
     // the switch when the editor's modes are built.
     void setEditorMode(Mode::Tag mode);
 
     // The current editor's mouse position in world units, which the editors
     // keep up to date; none while no editor keeps one.
-    std::optional<V2f> editorMouseWorldPosition() const { return m_editorMouse; }
-    void setEditorMouseWorldPosition(std::optional<V2f> position) { m_editorMouse = position; }
+    std::optional<V2f> editorMouseWorldPosition() const;
+    void setEditorMouseWorldPosition(std::optional<V2f> position);
 
     // The current editor's pin joint (the editors' shared hinge that holds a
     // body while it is edited) and the body it holds; none until the editors
@@ -92,11 +95,8 @@ public:
     void restoreCameraPosition();
 
 private:
-    bool m_active = false;
-    Mode::Tag m_mode = Mode::None;
     V2f m_storedCameraPosition{0.0f, 0.0f};
     float m_storedCameraZoom = 1.0f;
-    std::optional<V2f> m_editorMouse;
     std::vector<Notification> m_notifications;
 };
 

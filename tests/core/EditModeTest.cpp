@@ -1,0 +1,79 @@
+// Edit mode as the layers below the editor read it: the save user decides
+// whether the game is in edit mode, and the editor's switch and mode are the
+// ones the editor's manager sets.
+#include "core/EditMode.h"
+
+#include "Korrin/Korrin.h"
+#include "core/EventManager.h"
+#include "core/GameClock.h"
+#include "core/SavegameManager.h"
+#include "ui/korred/GUIManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace KRN;
+
+namespace {
+
+class EditModeTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<Korrin>::destroyInstance();
+        Singleton<EventManager>::destroyInstance();
+    }
+};
+
+} // namespace
+
+TEST_F(EditModeTest, EditModeIsTheEmptySaveUser)
+{
+    SavegameManager* saves = the<SavegameManager>();
+    saves->setUser(FixedSymbol());
+    EXPECT_TRUE(EditMode::on());
+    EXPECT_TRUE(the<Korrin>()->editMode());
+    saves->setUser(FixedSymbolize("player"));
+    EXPECT_FALSE(EditMode::on());
+    EXPECT_FALSE(the<Korrin>()->editMode());
+}
+
+TEST_F(EditModeTest, TheEditorsSwitchAndModeAreReadHere)
+{
+    GUIManager* gui = the<GUIManager>();
+    EditMode* editMode = the<EditMode>();
+    EXPECT_FALSE(editMode->editorActive());
+    EXPECT_EQ(editMode->mode(), Mode::None);
+    gui->setActive(true);
+    gui->setEditorMode(Mode::Animation);
+    gui->setEditorMouseWorldPosition(V2f(2.0f, 3.0f));
+    EXPECT_TRUE(editMode->editorActive());
+    EXPECT_EQ(editMode->mode(), Mode::Animation);
+    ASSERT_TRUE(editMode->mouseWorldPosition().has_value());
+    EXPECT_EQ(*editMode->mouseWorldPosition(), V2f(2.0f, 3.0f));
+    gui->setEditorMode(Mode::None); // ignored
+    EXPECT_EQ(editMode->mode(), Mode::Animation);
+}
+
+TEST_F(EditModeTest, PhysicsIsEditedWhileTheEditorIsOnOverAPausedGame)
+{
+    GUIManager* gui = the<GUIManager>();
+    gui->setActive(true);
+    EXPECT_FALSE(the<EditMode>()->physicsEditActive());
+    the<Korrin>()->setPaused(true);
+    EXPECT_TRUE(the<EditMode>()->physicsEditActive());
+    EXPECT_TRUE(gui->box2dEditModeActive());
+    gui->setActive(false);
+    EXPECT_FALSE(the<EditMode>()->physicsEditActive());
+}
+
+TEST_F(EditModeTest, TheEditorsStateGoesWithTheEditor)
+{
+    the<GUIManager>()->setActive(true);
+    the<GUIManager>()->setEditorMode(Mode::Joint);
+    Singleton<GUIManager>::destroyInstance();
+    EXPECT_FALSE(the<EditMode>()->editorActive());
+    EXPECT_EQ(the<EditMode>()->mode(), Mode::None);
+    EXPECT_FALSE(the<GUIManager>()->active());
+}

@@ -1,0 +1,88 @@
+// The sink for content problems: the editor lists the notices, and without
+// the editor they go to the log.
+#include "core/Notices.h"
+
+#include "common/TestSupport.h"
+#include "platform/Logger.h"
+#include "ui/korred/GUIManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace KRN;
+
+namespace {
+
+class NoticesTest : public ::testing::Test {
+protected:
+    void SetUp() override { logger.start(true); }
+    void TearDown() override
+    {
+        Notices::subscribe(m_editor);
+        logger.stop();
+        Singleton<GUIManager>::destroyInstance();
+    }
+
+    static std::string log() { return KRN::Test::readFile(logger.path()); }
+    static const std::vector<GUIManager::Notification>& listed() { return the<GUIManager>()->notifications(); }
+
+    // The editor's subscription, put back after every test.
+    Notices::Subscriber m_editor = Notices::subscriber();
+};
+
+} // namespace
+
+TEST_F(NoticesTest, TheEditorIsSubscribedFromStartUp) { EXPECT_NE(m_editor, nullptr); }
+
+TEST_F(NoticesTest, WithTheEditorANoticeReachesItsListAndNotTheLog)
+{
+    Node* node = reinterpret_cast<Node*>(0x1234);
+    Notices::notify(WarnLevel::Error, "template door not found", node);
+    Notices::notify(WarnLevel::Note, "plain");
+    ASSERT_EQ(listed().size(), 2u);
+    EXPECT_EQ(listed()[0].level, WarnLevel::Error);
+    EXPECT_EQ(listed()[0].text, "template door not found");
+    EXPECT_EQ(listed()[0].node, node);
+    EXPECT_EQ(listed()[1].level, WarnLevel::Note);
+    EXPECT_EQ(listed()[1].node, nullptr);
+    EXPECT_EQ(log().find("template door not found"), std::string::npos) << log();
+}
+
+TEST_F(NoticesTest, WithoutTheEditorANoticeGoesToTheLog)
+{
+    EXPECT_EQ(Notices::subscribe(nullptr), m_editor);
+    Notices::notify(WarnLevel::Warning, "texture moss.png is missing");
+    Notices::notify(WarnLevel::Error, "template door not found");
+    const std::string text = log();
+    EXPECT_NE(text.find("Warning: texture moss.png is missing"), std::string::npos) << text;
+    EXPECT_NE(text.find("Error: template door not found"), std::string::npos) << text;
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(NoticesTest, ASubscriberTakesTheNoticesInsteadOfTheEditor)
+{
+    static std::string seen;
+    seen.clear();
+    Notices::subscribe([](WarnLevel::Levels level, const char* text, Node*) {
+        seen += std::to_string(int(level)) + text;
+    });
+    Notices::notify(WarnLevel::Warning, "bad value");
+    EXPECT_EQ(seen, "1bad value");
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(NoticesTest, ComponentNoticesNameTheClassAndAreCutAt127Characters)
+{
+    Notices::notifyComponent(WarnLevel::Warning, "bad value", "SpriteRenderer", nullptr);
+    const std::string text(200, 'x');
+    Notices::notifyComponent(WarnLevel::Error, text.c_str(), "Box2dBody", nullptr);
+    ASSERT_EQ(listed().size(), 2u);
+    EXPECT_EQ(listed()[0].text, "SpriteRenderer: bad value");
+    EXPECT_EQ(listed()[1].text.size(), 127u);
+    EXPECT_EQ(listed()[1].text.rfind("Box2dBody: xxx", 0), 0u);
+
+    Notices::subscribe(nullptr);
+    Notices::notifyComponent(WarnLevel::Note, "no frames", "SpriteAnimator", nullptr);
+    EXPECT_NE(log().find("Note: SpriteAnimator: no frames"), std::string::npos) << log();
+}
