@@ -62,133 +62,34 @@ EXCEPTIONS = [
     ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/WidgetManager.h", "editor start-up"),
 ]
 
-# Upward includes the kernel services (game clock, edit mode, notification
-# sink), the scene participants and the node hooks remove. Removed by the
-# services/participants work: delete these entries once it has landed.
-CLOCK = "kernel clock and edit-mode services"
-NOTICES = "kernel notification sink"
-NODE_HOOKS = "node hooks"
-PARTICIPANTS = "scene participants"
-
-
-def _pending(reason, target, files):
-    return [(f, target, reason) for f in files]
-
-
+# Left after the kernel services and the scene participants; each needs a
+# hook of its own.
 PENDING_EXCEPTIONS = [
-    # Frame step, game time, real time, time scale and edit mode come from the kernel's clock and edit-mode services.
-    *_pending(CLOCK, "src/Korrin/Korrin.h", [
-        "src/audio/SoundManager.cpp",
-        "src/components/animation/AnimationController.cpp",
-        "src/components/animation/InverseKinemator.cpp",
-        "src/components/animation/NodeAnimator.cpp",
-        "src/components/animation/PhysicsAnimator.cpp",
-        "src/components/audio/ChannelGroupEffects.cpp",
-        "src/components/audio/RealTime.cpp",
-        "src/components/audio/SoundEvent.cpp",
-        "src/components/box2d/Box2dBody.cpp",
-        "src/components/box2d/CollisionEvent.cpp",
-        "src/components/box2d/FollowPath.cpp",
-        "src/components/box2d/OnCollision.cpp",
-        "src/components/fluid/GpuFluidDraw.cpp",
-        "src/components/fluid/GpuFluidSimulation.cpp",
-        "src/components/geometry/HeightField.cpp",
-        "src/components/logic/AchievementTimer.cpp",
-        "src/components/logic/DispenseUniqueObjectOnEvent.cpp",
-        "src/components/logic/UniqueObject.cpp",
-        "src/components/logic/UniqueObjectContainer.cpp",
-        "src/components/particlesystems/ColorAffectors.cpp",
-        "src/components/particlesystems/GpuParticleSystem.cpp",
-        "src/components/particlesystems/GpuWindStreamsDraw.cpp",
-        "src/components/particlesystems/GpuWindStreamsSimulation.cpp",
-        "src/components/particlesystems/MotionAffectors.cpp",
-        "src/components/rendering/FadeTo.cpp",
-        "src/components/rendering/PointOfInterest.cpp",
-        "src/components/rendering/Show.cpp",
-        "src/components/spatial/ForceGrid.cpp",
-        "src/components/spatial/Move.cpp",
-        "src/components/spatial/MoveBy.cpp",
-        "src/components/spatial/Rotate.cpp",
-        "src/components/spatial/ScaleBy.cpp",
-        "src/components/spatial/TickInterpolator.cpp",
-        "src/componentsystem/ComponentManager.cpp",
-        "src/core/actions/ActionManager.cpp",
-        "src/core/gameManagement/GameStateManager.cpp",
-        "src/core/gameManagement/LevelState.cpp",
-        "src/core/gameManagement/PackageManager.cpp",
-        "src/core/tasks/TaskManager.cpp",
-        "src/graphics/Camera2D.cpp",
-        "src/graphics/Material.cpp",
-        "src/graphics/RenderManager.cpp",
-        "src/input/InputManager.cpp",
-        "src/input/MappingManager.cpp",
-        "src/platform/EventSource.cpp",
-        "src/utils/Raycast.cpp",
-    ]),
-    # Notices go to the kernel's notification sink; the edit sub-mode comes from the edit-mode service.
-    *_pending(NOTICES, "src/ui/korred/GUIManager.h", [
-        "src/Korrin/Korrin.cpp",
-        "src/components/animation/AnimationController.cpp",
-        "src/components/animation/InverseKinemator.cpp",
-        "src/components/animation/PhysicsAnimator.cpp",
-        "src/components/animation/PhysicsRemoteControl.cpp",
-        "src/components/audio/DynamicSound.cpp",
-        "src/components/audio/SoundEvent.cpp",
-        "src/components/box2d/Box2dBody.cpp",
-        "src/components/box2d/Box2dFixture.cpp",
-        "src/components/fluid/GpuFluidSimulation.cpp",
-        "src/components/geometry/ClampedBSpline.cpp",
-        "src/components/geometry/NurbsPath.cpp",
-        "src/components/logic/DispenseUniqueObjectOnEvent.cpp",
-        "src/components/logic/EventPropertyBase.cpp",
-        "src/components/logic/UniqueObjectContainer.cpp",
-        "src/components/particlesystems/ForceGridTexture.cpp",
-        "src/components/particlesystems/GpuEffects.cpp",
-        "src/components/particlesystems/GpuWindStreamsSimulation.cpp",
-        "src/components/rendering/CameraTracker.cpp",
-        "src/components/rendering/DecoratedPathRenderer.cpp",
-        "src/components/rendering/LinkPointRenderer.cpp",
-        "src/components/spatial/CollisionGrid.cpp",
-        "src/components/spatial/Follow.cpp",
-        "src/components/spatial/ForceGrid.cpp",
-        "src/core/EventManager.cpp",
-        "src/core/SaveFiles.cpp",
-        "src/core/TemplateManager.cpp",
-        "src/core/gameManagement/GameStateManager.cpp",
-        "src/input/GamePadEmulator.cpp",
-        "src/input/InputManager.cpp",
-        "src/networking/WorkshopReport.cpp",
-        "src/resources/ForceGridResourceManager.cpp",
-    ]),
-    ("src/core/gameManagement/PackageManager.cpp", "src/ui/korred/WidgetManager.h", PARTICIPANTS),
-    # Nodes reach physics, input mappings and the edit mode through hooks and services.
-    ("src/core/Node.cpp", "src/components/box2d/Box2dManager.h", NODE_HOOKS),
-    ("src/core/Node.cpp", "src/core/SavegameManager.h", NODE_HOOKS),
-    ("src/core/Node.cpp", "src/ui/korred/GUIManager.h", NODE_HOOKS),
-    ("src/core/NodeManager.cpp", "src/components/box2d/Box2dManager.h", NODE_HOOKS),
-    ("src/core/NodeManager.cpp", "src/input/MappingManager.h", NODE_HOOKS),
-    ("src/core/NodeManager.cpp", "src/core/NodeMappingTargets.h", NODE_HOOKS),
-    ("src/core/NodeManager.cpp", "src/ui/korred/GUIManager.h", NODE_HOOKS),
-    # Scene load and unload call registered participants.
-    ("src/core/SceneManager.cpp", "src/Korrin/Korrin.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/audio/MusicManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/audio/SoundManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/components/box2d/Box2dManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/core/SavegameManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/core/actions/ActionManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/core/gameManagement/LevelState.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/core/gameManagement/PackageManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/graphics/AnimationManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/graphics/FontManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/graphics/MaterialManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/graphics/RenderManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/graphics/ShaderManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/graphics/TextureAtlasManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/graphics/TextureManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/resources/ForceGridResourceManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/resources/LanguageManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/ui/korred/GUIManager.h", PARTICIPANTS),
-    ("src/core/SceneManager.cpp", "src/ui/korred/WidgetManager.h", PARTICIPANTS),
+    # The application object creates, updates and shuts the editor down.
+    ("src/Korrin/Korrin.cpp", "src/ui/korred/GUIManager.h", "editor start-up"),
+    # The editor's pin joint, pinned body and root torque: editor tools that
+    # do not exist yet, so no interface for them either.
+    ("src/components/animation/PhysicsAnimator.cpp", "src/ui/korred/GUIManager.h", "editor tools"),
+    # Reports its shader faults only while the editor exists, without
+    # creating it.
+    ("src/components/fluid/GpuFluidSimulation.cpp", "src/ui/korred/GUIManager.h", "editor exists"),
+    # Whether the user's level progress is loaded decides a node's saved
+    # state; a kernel progress service would take this.
+    ("src/core/Node.cpp", "src/core/SavegameManager.h", "level progress"),
+    # The scene's folders, level names and save-user checks.
+    ("src/core/SceneManager.cpp", "src/core/SavegameManager.h", "save user"),
+    ("src/core/SceneManager.cpp", "src/core/gameManagement/LevelState.h", "level names"),
+    ("src/core/SceneManager.cpp", "src/core/gameManagement/PackageManager.h", "package folders"),
+    # The game states drive the application (steps, pause, time scale, debug
+    # keys) and the editor (switch, camera, reset) on level changes.
+    ("src/core/gameManagement/GameStateManager.cpp", "src/Korrin/Korrin.h", "level changes"),
+    ("src/core/gameManagement/GameStateManager.cpp", "src/ui/korred/GUIManager.h", "level changes"),
+    ("src/core/gameManagement/LevelState.cpp", "src/Korrin/Korrin.h", "running flag, frame rate"),
+    # Asks the editor for a new package's name when the active one cannot be
+    # saved.
+    ("src/core/gameManagement/PackageManager.cpp", "src/ui/korred/WidgetManager.h", "package name dialog"),
+    # The event pump quits and reads the running and frozen flags.
+    ("src/platform/EventSource.cpp", "src/Korrin/Korrin.h", "running flag"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
