@@ -25,6 +25,9 @@ add_dependencies(krn_testcommon krn_keep_libraries_loaded)
 # The tests of a suite whose name ends in "OwnProcess" need a fresh process (start-up twice,
 # signal handlers, a process-wide state no other test may have touched first): the shards skip
 # them and each gets a ctest entry of its own. Failures still name the test and show its output.
+# The shards run their tests shuffled (seed 1) and the order check runs each executable whole once
+# more (seed 2), so a test that leans on what an earlier one left behind fails, and fails again
+# the same way.
 function(krn_register_tests name sources labels)
   set(own FALSE)
   foreach(src ${sources})
@@ -49,8 +52,12 @@ function(krn_register_tests name sources labels)
     add_test(NAME ${entry} COMMAND ${name} --gtest_filter=-*OwnProcess.*
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(${entry} PROPERTIES LABELS "${labels}" TIMEOUT 900
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=1")
   endforeach()
+  # The order check: the whole executable once more, in another shuffled order.
+  add_test(NAME "${name}/shuffled" COMMAND ${name} --gtest_filter=-*OwnProcess.* --gtest_shuffle
+    --gtest_random_seed=2 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties("${name}/shuffled" PROPERTIES LABELS "${labels};order" TIMEOUT 900)
   if(own)
     gtest_discover_tests(${name}
       TEST_FILTER "*OwnProcess.*"
