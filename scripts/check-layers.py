@@ -75,7 +75,7 @@ PENDING_EXCEPTIONS = [
     ("src/components/fluid/GpuFluidSimulation.cpp", "src/ui/korred/GUIManager.h", "editor exists"),
     # Whether the user's level progress is loaded decides a node's saved
     # state; a kernel progress service would take this.
-    ("src/core/Node.cpp", "src/core/SavegameManager.h", "level progress"),
+    ("src/core/NodeXml.cpp", "src/core/SavegameManager.h", "level progress"),
     # The scene's folders, level names and save-user checks.
     ("src/core/SceneManager.cpp", "src/core/SavegameManager.h", "save user"),
     ("src/core/SceneManager.cpp", "src/core/gameManagement/LevelState.h", "level names"),

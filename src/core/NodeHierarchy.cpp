@@ -1,0 +1,221 @@
+// Node's hierarchy: names and paths, parent and children, lookup.
+#include "core/Node.h"
+
+#include "core/Fatal.h"
+#include "core/NameDatabase.h"
+#include "core/NameUtils.h"
+#include "core/NodeInternal.h"
+#include "core/NodeManager.h"
+#include "core/NodeServices.h"
+#include "core/NodeUtils.h"
+#include "core/SceneManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace KRN {
+
+// ---- Naming
+
+void Node::setName(Symbol name)
+{
+    const Symbol requested = name;
+    if (name.empty()) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(handle.value()));
+        name = Symbolize(text);
+    } else if (name == m_name) {
+        return;
+    }
+    m_name = name;
+    if (m_savedDef)
+        m_savedDef->name = requested;
+    if (m_initStage >= int(InitStage::Created))
+        updatePathName(true);
+}
+
+void Node::updatePathName(bool makeUnique)
+{
+    Symbol fullName = m_name;
+    if (m_parent) {
+        char text[1024];
+        std::snprintf(text, sizeof text, "%s.%s", m_parent->m_fullName.c_str(), m_name.c_str());
+        fullName = Symbolize(text);
+    }
+    const Symbol oldFullName = m_fullName;
+    NodeManager::removeNodeName(this);
+    if (makeUnique) {
+        const Symbol unique = NodeUtils::getNewNodeName(fullName);
+        if (unique != fullName) {
+            const char* text = unique.c_str();
+            const char* point = std::strrchr(text, '.');
+            m_name = Symbolize(point ? point + 1 : text);
+            if (m_savedDef)
+                m_savedDef->name = m_name;
+            fullName = unique;
+        }
+    }
+    if (fullName != oldFullName && m_savedDef && NodeInternal::sceneState() == SceneManager::SceneRunning)
+        NameDatabase::removeNode(this);
+    m_fullName = fullName;
+    NodeManager::setNodeName(this, m_fullName);
+    for (Node* child : m_children)
+        child->updatePathName(false);
+}
+
+// ---- Hierarchy
+
+Node* Node::root()
+{
+    Node* node = this;
+    while (node->m_parent)
+        node = node->m_parent;
+    return node;
+}
+
+const Node* Node::root() const { return const_cast<Node*>(this)->root(); }
+
+void Node::getChildren(std::vector<Node*>* out) const
+{
+    if (out)
+        out->insert(out->end(), m_children.begin(), m_children.end());
+}
+
+void Node::getDescendants(std::vector<Node*>* out) const
+{
+    if (!out)
+        return;
+    for (Node* child : m_children) {
+        out->push_back(child);
+        child->getDescendants(out);
+    }
+}
+
+unsigned int Node::numDescendants() const
+{
+    unsigned int n = 0;
+    for (const Node* child : m_children)
+        n += 1 + child->numDescendants();
+    return n;
+}
+
+void Node::addChild(PoolHandle child)
+{
+    Node* node = NodeManager::getNode(child);
+    if (!node || node == this)
+        return;
+    m_children.push_back(node);
+    node->setParent(handle);
+    setBoundingBoxDirty(true, true);
+}
+
+void Node::removeChild(PoolHandle child)
+{
+    auto it = std::find_if(m_children.begin(), m_children.end(),
+                           [child](const Node* n) { return n->handle == child; });
+    if (it == m_children.end())
+        return;
+    Node* removed = *it;
+    m_children.erase(it);
+    // The removed node's cached world transform took this node's into account.
+    removed->transformChanged();
+    setBoundingBoxDirty(true, true);
+}
+
+void Node::setParent(PoolHandle parent)
+{
+    m_parent = NodeManager::getNode(parent);
+    // The world transform of the moved subtree now starts from another parent.
+    transformChanged();
+    if (m_initStage >= int(InitStage::Created))
+        updatePathName(true);
+}
+
+void Node::orphan()
+{
+    m_parent = nullptr;
+    transformChanged();
+    if (m_initStage >= int(InitStage::Created))
+        updatePathName(true);
+}
+
+Node* Node::getChild(Symbol name, bool recursive) const
+{
+    for (Node* child : m_children)
+        if (child->m_name == name)
+            return child;
+    if (recursive)
+        for (Node* child : m_children)
+            if (Node* found = child->getChild(name, true))
+                return found;
+    return nullptr;
+}
+
+Node* Node::getAssertedChild(Symbol name, bool recursive) const
+{
+    Node* child = getChild(name, recursive);
+    KRN_FATAL_IF(!child, "node %s has no child %s", m_fullName.c_str(), name.c_str());
+    return child;
+}
+
+Node* Node::getChildByPath(const char* path) const
+{
+    if (!path || !*path)
+        return nullptr;
+    // Whole, never cut: a cut text could be the full name of another node.
+    const std::string text = std::string(m_fullName.c_str()) + "." + path;
+    const Symbol fullName = FindSymbol(text.c_str());
+    return fullName.empty() ? nullptr : NodeManager::getNode(fullName);
+}
+
+unsigned int Node::numPhysicalChildren() const
+{
+    unsigned int n = 0;
+    for (const Node* child : m_children)
+        if (child->isPhysical())
+            ++n;
+    return n;
+}
+
+bool Node::isPhysical() const { return NodeInternal::findByClass(this, NodeServices::physicsBody().className) != nullptr; }
+
+bool Node::hasPhysicalChild() const
+{
+    return std::any_of(m_children.begin(), m_children.end(), [](const Node* c) { return c->isPhysical(); });
+}
+
+void Node::selectActiveChild(Symbol name)
+{
+    for (Node* child : m_children)
+        child->setActive(child->m_name == name);
+}
+
+Node* Node::find(Symbol fullName) { return NodeManager::getNode(fullName); }
+
+Node* Node::find(Node* base, Symbol path) { return find(base, path.ptr()); }
+
+Node* Node::find(Node* base, const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    const std::string expanded = NameUtils::expandPath(base, path);
+    if (expanded.empty())
+        return base;
+    const std::string nodePath = NameUtils::getNodePath(expanded.c_str());
+    // Resolved whole or not at all: a cut path could name another node.
+    if (expanded.size() > MaxExpandedPath || nodePath.size() > MaxSymbolLength) {
+        NodeInternal::notifyError("path too long to name a node (" + std::to_string(expanded.size()) +
+                                      " bytes): " + std::string(path).substr(0, 64) + "...",
+                                  base);
+        return nullptr;
+    }
+    // Node names are interned when nodes are named: a name never interned names no node.
+    const Symbol fullName = FindSymbol(nodePath.c_str());
+    return fullName.empty() ? nullptr : NodeManager::getNode(fullName);
+}
+
+Node* Node::get(PoolHandle handle) { return NodeManager::getNode(handle); }
+} // namespace KRN

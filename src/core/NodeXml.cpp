@@ -1,0 +1,409 @@
+// Node's Def, its XML load and save, and the save-game dumps.
+#include "core/Node.h"
+
+#include "componentsystem/ComponentManager.h"
+#include "core/NodeInternal.h"
+#include "core/NodeManager.h"
+#include "core/NodeServices.h"
+#include "core/NodeTemplate.h"
+#include "core/PropertyManager.h"
+#include "core/SavegameManager.h"
+#include "core/SceneManager.h"
+#include "core/TemplateManager.h"
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace KRN {
+
+// ---- Def
+
+Node::Def::~Def() { TemplateManager::forget(this); }
+
+void Node::Def::fromDef(const Def& other)
+{
+    name = other.name;
+    position = other.position;
+    pivot = other.pivot;
+    scale = other.scale;
+    shear = other.shear;
+    rotation = other.rotation;
+    useParentTransform = other.useParentTransform;
+    active = other.active;
+    persistent = other.persistent;
+    transcending = other.transcending;
+    deleted = other.deleted;
+    dynamic = other.dynamic;
+    blendable = other.blendable;
+    layer = other.layer;
+    scope = other.scope;
+}
+
+const Node::Def* Node::defaultDef()
+{
+    static const Def defaults;
+    return &defaults;
+}
+
+// ---- Definition
+
+void Node::fromDef(const Def* def)
+{
+    if (!def)
+        return;
+    if (!def->name.empty())
+        setName(def->name);
+    setActive(def->active);
+    m_position = def->position;
+    m_pivot = def->pivot;
+    m_scale = def->scale;
+    m_rotation = def->rotation;
+    m_shear = def->shear;
+    m_layer = def->layer;
+    inheritLayer(def->layer);
+    m_dynamic = def->dynamic;
+    setBlendable(def->blendable);
+    m_persistent = def->persistent;
+    m_transcending = def->transcending;
+    m_deleted = def->deleted;
+    m_useParentTransform = def->useParentTransform;
+    transformChanged();
+}
+
+void Node::toDef(Def* def) const
+{
+    if (!def)
+        return;
+    def->name = m_savedDef ? m_savedDef->name : m_name;
+    def->active = m_active;
+    def->position = m_position;
+    def->pivot = m_pivot;
+    def->scale = m_scale;
+    def->rotation = m_rotation;
+    def->shear = m_shear;
+    def->layer = m_layer;
+    def->dynamic = m_dynamic;
+    def->blendable = m_blendable;
+    def->deleted = m_deleted;
+    def->persistent = m_persistent;
+    def->transcending = m_transcending;
+    def->useParentTransform = m_useParentTransform;
+}
+
+void Node::xmlToDef(Def* def, const TiXmlElement* element)
+{
+    if (!def || !element)
+        return;
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+        if (PropertyBase* p = CachedDefs::nodeDefProperty(a->Name()))
+            p->setString(def, a->Value());
+}
+
+void Node::setSavedDef(Def* def)
+{
+    if (def == m_savedDef)
+        return;
+    delete m_savedDef;
+    m_savedDef = def;
+}
+
+// ---- XML
+
+void Node::loadFromXml(const TiXmlElement* element, FixedSymbol scope)
+{
+    if (!element)
+        return;
+    if (const char* ref = element->Attribute("ref")) {
+        TemplateManager* templates = Singleton<TemplateManager>::instance();
+        if (NodeTemplate* nodeTemplate = templates->getNodeTemplate(ref)) {
+            nodeTemplate->loadObject(this, element, scope);
+        } else {
+            const char* name = element->Attribute("name");
+            char text[2048];
+            std::snprintf(text, sizeof text, "template %s not found (reqested by %s)", ref, name ? name : "");
+            NodeInternal::notifyError(text, this);
+            // Kept as read, so that a save writes it back instead of losing it.
+            delete m_unreadElement;
+            m_unreadElement = element->Clone()->ToElement();
+            const char* persistent = element->Attribute("persistent");
+            m_persistent = persistent && std::strcmp(persistent, "true") == 0;
+        }
+        return;
+    }
+    if (const char* deleted = element->Attribute("deleted"); deleted && std::strcmp(deleted, "true") == 0) {
+        fromDef(defaultDef());
+        m_deleted = true;
+        return;
+    }
+
+    for (const TiXmlElement* child = element->FirstChildElement("node"); child;
+         child = child->NextSiblingElement("node")) {
+        Node* node = NodeManager::create(child->Attribute("name"), scope);
+        if (!node)
+            break; // the node pool is full
+        addChild(node->handle);
+        node->loadFromXml(child, scope);
+    }
+
+    Def def;
+    xmlToDef(&def, element);
+    def.scope = scope;
+    setSavedDef(new Def(def));
+    fromDef(m_savedDef);
+
+    if (Node* pivot = getChild(Symbolize("pivot"), false)) {
+        m_pivot = pivot->position();
+        m_savedDef->pivot = m_pivot;
+        setDirty();
+        setBoundingBoxDirty(true, true);
+        removeChild(pivot->handle);
+        NodeManager::delayedDestroy(pivot, false);
+    }
+
+    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        if (std::strcmp(child->Value(), "node") == 0)
+            continue;
+        loadComponentFromXml(child);
+    }
+
+    callInit(nullptr);
+}
+
+Component* Node::loadComponentFromXml(const TiXmlElement* element)
+{
+    if (!element)
+        return nullptr;
+    const char* className = element->Value();
+    // Looked up without interning: class names in data are outside input.
+    const FixedSymbol known = FindFixedSymbol(className);
+    if (!ComponentManager::isRegistered(known) || ComponentManager::isAbstract(ComponentManager::typeSafe(known))) {
+        NodeInternal::notifyError(std::string("Component ") + (className ? className : "") + " does not exist!", this);
+        return nullptr;
+    }
+    // An element naming a component template ("ref") is read like any other:
+    // the template registry holds node templates only.
+    Component* component = addComponent(ComponentManager::typeSafe(known));
+    if (component)
+        component->loadFromXml(element);
+    return component;
+}
+
+namespace {
+
+// The "Node::Def" properties in registration order.
+std::vector<PropertyBase*> defProperties()
+{
+    std::vector<PropertyBase*> list;
+    Singleton<PropertyManager>::instance()->getClassProperties(list, NodeInternal::NodeDefClass);
+    return list;
+}
+
+void writeAttribute(TiXmlElement* element, PropertyBase* property, const Node::Def* def)
+{
+    std::string text;
+    property->getString(const_cast<Node::Def*>(def), text);
+    element->SetAttribute(property->name().c_str(), text.c_str());
+}
+
+} // namespace
+
+bool Node::saveToXml(TiXmlElement* parent, bool noTemplateRefs, bool parentLinked)
+{
+    if (!parent)
+        return false;
+    // A node without a saved Def is a deleted one, with nothing of its own to
+    // save but its deletion, or one whose template was missing, saved back
+    // as it was read.
+    const Def* def = m_savedDef;
+    TiXmlElement element("node");
+    if (!def) {
+        if (m_unreadElement) {
+            parent->InsertEndChild(*m_unreadElement);
+            return true;
+        }
+        if (!m_deleted)
+            return false;
+        element.SetAttribute("name", m_name.c_str());
+        element.SetAttribute("deleted", "true");
+        parent->InsertEndChild(element);
+        return true;
+    }
+    if (!def->name.empty())
+        element.SetAttribute("name", def->name.c_str());
+    const TemplateLinkInfo* link = noTemplateRefs ? nullptr : TemplateManager::find(this);
+    const bool linked = link != nullptr;
+    if (link && link->templ && !link->templ->name.empty())
+        element.SetAttribute("ref", link->templ->name.c_str());
+    TemplateManager* templates = Singleton<TemplateManager>::instance();
+    // A child a template instance has beyond its template's (one without a
+    // link of its own, or made from a template of its own) exists only in
+    // this file: it is written even when it holds nothing but defaults, or
+    // saving would lose it.
+    const auto extra = [&](const Node* node) {
+        return !TemplateManager::find(node) || templates->referencesTemplateRoot(node);
+    };
+    bool written = !parentLinked || (!noTemplateRefs && extra(this));
+
+    std::vector<Node*> children;
+    for (Node* child : m_children)
+        if (child->m_scope == m_scope)
+            children.push_back(child);
+    for (size_t i = 0; i < children.size(); ++i) {
+        Node* child = children[i];
+        const bool childNoRefs = noTemplateRefs && !templates->referencesTemplateRoot(child);
+        // A load puts an extra child after the template's child written
+        // before it, and before every template child written after it: the
+        // template child an extra one follows is written, so the order stays.
+        const bool keepsOrder = linked && !noTemplateRefs && !extra(child) && i + 1 < children.size() &&
+                                extra(children[i + 1]);
+        if (child->saveToXml(&element, childNoRefs, linked && !keepsOrder))
+            written = true;
+    }
+    for (Component* c : m_components)
+        if (c->saveToXml(&element, noTemplateRefs))
+            written = true;
+    for (PropertyBase* p : defProperties()) {
+        if (p->name() == FindFixedSymbol("name"))
+            continue;
+        const bool write = link ? link->isOverridden(p) : !p->isDefault(const_cast<Def*>(def));
+        if (write) {
+            writeAttribute(&element, p, def);
+            written = true;
+        }
+    }
+    if (written)
+        parent->InsertEndChild(element);
+    return written;
+}
+
+// ---- Save-game dumps
+
+Node::Def* Node::dumpToDef(Node* node, bool settlePhysics)
+{
+    if (!node)
+        return nullptr;
+    const NodeServices::PhysicsBody& bodies = NodeServices::physicsBody();
+    const NodeServices::AnimationControl& animation = NodeServices::animationControl();
+    Component* body = settlePhysics ? NodeInternal::findByClass(node, bodies.className) : nullptr;
+    Component* controller = nullptr;
+    bool unflipped = false;
+    if (body) {
+        controller = NodeInternal::findByClass(node, animation.className);
+        if (controller && animation.finishSmoothFlip && animation.isFlipped && animation.setFlip) {
+            animation.finishSmoothFlip(controller);
+            if (animation.isFlipped(controller)) {
+                animation.setFlip(controller, false);
+                unflipped = true;
+                NodeServices::stepPhysics(1.0f / 180.0f);
+            }
+        }
+        if (bodies.updateNodeTransformation)
+            bodies.updateNodeTransformation(body);
+        if (bodies.buildHierarchy)
+            bodies.buildHierarchy(body);
+    }
+
+    Def* def = new Def(*defaultDef());
+    node->toDef(def);
+    def->scope = node->m_scope;
+    if (const TemplateLinkInfo* link = TemplateManager::find(node))
+        Singleton<TemplateManager>::instance()->addDefinitionLink(def, *link);
+    for (Node* child : node->m_children)
+        def->childDefs.push_back(dumpToDef(child, false));
+    for (Component* c : node->m_components) {
+        if (c->transient())
+            continue;
+        Component::Def* componentDef = c->createDef();
+        if (!componentDef)
+            continue;
+        componentDef->className = c->className();
+        if (const TemplateLinkInfo* link = TemplateManager::find(c))
+            Singleton<TemplateManager>::instance()->addDefinitionLink(componentDef, *link);
+        def->componentDefs.push_back(componentDef);
+    }
+
+    if (body && bodies.flattenHierarchy)
+        bodies.flattenHierarchy(body);
+    if (unflipped)
+        animation.setFlip(controller, true);
+    return def;
+}
+
+bool Node::dynamicDefToXml(Def* def, TiXmlElement* parent, bool noTemplateRefs, bool parentLinked)
+{
+    if (!def || !parent)
+        return false;
+    TiXmlElement element("node");
+    if (!def->name.empty())
+        element.SetAttribute("name", def->name.c_str());
+    const TemplateLinkInfo* link = noTemplateRefs ? nullptr : TemplateManager::find(def);
+    const bool linked = link != nullptr;
+    if (link && link->templ && !link->templ->name.empty())
+        element.SetAttribute("ref", link->templ->name.c_str());
+    // As in saveToXml: a child beyond the template's is always written.
+    bool written = !parentLinked || (!noTemplateRefs && !linked);
+
+    TemplateManager* templates = Singleton<TemplateManager>::instance();
+    for (Def* child : def->childDefs) {
+        const bool childNoRefs = noTemplateRefs && !templates->referencesTemplateRoot(child);
+        if (dynamicDefToXml(child, &element, childNoRefs, linked))
+            written = true;
+    }
+    for (Component::Def* c : def->componentDefs) {
+        const TemplateLinkInfo* componentLink = noTemplateRefs ? nullptr : TemplateManager::find(c);
+        if (Component::saveDefToXml(c, &element, componentLink, true))
+            written = true;
+    }
+    // A linked Def writes what differs from its template's Def; without the
+    // template's Def the defaults stand in.
+    const Def* reference = link ? static_cast<const Def*>(templates->templateDef(link)) : nullptr;
+    for (PropertyBase* p : defProperties()) {
+        if (p->name() == FindFixedSymbol("name"))
+            continue;
+        const bool write = reference ? !p->compare(def, const_cast<Def*>(reference)) : !p->isDefault(def);
+        if (write) {
+            writeAttribute(&element, p, def);
+            written = true;
+        }
+    }
+    if (written)
+        parent->InsertEndChild(element);
+    return written;
+}
+
+void Node::freeDef(Def* def)
+{
+    if (!def)
+        return;
+    for (Def* child : def->childDefs)
+        freeDef(child);
+    for (Component::Def* c : def->componentDefs)
+        delete c;
+    delete def;
+}
+
+bool Node::loadedFromDump() const
+{
+    const Node* r = root();
+    if (!r->m_persistent || r->m_scope != SceneManager::levelScope())
+        return false;
+    return Singleton<SavegameManager>::instance()->userProgressLoaded() || r->m_transcending;
+}
+
+TemplateBase* Node::myTemplate() const
+{
+    const TemplateLinkInfo* link = TemplateManager::find(this);
+    return link ? link->templ : nullptr;
+}
+
+Symbol Node::myTemplateName() const
+{
+    const TemplateBase* t = myTemplate();
+    return t ? t->name : EmptySymbol;
+}
+
+} // namespace KRN
