@@ -608,26 +608,23 @@ void RenderManager::useDirectorsCam(bool on)
             m_activeCameras.push_back(camera.get());
 }
 
-// Declared with the system facts; defined here, where the render manager's
-// findings are known.
-void System::logStats()
+namespace {
+
+// The system facts' lines about what the render manager found when it started.
+void graphicsReport()
 {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    // What the render manager found when it started.
     const RenderManager* renderer = the<RenderManager>();
     auto has = [](bool found) { return found ? "available" : "not found!"; };
-    KRN_LOG("********************************");
-    KRN_LOG("* System infos:");
-    KRN_LOG("* Version: %s", systemString().c_str());
-    KRN_LOG("* Graphics card: %s", graphicsCard().c_str());
     KRN_LOG("* OpenGL version: %3.1f (%s)", static_cast<double>(renderer->glVersion()), version ? version : "");
     KRN_LOG("* Supported GL extensions: %s", extensions ? extensions : "");
     KRN_LOG("* GL extension GL_ARB_instanced_arrays: %s", has(renderer->hasExtensionDrawArrayInstanced()));
     KRN_LOG("* GL extension GL_EXT_gpu_shader4: %s", has(renderer->hasExtensionShader4()));
-    KRN_LOG("********************************");
-    KRN_LOG("* Playing build: %s (%s)", versionNumber().c_str(), buildNumber().c_str());
-    KRN_LOG("********************************");
 }
+
+const bool g_graphicsReportInstalled = (System::setGraphicsReport(&graphicsReport), true);
+
+} // namespace
 
 } // namespace KRN

@@ -141,14 +141,19 @@ void SteamClient::openItemPage(uint64_t publishedFileId)
 
 void SteamClient::onPackageUpdated(FixedSymbol name) { the<PackageManager>()->onUserPackageUpdated(name); }
 
-// Declared with the system facts; defined here, where the store client is
-// known.
-Symbol System::username()
+namespace {
+
+// The store's name for the player while its client answers.
+Symbol storeUsername()
 {
     SteamClient* steam = Singleton<SteamClient>::instance();
     if (steam->initialised())
         return Symbolize(steam->userName().c_str());
-    return systemUsername();
+    return System::systemUsername();
 }
+
+const bool g_storeUsernameInstalled = (System::setUsernameSource(&storeUsername), true);
+
+} // namespace
 
 } // namespace KRN

@@ -122,6 +122,32 @@ Symbol System::systemUsername()
     return EmptySymbol;
 }
 
+namespace {
+// Installed by the upper layers from their static initialisers; constant
+// initialised, so they are null before any of those runs.
+System::UsernameSource g_usernameSource = nullptr;
+System::StatsReport g_graphicsReport = nullptr;
+} // namespace
+
+Symbol System::username() { return g_usernameSource ? g_usernameSource() : systemUsername(); }
+
+void System::setUsernameSource(UsernameSource source) { g_usernameSource = source; }
+
+void System::setGraphicsReport(StatsReport report) { g_graphicsReport = report; }
+
+void System::logStats()
+{
+    KRN_LOG("********************************");
+    KRN_LOG("* System infos:");
+    KRN_LOG("* Version: %s", systemString().c_str());
+    KRN_LOG("* Graphics card: %s", graphicsCard().c_str());
+    if (g_graphicsReport)
+        g_graphicsReport();
+    KRN_LOG("********************************");
+    KRN_LOG("* Playing build: %s (%s)", versionNumber().c_str(), buildNumber().c_str());
+    KRN_LOG("********************************");
+}
+
 Symbol System::graphicsCard()
 {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));

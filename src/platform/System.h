@@ -21,9 +21,17 @@ public:
     static float systemVersion();
     static std::string systemString();
     static Symbol systemUsername();
+    // The player's name: the store's while its client answers, else the
+    // login name. The store installs its answer at start-up.
     static Symbol username();
+    using UsernameSource = Symbol (*)();
+    static void setUsernameSource(UsernameSource source);
     static Symbol graphicsCard();
+    // Logs the system facts; the renderer installs the lines about what it
+    // found (OpenGL version and extensions).
     static void logStats();
+    using StatsReport = void (*)();
+    static void setGraphicsReport(StatsReport report);
     static bool setClipboardText(const char* text);
     static std::string getClipboardText();
 
