@@ -57,8 +57,11 @@ public:
     // Reads the current level's resource files again for animations only.
     void reload();
 
-    float torqueDampingFactor() const;
-    void setTorqueDampingFactor(float factor);
+    // How strongly the physics animators damp joint torque: one value for
+    // all of them, kept here so the property needs no animator.
+    float torqueDampingFactor() const { return sharedTorqueDamping; }
+    void setTorqueDampingFactor(float factor) { sharedTorqueDamping = factor; }
+    static inline float sharedTorqueDamping = 0.1f;
 
     // The scene loader: the scopes' animation folders and the reload. Without
     // one, every scope's folder is its resource folder (global or project).

@@ -461,10 +461,4 @@ void NodeAnimator::takeSnapshot(Animation::Keyframe*) {}
 
 void NodeAnimator::updateOnKeyframeChangedData() {}
 
-// The manager's property stands for the animators' shared factor; defined
-// here, where the animators are known.
-float AnimationManager::torqueDampingFactor() const { return NodeAnimator::torqueDampingFactor; }
-
-void AnimationManager::setTorqueDampingFactor(float factor) { NodeAnimator::torqueDampingFactor = factor; }
-
 } // namespace KRN

@@ -2,6 +2,7 @@
 
 #include "componentsystem/ComponentClass.h"
 #include "graphics/Animation.h"
+#include "graphics/AnimationManager.h"
 
 namespace KRN {
 
@@ -28,9 +29,9 @@ public:
         Symbol animationName;
     };
 
-    // How strongly the physics animators damp joint torque; the animation
-    // manager's "torqueDampingFactor" reads and writes it.
-    static inline float torqueDampingFactor = 0.1f;
+    // How strongly the physics animators damp joint torque: the animation
+    // manager's "torqueDampingFactor".
+    static inline float& torqueDampingFactor = AnimationManager::sharedTorqueDamping;
 
     static void declareProperties(ComponentProperties<NodeAnimator>& p);
 
