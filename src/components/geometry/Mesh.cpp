@@ -2,8 +2,11 @@
 
 #include "components/geometry/Path.h"
 #include "core/Node.h"
+#include "core/Notices.h"
+#include "platform/Logger.h"
 
 #include <cfloat>
+#include <string>
 
 namespace KRN {
 
@@ -19,6 +22,17 @@ void Mesh::declareProperties(ComponentProperties<Mesh>& p)
 void Mesh::init(void* data, InitStage::Enum stage)
 {
     Super::init(data, stage);
+    if (stage == InitStage::Allocated) {
+        // A reused pool slot starts from the defaults: a refused grid keeps
+        // these, not the last mesh's.
+        const Def defaults;
+        m_dimensions = defaults.dimensions;
+        autoCenter = defaults.autoCenter;
+        points.clear();
+        colors.clear();
+        m_center = V2f(0.0f, 0.0f);
+        return;
+    }
     if (stage != InitStage::DefApplied)
         return;
     if (points.empty())
@@ -28,6 +42,13 @@ void Mesh::init(void* data, InitStage::Enum stage)
 
 void Mesh::setDimensions(V2u dimensions)
 {
+    if (u64(dimensions.x) * dimensions.y > MaxPoints) {
+        const std::string text = std::to_string(dimensions.x) + " x " + std::to_string(dimensions.y) +
+                                 " points are more than " + std::to_string(MaxPoints) + "; the mesh keeps its grid";
+        KRN_LOG("Mesh: %s", text.c_str());
+        Notices::notify(WarnLevel::Warning, text.c_str(), this);
+        return;
+    }
     m_dimensions = dimensions;
     if (u64(dimensions.x) * dimensions.y == points.size())
         return;

@@ -15,9 +15,15 @@ namespace KRN {
 //
 // As long as nobody writes `points` with another count, there are columns *
 // rows points and as many colours.
+//
+// A grid of more than MaxPoints points is refused (logged and noticed); the
+// mesh keeps the grid it had.
 class Mesh : public Spatial2d {
     KRN_COMPONENT(Mesh, Spatial2d, 0)
 public:
+    // 512 x 512: far more than the editor's hand-moved grids need.
+    static constexpr u64 MaxPoints = u64(1) << 18;
+
     struct Def : Spatial2d::Def {
         V2u dimensions{2u, 2u};
         std::vector<V2f> points;
@@ -34,7 +40,8 @@ public:
 
     V2u dimensions() const { return m_dimensions; }
     // Rebuilds a unit grid of white points (first point at the origin) only
-    // when the point count changes; does not reposition.
+    // when the point count changes; does not reposition. More than MaxPoints
+    // points are refused: dimensions and points stay as they were.
     void setDimensions(V2u dimensions);
     // Size and centre from the points' box; with autoCenter the node moves
     // onto the centre and the points the other way.

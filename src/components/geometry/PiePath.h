@@ -10,9 +10,15 @@ namespace KRN {
 // +x. The size is the whole circle's. Points are rebuilt at SceneLoaded and
 // whenever vertices, wedges or activeWedges change; a new radius waits for
 // the next rebuild. No wedges give the centre alone.
+//
+// Level data cannot make it large: `vertices` above MaxVertices is taken as
+// MaxVertices, and a slice never covers more than the whole circle (more
+// active wedges than wedges draw the whole circle); both are logged.
 class PiePath : public Path {
     KRN_COMPONENT(PiePath, Path, UpdateStage::FrameAnimate)
 public:
+    static constexpr u16 MaxVertices = 4096;
+
     struct Def : Path::Def {
         u16 vertices = 50;
         u16 wedges = 20;
@@ -25,6 +31,7 @@ public:
     void update(UpdateStage::Enum) override {}
 
     u16 vertices() const { return m_vertices; }
+    // Above MaxVertices stores MaxVertices.
     void setVertices(u16 n);
     u16 wedges() const { return m_wedges; }
     void setWedges(u16 n);

@@ -5,6 +5,7 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -25,6 +26,7 @@ protected:
     {
         KRN::Test::releaseComponents();
         Singleton<EventManager>::instance()->clear();
+        Singleton<GUIManager>::destroyInstance();
     }
 
     static Mesh* mesh(const std::string& meshAttributes, const std::string& nodeAttributes = "")
@@ -103,6 +105,37 @@ TEST_F(MeshTest, SetDimensionsRebuildsOnlyWhenTheCountChanges)
         EXPECT_EQ(c, V4f(1.0f));
     // No reposition: the bounds stay those of the earlier points.
     EXPECT_EQ(m->size(), sizeBefore);
+}
+
+TEST_F(MeshTest, AGridAboveTheCapIsRefusedAndTheMeshKeepsItsGrid)
+{
+    // From a level: the default grid stands, and the editor hears why.
+    const size_t before = the<GUIManager>()->notifications().size();
+    Mesh* m = mesh("autoCenter=\"false\" dimensions=\"100000 100000\"");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(the<GUIManager>()->notifications().size(), before + 1);
+    EXPECT_NE(the<GUIManager>()->notifications().back().text.find("100000 x 100000"), std::string::npos);
+    EXPECT_EQ(m->dimensions(), V2u(2, 2));
+    EXPECT_EQ(m->points.size(), 4u);
+    EXPECT_EQ(m->colors.size(), 4u);
+
+    // Set later: the grid it had stays.
+    m->setDimensions(V2u(3, 3));
+    struct Case {
+        V2u dimensions;
+        V2u kept;
+        size_t points;
+    };
+    const Case cases[] = {{V2u(513, 512), V2u(3, 3), 9},
+                          {V2u(4294967295u, 4294967295u), V2u(3, 3), 9},
+                          {V2u(512, 512), V2u(512, 512), size_t(Mesh::MaxPoints)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dimensions.x) + " x " + std::to_string(c.dimensions.y));
+        m->setDimensions(c.dimensions);
+        EXPECT_EQ(m->dimensions(), c.kept);
+        EXPECT_EQ(m->points.size(), c.points);
+        EXPECT_EQ(m->colors.size(), c.points);
+    }
 }
 
 TEST_F(MeshTest, CellsAddressRowsAndCellsOutsideAreIgnored)

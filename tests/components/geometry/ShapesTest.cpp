@@ -213,6 +213,36 @@ TEST_F(ShapesTest, PieSliceHoldsTheCentreAndItsRimPoints)
     expectPointsNear(pie->points, {{0, 0}});
 }
 
+TEST_F(ShapesTest, PieSliceIsBoundedByItsVertexLimitAndTheWholeCircle)
+{
+    struct Case {
+        const char* attributes;
+        u16 vertices;
+        size_t points;
+        bool reported;
+    };
+    const Case cases[] = {
+        {R"(vertices="65535" wedges="1" activeWedges="100")", PiePath::MaxVertices, PiePath::MaxVertices + 2u, true},
+        {R"(vertices="40000" wedges="2" activeWedges="2")", PiePath::MaxVertices, PiePath::MaxVertices + 2u, true},
+        {R"(vertices="50" wedges="20" activeWedges="21")", 50, 52, true},
+        {R"(vertices="4096" wedges="20" activeWedges="20")", 4096, 4098, false},
+        {R"(vertices="50" wedges="20" activeWedges="5")", 50, 14, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const size_t noticesBefore = the<GUIManager>()->notifications().size();
+        Node* node = load(std::string(R"(<node name="p"><PiePath )") + c.attributes + " /></node>");
+        auto* pie = node->getComponent<PiePath>();
+        EXPECT_EQ(pie->vertices(), c.vertices);
+        ASSERT_EQ(pie->points.size(), c.points);
+        // Whole circles close on their first rim point.
+        if (c.points > 14)
+            expectPointNear(pie->points.back(), pie->points[1]);
+        EXPECT_EQ(the<GUIManager>()->notifications().size() > noticesBefore, c.reported);
+        NodeManager::destroy(node, false);
+    }
+}
+
 TEST_F(ShapesTest, PieSettersBeforeSceneLoadedOnlyStore)
 {
     Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);
