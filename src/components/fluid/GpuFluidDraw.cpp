@@ -85,6 +85,9 @@ void GpuFluidDraw::init(void* data, InitStage::Enum stage)
             m_noiseTextureSize = V2f(float(noise->width()), float(noise->height()));
         }
         setPrimitive(4);
+        // The smoke blends into what lies behind it: the transparent pass,
+        // whatever the blend colour's alpha.
+        setTransparent(true);
         m_renderInfo.owner = this;
         initMaterial();
         break;

@@ -14,7 +14,7 @@ class GpuFluidSimulation;
 // simulation's area drawn with "psFluidDrawMaterial", the density texture on
 // unit 2 and the wind texture on unit 1. Draw by draw it alternates between
 // "<linkedTextures>_0" (the density) and "_1" (the density with the frame's
-// injection).
+// injection). The smoke blends, so it is drawn in the transparent pass.
 class GpuFluidDraw : public RenderBase2D {
     KRN_COMPONENT(GpuFluidDraw, RenderBase2D, UpdateStage::FrameDraw)
 public:
@@ -48,8 +48,8 @@ public:
     const std::vector<V3f>& templateVertices() const { return m_vertices; }
     u8 readIndex() const { return m_readIndex; }
     FixedSymbol textureName(int i) const { return m_linked.names[size_t(i)]; }
-    // The texture the last draw sampled (null before the first draw).
-    const Texture* lastDrawn() const { return m_linked.lastDrawn; }
+    // The name of the texture the last draw sampled (empty before the first draw).
+    FixedSymbol lastDrawn() const { return m_linked.lastDrawn; }
 
 private:
     void initMaterial();

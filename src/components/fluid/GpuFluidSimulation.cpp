@@ -2,6 +2,7 @@
 
 #include "components/fluid/LinkedTextures.h"
 #include "components/fluid/WindTexture.h"
+#include "components/particlesystems/GpuEffects.h"
 #include "components/spatial/ForceGrid.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
@@ -130,11 +131,8 @@ void GpuFluidSimulation::reportOnce(const char* text)
 
 void GpuFluidSimulation::setSolverFboDim(V2i dim)
 {
-    if (dim.x <= 0 || dim.y <= 0) {
-        KRN_LOG("* GpuFluidSimulation: solverFboDim (%d, %d) refused, both sides must be positive", dim.x, dim.y);
-        return;
-    }
-    m_solverFboDim = dim;
+    if (GpuEffects::acceptFramebufferSize(dim.x, dim.y, this, "solverFboDim"))
+        m_solverFboDim = dim;
 }
 
 void GpuFluidSimulation::setQuantityFboDimScale(i32 scale)
@@ -143,6 +141,10 @@ void GpuFluidSimulation::setQuantityFboDimScale(i32 scale)
         KRN_LOG("* GpuFluidSimulation: quantityFboDimScale %d refused, it must be positive", scale);
         return;
     }
+    // The density grids are the solver grid times the scale, computed wide.
+    if (!GpuEffects::acceptFramebufferSize(i64(m_solverFboDim.x) * scale, i64(m_solverFboDim.y) * scale, this,
+                                           "quantityFboDimScale"))
+        return;
     m_quantityFboDimScale = scale;
     m_quantitySize = m_solverFboDim * scale;
 }
@@ -182,7 +184,6 @@ void GpuFluidSimulation::makeFramebuffers()
         Framebuffer::clear(glm::vec4(0.0f));
         fbo->deactivateAndRestoreScreenViewport(_main_viewport);
         m_framebuffers[size_t(i)] = std::move(fbo);
-        m_textures[size_t(i)] = the<TextureManager>()->get(m_textureNames[size_t(i)]);
     }
 }
 
@@ -190,7 +191,6 @@ void GpuFluidSimulation::destroyFramebuffers()
 {
     for (auto& fbo : m_framebuffers)
         fbo.reset();
-    m_textures.fill(nullptr);
 }
 
 void GpuFluidSimulation::init(void* data, InitStage::Enum stage)

@@ -14,7 +14,6 @@
 namespace KRN {
 
 class Shader;
-class Texture;
 
 // A grid smoke simulation on the graphics card. Velocity and density live in
 // six float framebuffers; every frame, when a camera's renderer reaches the
@@ -60,10 +59,12 @@ public:
     V2f forceGridTextureSize() const { return m_forceGridTextureSize; }
     V2i solverFboDim() const { return m_solverFboDim; }
     // Stores the size (takes effect with the next linkedTextures or Def); a
-    // component of 0 or less is refused with a message.
+    // size GpuEffects::acceptFramebufferSize refuses is logged and the
+    // previous one stays.
     void setSolverFboDim(V2i dim);
     i32 quantityFboDimScale() const { return m_quantityFboDimScale; }
-    // Stores the scale and the quantity size; 0 or less is refused.
+    // Stores the scale and the quantity size; 0 or less, or a density grid
+    // acceptFramebufferSize refuses, is logged and the previous one stays.
     void setQuantityFboDimScale(i32 scale);
     Symbol linkedTextures() const { return m_linkedTextures; }
     // Makes the six framebuffers afresh (cleared) and arms the seeding.
@@ -112,7 +113,6 @@ private:
     i32 m_positionAttribute = -1;
     std::vector<V3f> m_faceVertices;
     std::array<std::unique_ptr<Framebuffer>, SlotCount> m_framebuffers;
-    std::array<Texture*, SlotCount> m_textures{};
     std::array<V2i, SlotCount> m_sizes{};
     V2i m_solverFboDim{64, 64};
     V2i m_quantitySize{64, 64};

@@ -16,28 +16,32 @@ void LinkedTextures::setBase(Symbol name)
     for (int i = 0; i < 2; ++i) {
         names[size_t(i)] = linkedTextureName(name, i);
         logger.logFormat("Streams: linkedTexturesFBO = %s", names[size_t(i)].c_str());
-        textures[size_t(i)] = nullptr;
+        found[size_t(i)] = FixedSymbol();
     }
 }
 
 void LinkedTextures::forget()
 {
-    textures.fill(nullptr);
-    lastDrawn = nullptr;
+    found.fill(FixedSymbol());
+    lastDrawn = FixedSymbol();
 }
 
 void LinkedTextures::bindForDraw(u8 index, i32 dimUniform)
 {
     glActiveTexture(GL_TEXTURE2);
-    // A name no texture holds gives the default texture, kept from then on.
-    Texture*& texture = textures[index];
-    if (!texture)
-        texture = the<TextureManager>()->get(names[index]);
+    TextureManager* manager = the<TextureManager>();
+    FixedSymbol& name = found[index];
+    Texture* texture = name.empty() ? nullptr : manager->getIfLoaded(name);
+    if (!texture) {
+        // A name no texture holds gives the default texture, kept from then on.
+        texture = manager->get(names[index]);
+        name = texture ? texture->name() : FixedSymbol();
+    }
     if (texture) {
         RenderTarget::setUniform2f(dimUniform, float(texture->width()), float(texture->height()));
         glBindTexture(GL_TEXTURE_2D, texture->glTexture());
     }
-    lastDrawn = texture;
+    lastDrawn = name;
     glActiveTexture(GL_TEXTURE0);
 }
 

@@ -8,8 +8,6 @@
 
 namespace KRN {
 
-class Texture;
-
 // The texture names a GPU simulation and its drawing components share: the
 // base name, an underscore and the framebuffer's number. Built in full, never
 // cut short: two long base names that differ only near their end must not
@@ -23,13 +21,16 @@ inline FixedSymbol linkedTextureName(Symbol base, int index)
 }
 
 // A drawer's view of the two state textures of a simulation: the names
-// derived from "linkedTextures" and the textures, looked up by name at the
-// first draw that needs them and kept from then on (the default texture
-// included).
+// derived from "linkedTextures" and, for each, the name of the texture its
+// first draw found: its own, or the default texture's when no texture of
+// that name was loaded (kept from then on). No texture is held across draws:
+// each draw looks the found name up again, because the texture manager frees
+// a simulation's texture when the simulation makes its framebuffer anew at
+// another size.
 struct LinkedTextures {
-    // Derives the two names and forgets the textures taken so far.
+    // Derives the two names and forgets the textures found so far.
     void setBase(Symbol name);
-    // Forgets the textures taken and the last draw's.
+    // Forgets the textures found and the last draw's.
     void forget();
     // Binds texture `index` on unit 2 for the coming draw and writes its size
     // to `dimUniform`.
@@ -39,9 +40,9 @@ struct LinkedTextures {
 
     Symbol base;
     std::array<FixedSymbol, 2> names;
-    std::array<Texture*, 2> textures{};
-    // The texture the last draw sampled (null before the first draw).
-    const Texture* lastDrawn = nullptr;
+    std::array<FixedSymbol, 2> found;
+    // The name of the texture the last draw sampled (empty before the first draw).
+    FixedSymbol lastDrawn;
 };
 
 } // namespace KRN

@@ -23,6 +23,7 @@ namespace {
 struct Probes {
     int instancing = -1; // -1 not probed yet
     int floatTextures = -1;
+    int32_t maxTextureSize = 0; // 0 not probed yet
     bool instancingLogged = false;
     std::set<std::string> missingTextures;
     std::map<uint16_t, uint32_t> status;
@@ -79,6 +80,55 @@ bool floatTexturesAvailable()
 }
 
 void resetProbes() { probes() = Probes(); }
+
+namespace {
+
+void reportGpuEffectLimit(Component* who, const std::string& text)
+{
+    KRN_LOG("* %s: %s", who ? who->className().c_str() : "GPU effect", text.c_str());
+    if (who)
+        Notices::notify(WarnLevel::Warning, text.c_str(), who);
+}
+
+} // namespace
+
+int64_t boundedCount(int64_t count, int64_t limit, Component* who, const char* property)
+{
+    if (count <= limit)
+        return count;
+    const std::string most = std::to_string(limit);
+    reportGpuEffectLimit(who, std::string(property) + " " + std::to_string(count) + " is more than " + most + "; " +
+                                  most + " are used");
+    return limit;
+}
+
+int32_t maxTextureSize()
+{
+    Probes& p = probes();
+    if (p.maxTextureSize == 0) {
+        // Without a context GLEW has loaded nothing and GL answers nothing:
+        // the fallback is not kept, so the context's answer is taken later.
+        GLint size = 0;
+        if (glGenFramebuffers)
+            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        if (size <= 0)
+            return 2048;
+        p.maxTextureSize = size;
+    }
+    return p.maxTextureSize;
+}
+
+bool acceptFramebufferSize(int64_t width, int64_t height, Component* who, const char* property)
+{
+    const int64_t side = maxTextureSize();
+    if (width >= 1 && height >= 1 && width <= side && height <= side &&
+        uint64_t(width) * uint64_t(height) <= MaxFramebufferTexels)
+        return true;
+    reportGpuEffectLimit(who, std::string(property) + " " + std::to_string(width) + " x " + std::to_string(height) +
+                                  " refused: each side 1 to " + std::to_string(side) + " and at most " +
+                                  std::to_string(MaxFramebufferTexels) + " texels; the size stays as it was");
+    return false;
+}
 
 Texture* requiredTexture(const char* name, Component* who)
 {

@@ -60,6 +60,8 @@ void GpuLightningPath::init(void* data, InitStage::Enum stage)
             noiseTextureDim = V2f(float(noise->width()), float(noise->height()));
         }
         setPrimitive(4);
+        // The bolts blend into what lies behind them.
+        setTransparent(true);
         registerMask();
         m_renderInfo.owner = this;
         m_ready = noise != nullptr;
@@ -73,6 +75,16 @@ void GpuLightningPath::init(void* data, InitStage::Enum stage)
 }
 
 void GpuLightningPath::setActive(bool active) { Component::setActive(active); }
+
+void GpuLightningPath::setInstanceCount(u32 count)
+{
+    m_renderInfo.instanceCount = u32(GpuEffects::boundedCount(count, GpuEffects::MaxInstances, this, "instanceCount"));
+}
+
+void GpuLightningPath::setSubdivisions(int32_t n)
+{
+    m_subdivisions = int32_t(GpuEffects::boundedCount(n, MaxSubdivisions, this, "subdivisions"));
+}
 
 void GpuLightningPath::initMaterial()
 {

@@ -12,10 +12,17 @@ namespace KRN {
 //
 // The strip is built once at SceneLoaded; later "subdivisions" only reach the
 // shader. Without a target, or with the target on the node itself, there is
-// no direction and nothing is drawn.
+// no direction and nothing is drawn. The bolts blend, so they are drawn in the
+// transparent pass.
+//
+// "subdivisions" above MaxSubdivisions and "instanceCount" above
+// GpuEffects::MaxInstances are taken as those limits, with a log line.
 class GpuLightningPath : public RenderBase2D {
     KRN_COMPONENT(GpuLightningPath, RenderBase2D, UpdateStage::FrameDraw)
 public:
+    // A strip of 2 * 4096 + 2 vertices, copied each frame.
+    static constexpr int32_t MaxSubdivisions = 4096;
+
     struct Def : RenderBase2D::Def {
         Symbol target;
         u32 instanceCount = 50000;
@@ -38,9 +45,9 @@ public:
     void setTarget(Node* node);
     Node* targetNode() const;
     u32 instanceCount() const { return m_renderInfo.instanceCount; }
-    void setInstanceCount(u32 count) { m_renderInfo.instanceCount = count; }
+    void setInstanceCount(u32 count);
     int32_t subdivisions() const { return m_subdivisions; }
-    void setSubdivisions(int32_t n) { m_subdivisions = n; }
+    void setSubdivisions(int32_t n);
     // Does nothing.
     void reset() {}
 

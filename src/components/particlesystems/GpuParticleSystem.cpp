@@ -171,6 +171,11 @@ void GpuParticleSystem::setActive(bool active)
 
 void GpuParticleSystem::reset() { m_spawnTime = gameTime(); }
 
+void GpuParticleSystem::setInstanceCount(u32 count)
+{
+    m_renderInfo.instanceCount = u32(GpuEffects::boundedCount(count, GpuEffects::MaxInstances, this, "instanceCount"));
+}
+
 void GpuParticleSystem::setShapeNode(Symbol name)
 {
     m_shapeNode = name;

@@ -94,7 +94,8 @@ public:
     Symbol shapeNode() const { return m_shapeNode; }
     void setShapeNode(Symbol name);
     u32 instanceCount() const { return m_renderInfo.instanceCount; }
-    void setInstanceCount(u32 count) { m_renderInfo.instanceCount = count; }
+    // Above GpuEffects::MaxInstances stores that limit, with a log line.
+    void setInstanceCount(u32 count);
     float emissionRate() const { return m_emissionRate; }
     void setSavedEmissionRate(float rate) { m_emissionRate = rate; }
 

@@ -5,14 +5,17 @@
 #include "components/rendering/PathEdits.h"
 #include "components/rendering/TriangleSoupRenderer.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "core/SceneManager.h"
 #include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
+#include "platform/Logger.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace KRN {
 
@@ -119,6 +122,15 @@ void GpuParticleSystemOnPath::pushDataToSoup()
     const Texture* noise = noiseTexture();
     if (!noise || !noise->bitmap() || noise->numChannels() < 4 || noise->width() == 0 || noise->height() == 0)
         return;
+    const u64 vertices = u64(instanceCount()) * shapeVertices().size();
+    if (vertices > MaxBakedVertices) {
+        const std::string text = std::to_string(instanceCount()) + " particles of " +
+                                 std::to_string(shapeVertices().size()) + " vertices are more than " +
+                                 std::to_string(MaxBakedVertices) + " vertices to bake; the system draws itself";
+        KRN_LOG("* GpuParticleSystemOnPath: %s", text.c_str());
+        Notices::notify(WarnLevel::Warning, text.c_str(), this);
+        return;
+    }
     TriangleSoupRenderer* soup = TriangleSoupRenderer::getSoupRenderer(node);
     Node* host = soup ? soup->owner() : nullptr;
     if (!host)

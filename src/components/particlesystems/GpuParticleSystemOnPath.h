@@ -13,10 +13,15 @@ class TriangleSoupRenderer;
 // triangle soup of its layer and the system (or its node) switches off.
 //
 // Baking reads the noise texture's kept image; without it (no
-// "keepBitmapData", fewer than four channels) the system draws itself.
+// "keepBitmapData", fewer than four channels) the system draws itself. So
+// does a system whose particles would put more than MaxBakedVertices
+// vertices into the soup (logged): drawn instanced it costs no memory.
 class GpuParticleSystemOnPath : public GpuParticleSystem {
     KRN_COMPONENT(GpuParticleSystemOnPath, GpuParticleSystem, UpdateStage::FrameDraw)
 public:
+    // About 28 MB of soup vertices.
+    static constexpr u64 MaxBakedVertices = u64(1) << 20;
+
     struct Def : GpuParticleSystem::Def {
         bool spawnInArea = false;
         bool staticParticles = true;

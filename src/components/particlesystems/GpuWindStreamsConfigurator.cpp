@@ -1,5 +1,7 @@
 #include "components/particlesystems/GpuWindStreamsConfigurator.h"
 
+#include "components/particlesystems/GpuEffects.h"
+
 namespace KRN {
 
 KRN_REGISTER_COMPONENT(GpuWindStreamsConfigurator)
@@ -10,7 +12,7 @@ void GpuWindStreamsConfigurator::declareProperties(ComponentProperties<GpuWindSt
     p.field("velocityFactor", &C::velocityFactor, &Def::velocityFactor);
     p.field("stretchFactor", &C::stretchFactor, &Def::stretchFactor);
     p.field("windRange", &C::windRange, &Def::windRange);
-    p.field("controlPointCount", &C::controlPointCount, &Def::controlPointCount);
+    p.accessor("controlPointCount", &C::controlPointCount, &C::setControlPointCount, &Def::controlPointCount);
     p.field("streamWidth", &C::streamWidth, &Def::streamWidth);
     p.field("particleScale", &C::particleScale, &Def::particleScale);
     p.field("fadeFactor", &C::fadeFactor, &Def::fadeFactor);
@@ -25,10 +27,15 @@ void GpuWindStreamsConfigurator::init(void* data, InitStage::Enum stage)
     velocityFactor = defaults.velocityFactor;
     stretchFactor = defaults.stretchFactor;
     windRange = defaults.windRange;
-    controlPointCount = defaults.controlPointCount;
+    m_controlPointCount = defaults.controlPointCount;
     streamWidth = defaults.streamWidth;
     particleScale = defaults.particleScale;
     fadeFactor = defaults.fadeFactor;
+}
+
+void GpuWindStreamsConfigurator::setControlPointCount(u32 count)
+{
+    m_controlPointCount = u32(GpuEffects::boundedCount(count, MaxControlPoints, this, "controlPointCount"));
 }
 
 } // namespace KRN

@@ -83,6 +83,9 @@ void WindStreamsDrawing::sceneLoaded(RenderBase2D& self)
         noiseTextureSize = V2f(float(noise->width()), float(noise->height()));
     }
     RenderMask::setMaskValue(self.renderInfo().mask, RenderMask::Primitive, 4);
+    // Drawn in the opaque pass the faint streams would blend against the
+    // cleared screen and write depth over what lies behind them.
+    self.setTransparent(true);
     RenderMask::setUseTexCoords(self.renderInfo().mask, false);
     RenderMask::setUseVertexColors(self.renderInfo().mask, false);
     Singleton<RenderManager>::instance()->registerMask(self.renderInfo().mask, 0, 0);
@@ -117,7 +120,7 @@ void WindStreamsDrawing::update(RenderBase2D& self, float safeFrame)
         const float z = Layer::depth(&self);
         if (kind == Ribbon) {
             const GpuWindStreamsConfigurator* config = configurator(self);
-            vertices = WindStreamTemplates::ribbon(config ? i32(config->controlPointCount) : 0, z);
+            vertices = WindStreamTemplates::ribbon(config ? i32(config->controlPointCount()) : 0, z);
         } else {
             vertices = WindStreamTemplates::triangle(z);
         }
@@ -142,7 +145,7 @@ void WindStreamsDrawing::onPreRender(RenderBase2D& self, float forceGridT)
     RenderTarget::setUniform1f(uniforms[Dt], Singleton<GameClock>::exists() ? float(the<GameClock>()->dt()) : 0.0f);
     if (config) {
         if (kind == Ribbon) {
-            RenderTarget::setUniform1f(uniforms[Slot5], float(config->controlPointCount));
+            RenderTarget::setUniform1f(uniforms[Slot5], float(config->controlPointCount()));
             RenderTarget::setUniform1f(uniforms[Slot6], config->velocityFactor);
             RenderTarget::setUniform1f(uniforms[Slot7], config->stretchFactor);
             RenderTarget::setUniform2f(uniforms[Slot8], config->windRange.x, config->windRange.y);

@@ -12,10 +12,12 @@ class GpuWindStreamsConfigurator;
 class GpuWindStreamsSimulation;
 
 // What the two wind-stream renderers share: the wind texture, the state
-// texture of the simulation's read index (looked up by name once and kept,
-// the default texture included), the per-stream instance count and the
-// per-draw uniforms. Each renderer draws one template instanced once per
-// stream; the vertex shader places instance k from state texel k.
+// texture of the simulation's read index (found by name at the first draw,
+// the default texture included, and looked up by that name at every draw),
+// the per-stream instance count and the per-draw uniforms. Each renderer
+// draws one template instanced once per stream; the vertex shader places
+// instance k from state texel k. The streams blend into what lies behind
+// them, so they are drawn in the transparent pass.
 struct WindStreamsDrawing {
     enum Kind { Ribbon, Particle };
 
@@ -62,7 +64,7 @@ public:
     Symbol linkedTextures() const { return m_drawing.linked.base; }
     void setLinkedTextures(Symbol name) { m_drawing.linked.setBase(name); }
     const std::vector<V3f>& templateVertices() const { return m_drawing.vertices; }
-    const Texture* lastDrawn() const { return m_drawing.linked.lastDrawn; }
+    FixedSymbol lastDrawn() const { return m_drawing.linked.lastDrawn; }
 
     float forceGridT = 0.0f;
     float safeFrame = 1.2f;
@@ -93,7 +95,7 @@ public:
     Symbol linkedTextures() const { return m_drawing.linked.base; }
     void setLinkedTextures(Symbol name) { m_drawing.linked.setBase(name); }
     const std::vector<V3f>& templateVertices() const { return m_drawing.vertices; }
-    const Texture* lastDrawn() const { return m_drawing.linked.lastDrawn; }
+    FixedSymbol lastDrawn() const { return m_drawing.linked.lastDrawn; }
 
     float forceGridT = 0.0f;
     float safeFrame = 1.2f;

@@ -92,12 +92,8 @@ void GpuWindStreamsSimulation::reportOnce(const char* text)
 
 void GpuWindStreamsSimulation::setFboDimension(V2i dim)
 {
-    if (dim.x <= 0 || dim.y <= 0) {
-        KRN_LOG("* GpuWindStreamsSimulation: fboDimension (%d, %d) refused, both sides must be positive", dim.x,
-                dim.y);
-        return;
-    }
-    m_fboDimension = dim;
+    if (GpuEffects::acceptFramebufferSize(dim.x, dim.y, this, "fboDimension"))
+        m_fboDimension = dim;
 }
 
 void GpuWindStreamsSimulation::setLinkedTextures(Symbol name)
@@ -129,9 +125,10 @@ void GpuWindStreamsSimulation::makeFramebuffers()
         Framebuffer::clear(glm::vec4(0.0f));
         fbo->deactivateAndRestoreScreenViewport(_main_viewport);
         m_framebuffers[size_t(i)] = std::move(fbo);
-        m_stateTextures[size_t(i)] = the<TextureManager>()->get(m_textureNames[size_t(i)]);
-        if (m_stateTextures[size_t(i)])
-            m_stateTextures[size_t(i)]->uploadData(0, V2i(0, 0), m_fboDimension, GL_RGBA, GL_FLOAT, state.data());
+        // Taken by name for the upload only: the texture manager may free it
+        // when a framebuffer of that name is made at another size.
+        if (Texture* texture = the<TextureManager>()->get(m_textureNames[size_t(i)]))
+            texture->uploadData(0, V2i(0, 0), m_fboDimension, GL_RGBA, GL_FLOAT, state.data());
     }
 }
 
@@ -321,7 +318,7 @@ void GpuWindStreamsSimulation::onPreRender()
     RenderTarget::setUniform1f(m_uniforms[WDt], Singleton<GameClock>::exists() ? float(the<GameClock>()->dt()) : 0.0f);
     RenderTarget::setUniform2f(m_uniforms[WStateTextureDim], float(m_fboDimension.x), float(m_fboDimension.y));
     if (config) {
-        RenderTarget::setUniform1f(m_uniforms[WControlPointCount], float(config->controlPointCount));
+        RenderTarget::setUniform1f(m_uniforms[WControlPointCount], float(config->controlPointCount()));
         RenderTarget::setUniform1f(m_uniforms[WVelocityFactor], config->velocityFactor);
         RenderTarget::setUniform1f(m_uniforms[WStretchFactor], config->stretchFactor);
     }

@@ -13,7 +13,6 @@ namespace KRN {
 
 class ForceGrid;
 class GpuWindStreamsConfigurator;
-class Texture;
 
 // Wind streams whose state lives on the graphics card: one RGBA float texel
 // per stream in a pair of framebuffers, advanced once per frame and camera by
@@ -54,7 +53,9 @@ public:
     void setControlPointCount(i32 count) { m_controlPoints = count; }
     V2i fboDimension() const { return m_fboDimension; }
     // Stores the size; the framebuffers follow at the next linkedTextures or
-    // Def. A side of 0 or less is refused with a message.
+    // Def. A size GpuEffects::acceptFramebufferSize refuses (a side of 0 or
+    // less, beyond the driver's largest texture, too many texels) is logged
+    // and the previous one stays.
     void setFboDimension(V2i dim);
     Symbol linkedTextures() const { return m_linkedTextures; }
     // Makes both framebuffers afresh with the initial state.
@@ -91,7 +92,6 @@ private:
     u32 m_quadFace = 0;
     bool m_hasQuad = false;
     std::array<std::unique_ptr<Framebuffer>, 2> m_framebuffers;
-    std::array<Texture*, 2> m_stateTextures{};
     V2i m_fboDimension{8, 8};
     Symbol m_linkedTextures;
     std::array<FixedSymbol, 2> m_textureNames;

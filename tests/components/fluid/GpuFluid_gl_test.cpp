@@ -5,6 +5,7 @@
 #include "components/fluid/GpuFluidDraw.h"
 #include "components/fluid/GpuFluidSimulation.h"
 #include "components/fluid/LinkedTextures.h"
+#include "components/particlesystems/GpuEffects.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/ShaderManager.h"
 #include "platform/OpenGL/Framebuffer.h"
@@ -181,6 +182,28 @@ TEST_F(FluidGL, SizesOfZeroOrLessAreRefusedAndThePreviousStays)
     EXPECT_EQ(other->framebufferSize(5), V2i(64, 64));
 }
 
+TEST_F(FluidGL, GridsBeyondTheDriversTexturesOrTheTexelLimitAreRefused)
+{
+    KRN::Test::LogCapture log;
+    GpuFluidSimulation* sim = fluid(R"(solverFboDim="70000 70000" quantityFboDimScale="100000")");
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(sim->solverFboDim(), V2i(64, 64));
+    EXPECT_EQ(sim->quantityFboDimScale(), 1);
+    EXPECT_EQ(sim->framebufferSize(0), V2i(64, 64));
+    EXPECT_NE(log.text().find("solverFboDim 70000 x 70000 refused"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("quantityFboDimScale 6400000 x 6400000 refused"), std::string::npos) << log.text();
+
+    const int side = GpuEffects::maxTextureSize();
+    sim->setSolverFboDim(V2i(side + 1, 8));
+    EXPECT_EQ(sim->solverFboDim(), V2i(64, 64));
+    // The density grids are the solver grid times the scale: 1024 x 1024 fits, 2048 x 2048 does not.
+    sim->setQuantityFboDimScale(16);
+    EXPECT_EQ(sim->quantitySize(), V2i(1024, 1024));
+    sim->setQuantityFboDimScale(32);
+    EXPECT_EQ(sim->quantityFboDimScale(), 16);
+    EXPECT_EQ(sim->quantitySize(), V2i(1024, 1024));
+}
+
 TEST_F(FluidGL, LongBaseNamesAreNotCutShort)
 {
     const std::string stem(300, 'a');
@@ -344,8 +367,7 @@ TEST_F(FluidGL, TheDrawingAlternatesItsTexturesDrawByDraw)
     std::vector<std::string> drawn;
     for (int i = 0; i < 3; ++i) {
         frame();
-        ASSERT_NE(draw->lastDrawn(), nullptr);
-        drawn.push_back(draw->lastDrawn()->name().c_str());
+        drawn.push_back(draw->lastDrawn().c_str());
     }
     EXPECT_EQ(drawn, (std::vector<std::string>{"fl_0", "fl_1", "fl_0"}));
     ASSERT_EQ(draw->templateVertices().size(), 4u);
@@ -356,7 +378,7 @@ TEST_F(FluidGL, TheDrawingAlternatesItsTexturesDrawByDraw)
     useTwoCameras();
     frame();
     EXPECT_EQ(draw->readIndex(), 0); // "_1" for the first camera, "_0" for the second
-    EXPECT_EQ(std::string(draw->lastDrawn()->name().c_str()), "fl_0");
+    EXPECT_EQ(std::string(draw->lastDrawn().c_str()), "fl_0");
 
     // Hidden or out of view: nothing is drawn, the simulation goes on.
     draw->setVisible(false);
@@ -394,7 +416,7 @@ TEST_F(FluidGL, AnUnknownNameDrawsTheDefaultTextureAndKeepsIt)
     ASSERT_NE(fallback, nullptr);
     EXPECT_EQ(fallback, textures->getIfLoaded(FixedSymbolize("defaultTexture")));
     frame();
-    EXPECT_EQ(draw->lastDrawn(), fallback);
+    EXPECT_EQ(draw->lastDrawn(), fallback->name());
     Texture::Def def;
     def.width = def.height = 2;
     def.numChannels = 4;
@@ -404,8 +426,49 @@ TEST_F(FluidGL, AnUnknownNameDrawsTheDefaultTextureAndKeepsIt)
     EXPECT_EQ(draw->readIndex(), 1);
     frame();
     EXPECT_EQ(draw->readIndex(), 0);
-    EXPECT_EQ(draw->lastDrawn(), fallback) << (draw->lastDrawn() ? draw->lastDrawn()->name().c_str() : "none");
+    EXPECT_EQ(draw->lastDrawn(), fallback->name()) << draw->lastDrawn().c_str();
     textures->unload(FixedSymbolize("nothing_0"));
+}
+
+// The simulation makes its framebuffers anew at another size: the texture
+// manager frees the old density textures, and the drawing shows the new ones.
+TEST_F(FluidGL, TheDrawingShowsTheDensityMadeAnewAtAnotherSize)
+{
+    GpuFluidSimulation* sim = fluid(R"(size="40 40" linkedTextures="fl")", R"(<GpuFluidDraw linkedTextures="fl"/>)");
+    ASSERT_NE(sim, nullptr);
+    auto* draw = sim->owner()->getComponent<GpuFluidDraw>();
+    frame();
+    frame();
+    TextureManager* textures = Singleton<TextureManager>::instance();
+    sim->setSolverFboDim(V2i(32, 32));
+    sim->setQuantityFboDimScale(1);
+    sim->setLinkedTextures(FixedSymbolize("fl"));
+    ASSERT_EQ(textures->getIfLoaded(FixedSymbolize("fl_0"))->width(), 32u);
+    frame();
+    frame();
+    EXPECT_EQ(std::string(draw->lastDrawn().c_str()), "fl_1");
+    // The logo's bar through the middle, no smoke in the ring above it,
+    // nothing outside the area.
+    EXPECT_GT(at(32, 32)[0], 150);
+    EXPECT_LT(at(32, 32 + 6)[0], 60);
+    EXPECT_EQ(at(2, 2), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+// Thin smoke over a grey background only lightens it: it blends in the
+// transparent pass, after the background, and writes no depth over it.
+TEST_F(FluidGL, TheShippedSmokeOnlyLightensWhatLiesBehindIt)
+{
+    GpuFluidSimulation* sim = fluid(R"(size="40 40" linkedTextures="fl")", R"(<GpuFluidDraw linkedTextures="fl"/>)");
+    ASSERT_NE(sim, nullptr);
+    EXPECT_TRUE(sim->owner()->getComponent<GpuFluidDraw>()->transparent());
+    for (int i = 0; i < 3; ++i) {
+        box(V2f(-32, -32), V2f(32, 32), V4f(0.5f, 0.5f, 0.5f, 1.0f), Layer::Back01);
+        frame();
+    }
+    const ScreenShades shades = shadesAround(126, 140);
+    EXPECT_EQ(shades.darker, 0);
+    EXPECT_GT(shades.brighter, 0) << "the smoke shows";
+    EXPECT_GT(at(32, 32)[0], 180) << "the logo's bar";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Lightning between two nodes, drawn through "camera1" and read back.
 #include "components/rendering/RenderingTest.h"
 
+#include "components/particlesystems/GpuEffects.h"
 #include "components/particlesystems/GpuLightningPath.h"
 
 using namespace KRN;
@@ -36,6 +37,26 @@ TEST_F(LightningGL, TheStripHasTwoVerticesPerCut)
         }
         NodeManager::destroy(bolt->owner(), false);
     }
+}
+
+TEST_F(LightningGL, CountsFromTheLevelAreBoundedWithALogLine)
+{
+    KRN::Test::LogCapture log;
+    GpuLightningPath* bolt = lightning(R"(<node name="bolt">)"
+                                       R"(<GpuLightningPath subdivisions="2147483647" instanceCount="4294967295"/></node>)");
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->subdivisions(), GpuLightningPath::MaxSubdivisions);
+    EXPECT_EQ(bolt->stripVertices().size(), size_t(2 * GpuLightningPath::MaxSubdivisions + 2));
+    EXPECT_EQ(bolt->instanceCount(), GpuEffects::MaxInstances);
+    EXPECT_NE(log.text().find("subdivisions 2147483647 is more than 4096"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("instanceCount 4294967295 is more than"), std::string::npos) << log.text();
+    // At the limits nothing changes.
+    bolt->setSubdivisions(GpuLightningPath::MaxSubdivisions);
+    bolt->setInstanceCount(GpuEffects::MaxInstances);
+    EXPECT_EQ(bolt->subdivisions(), GpuLightningPath::MaxSubdivisions);
+    EXPECT_EQ(bolt->instanceCount(), GpuEffects::MaxInstances);
+    // The bolts blend: they are drawn in the transparent pass.
+    EXPECT_TRUE(bolt->transparent());
 }
 
 TEST_F(LightningGL, TheShaderGetsTheWayToTheTargetAndItsNormal)

@@ -2,6 +2,7 @@
 #include "components/rendering/RenderingTest.h"
 
 #include "components/geometry/Path.h"
+#include "components/particlesystems/GpuEffects.h"
 #include "components/particlesystems/GpuParticleSystemOnPath.h"
 #include "components/rendering/TriangleSoupRenderer.h"
 #include "Korrin/Korrin.h"
@@ -160,6 +161,31 @@ TEST_F(PathParticlesGL, WithoutKeptNoiseTheSystemDrawsInsteadOfBaking)
     EXPECT_TRUE(system->owner()->active());
     Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneRunning);
     EXPECT_EQ(registeredFrame(camera).size(), 1u);
+}
+
+TEST_F(PathParticlesGL, MoreParticlesThanTheBakingLimitDrawThemselves)
+{
+    struct Case {
+        const char* instanceCount;
+        u32 kept;
+    };
+    // 349526 default triangles are 1048578 vertices, two past the limit.
+    const Case cases[] = {{"349526", 349526}, {"4294967295", GpuEffects::MaxInstances}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instanceCount);
+        KRN::Test::LogCapture log;
+        GpuParticleSystemOnPath* system =
+            bake(std::string(R"(<node name="n" layer="main"><Path points="0 0, 8 0, 8 8"/>)") +
+                 R"(<GpuParticleSystemOnPath instanceCount=")" + c.instanceCount + R"("/></node>)");
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->instanceCount(), c.kept);
+        EXPECT_FALSE(system->baked());
+        EXPECT_TRUE(system->active());
+        EXPECT_TRUE(system->owner()->active());
+        EXPECT_EQ(soup(), nullptr);
+        EXPECT_NE(log.text().find("vertices to bake; the system draws itself"), std::string::npos) << log.text();
+        NodeManager::destroy(system->owner(), false);
+    }
 }
 
 TEST_F(PathParticlesGL, ANodeWithAFourthComponentKeepsRunning)

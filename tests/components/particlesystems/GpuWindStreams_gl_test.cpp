@@ -3,9 +3,14 @@
 #include "components/rendering/RenderingTest.h"
 
 #include "components/particlesystems/ForceGridTexture.h"
+#include "components/particlesystems/GpuEffects.h"
+#include "components/particlesystems/GpuWindStreamsConfigurator.h"
 #include "components/particlesystems/GpuWindStreamsDraw.h"
 #include "components/particlesystems/GpuWindStreamsSimulation.h"
 #include "components/spatial/ForceGrid.h"
+#include "core/GameClock.h"
+#include "graphics/Material.h"
+#include "graphics/Shader.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/ShaderManager.h"
 #include "resources/ForceGridResourceManager.h"
@@ -68,12 +73,31 @@ protected:
     }
 
     GpuWindStreamsSimulation* streams(const std::string& attributes, const char* name = "streams",
-                                      const std::string& extra = "")
+                                      const std::string& extra = "", const std::string& configuration = "")
     {
         const std::string xml = std::string("<node name=\"") + name +
-                                "\" layer=\"main\"><GpuWindStreamsConfigurator/><GpuWindStreamsSimulation " +
-                                attributes + "/>" + extra + "</node>";
+                                "\" layer=\"main\"><GpuWindStreamsConfigurator " + configuration +
+                                "/><GpuWindStreamsSimulation " + attributes + "/>" + extra + "</node>";
         return loadRenderer<GpuWindStreamsSimulation>(xml.c_str());
+    }
+
+    // A simulation on "streams" with both drawings reading its state textures "wind".
+    struct Streams {
+        GpuWindStreamsSimulation* sim = nullptr;
+        GpuWindStreamsDraw* ribbon = nullptr;
+        GpuWindStreamsParticleDraw* particle = nullptr;
+    };
+    Streams streamsWithBothDrawings(const std::string& attributes, const std::string& configuration = "")
+    {
+        Streams out;
+        const std::string drawings =
+            R"(<GpuWindStreamsDraw linkedTextures="wind"/><GpuWindStreamsParticleDraw linkedTextures="wind"/>)";
+        out.sim = streams(R"(linkedTextures="wind" )" + attributes, "streams", drawings, configuration);
+        if (out.sim) {
+            out.ribbon = out.sim->owner()->getComponent<GpuWindStreamsDraw>();
+            out.particle = out.sim->owner()->getComponent<GpuWindStreamsParticleDraw>();
+        }
+        return out;
     }
 
     static Symbol plusOneMaterial()
@@ -181,12 +205,8 @@ TEST_F(WindStreamsGL, EachFrameWritesOneStateFromTheOtherAndEveryCameraRunsAPass
 
 TEST_F(WindStreamsGL, BothDrawingsDrawOneInstancePerStreamFromTheirTemplates)
 {
-    GpuWindStreamsSimulation* sim =
-        streams(R"(linkedTextures="wind")", "streams",
-                R"(<GpuWindStreamsDraw linkedTextures="wind"/><GpuWindStreamsParticleDraw linkedTextures="wind"/>)");
+    const auto [sim, ribbon, particle] = streamsWithBothDrawings("");
     ASSERT_NE(sim, nullptr);
-    auto* ribbon = sim->owner()->getComponent<GpuWindStreamsDraw>();
-    auto* particle = sim->owner()->getComponent<GpuWindStreamsParticleDraw>();
     ASSERT_NE(ribbon, nullptr);
     ASSERT_NE(particle, nullptr);
     EXPECT_EQ(ribbon->renderInfo().instanceCount, 64u);
@@ -198,9 +218,8 @@ TEST_F(WindStreamsGL, BothDrawingsDrawOneInstancePerStreamFromTheirTemplates)
     EXPECT_EQ(particle->templateVertices()[0].x, 1.0f);
     // Both drew from the simulation's state textures (which one depends on
     // whether the pass came before them in the frame).
-    const Texture* states[2] = {sim->framebuffer(0)->texture(), sim->framebuffer(1)->texture()};
-    for (const Texture* drawn : {ribbon->lastDrawn(), particle->lastDrawn()})
-        EXPECT_TRUE(drawn == states[0] || drawn == states[1]);
+    for (FixedSymbol drawn : {ribbon->lastDrawn(), particle->lastDrawn()})
+        EXPECT_TRUE(drawn == sim->textureName(0) || drawn == sim->textureName(1)) << drawn.c_str();
     for (const char* name : {"psWindStreamsSimulationShader", "psWindStreamsDrawShader", "psWindStreamsParticleDrawShader"}) {
         const Shader* shader = Singleton<ShaderManager>::instance()->getIfLoaded(FixedSymbolize(name));
         ASSERT_NE(shader, nullptr) << name;
@@ -252,9 +271,87 @@ TEST_F(WindStreamsGL, AnUnknownNameDrawsTheDefaultTextureAndKeepsIt)
     textures->load(FixedSymbolize("nothing_1"), &def);
     frame();
     frame();
-    EXPECT_EQ(ribbon->lastDrawn(), fallback);
+    EXPECT_EQ(ribbon->lastDrawn(), fallback->name());
     textures->unload(FixedSymbolize("nothing_0"));
     textures->unload(FixedSymbolize("nothing_1"));
+}
+
+TEST_F(WindStreamsGL, CountsFromTheLevelAreBoundedAndOversizedFramebuffersRefused)
+{
+    KRN::Test::LogCapture log;
+    GpuWindStreamsSimulation* sim =
+        streams(R"(linkedTextures="wind" fboDimension="70000 70000")", "streams",
+                R"(<GpuWindStreamsDraw linkedTextures="wind"/>)", R"(controlPointCount="4294967295")");
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(sim->fboDimension(), V2i(8, 8));
+    EXPECT_EQ(sim->framebuffer(0)->width(), 8);
+    EXPECT_NE(log.text().find("fboDimension 70000 x 70000 refused"), std::string::npos) << log.text();
+    auto* config = sim->owner()->getComponent<GpuWindStreamsConfigurator>();
+    EXPECT_EQ(config->controlPointCount(), GpuWindStreamsConfigurator::MaxControlPoints);
+    EXPECT_NE(log.text().find("controlPointCount 4294967295 is more than 256"), std::string::npos) << log.text();
+    frame();
+    EXPECT_EQ(sim->owner()->getComponent<GpuWindStreamsDraw>()->templateVertices().size(),
+              size_t(2 * GpuWindStreamsConfigurator::MaxControlPoints + 1));
+
+    // Each side within the driver's largest texture, the whole within the texel limit.
+    const int side = GpuEffects::maxTextureSize();
+    ASSERT_GT(side, 1024);
+    struct Case {
+        V2i size;
+        bool taken;
+    };
+    const Case cases[] = {{V2i(side + 1, 1), false}, {V2i(1, side + 1), false}, {V2i(1024, 1025), false},
+                          {V2i(1024, 1024), true}, {V2i(16, 4), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.x) + " x " + std::to_string(c.size.y));
+        const V2i before = sim->fboDimension();
+        sim->setFboDimension(c.size);
+        EXPECT_EQ(sim->fboDimension(), c.taken ? c.size : before);
+    }
+}
+
+// The simulation makes its framebuffers anew at another size: the texture
+// manager frees the old state textures, and the drawings read the new ones.
+TEST_F(WindStreamsGL, ADrawingReadsTheStateTexturesMadeAnewAtAnotherSize)
+{
+    const auto [sim, ribbon, particle] = streamsWithBothDrawings("");
+    ASSERT_NE(sim, nullptr);
+    frame();
+    sim->setFboDimension(V2i(4, 2));
+    sim->setLinkedTextures(FixedSymbolize("wind"));
+    frame();
+    frame();
+    for (FixedSymbol drawn : {ribbon->lastDrawn(), particle->lastDrawn()})
+        EXPECT_TRUE(drawn == sim->textureName(0) || drawn == sim->textureName(1)) << drawn.c_str();
+    auto stateTextureDim = [](const RenderBase2D* drawing) {
+        const u32 program = drawing->materialInUse()->shader()->program();
+        V2f dim(0.0f);
+        glGetUniformfv(program, glGetUniformLocation(program, "u_stateTextureDim"), &dim.x);
+        return dim;
+    };
+    EXPECT_EQ(stateTextureDim(ribbon), V2f(4.0f, 2.0f));
+    EXPECT_EQ(stateTextureDim(particle), V2f(4.0f, 2.0f));
+}
+
+// Faint streams over a grey background only lighten it: they blend in the
+// transparent pass, after the background, and write no depth over it.
+TEST_F(WindStreamsGL, TheShippedStreamsOnlyLightenWhatLiesBehindThem)
+{
+    const Streams drawn = streamsWithBothDrawings(R"(fboDimension="16 16")", R"(streamWidth="30" particleScale="3")");
+    ASSERT_NE(drawn.sim, nullptr);
+    EXPECT_TRUE(drawn.ribbon->transparent());
+    EXPECT_TRUE(drawn.particle->transparent());
+    GameClock* clock = the<GameClock>();
+    const double dt = clock->dt();
+    clock->setDt(0.25); // the streams age, and fade in
+    for (int i = 0; i < 8; ++i) {
+        box(V2f(-32, -32), V2f(32, 32), V4f(0.5f, 0.5f, 0.5f, 1.0f), Layer::Back01);
+        frame();
+    }
+    clock->setDt(dt);
+    const ScreenShades shades = shadesAround(126, 140);
+    EXPECT_EQ(shades.darker, 0);
+    EXPECT_GT(shades.brighter, 0) << "the streams show";
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,26 @@ protected:
     {
         NodeManager::update();
         ComponentManager::updateComponents(UpdateStage::FrameDraw);
+    }
+
+    // How many pixels of the screen have a red, green or blue below `low`,
+    // and how many have one above `high`.
+    struct ScreenShades {
+        int darker = 0;
+        int brighter = 0;
+    };
+    static ScreenShades shadesAround(int low, int high)
+    {
+        std::vector<unsigned char> rgba(64 * 64 * 4);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        ScreenShades shades;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            const int least = std::min({rgba[i], rgba[i + 1], rgba[i + 2]});
+            const int most = std::max({rgba[i], rgba[i + 1], rgba[i + 2]});
+            shades.darker += least < low;
+            shades.brighter += most > high;
+        }
+        return shades;
     }
 
     Camera2D* camera = nullptr;
