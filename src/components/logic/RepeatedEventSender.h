@@ -52,6 +52,8 @@ public:
     // Sends made in the current run.
     unsigned sends() const { return m_sends; }
     bool running() const;
+    // The task bound to act; null before Created and after deInit.
+    PoolHandle repeatTask() const { return m_repeatTask; }
 
 private:
     float m_interval = 1.0f;
