@@ -70,6 +70,54 @@ protected:
         ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
     }
 
+    // The sensor fixture of a trigger area: a square of half side h about
+    // the node, or about its child `child`; the bodies of bodyNode touch it.
+    static std::string sensor(float h, const char* child = nullptr, const char* name = nullptr)
+    {
+        const std::string side = std::to_string(h);
+        const std::string path = "<Path points=\"-" + side + " -" + side + ", " + side + " -" + side + ", " + side +
+                                 " " + side + ", -" + side + " " + side + "\"/>";
+        std::string fixture = "<Box2dFixture collisionCategory=\"environment\" collisionMask=\"player\"";
+        if (name)
+            fixture += std::string(" name=\"") + name + "\"";
+        if (child)
+            fixture += std::string(" pathNode=\"") + child + "\"";
+        return (child ? std::string() : path) + fixture + "/>";
+    }
+    // A static node at p carrying a sensor of half side h and extra.
+    static Node* area(const char* name, V2f p, float h, const std::string& extra)
+    {
+        const std::string xml = std::string("<node name=\"") + name + "\" position=\"" + std::to_string(p.x) + " " +
+                                std::to_string(p.y) + "\"><Box2dBody bodyType=\"static\"/>" + sensor(h) + extra +
+                                "</node>";
+        return load(xml.c_str());
+    }
+    // A child node at p with a square path of half side h, for a named sensor.
+    static std::string region(const char* name, V2f p, float h)
+    {
+        const std::string side = std::to_string(h);
+        return std::string("<node name=\"") + name + "\" position=\"" + std::to_string(p.x) + " " +
+               std::to_string(p.y) + "\"><Path points=\"-" + side + " -" + side + ", " + side + " -" + side + ", " +
+               side + " " + side + ", -" + side + " " + side + "\"/></node>";
+    }
+
+    // The step and the trigger stage without the controllers: contacts
+    // begin or end and the triggers report them.
+    static void settleTriggers()
+    {
+        Box2dManager::update(kTick);
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+    }
+
+    // A node whose body is taken off while it is inside a trigger: the
+    // Box2D body stays, and so does the contact. Put back before the end.
+    static Box2dBody* takeBodyOff(Node* node)
+    {
+        Box2dBody* body = bodyOf(node);
+        node->removeComponent(body, false);
+        return body;
+    }
+
     // The acceleration one step gives the body.
     static V2f stepAcceleration(Node* node)
     {
@@ -191,32 +239,38 @@ TEST_F(ControllersTest, PushToNodeHeadsForTheTargetsWorldPositionAndFollowsANewN
 
 TEST_F(ControllersTest, PullerAccelerates450TowardsThePivotAndSkipsNodesWithoutBody)
 {
-    Node* area = load(R"(<node name="area" position="0 0"><Trigger /><Box2dPuller /></node>)");
+    Node* pullArea = area("area", V2f(0, 0), 30.0f, "<Trigger /><Box2dPuller />");
     Node* body = bodyNode("b", V2f(20, 0), 4.0f);
-    Node* bare = load(R"(<node name="bare" position="5 5" />)");
-    auto* trigger = area->getComponent<Trigger>();
-    trigger->enter(bare);
-    trigger->enter(body);
+    Node* bare = bodyNode("bare", V2f(5, 5), 1.0f);
+    settleTriggers();
+    auto* trigger = pullArea->getComponent<Trigger>();
+    ASSERT_EQ(trigger->numNodesInside(), 2u);
+    Box2dBody* taken = takeBodyOff(bare);
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectPushedNear(stepAcceleration(body), V2f(-450.0f, 0.0f), 0.5f);
+    expectPushedNear(taken->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    bare->addComponent(taken);
 }
 
 TEST_F(ControllersTest, PullToNodePicksTheNearestFirstOnTiesAndKeepsItsLastTarget)
 {
-    Node* puller = bodyNode("p", V2f(0, 0), 1.0f, R"(<Trigger name="reach" /><Box2dPullToNode trigger="reach" />)");
-    Node* left = load(R"(<node name="left" position="-10 0" />)");
-    Node* right = load(R"(<node name="right" position="10 0" />)");
-    Node* far = load(R"(<node name="far" position="0 30" />)");
+    Node* puller =
+        bodyNode("p", V2f(0, 0), 1.0f, sensor(40.0f) + R"(<Trigger name="reach" /><Box2dPullToNode trigger="reach" />)");
+    // Inside in the order of their handles, the order they were made in.
+    bodyNode("far", V2f(0, 30), 1.0f);
+    bodyNode("left", V2f(-10, 0), 1.0f);
+    bodyNode("right", V2f(10, 0), 1.0f);
+    settleTriggers();
     auto* trigger = puller->getComponent<Trigger>();
-    trigger->enter(far);
-    trigger->enter(left);
-    trigger->enter(right);
+    ASSERT_EQ(trigger->numNodesInside(), 3u);
+    bodyOf(puller)->setVelocity(V2f(0.0f, 0.0f));
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectPushedNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
 
-    trigger->leave(far);
-    trigger->leave(left);
-    trigger->leave(right);
+    // Switched off, the trigger lets all three go where they are.
+    trigger->setActive(false);
+    settleTriggers();
+    ASSERT_FALSE(trigger->hasIntruders());
     bodyOf(puller)->setVelocity(V2f(0.0f, 50.0f));
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectPushedNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
@@ -224,11 +278,14 @@ TEST_F(ControllersTest, PullToNodePicksTheNearestFirstOnTiesAndKeepsItsLastTarge
 
 TEST_F(ControllersTest, PullToNodeLetsGoOfItsTriggerWhenTheNameIsCleared)
 {
-    Node* puller = bodyNode("p", V2f(0, 0), 1.0f, R"(<Trigger name="reach" /><Box2dPullToNode trigger="reach" />)");
-    Node* left = load(R"(<node name="left" position="-10 0" />)");
+    Node* puller =
+        bodyNode("p", V2f(0, 0), 1.0f, sensor(40.0f) + R"(<Trigger name="reach" /><Box2dPullToNode trigger="reach" />)");
     auto* pull = puller->getComponent<Box2dPullToNode>();
     pull->setTrigger(Symbol());
-    puller->getComponent<Trigger>()->enter(left);
+    bodyNode("left", V2f(-10, 0), 1.0f);
+    settleTriggers();
+    ASSERT_TRUE(puller->getComponent<Trigger>()->hasIntruders());
+    bodyOf(puller)->setVelocity(V2f(0.0f, 0.0f));
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectPushedNear(bodyOf(puller)->velocity(), V2f(0.0f, 0.0f), 0.0f);
 
@@ -254,14 +311,16 @@ TEST_F(ControllersTest, ControllersFindTheirTriggerByNameElseTheLastOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.component << " \"" << c.trigger << "\"");
         const bool puller = std::string(c.component) == "Box2dPuller";
+        // Trigger a covers the body on the left, b the one above.
         Node* owner = bodyNode("o", V2f(0, 0), 1.0f,
-                               std::string(R"(<Trigger name="a" /><Trigger name="b" /><)") + c.component +
-                                   " trigger=\"" + c.trigger + "\" />");
+                               region("west", V2f(-20, 0), 3.0f) + region("north", V2f(0, 20), 3.0f) +
+                                   sensor(3.0f, "west", "fa") + sensor(3.0f, "north", "fb") +
+                                   R"(<Trigger name="a" fixture="fa" /><Trigger name="b" fixture="fb" /><)" +
+                                   c.component + " trigger=\"" + c.trigger + "\" />");
         Node* left = bodyNode("left", V2f(-20, 0), 1.0f);
         Node* up = bodyNode("up", V2f(0, 20), 1.0f);
-        const u32 type = Trigger::_info.type;
-        static_cast<Trigger*>(owner->getComponentByType(type, false, Symbolize("a")))->enter(left);
-        static_cast<Trigger*>(owner->getComponentByType(type, false, Symbolize("b")))->enter(up);
+        settleTriggers();
+        bodyOf(owner)->setVelocity(V2f(0.0f, 0.0f));
         ComponentManager::updateComponents(UpdateStage::TickControl);
         Box2dManager::update(kTick);
 
@@ -279,9 +338,10 @@ TEST_F(ControllersTest, ControllersFindTheirTriggerByNameElseTheLastOne)
 // new object of the kind takes the freed pool slot.
 TEST_F(ControllersTest, TargetsBodiesAndTriggersKeptAcrossTicksAreHeldByHandle)
 {
-    Node* puller = bodyNode("p", V2f(0, 0), 1.0f, R"(<Trigger /><Box2dPullToNode trigger="x" />)");
-    Node* prey = load(R"(<node name="prey" position="-10 0" />)");
-    puller->getComponent<Trigger>()->enter(prey);
+    Node* puller = bodyNode("p", V2f(0, 0), 1.0f, sensor(40.0f) + R"(<Trigger /><Box2dPullToNode trigger="x" />)");
+    Node* prey = bodyNode("prey", V2f(-10, 0), 1.0f);
+    settleTriggers();
+    bodyOf(puller)->setVelocity(V2f(0.0f, 0.0f));
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectPushedNear(bodyOf(puller)->velocity(), V2f(-150.0f, 0.0f), 1e-3f);
     NodeManager::destroy(prey, false);
@@ -299,9 +359,11 @@ TEST_F(ControllersTest, TargetsBodiesAndTriggersKeptAcrossTicksAreHeldByHandle)
 
     Node* magnet = load(R"(<node name="magnet" position="0 -50"><Trigger /><Box2dMagnetTriggered /></node>)");
     magnet->removeComponent(magnet->getComponent<Trigger>(), true);
-    Node* area = load(R"(<node name="area"><Trigger /></node>)");
+    Node* ironArea = area("area", V2f(0, -80), 5.0f, "<Trigger />");
     Node* iron = bodyNode("iron", V2f(0, -80), 1.0f);
-    area->getComponent<Trigger>()->enter(iron);
+    settleTriggers();
+    ASSERT_TRUE(ironArea->getComponent<Trigger>()->hasIntruders());
+    bodyOf(puller)->setVelocity(V2f(0.0f, 0.0f));
 
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectPushedNear(bodyOf(puller)->velocity(), V2f(0.0f, 0.0f), 0.0f);
@@ -320,18 +382,21 @@ TEST_F(ControllersTest, ControllersWithoutBodyOrTriggerAreSkipped)
     EXPECT_EQ(node->position(), V2f(0.0f, 0.0f));
 
     // A body but no trigger: the trigger's controllers leave it alone.
-    Node* lone = bodyNode("lone", V2f(50, 0), 1.0f, "<Box2dPullToNode /><Box2dPuller /><Box2dMagnetTriggered />");
+    Node* lone = bodyNode("lone", V2f(500, 0), 1.0f, "<Box2dPullToNode /><Box2dPuller /><Box2dMagnetTriggered />");
     bodyOf(lone)->setVelocity(V2f(3.0f, 4.0f));
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectPushedNear(bodyOf(lone)->velocity(), V2f(3.0f, 4.0f), 1e-5f);
 
-    // An intruder without a body is passed over; the next one is drawn.
-    Node* magnet = load(R"(<node name="magnet" position="0 0"><Trigger /><Box2dMagnetTriggered /></node>)");
+    // An intruder whose body was taken off is passed over; the next one is drawn.
+    area("magnet", V2f(0, 0), 150.0f, "<Trigger /><Box2dMagnetTriggered />");
+    Node* bare = bodyNode("bare", V2f(-100, 0), 1.0f);
     Node* iron = bodyNode("iron", V2f(100, 0), 1.0f);
-    magnet->getComponent<Trigger>()->enter(node);
-    magnet->getComponent<Trigger>()->enter(iron);
+    settleTriggers();
+    Box2dBody* taken = takeBodyOff(bare);
     ComponentManager::updateComponents(UpdateStage::TickControl);
     expectPushedNear(bodyOf(iron)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
+    expectPushedNear(taken->velocity(), V2f(0.0f, 0.0f), 0.0f);
+    bare->addComponent(taken);
 }
 
 TEST_F(ControllersTest, PushOnEventAddsItsVelocityPerArrivalActiveOrNot)
@@ -382,9 +447,9 @@ TEST_F(ControllersTest, PushAtSpawnTakesOnAShareOfTheSpawnersVelocity)
 
 TEST_F(ControllersTest, MagnetSpeedsUpByOnePerTickToItsCap)
 {
-    Node* magnet = load(R"(<node name="magnet" position="0 0"><Trigger /><Box2dMagnetTriggered /></node>)");
-    Node* iron = bodyNode("iron", V2f(100000, 0), 2.0f);
-    magnet->getComponent<Trigger>()->enter(iron);
+    area("magnet", V2f(0, 0), 2000.0f, "<Trigger /><Box2dMagnetTriggered />");
+    Node* iron = bodyNode("iron", V2f(1000, 0), 2.0f);
+    settleTriggers();
     for (int i = 1; i <= 135; ++i) {
         tick();
         const float expected = i < 130 ? float(i) : 130.0f;
@@ -428,12 +493,12 @@ TEST_F(ControllersTest, ForceFieldStrengthDirectionFallOffAndFading)
 
 TEST_F(ControllersTest, ForceFieldActsOnTheStayEventsOfItsTriggerWhileActive)
 {
-    Node* field = load(R"(<node name="field"><Trigger name="zone" /><ForceField trigger="zone" radial="false" force="100" /></node>)");
+    Node* field = area("field", V2f(0, 0), 10.0f, R"(<Trigger name="zone" /><ForceField trigger="zone" radial="false" force="100" />)");
     auto* trigger = field->getComponent<Trigger>();
     EXPECT_TRUE(trigger->sendStayEvent());
     Node* body = bodyNode("b", V2f(3, 0), 1.0f);
-    trigger->enter(body);
     tick(); // the entry tick: no stay
+    ASSERT_TRUE(trigger->hasIntruders());
     expectPushedNear(stepAcceleration(body), V2f(0.0f, 0.0f), 0.0f);
     tick();
     expectPushedNear(stepAcceleration(body), V2f(100.0f, 0.0f), 0.05f);
@@ -507,10 +572,13 @@ TEST_F(ControllersTest, MagnetAndForceFieldTakeTheNamedTriggerElseTheLastOrTheFi
     };
     for (const Case& c : {Case{"", 0}, Case{"a", 0}, Case{"b", 1}, Case{"elsewhere", 1}}) {
         SCOPED_TRACE(c.trigger);
-        const std::string components = std::string(R"(<Trigger name="a" /><Trigger name="b" />)") +
+        // Trigger a covers the east, b the west.
+        const std::string components = region("east", V2f(10, 0), 3.0f) + region("west", V2f(-10, 0), 3.0f) +
+                                       sensor(3.0f, "east", "fa") + sensor(3.0f, "west", "fb") +
+                                       R"(<Trigger name="a" fixture="fa" /><Trigger name="b" fixture="fb" />)" +
                                        R"(<ForceField trigger=")" + c.trigger + R"(" />)" +
                                        R"(<Box2dMagnetTriggered trigger=")" + c.trigger + R"(" />)";
-        Node* node = load((R"(<node name="area">)" + components + "</node>").c_str());
+        Node* node = load((R"(<node name="area"><Box2dBody bodyType="static" />)" + components + "</node>").c_str());
         std::vector<Trigger*> triggers;
         for (Component* component : node->components())
             if (component->type() == Trigger::_info.type)
@@ -519,13 +587,17 @@ TEST_F(ControllersTest, MagnetAndForceFieldTakeTheNamedTriggerElseTheLastOrTheFi
         EXPECT_EQ(triggers[c.chosen]->sendStayEvent(), true);
         EXPECT_EQ(triggers[1 - c.chosen]->sendStayEvent(), false);
 
-        // The magnet draws only what is inside its trigger.
-        Node* drawn = bodyNode("drawn", V2f(10, 0), 1.0f);
-        Node* left = bodyNode("left", V2f(-10, 0), 1.0f);
-        triggers[c.chosen]->enter(drawn);
-        triggers[1 - c.chosen]->enter(left);
+        // The magnet draws only what is inside its trigger, towards the pivot.
+        const float east = 10.0f;
+        Node* drawn = bodyNode("drawn", V2f(c.chosen == 0 ? east : -east, 0), 1.0f);
+        Node* left = bodyNode("left", V2f(c.chosen == 0 ? -east : east, 0), 1.0f);
+        settleTriggers();
+        ASSERT_TRUE(triggers[c.chosen]->isInside(drawn));
+        ASSERT_TRUE(triggers[1 - c.chosen]->isInside(left));
+        bodyOf(drawn)->setVelocity(V2f(0.0f, 0.0f));
         ComponentManager::updateComponents(UpdateStage::TickControl);
-        expectPushedNear(bodyOf(drawn)->velocity(), V2f(-1.0f, 0.0f), 1e-4f);
+        const float toPivot = c.chosen == 0 ? -1.0f : 1.0f;
+        expectPushedNear(bodyOf(drawn)->velocity(), V2f(toPivot, 0.0f), 1e-4f);
         expectPushedNear(bodyOf(left)->velocity(), V2f(0.0f, 0.0f), 0.0f);
 
         // A write of "trigger" takes the magnet to the other one.
@@ -534,7 +606,7 @@ TEST_F(ControllersTest, MagnetAndForceFieldTakeTheNamedTriggerElseTheLastOrTheFi
         bodyOf(drawn)->setVelocity(V2f(0.0f, 0.0f));
         ComponentManager::updateComponents(UpdateStage::TickControl);
         expectPushedNear(bodyOf(drawn)->velocity(), V2f(0.0f, 0.0f), 0.0f);
-        expectPushedNear(bodyOf(left)->velocity(), V2f(1.0f, 0.0f), 1e-4f);
+        expectPushedNear(bodyOf(left)->velocity(), V2f(-toPivot, 0.0f), 1e-4f);
         for (Node* n : {drawn, left, node})
             NodeManager::destroy(n, false);
     }
@@ -543,15 +615,13 @@ TEST_F(ControllersTest, MagnetAndForceFieldTakeTheNamedTriggerElseTheLastOrTheFi
 TEST_F(ControllersTest, ForceFieldIsABaseForFieldsThatFilterTheirIntruders)
 {
     EXPECT_EQ(ComponentManager::getInfo(GateField::_info.type)->parentName, FixedSymbolize("ForceField"));
-    Node* area = load(R"(<node name="area"><Trigger /><GateField radial="false" angle="90" force="60" /></node>)");
+    Node* gateArea = area("area", V2f(0, 0), 10.0f, R"(<Trigger /><GateField radial="false" angle="90" force="60" />)");
     Node* let = bodyNode("let", V2f(5, 0), 2.0f);
     Node* kept = bodyNode("kept", V2f(-5, 0), 2.0f);
-    auto* trigger = area->getComponent<Trigger>();
-    trigger->enter(let);
-    trigger->enter(kept);
     tick(); // the entry tick
+    ASSERT_EQ(gateArea->getComponent<Trigger>()->numNodesInside(), 2u);
     tick();
-    auto* gate = area->getComponent<GateField>();
+    auto* gate = gateArea->getComponent<GateField>();
     EXPECT_EQ(gate->stays, 2);
     EXPECT_EQ(gate->updates, 2);
     expectPushedNear(stepAcceleration(let), V2f(0.0f, 60.0f), 0.05f);

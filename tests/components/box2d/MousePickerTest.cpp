@@ -4,6 +4,7 @@
 
 #include "components/box2d/MousePicker.h"
 #include "components/logic/Prioritizer.h"
+#include "core/Enum.h"
 #include "core/NodeManager.h"
 #include "input/InputEvents.h"
 
@@ -16,33 +17,6 @@ using namespace KRN::Test;
 
 namespace {
 
-// Ranks only the node of one name (a stand-in for the logic utilities' rules).
-class OnlyByName : public Prioritizer {
-    KRN_COMPONENT(OnlyByName, Prioritizer, 0)
-public:
-    struct Def : Prioritizer::Def {
-        Symbol best;
-    };
-    static void declareProperties(ComponentProperties<OnlyByName>& p)
-    {
-        p.field("best", &OnlyByName::m_best, &Def::best);
-    }
-    void prioritize(const std::vector<Node*>& candidates, std::vector<Node*>* out) const override
-    {
-        for (Node* n : candidates)
-            if (n->name() == m_best)
-                out->push_back(n);
-    }
-
-private:
-    Symbol m_best;
-};
-
-} // namespace
-
-KRN_REGISTER_COMPONENT(OnlyByName)
-
-namespace {
 
 class MousePickerTest : public CollisionTest {
 protected:
@@ -156,21 +130,34 @@ TEST_F(MousePickerTest, AHeldBodyThatGoesAwayLeavesNothingToRelease)
 
 class FilteredPickerTest : public MousePickerTest {
 protected:
+    static constexpr u64 Small = 8;
+    void SetUp() override
+    {
+        Enum::getOrCreate("Tags", 77)->add("small", Small);
+        MousePickerTest::SetUp();
+    }
     std::string pickerAttributes() const override { return "name=\"grab\""; }
+    // The filter leaves "third" out; of the rest, small ones come first.
     std::string pickerExtra() const override
     {
-        return R"(<NameFilter name="grab" accept="second"/><OnlyByName name="grab" best="second"/>)";
+        return R"(<NodeFilter name="grab" nodes="third"/><Prioritizer name="grab" priorityTags="small"/>)";
     }
 };
 
 TEST_F(FilteredPickerTest, TheFilterAndPrioritizerOfItsNameDecide)
 {
-    boxAt("first", V2f(0.0f, 0.0f));
+    Node* first = boxAt("first", V2f(0.0f, 0.0f));
     Node* second = boxAt("second", V2f(0.5f, 0.0f));
     boxAt("third", V2f(10.0f, 0.0f));
-    press(V2f(0.2f, 0.0f));
-    EXPECT_EQ(picker->pickedBody(), bodyOf(second));
-    InputEvents::OnMouseUp.emit(0, 0, Mouse::Left);
+    for (Node* small : {second, first}) {
+        SCOPED_TRACE(small->name().c_str());
+        first->removeTags(Small, false);
+        second->removeTags(Small, false);
+        small->addTags(Small, false);
+        press(V2f(0.2f, 0.0f));
+        EXPECT_EQ(picker->pickedBody(), bodyOf(small));
+        InputEvents::OnMouseUp.emit(0, 0, Mouse::Left);
+    }
     press(V2f(10.0f, 0.0f));
     EXPECT_EQ(picker->pickedBody(), nullptr) << "rejected by the filter";
 }

@@ -67,7 +67,7 @@ Node* LogicTest::load(const char* xml)
     return NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
 }
 
-std::vector<std::string> LogicTest::propertyNames(const char* className)
+std::vector<std::string> classPropertyNames(const char* className)
 {
     std::vector<PropertyBase*> properties;
     Singleton<PropertyManager>::instance()->getClassProperties(properties, className);

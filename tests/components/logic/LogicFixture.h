@@ -64,6 +64,9 @@ public:
     int pokes = 0;
 };
 
+// The names of a class's properties ("Class" or "Class::Def") in registration order.
+std::vector<std::string> classPropertyNames(const char* className);
+
 // Registrations, pools, a node pool, the reference groups and clean events;
 // a clean slate after. Nodes load in the scene state "loading" (init stage
 // Created); start() brings them to SceneLoaded as a level load does.
@@ -100,8 +103,7 @@ protected:
         c->getProperty(property)->setString(c, text);
     }
 
-    // The names of a class's properties ("Class" or "Class::Def") in registration order.
-    static std::vector<std::string> propertyNames(const char* className);
+    static std::vector<std::string> propertyNames(const char* className) { return classPropertyNames(className); }
 
     static const std::vector<GUIManager::Notification>& notifications()
     {

@@ -1,5 +1,6 @@
-// The trigger's set of nodes inside with its stay event, and the activator's switch.
+// The trigger's stay events over real bodies, and the activator's switch.
 #include "components/logic/LogicFixture.h"
+#include "components/logic/TriggerFixture.h"
 
 #include "components/logic/Activator.h"
 #include "components/logic/Trigger.h"
@@ -15,18 +16,6 @@ using namespace KRN::Test;
 
 namespace {
 
-// The nodes a stay event reported, in order.
-struct Stays {
-    std::vector<Node*> nodes;
-    void on(void* payload) { nodes.push_back(static_cast<Node*>(payload)); }
-    std::vector<Node*> take()
-    {
-        std::vector<Node*> out;
-        out.swap(nodes);
-        return out;
-    }
-};
-
 class TriggerActivatorTest : public LogicTest {
 protected:
     void TearDown() override
@@ -34,62 +23,57 @@ protected:
         the<UniqueObjectManager>()->reset();
         LogicTest::TearDown();
     }
-
-    static void tick() { ComponentManager::updateComponents(UpdateStage::TickPostPhysics); }
 };
 
-TEST_F(TriggerActivatorTest, TriggerSendsAStayPerNodeInsideFromTheTickAfterItsEntry)
+// The trigger's stays over real bodies.
+using TriggerStaysTest = TriggerTest;
+
+TEST_F(TriggerStaysTest, TriggerSendsAStayPerNodeInsideFromTheTickAfterItsEntry)
 {
-    Node* zone = load(R"(<node name="zone"><Trigger sendStayEvent="true"/></node>)");
-    Node* a = load(R"(<node name="a"/>)");
-    Node* b = load(R"(<node name="b"/>)");
-    start();
-    auto* trigger = get<Trigger>(zone);
-    Stays stays;
-    event(zone, "onStay")->connectMethod<Stays, &Stays::on>(&stays);
+    Node* z = zone(R"(<Trigger sendStayEvent="true"/>)");
+    record(z, "onStay", "stay");
+    Node* a = intruder("a");
+    Node* b = intruder("b");
+    auto* trigger = triggerOf(z);
 
-    trigger->enter(a);
-    trigger->enter(a); // already inside: once
+    place(a, V2f(-2.0f, 0.0f));
+    tick();
     EXPECT_EQ(trigger->numNodesInside(), 1u);
+    EXPECT_TRUE(take().empty()) << "no stay on the tick of entry";
+    place(b, V2f(2.0f, 0.0f));
     tick();
-    EXPECT_TRUE(stays.take().empty()) << "no stay on the tick of entry";
-    trigger->enter(b);
+    EXPECT_EQ(take(), Lines{"stay a"});
     tick();
-    EXPECT_EQ(stays.take(), std::vector<Node*>{a});
-    tick();
-    EXPECT_EQ(stays.take(), (std::vector<Node*>{a, b}));
+    EXPECT_EQ(take(), (Lines{"stay a", "stay b"}));
 
-    trigger->leave(a);
+    away(a);
     tick();
-    EXPECT_EQ(stays.take(), std::vector<Node*>{b});
+    EXPECT_EQ(take(), Lines{"stay b"});
     // A node destroyed while inside drops out.
     NodeManager::destroy(b, false);
     tick();
-    EXPECT_TRUE(stays.take().empty());
+    EXPECT_TRUE(take().empty());
     EXPECT_FALSE(trigger->hasIntruders());
 }
 
-TEST_F(TriggerActivatorTest, StaysAreOffByDefaultAndANamedTriggerPrefixesItsEvent)
+TEST_F(TriggerStaysTest, StaysAreOffByDefaultAndANamedTriggerPrefixesItsEvent)
 {
-    Node* zone = load(R"(<node name="zone"><Trigger name="door"/></node>)");
-    Node* a = load(R"(<node name="a"/>)");
-    start();
-    auto* trigger = get<Trigger>(zone, "door");
+    Node* z = zone(R"(<Trigger name="door"/>)");
+    Node* a = intruder("a");
+    auto* trigger = triggerOf(z, "door");
     EXPECT_FALSE(trigger->sendStayEvent());
     EXPECT_EQ(trigger->stayEventName(), Symbolize("door_onStay"));
-    Stays named, bare;
-    event(zone, "door_onStay")->connectMethod<Stays, &Stays::on>(&named);
-    event(zone, "onStay")->connectMethod<Stays, &Stays::on>(&bare);
+    record(z, "door_onStay", "named");
+    record(z, "onStay", "bare");
 
-    trigger->enter(a);
+    place(a, V2f(0.0f, 0.0f));
     tick();
     tick();
-    EXPECT_TRUE(named.take().empty());
+    EXPECT_TRUE(take().empty());
     EXPECT_EQ(trigger->numNodesInside(), 1u);
     trigger->setSendStayEvent(true);
     tick();
-    EXPECT_EQ(named.take(), std::vector<Node*>{a});
-    EXPECT_TRUE(bare.take().empty());
+    EXPECT_EQ(take(), Lines{"named a"});
 }
 
 TEST_F(TriggerActivatorTest, ActivatorSwitchesItsTargetsOrElseItsWholeNode)

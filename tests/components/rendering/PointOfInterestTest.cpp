@@ -1,28 +1,16 @@
 // The point of interest: the weight of its node on "camera1" from an
 // intruder's distance to its trigger's centre, the other targets under full
 // control, the effect's scale, and staying inert without camera or trigger.
-// The trigger is a stand-in installed through the node services.
+// The trigger is found through the node services the Trigger installs.
 #include "EffectsTest.h"
 
 #include "components/box2d/Box2dFixture.h"
+#include "components/logic/Trigger.h"
 #include "components/rendering/PointOfInterest.h"
 #include "core/NodeServices.h"
 
 #include <cmath>
 #include <string>
-
-namespace KRN::Test {
-
-// A trigger that uses every fixture component of its node.
-class StandInTrigger : public Component {
-    KRN_COMPONENT(StandInTrigger, Component, 0)
-public:
-    struct Def : Component::Def {};
-};
-
-KRN_REGISTER_COMPONENT(StandInTrigger)
-
-} // namespace KRN::Test
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -34,35 +22,25 @@ protected:
     void SetUp() override
     {
         EffectsTest::SetUp();
-        installTrigger();
+        installed = NodeServices::trigger();
         camera = loadCameras();
         ASSERT_NE(camera, nullptr);
     }
 
-    static void installTrigger()
-    {
-        NodeServices::TriggerAccess& access = NodeServices::trigger();
-        access.className = StandInTrigger::ClassName;
-        access.fixtures = [](const Component* trigger, std::vector<Component*>& out) {
-            trigger->owner()->getComponents(&out, Box2dFixture::_info.type, true, false, true);
-        };
-        access.setActive = [](Component* trigger, bool on) { trigger->setActive(on); };
-    }
-
     void TearDown() override
     {
-        NodeServices::trigger() = NodeServices::TriggerAccess();
+        NodeServices::trigger() = installed;
         EffectsTest::TearDown();
     }
 
     // A square trigger area of radius 10 about the origin.
-    // The point of interest names the trigger "area"; the stand-in is named `standIn`.
-    PointOfInterest* interest(const char* attributes, const char* standIn = "area")
+    // The point of interest names the trigger "area"; the Trigger is named `triggerName`.
+    PointOfInterest* interest(const char* attributes, const char* triggerName = "area")
     {
         const std::string xml =
             std::string(R"(<node name="poi"><Path points="-10 -10, 10 -10, 10 10, -10 10"/><Box2dFixture sensor="true"/>)"
-                        R"(<StandInTrigger name=")") +
-            standIn + R"("/><PointOfInterest trigger="area" )" + attributes + "/></node>";
+                        R"(<Trigger name=")") +
+            triggerName + R"("/><PointOfInterest trigger="area" )" + attributes + "/></node>";
         Node* n = load(xml.c_str());
         return n ? n->getComponent<PointOfInterest>() : nullptr;
     }
@@ -81,6 +59,7 @@ protected:
     }
 
     Camera2D* camera = nullptr;
+    NodeServices::TriggerAccess installed;
 };
 
 TEST_F(Interest, TheWeightRisesFromTheTriggersEdgeToFullInsideTheFullWeightCircle)
@@ -152,7 +131,7 @@ TEST_F(Interest, TheLargestFixtureGivesTheRadiusAndItsPathNodeThePivot)
                         R"(<node name="big" )") +
             c.bigChild +
             R"(</node><Box2dFixture pathNode="small" shapeType="circle"/><Box2dFixture pathNode="big"/>)"
-            R"(<Box2dFixture pathNode="missing"/><StandInTrigger/><PointOfInterest/></node>)";
+            R"(<Box2dFixture pathNode="missing"/><Trigger/><PointOfInterest/></node>)";
         Node* n = load(xml.c_str());
         ASSERT_NE(n, nullptr);
         auto* poi = n->getComponent<PointOfInterest>();
@@ -230,7 +209,7 @@ TEST_F(Interest, AnIntruderDestroyedInsideEndsTheInterest)
 TEST_F(Interest, SwitchingOffAfterTheLevelStartedSwitchesTheTriggerToo)
 {
     PointOfInterest* poi = interest("");
-    auto* trigger = poi->owner()->getComponent<StandInTrigger>();
+    auto* trigger = poi->owner()->getComponent<Trigger>();
     write(poi, "active", "false");
     EXPECT_FALSE(trigger->active());
     write(poi, "active", "true");
@@ -244,7 +223,7 @@ TEST_F(Interest, WithoutCamera1OrATriggerItStaysInert)
         const char* what;
         bool camera;
         bool service;
-        const char* trigger; // the stand-in's name
+        const char* trigger; // the Trigger's name
     };
     const Case cases[] = {
         {"no camera1", false, true, "area"},
@@ -269,7 +248,7 @@ TEST_F(Interest, WithoutCamera1OrATriggerItStaysInert)
         }
         write(poi, "active", "false");
         NodeManager::destroy(poi->owner(), true);
-        installTrigger();
+        NodeServices::trigger() = installed;
     }
 }
 

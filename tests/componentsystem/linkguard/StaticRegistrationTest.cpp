@@ -219,6 +219,20 @@ TEST(StaticRegistration, MotionAndProceduralShapesRegisterTheirClassesAtStartUp)
     }
 }
 
+TEST(StaticRegistration, TriggerAreasAndTheirHelpersRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"Trigger::Def.reactOnCenter", "Trigger.numNodesInside", "NodeFilter::Def.checkTemplateHierarchy",
+          "NodeFilter.excludeNodes", "Tagger::Def.recursive", "Tagger.addTag", "Prioritizer::Def.priorityTags",
+          "Prioritizer.resetPriorityTags", "TriggerNotifier::Def.notifyStay", "CameraTriggered::Def.eventDelayTimes",
+          "CameraTriggered.insideCamera", "SnapCamera::Def.alignment"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, CollisionReactionsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();
