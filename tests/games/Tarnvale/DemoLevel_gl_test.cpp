@@ -202,19 +202,20 @@ void drawFrame(RenderManager* manager)
 
 // A 60 x 60 view of 64 x 64 pixels. The sky (64 high about the origin) at
 // y 28.6, 0.947 of the way from its bottom colour to its top colour. The
-// centre mill (twice the size): stone just below its blades' hub, the pale
-// yellow sail of its blades' frame above it.
+// centre mill (twice the size, standing on the ground): stone of its tower
+// at y -10.8, below the tip of its blades' lower sail, and that pale yellow
+// sail at y -6.1, between the tip and the hub.
 void expectSkyAndCentreMill()
 {
     EXPECT_NEAR(channel(32, 62, 0), 71, 3);
     EXPECT_NEAR(channel(32, 62, 1), 121, 3);
     EXPECT_NEAR(channel(32, 62, 2), 218, 3);
-    EXPECT_NEAR(channel(32, 31, 0), 150, 4);
-    EXPECT_NEAR(channel(32, 31, 1), 110, 4);
-    EXPECT_NEAR(channel(32, 31, 2), 80, 4);
-    EXPECT_NEAR(channel(32, 40, 0), 250, 4);
-    EXPECT_NEAR(channel(32, 40, 1), 235, 4);
-    EXPECT_NEAR(channel(32, 40, 2), 150, 4);
+    EXPECT_NEAR(channel(32, 20, 0), 150, 4);
+    EXPECT_NEAR(channel(32, 20, 1), 110, 4);
+    EXPECT_NEAR(channel(32, 20, 2), 80, 4);
+    EXPECT_NEAR(channel(32, 25, 0), 250, 4);
+    EXPECT_NEAR(channel(32, 25, 1), 235, 4);
+    EXPECT_NEAR(channel(32, 25, 2), 150, 4);
 }
 
 // Every case runs the engine on the test window; a failed assertion still
@@ -364,7 +365,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     const Camera2D::TrackedNode* tracked = camera->findTrackedNode(kite);
     ASSERT_NE(tracked, nullptr);
     EXPECT_FLOAT_EQ(tracked->weight, 1.0f);
-    EXPECT_EQ(tracked->zoomRange, V2f(1.0f, 1.0f));
+    EXPECT_EQ(tracked->zoomRange, V2f(1.5f, 1.5f));
     // The effects: the sun pulses, the title fades in, the left pinwheel
     // blinks from the level's start and the ground trembles now and then.
     auto* pulser = NodeManager::getNode(Symbolize("sun"))->getComponent<Pulser>();
@@ -618,7 +619,7 @@ TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
         low = std::min(low, platform->position().y);
         high = std::max(high, platform->position().y);
         // The platform stays on its slider's line.
-        ASSERT_NEAR(platform->position().x, -16.0f, 0.05f);
+        ASSERT_NEAR(platform->position().x, -27.5f, 0.05f);
     }
     // The lamp swings through both sides of the hook; the rope holds it.
     EXPECT_LT(lampLeft, -13.0f);
@@ -772,7 +773,7 @@ TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
                            face.transform[2].y == 4.0f;
             vineDrawn |= RenderMask::getMaskValue(face.mask, RenderMask::Primitive) == 5 &&
                          face.blendColor == Color4f(0.25f, 0.55f, 0.2f, 1.0f);
-            bannerDrawn |= face.blendColor == Color4f(1.0f, 0.75f, 0.35f, 1.0f);
+            bannerDrawn |= face.blendColor == Color4f(0.65f, 0.6f, 0.88f, 1.0f);
         }
     EXPECT_TRUE(beaconDrawn);
     EXPECT_TRUE(vineDrawn);
@@ -862,10 +863,13 @@ TEST_F(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
 {
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
-    // The camera's pre-draw would aim at the kite; compare the view at the origin.
+    // The camera's pre-draw would aim at the kite, and would push this
+    // 60 x 60 view, taller than the level, up into the level's frame:
+    // compare the view at the origin.
     Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
     ASSERT_NE(kite, nullptr);
     kite->getComponent<CameraTracker>()->setWeight(0.0f);
+    manager->getCamera("camera1")->setConstraints({{-3.4028235e38f, -3.4028235e38f}, {3.4028235e38f, 3.4028235e38f}});
 
     manager->setPostProcessingMaterials({FixedSymbolize("textured")});
     manager->setPostProcessingPath(0);
