@@ -1041,4 +1041,96 @@ TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
     Singleton<SavegameManager>::destroyInstance();
 }
 
+// A wide window (16:9, the tracker's zoom 1.5: a 40 x 22.5 view) and the
+// camera following the kite round its whole line, then after the kite put
+// near the level's corners and far beyond them: the view stays inside the
+// level's frame and reaches each of its sides; where the kite is below the
+// level, the bottom row of the picture is the level's earth, never what lies
+// under or beside it.
+TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
+{
+    Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 36));
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(camera->worldFrame(), V4f(-30.0f, -17.0f, 60.0f, 34.0f));
+    EXPECT_EQ(camera->constraints().min, V2f(-30.0f, -17.0f));
+    EXPECT_EQ(camera->constraints().max, V2f(30.0f, 17.0f));
+    // No shake: the view is where tracking puts it.
+    NodeManager::getNode(Symbolize("tremor"))->getComponent<ShakeCamera>()->setActive(false);
+    camera->stopShake();
+
+    const auto expectInside = [&](const std::string& when) {
+        const AxisAlignedBox2<float>& view = camera->bounds();
+        EXPECT_NEAR(view.max.x - view.min.x, 40.0f, 1e-3f) << when;
+        EXPECT_NEAR(view.max.y - view.min.y, 22.5f, 1e-3f) << when;
+        EXPECT_GE(view.min.x, -30.0f - 1e-3f) << when;
+        EXPECT_GE(view.min.y, -17.0f - 1e-3f) << when;
+        EXPECT_LE(view.max.x, 30.0f + 1e-3f) << when;
+        EXPECT_LE(view.max.y, 17.0f + 1e-3f) << when;
+    };
+
+    // One turn of the kite's line (42 s) and a little more, in steps of 0.1 s.
+    Korrin* korrin = Singleton<Korrin>::instance();
+    const double start = korrin->currentTime();
+    V2f lowest(1e9f), highest(-1e9f);
+    for (int step = 1; step <= 440; ++step) {
+        korrin->setDt(0.1);
+        korrin->setCurrentTime(start + 0.1 * step);
+        ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+        NodeManager::update();
+        manager->predraw();
+        expectInside("at " + std::to_string(0.1 * step) + " s");
+        lowest = glm::min(lowest, camera->position());
+        highest = glm::max(highest, camera->position());
+    }
+    EXPECT_NEAR(lowest.x, -10.0f, 1e-3f);
+    EXPECT_NEAR(highest.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(lowest.y, -5.75f, 1e-3f);
+    EXPECT_NEAR(highest.y, 5.75f, 1e-3f);
+
+    // The kite placed by hand (its line no longer turned): the kite sits 10
+    // east of its line's node.
+    Node* line = NodeManager::getNode(Symbolize("kiteLine"));
+    ASSERT_NE(line, nullptr);
+    struct Case {
+        V2f kite;
+        V2f view; // the view's centre
+        bool below; // the kite is below what the view may show
+    };
+    const Case cases[] = {
+        {{3.0f, -2.0f}, {3.0f, -2.0f}, false},
+        {{0.0f, -8.0f}, {0.0f, -5.75f}, true},
+        {{-25.0f, -12.0f}, {-10.0f, -5.75f}, true},
+        {{25.0f, -12.0f}, {10.0f, -5.75f}, true},
+        {{-100.0f, -100.0f}, {-10.0f, -5.75f}, true},
+        {{100.0f, 100.0f}, {10.0f, 5.75f}, false},
+        {{-40.0f, 30.0f}, {-10.0f, 5.75f}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string when = "kite at " + std::to_string(c.kite.x) + ", " + std::to_string(c.kite.y);
+        line->setRotation(0.0f);
+        line->setPosition(c.kite - V2f(10.0f, 0.0f));
+        NodeManager::update();
+        manager->predraw();
+        expectInside(when);
+        EXPECT_NEAR(camera->position().x, c.view.x, 1e-3f) << when;
+        EXPECT_NEAR(camera->position().y, c.view.y, 1e-3f) << when;
+        if (!c.below)
+            continue;
+        // The soil's browns (red above green above blue); below the level's
+        // earth the distant hills would show, and the sky past its sides.
+        // A few pixels may be taken by wind specks.
+        drawFrame(manager);
+        int soil = 0;
+        for (int x = 0; x < 64; ++x) {
+            const int red = channel(x, 0, 0), green = channel(x, 0, 1), blue = channel(x, 0, 2);
+            soil += red >= green && green >= blue && red - blue >= 30;
+        }
+        EXPECT_GE(soil, 56) << when;
+    }
+    gameStates->shutdown();
+}
+
 } // namespace
