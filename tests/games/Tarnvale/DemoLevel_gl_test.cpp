@@ -3,6 +3,7 @@
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/FramedLevel.h"
 #include "Tarnvale/debug/ShardCourier.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
@@ -51,6 +52,7 @@
 
 #include "Korrin/Korrin.h"
 #include "common/GLTestContext.h"
+#include "graphics/GraphicsTestSupport.h"
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dBody.h"
@@ -101,6 +103,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -479,8 +482,8 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     for (const Box2dBody* body : moving) {
         const Node* node = body->owner();
         SCOPED_TRACE(node->name().c_str());
-        // Above the bottom of the ground's pit (-14) and between the walls.
-        EXPECT_GT(node->position().y, -14.0f);
+        // Above the bottom of the ground's pit (-16.5) and between the walls.
+        EXPECT_GT(node->position().y, -16.5f);
         EXPECT_LT(node->position().y, 0.0f);
         EXPECT_GT(node->position().x, -27.0f);
         EXPECT_LT(node->position().x, 27.0f);
@@ -1130,6 +1133,37 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
         }
         EXPECT_GE(soil, 56) << when;
     }
+    gameStates->shutdown();
+}
+
+// A level's frame comes from its configuration: one without a positive,
+// finite width and height bounds no camera, and says so in the log.
+TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const V4f frames[] = {{-30.0f, -17.0f, 0.0f, 34.0f}, {-30.0f, -17.0f, 60.0f, -34.0f},
+                          {nan, -17.0f, 60.0f, 34.0f},   {-30.0f, -17.0f, inf, 34.0f},
+                          {3e38f, -17.0f, 3e38f, 34.0f}};
+    for (const V4f& frame : frames) {
+        SCOPED_TRACE(std::to_string(frame.x) + " " + std::to_string(frame.y) + " " + std::to_string(frame.z) + " " +
+                     std::to_string(frame.w));
+        camera->setConstraints({{-1.0f, -1.0f}, {1.0f, 1.0f}});
+        camera->setWorldFrame(frame);
+        KRN::Test::LogCapture log;
+        KorrinGames::FramedLevel::keepCamerasInTheirWorldFrames();
+        EXPECT_EQ(camera->constraints().min, V2f(-3.4028235e38f));
+        EXPECT_EQ(camera->constraints().max, V2f(3.4028235e38f));
+        EXPECT_NE(log.text().find("camera camera1: worldFrame "), std::string::npos) << log.text();
+        EXPECT_NE(log.text().find(" is no area; the camera is not bounded"), std::string::npos) << log.text();
+    }
+    camera->setWorldFrame(V4f(-5.0f, 2.0f, 10.0f, 4.0f));
+    KorrinGames::FramedLevel::keepCamerasInTheirWorldFrames();
+    EXPECT_EQ(camera->constraints().min, V2f(-5.0f, 2.0f));
+    EXPECT_EQ(camera->constraints().max, V2f(5.0f, 6.0f));
     gameStates->shutdown();
 }
 
