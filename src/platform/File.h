@@ -54,8 +54,9 @@ public:
         uint64_t entries = MaxArchiveEntries;
     };
     // Extracts into the folder of the archive's name below the destination,
-    // which it replaces only when every entry came out whole; a refused or
-    // failing archive leaves the installed copy as it was and logs why.
+    // which it replaces only when every entry came out whole: a failing
+    // archive leaves the installed copy as it was. One past the limits is
+    // logged.
     static bool unZip(const char* archivePath, const char* destinationFolder, const UnzipLimits& limits);
     static bool unZip(const char* archivePath, const char* destinationFolder)
     {
