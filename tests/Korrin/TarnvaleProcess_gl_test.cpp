@@ -111,3 +111,72 @@ INSTANTIATE_TEST_SUITE_P(Requests, TarnvaleProcess,
                                  return std::string("WindowClosed");
                              }
                          });
+
+namespace {
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Playing the demo a little and quitting, over and over, in one per-user
+// folder: the vase, a unique object of the level's own objects file, breaks
+// in an early play; from then on every start puts the saved vase in the
+// place of the level's whole one and restores its pieces once, so the save
+// keeps its nodes and every start succeeds.
+TEST(TarnvaleDemoSave, TenPlaysAndQuitsKeepTheSaveAndEveryStartSucceeds)
+{
+    const std::string home = KRN::Test::makeTempDir("tarnvale-plays");
+    const std::string save = home + "/share/Tarnvale/sync/master/user.demo.sync.xml";
+    // A small window draws its frames fast enough under the software renderer
+    // for the vase to fall and break within seconds.
+    KRN::Test::writeFile(home + "/share/Tarnvale/Options.xml",
+                         "<root><rendering><fullscreen value=\"false\" /><windowSize value=\"320 240\" />"
+                         "</rendering></root>");
+    std::vector<size_t> nodes, sizes;
+    int broken = -1; // the first play whose save holds the vase's pieces
+    for (int play = 0; play < 10; ++play) {
+        SCOPED_TRACE("play " + std::to_string(play + 1));
+        GameProcess game;
+        // The earlier play's log must not count as this one's start.
+        std::remove((home + "/share/Tarnvale/Korrin.log").c_str());
+        ASSERT_TRUE(game.startIn(home, true));
+        ASSERT_TRUE(KRN::Test::waitFor(
+            [&] { return game.logText().find("------------- Loading took ") != std::string::npos || !game.running(); },
+            60))
+            << game.logText();
+        // Until it has broken, long enough for the vase to fall onto the ledge;
+        // then a moment of play.
+        std::this_thread::sleep_for(std::chrono::milliseconds(broken < 0 ? 5000 : 500));
+        ASSERT_TRUE(game.running()) << "the game ended on its own:\n" << game.logText();
+        kill(game.pid, SIGTERM);
+        ASSERT_TRUE(game.waitForEnd());
+        ASSERT_TRUE(WIFEXITED(game.status)) << "killed by signal " << WTERMSIG(game.status) << "\n" << game.logText();
+        ASSERT_EQ(WEXITSTATUS(game.status), 0) << game.logText();
+        const std::string text = game.logText();
+        for (const char* message : {"FATAL", "Pool is full", "does not fit the level's pools"})
+            EXPECT_EQ(text.find(message), std::string::npos) << message << "\n" << text;
+
+        const std::string saved = KRN::Test::readFile(save);
+        ASSERT_FALSE(saved.empty()) << "no save after the play";
+        EXPECT_EQ(countOf(saved, "<node name=\"vase\""), 1u) << saved;
+        EXPECT_EQ(countOf(saved, "<node name=\"vase_"), countOf(saved, "<node name=\"vase_part_")) << saved;
+        if (broken < 0 && saved.find("\"vase_part_1\"") != std::string::npos)
+            broken = play;
+        nodes.push_back(countOf(saved, "<node "));
+        sizes.push_back(saved.size());
+    }
+    ASSERT_GE(broken, 0) << "the vase never broke";
+    ASSERT_LE(broken, 2) << "the vase broke late";
+    for (size_t play = size_t(broken) + 1; play < nodes.size(); ++play) {
+        EXPECT_EQ(nodes[play], nodes[size_t(broken)]) << "play " << play + 1;
+        // The pieces come to rest at slightly different places; nothing is added.
+        EXPECT_NEAR(double(sizes[play]), double(sizes[size_t(broken)]), 0.05 * double(sizes[size_t(broken)]))
+            << "play " << play + 1;
+    }
+}
