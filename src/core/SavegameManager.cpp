@@ -373,7 +373,8 @@ void SavegameManager::backUp(const std::string& syncFolder)
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) {
             // A damaged file never replaces a good backup.
             TiXmlDocument check;
-            if (!XmlUtils::loadDocumentFromSaveData(check, source.c_str(), false) || !check.FirstChildElement()) {
+            if (!SaveFiles::withinSizeLimit(source.c_str()) ||
+                !XmlUtils::loadDocumentFromSaveData(check, source.c_str(), false) || !check.FirstChildElement()) {
                 KRN_LOG("'%s' does not parse; its backup copy is kept", source.c_str());
                 continue;
             }
