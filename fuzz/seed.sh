@@ -44,6 +44,10 @@ case "$target" in
     done
     ;;
   image) add data/global/textures/*.png data/global/textures/*/*.png tests/graphics/fixtures/*.png ;;
+  uo)
+    # What the demo's objects look like in a save, next to the level's own files.
+    add data/Tarnvale/levels/demo.sync.xml
+    ;;
   zip|values) ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
