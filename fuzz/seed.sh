@@ -54,6 +54,10 @@ case "$target" in
         printf '\n====\n%s\n' "$(basename "$info" .package.xml)"; } > "$out/seed-$((n += 1))"
     done
     ;;
+  uo)
+    # What the demo's objects look like in a save, next to the level's own files.
+    add data/Tarnvale/levels/demo.sync.xml
+    ;;
   zip|values) ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
