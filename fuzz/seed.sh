@@ -44,6 +44,9 @@ case "$target" in
     done
     ;;
   image) add data/global/textures/*.png data/global/textures/*/*.png tests/graphics/fixtures/*.png ;;
+  sound|soundstream)
+    add data/global/sounds/* data/Tarnvale/sounds/* fuzz/seeds/sound/*
+    ;;
   zip|values) ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac

@@ -1,0 +1,115 @@
+// Sound files a package brings, through the mixer and its decoder: decoded
+// whole ("sound") or read while playing ("soundstream"). Each sound that
+// loads is played once, looping, and looping far above its rate, and mixed
+// for a while: nothing may crash or hang, a decoded sound stays within its
+// limit, a single pass ends with the sound, a loop plays on, and a streamed
+// sound plays what the decoded one holds.
+#include "harnesses/Engine.h"
+#include "harnesses/Harness.h"
+
+#include "platform/sound/Mixer.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace KRN::Fuzz {
+
+namespace {
+
+// Enough to cross a stream's window (16384 frames) twice.
+constexpr uint32_t SoundMixFrames = 40000;
+
+Mixer::System& soundMixer()
+{
+    static Mixer::System system(4); // offline: only the harness mixes
+    return system;
+}
+
+// Mixes frames of the mixer's whole output; false when a sample is not finite.
+bool mixSound(uint32_t frames, std::vector<float>* kept = nullptr)
+{
+    std::vector<float> out(size_t(frames) * 2);
+    soundMixer().mix(out.data(), frames);
+    for (float v : out)
+        if (!std::isfinite(v))
+            return false;
+    if (kept)
+        *kept = std::move(out);
+    return true;
+}
+
+// One pass at the sound's own rate, alone in the mix: its output, and
+// whether it ended where the sound does.
+std::string playSoundOnce(Mixer::Sound* sound, std::vector<float>* out)
+{
+    Mixer::Channel once = soundMixer().playSound(sound, false);
+    once.setLoopCount(0);
+    const uint64_t length = sound->lengthFrames();
+    const uint32_t frames = uint32_t(std::min<uint64_t>(length, SoundMixFrames));
+    if (!mixSound(frames, out))
+        return "the mix holds a sample that is not a number";
+    // A channel leaves at the next block after its last frame.
+    if (length < SoundMixFrames) {
+        mixSound(1);
+        if (once.isPlaying())
+            return "a single pass of " + std::to_string(length) + " frames plays on after them";
+    }
+    once.stop();
+    return {};
+}
+
+std::string runSoundFile(const uint8_t* data, size_t size, bool streamed)
+{
+    startEngine();
+    const std::string path = workFolder() + "/fuzz.sound";
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+    Mixer::System& mixer = soundMixer();
+    const uint32_t mode = Mixer::Mode2D | Mixer::LoopNormal | (streamed ? uint32_t(Mixer::CreateStream) : 0u);
+    Mixer::Sound* sound = mixer.createSound(path, mode);
+    if (!sound)
+        return {};
+    std::string failure;
+    const uint64_t limit = streamed ? Mixer::System::MaxStreamedFrames : Mixer::System::MaxDecodedFrames;
+    if (sound->lengthFrames() > limit)
+        failure += "a sound of " + std::to_string(sound->lengthFrames()) + " frames passed the limit\n";
+
+    std::vector<float> once;
+    failure += playSoundOnce(sound, &once);
+    if (streamed) {
+        // The same file decoded: when it holds what its header says, the
+        // stream plays the same samples.
+        if (Mixer::Sound* decoded = mixer.createSound(path, Mixer::Mode2D | Mixer::LoopNormal)) {
+            std::vector<float> whole;
+            if (decoded->lengthFrames() == sound->lengthFrames() && playSoundOnce(decoded, &whole).empty() &&
+                whole != once)
+                failure += "the stream plays other samples than the decoded sound\n";
+            mixer.releaseSound(decoded);
+        }
+    }
+
+    Mixer::Channel loop = mixer.playSound(sound, false);
+    loop.setLoopCount(-1);
+    Mixer::Channel leaping = mixer.playSound(sound, false);
+    leaping.setLoopCount(-1);
+    leaping.setFrequency(float(Mixer::System::SampleRate) * 64);
+    leaping.setPosition(sound->lengthFrames() / 2, Mixer::TimeUnit::Samples);
+    if (!mixSound(SoundMixFrames))
+        failure += "the mix holds a sample that is not a number\n";
+    if (!streamed && sound->lengthFrames() > 0 && !loop.isPlaying())
+        failure += "a looping sound stopped\n";
+    mixer.releaseSound(sound);
+    mixer.update();
+    if (mixer.channelsPlaying() != 0)
+        failure += "channels play on after their sound was released\n";
+    return failure;
+}
+
+std::string runSound(const uint8_t* data, size_t size) { return runSoundFile(data, size, false); }
+std::string runSoundStream(const uint8_t* data, size_t size) { return runSoundFile(data, size, true); }
+
+RegisterHarness sound("sound", runSound);
+RegisterHarness soundStream("soundstream", runSoundStream);
+
+} // namespace
+
+} // namespace KRN::Fuzz
