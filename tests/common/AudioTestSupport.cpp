@@ -60,11 +60,12 @@ std::string flacClaiming(uint64_t frames)
     return bytes;
 }
 
-std::string waveClaiming(uint32_t dataBytes, const std::vector<int16_t>& samples)
+std::string waveClaiming(uint32_t dataBytes, const std::vector<int16_t>& samples, uint16_t channels)
 {
     std::string bytes = "RIFF" + waveLittleEndian(36 + uint32_t(samples.size()) * 2, 4) + "WAVE";
-    bytes += "fmt " + waveLittleEndian(16, 4) + waveLittleEndian(1, 2) + waveLittleEndian(1, 2) + waveLittleEndian(44100, 4) +
-             waveLittleEndian(88200, 4) + waveLittleEndian(2, 2) + waveLittleEndian(16, 2);
+    bytes += "fmt " + waveLittleEndian(16, 4) + waveLittleEndian(1, 2) + waveLittleEndian(channels, 2) +
+             waveLittleEndian(44100, 4) + waveLittleEndian(88200u * channels, 4) + waveLittleEndian(2u * channels, 2) +
+             waveLittleEndian(16, 2);
     bytes += "data" + waveLittleEndian(dataBytes, 4);
     for (int16_t s : samples)
         bytes += waveLittleEndian(uint16_t(s), 2);

@@ -15,9 +15,9 @@ bool writeTone(const std::string& path, double frequency, double seconds, unsign
 // "fLaC" and one STREAMINFO block claiming `frames` mono 16-bit frames at
 // 44.1 kHz, without any audio: 42 bytes.
 std::string flacClaiming(uint64_t frames);
-// A 16-bit mono WAVE file at 44.1 kHz whose "data" chunk claims `dataBytes`
-// and holds `samples`: 44 bytes and the samples.
-std::string waveClaiming(uint32_t dataBytes, const std::vector<int16_t>& samples = {});
+// A 16-bit WAVE file at 44.1 kHz (mono unless told) whose "data" chunk
+// claims `dataBytes` and holds `samples`: 44 bytes and the samples.
+std::string waveClaiming(uint32_t dataBytes, const std::vector<int16_t>& samples = {}, uint16_t channels = 1);
 // A WAVE file whose empty "data" chunk comes before any "fmt " chunk: 20 bytes.
 std::string waveDataBeforeFormat();
 // Sets the total-samples field of a FLAC file's STREAMINFO to 0 ("unknown").

@@ -76,14 +76,29 @@ bool openSoundFile(sf::InputSoundFile& file, const std::string& path)
            file.getSampleRate() > 0;
 }
 
-// Interleaved samples of any channel count to stereo floats, mono duplicated.
-void toStereo(const int16_t* raw, uint64_t frames, unsigned channels, float* out)
+// Reads up to `frames` frames as stereo floats (mono duplicated, channels
+// past the second dropped) into out, in pieces of at most RawSamples
+// samples whatever the channel count: a header may claim 65535 channels.
+// The frames read; fewer at the file's end.
+uint64_t readStereo(sf::InputSoundFile& file, std::vector<int16_t>& raw, uint64_t frames, float* out)
 {
-    for (uint64_t f = 0; f < frames; ++f) {
-        const float l = float(raw[f * channels]) / 32768.0f;
-        out[f * 2] = l;
-        out[f * 2 + 1] = channels > 1 ? float(raw[f * channels + 1]) / 32768.0f : l;
+    constexpr uint64_t RawSamples = 32768;
+    const unsigned channels = file.getChannelCount();
+    const uint64_t perPiece = std::max<uint64_t>(1, RawSamples / channels);
+    raw.resize(size_t(perPiece) * channels);
+    uint64_t done = 0;
+    while (done < frames) {
+        const uint64_t want = std::min(perPiece, frames - done);
+        const uint64_t got = file.read(raw.data(), want * channels) / channels;
+        for (uint64_t f = 0; f < got; ++f, ++done) {
+            const float l = float(raw[f * channels]) / 32768.0f;
+            out[done * 2] = l;
+            out[done * 2 + 1] = channels > 1 ? float(raw[f * channels + 1]) / 32768.0f : l;
+        }
+        if (got < want)
+            break;
     }
+    return done;
 }
 
 // Decodes the rest of the file in pieces, as long as it yields frames: the
@@ -92,18 +107,18 @@ void toStereo(const int16_t* raw, uint64_t frames, unsigned channels, float* out
 bool decodeWhole(sf::InputSoundFile& file, uint64_t limit, std::vector<float>& frames)
 {
     constexpr uint64_t Piece = 16384;
-    const unsigned channels = file.getChannelCount();
-    std::vector<int16_t> raw(size_t(Piece) * channels);
+    std::vector<int16_t> raw;
     uint64_t total = 0;
     for (;;) {
-        const uint64_t read = file.read(raw.data(), raw.size()) / channels;
-        if (read == 0)
-            return true;
-        if (total + read > limit)
-            return false;
-        frames.resize(size_t(total + read) * 2);
-        toStereo(raw.data(), read, channels, frames.data() + total * 2);
+        frames.resize(size_t(total + Piece) * 2);
+        const uint64_t read = readStereo(file, raw, Piece, frames.data() + total * 2);
         total += read;
+        if (total > limit)
+            return false;
+        if (read < Piece) {
+            frames.resize(size_t(total) * 2);
+            return true;
+        }
     }
 }
 
@@ -145,11 +160,9 @@ struct StreamReader {
             filePosition = index;
         }
         start = index;
-        raw.resize(size_t(Window) * channels);
         window.resize(size_t(Window + 1) * 2);
-        const uint64_t read = file.read(raw.data(), uint64_t(Window) * channels) / channels;
+        const uint64_t read = readStereo(file, raw, Window, window.data() + size_t(kept) * 2);
         filePosition += read;
-        toStereo(raw.data(), read, channels, window.data() + size_t(kept) * 2);
         count = kept + uint32_t(read);
     }
 };

@@ -419,6 +419,21 @@ TEST_F(MixerFileTest, DecodingKeepsWhatTheFileReallyHoldsUpToTheLimit)
         ASSERT_NEAR(out[2 * f], float(ramp[f % 10]) / 32768.0f, 1e-6f) << "frame " << f;
     c.stop();
 
+    // A header may claim 65535 channels: the first two are played, and the
+    // decoder is never asked for more than a small piece at a time.
+    std::vector<int16_t> wide(65535 * 2, 0);
+    wide[0] = 1000, wide[1] = -1000, wide[65535] = 2000, wide[65536] = -2000;
+    const std::string many = hostile("many-channels.wav", waveClaiming(65535 * 4, wide, 65535));
+    for (uint32_t mode : {uint32_t(Mode2D), Streamed}) {
+        Sound* sound = system.createSound(many, mode);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->lengthFrames(), 2u);
+        Channel played = system.playSound(sound, false);
+        played.setLoopCount(0);
+        const std::vector<float> two = render(2);
+        EXPECT_EQ(two, (std::vector<float>{1000 / 32768.0f, -1000 / 32768.0f, 2000 / 32768.0f, -2000 / 32768.0f}));
+    }
+
     // A FLAC file whose length is "unknown" decodes whole, and the limit
     // counts what it holds.
     ASSERT_TRUE(writeTone(file("unknown-length.flac"), 441.0, 0.1)); // 4410 frames
