@@ -16,8 +16,9 @@ namespace KRN::Fuzz {
 
 namespace {
 
-// Enough to cross a stream's window (16384 frames) twice.
-constexpr uint32_t SoundMixFrames = 40000;
+// More than a stream's window (16384 frames); the channel at 64 times its
+// rate crosses many.
+constexpr uint32_t SoundMixFrames = 20000;
 
 Mixer::System& soundMixer()
 {
@@ -113,3 +114,8 @@ RegisterHarness soundStream("soundstream", runSoundStream);
 } // namespace
 
 } // namespace KRN::Fuzz
+
+// libvorbisfile keeps 8 bytes of some malformed Ogg files that it refuses to
+// open (inside ov_open_callbacks, below the decoder); nothing of ours holds
+// them, and nothing of ours allocates through that library.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
