@@ -39,12 +39,14 @@ bool mixSound(uint32_t frames, std::vector<float>* kept = nullptr)
     return true;
 }
 
-// One pass at the sound's own rate, alone in the mix: its output, and
-// whether it ended where the sound does.
+// One pass alone in the mix, a frame of the sound to each frame of the
+// output whatever the file's rate: its output, and whether it ended where
+// the sound does.
 std::string playSoundOnce(Mixer::Sound* sound, std::vector<float>* out)
 {
     Mixer::Channel once = soundMixer().playSound(sound, false);
     once.setLoopCount(0);
+    once.setFrequency(float(Mixer::System::SampleRate));
     const uint64_t length = sound->lengthFrames();
     const uint32_t frames = uint32_t(std::min<uint64_t>(length, SoundMixFrames));
     if (!mixSound(frames, out))
@@ -90,14 +92,18 @@ std::string runSoundFile(const uint8_t* data, size_t size, bool streamed)
 
     Mixer::Channel loop = mixer.playSound(sound, false);
     loop.setLoopCount(-1);
+    bool finite = mixSound(SoundMixFrames);
+    if (!streamed && sound->lengthFrames() > 0 && !loop.isPlaying())
+        failure += "a looping sound stopped\n";
+    // From the middle, far above its rate: a stream reads a window every
+    // 256 frames of this.
     Mixer::Channel leaping = mixer.playSound(sound, false);
     leaping.setLoopCount(-1);
     leaping.setFrequency(float(Mixer::System::SampleRate) * 64);
     leaping.setPosition(sound->lengthFrames() / 2, Mixer::TimeUnit::Samples);
-    if (!mixSound(SoundMixFrames))
+    finite = mixSound(SoundMixFrames / 8) && finite;
+    if (!finite)
         failure += "the mix holds a sample that is not a number\n";
-    if (!streamed && sound->lengthFrames() > 0 && !loop.isPlaying())
-        failure += "a looping sound stopped\n";
     mixer.releaseSound(sound);
     mixer.update();
     if (mixer.channelsPlaying() != 0)

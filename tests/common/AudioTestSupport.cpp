@@ -84,6 +84,32 @@ void forgetFlacLength(const std::string& path)
     writeFile(path, bytes);
 }
 
+void setOggLength(const std::string& path, uint64_t frames)
+{
+    std::string bytes = readFile(path);
+    const size_t page = bytes.rfind("OggS");
+    if (page == std::string::npos || page + 27 > bytes.size())
+        return;
+    for (int i = 0; i < 8; ++i)
+        bytes[page + 6 + i] = char((frames >> (8 * i)) & 0xff);
+    size_t end = page + 27 + uint8_t(bytes[page + 26]);
+    for (size_t i = page + 27; i < page + 27 + uint8_t(bytes[page + 26]); ++i)
+        end += uint8_t(bytes[i]);
+    // The Ogg checksum: CRC-32 of polynomial 0x04c11db7, unreflected, over
+    // the page with its own field zero.
+    for (int i = 22; i < 26; ++i)
+        bytes[page + i] = 0;
+    uint32_t crc = 0;
+    for (size_t i = page; i < std::min(end, bytes.size()); ++i) {
+        crc ^= uint32_t(uint8_t(bytes[i])) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        bytes[page + 22 + i] = char((crc >> (8 * i)) & 0xff);
+    writeFile(path, bytes);
+}
+
 float peak(const std::vector<float>& stereo, int side, size_t from, size_t to)
 {
     float result = 0;

@@ -22,6 +22,9 @@ std::string waveClaiming(uint32_t dataBytes, const std::vector<int16_t>& samples
 std::string waveDataBeforeFormat();
 // Sets the total-samples field of a FLAC file's STREAMINFO to 0 ("unknown").
 void forgetFlacLength(const std::string& path);
+// Sets the granule position of an Ogg file's last page (its length in
+// frames), with the page's checksum made again.
+void setOggLength(const std::string& path, uint64_t frames);
 
 // Interleaved stereo analysis: side 0 is left, 1 is right.
 float peak(const std::vector<float>& stereo, int side, size_t from = 0, size_t to = SIZE_MAX);

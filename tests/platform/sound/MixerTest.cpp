@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "platform/Logger.h"
 
+#include <SFML/Audio/InputSoundFile.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -388,6 +389,15 @@ TEST_F(MixerFileTest, AHeaderClaimingMoreThanTheLimitIsRefusedWithALogLineDecode
         {"claims-2p32.flac", flacClaiming(uint64_t(1) << 32)},       // its loop length wrapped to 0
         {"claims-4g.wav", waveClaiming(0xFFFFFFF0u)},                 // would ask for 8.6 GB
     };
+    // An Ogg file whose last page claims 2^32 frames does the same as the FLAC.
+    ASSERT_TRUE(writeTone(file("claims-2p32.ogg"), 441.0, 0.1));
+    setOggLength(file("claims-2p32.ogg"), uint64_t(1) << 32);
+    {
+        sf::InputSoundFile claimed;
+        ASSERT_TRUE(claimed.openFromFile(file("claims-2p32.ogg")));
+        ASSERT_GE(claimed.getSampleCount(), uint64_t(1) << 31) << "the file claims its new length";
+    }
+    EXPECT_EQ(system.createSound(file("claims-2p32.ogg"), Streamed), nullptr);
     for (const auto& c : cases)
         for (uint32_t mode : {uint32_t(Mode2D), Streamed}) {
             SCOPED_TRACE(std::string(c.name) + (mode & CreateStream ? " streamed" : " decoded"));
