@@ -36,8 +36,9 @@ uint32_t littleEndian32(const unsigned char* b) { return b[0] | b[1] << 8 | b[2]
 // divides by the sample size of the "fmt " chunk it has read before; a
 // "data" chunk that comes first makes that a division by zero. This walks
 // the chunks the same way (no pad bytes, unknown chunks skipped) up to the
-// first "fmt " chunk the decoder accepts, and answers false when a "data"
-// chunk comes before it. Files that are not WAVE pass.
+// first "fmt " chunk, and answers false when a "data" chunk comes before it
+// or the "fmt " chunk's sample size is one the decoder refuses. Files that
+// are not WAVE pass.
 bool waveChunksInOrder(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
