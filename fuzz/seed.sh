@@ -58,6 +58,9 @@ case "$target" in
     # What the demo's objects look like in a save, next to the level's own files.
     add data/Tarnvale/levels/demo.sync.xml
     ;;
+  sound|soundstream)
+    add data/global/sounds/* data/Tarnvale/sounds/* fuzz/seeds/sound/*
+    ;;
   zip|values) ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac

@@ -2,7 +2,7 @@
 # Runs one fuzz target for a number of seconds:
 #     bash scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 # Targets: scene options strings font atlas animation zip values image scores
-# packages uo
+# packages uo sound soundstream
 # (fuzz/harnesses). Builds them with clang-14, ASan and UBSan in build/fuzz
 # (two compile jobs), seeds build/fuzz/corpus/TARGET from data/, the test
 # fixtures and the kept fault inputs of fuzz/regressions/TARGET, and runs one
