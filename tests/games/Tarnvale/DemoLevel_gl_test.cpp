@@ -4,7 +4,6 @@
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/FramedLevel.h"
-#include "Tarnvale/debug/ShardCourier.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
@@ -18,6 +17,7 @@
 #include "components/particlesystems/GpuWindStreamsDraw.h"
 #include "components/particlesystems/GpuWindStreamsSimulation.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
+#include "components/logic/Trigger.h"
 #include "components/logic/UniqueObject.h"
 #include "components/logic/UniqueObjectContainer.h"
 #include "components/particlesystems/ParticleRenderers.h"
@@ -436,7 +436,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
             machine != Symbolize("leverBase"))
             moving.push_back(body);
     }
-    ASSERT_EQ(moving.size(), 12u); // with the platform, the lift, the pond's pebble and the vase
+    ASSERT_EQ(moving.size(), 15u); // with the platform, the lift, the pond's pebble, the vase and the shards
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
     auto fixtures = [](const char* name) {
         return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
@@ -810,7 +810,7 @@ TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 
 // The wind comes from the level's force file; the collision grid prices the
 // level for path finding and follows the moving platform; the pool ripples
-// when the pebble drops in.
+// when the pebble drops in through its trigger.
 TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 {
     GameStateManager* gameStates = enterStartLevel(game);
@@ -842,6 +842,19 @@ TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->columns(), 14u);
     pool->heights().assign(14, 0.0f);
+    // The pond's trigger reports the pebble coming in; the surface splashes
+    // by a tenth of its downward speed there.
+    struct Entry {
+        std::vector<std::string> names;
+        float speed = 0.0f;
+        void on(void* payload)
+        {
+            const Node* n = static_cast<const Node*>(payload);
+            names.emplace_back(n->name().c_str());
+            speed = std::fabs(n->getComponent<Box2dBody>()->velocity().y);
+        }
+    } entry;
+    the<EventManager>()->getEvent(node("pond"), "onEnter")->connectMethod<Entry, &Entry::on>(&entry);
     float highest = 0.0f;
     for (int tick = 0; tick < 2 * 180; ++tick) {
         fullTick();
@@ -851,7 +864,9 @@ TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
         if (tick % 3 == 2)
             ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     }
-    EXPECT_GT(highest, 2.5f) << "the pebble splashed";
+    EXPECT_EQ(entry.names, std::vector<std::string>{"pebble"});
+    EXPECT_GT(entry.speed, 5.0f);
+    EXPECT_GE(highest, 0.99f * std::min(entry.speed / 10.0f, 4.0f)) << "the pebble splashed";
     // The platform moved on: its old cells are free, its new ones marked.
     const V2f now = platform->position();
     ASSERT_GT(glm::length(now - start), 3.0f);
@@ -975,10 +990,19 @@ TEST_F(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Level.demo"));
     EXPECT_EQ(registry->checkpoint().path, FixedSymbolize("checkpoint"));
 
-    auto* courier = pedestal()->getComponent<KorrinGames::ShardCourier>();
-    ASSERT_NE(courier, nullptr);
-    ASSERT_NE(courier->deliver(), nullptr);
-    ASSERT_NE(courier->deliver(), nullptr);
+    // Two shards carried onto the pedestal, into its trigger's sensor: the
+    // next tick's batch hands them to the container, whose removal tasks
+    // take them from the floor at the end of the frame.
+    for (const char* name : {"shard1", "shard2"}) {
+        Node* shard = NodeManager::getNode(Symbolize(name));
+        ASSERT_NE(shard, nullptr) << name;
+        auto* body = shard->getComponent<Box2dBody>();
+        body->setPosition(V2f(-17.0f, -10.9f));
+        body->setVelocity(V2f(0.0f, 0.0f));
+    }
+    EXPECT_EQ(container->numStoredObjects(), 0u);
+    physicsTick();
+    EXPECT_EQ(pedestal()->getComponent<Trigger>()->numNodesInside(), 2u);
     Singleton<TaskManager>::instance()->update();
     EXPECT_EQ(container->numStoredObjects(), 2u);
     EXPECT_EQ(shardsInTheLevel(), 1);
@@ -1103,6 +1127,92 @@ TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
     // The ball rolled 6.6 units at one unit a second and stopped beside the flag.
     EXPECT_NEAR(pennant->blendColor().r, 0.3f, 1e-4f);
     EXPECT_NEAR(pennant->blendColor().g, 1.0f, 1e-4f);
+    gameStates->shutdown();
+}
+
+// The gate in the air: the second ball drops through it at the start and
+// lights its lamp, which goes out as the ball leaves; the crate that falls
+// past it is left out by the gate's filter.
+TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    Node* gate = NodeManager::getNode(Symbolize("gate"));
+    ASSERT_NE(gate, nullptr);
+    auto* lamp = gate->getChildByPath("lamp")->getComponent<SpriteRenderer>();
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_FALSE(lamp->visible());
+    struct Passing {
+        std::vector<std::string> names;
+        void on(void* node) { names.emplace_back(static_cast<Node*>(node)->name().c_str()); }
+    } entered, left;
+    EventManager* events = the<EventManager>();
+    events->getEvent(gate, "gate_onEnter")->connectMethod<Passing, &Passing::on>(&entered);
+    events->getEvent(gate, "gate_onExit")->connectMethod<Passing, &Passing::on>(&left);
+
+    int litTicks = 0;
+    for (int tick = 0; tick < 3 * 180; ++tick) {
+        fullTick();
+        litTicks += lamp->visible() ? 1 : 0;
+        EXPECT_EQ(lamp->visible(), entered.names.size() > left.names.size()) << "at tick " << tick;
+    }
+    EXPECT_EQ(entered.names, std::vector<std::string>{"ball2"});
+    EXPECT_EQ(left.names, std::vector<std::string>{"ball2"});
+    EXPECT_GT(litTicks, 0);
+    EXPECT_FALSE(lamp->visible());
+    gameStates->shutdown();
+}
+
+// Crates and balls carry "useSemipermeability": the soft ledge by the east
+// wall holds them from above and lets them through from below; a crate
+// whose tag is taken off is stopped from below like any body.
+TEST_F(DemoLevel, TheSoftLedgeHoldsCratesAndBallsFromAboveAndLetsThemUpFromBelow)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    // The vase would land on the ledge too.
+    NodeManager::destroy(NodeManager::getNode(Symbolize("vase")), false);
+    const float ledgeTop = -5.25f;
+    const FixedSymbol useSemipermeability = FixedSymbolize("useSemipermeability");
+    struct Case {
+        const char* node;
+        bool untagged;
+        V2f start;
+        V2f velocity;
+        bool over; // ends above the ledge, or (thrown up) got above it
+    };
+    const Case cases[] = {
+        {"crate4", false, {25.8f, -3.5f}, {0.0f, 0.0f}, true},
+        {"ball1", false, {25.8f, -7.0f}, {0.0f, 12.0f}, true},
+        {"crate2", true, {25.8f, -7.5f}, {0.0f, 12.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        Node* node = NodeManager::getNode(Symbolize(c.node));
+        ASSERT_NE(node, nullptr);
+        if (c.untagged)
+            node->setPropertyValue("Tagger", "removeTag", &useSemipermeability);
+        EXPECT_EQ(node->hasAnyTags(1ull << 60), !c.untagged);
+        auto* body = node->getComponent<Box2dBody>();
+        body->setPosition(c.start);
+        body->setVelocity(c.velocity);
+        body->setAngularVelocity(0.0f);
+        body->setAngle(0.0f);
+        float highest = c.start.y;
+        for (int tick = 0; tick < 2 * 180; ++tick) {
+            fullTick();
+            highest = std::max(highest, body->position().y);
+        }
+        if (c.velocity.y > 0.0f) {
+            EXPECT_EQ(highest > ledgeTop + 0.5f, c.over) << highest;
+        }
+        if (c.over) {
+            EXPECT_GT(body->position().y, ledgeTop) << "held on top";
+        }
+        // Out of the way of the next case.
+        body->setPosition(V2f(-5.0f + 3.0f * float(&c - cases), 0.0f));
+        body->setVelocity(V2f(0.0f, 0.0f));
+    }
     gameStates->shutdown();
 }
 
