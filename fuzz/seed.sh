@@ -44,6 +44,23 @@ case "$target" in
     done
     ;;
   image) add data/global/textures/*.png data/global/textures/*/*.png tests/graphics/fixtures/*.png ;;
+  scores) add data/Tarnvale/configuration/achievements.xml ;;
+  packages)
+    # "packages.xml", a package's "info.xml" (a shipped package file has its
+    # shape), the package folder's name.
+    for info in data/Tarnvale/packages/*.package.xml; do
+      { printf '<root lastActivePackage="%s" />\n\n====\n' "$(basename "$info" .package.xml)"
+        cat "$info"
+        printf '\n====\n%s\n' "$(basename "$info" .package.xml)"; } > "$out/seed-$((n += 1))"
+    done
+    ;;
+  uo)
+    # What the demo's objects look like in a save, next to the level's own files.
+    add data/Tarnvale/levels/demo.sync.xml
+    ;;
+  sound|soundstream)
+    add data/global/sounds/* data/Tarnvale/sounds/* fuzz/seeds/sound/*
+    ;;
   zip|values) ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac

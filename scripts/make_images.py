@@ -185,19 +185,27 @@ def blades():
 
 
 def clouds():
-    # 64 x 32, soft white clouds on nothing; tiles seamlessly left to right.
+    # 128 x 32, soft white clouds of uneven size on nothing, with clear sky
+    # between some of them; tiles seamlessly left to right. Each cloud is a
+    # few overlapping puffs, flatter at the bottom.
     import math
-    blobs = [(10, 16, 9), (24, 13, 8), (42, 19, 10), (56, 15, 7)]
+    puffs = [(8, 19, 6), (15, 15, 7), (23, 18, 6),
+             (44, 20, 4), (50, 17, 5), (56, 20, 4),
+             (74, 18, 7), (83, 13, 9), (93, 16, 8), (101, 20, 6),
+             (118, 21, 3), (122, 19, 4)]
     rows = []
     for y in range(32):
         row = []
-        for x in range(64):
+        for x in range(128):
             a = 0.0
-            for bx, by, r in blobs:
-                for shift in (-64, 0, 64):
-                    d = math.hypot(x - bx - shift, (y - by) * 1.6)
+            for bx, by, r in puffs:
+                for shift in (-128, 0, 128):
+                    dy = (y + 0.5 - by) * (1.0 if y + 0.5 < by else 1.8)
+                    d = math.hypot(x + 0.5 - bx - shift, dy)
                     a = max(a, 1.0 - d / r)
-            row.append((255, 255, 255, int(round(255 * min(1.0, max(0.0, a * 1.5))))))
+            a = min(1.0, max(0.0, a * 2.2))
+            shade = int(round(235 + 20 * (1.0 - y / 31.0)))
+            row.append((shade, shade, 255, int(round(255 * a))))
         rows.append(row)
     return rows
 
@@ -256,11 +264,135 @@ def ball():
     return rows
 
 
+def wheel():
+    # 32 x 32: a wooden wheel on nothing, a dark rim, six spokes and a hub,
+    # so its turning shows; edges smoothed by 4 x 4 samples a pixel.
+    import math
+    rim, spoke, hub = (110, 70, 35), (160, 110, 60), (70, 45, 25)
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            hits, colour = 0, [0.0, 0.0, 0.0]
+            for sy in range(4):
+                for sx in range(4):
+                    dx, dy = x + (sx + 0.5) / 4 - 16, y + (sy + 0.5) / 4 - 16
+                    d = math.hypot(dx, dy)
+                    c = None
+                    if d <= 3.2:
+                        c = hub
+                    elif 12.5 <= d <= 15.5:
+                        c = rim
+                    elif d < 12.5:
+                        a = math.atan2(dy, dx) % (math.pi / 3)
+                        if min(a, math.pi / 3 - a) * d < 1.1:
+                            c = spoke
+                    if c:
+                        hits += 1
+                        colour = [colour[i] + c[i] for i in range(3)]
+            if hits == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(int(round(v / hits)) for v in colour) + (int(round(255 * hits / 16)),))
+        rows.append(row)
+    return rows
+
+
 def demo_atlas():
-    # Four 16 x 16 squares: red, green (top row), blue, white (bottom row),
-    # the sprites of data/global/atlases/demo.xml.
-    colours = [[(255, 0, 0, 255), (0, 255, 0, 255)], [(0, 0, 255, 255), (255, 255, 255, 255)]]
-    return [[colours[y // 16][x // 16] for x in range(32)] for y in range(32)]
+    # 32 x 32, the sprites of data/global/atlases/demo.xml, together a
+    # pinwheel: one vane in each 16 x 16 cell, red and green in the top row,
+    # blue and white below, each a right triangle from the centre, lighter
+    # along its fold; the white cell's sprite is trimmed to its 12 x 12 vane.
+    # A grey pin in the middle.
+    colours = {(0, 0): (225, 60, 55), (0, 1): (70, 180, 80), (1, 0): (60, 110, 215), (1, 1): (245, 245, 240)}
+    # (corner on an axis, outer corner) of each vane, clockwise from the top left.
+    vanes = {(0, 0): ((4, 16), (4, 4)), (0, 1): ((16, 4), (28, 4)),
+             (1, 1): ((28, 16), (28, 28)), (1, 0): ((16, 28), (4, 28))}
+    centre = (16.0, 16.0)
+
+    def inside(px, py, a, b):
+        def side(p, q):
+            return (q[0] - p[0]) * (py - p[1]) - (q[1] - p[1]) * (px - p[0])
+        s1, s2, s3 = side(centre, a), side(a, b), side(b, centre)
+        return (s1 >= 0 and s2 >= 0 and s3 >= 0) or (s1 <= 0 and s2 <= 0 and s3 <= 0)
+
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            cell = (y // 16, x // 16)
+            a, b = vanes[cell]
+            hits, light = 0, 0.0
+            for sy in range(4):  # 4 x 4 samples a pixel: soft edges
+                for sx in range(4):
+                    px, py = x + (sx + 0.5) / 4, y + (sy + 0.5) / 4
+                    if inside(px, py, a, b):
+                        hits += 1
+                        # Distance from the centre-to-axis edge over the vane's
+                        # width: 0 at that edge, 1 at the outer corner's fold.
+                        ex, ey = a[0] - centre[0], a[1] - centre[1]
+                        length = (ex * ex + ey * ey) ** 0.5
+                        light += abs(ex * (py - centre[1]) - ey * (px - centre[0])) / (length * 12.0)
+            base = colours[cell]
+            if hits == 0:
+                rgba = (0, 0, 0, 0)
+            else:
+                shade = 0.72 + 0.28 * light / hits
+                rgba = tuple(min(255, int(round(c * shade + (255 - c) * 0.12 * light / hits))) for c in base)
+                rgba += (int(round(255 * hits / 16)),)
+            d = ((x + 0.5 - 16) ** 2 + (y + 0.5 - 16) ** 2) ** 0.5
+            if d < 2.2:
+                rgba = (120, 120, 125, 255)
+            row.append(rgba)
+        rows.append(row)
+    return rows
+
+
+def storm_cloud():
+    # 64 x 32: a dark, heavy cloud of overlapping puffs on nothing, darker
+    # toward its flat underside, the edges soft.
+    import math
+    puffs = [(12, 19, 9), (22, 13, 10), (34, 11, 11), (46, 14, 9), (54, 19, 8), (28, 20, 9), (42, 20, 9)]
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(64):
+            a = 0.0
+            for bx, by, r in puffs:
+                d = math.hypot(x + 0.5 - bx, y + 0.5 - by)
+                a = max(a, min(1.0, (r - d) / 3.0))
+            a = max(0.0, a) if y < 27 else max(0.0, a) * max(0.0, (31 - y) / 4.0)
+            shade = int(round(125 - 55 * (y / 31.0)))
+            row.append((shade, shade, int(shade * 1.08), int(round(255 * a))))
+        rows.append(row)
+    return rows
+
+
+def pennant():
+    # 40 x 12: a red pennant with a yellow stripe, its hoist at the left,
+    # tapering to a point on the right; transparent around it, the edges
+    # smoothed by 4 x 4 samples a pixel.
+    red, stripe = (200, 45, 40), (245, 205, 70)
+    rows = []
+    for y in range(12):
+        row = []
+        for x in range(40):
+            cover, yellow = 0, 0
+            for sy in range(4):
+                for sx in range(4):
+                    px, py = x + (sx + 0.5) / 4, y + (sy + 0.5) / 4
+                    half = 6.0 * (1.0 - px / 40.0)  # half height at this column
+                    dy = abs(py - 6.0)
+                    if dy <= half:
+                        cover += 1
+                        yellow += dy < 1.2 and px < 33
+            if cover == 0:
+                row.append((0, 0, 0, 0))
+                continue
+            t = yellow / cover
+            row.append(tuple(int(round(r * (1 - t) + g * t)) for r, g in zip(red, stripe)) + (int(round(255 * cover / 16)),))
+        rows.append(row)
+    return rows
 
 
 def noise():
@@ -306,7 +438,7 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "atlases", "demo.png"), 32, 32, 4, demo_atlas())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "tower.png"), 16, 48, 4, tower())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "blades.png"), 128, 128, 4, blades())
-    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "clouds.png"), 64, 32, 4, clouds())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "clouds.png"), 128, 32, 4, clouds())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "crate.png"), 32, 32, 4, crate())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "smoke.png"), 64, 32, 4, smoke())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "ball.png"), 32, 32, 4, ball())
@@ -314,6 +446,9 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "sign.png"), 8, 8, 4, sign())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "grassBlade.png"), 16, 16, 4, grass_blade())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "soil.png"), 32, 32, 4, soil())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "stormCloud.png"), 64, 32, 4, storm_cloud())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "pennant.png"), 40, 12, 4, pennant())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "wheel.png"), 32, 32, 4, wheel())
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))
     # A 4 x 2 noise for the baking tests: every texel (128, 64, 32, 0) but
     # the last, (0, 0, 0, 255).

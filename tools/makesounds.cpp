@@ -1,5 +1,5 @@
 // Synthesises the demo's sounds: every sound in data/ is made here.
-//     makesounds <global sounds folder> <project sounds folder>
+//     makesounds <global sounds folder> <project sounds folder> [decoder seeds folder]
 #include <SFML/Audio/OutputSoundFile.hpp>
 
 #include <algorithm>
@@ -24,16 +24,17 @@ struct Noise {
     }
 };
 
-bool save(const std::string& path, const std::vector<double>& samples)
+// Stereo files get the sound on the left and its inverse on the right.
+bool save(const std::string& path, const std::vector<double>& samples, unsigned channels = 1)
 {
     sf::OutputSoundFile file;
-    if (!file.openFromFile(path, Rate, 1)) {
+    if (!file.openFromFile(path, Rate, channels)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return false;
     }
-    std::vector<sf::Int16> pcm(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i)
-        pcm[i] = sf::Int16(std::lrint(std::clamp(samples[i], -1.0, 1.0) * 32767.0));
+    std::vector<sf::Int16> pcm(samples.size() * channels);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = sf::Int16(std::lrint(std::clamp(samples[i / channels] * (i % 2 ? -1.0 : 1.0), -1.0, 1.0) * 32767.0));
     file.write(pcm.data(), pcm.size());
     std::printf("%s\n", path.c_str());
     return true;
@@ -218,8 +219,9 @@ std::vector<double> tick()
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <global sounds folder> <project sounds folder>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <global sounds folder> <project sounds folder> [decoder seeds folder]\n",
+                     argv[0]);
         return 2;
     }
     const std::string global = std::string(argv[1]) + "/", project = std::string(argv[2]) + "/";
@@ -234,5 +236,11 @@ int main(int argc, char** argv)
     ok = save(project + "musicLoopB.ogg", loopB()) && ok;
     ok = save(project + "musicOutro.ogg", outro()) && ok;
     ok = save(project + "tick.wav", tick()) && ok;
+    if (argc == 4) {
+        // FLAC files for the sound decoder's fuzzers: the demo has none.
+        const std::string seeds = std::string(argv[3]) + "/";
+        ok = save(seeds + "tick.flac", tick()) && ok;
+        ok = save(seeds + "tick-stereo.flac", tick(), 2) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -208,6 +208,7 @@ namespace {
 
 struct FullPools {
     bool refuse = false;
+    u32 refused = 0;
     std::set<u32> reported;
 };
 
@@ -225,6 +226,10 @@ void ComponentManager::setRefuseWhenFull(bool refuse)
     fullPools().reported.clear();
 }
 
+bool ComponentManager::refusesWhenFull() { return fullPools().refuse; }
+
+u32 ComponentManager::refusedCount() { return fullPools().refused; }
+
 Component* ComponentManager::allocate(u32 type, PoolHandle node, std::vector<Component*>&, void* data)
 {
     ComponentPoolBase* p = pool(type);
@@ -234,6 +239,7 @@ Component* ComponentManager::allocate(u32 type, PoolHandle node, std::vector<Com
     }
     FullPools& full = fullPools();
     if (full.refuse && p->count() >= p->size()) {
+        ++full.refused;
         if (full.reported.insert(type).second)
             KRN_LOG("More %s components than the level's statistics make room for (%u): the rest are left out",
                     getNameSafe(type), p->size());

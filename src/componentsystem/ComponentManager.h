@@ -72,6 +72,10 @@ public:
     // component is not made; shipped data, which its statistics size, stops
     // the game. The level load sets it from the active package.
     static void setRefuseWhenFull(bool refuse);
+    static bool refusesWhenFull();
+    // Components refused so far (only ever grows): a caller compares the
+    // counts before and after making something to learn whether all of it fit.
+    static u32 refusedCount();
     // Refreshes the renderers (classes derived from "RenderBase2D") whose
     // node changed since the last node-manager update, through the refresh
     // function the renderer base installs.

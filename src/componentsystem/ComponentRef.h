@@ -19,4 +19,23 @@ T* resolveComponent(PoolHandle handle)
 
 inline PoolHandle handleOf(const Component* c) { return c ? c->handle : PoolHandle(); }
 
+// A component remembered past the moment it was met (a payload field, the
+// last of something): held by handle and resolved at each use, so it reads
+// null once the component is gone.
+template <class T>
+class ComponentRef {
+public:
+    ComponentRef() = default;
+    ComponentRef(T* c) : m_handle(handleOf(c)) {}
+    explicit ComponentRef(PoolHandle handle) : m_handle(handle) {}
+
+    T* get() const { return resolveComponent<T>(m_handle); }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+    PoolHandle handle() const { return m_handle; }
+
+private:
+    PoolHandle m_handle;
+};
+
 } // namespace KRN

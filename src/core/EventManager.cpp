@@ -92,6 +92,17 @@ Symbol EventManager::createEventName(Node* node, const char* text)
     return Symbolize((prefix + event).c_str());
 }
 
+bool EventManager::needsNode(const char* text)
+{
+    if (!text || !*text || text[0] == '.')
+        return false;
+    const std::string rest = text;
+    if (startsWith(rest, RootPrefix) || startsWith(rest, ParentPrefix))
+        return true;
+    const size_t from = startsWith(rest, OwnerPrefix) ? std::strlen(OwnerPrefix) : 0;
+    return rest.find('.', from) != std::string::npos;
+}
+
 Event* EventManager::getEvent(Symbol name)
 {
     if (name.empty())

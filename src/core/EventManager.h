@@ -56,6 +56,10 @@ public:
     // node is missing falls back to the global name (a "root." path is also
     // reported to the editor's notifications).
     Symbol createEventName(Node* node, const char* event);
+    // Whether the name only means something as seen from a node: a "root."
+    // or "parent." path, or a child path before the event (after an optional
+    // "owner."). Bare names and names with a leading point need none.
+    static bool needsNode(const char* event);
 
     // The signal of that name, created empty when missing; null for the empty name.
     Event* getEvent(Symbol name);

@@ -34,6 +34,7 @@ struct NodeState {
     ObjectPool<Node> pool;
     bool refuseWhenFull = false;
     bool reportedFull = false;
+    u32 refused = 0;
     GenerationCounter generation;
     std::map<Symbol, Node*> names;
     std::vector<Node*> orderedRoots;
@@ -163,10 +164,15 @@ void NodeManager::setRefuseWhenFull(bool refuse)
     state().reportedFull = false;
 }
 
+bool NodeManager::refusesWhenFull() { return state().refuseWhenFull; }
+
+u32 NodeManager::refusedCount() { return state().refused; }
+
 Node* NodeManager::create(const char* name, FixedSymbol scope)
 {
     NodeState& s = state();
     if (s.refuseWhenFull && s.pool.count() >= s.pool.size()) {
+        ++s.refused;
         if (!s.reportedFull)
             KRN_LOG("More nodes than the node pool holds (%u): the rest are left out", s.pool.size());
         s.reportedFull = true;

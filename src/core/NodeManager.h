@@ -50,6 +50,9 @@ public:
     // shipped data stops the game. The level load sets it from the active
     // package.
     static void setRefuseWhenFull(bool refuse);
+    static bool refusesWhenFull();
+    // Nodes refused so far (only ever grows).
+    static u32 refusedCount();
 
     // ---- Creation
 

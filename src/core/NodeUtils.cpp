@@ -24,6 +24,8 @@ namespace KRN {
 Node* NodeUtils::createEmptyNode(const char* name, FixedSymbol scope)
 {
     Node* node = NodeManager::createFromScratch(scope);
+    if (!node)
+        return nullptr; // a full pool that refuses
     node->fromDef(Node::defaultDef());
     Node::Def* saved = new Node::Def(*Node::defaultDef());
     saved->name = Symbolize(name);

@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace KRN::SaveFiles {
@@ -18,6 +19,10 @@ namespace {
 // cut off right after its declaration.
 bool readWhole(TiXmlDocument& document, const char* path)
 {
+    if (!withinSizeLimit(path)) {
+        KRN_LOG("Save file '%s' is larger than %llu bytes; it is not read", path, MaxFileBytes);
+        return false;
+    }
     return XmlUtils::loadDocumentFromSaveData(document, path, false) && document.FirstChildElement();
 }
 
@@ -28,6 +33,13 @@ void report(const std::string& text)
 }
 
 } // namespace
+
+bool withinSizeLimit(const char* path)
+{
+    std::error_code error;
+    const std::uintmax_t size = path ? std::filesystem::file_size(path, error) : 0;
+    return path && !error && size <= MaxFileBytes;
+}
 
 std::string backupPath(const std::string& path)
 {
@@ -102,7 +114,7 @@ bool copy(const char* destination, const char* source)
 {
     char* raw = nullptr;
     int length = 0;
-    if (!destination || !File::load(source, raw, length))
+    if (!destination || !withinSizeLimit(source) || !File::load(source, raw, length))
         return false;
     std::unique_ptr<char[]> bytes(raw);
     return File::saveAtomic(destination, bytes.get(), static_cast<size_t>(length));

@@ -33,6 +33,12 @@ enum class Read {
 
 inline bool loaded(Read read) { return read == Read::Loaded || read == Read::FromBackup; }
 
+// The largest save file read or copied; a larger one counts as damaged (it
+// is kept aside, not read), as no save of the game comes near it.
+constexpr unsigned long long MaxFileBytes = 64ull << 20;
+// Whether the file exists and is no larger than MaxFileBytes.
+bool withinSizeLimit(const char* path);
+
 // "<folder>/backup/<name>" for "<folder>/<name>".
 std::string backupPath(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "core/SavegameManager.h"
 
+#include "componentsystem/ComponentManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/EditMode.h"
 #include "core/EventManager.h"
@@ -117,6 +118,68 @@ void writeNode(Node* node, TiXmlElement* root, bool asTranscending)
 }
 
 bool skippedByBackup(const std::string& name) { return name.find(".damaged") != std::string::npos; }
+
+// While it lives, full pools refuse what comes instead of stopping the game:
+// the player's save may hold more than the level's statistics make room for.
+class RefusingWhatDoesNotFit {
+public:
+    RefusingWhatDoesNotFit() : m_nodes(NodeManager::refusesWhenFull()), m_components(ComponentManager::refusesWhenFull())
+    {
+        NodeManager::setRefuseWhenFull(true);
+        ComponentManager::setRefuseWhenFull(true);
+    }
+    ~RefusingWhatDoesNotFit()
+    {
+        NodeManager::setRefuseWhenFull(m_nodes);
+        ComponentManager::setRefuseWhenFull(m_components);
+    }
+    RefusingWhatDoesNotFit(const RefusingWhatDoesNotFit&) = delete;
+    RefusingWhatDoesNotFit& operator=(const RefusingWhatDoesNotFit&) = delete;
+
+private:
+    bool m_nodes;
+    bool m_components;
+};
+
+void collectSubtree(Node* node, std::vector<Node*>& out)
+{
+    out.push_back(node);
+    for (Node* child : node->children())
+        collectSubtree(child, out);
+}
+
+// The root node of the scope that a saved element of this name stands for.
+Node* savedNodesLevelRoot(const char* name, FixedSymbol scope)
+{
+    const Symbol fullName = name && *name ? FindSymbol(name) : Symbol();
+    Node* node = fullName.empty() ? nullptr : NodeManager::getNode(fullName);
+    return node && !node->parent() && node->scope() == scope ? node : nullptr;
+}
+
+void restoreSavedNode(const TiXmlElement* element, FixedSymbol scope)
+{
+    const char* name = element->Attribute("name");
+    // The level's node gives up its names while the saved one is made, so
+    // that the saved one and its children get them.
+    Node* replaced = savedNodesLevelRoot(name, scope);
+    std::vector<Node*> hidden;
+    if (replaced)
+        collectSubtree(replaced, hidden);
+    for (Node* node : hidden)
+        NodeManager::removeNodeName(node);
+    const u32 nodesRefused = NodeManager::refusedCount();
+    const u32 componentsRefused = ComponentManager::refusedCount();
+    Node* restored = NodeManager::createFromXml(element, scope);
+    if (restored && nodesRefused == NodeManager::refusedCount() &&
+        componentsRefused == ComponentManager::refusedCount()) {
+        NodeManager::destroy(replaced, true);
+        return;
+    }
+    KRN_LOG("The saved node '%s' does not fit the level's pools; it is left out", name ? name : "");
+    NodeManager::destroy(restored, true);
+    for (Node* node : hidden)
+        NodeManager::setNodeName(node, node->fullName());
+}
 
 } // namespace
 
@@ -310,7 +373,8 @@ void SavegameManager::backUp(const std::string& syncFolder)
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) {
             // A damaged file never replaces a good backup.
             TiXmlDocument check;
-            if (!XmlUtils::loadDocumentFromSaveData(check, source.c_str(), false) || !check.FirstChildElement()) {
+            if (!SaveFiles::withinSizeLimit(source.c_str()) ||
+                !XmlUtils::loadDocumentFromSaveData(check, source.c_str(), false) || !check.FirstChildElement()) {
                 KRN_LOG("'%s' does not parse; its backup copy is kept", source.c_str());
                 continue;
             }
@@ -353,11 +417,16 @@ bool SavegameManager::loadLevelProgress(const LevelState* level)
 
 void SavegameManager::loadUserSyncData(const TiXmlElement* first, FixedSymbol scope)
 {
+    RefusingWhatDoesNotFit refusing;
+    for (const TiXmlElement* e = first; e; e = e->NextSiblingElement())
+        restoreSavedNode(e, scope);
+}
+
+void SavegameManager::loadSyncData(const TiXmlElement* first, FixedSymbol scope)
+{
     for (const TiXmlElement* e = first; e; e = e->NextSiblingElement())
         NodeManager::createFromXml(e, scope);
 }
-
-void SavegameManager::loadSyncData(const TiXmlElement* first, FixedSymbol scope) { loadUserSyncData(first, scope); }
 
 void SavegameManager::eraseProgress(Package* package)
 {

@@ -95,7 +95,12 @@ public:
     // transcending node, else (and always in edit mode) the package's
     // shipped sync file. True when a file was read.
     bool loadLevelProgress(const LevelState* level);
+    // The player's nodes: each takes the place of the root node of the same
+    // full name that the level's files made (it never stands beside it); a
+    // node that does not fit the pools whole is left out with a log line
+    // and the level's node stays.
     static void loadUserSyncData(const TiXmlElement* first, FixedSymbol scope);
+    // The package's shipped nodes, made as they are.
     static void loadSyncData(const TiXmlElement* first, FixedSymbol scope);
     // Empties a package's sync folder; for null or the active package the
     // game's progress data and consumed unique objects go too.

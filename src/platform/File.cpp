@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include "platform/Logger.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -466,9 +468,10 @@ bool File::createZip(const char* archivePath, const char* source)
 
 // Extraction refuses the whole archive before writing anything when an entry
 // could land outside the target folder: absolute names, "..", backslashes,
-// and, for an archive that carries its own top folder, entries outside it.
-// Only names ending in "/" are folders; an empty file stays a file.
-bool File::unZip(const char* archivePath, const char* destinationFolder)
+// and, for an archive that carries its own top folder, entries outside it;
+// so it does for more entries or bytes than the limits allow. Only names
+// ending in "/" are folders; an empty file stays a file.
+bool File::unZip(const char* archivePath, const char* destinationFolder, const UnzipLimits& limits)
 {
     if (!archivePath || !destinationFolder || !*destinationFolder)
         return false;
@@ -489,9 +492,18 @@ bool File::unZip(const char* archivePath, const char* destinationFolder)
     }
 
     zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count > 0 && static_cast<uint64_t>(count) > limits.entries) {
+        KRN_LOG("Archive '%s' is refused: it holds %lld entries, more than %llu", archivePath,
+                static_cast<long long>(count), static_cast<unsigned long long>(limits.entries));
+        zip_discard(archive);
+        return false;
+    }
     const std::string topFolder = name + "/";
     const char* first = count > 0 ? zip_get_name(archive, 0, 0) : nullptr;
     const bool ownTopFolder = first && topFolder == first;
+    // Each entry is written up to the size it claims and no further, so the
+    // claims added up bound what extraction writes.
+    uint64_t unpacked = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* entry = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
         zip_stat_t st;
@@ -499,6 +511,11 @@ bool File::unZip(const char* archivePath, const char* destinationFolder)
                       (!ownTopFolder || std::strncmp(entry, topFolder.c_str(), topFolder.size()) == 0);
         bool ok = inside && zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
                   (st.valid & ZIP_STAT_SIZE) && st.size <= 0x7ffffffe;
+        if (ok && (unpacked += st.size) > limits.bytes) {
+            KRN_LOG("Archive '%s' is refused: it unpacks to more than %llu bytes", archivePath,
+                    static_cast<unsigned long long>(limits.bytes));
+            ok = false;
+        }
         if (!ok) {
             zip_discard(archive);
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,26 @@ public:
                            const char* filter = nullptr);
     static bool removeDir(const char* path, bool recursive);
     static bool createZip(const char* archivePath, const char* source);
-    static bool unZip(const char* archivePath, const char* destinationFolder);
+
+    // What one archive may unpack to, its entries' sizes together and its
+    // entries counted. A package is some megabytes in some hundred files;
+    // a small archive may claim far more (611 KB unpacking to 629 MB), and
+    // one past either limit is refused whole before anything is written.
+    static constexpr uint64_t MaxUnpackedBytes = uint64_t(256) << 20;
+    static constexpr uint64_t MaxArchiveEntries = 8192;
+    struct UnzipLimits {
+        uint64_t bytes = MaxUnpackedBytes;
+        uint64_t entries = MaxArchiveEntries;
+    };
+    // Extracts into the folder of the archive's name below the destination,
+    // which it replaces only when every entry came out whole: a failing
+    // archive leaves the installed copy as it was. One past the limits is
+    // logged.
+    static bool unZip(const char* archivePath, const char* destinationFolder, const UnzipLimits& limits);
+    static bool unZip(const char* archivePath, const char* destinationFolder)
+    {
+        return unZip(archivePath, destinationFolder, UnzipLimits{});
+    }
 };
 
 } // namespace KRN

@@ -294,12 +294,18 @@ void StatisticsManager::load()
              e = e->NextSiblingElement("scoreboard")) {
             const FixedSymbol name = nameAttribute(e, "name");
             const int limit = intAttribute(e, "limit", 10);
-            if (!board(name))
+            Scores::sScoreboard* b = board(name);
+            if (!b) {
                 registerScoreboard(name, unsigned(limit), Scores::BiggerIsBetter);
+                b = board(name);
+            }
+            // Collected, then sorted once and cut: adding them one by one
+            // sorted the board per score, quadratic in its length. Entries
+            // equal in player and score are interchangeable, so the board
+            // comes out as one by one.
             for (const TiXmlElement* s = e->FirstChildElement("score"); s; s = s->NextSiblingElement("score"))
-                setScore(nameAttribute(s, "player"), intAttribute(s, "score", 0), name);
+                b->scores.push_back({nameAttribute(s, "player"), intAttribute(s, "score", 0)});
             limitScoreboard(name, limit < 0 ? 0ul : static_cast<unsigned long>(limit));
-            sortScoreboard(name);
         }
     }
     stopSession();

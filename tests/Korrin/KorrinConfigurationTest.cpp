@@ -3,6 +3,7 @@
 #include "KorrinFixture.h"
 
 #include "common/TestSupport.h"
+#include "components/box2d/Box2dManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/PropertyManager.h"
 #include "platform/File.h"
@@ -135,8 +136,10 @@ TEST_F(KorrinConfigurationTest, AMalformedOptionsFileIsReportedAndStartUpRunsOnT
     EXPECT_EQ(KRN::Test::readFile(options), broken);
 }
 
-// Hostile per-user options: window sizes no window can have and time scales
-// that would stop or break game time are logged and replaced by the defaults.
+// Hostile per-user options: window sizes no window can have, time scales
+// that would stop or break game time, physics iterations that would freeze
+// the game in one step, a physics scale at which contacts stop working and a
+// gravity no solver keeps finite are logged, and the defaults stand.
 TEST_F(KorrinConfigurationTest, HostileOptionsFallBackToTheDefaults)
 {
     const struct {
@@ -150,6 +153,10 @@ TEST_F(KorrinConfigurationTest, HostileOptionsFallBackToTheDefaults)
         {"timeScale-nan.xml", "timeScale nan is no time scale; using 1.0"},
         {"timeScale--1.xml", "timeScale -1.000000 is no time scale; using 1.0"},
         {"timeScale-inf.xml", "timeScale inf is no time scale; using 1.0"},
+        {"velocityIterations-200000000.xml", "velocityIterations 200000000 is outside 1 .. 100; keeping 6"},
+        {"positionIterations--5.xml", "positionIterations -5 is outside 1 .. 100; keeping 6"},
+        {"physicsScale-1e-30.xml", "physicsScale 1e-30 is outside 0.01 .. 100; keeping 0.3"},
+        {"gravity-0x-1e30.xml", "gravity y -1e+30 is outside -10000 .. 10000; keeping -32.7"},
     };
     for (const auto& c : cases) {
         KRN::Test::writeFile(options, KRN::Test::readFile(KRN::Test::testDir() + "/Korrin/fixtures/" + c.file));
@@ -157,6 +164,10 @@ TEST_F(KorrinConfigurationTest, HostileOptionsFallBackToTheDefaults)
         frame(0.02);
         EXPECT_EQ(korrin->timeScale(), 1.0f) << c.file;
         EXPECT_EQ(Singleton<RenderContext>::instance()->savedWindowSize(), RenderContext::DefaultWindowSize) << c.file;
+        EXPECT_EQ(Box2dManager::velocityIterations(), 6) << c.file;
+        EXPECT_EQ(Box2dManager::positionIterations(), 6) << c.file;
+        EXPECT_FLOAT_EQ(Box2dManager::physicsScale(), 0.3f) << c.file;
+        EXPECT_NEAR(Box2dManager::gravity().y, -32.7f, 1e-3f) << c.file;
         EXPECT_NE(KRN::Test::readFile(logger.path()).find(c.logged), std::string::npos)
             << c.file << "\n"
             << KRN::Test::readFile(logger.path());

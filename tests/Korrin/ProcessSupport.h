@@ -45,9 +45,11 @@ struct GameProcess {
     std::string errors;
 
     // withDisplay false: the child runs without DISPLAY.
-    bool start(const std::string& name, bool withDisplay)
+    bool start(const std::string& name, bool withDisplay) { return startIn(makeTempDir(name), withDisplay); }
+
+    // In a per-user folder that an earlier run may have used (its saves stay).
+    bool startIn(const std::string& home, bool withDisplay)
     {
-        const std::string home = makeTempDir(name);
         log = home + "/share/Tarnvale/Korrin.log";
         errors = home + "/stderr.txt";
         const std::string executable = binFolder() + "/Tarnvale";

@@ -111,3 +111,86 @@ INSTANTIATE_TEST_SUITE_P(Requests, TarnvaleProcess,
                                  return std::string("WindowClosed");
                              }
                          });
+
+namespace {
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// What one play's save holds: its nodes, its root nodes, and of those the
+// vase's pieces (from the play in which it broke on).
+struct DemoSave {
+    size_t nodes = 0, roots = 0, pieces = 0, size = 0;
+};
+
+DemoSave readDemoSave(const std::string& text)
+{
+    DemoSave save;
+    save.nodes = countOf(text, "<node ");
+    save.roots = countOf(text, "\n\t<node ");
+    save.pieces = countOf(text, "\n\t<node name=\"vase_part_");
+    save.size = text.size();
+    return save;
+}
+
+} // namespace
+
+// Playing the demo a little and quitting, over and over, in one per-user
+// folder: every start puts the saved vase (a unique object of the level's own
+// objects file) in the place of the level's whole one, and once the vase has
+// broken its pieces come back once, so the save keeps its nodes and every
+// start succeeds. Whether the vase breaks within a play depends on the
+// machine's speed; the save holds the same nodes either way.
+TEST(TarnvaleDemoSave, TenPlaysAndQuitsKeepTheSaveAndEveryStartSucceeds)
+{
+    const std::string home = KRN::Test::makeTempDir("tarnvale-plays");
+    const std::string save = home + "/share/Tarnvale/sync/master/user.demo.sync.xml";
+    // A small window draws its frames fast, under the software renderer too.
+    KRN::Test::writeFile(home + "/share/Tarnvale/Options.xml",
+                         "<root><rendering><fullscreen value=\"false\" /><windowSize value=\"320 240\" />"
+                         "</rendering></root>");
+    std::vector<DemoSave> saves;
+    for (int play = 0; play < 10; ++play) {
+        SCOPED_TRACE("play " + std::to_string(play + 1));
+        GameProcess game;
+        // The earlier play's log must not count as this one's start.
+        std::remove((home + "/share/Tarnvale/Korrin.log").c_str());
+        ASSERT_TRUE(game.startIn(home, true));
+        ASSERT_TRUE(KRN::Test::waitFor(
+            [&] { return game.logText().find("------------- Loading took ") != std::string::npos || !game.running(); },
+            60))
+            << game.logText();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_TRUE(game.running()) << "the game ended on its own:\n" << game.logText();
+        kill(game.pid, SIGTERM);
+        ASSERT_TRUE(game.waitForEnd());
+        ASSERT_TRUE(WIFEXITED(game.status)) << "killed by signal " << WTERMSIG(game.status) << "\n" << game.logText();
+        ASSERT_EQ(WEXITSTATUS(game.status), 0) << game.logText();
+        const std::string text = game.logText();
+        for (const char* message : {"FATAL", "Pool is full", "does not fit the level's pools"})
+            EXPECT_EQ(text.find(message), std::string::npos) << message << "\n" << text;
+
+        const std::string saved = KRN::Test::readFile(save);
+        ASSERT_FALSE(saved.empty()) << "no save after the play";
+        EXPECT_EQ(countOf(saved, "<node name=\"vase\""), 1u) << saved;
+        EXPECT_EQ(countOf(saved, "<node name=\"vase_"), countOf(saved, "<node name=\"vase_part_")) << saved;
+        saves.push_back(readDemoSave(saved));
+        const DemoSave& now = saves.back();
+        EXPECT_TRUE(now.pieces == 0 || now.pieces == 3) << saved;
+        if (play == 0)
+            continue;
+        const DemoSave& before = saves[saves.size() - 2];
+        EXPECT_GE(now.pieces, before.pieces) << "a broken vase stays broken";
+        EXPECT_EQ(now.roots - now.pieces, before.roots - before.pieces);
+        if (now.pieces == before.pieces) {
+            EXPECT_EQ(now.nodes, before.nodes);
+            // Things come to rest at slightly different places; nothing is added.
+            EXPECT_NEAR(double(now.size), double(before.size), 0.05 * double(before.size));
+        }
+    }
+}

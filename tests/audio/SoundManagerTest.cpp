@@ -367,6 +367,37 @@ TEST_F(SoundManagerTest, FileNamesLeavingTheSoundsFolderAreRefusedAndLogged)
     EXPECT_EQ(std::string(def->filename.c_str()), second() + deep);
 }
 
+// A package brings its own sounds: files that would stop the decoder or ask
+// for gigabytes are refused with the usual line, and the level plays on
+// without them.
+TEST_F(SoundManagerTest, HostileSoundFilesAreRefusedAndTheLevelPlaysWithoutThem)
+{
+    writeFile(second() + "data-first.wav", waveDataBeforeFormat());
+    writeFile(second() + "claims-4g.wav", waveClaiming(0xFFFFFFF0u));
+    writeFile(second() + "claims-2p36.flac", flacClaiming((uint64_t(1) << 36) - 1));
+    writeFile(second() + "claims-2p32.flac", flacClaiming(uint64_t(1) << 32));
+    request(R"(<sound name="a" filename="data-first.wav"/><sound name="b" filename="claims-4g.wav"/>
+               <sound name="c" filename="claims-2p36.flac"/>
+               <sound name="d" filename="claims-2p32.flac" loop="true" stream="true"/>
+               <sound name="e" filename="data-first.wav" stream="true"/>
+               <sound name="tone" filename="tone.wav"/>)");
+    const std::string log = readFile(logger.path());
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        SCOPED_TRACE(name);
+        Sound* sound = sounds->getIfLoaded(FixedSymbolize(name));
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->data(), nullptr);
+        EXPECT_NE(log.find("Cannot read sound file '" + std::string(sound->filename().c_str()) + "' of sound " + name),
+                  std::string::npos);
+        SoundChannel channel;
+        sound->play(&channel, false);
+        EXPECT_FALSE(channel.isPlaying());
+    }
+    SoundChannel channel;
+    sounds->getIfLoaded(FixedSymbolize("tone"))->play(&channel, false);
+    EXPECT_GT(peak(render(441), 0), 0.9f);
+}
+
 TEST_F(SoundManagerTest, AKeptSoundKeepsItsFirstFlagsAndAMissingNameGivesTheDefault)
 {
     Sound* tone = request(R"(<sound name="tone" filename="tone.wav"/>)", FixedSymbolize("project"));

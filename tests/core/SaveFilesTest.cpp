@@ -121,6 +121,34 @@ TEST_F(SaveFilesTest, ADamagedFileWithoutAUsableBackupReadsNothing)
     EXPECT_EQ(notifications(), 3u);
 }
 
+// A file past the size limit (here 3 GiB, more than the reader's lengths
+// hold) is never read into memory: it is kept aside as a damaged one and its
+// backup read; it is not copied either. The file is sparse: it takes no room.
+TEST_F(SaveFilesTest, AFileLargerThanTheLimitIsKeptAsideUnreadAndNotCopied)
+{
+    const std::string file = path("user.uo.xml");
+    KRN::Test::writeFile(file, Good);
+    fs::resize_file(file, 3ull << 30);
+    KRN::Test::writeFile(path("backup/user.uo.xml"), GoodBackup);
+    EXPECT_FALSE(SaveFiles::withinSizeLimit(file.c_str()));
+    EXPECT_FALSE(SaveFiles::copy(path("copy.xml").c_str(), file.c_str()));
+    EXPECT_FALSE(fs::exists(path("copy.xml")));
+
+    TiXmlDocument document;
+    EXPECT_EQ(SaveFiles::load(document, file.c_str()), SaveFiles::Read::FromBackup);
+    EXPECT_EQ(firstNodeName(document), "fromBackup");
+    EXPECT_EQ(fs::file_size(file + ".damaged"), 3ull << 30);
+    EXPECT_NE(log().find("Save file '" + file + "' is larger than 67108864 bytes; it is not read"), std::string::npos)
+        << log();
+    fs::remove(file + ".damaged");
+
+    fs::resize_file(path("backup/user.uo.xml"), SaveFiles::MaxFileBytes);
+    EXPECT_TRUE(SaveFiles::withinSizeLimit(path("backup/user.uo.xml").c_str())) << "the limit itself is allowed";
+    fs::resize_file(path("backup/user.uo.xml"), SaveFiles::MaxFileBytes + 1);
+    EXPECT_FALSE(SaveFiles::withinSizeLimit(path("backup/user.uo.xml").c_str()));
+    EXPECT_FALSE(SaveFiles::withinSizeLimit(path("none.xml").c_str()));
+}
+
 TEST_F(SaveFilesTest, SavingWritesTheDocumentOrKeepsTheOldFileAndSaysSo)
 {
     TiXmlDocument document;

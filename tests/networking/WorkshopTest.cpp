@@ -10,6 +10,7 @@
 #include "ui/korred/GUIManager.h"
 
 #include <gmock/gmock.h>
+#include <zip.h>
 
 #include <ctime>
 #include <filesystem>
@@ -97,6 +98,28 @@ protected:
         fake->script("UGCDownload", d);
     }
     static uint32_t later() { return uint32_t(std::time(nullptr)) + 100000; }
+
+    // The bytes of a package archive "name" of one entry more than an
+    // archive may hold, all of them empty files.
+    std::string crowdedArchive(const std::string& name)
+    {
+        const std::string zip = m_root + "/crowded.zip";
+        int error = 0;
+        zip_t* made = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        EXPECT_NE(made, nullptr);
+        if (!made)
+            return {};
+        for (uint64_t i = 0; i <= File::MaxArchiveEntries; ++i) {
+            const zip_int64_t index = zip_file_add(made, (name + "/levels/e" + std::to_string(i)).c_str(),
+                                                   zip_source_buffer(made, nullptr, 0, 0), ZIP_FL_ENC_RAW);
+            // Stored: a deflater per entry costs more than the test.
+            EXPECT_EQ(zip_set_file_compression(made, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
+        }
+        EXPECT_EQ(zip_close(made), 0);
+        std::string bytes = readFile(zip);
+        File::remove(zip.c_str());
+        return bytes;
+    }
 
     // Every file below the test's root with its content, the log aside.
     std::map<std::string, std::string> tree() const
@@ -354,11 +377,14 @@ TEST_F(WorkshopTest, ADownloadThatFailsKeepsTheInstalledCopyAndSettles)
         int32_t code;
         std::string bytes; // empty: a zip with a malformed "info.xml"
         const char* report;
+        const char* logged = ""; // besides the report
     };
     const Case cases[] = {
         {"download result", store::ResultTimeout, "whatever", "the download failed (16)"},
         {"not a zip", store::ResultOK, "this is no archive", "could not be unpacked"},
         {"malformed info", store::ResultOK, "", "its info.xml is malformed; the package is skipped"},
+        {"too many entries", store::ResultOK, crowdedArchive("shared"), "could not be unpacked",
+         "is refused: it holds 8193 entries, more than 8192"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,6 +402,7 @@ TEST_F(WorkshopTest, ADownloadThatFailsKeepsTheInstalledCopyAndSettles)
         EXPECT_EQ(readFile(packages() + "shared/levels/level.txt"), "v1");
         EXPECT_TRUE(File::exists(progress.c_str()));
         EXPECT_TRUE(notified(c.report)) << c.report;
+        EXPECT_THAT(log(), HasSubstr(c.logged));
         EXPECT_FALSE(File::exists((packages() + "shared.zip").c_str()));
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include "common/TestSupport.h"
+#include "platform/Logger.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -259,4 +260,110 @@ TEST_F(ZipTest, AFailingArchiveLeavesTheInstalledPackage)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{".", "..", "pack"})) << archive;
     }
+}
+
+namespace {
+
+// The installed package is as it was and nothing of the refused one lies
+// beside it.
+void expectOnlyInstalled(const std::string& target)
+{
+    EXPECT_EQ(KRN::Test::readFile(target + "/pack/old.txt"), "installed");
+    std::vector<std::string> names;
+    File::listFiles(names, (target + "/pack").c_str());
+    EXPECT_EQ(names, std::vector<std::string>{"old.txt"});
+    File::listFolders(names, target.c_str());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "pack"}));
+}
+
+// An archive of `count` entries "e0", "e1", ... that all hold `content`,
+// deflated fast (zeros shrink to about a two-hundredth).
+void writeRepeatedArchive(const std::string& path, uint64_t count, const std::string& content)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (uint64_t i = 0; i < count; ++i) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, ("e" + std::to_string(i)).c_str(), source, ZIP_FL_ENC_RAW);
+        ASSERT_GE(index, 0);
+        // Empty entries are stored: a deflater per entry costs more than the test.
+        ASSERT_EQ(zip_set_file_compression(archive, zip_uint64_t(index), content.empty() ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                           1),
+                  0);
+    }
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        FAIL() << "cannot write " << path;
+    }
+}
+
+class ZipLimitTest : public ZipTest {
+protected:
+    void SetUp() override
+    {
+        ZipTest::SetUp();
+        if (!logger.started())
+            logger.start(true);
+        KRN::Test::writeFile(path("x/pack/old.txt"), "installed");
+        logStart = KRN::Test::readFile(logger.path()).size();
+    }
+    std::string newLog() const { return KRN::Test::readFile(logger.path()).substr(logStart); }
+
+    size_t logStart = 0;
+};
+
+} // namespace
+
+// Bytes are what the entries claim together, folder entries count as
+// entries, and an archive exactly at a limit is taken.
+TEST_F(ZipLimitTest, AnArchivePastItsLimitsIsRefusedWholeAndReported)
+{
+    const File::UnzipLimits limits{10, 3};
+    struct Case {
+        const char* what;
+        Entries entries;
+        const char* report; // null: taken
+    };
+    const std::vector<Case> cases = {
+        {"at both limits", {{"a.txt", "12345"}, {"d/", ""}, {"d/b.txt", "67890"}}, nullptr},
+        {"one byte more", {{"a.txt", "12345"}, {"b.txt", "678901"}}, "unpacks to more than 10 bytes"},
+        {"one entry more", {{"a/", ""}, {"a/b/", ""}, {"a/b/c/", ""}, {"x.txt", ""}}, "holds 4 entries, more than 3"},
+        {"own top folder counts", {{"pack/", ""}, {"pack/a", "1"}, {"pack/b", "2"}, {"pack/c", "3"}},
+         "holds 4 entries, more than 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KRN::Test::removeTree(path("x"));
+        KRN::Test::writeFile(path("x/pack/old.txt"), "installed");
+        writeArchive(path("pack.zip"), c.entries);
+        logStart = KRN::Test::readFile(logger.path()).size();
+        EXPECT_EQ(File::unZip(path("pack.zip").c_str(), path("x").c_str(), limits), c.report == nullptr);
+        if (!c.report) {
+            EXPECT_EQ(KRN::Test::readFile(path("x/pack/d/b.txt")), "67890");
+            EXPECT_FALSE(fs::exists(path("x/pack/old.txt")));
+            EXPECT_EQ(newLog().find("is refused"), std::string::npos) << newLog();
+            continue;
+        }
+        expectOnlyInstalled(path("x"));
+        EXPECT_NE(newLog().find("Archive '" + path("pack.zip") + "' is refused: it " + c.report), std::string::npos)
+            << newLog();
+    }
+}
+
+// The real limits, crossed cheaply.
+TEST_F(ZipLimitTest, ABombPastTheRealLimitsIsRefused)
+{
+    const std::string zeros(16 << 20, '\0');
+    writeRepeatedArchive(path("pack.zip"), File::MaxUnpackedBytes / zeros.size() + 1, zeros);
+    ASSERT_LT(fs::file_size(path("pack.zip")), 2u << 20); // a small download
+    EXPECT_FALSE(File::unZip(path("pack.zip").c_str(), path("x").c_str()));
+    expectOnlyInstalled(path("x"));
+    EXPECT_NE(newLog().find("unpacks to more than 268435456 bytes"), std::string::npos) << newLog();
+
+    writeRepeatedArchive(path("pack.zip"), File::MaxArchiveEntries + 1, "");
+    EXPECT_FALSE(File::unZip(path("pack.zip").c_str(), path("x").c_str()));
+    expectOnlyInstalled(path("x"));
+    EXPECT_NE(newLog().find("holds 8193 entries, more than 8192"), std::string::npos) << newLog();
 }

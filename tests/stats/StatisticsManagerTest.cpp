@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +198,92 @@ TEST_F(StatsTest, ABoardOfFifteenLoadsAsItsBestTen)
     stats->load();
     EXPECT_EQ(scoresOf(stats->getScores(S("race"))),
               (std::vector<int>{150, 140, 130, 120, 110, 100, 90, 80, 70, 60}));
+}
+
+// Loading sorts each board once instead of once per score; what it yields
+// must stay what adding the scores one by one, then cutting to the limit,
+// yielded: ties by player name, duplicates kept, the limit cutting through a
+// tie, a known board keeping its order and entries, a board listed twice.
+TEST_F(StatsTest, ABoardLoadsAsItsScoresAddedOneByOneThenCut)
+{
+    struct Score {
+        const char* player; // null: no attribute
+        const char* score;
+    };
+    struct Case {
+        const char* what;
+        Scores::ScoreboardOrder knownOrder; // of the board registered before the load
+        std::vector<Score> known;           // its entries then
+        bool knownBoard;                    // false: the load makes the board
+        const char* limit;                  // null: no attribute
+        std::vector<std::vector<Score>> elements; // one "scoreboard" element each
+    };
+    const std::vector<Score> ties = {{"zed", "3"}, {"amy", "3"}, {"mia", "5"}, {"amy", "3"}, {"bob", "1"},
+                                     {"cat", "3"}, {"bob", "3"}, {"dan", "5"}, {nullptr, "3"}, {"eve", nullptr}};
+    const std::vector<Case> cases = {
+        {"ties cut by the default limit", Scores::BiggerIsBetter, {}, false, nullptr, {ties, ties}},
+        {"limit inside a tie", Scores::BiggerIsBetter, {}, false, "4", {ties}},
+        {"limit above the count", Scores::BiggerIsBetter, {}, false, "50", {ties}},
+        {"limit 0", Scores::BiggerIsBetter, {}, false, "0", {ties}},
+        {"negative limit", Scores::BiggerIsBetter, {}, false, "-3", {ties}},
+        {"known board, smaller first", Scores::SmallIsBeautiful, {{"amy", "2"}, {"old", "3"}}, true, "6", {ties}},
+        {"board listed twice", Scores::BiggerIsBetter, {}, false, "3", {ties, {{"top", "9"}, {"amy", "3"}}}},
+        {"no scores", Scores::SmallIsBeautiful, {{"old", "4"}}, true, "2", {{}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Singleton<StatisticsManager>::destroyInstance();
+        stats = the<StatisticsManager>();
+        const int limitValue = c.limit ? std::atoi(c.limit) : 10;
+        const unsigned long cut = limitValue < 0 ? 0ul : static_cast<unsigned long>(limitValue);
+        // The expected board, built as loading used to build it.
+        stats->registerScoreboard(S("expected"), unsigned(limitValue),
+                                  c.knownBoard ? c.knownOrder : Scores::BiggerIsBetter);
+        if (c.knownBoard) {
+            stats->registerScoreboard(S("race"), 10, c.knownOrder);
+            for (const Score& k : c.known) {
+                stats->addScore(S(k.player), std::atoi(k.score), S("race"));
+                stats->addScore(S(k.player), std::atoi(k.score), S("expected"));
+            }
+        }
+        std::string body;
+        for (const std::vector<Score>& element : c.elements) {
+            body += std::string("<scoreboard name=\"race\"") + (c.limit ? std::string(" limit=\"") + c.limit + "\"" : "") +
+                    ">";
+            for (const Score& e : element) {
+                body += "<score";
+                if (e.player)
+                    body += std::string(" player=\"") + e.player + "\"";
+                if (e.score)
+                    body += std::string(" score=\"") + e.score + "\"";
+                body += "/>";
+                stats->addScore(S(e.player ? e.player : ""), e.score ? std::atoi(e.score) : 0, S("expected"));
+            }
+            body += "</scoreboard>";
+            stats->limitScoreboard(S("expected"), cut);
+        }
+        writeScores(body);
+        stats->load();
+        const Scores::sScoreboard& loaded = stats->scoreboards().at(S("race"));
+        const Scores::sScoreboard& expected = stats->scoreboards().at(S("expected"));
+        EXPECT_EQ(playersOf(loaded.scores), playersOf(expected.scores));
+        EXPECT_EQ(scoresOf(loaded.scores), scoresOf(expected.scores));
+        EXPECT_EQ(loaded.order, expected.order);
+    }
+    // The first case by hand: the best ten of both copies, ties by name.
+    Singleton<StatisticsManager>::destroyInstance();
+    stats = the<StatisticsManager>();
+    std::string body = "<scoreboard name=\"race\">";
+    for (int copy = 0; copy < 2; ++copy)
+        for (const Score& e : ties)
+            body += std::string("<score") + (e.player ? std::string(" player=\"") + e.player + "\"" : "") +
+                    (e.score ? std::string(" score=\"") + e.score + "\"" : "") + "/>";
+    writeScores(body + "</scoreboard>");
+    stats->load();
+    const auto entries = stats->getScores(S("race"));
+    EXPECT_EQ(playersOf(entries),
+              (std::vector<std::string>{"dan", "dan", "mia", "mia", "", "", "amy", "amy", "amy", "amy"}));
+    EXPECT_EQ(scoresOf(entries), (std::vector<int>{5, 5, 5, 5, 3, 3, 3, 3, 3, 3}));
 }
 
 TEST_F(StatsTest, EqualScoresRankByPlayerNameUnderBothOrders)

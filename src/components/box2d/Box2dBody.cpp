@@ -16,7 +16,9 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace KRN {
 
@@ -763,6 +765,17 @@ void Box2dBody::setBodyType(b2BodyType type)
     }
     if (!m_body || m_body->GetType() == type || refusedWhileStepping("a type change"))
         return;
+    if (type == b2_dynamicBody) {
+        // A dynamic body's mass must be centred: shapes it could not centre
+        // go first (Box2D would stop the game on them).
+        std::vector<Box2dFixture*> owners;
+        for (b2Fixture* f = m_body->GetFixtureList(); f; f = f->GetNext())
+            if (Box2dFixture* owner = fixtureComponent(f))
+                if (std::find(owners.begin(), owners.end(), owner) == owners.end())
+                    owners.push_back(owner);
+        for (Box2dFixture* owner : owners)
+            owner->leaveOutUnfitForDynamic();
+    }
     m_body->SetType(type);
 }
 

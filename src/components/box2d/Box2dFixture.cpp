@@ -17,7 +17,9 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 // Notes on the shapes.
@@ -26,7 +28,17 @@
 // a hull, welds vertices closer than half its linear slop and needs a positive
 // area; a piece that would fail there (or, with assertions compiled out, turn
 // silently into Box2D's fallback box) is skipped, like a piece with an edge of
-// next to no length.
+// next to no length. The area is summed in double from the first vertex, as
+// Box2D sums it in float from one of them, and must stay positive after as
+// many float roundings of the products as Box2D's sum can take.
+//
+// A dynamic body's mass: Box2D adds each shape's inertia about the body's
+// origin in float and then takes away mass times the squared distance of the
+// centre of mass, which cancels when a small shape lies far from the origin
+// (and its assertion that the rest is positive stops the game). A shape is
+// taken only while its inertia about its own centre is many float roundings
+// of its inertia about the origin; then the body's sum, which is at least the
+// shapes' own inertias, is too. The two are computed in double.
 //
 // Fixtures are held as raw Box2D pointers: Box2D tells the component through
 // the listener when a body takes them along. The body and the node filter are
@@ -47,7 +59,76 @@ V2f apply(const M23f& m, V2f p) { return m[0] * p.x + m[1] * p.y + m[2]; }
 
 b2Vec2 fixtureToBox2d(V2f p) { return b2Vec2(p.x * Box2dManager::PHYSICS_SCALE, p.y * Box2dManager::PHYSICS_SCALE); }
 
-// Whether b2PolygonShape::Set takes the vertices as they are.
+// The inertia about the centre must be this many float roundings of the one
+// about the origin (a body of up to about a hundred shapes sums fewer).
+constexpr double kCentringRoundings = 64.0;
+
+const char* const kNotFinite = "its numbers are not all finite";
+const char* const kOutOfReach = "it lies beyond 1e5 physics units from the node";
+const char* const kNotCentrable = "too small for its distance from the node to centre the mass";
+
+// Per unit of density, Box2D units.
+struct MassPerDensity {
+    double area = 0.0;
+    double centralInertia = 0.0; // about the centre of mass
+    double originInertia = 0.0;  // about the body's origin
+};
+
+// A counter-clockwise polygon's, from its first vertex as Box2D takes it.
+MassPerDensity polygonMass(const b2Vec2* v, int n)
+{
+    MassPerDensity m;
+    const double sx = v[0].x, sy = v[0].y;
+    double momentX = 0.0, momentY = 0.0, inertia = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const b2Vec2& a = v[i];
+        const b2Vec2& b = v[(i + 1) % n];
+        const double ax = a.x - sx, ay = a.y - sy, bx = b.x - sx, by = b.y - sy;
+        const double cross = ax * by - ay * bx;
+        m.area += 0.5 * cross;
+        momentX += cross * (ax + bx) / 6.0;
+        momentY += cross * (ay + by) / 6.0;
+        inertia += cross / 12.0 * (ax * ax + ax * bx + bx * bx + ay * ay + ay * by + by * by);
+    }
+    if (m.area <= 0.0)
+        return m;
+    const double cx = momentX / m.area, cy = momentY / m.area;
+    m.centralInertia = inertia - m.area * (cx * cx + cy * cy);
+    m.originInertia = m.centralInertia + m.area * ((sx + cx) * (sx + cx) + (sy + cy) * (sy + cy));
+    return m;
+}
+
+MassPerDensity circleMass(const b2Vec2& centre, float radius)
+{
+    MassPerDensity m;
+    const double r2 = double(radius) * radius;
+    m.area = b2_pi * r2;
+    m.centralInertia = 0.5 * m.area * r2;
+    m.originInertia = m.centralInertia + m.area * (double(centre.x) * centre.x + double(centre.y) * centre.y);
+    return m;
+}
+
+bool centrable(const MassPerDensity& m)
+{
+    return m.centralInertia >= kCentringRoundings * FLT_EPSILON * m.originInertia;
+}
+
+// Why points (and a radius around them) can be no shape, or null.
+const char* unreachable(const b2Vec2* v, int n, float radius)
+{
+    if (!std::isfinite(radius))
+        return kNotFinite;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y))
+            return kNotFinite;
+    for (int i = 0; i < n; ++i)
+        if (std::fabs(v[i].x) + radius > Box2dFixture::MaxShapeReach ||
+            std::fabs(v[i].y) + radius > Box2dFixture::MaxShapeReach)
+            return kOutOfReach;
+    return nullptr;
+}
+
+// Whether b2PolygonShape::Set takes the (finite) vertices as they are.
 bool box2dAcceptsPolygon(const b2Vec2* v, int n)
 {
     if (n < 3 || n > b2_maxPolygonVertices)
@@ -57,10 +138,14 @@ bool box2dAcceptsPolygon(const b2Vec2* v, int n)
         for (int j = i + 1; j < n; ++j)
             if (b2DistanceSquared(v[i], v[j]) < weld * weld)
                 return false;
-    float twiceArea = 0.0f;
-    for (int i = 0; i < n; ++i)
-        twiceArea += b2Cross(v[i], v[(i + 1) % n]);
-    return 0.5f * twiceArea > b2_epsilon;
+    double area = 0.0, products = 0.0;
+    for (int i = 1; i + 1 < n; ++i) {
+        const double ax = double(v[i].x) - v[0].x, ay = double(v[i].y) - v[0].y;
+        const double bx = double(v[i + 1].x) - v[0].x, by = double(v[i + 1].y) - v[0].y;
+        area += 0.5 * (ax * by - ay * bx);
+        products += std::sqrt((ax * ax + ay * ay) * (bx * bx + by * by));
+    }
+    return area - 2.0 * (n + 4) * FLT_EPSILON * products > b2_epsilon;
 }
 
 u16 namesToBits(const std::vector<FixedSymbol>& names) { return Box2dManager::collisionCategory(names); }
@@ -142,6 +227,15 @@ void Box2dFixture::init(void* data, InitStage::Enum stage)
         m_body = PoolHandle();
         m_nodeFilter = PoolHandle();
         m_beginContactEvent = m_endContactEvent = EventHandle();
+        m_leftOut = 0;
+        m_leftOutWhy = nullptr;
+        m_rebuilding = false;
+        // The saved material starts at the defaults, which stand when a
+        // value is refused.
+        m_template.density = Def().density;
+        m_template.friction = Def().friction;
+        m_template.restitution = Def().restitution;
+        m_template.isSensor = Def().sensor;
         break;
     case InitStage::Created:
         if (Node* node = owner())
@@ -237,10 +331,13 @@ void Box2dFixture::resetFixtures(bool applyFilter)
         physical->SetEnabled(wasEnabled);
         return;
     }
+    m_rebuilding = true;
     if (m_shapeType == Circle)
         makeCircle(*path, transform);
     else
         makePolygons(*path, transform);
+    m_rebuilding = false;
+    tellLeftOut();
 
     if (applyFilter)
         applyCurrentFilter();
@@ -279,7 +376,13 @@ void Box2dFixture::makePolygons(const Path& path, const M23f& transform)
         bool shortEdge = false;
         for (int i = 0; i < n && !shortEdge; ++i)
             shortEdge = b2DistanceSquared(vertices[i], vertices[(i + 1) % n]) < kMinEdgeLengthSquared;
-        if (shortEdge || !box2dAcceptsPolygon(vertices.data(), n))
+        if (shortEdge)
+            continue;
+        if (const char* why = unreachable(vertices.data(), n, 0.0f)) {
+            leaveOut(why);
+            continue;
+        }
+        if (!box2dAcceptsPolygon(vertices.data(), n))
             continue;
         b2PolygonShape polygon;
         polygon.Set(vertices.data(), n);
@@ -313,6 +416,10 @@ b2Fixture* Box2dFixture::addShape(const b2Shape& shape)
     Box2dBody* b = body();
     if (!b || !b->body() || refusedWhileStepping("adding a shape"))
         return nullptr;
+    if (const char* why = unfitShape(shape, b->body()->GetType() == b2_dynamicBody)) {
+        leaveOut(why);
+        return nullptr;
+    }
     b2FixtureDef def = m_template;
     def.shape = &shape;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
@@ -322,6 +429,68 @@ b2Fixture* Box2dFixture::addShape(const b2Shape& shape)
     Box2dListener::setAllowedCategories(f, m_savedAllowed);
     m_fixtures.push_back(f);
     return f;
+}
+
+const char* Box2dFixture::unfitShape(const b2Shape& shape, bool dynamic)
+{
+    MassPerDensity mass;
+    if (shape.GetType() == b2Shape::e_circle) {
+        const auto& circle = static_cast<const b2CircleShape&>(shape);
+        if (const char* why = unreachable(&circle.m_p, 1, circle.m_radius))
+            return why;
+        mass = circleMass(circle.m_p, circle.m_radius);
+    } else if (shape.GetType() == b2Shape::e_polygon) {
+        const auto& polygon = static_cast<const b2PolygonShape&>(shape);
+        if (const char* why = unreachable(polygon.m_vertices, polygon.m_count, polygon.m_radius))
+            return why;
+        mass = polygonMass(polygon.m_vertices, polygon.m_count);
+    } else {
+        return nullptr; // edges and chains carry no mass
+    }
+    return dynamic && !centrable(mass) ? kNotCentrable : nullptr;
+}
+
+void Box2dFixture::leaveOutUnfitForDynamic()
+{
+    Box2dBody* b = body();
+    b2Body* physical = b ? b->body() : nullptr;
+    if (!physical || refusedWhileStepping("leaving out shapes"))
+        return;
+    for (std::size_t k = m_fixtures.size(); k-- > 0;) {
+        b2Fixture* f = m_fixtures[k];
+        const char* why = unfitShape(*f->GetShape(), true);
+        if (!why)
+            continue;
+        leaveOut(why);
+        m_fixtures.erase(m_fixtures.begin() + static_cast<std::ptrdiff_t>(k));
+        Box2dListener::forgetFixture(f);
+        physical->DestroyFixture(f);
+    }
+    tellLeftOut();
+}
+
+void Box2dFixture::leaveOut(const char* why)
+{
+    if (m_leftOut++ == 0)
+        m_leftOutWhy = why;
+    if (!m_rebuilding)
+        tellLeftOut();
+}
+
+void Box2dFixture::tellLeftOut()
+{
+    if (m_leftOut == 0)
+        return;
+    const std::string count = m_leftOut == 1 ? "a shape is" : std::to_string(m_leftOut) + " shapes are";
+    notify(count + " left out: " + m_leftOutWhy);
+    m_leftOut = 0;
+    m_leftOutWhy = nullptr;
+}
+
+void Box2dFixture::notify(const std::string& text) const
+{
+    const std::string node = owner() ? owner()->name().c_str() : "";
+    Notices::notify(WarnLevel::Warning, (node + "(" + name().c_str() + "): " + text).c_str(), this);
 }
 
 void Box2dFixture::flip(bool horizontal)
@@ -368,6 +537,13 @@ void Box2dFixture::flip(bool horizontal)
 
 void Box2dFixture::setDensity(float density)
 {
+    if (!(density >= 0.0f && density <= MaxDensity)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "density %g refused: it must lie within 0 .. %g", double(density),
+                      double(MaxDensity));
+        notify(text);
+        return;
+    }
     m_template.density = density;
     for (b2Fixture* f : m_fixtures)
         f->SetDensity(density);

@@ -6,6 +6,7 @@
 
 #include <box2d/b2_fixture.h>
 
+#include <string>
 #include <vector>
 
 class b2Shape;
@@ -45,12 +46,23 @@ enum Enum { Add = 0, Remove = 1, Replace = 2 };
 // A NodeFilter of the same name on the node (the component must have a
 // name) decides which nodes the fixtures are solved against: a contact with
 // a node it rejects still begins and ends but is not solved.
+//
+// A shape Box2D cannot take is left out with a notice, and the level goes
+// on: numbers that are not finite, a shape beyond MaxShapeReach from the
+// body's origin, or, on a dynamic body, a shape so small for its distance
+// from the origin that Box2D could not centre the body's mass (it sums the
+// inertia about the origin in float and takes the centre's share away).
 class Box2dFixture : public Component {
     KRN_COMPONENT(Box2dFixture, Component, 0)
 public:
     // The enum "ShapeType".
     enum ShapeType : u32 { Circle = 0, Polygon = 2 };
     static constexpr int32_t ShapeTypeEnum = 56;
+    // Box2D units from the body's origin.
+    static constexpr float MaxShapeReach = 1e5f;
+    // Densities outside 0 .. MaxDensity are refused (with MaxShapeReach it
+    // keeps every mass and inertia a finite float).
+    static constexpr float MaxDensity = 1e9f;
 
     struct Def : Component::Def {
         float density = 0.1f;
@@ -94,8 +106,15 @@ public:
     // Destroys the component's fixtures, last made first.
     void destroyFixtures();
     // One more fixture of the shape (Box2D units) from the saved material and
-    // filter; null when the body cannot take one now.
+    // filter; null when the body cannot take one now, or not this shape
+    // (then with a notice).
     b2Fixture* addShape(const b2Shape& shape);
+    // Why the body cannot take the shape (Box2D units, in the body's frame)
+    // as a dynamic body or as any other, or null when it can.
+    static const char* unfitShape(const b2Shape& shape, bool dynamic);
+    // Leaves out, with a notice, every fixture a dynamic body cannot take:
+    // the body is about to become dynamic.
+    void leaveOutUnfitForDynamic();
     // Mirrors every circle and polygon about the body's y axis (horizontal)
     // or x axis, keeping polygons counter-clockwise.
     void flip(bool horizontal);
@@ -110,7 +129,8 @@ public:
     // ---- Material
 
     float density() const { return m_template.density; }
-    // Also updates the body's mass.
+    // Also updates the body's mass. Outside 0 .. MaxDensity (or not a
+    // number): refused with a notice.
     void setDensity(float density);
     float friction() const { return m_template.friction; }
     void setFriction(float friction);
@@ -203,6 +223,17 @@ private:
     void setContactEvent(EventHandle* event, bool on, const char* name);
     // Box2D refuses fixture changes while it steps: true (and logged) then.
     bool refusedWhileStepping(const char* what) const;
+    // A notice about this component: "<node>(<name>): <text>".
+    void notify(const std::string& text) const;
+    // Counts a shape left out; told at the end of the rebuild, or at once
+    // outside one.
+    void leaveOut(const char* why);
+    void tellLeftOut();
+
+    // Shapes left out since the last notice, and the first reason.
+    int m_leftOut = 0;
+    const char* m_leftOutWhy = nullptr;
+    bool m_rebuilding = false;
 
     b2FixtureDef m_template;
     u16 m_savedAllowed = 0xffff;

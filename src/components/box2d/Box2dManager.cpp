@@ -118,6 +118,24 @@ void bindConfiguration()
 
 const Enum* categories() { return Enum::get(CollisionCategoryEnum); }
 
+// A setting outside its range: logged, and the caller keeps what it had.
+bool outside(const char* key, float value, float lowest, float highest, float kept)
+{
+    if (value >= lowest && value <= highest) // not a number is outside too
+        return false;
+    KRN_LOG("Box2dManager: %s %g is outside %g .. %g; keeping %g", key, double(value), double(lowest),
+            double(highest), double(kept));
+    return true;
+}
+
+bool outside(const char* key, int value, int lowest, int highest, int kept)
+{
+    if (value >= lowest && value <= highest)
+        return false;
+    KRN_LOG("Box2dManager: %s %d is outside %d .. %d; keeping %d", key, value, lowest, highest, kept);
+    return true;
+}
+
 template <class T>
 void doom(std::vector<T*>& list, T* item)
 {
@@ -337,10 +355,10 @@ void setGravity(V2f g)
 {
     if (!_world)
         return;
-    if (!std::isfinite(g.x) || !std::isfinite(g.y)) {
-        KRN_LOG("Box2dManager: gravity (%f %f) refused: it must be finite", double(g.x), double(g.y));
+    const V2f kept = gravity();
+    if (outside("gravity x", g.x, -MaxGravity, MaxGravity, kept.x) ||
+        outside("gravity y", g.y, -MaxGravity, MaxGravity, kept.y))
         return;
-    }
     _world->SetGravity(b2Vec2(g.x * PHYSICS_SCALE, g.y * PHYSICS_SCALE));
 }
 
@@ -348,10 +366,8 @@ float physicsScale() { return PHYSICS_SCALE; }
 
 void setPhysicsScale(float scale)
 {
-    if (!std::isfinite(scale) || scale <= 0.0f) {
-        KRN_LOG("Box2dManager: physics scale %f refused: it must be a positive number", double(scale));
+    if (outside("physicsScale", scale, MinPhysicsScale, MaxPhysicsScale, PHYSICS_SCALE))
         return;
-    }
     if (_world)
         _world->SetGravity(INV_PHYSICS_SCALE * scale * _world->GetGravity());
     PHYSICS_SCALE = scale;
@@ -359,9 +375,20 @@ void setPhysicsScale(float scale)
 }
 
 int velocityIterations() { return _velocityIterations; }
-void setVelocityIterations(int iterations) { _velocityIterations = iterations; }
+
+void setVelocityIterations(int iterations)
+{
+    if (!outside("velocityIterations", iterations, MinIterations, MaxIterations, _velocityIterations))
+        _velocityIterations = iterations;
+}
+
 int positionIterations() { return _positionIterations; }
-void setPositionIterations(int iterations) { _positionIterations = iterations; }
+
+void setPositionIterations(int iterations)
+{
+    if (!outside("positionIterations", iterations, MinIterations, MaxIterations, _positionIterations))
+        _positionIterations = iterations;
+}
 
 bool continuousPhysics() { return _world && _world->GetContinuousPhysics(); }
 

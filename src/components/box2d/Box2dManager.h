@@ -77,11 +77,22 @@ bool isBeingDestroyed(const b2Body* body);
 // The listener installed in the world; null without a world.
 Box2dListener* listener();
 
+// The ranges the settings keep to, whoever sets them (the per-user options,
+// the editor): a value outside is logged and refused, so the one set before
+// (at start-up the default) stands. More iterations freeze the game in a
+// single step; a scale this far from 1 puts bodies outside the sizes Box2D
+// is tuned for, where contacts stop working; a stronger gravity throws
+// bodies beyond any speed the solver keeps finite.
+constexpr int MinIterations = 1;
+constexpr int MaxIterations = 100;
+constexpr float MinPhysicsScale = 0.01f;
+constexpr float MaxPhysicsScale = 100.0f;
+constexpr float MaxGravity = 10000.0f; // per axis, world units per second squared
+
 V2f gravity();
 void setGravity(V2f gravity);
 float physicsScale();
-// The gravity keeps its value in world units. A scale that is not a
-// positive finite number is refused with a log line.
+// The gravity keeps its value in world units.
 void setPhysicsScale(float scale);
 int velocityIterations();
 void setVelocityIterations(int iterations);

@@ -94,6 +94,11 @@ void BreakOnCollision::onCollision(void*)
     body->updateNodeTransformation();
     const bool playMode = !Singleton<SavegameManager>::instance()->user().empty();
     const FixedSymbol scope = playMode ? FixedSymbolize("level") : FixedSymbol();
+    // The pieces stand for the object in the level's progress only when the
+    // object itself is saved there (it stays, inactive, and replaces the
+    // level's whole one at the next start); pieces of any other object would
+    // be saved beside a whole new one at every start.
+    const bool keptWithProgress = playMode && node->root()->persistent();
     const Layer::Value layer = node->root()->effectiveLayer();
     const bool moving = body->bodyType() != b2_staticBody;
     const V2f massCenter = body->massCenter();
@@ -115,7 +120,7 @@ void BreakOnCollision::onCollision(void*)
         if (pieceBody)
             pieceBody->setBodyType(b2_dynamicBody);
         piece->copyComponent(fixture);
-        if (playMode) {
+        if (keptWithProgress) {
             piece->addComponent(FixedSymbolize("UniqueObject"));
             NodeManager::orderedRootNodes().push_back(piece);
         }

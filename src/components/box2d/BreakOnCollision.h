@@ -18,8 +18,10 @@ namespace KRN {
 // keepActive is activated again (an effect that plays the break). The node
 // itself stays in the scene.
 //
-// In play mode (a save user is set) the pieces are unique objects of the
-// level and are saved with its progress; in edit mode they are plain nodes.
+// In play mode (a save user is set) the pieces are nodes of the level; when
+// the broken object is saved with the level's progress (its root is
+// persistent, as a unique object's is) they are unique objects saved with it.
+// In edit mode they are plain nodes.
 // Without a body or a matching collision event the component stays inert.
 class BreakOnCollision : public Component {
     KRN_COMPONENT(BreakOnCollision, Component, UpdateStage::FrameDraw)

@@ -172,7 +172,7 @@ void CollisionEvent::update(UpdateStage::Enum)
         c.time = now;
         c.point = impact.point;
         c.normal = impact.normal;
-        c.body = resolveComponent<Box2dBody>(impact.body);
+        c.body = ComponentRef<Box2dBody>(impact.body);
         if (!ignoreCollision(c, c.normal)) {
             m_lastContact = c;
             accepted = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "componentsystem/ComponentRef.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 
@@ -30,13 +31,14 @@ class NodeFilter;
 class CollisionEvent : public Component {
     KRN_COMPONENT(CollisionEvent, Component, UpdateStage::TickPostPhysics)
 public:
-    // The event's payload. The body is valid during the call only.
+    // The event's payload, kept as lastContact until the next accepted
+    // impact.
     struct Contact {
-        float impactStrength = 0.0f; // sum of normal impulse x approach speed over the tick
-        float time = 0.0f;           // game time of the tick, seconds
-        V2f point{0.0f, 0.0f};       // world point 0 of the first contact with the body
-        V2f normal{0.0f, 0.0f};      // from this body towards the other
-        Box2dBody* body = nullptr;   // the other body
+        float impactStrength = 0.0f;    // sum of normal impulse x approach speed over the tick
+        float time = 0.0f;              // game time of the tick, seconds
+        V2f point{0.0f, 0.0f};          // world point 0 of the first contact with the body
+        V2f normal{0.0f, 0.0f};         // from this body towards the other
+        ComponentRef<Box2dBody> body;   // the other body; null once it is gone
     };
 
     // One other body's impacts of one tick.

@@ -42,8 +42,8 @@ void OnCollision::init(void* data, InitStage::Enum stage)
     if (stage == InitStage::Allocated) {
         m_lastImpactStrength = m_lastTime = 0.0f;
         m_lastPoint = V2f(0.0f, 0.0f);
-        m_lastOtherBody = nullptr;
-        m_lastOtherFixture = m_lastOwnFixture = nullptr;
+        m_lastOtherBody = {};
+        m_lastOtherFixture = m_lastOwnFixture = {};
         m_pending = m_listening = false;
         m_body = PoolHandle();
     } else if (stage == InitStage::Created) {
@@ -71,6 +71,12 @@ std::vector<FixedSymbol> OnCollision::category() const
 }
 
 void OnCollision::setCategory(const std::vector<FixedSymbol>& names) { m_category = Box2dManager::collisionCategory(names); }
+
+Box2dBody* OnCollision::lastOtherBody() const { return m_lastOtherBody; }
+
+Box2dFixture* OnCollision::lastOtherFixture() const { return m_lastOtherFixture; }
+
+Box2dFixture* OnCollision::lastOwnFixture() const { return m_lastOwnFixture; }
 
 void OnCollision::onPostSolveCollision(void* payload)
 {

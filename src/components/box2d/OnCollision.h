@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "componentsystem/ComponentRef.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 
@@ -52,9 +53,10 @@ public:
     float lastImpactStrength() const { return m_lastImpactStrength; }
     float lastTime() const { return m_lastTime; }
     V2f lastPoint() const { return m_lastPoint; }
-    Box2dBody* lastOtherBody() const { return m_lastOtherBody; }
-    Box2dFixture* lastOtherFixture() const { return m_lastOtherFixture; }
-    Box2dFixture* lastOwnFixture() const { return m_lastOwnFixture; }
+    // Null once the component is gone.
+    Box2dBody* lastOtherBody() const;
+    Box2dFixture* lastOtherFixture() const;
+    Box2dFixture* lastOwnFixture() const;
     bool pending() const { return m_pending; }
 
 private:
@@ -69,10 +71,9 @@ private:
     float m_lastImpactStrength = 0.0f;
     float m_lastTime = 0.0f;
     V2f m_lastPoint{0.0f, 0.0f};
-    // Valid during the event only, like any contact payload.
-    Box2dBody* m_lastOtherBody = nullptr;
-    Box2dFixture* m_lastOtherFixture = nullptr;
-    Box2dFixture* m_lastOwnFixture = nullptr;
+    ComponentRef<Box2dBody> m_lastOtherBody;
+    ComponentRef<Box2dFixture> m_lastOtherFixture;
+    ComponentRef<Box2dFixture> m_lastOwnFixture;
     bool m_pending = false;
     bool m_listening = false;
 };

@@ -8,8 +8,8 @@ namespace KRN {
 void OnEvent::declareProperties(ComponentProperties<OnEvent>& p)
 {
     p.accessor("event", &OnEvent::event, &OnEvent::setEvent, &Def::event);
-    p.field("deactivateable", &OnEvent::m_deactivateable, &Def::deactivateable);
     p.callback("trigger", &OnEvent::trigger).unsaved();
+    p.field("deactivateable", &OnEvent::m_deactivateable, &Def::deactivateable);
 }
 
 void OnEvent::init(void* data, InitStage::Enum stage)

@@ -37,6 +37,8 @@ public:
     void setDeactivateable(bool deactivateable) { m_deactivateable = deactivateable; }
     // Whether onEvent is connected to the event now.
     bool subscribed() const { return m_subscribed; }
+    // The full name of the event onEvent is connected to; empty when none.
+    Symbol subscribedName() const { return m_subscribedName; }
 
     // The callback "trigger".
     void trigger() { onEvent(nullptr); }

@@ -610,6 +610,10 @@ void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bo
     } else if (key == Key::L && controlShift && !guiShown) {
         input->resetAllKeys();
         saves->setUser(FixedSymbolize(System::username().c_str()));
+        // Edit mode emptied the registry: the player's unique objects and
+        // checkpoint come back from the file before the saved level loads,
+        // or the next save would write their loss.
+        saves->loadProgress();
         loadSavedLevel();
     } else if (key == Key::P && controlOnly) {
         korrin->setPaused(!korrin->paused());

@@ -91,6 +91,11 @@ public:
 
     void complete() override { m_stub(m_object, m_a); }
 
+    // The value the next call receives; it may be replaced until then (a
+    // task that passes its own handle learns it only after it is made).
+    const Stored& argument() const { return m_a; }
+    void setArgument(Stored a) { m_a = std::move(a); }
+
 private:
     using Stub = R (*)(void*, Stored&);
     Task1(void* object, Stub stub, Stored a) : m_object(object), m_stub(stub), m_a(std::move(a)) {}

@@ -10,12 +10,14 @@
 // sound's rate never drifts and a pitch of 2 steps exactly two frames.
 #include "platform/sound/Mixer.h"
 
+#include "platform/Logger.h"
 #include "platform/sound/Output.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace KRN::Mixer {
@@ -24,8 +26,102 @@ namespace {
 
 constexpr uint64_t One = uint64_t(1) << 32;
 constexpr int DefaultPriority = 128;
+constexpr float MaxFrequency = float(System::SampleRate) * 64.0f;
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+uint32_t littleEndian32(const unsigned char* b) { return b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24; }
+
+// The decoder walks a WAVE file's chunks until its first "data" chunk and
+// divides by the sample size of the "fmt " chunk it has read before; a
+// "data" chunk that comes first makes that a division by zero. This walks
+// the chunks the same way (no pad bytes, unknown chunks skipped) up to the
+// first "fmt " chunk, and answers false when a "data" chunk comes before it
+// or the "fmt " chunk's sample size is one the decoder refuses. Files that
+// are not WAVE pass.
+bool waveChunksInOrder(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return true; // the decoder reports it
+    unsigned char header[12];
+    bool ordered = true;
+    if (std::fread(header, 1, 12, file) == 12 && std::memcmp(header, "RIFF", 4) == 0 &&
+        std::memcmp(header + 8, "WAVE", 4) == 0) {
+        int64_t at = 12;
+        unsigned char chunk[8], format[16];
+        while (std::fseek(file, long(at), SEEK_SET) == 0 && std::fread(chunk, 1, 8, file) == 8) {
+            if (std::memcmp(chunk, "data", 4) == 0) {
+                ordered = false;
+                break;
+            }
+            if (std::memcmp(chunk, "fmt ", 4) == 0) {
+                // Accepted or not, the decoder goes no further without it.
+                if (std::fread(format, 1, 16, file) == 16) {
+                    const unsigned bits = format[14] | format[15] << 8;
+                    ordered = bits == 8 || bits == 16 || bits == 24 || bits == 32;
+                }
+                break;
+            }
+            at += 8 + int64_t(littleEndian32(chunk + 4));
+        }
+    }
+    std::fclose(file);
+    return ordered;
+}
+
+// Opens a sound file for the decoder; false when it cannot be read.
+bool openSoundFile(sf::InputSoundFile& file, const std::string& path)
+{
+    return waveChunksInOrder(path) && file.openFromFile(path) && file.getChannelCount() > 0 &&
+           file.getSampleRate() > 0;
+}
+
+// Reads up to `frames` frames as stereo floats (mono duplicated, channels
+// past the second dropped) into out, in pieces of at most RawSamples
+// samples whatever the channel count: a header may claim 65535 channels.
+// The frames read; fewer at the file's end.
+uint64_t readStereo(sf::InputSoundFile& file, std::vector<int16_t>& raw, uint64_t frames, float* out)
+{
+    constexpr uint64_t RawSamples = 32768;
+    const unsigned channels = file.getChannelCount();
+    const uint64_t perPiece = std::max<uint64_t>(1, RawSamples / channels);
+    raw.resize(size_t(perPiece) * channels);
+    uint64_t done = 0;
+    while (done < frames) {
+        const uint64_t want = std::min(perPiece, frames - done);
+        const uint64_t got = file.read(raw.data(), want * channels) / channels;
+        for (uint64_t f = 0; f < got; ++f, ++done) {
+            const float l = float(raw[f * channels]) / 32768.0f;
+            out[done * 2] = l;
+            out[done * 2 + 1] = channels > 1 ? float(raw[f * channels + 1]) / 32768.0f : l;
+        }
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+// Decodes the rest of the file in pieces, as long as it yields frames: the
+// header's length is a claim, and only what the file really holds is kept.
+// False when that is more than limit frames.
+bool decodeWhole(sf::InputSoundFile& file, uint64_t limit, std::vector<float>& frames)
+{
+    constexpr uint64_t Piece = 16384;
+    std::vector<int16_t> raw;
+    uint64_t total = 0;
+    for (;;) {
+        frames.resize(size_t(total + Piece) * 2);
+        const uint64_t read = readStereo(file, raw, Piece, frames.data() + total * 2);
+        total += read;
+        if (total > limit)
+            return false;
+        if (read < Piece) {
+            frames.resize(size_t(total) * 2);
+            return true;
+        }
+    }
+}
 
 // Reads a file in windows while it plays; one per playing channel of a
 // streamed sound.
@@ -42,7 +138,7 @@ struct StreamReader {
 
     bool open(const std::string& path)
     {
-        if (!file.openFromFile(path) || file.getChannelCount() == 0)
+        if (!openSoundFile(file, path))
             return false;
         channels = file.getChannelCount();
         frames = file.getSampleCount() / channels;
@@ -65,16 +161,9 @@ struct StreamReader {
             filePosition = index;
         }
         start = index;
-        raw.resize(size_t(Window) * channels);
         window.resize(size_t(Window + 1) * 2);
-        const uint64_t read = file.read(raw.data(), uint64_t(Window) * channels) / channels;
+        const uint64_t read = readStereo(file, raw, Window, window.data() + size_t(kept) * 2);
         filePosition += read;
-        for (uint64_t f = 0; f < read; ++f) {
-            const float l = float(raw[f * channels]) / 32768.0f;
-            const float r = channels > 1 ? float(raw[f * channels + 1]) / 32768.0f : l;
-            window[(kept + f) * 2] = l;
-            window[(kept + f) * 2 + 1] = r;
-        }
         count = kept + uint32_t(read);
     }
 };
@@ -114,19 +203,34 @@ struct Voice {
     EndCallback callback = nullptr;
 
     bool loops() const { return (mode & LoopNormal) && loopCount != 0; }
-    // Wraps a position that ran past the end; false when the channel ends there.
+    bool pastEnd() const { return (position >> 32) >= frames; }
+    // Wraps a position that ran past the end, counting the passes it
+    // completed off the loop count; false when the channel ends there. Works
+    // on frame indices, so no length can wrap around; a loop of length 0 ends.
     bool wrap()
     {
-        if (frames == 0)
+        const uint64_t index = position >> 32;
+        if (index < frames)
+            return true;
+        if (frames == 0 || !loops())
             return false;
-        const uint64_t length = frames << 32;
-        while (position >= length) {
-            if (!loops())
+        const uint64_t passes = index / frames;
+        if (loopCount > 0) {
+            if (passes > uint64_t(loopCount))
                 return false;
-            if (loopCount > 0)
-                --loopCount;
-            position -= length;
+            loopCount -= int(passes);
         }
+        position = ((index - passes * frames) << 32) | (position & (One - 1));
+        return true;
+    }
+    // A stream that yields nothing more from frame index on: a looping
+    // channel takes that as the sound's real end and loops there; false
+    // when the channel ends.
+    bool streamEndsAt(uint64_t index)
+    {
+        if (index == 0 || index >= frames || !loops())
+            return false;
+        frames = index;
         return true;
     }
     // Sample frame source for indices [base, end): the whole sound, or a stream's window.
@@ -150,7 +254,7 @@ uint32_t Sound::lengthMs() const { return m_rate ? uint32_t(m_frames * 1000 / m_
 
 void Sound::setVariations(float frequency, float volume, float pan)
 {
-    m_frequencyVariation = std::max(frequency, 0.0f);
+    m_frequencyVariation = std::isfinite(frequency) ? std::clamp(frequency, 0.0f, MaxFrequency) : 0.0f;
     m_volumeVariation = clamp01(volume);
     m_panVariation = std::clamp(pan, 0.0f, 2.0f);
 }
@@ -464,7 +568,7 @@ bool Channel::setFrequency(float hz)
 {
     return with([&](Voice& v) {
         // A rate that would stall or run away is refused.
-        if (!std::isfinite(hz) || hz <= 0.0f || hz > float(System::SampleRate) * 64.0f)
+        if (!std::isfinite(hz) || hz <= 0.0f || hz > MaxFrequency)
             return false;
         v.frequency = hz;
         return true;
@@ -721,8 +825,18 @@ Sound* System::createSound(const std::string& path, uint32_t mode)
 {
     // Decoding happens outside the lock, so the output keeps mixing meanwhile.
     sf::InputSoundFile file;
-    if (!file.openFromFile(path) || file.getChannelCount() == 0 || file.getSampleRate() == 0)
+    if (!openSoundFile(file, path))
         return nullptr;
+    const bool stream = (mode & CreateStream) != 0;
+    uint64_t limit;
+    {
+        std::lock_guard lock(m_mutex);
+        limit = stream ? m_maxStreamedFrames : m_maxDecodedFrames;
+    }
+    auto tooLong = [&] {
+        KRN_LOG("Sound file '%s' is longer than %llu frames: refused", path.c_str(), (unsigned long long)limit);
+        return nullptr;
+    };
     auto sound = std::unique_ptr<Sound>(new Sound());
     sound->m_data = std::make_shared<Sound::Data>();
     sound->m_path = path;
@@ -730,25 +844,27 @@ Sound* System::createSound(const std::string& path, uint32_t mode)
     sound->m_rate = file.getSampleRate();
     sound->m_channels = file.getChannelCount();
     sound->m_frames = file.getSampleCount() / file.getChannelCount();
-    if (mode & CreateStream) {
+    if (sound->m_frames > limit)
+        return tooLong();
+    if (stream) {
         sound->m_data->stream = true;
         sound->m_data->path = path;
     } else {
-        const unsigned channels = file.getChannelCount();
-        std::vector<int16_t> raw(size_t(sound->m_frames) * channels);
-        const uint64_t read = file.read(raw.data(), raw.size()) / channels;
-        sound->m_frames = read;
-        std::vector<float>& frames = sound->m_data->frames;
-        frames.resize(size_t(read) * 2);
-        for (uint64_t f = 0; f < read; ++f) {
-            const float l = float(raw[f * channels]) / 32768.0f;
-            frames[f * 2] = l;
-            frames[f * 2 + 1] = channels > 1 ? float(raw[f * channels + 1]) / 32768.0f : l;
-        }
+        if (!decodeWhole(file, limit, sound->m_data->frames))
+            return tooLong();
+        sound->m_data->frames.shrink_to_fit();
+        sound->m_frames = sound->m_data->frames.size() / 2;
     }
     std::lock_guard lock(m_mutex);
     m_sounds.push_back(std::move(sound));
     return m_sounds.back().get();
+}
+
+void System::setFrameLimits(uint64_t decoded, uint64_t streamed)
+{
+    std::lock_guard lock(m_mutex);
+    m_maxDecodedFrames = std::min(decoded, MaxDecodedFrames);
+    m_maxStreamedFrames = std::min(streamed, MaxStreamedFrames);
 }
 
 void System::releaseSound(Sound* sound)
@@ -808,7 +924,10 @@ Channel System::playSound(Sound* sound, bool paused)
     voice->paused = paused;
     std::uniform_real_distribution<float> spread(-1.0f, 1.0f);
     if (sound->m_frequencyVariation > 0)
-        voice->frequency = std::max(1.0f, voice->frequency + sound->m_frequencyVariation * spread(m_random));
+        voice->frequency += sound->m_frequencyVariation * spread(m_random);
+    // A file's rate is whatever its header says; the channel keeps to the
+    // rates setFrequency accepts.
+    voice->frequency = std::clamp(voice->frequency, 1.0f, MaxFrequency);
     if (sound->m_volumeVariation > 0)
         voice->volume = clamp01(1.0f - sound->m_volumeVariation * (spread(m_random) + 1.0f) * 0.5f);
     if (sound->m_panVariation > 0)
@@ -1056,7 +1175,7 @@ void System::mixVoice(Voice& voice, float* dest, uint32_t frames, float gain, bo
     if (level <= 0.0f) {
         // Silent channels are virtual: they keep their place without being mixed.
         voice.position += step * remaining;
-        if (voice.position >= (voice.frames << 32) && !voice.wrap())
+        if (voice.pastEnd() && !voice.wrap())
             endVoice(voice);
         return;
     }
@@ -1065,7 +1184,7 @@ void System::mixVoice(Voice& voice, float* dest, uint32_t frames, float gain, bo
     float* out = dest + size_t(offset) * 2;
 
     while (remaining > 0) {
-        if (voice.position >= (voice.frames << 32) && !voice.wrap()) {
+        if (voice.pastEnd() && !voice.wrap()) {
             endVoice(voice);
             return;
         }
@@ -1073,7 +1192,10 @@ void System::mixVoice(Voice& voice, float* dest, uint32_t frames, float gain, bo
         uint64_t base = 0, end = 0;
         const float* src = voice.source(index, &base, &end);
         if (index < base || index >= end) {
-            endVoice(voice); // the stream could not be read there
+            // The stream could not be read there.
+            if (voice.streamEndsAt(index))
+                continue;
+            endVoice(voice);
             return;
         }
         const float* at = src + (index - base) * 2;
@@ -1116,7 +1238,7 @@ void System::mixVoice(Voice& voice, float* dest, uint32_t frames, float gain, bo
             } else if (!atSoundEnd) {
                 // A stream's window ends here: read on before interpolating.
                 voice.source(index, &base, &end);
-                if (end <= index + 1) {
+                if (end <= index + 1 && !voice.streamEndsAt(index + 1)) {
                     endVoice(voice); // nothing more could be read
                     return;
                 }

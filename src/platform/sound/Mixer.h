@@ -243,9 +243,19 @@ public:
     void mix(int16_t* out, uint32_t frames);
     uint64_t dspClock() const;
 
-    // Null when the file cannot be read. The mode's CreateStream reads the
-    // file while playing instead of decoding it whole.
+    // The longest sounds accepted, in frames at the file's own rate. A
+    // decoded sound is held whole as float stereo, 8 bytes a frame: ten
+    // minutes at 48 kHz (220 MB). A streamed one holds only its window; six
+    // hours at 48 kHz keeps every 32.32 position far from overflowing.
+    static constexpr uint64_t MaxDecodedFrames = 48000ull * 60 * 10;
+    static constexpr uint64_t MaxStreamedFrames = 48000ull * 3600 * 6;
+
+    // Null when the file cannot be read, or when its header claims or its
+    // data holds more frames than the limit (logged). The mode's
+    // CreateStream reads the file while playing instead of decoding it whole.
     Sound* createSound(const std::string& path, uint32_t mode);
+    // Lowers the limits above (never raises them past those).
+    void setFrameLimits(uint64_t decoded, uint64_t streamed);
     // Stops the channels that play it (their ends are queued), then frees it.
     void releaseSound(Sound* sound);
     // Starts the sound on a free channel (taking the least important one
@@ -310,6 +320,8 @@ private:
     float m_doppler = 1, m_distanceFactor = 1, m_rolloff = 1;
     std::minstd_rand m_random{12345};
     std::vector<float> m_block;
+    uint64_t m_maxDecodedFrames = MaxDecodedFrames;
+    uint64_t m_maxStreamedFrames = MaxStreamedFrames;
 
     std::unique_ptr<OutputDriver> m_output;
     OutputKind m_outputKind = OutputKind::Offline;

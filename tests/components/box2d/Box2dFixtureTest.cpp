@@ -427,6 +427,100 @@ TEST_F(Box2dFixtureTest, DegenerateOutlinesNeverReachBox2dsPolygonSetUp)
     }
 }
 
+// Shapes Box2D cannot take (it would stop the game on an assertion, or give
+// the body a pose that is not a number) are left out with a notice, and the
+// level goes on; shapes it can take stay, also far out on a static body.
+TEST_F(Box2dFixtureTest, ShapesBox2dCannotTakeAreLeftOutWithANotice)
+{
+    const std::string tooSmall = "a shape is left out: too small for its distance from the node to centre the mass";
+    struct Case {
+        const char* name;
+        const char* bodyType;
+        const char* points;
+        const char* shapeType;
+        std::size_t fixtures;
+        std::string notice; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"a box at 1666", "dynamic", "1666.17 1666.17, 1667.17 1666.17, 1667.17 1667.17, 1666.17 1667.17", "polygon", 0,
+         tooSmall},
+        {"a box at 2000", "dynamic", "2000 2000, 2001 2000, 2001 2001, 2000 2001", "polygon", 0, tooSmall},
+        {"a box at 3333", "dynamic", "3333 3333, 3334 3333, 3334 3334, 3333 3334", "polygon", 0, tooSmall},
+        {"a circle reaching 1e30", "dynamic", "-1 0, 1 0, 0 1e30", "circle", 0,
+         "a shape is left out: its numbers are not all finite"},
+        {"a circle reaching 1e6", "dynamic", "-1 0, 1 0, 0 2e6", "circle", 0,
+         "a shape is left out: it lies beyond 1e5 physics units from the node"},
+        {"a circle with an infinite point", "dynamic", "inf 0, 1 0, 0 1", "circle", 0,
+         "a shape is left out: its numbers are not all finite"},
+        {"a polygon with an infinite corner: no usable piece", "dynamic", "inf 0, 1 0, 0 1", "polygon", 0, ""},
+        {"a polygon beyond reach", "static", "1e6 0, 1.1e6 0, 1.1e6 1e5, 1e6 1e5", "polygon", 0,
+         "a shape is left out: it lies beyond 1e5 physics units from the node"},
+        {"a box at 1666 on a static body", "static", "1666.17 1666.17, 1667.17 1666.17, 1667.17 1667.17, 1666.17 1667.17",
+         "polygon", 1, ""},
+        {"a 10 x 10 box at 100", "dynamic", "100 100, 110 100, 110 110, 100 110", "polygon", 1, ""},
+        {"a circle of radius 1 at 100", "dynamic", "99 100, 101 100, 100 101, 100 99", "circle", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = notifications().size();
+        Node* node = load(std::string("<node name=\"far\"><Box2dBody bodyType=\"") + c.bodyType +
+                          "\"/><Path points=\"" + c.points + "\"/><Box2dFixture density=\"1\" shapeType=\"" +
+                          c.shapeType + "\"/></node>");
+        EXPECT_EQ(fixtureOf(node)->fixtures().size(), c.fixtures);
+        if (c.notice.empty()) {
+            EXPECT_EQ(notifications().size(), before);
+        } else {
+            ASSERT_EQ(notifications().size(), before + 1);
+            EXPECT_EQ(notifications().back().text, "Box2dFixture: far(): " + c.notice);
+            EXPECT_EQ(notifications().back().level, WarnLevel::Warning);
+        }
+        ticks(10);
+        EXPECT_TRUE(std::isfinite(node->position().x) && std::isfinite(node->position().y));
+        releaseComponents();
+    }
+}
+
+// A static body that becomes dynamic leaves out the shapes whose mass it
+// could not centre first.
+TEST_F(Box2dFixtureTest, ABodyTurnedDynamicLeavesOutShapesItCannotCentre)
+{
+    Node* node = load(R"(<node name="far"><Box2dBody bodyType="static"/>
+        <Path points="2000 2000, 2001 2000, 2001 2001, 2000 2001"/><Box2dFixture density="1"/></node>)");
+    ASSERT_EQ(fixtureOf(node)->fixtures().size(), 1u);
+    const std::size_t before = notifications().size();
+    bodyOf(node)->setBodyType(b2_dynamicBody);
+    EXPECT_EQ(bodyOf(node)->bodyType(), b2_dynamicBody);
+    EXPECT_TRUE(fixtureOf(node)->fixtures().empty());
+    EXPECT_EQ(bodyOf(node)->body()->GetFixtureList(), nullptr);
+    ASSERT_EQ(notifications().size(), before + 1);
+    EXPECT_EQ(notifications().back().text,
+              "Box2dFixture: far(): a shape is left out: too small for its distance from the node to centre the mass");
+    ticks(10);
+    EXPECT_TRUE(std::isfinite(node->position().y));
+}
+
+// Negative densities (and those past the limit, or no number) are refused
+// with a notice; the density before stays.
+TEST_F(Box2dFixtureTest, ADensityOutsideItsRangeIsRefused)
+{
+    for (const char* density : {"-1", "2e9", "nan"}) {
+        SCOPED_TRACE(density);
+        const std::size_t before = notifications().size();
+        Node* node = load(crate(std::string("density=\"") + density + "\""));
+        Box2dFixture* f = fixtureOf(node);
+        EXPECT_FLOAT_EQ(f->density(), 0.1f) << "the default stands";
+        ASSERT_EQ(notifications().size(), before + 1);
+        EXPECT_EQ(notifications().back().text.rfind("Box2dFixture: crate(): density ", 0), 0u)
+            << notifications().back().text;
+        EXPECT_NE(notifications().back().text.find("refused: it must lie within 0 .. 1e+09"), std::string::npos);
+        f->setDensity(2.0f);
+        f->setDensity(-0.5f);
+        EXPECT_FLOAT_EQ(f->density(), 2.0f);
+        EXPECT_FLOAT_EQ(f->fixtures().front()->GetDensity(), 2.0f);
+        releaseComponents();
+    }
+}
+
 TEST_F(Box2dFixtureTest, ARejectingNodeFilterDisablesTheContactButNotItsEvents)
 {
     Node* floor = load(R"(<node name="floor" position="0 -1"><Box2dBody bodyType="static"/>

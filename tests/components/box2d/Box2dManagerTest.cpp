@@ -5,6 +5,7 @@
 #include "core/PropertyManager.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace KRN;
@@ -88,17 +89,53 @@ TEST_F(Box2dManagerTest, ConfiguredGravityKeepsItsValueWhateverScaleFollows)
     EXPECT_EQ(Box2dManager::debugDrawFlags(), 2);
 }
 
-TEST_F(Box2dManagerTest, AScaleThatIsNotPositiveIsRefused)
+// Values outside a setting's range are logged and refused: the one set
+// before stands, however the setter is reached.
+TEST_F(Box2dManagerTest, SettingsOutsideTheirRangesAreRefusedAndLogged)
 {
-    for (float bad : {0.0f, -0.3f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-        SCOPED_TRACE(bad);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"scale 0", [] { Box2dManager::setPhysicsScale(0.0f); }, "physicsScale 0 is outside 0.01 .. 100; keeping 0.3"},
+        {"scale -0.3", [] { Box2dManager::setPhysicsScale(-0.3f); }, "physicsScale -0.3 is outside"},
+        {"scale 1e-30", [] { Box2dManager::setPhysicsScale(1e-30f); }, "physicsScale 1e-30 is outside"},
+        {"scale 1000", [] { Box2dManager::setPhysicsScale(1000.0f); }, "physicsScale 1000 is outside"},
+        {"scale nan", [nan] { Box2dManager::setPhysicsScale(nan); }, "physicsScale nan is outside"},
+        {"scale inf", [inf] { Box2dManager::setPhysicsScale(inf); }, "physicsScale inf is outside"},
+        {"velocity 200000000", [] { Box2dManager::setVelocityIterations(200000000); },
+         "velocityIterations 200000000 is outside 1 .. 100; keeping 6"},
+        {"velocity 0", [] { Box2dManager::setVelocityIterations(0); }, "velocityIterations 0 is outside"},
+        {"position 101", [] { Box2dManager::setPositionIterations(101); },
+         "positionIterations 101 is outside 1 .. 100; keeping 6"},
+        {"position -5", [] { Box2dManager::setPositionIterations(-5); }, "positionIterations -5 is outside"},
+        {"gravity nan", [nan] { Box2dManager::setGravity(V2f(nan, 0.0f)); }, "gravity x nan is outside"},
+        {"gravity 1e30", [] { Box2dManager::setGravity(V2f(0.0f, -1e30f)); },
+         "gravity y -1e+30 is outside -10000 .. 10000; keeping -32.7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         mark();
-        Box2dManager::setPhysicsScale(bad);
+        c.set();
         EXPECT_FLOAT_EQ(Box2dManager::physicsScale(), 0.3f);
         EXPECT_NEAR(Box2dManager::INV_PHYSICS_SCALE, 3.3333333f, 1e-6);
         expectWorldNear(Box2dManager::gravity(), V2f(0.0f, -32.7f));
-        EXPECT_NE(logged().find("physics scale"), std::string::npos) << logged();
+        EXPECT_EQ(Box2dManager::velocityIterations(), 6);
+        EXPECT_EQ(Box2dManager::positionIterations(), 6);
+        EXPECT_NE(logged().find(c.logged), std::string::npos) << logged();
     }
+
+    // The ends of the ranges are taken.
+    Box2dManager::setVelocityIterations(100);
+    Box2dManager::setPositionIterations(1);
+    Box2dManager::setPhysicsScale(0.01f);
+    EXPECT_EQ(Box2dManager::velocityIterations(), 100);
+    EXPECT_EQ(Box2dManager::positionIterations(), 1);
+    EXPECT_FLOAT_EQ(Box2dManager::physicsScale(), 0.01f);
 
     // From the configuration as well.
     Box2dManager::shutdown();

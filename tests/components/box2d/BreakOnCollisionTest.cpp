@@ -174,26 +174,37 @@ TEST_F(BreakOnCollisionTest, KeepActiveAndCopyComponents)
     EXPECT_EQ(piece("cup_part_1")->getComponent<OnCollision>(), nullptr);
 }
 
-TEST_F(BreakOnCollisionTest, PlayModePiecesAreUniqueObjectsSavedWithTheLevel)
+// In play mode the pieces of an object saved with the level's progress (a
+// unique object's root is persistent) are unique objects saved in its place;
+// pieces of any other object stay out of the save, which would otherwise
+// gain a set at every start, beside the whole object the level makes again.
+TEST_F(BreakOnCollisionTest, PlayModePiecesOfASavedObjectAreUniqueObjectsSavedWithTheLevel)
 {
     struct Case {
         const char* user;
-        bool unique;
+        const char* object; // components that make it persistent, or none
+        bool inParent;
+        bool saved;
     };
     int n = 0;
-    for (const Case c : {Case{"", false}, Case{"player", true}}) {
-        SCOPED_TRACE(c.user);
+    for (const Case c : {Case{"", "<UniqueObject/>", false, false}, Case{"player", "", false, false},
+                         Case{"player", "<UniqueObject/>", false, true}, Case{"player", "", true, true}}) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.object + (c.inParent ? " in a persistent parent" : ""));
         Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(c.user));
         const std::string name = "bowl" + std::to_string(++n);
-        const std::string xml = "<node name=\"" + name + "\"><Box2dBody/>" + Box + "<Box2dFixture " + Mask +
-                                "/><CollisionEvent/><BreakOnCollision/></node>";
-        breakNow(load(xml.c_str()));
+        const std::string bowl = "<node name=\"" + name + "\"><Box2dBody/>" + Box + "<Box2dFixture " + Mask +
+                                 "/><CollisionEvent/><BreakOnCollision/>" + c.object + "</node>";
+        const std::string xml =
+            c.inParent ? "<node name=\"shelf" + std::to_string(n) + "\" persistent=\"true\">" + bowl + "</node>" : bowl;
+        Node* root = load(xml.c_str());
+        breakNow(c.inParent ? root->children().front() : root);
         Node* part = piece(name + "_part_1");
         ASSERT_NE(part, nullptr);
-        EXPECT_EQ(part->getComponent<UniqueObject>() != nullptr, c.unique);
+        EXPECT_EQ(part->getComponent<UniqueObject>() != nullptr, c.saved);
+        EXPECT_EQ(part->persistent(), c.saved);
         const std::vector<Node*>& roots = NodeManager::orderedRootNodes();
-        EXPECT_EQ(std::find(roots.begin(), roots.end(), part) != roots.end(), c.unique);
-        EXPECT_EQ(part->scope(), c.unique ? FixedSymbolize("level") : FixedSymbol());
+        EXPECT_EQ(std::find(roots.begin(), roots.end(), part) != roots.end(), c.saved);
+        EXPECT_EQ(part->scope(), *c.user ? FixedSymbolize("level") : FixedSymbol());
     }
 }
 

@@ -264,3 +264,22 @@ TEST_F(CollisionEventTest, WithoutABodyTheComponentStaysInert)
 }
 
 } // namespace
+
+// The kept last contact names its other body by handle: once that body's
+// node is gone it reads null, also after another node takes the freed slot.
+TEST_F(CollisionEventTest, TheLastContactsBodyReadsNullOnceItIsGone)
+{
+    auto bodyIn = [](const CollisionEvent::Contact& c) -> Box2dBody* { return c.body; };
+    makeCrate("");
+    hit(crate, floor, 0.5f, 0.5f);
+    evaluate(10.0);
+    ASSERT_EQ(recorder.seen.size(), 1u);
+    ASSERT_EQ(bodyIn(event->lastContact()), bodyOf(floor));
+
+    NodeManager::destroy(floor, false);
+    EXPECT_EQ(bodyIn(event->lastContact()), nullptr);
+    EXPECT_EQ(bodyIn(recorder.seen.front()), nullptr) << "a copy of the payload too";
+    floor = floorNode("newFloor", -5.0f);
+    EXPECT_EQ(bodyIn(event->lastContact()), nullptr);
+    EXPECT_FLOAT_EQ(event->lastContact().impactStrength, 1.0f);
+}

@@ -1,9 +1,14 @@
 #include "components/box2d/b2Polygon.h"
 
+#include "components/box2d/ConvexOutlines.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -306,4 +311,71 @@ TEST(ConvexDecomposition, GeneratedSimplePolygonsGiveConvexPiecesOfTheSameArea)
         EXPECT_GE(total, outlineArea * 0.99f) << "round " << round;
     }
     EXPECT_GT(tested, 20) << "the generator should leave enough outlines";
+}
+
+// The pieces of many outlines, bit for bit as the plain loops of ear clipping
+// and merging cut them (recorded from them): a result count, the vertices of
+// all pieces, and a digest of every coordinate.
+TEST(ConvexDecomposition, GivesThePiecesThePlainLoopsGave)
+{
+    struct Recorded {
+        const char* name;
+        int result;
+        int vertices;
+        std::uint64_t digest;
+    };
+    const Recorded recorded[] = {
+        {"square", 1, 4, 0x4c38a4b39f632aa0ull},
+        {"squareClockwise", 1, 4, 0x4c38a4b39f632aa0ull},
+        {"twoPoints", 0, 0, 0x4d25767f9dce13f5ull},
+        {"regular10", 3, 14, 0x3465abb5f92b0be2ull},
+        {"regular500", 160, 522, 0x61cc2b7056376aa7ull},
+        {"notched83", 28, 105, 0xc7e966a82fe70bf2ull},
+        {"notched403", 135, 505, 0x47f0337b2de57256ull},
+        {"notched2003", 669, 2507, 0x3dec4ff76ff6dca6ull},
+        {"notched403Clockwise", 135, 505, 0x47f0337b2de57256ull},
+        {"notched403Far", 135, 505, 0xe93afacb8d0316aaull},
+        {"star40", 20, 78, 0xc2a4ce4f7ea5357bull},
+        {"star300", 160, 598, 0xb6fad551291f732cull},
+        {"star1500", 864, 2966, 0xd400a1b5c932f10bull},
+        {"spiky200", 150, 496, 0xcbe7026da2111086ull},
+        {"spiky1000", 808, 2596, 0x9a29f227ad36c595ull},
+        {"spiral", 214, 822, 0x259684cb0a28f26full},
+        {"diamondChain10", 10, 40, 0x53e15f2009acde8cull},
+        {"diamondChain60", 60, 240, 0xb919a970a891d7cbull},
+        {"collinearComb", 60, 211, 0x09538e7305e1c29bull},
+        {"staircase", 151, 593, 0x2ee2d65f791ea4e7ull},
+        {"repeatedPoints", 42, 157, 0x63de0e27b420634eull},
+        {"selfCrossing60", 10, 32, 0x0744a0e6bb2eec0dull},
+        {"bowtie", 2, 6, 0xa7819d42c06d9ba7ull},
+        {"infVertex", -1, 0, 0x994f76653e2a3951ull},
+        {"nanVertex", -1, 0, 0x994f76653e2a3951ull},
+        {"notchedWithInf", 66, 247, 0x38772711e64cfbe5ull},
+        {"notchedWithNan", 66, 247, 0x4956283027e9adb2ull},
+        {"notchedWithTwoInf", 66, 247, 0x6c989b3705e4d011ull},
+    };
+    const std::vector<KRN::Test::OutlineCase> outlines = KRN::Test::decompositionOutlines();
+    ASSERT_EQ(outlines.size(), std::size(recorded));
+    constexpr int kRoom = 4096;
+    for (std::size_t c = 0; c < outlines.size(); ++c) {
+        const KRN::Test::OutlineCase& outline = outlines[c];
+        ASSERT_EQ(outline.name, recorded[c].name);
+        std::vector<b2Polygon> results(kRoom);
+        const b2Polygon input = polygon(outline.points);
+        const int result = DecomposeConvex(&input, results.data(), kRoom);
+        KRN::Test::PiecesDigest digest;
+        digest.add(static_cast<std::uint32_t>(result));
+        int vertices = 0;
+        for (int i = 0; i < std::min(result, kRoom); ++i) {
+            digest.add(static_cast<std::uint32_t>(results[i].vertexCount));
+            vertices += results[i].vertexCount;
+            for (int v = 0; v < results[i].vertexCount; ++v) {
+                digest.add(results[i].x[v]);
+                digest.add(results[i].y[v]);
+            }
+        }
+        EXPECT_EQ(result, recorded[c].result) << outline.name;
+        EXPECT_EQ(vertices, recorded[c].vertices) << outline.name;
+        EXPECT_EQ(digest.value(), recorded[c].digest) << outline.name;
+    }
 }

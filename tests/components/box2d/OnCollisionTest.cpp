@@ -2,6 +2,7 @@
 // against named nodes.
 #include "components/box2d/CollisionFixture.h"
 
+#include "components/box2d/Box2dFixture.h"
 #include "components/box2d/OnCollision.h"
 
 using namespace KRN;
@@ -141,3 +142,27 @@ TEST_F(OnCollisionTest, DeactivatingUnsubscribesAndAnEmptyEventIsStillConsumed)
 }
 
 } // namespace
+
+// The last impact's other body and both fixtures outlive the tick behind the
+// getters: once their node is gone they read null, also after another node
+// takes the freed slots.
+TEST_F(OnCollisionTest, TheLastOtherBodyAndFixturesReadNullOnceTheyAreGone)
+{
+    makeCrate("");
+    the<Korrin>()->setCurrentTime(10.0);
+    hit(crate, floor, 2.0f);
+    evaluate(10.0);
+    ASSERT_EQ(recorder.calls, 1);
+    ASSERT_EQ(reaction->lastOtherBody(), bodyOf(floor));
+    ASSERT_EQ(reaction->lastOtherFixture(), floor->getComponent<Box2dFixture>());
+    ASSERT_EQ(reaction->lastOwnFixture(), crate->getComponent<Box2dFixture>());
+
+    NodeManager::destroy(floor, false);
+    EXPECT_EQ(reaction->lastOtherBody(), nullptr);
+    EXPECT_EQ(reaction->lastOtherFixture(), nullptr);
+    EXPECT_EQ(reaction->lastOwnFixture(), crate->getComponent<Box2dFixture>());
+
+    floor = floorNode("newFloor", -5.0f);
+    EXPECT_EQ(reaction->lastOtherBody(), nullptr);
+    EXPECT_EQ(reaction->lastOtherFixture(), nullptr);
+}

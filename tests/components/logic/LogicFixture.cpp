@@ -1,6 +1,7 @@
 #include "components/logic/LogicFixture.h"
 
 #include "common/ComponentSupport.h"
+#include "core/PropertyManager.h"
 
 #include <tinyxml.h>
 
@@ -64,6 +65,16 @@ Node* LogicTest::load(const char* xml)
     document.Parse(xml);
     EXPECT_FALSE(document.Error()) << xml;
     return NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+}
+
+std::vector<std::string> LogicTest::propertyNames(const char* className)
+{
+    std::vector<PropertyBase*> properties;
+    Singleton<PropertyManager>::instance()->getClassProperties(properties, className);
+    std::vector<std::string> names;
+    for (const PropertyBase* p : properties)
+        names.emplace_back(p->name().c_str());
+    return names;
 }
 
 void LogicTest::start()

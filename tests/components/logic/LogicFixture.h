@@ -100,6 +100,9 @@ protected:
         c->getProperty(property)->setString(c, text);
     }
 
+    // The names of a class's properties ("Class" or "Class::Def") in registration order.
+    static std::vector<std::string> propertyNames(const char* className);
+
     static const std::vector<GUIManager::Notification>& notifications()
     {
         return Singleton<GUIManager>::instance()->notifications();

@@ -4,6 +4,9 @@
 #include "components/logic/OnEvent.h"
 #include "componentsystem/ComponentManager.h"
 
+#include <string>
+#include <vector>
+
 namespace KRN::Test {
 
 // Counts its events and keeps the last payload.
@@ -47,6 +50,47 @@ TEST_F(OnEventTest, RegistersAnAbstractBaseWithItsEventSwitchAndTrigger)
     EXPECT_NE(ComponentManager::getComponentDefProperty(hits, "event"), nullptr);
     EXPECT_NE(ComponentManager::getComponentDefProperty(hits, "deactivateable"), nullptr);
     EXPECT_EQ(ComponentManager::getComponentDefProperty(hits, "trigger"), nullptr);
+}
+
+TEST_F(OnEventTest, PropertiesRegisterInTheirOrderWithTriggerBeforeTheSwitch)
+{
+    EXPECT_EQ(propertyNames("OnEvent"), (std::vector<std::string>{"event", "trigger", "deactivateable"}));
+    EXPECT_EQ(propertyNames("OnEvent::Def"), (std::vector<std::string>{"event", "deactivateable"}));
+}
+
+TEST_F(OnEventTest, ABareNameIsHeardOnItsOwnNodeOnlyNotOnASibling)
+{
+    Node* yard = load(R"(<node name="yard"><node name="a"><Hits event="ring"/></node><node name="b"/></node>)");
+    start();
+    Node* a = yard->getChildByPath("a");
+    Node* b = yard->getChildByPath("b");
+    Hits* hits = get<Hits>(a);
+    fire(b, "ring");
+    fire(yard, "ring");
+    EXPECT_EQ(hits->count, 0);
+    fire(a, "ring");
+    EXPECT_EQ(hits->count, 1);
+}
+
+TEST_F(OnEventTest, OneCallPerEmissionWhateverWasSetOrSwitchedTwice)
+{
+    struct Case {
+        const char* what;
+        void (*twice)(Hits*);
+    };
+    const Case cases[] = {
+        {"the same name set twice", [](Hits* h) { h->setEvent(Symbolize("go")); h->setEvent(Symbolize("go")); }},
+        {"activated again", [](Hits* h) { h->setActive(true); h->setActive(true); }},
+        {"off and on again", [](Hits* h) { h->setActive(false); h->setActive(true); }},
+    };
+    start(); // nodes loaded from now on reach SceneLoaded at once
+    for (const Case& c : cases) {
+        Node* n = load(R"(<node><Hits event="go" deactivateable="true"/></node>)");
+        Hits* hits = get<Hits>(n);
+        c.twice(hits);
+        fire(n, "go");
+        EXPECT_EQ(hits->count, 1) << c.what;
+    }
 }
 
 TEST_F(OnEventTest, SubscribesAtSceneLoadedToTheEventOfItsNodeAndPassesThePayload)

@@ -51,6 +51,20 @@ TEST(StaticRegistration, PropertyDrivenLogicRegistersItsClassesAtStartUp)
     }
 }
 
+// DelayedEventSenderMultiple and ObjectStateEvent add no property of their own.
+TEST(StaticRegistration, EventRoutingRegistersItsClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"DelayedEventSender::Def.cancelEvent", "RepeatedEventSender::Def.repeatCount", "RepeatedEventSender.start",
+          "EventMux::Def.sendEvents", "EventDemux::Def.listenToEvents", "EventDemux.trigger", "EventDelegate::Def.node",
+          "ReachedEvent::Def.target", "TrackEvent::Def.eventName"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 // Sizer adds no property of its own; its base's show the spatial family.
 TEST(StaticRegistration, SpatialBaseAndRenderersRegisterTheirClassesAtStartUp)
 {

@@ -9,6 +9,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
@@ -410,6 +411,45 @@ TEST_F(StateFlow, EditModeKeysFlipTheirSwitchesAndReloadSaveAndPlayKeysSwitchThe
     EXPECT_EQ(entries(), before + 3);
     Box2dManager::setDrawJoints(false);
     Box2dManager::setDrawCenterOfMass(false);
+}
+
+// Switching the editor on and off keeps the player's progress: edit mode
+// empties the unique-object registry at its reload, and Ctrl+Shift+L reads
+// the registry back before it loads the checkpoint's level, so the next save
+// writes what the player had.
+TEST_F(StateFlow, EditModeAndBackKeepsThePlayersUniqueObjectsAndCheckpoint)
+{
+    m_gameStates->loadGameStates();
+    play();
+    m_gameStates->loadStartLevel();
+    ASSERT_EQ(current(), "Level.alpha");
+    UniqueObjectManager* registry = Singleton<UniqueObjectManager>::instance();
+    const auto identity = [](const char* level, const char* path, const char* templateName) {
+        return UniqueObjectInfo(FixedSymbolize(level), FixedSymbolize(path), FixedSymbolize(templateName));
+    };
+    const UniqueObjectInfo shard = identity("Level.alpha", "shard1", "shard");
+    const UniqueObjectInfo pedestal = identity("Level.alpha", "pedestal", "");
+    const UniqueObjectInfo gem = identity("Level.alpha", "gem1", "gem");
+    registry->consumeObject(shard);
+    registry->registerTemplateStorage("gem", pedestal);
+    registry->storeTemplateObject(pedestal, gem);
+    registry->setCheckpoint(identity("Level.beta", "flag", ""));
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+
+    key(Key::X, false, true, true);
+    ASSERT_TRUE(m_saves->user().empty());
+    EXPECT_FALSE(registry->isObjectConsumed(shard)) << "edit mode starts from the shipped state";
+    key(Key::L, false, true, true);
+    EXPECT_EQ(current(), "Level.beta") << "the checkpoint's level";
+    EXPECT_TRUE(registry->isObjectConsumed(shard));
+    EXPECT_EQ(registry->numStoredTemplateObjects(pedestal, "gem"), 1u);
+    EXPECT_EQ(registry->checkpoint(), identity("Level.beta", "flag", ""));
+
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    const std::string saved = readFile(syncFolder() + "user.uo.xml");
+    for (const char* kept : {"<checkpoint levelName=\"Level.beta\" path=\"flag\"", "path=\"shard1\"",
+                             "path=\"gem1\""})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
 }
 
 // ---- Gamepads

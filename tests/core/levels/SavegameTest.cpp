@@ -6,6 +6,7 @@
 #include "Korrin/Korrin.h"
 #include "common/TestSupport.h"
 #include "components/logic/SaveProgressOnEvent.h"
+#include "componentsystem/ComponentManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
@@ -186,6 +187,79 @@ TEST_F(Saves, PersistentAndTranscendingNodesSurviveASaveAndAFreshStart)
     freshStart();
     EXPECT_EQ(transcendingRoot(), nullptr);
     EXPECT_EQ(node("chest")->position(), V2f(5.0f, 6.0f));
+}
+
+// A persistent node of the level's own objects file is saved with the
+// progress; at the next start the saved one takes its place, children and
+// names included, so quitting and starting again never adds a copy.
+TEST_F(Saves, ASavedNodeReplacesTheLevelsNodeOfItsNameInsteadOfStandingBesideIt)
+{
+    write("levels/alpha.objects.xml",
+          R"(<root><node name="house"/><node name="vase" persistent="true"><node name="lid" position="0 1"/></node></root>)");
+    play();
+    start();
+    node("vase")->setPosition(V2f(3.0f, 4.0f));
+    ASSERT_TRUE(m_saves->saveProgress(nullptr));
+    const std::string first = readFile(userFile("alpha.sync.xml"));
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        freshStart();
+        size_t vases = 0;
+        for (Node* root : NodeManager::orderedRootNodes())
+            vases += std::string(root->name().c_str()).rfind("vase", 0) == 0;
+        EXPECT_EQ(vases, 1u);
+        ASSERT_NE(node("vase"), nullptr);
+        EXPECT_EQ(node("vase")->position(), V2f(3.0f, 4.0f));
+        EXPECT_TRUE(node("vase")->loadedFromDump());
+        ASSERT_NE(node("vase.lid"), nullptr);
+        EXPECT_EQ(node("vase.lid")->parent(), node("vase"));
+        ASSERT_TRUE(m_saves->saveProgress(nullptr));
+        EXPECT_EQ(readFile(userFile("alpha.sync.xml")), first);
+    }
+
+    // A save that holds a name twice (written by an older game) restores it once.
+    writeFile(userFile("alpha.sync.xml"), R"(<root><node name="vase" persistent="true" position="1 0"/>
+        <node name="vase" persistent="true" position="2 0"/></root>)");
+    freshStart();
+    EXPECT_EQ(node("vase")->position(), V2f(2.0f, 0.0f));
+    EXPECT_EQ(node("vase_001"), nullptr);
+    EXPECT_EQ(NodeManager::numNodes(), 2u) << "house and one vase";
+}
+
+// The game's own data must fit its statistics, but the player's save is not
+// the game's data: a saved node that does not fit the node or component
+// pools whole is left out with a log line, and the level's node of that name
+// stays as the level's files made it.
+TEST_F(Saves, SavedNodesThatDoNotFitThePoolsAreLeftOutWithALogLine)
+{
+    makeShipped();
+    write("project.stats.xml", "<root><nodeCount count=\"4\"/></root>"); // 6 nodes
+    std::string crates;
+    for (int i = 0; i < 101; ++i) // one more than the pool of a class without statistics
+        crates += "<Crate/>";
+    play();
+    writeFile(userFile("alpha.sync.xml"),
+              "<root><node name=\"chest\" persistent=\"true\" position=\"7 7\"/>"
+              "<node name=\"bird\" persistent=\"true\" position=\"9 9\"><node name=\"wing\"/><node name=\"tip\"/>"
+              "<node name=\"claw\"/></node>"
+              "<node name=\"store\" persistent=\"true\">" + crates + "</node>"
+              "<node name=\"tail\" persistent=\"true\"/></root>");
+    start();
+    EXPECT_EQ(node("chest")->position(), V2f(7.0f, 7.0f));
+    ASSERT_NE(node("bird"), nullptr);
+    EXPECT_EQ(node("bird")->position(), V2f(0.0f, 0.0f)) << "the level's own bird";
+    ASSERT_NE(node("bird.wing"), nullptr);
+    EXPECT_EQ(node("bird.wing")->parent(), node("bird"));
+    EXPECT_EQ(node("bird.tip"), nullptr);
+    EXPECT_EQ(node("store"), nullptr);
+    EXPECT_NE(node("tail"), nullptr);
+    EXPECT_EQ(NodeManager::numNodes(), 5u) << "house, bird, wing, chest and tail";
+    for (const char* name : {"bird", "store"})
+        EXPECT_NE(log().find(std::string("The saved node '") + name + "' does not fit the level's pools; it is left out"),
+                  std::string::npos)
+            << name << "\n" << log();
+    EXPECT_FALSE(NodeManager::refusesWhenFull()) << "the game's own data still must fit";
+    EXPECT_FALSE(ComponentManager::refusesWhenFull());
 }
 
 TEST_F(Saves, EditModeSavesOnlyTheVersionEntries)

@@ -243,6 +243,24 @@ TEST_F(TaskTest, StoredArgumentsArePassedByValue)
     EXPECT_EQ(log.back(), "w:1");
 }
 
+TEST_F(TaskTest, AStoredArgumentCanBeReplacedUntilTheTaskRuns)
+{
+    // A task handed its own handle: known only once the task exists.
+    struct Self {
+        std::vector<PoolHandle> got;
+        void run(PoolHandle h) { got.push_back(h); }
+    } self;
+    const PoolHandle h = Task1<void, PoolHandle>::createTask<Self, &Self::run>(&self, PoolHandle());
+    auto* task = static_cast<Task1<void, PoolHandle>*>(tasks->getTask(h));
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->argument(), PoolHandle());
+    task->setArgument(h);
+    EXPECT_EQ(task->argument(), h);
+    tasks->addTask(0.0f, h, true, false);
+    frame(0.01);
+    EXPECT_EQ(self.got, std::vector<PoolHandle>{h});
+}
+
 TEST_F(TaskTest, AFullTaskPoolStopsNamingItsSize)
 {
     Work w = work("w");

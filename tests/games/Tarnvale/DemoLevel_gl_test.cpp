@@ -3,6 +3,7 @@
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/FramedLevel.h"
 #include "Tarnvale/debug/ShardCourier.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
@@ -51,6 +52,7 @@
 
 #include "Korrin/Korrin.h"
 #include "common/GLTestContext.h"
+#include "graphics/GraphicsTestSupport.h"
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dBody.h"
@@ -70,6 +72,7 @@
 #include "components/spatial/Rotate.h"
 #include "components/spatial/ForceGrid.h"
 #include "components/spatial/TickInterpolator.h"
+#include "core/GameClock.h"
 #include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
@@ -101,6 +104,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -202,19 +206,20 @@ void drawFrame(RenderManager* manager)
 
 // A 60 x 60 view of 64 x 64 pixels. The sky (64 high about the origin) at
 // y 28.6, 0.947 of the way from its bottom colour to its top colour. The
-// centre mill (twice the size): stone just below its blades' hub, the pale
-// yellow sail of its blades' frame above it.
+// centre mill (twice the size, standing on the ground): stone of its tower
+// at y -10.8, below the tip of its blades' lower sail, and that pale yellow
+// sail at y -6.1, between the tip and the hub.
 void expectSkyAndCentreMill()
 {
     EXPECT_NEAR(channel(32, 62, 0), 71, 3);
     EXPECT_NEAR(channel(32, 62, 1), 121, 3);
     EXPECT_NEAR(channel(32, 62, 2), 218, 3);
-    EXPECT_NEAR(channel(32, 31, 0), 150, 4);
-    EXPECT_NEAR(channel(32, 31, 1), 110, 4);
-    EXPECT_NEAR(channel(32, 31, 2), 80, 4);
-    EXPECT_NEAR(channel(32, 40, 0), 250, 4);
-    EXPECT_NEAR(channel(32, 40, 1), 235, 4);
-    EXPECT_NEAR(channel(32, 40, 2), 150, 4);
+    EXPECT_NEAR(channel(32, 20, 0), 150, 4);
+    EXPECT_NEAR(channel(32, 20, 1), 110, 4);
+    EXPECT_NEAR(channel(32, 20, 2), 80, 4);
+    EXPECT_NEAR(channel(32, 25, 0), 250, 4);
+    EXPECT_NEAR(channel(32, 25, 1), 235, 4);
+    EXPECT_NEAR(channel(32, 25, 2), 150, 4);
 }
 
 // Every case runs the engine on the test window; a failed assertion still
@@ -364,7 +369,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     const Camera2D::TrackedNode* tracked = camera->findTrackedNode(kite);
     ASSERT_NE(tracked, nullptr);
     EXPECT_FLOAT_EQ(tracked->weight, 1.0f);
-    EXPECT_EQ(tracked->zoomRange, V2f(1.0f, 1.0f));
+    EXPECT_EQ(tracked->zoomRange, V2f(1.5f, 1.5f));
     // The effects: the sun pulses, the title fades in, the left pinwheel
     // blinks from the level's start and the ground trembles now and then.
     auto* pulser = NodeManager::getNode(Symbolize("sun"))->getComponent<Pulser>();
@@ -478,8 +483,8 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     for (const Box2dBody* body : moving) {
         const Node* node = body->owner();
         SCOPED_TRACE(node->name().c_str());
-        // Above the bottom of the ground's pit (-14) and between the walls.
-        EXPECT_GT(node->position().y, -14.0f);
+        // Above the bottom of the ground's pit (-16.5) and between the walls.
+        EXPECT_GT(node->position().y, -16.5f);
         EXPECT_LT(node->position().y, 0.0f);
         EXPECT_GT(node->position().x, -27.0f);
         EXPECT_LT(node->position().x, 27.0f);
@@ -618,7 +623,7 @@ TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
         low = std::min(low, platform->position().y);
         high = std::max(high, platform->position().y);
         // The platform stays on its slider's line.
-        ASSERT_NEAR(platform->position().x, -16.0f, 0.05f);
+        ASSERT_NEAR(platform->position().x, -27.5f, 0.05f);
     }
     // The lamp swings through both sides of the hook; the rope holds it.
     EXPECT_LT(lampLeft, -13.0f);
@@ -772,7 +777,7 @@ TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
                            face.transform[2].y == 4.0f;
             vineDrawn |= RenderMask::getMaskValue(face.mask, RenderMask::Primitive) == 5 &&
                          face.blendColor == Color4f(0.25f, 0.55f, 0.2f, 1.0f);
-            bannerDrawn |= face.blendColor == Color4f(1.0f, 0.75f, 0.35f, 1.0f);
+            bannerDrawn |= face.blendColor == Color4f(0.65f, 0.6f, 0.88f, 1.0f);
         }
     EXPECT_TRUE(beaconDrawn);
     EXPECT_TRUE(vineDrawn);
@@ -862,10 +867,13 @@ TEST_F(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
 {
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
-    // The camera's pre-draw would aim at the kite; compare the view at the origin.
+    // The camera's pre-draw would aim at the kite, and would push this
+    // 60 x 60 view, taller than the level, up into the level's frame:
+    // compare the view at the origin.
     Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
     ASSERT_NE(kite, nullptr);
     kite->getComponent<CameraTracker>()->setWeight(0.0f);
+    manager->getCamera("camera1")->setConstraints({{-3.4028235e38f, -3.4028235e38f}, {3.4028235e38f, 3.4028235e38f}});
 
     manager->setPostProcessingMaterials({FixedSymbolize("textured")});
     manager->setPostProcessingPath(0);
@@ -1035,6 +1043,190 @@ TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
 
     Singleton<StatisticsManager>::destroyInstance();
     Singleton<SavegameManager>::destroyInstance();
+}
+
+// The event yard: a repeated sender lights one of three lamps at random about
+// every two seconds, each lamp's delayed sender puts it out a second later, and
+// the flag's pennant turns green when the rolling ball comes near.
+TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto sprite = [](const char* name) {
+        Node* n = NodeManager::getNode(Symbolize(name));
+        return n ? n->getComponent<SpriteRenderer>() : nullptr;
+    };
+    SpriteRenderer* lamps[] = {sprite("eventYard.lamps.lamp1"), sprite("eventYard.lamps.lamp2"),
+                               sprite("eventYard.lamps.lamp3")};
+    SpriteRenderer* pennant = sprite("eventYard.flag.pennant");
+    for (SpriteRenderer* lamp : lamps) {
+        ASSERT_NE(lamp, nullptr);
+        EXPECT_FALSE(lamp->visible());
+    }
+    ASSERT_NE(pennant, nullptr);
+    EXPECT_GT(pennant->blendColor().r, 0.9f);
+
+    // Frames of 1/60 s for ten seconds: the per-frame stages, then the tasks.
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    std::vector<double> litAt, outAfter;
+    bool lit[3] = {};
+    double t = the<GameClock>()->gameTime();
+    for (int frame = 0; frame < 600; ++frame) {
+        t += 1.0 / 60.0;
+        korrin->setDt(1.0 / 60.0);
+        korrin->setCurrentTime(t);
+        ComponentManager::updateComponents(UpdateStage::FrameLogic);
+        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        tasks->update();
+        int on = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (lamps[i]->visible() && !lit[i])
+                litAt.push_back(t);
+            if (!lamps[i]->visible() && lit[i])
+                outAfter.push_back(t - litAt.back());
+            lit[i] = lamps[i]->visible();
+            on += lit[i] ? 1 : 0;
+        }
+        EXPECT_LE(on, 1) << "at frame " << frame;
+    }
+    // Ticks 1.5 to 2.5 s apart: four or more in ten seconds.
+    EXPECT_GE(litAt.size(), 4u);
+    EXPECT_LE(litAt.size(), 7u);
+    for (size_t i = 1; i < litAt.size(); ++i) {
+        EXPECT_GE(litAt[i] - litAt[i - 1], 1.5 - 0.02);
+        EXPECT_LE(litAt[i] - litAt[i - 1], 2.5 + 0.02);
+    }
+    ASSERT_GE(outAfter.size(), litAt.size() - 1);
+    for (double d : outAfter)
+        EXPECT_NEAR(d, 1.0, 0.02);
+    // The ball rolled 6.6 units at one unit a second and stopped beside the flag.
+    EXPECT_NEAR(pennant->blendColor().r, 0.3f, 1e-4f);
+    EXPECT_NEAR(pennant->blendColor().g, 1.0f, 1e-4f);
+    gameStates->shutdown();
+}
+
+// A wide window (16:9, the tracker's zoom 1.5: a 40 x 22.5 view) and the
+// camera following the kite round its whole line, then after the kite put
+// near the level's corners and far beyond them: the view stays inside the
+// level's frame and reaches each of its sides; where the kite is below the
+// level, the bottom row of the picture is the level's earth, never what lies
+// under or beside it.
+TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
+{
+    Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 36));
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(camera->worldFrame(), V4f(-30.0f, -17.0f, 60.0f, 34.0f));
+    EXPECT_EQ(camera->constraints().min, V2f(-30.0f, -17.0f));
+    EXPECT_EQ(camera->constraints().max, V2f(30.0f, 17.0f));
+    // No shake: the view is where tracking puts it.
+    NodeManager::getNode(Symbolize("tremor"))->getComponent<ShakeCamera>()->setActive(false);
+    camera->stopShake();
+
+    const auto expectInside = [&](const std::string& when) {
+        const AxisAlignedBox2<float>& view = camera->bounds();
+        EXPECT_NEAR(view.max.x - view.min.x, 40.0f, 1e-3f) << when;
+        EXPECT_NEAR(view.max.y - view.min.y, 22.5f, 1e-3f) << when;
+        EXPECT_GE(view.min.x, -30.0f - 1e-3f) << when;
+        EXPECT_GE(view.min.y, -17.0f - 1e-3f) << when;
+        EXPECT_LE(view.max.x, 30.0f + 1e-3f) << when;
+        EXPECT_LE(view.max.y, 17.0f + 1e-3f) << when;
+    };
+
+    // One turn of the kite's line (42 s) and a little more, in steps of 0.1 s.
+    Korrin* korrin = Singleton<Korrin>::instance();
+    const double start = korrin->currentTime();
+    V2f lowest(1e9f), highest(-1e9f);
+    for (int step = 1; step <= 440; ++step) {
+        korrin->setDt(0.1);
+        korrin->setCurrentTime(start + 0.1 * step);
+        ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+        NodeManager::update();
+        manager->predraw();
+        expectInside("at " + std::to_string(0.1 * step) + " s");
+        lowest = glm::min(lowest, camera->position());
+        highest = glm::max(highest, camera->position());
+    }
+    EXPECT_NEAR(lowest.x, -10.0f, 1e-3f);
+    EXPECT_NEAR(highest.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(lowest.y, -5.75f, 1e-3f);
+    EXPECT_NEAR(highest.y, 5.75f, 1e-3f);
+
+    // The kite placed by hand (its line no longer turned): the kite sits 10
+    // east of its line's node.
+    Node* line = NodeManager::getNode(Symbolize("kiteLine"));
+    ASSERT_NE(line, nullptr);
+    struct Case {
+        V2f kite;
+        V2f view; // the view's centre
+        bool below; // the kite is below what the view may show
+    };
+    const Case cases[] = {
+        {{3.0f, -2.0f}, {3.0f, -2.0f}, false},
+        {{0.0f, -8.0f}, {0.0f, -5.75f}, true},
+        {{-25.0f, -12.0f}, {-10.0f, -5.75f}, true},
+        {{25.0f, -12.0f}, {10.0f, -5.75f}, true},
+        {{-100.0f, -100.0f}, {-10.0f, -5.75f}, true},
+        {{100.0f, 100.0f}, {10.0f, 5.75f}, false},
+        {{-40.0f, 30.0f}, {-10.0f, 5.75f}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string when = "kite at " + std::to_string(c.kite.x) + ", " + std::to_string(c.kite.y);
+        line->setRotation(0.0f);
+        line->setPosition(c.kite - V2f(10.0f, 0.0f));
+        NodeManager::update();
+        manager->predraw();
+        expectInside(when);
+        EXPECT_NEAR(camera->position().x, c.view.x, 1e-3f) << when;
+        EXPECT_NEAR(camera->position().y, c.view.y, 1e-3f) << when;
+        if (!c.below)
+            continue;
+        // The soil's browns (red above green above blue); below the level's
+        // earth the distant hills would show, and the sky past its sides.
+        // A few pixels may be taken by wind specks.
+        drawFrame(manager);
+        int soil = 0;
+        for (int x = 0; x < 64; ++x) {
+            const int red = channel(x, 0, 0), green = channel(x, 0, 1), blue = channel(x, 0, 2);
+            soil += red >= green && green >= blue && red - blue >= 30;
+        }
+        EXPECT_GE(soil, 56) << when;
+    }
+    gameStates->shutdown();
+}
+
+// A level's frame comes from its configuration: one without a positive,
+// finite width and height bounds no camera, and says so in the log.
+TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const V4f frames[] = {{-30.0f, -17.0f, 0.0f, 34.0f}, {-30.0f, -17.0f, 60.0f, -34.0f},
+                          {nan, -17.0f, 60.0f, 34.0f},   {-30.0f, -17.0f, inf, 34.0f},
+                          {3e38f, -17.0f, 3e38f, 34.0f}};
+    for (const V4f& frame : frames) {
+        SCOPED_TRACE(std::to_string(frame.x) + " " + std::to_string(frame.y) + " " + std::to_string(frame.z) + " " +
+                     std::to_string(frame.w));
+        camera->setConstraints({{-1.0f, -1.0f}, {1.0f, 1.0f}});
+        camera->setWorldFrame(frame);
+        KRN::Test::LogCapture log;
+        KorrinGames::FramedLevel::keepCamerasInTheirWorldFrames();
+        EXPECT_EQ(camera->constraints().min, V2f(-3.4028235e38f));
+        EXPECT_EQ(camera->constraints().max, V2f(3.4028235e38f));
+        EXPECT_NE(log.text().find("camera camera1: worldFrame "), std::string::npos) << log.text();
+        EXPECT_NE(log.text().find(" is no area; the camera is not bounded"), std::string::npos) << log.text();
+    }
+    camera->setWorldFrame(V4f(-5.0f, 2.0f, 10.0f, 4.0f));
+    KorrinGames::FramedLevel::keepCamerasInTheirWorldFrames();
+    EXPECT_EQ(camera->constraints().min, V2f(-5.0f, 2.0f));
+    EXPECT_EQ(camera->constraints().max, V2f(5.0f, 6.0f));
+    gameStates->shutdown();
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include "common/AudioTestSupport.h"
 #include "common/TestSupport.h"
+#include "platform/Logger.h"
 
+#include <SFML/Audio/InputSoundFile.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -357,6 +359,150 @@ TEST_F(MixerTest, TheNullOutputKeepsTheClockAtWallClockPace)
     }
     live.stopOutput();
     EXPECT_GE(sound, 0.3);
+}
+
+// Hostile files, written where a package would bring its sounds.
+class MixerFileTest : public MixerTest {
+protected:
+    void SetUp() override
+    {
+        if (!logger.started())
+            logger.start(true);
+    }
+    static std::string hostile(const char* name, const std::string& bytes)
+    {
+        writeFile(file(name), bytes);
+        return file(name);
+    }
+    static bool logged(const std::string& text) { return readFile(logger.path()).find(text) != std::string::npos; }
+};
+
+constexpr uint32_t Streamed = Mode2D | CreateStream | LoopNormal;
+
+TEST_F(MixerFileTest, AHeaderClaimingMoreThanTheLimitIsRefusedWithALogLineDecodedOrStreamed)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"claims-2p36.flac", flacClaiming((uint64_t(1) << 36) - 1)}, // would ask for 256 GiB
+        {"claims-2p32.flac", flacClaiming(uint64_t(1) << 32)},       // its loop length wrapped to 0
+        {"claims-4g.wav", waveClaiming(0xFFFFFFF0u)},                 // would ask for 8.6 GB
+    };
+    // An Ogg file whose last page claims 2^32 frames does the same as the FLAC.
+    ASSERT_TRUE(writeTone(file("claims-2p32.ogg"), 441.0, 0.1));
+    setOggLength(file("claims-2p32.ogg"), uint64_t(1) << 32);
+    {
+        sf::InputSoundFile claimed;
+        ASSERT_TRUE(claimed.openFromFile(file("claims-2p32.ogg")));
+        ASSERT_GE(claimed.getSampleCount(), uint64_t(1) << 31) << "the file claims its new length";
+    }
+    EXPECT_EQ(system.createSound(file("claims-2p32.ogg"), Streamed), nullptr);
+    for (const auto& c : cases)
+        for (uint32_t mode : {uint32_t(Mode2D), Streamed}) {
+            SCOPED_TRACE(std::string(c.name) + (mode & CreateStream ? " streamed" : " decoded"));
+            const std::string path = hostile(c.name, c.bytes);
+            EXPECT_EQ(system.createSound(path, mode), nullptr);
+            EXPECT_TRUE(logged("Sound file '" + path + "' is longer than"));
+        }
+    // Under the limit, the same header is accepted: the limit is what refuses.
+    EXPECT_NE(system.createSound(hostile("small-claim.flac", flacClaiming(1000)), Streamed), nullptr);
+}
+
+TEST_F(MixerFileTest, DecodingKeepsWhatTheFileReallyHoldsUpToTheLimit)
+{
+    // Claims 1000 frames, holds 10.
+    std::vector<int16_t> ramp;
+    for (int i = 1; i <= 10; ++i)
+        ramp.push_back(int16_t(i * 1000));
+    const std::string liar = hostile("claims-more.wav", waveClaiming(2000, ramp));
+    Sound* decoded = system.createSound(liar, Mode2D);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->lengthFrames(), 10u);
+    // Streamed and looping, it loops where the file really ends.
+    Sound* streamed = system.createSound(liar, Streamed);
+    ASSERT_NE(streamed, nullptr);
+    Channel c = system.playSound(streamed, false);
+    const std::vector<float> out = render(100);
+    EXPECT_TRUE(c.isPlaying());
+    for (size_t f = 0; f < 100; ++f)
+        ASSERT_NEAR(out[2 * f], float(ramp[f % 10]) / 32768.0f, 1e-6f) << "frame " << f;
+    c.stop();
+
+    // A header may claim 65535 channels: the first two are played, and the
+    // decoder is never asked for more than a small piece at a time.
+    std::vector<int16_t> wide(65535 * 2, 0);
+    wide[0] = 1000, wide[1] = -1000, wide[65535] = 2000, wide[65536] = -2000;
+    const std::string many = hostile("many-channels.wav", waveClaiming(65535 * 4, wide, 65535));
+    for (uint32_t mode : {uint32_t(Mode2D), Streamed}) {
+        Sound* sound = system.createSound(many, mode);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->lengthFrames(), 2u);
+        Channel played = system.playSound(sound, false);
+        played.setLoopCount(0);
+        const std::vector<float> two = render(2);
+        EXPECT_EQ(two, (std::vector<float>{1000 / 32768.0f, -1000 / 32768.0f, 2000 / 32768.0f, -2000 / 32768.0f}));
+    }
+
+    // A FLAC file whose length is "unknown" decodes whole, and the limit
+    // counts what it holds.
+    ASSERT_TRUE(writeTone(file("unknown-length.flac"), 441.0, 0.1)); // 4410 frames
+    forgetFlacLength(file("unknown-length.flac"));
+    Sound* unknown = system.createSound(file("unknown-length.flac"), Mode2D);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->lengthFrames(), 4410u);
+    system.playSound(unknown, false);
+    EXPECT_NEAR(peak(render(4410), 0), 1.0f, 0.001f);
+    system.setFrameLimits(4409, System::MaxStreamedFrames);
+    EXPECT_EQ(system.createSound(file("unknown-length.flac"), Mode2D), nullptr);
+    EXPECT_TRUE(logged("Sound file '" + file("unknown-length.flac") + "' is longer than 4409 frames"));
+}
+
+TEST_F(MixerFileTest, AWaveWhoseDataComesBeforeItsFormatIsRefusedBeforeTheDecoderSeesIt)
+{
+    const std::string path = hostile("data-first.wav", waveDataBeforeFormat());
+    EXPECT_EQ(system.createSound(path, Mode2D), nullptr);
+    EXPECT_EQ(system.createSound(path, Streamed), nullptr);
+    // A stream opens its file again at every play: one replaced meanwhile
+    // gives no channel.
+    const std::string swapped = hostile("swapped.wav", waveClaiming(2, {1000}));
+    Sound* sound = system.createSound(swapped, Streamed);
+    ASSERT_NE(sound, nullptr);
+    writeFile(swapped, waveDataBeforeFormat());
+    EXPECT_FALSE(system.playSound(sound, false).isPlaying());
+    // Chunks the decoder skips may come first.
+    std::string listFirst = waveClaiming(2, {1000});
+    listFirst.insert(12, std::string("LIST\x04\x00\x00\x00INFO", 12));
+    Sound* listed = system.createSound(hostile("list-first.wav", listFirst), Mode2D);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->lengthFrames(), 1u);
+}
+
+TEST_F(MixerFileTest, ALoopOfLengthZeroEndsItsChannelAndLongLeapsWrapByWholePasses)
+{
+    Sound* empty = system.createSound(hostile("empty.wav", waveClaiming(0)), Streamed);
+    ASSERT_NE(empty, nullptr);
+    Channel silent = system.playSound(empty, false);
+    render(1);
+    EXPECT_FALSE(silent.isPlaying());
+
+    // Ten frames at 64 times their rate: each output frame runs 6.4 passes.
+    std::vector<int16_t> ramp;
+    for (int i = 1; i <= 10; ++i)
+        ramp.push_back(int16_t(i * 1000));
+    Sound* ten = system.createSound(hostile("ten.wav", waveClaiming(20, ramp)), Mode2D | LoopNormal);
+    ASSERT_NE(ten, nullptr);
+    Channel forever = system.playSound(ten, false);
+    ASSERT_TRUE(forever.setFrequency(44100.0f * 64));
+    const std::vector<float> out = render(2);
+    EXPECT_TRUE(forever.isPlaying());
+    EXPECT_NEAR(out[2], float(ramp[64 % 10]) / 32768.0f, 1e-6f);
+    forever.stop();
+    Channel thrice = system.playSound(ten, false);
+    thrice.setFrequency(44100.0f * 64);
+    thrice.setLoopCount(3);
+    render(2);
+    EXPECT_FALSE(thrice.isPlaying()) << "six passes, three loops";
 }
 
 } // namespace
