@@ -29,7 +29,7 @@ struct EnumRegistry {
 
 namespace {
 
-std::map<int32_t, Enum*>& registry()
+std::map<int32_t, Enum*>& enumRegistry()
 {
     static EnumRegistry instance;
     return instance.enums;
@@ -99,7 +99,7 @@ void addJoyAxis()
 
 Enum::Enum(const char* name, int32_t id) : m_name(FixedSymbolize(name)), m_id(id)
 {
-    auto [it, inserted] = registry().emplace(id, this);
+    auto [it, inserted] = enumRegistry().emplace(id, this);
     m_registered = inserted;
     if (!inserted)
         KRN_LOG("enum %d (%s) is registered already as %s", id, m_name.c_str(), it->second->m_name.c_str());
@@ -109,9 +109,9 @@ Enum::~Enum()
 {
     if (!m_registered)
         return;
-    auto it = registry().find(m_id);
-    if (it != registry().end() && it->second == this)
-        registry().erase(it);
+    auto it = enumRegistry().find(m_id);
+    if (it != enumRegistry().end() && it->second == this)
+        enumRegistry().erase(it);
 }
 
 Enum& Enum::add(FixedSymbol label, uint64_t value)
@@ -136,8 +136,8 @@ FixedSymbol Enum::getLabel(uint64_t value) const
 
 Enum* Enum::get(int32_t id)
 {
-    auto it = registry().find(id);
-    return it == registry().end() ? nullptr : it->second;
+    auto it = enumRegistry().find(id);
+    return it == enumRegistry().end() ? nullptr : it->second;
 }
 
 Enum* Enum::getAsserted(int32_t id)
@@ -188,6 +188,6 @@ void Enum::preMain()
                {"singlesoftcollision", 1ull << 62}, {"softcollision", 1ull << 63}});
 }
 
-void Enum::postMain() { EnumRegistry::deleteAll(registry()); }
+void Enum::postMain() { EnumRegistry::deleteAll(enumRegistry()); }
 
 } // namespace KRN
