@@ -538,10 +538,7 @@ void Korrin::setTimeScale(float scale)
     clock()->setTimeScale(scale);
 }
 
-void Korrin::setTimeScaleFactor(float factor)
-{
-    clock()->setTimeScaleFactor(std::min(clock()->timeScaleFactor(), factor));
-}
+void Korrin::setTimeScaleFactor(float factor) { clock()->requestTimeScaleFactor(factor); }
 
 bool Korrin::editMode() const { return EditMode::on(); }
 

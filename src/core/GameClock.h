@@ -2,6 +2,7 @@
 
 #include "core/Singleton.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace KRN {
@@ -48,6 +49,8 @@ public:
     void setEffectiveTimeScale(double scale) { m_effectiveTimeScale = scale; }
     float timeScaleFactor() const { return m_timeScaleFactor; }
     void setTimeScaleFactor(float factor) { m_timeScaleFactor = factor; }
+    // A one-frame request: the smallest of a frame is applied to the next.
+    void requestTimeScaleFactor(float factor) { m_timeScaleFactor = std::min(m_timeScaleFactor, factor); }
 
     bool paused() const { return m_paused; }
     void setPaused(bool paused) { m_paused = paused; }

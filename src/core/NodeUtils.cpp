@@ -3,7 +3,11 @@
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Node.h"
+#include "core/EditMode.h"
+#include "core/EventManager.h"
 #include "core/NodeManager.h"
+#include "core/NodeServices.h"
+#include "core/TemplateManager.h"
 #include "core/Property.h"
 #include "math/GeometryUtils.h"
 #include "platform/Logger.h"
@@ -55,6 +59,59 @@ Node* NodeUtils::copyNode(Node* node)
     for (Component* component : node->components())
         copy->copyComponent(component);
     return copy;
+}
+
+namespace {
+
+// One transform field written as the node actions and the editor write it.
+template <class V>
+void writeNodeTransformField(Node* node, V value, bool updateDefinition, void (Node::*set)(V), V Node::Def::*saved,
+                             PropertyBase* savedProperty, const char* event)
+{
+    if (!node)
+        return;
+    (node->*set)(value);
+    const NodeServices::PhysicsBody& bodies = NodeServices::physicsBody();
+    const u32 bodyType = NodeServices::typeOf(bodies.className);
+    if (bodyType != ComponentInfo::Unregistered && bodies.adaptToNodeTransformation)
+        if (Component* body = node->getComponentByType(bodyType, true))
+            bodies.adaptToNodeTransformation(body, true, false);
+    if (updateDefinition && !the<EditMode>()->physicsEditActive()) {
+        if (Node::Def* def = node->savedDef())
+            def->*saved = value;
+        if (savedProperty && Singleton<TemplateManager>::exists())
+            the<TemplateManager>()->setOverridden(node, savedProperty, true);
+    }
+    // Looked up, not created: most nodes have no listener.
+    EventManager* events = the<EventManager>();
+    if (Event* edited = events->findEvent(events->createEventName(node, event)))
+        edited->emit(node);
+}
+
+} // namespace
+
+void NodeUtils::setNodePosition(Node* node, V2f position, bool updateDefinition)
+{
+    writeNodeTransformField<V2f>(node, position, updateDefinition, &Node::setPosition, &Node::Def::position,
+                                 CachedDefs::nodeDefPosition, "onPositionEdited");
+}
+
+void NodeUtils::setNodeRotation(Node* node, float radians, bool updateDefinition)
+{
+    writeNodeTransformField<float>(node, radians, updateDefinition, &Node::setRotation, &Node::Def::rotation,
+                                   CachedDefs::nodeDefRotation, "onRotationEdited");
+}
+
+void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition)
+{
+    writeNodeTransformField<V2f>(node, scale, updateDefinition, &Node::setScale, &Node::Def::scale,
+                                 CachedDefs::nodeDefScale, "onScaleEdited");
+}
+
+void NodeUtils::setNodeShear(Node* node, V2f shear, bool updateDefinition)
+{
+    writeNodeTransformField<V2f>(node, shear, updateDefinition, &Node::setShear, &Node::Def::shear,
+                                 CachedDefs::nodeDefShear, "onShearEdited");
 }
 
 Component* NodeUtils::addComponent(Node* node, u32 type)

@@ -33,6 +33,18 @@ public:
     // that refuses.
     static Component* addComponent(Node* node, u32 type);
 
+    // The transform writes of the node actions (and the editor): the value,
+    // the node's world matrix and bounds marked, a physics body of the node
+    // moved along. With updateDefinition the node's saved Def takes the value
+    // too and the field is marked overridden against the node's template,
+    // so the edit reaches the saved level (not in the editor's physics edit
+    // mode). Then the node event "onPositionEdited" ("onRotationEdited",
+    // "onScaleEdited", "onShearEdited") with the node, when anyone listens.
+    static void setNodePosition(Node* node, V2f position, bool updateDefinition);
+    static void setNodeRotation(Node* node, float radians, bool updateDefinition);
+    static void setNodeScale(Node* node, V2f scale, bool updateDefinition);
+    static void setNodeShear(Node* node, V2f shear, bool updateDefinition);
+
     // A full name that no node bears: the name itself when it is free,
     // otherwise its base with the next free number of at least three digits
     // ("tree" gives "tree_001", "tree_001" gives "tree_002", "tree5" gives

@@ -89,7 +89,7 @@ void VideoPlaybackControls::onPlay(void*)
     tasks->addTask(0.0f, start, true, false);
     m_tasks.push_back(start);
     m_sequences.push_back(actions->runRealtimeSequence(
-        {new Actions::Delay(1.0f), new Actions::SetComponentActive(this, true), new Actions::Task(start)}));
+        {new Actions::Delay(1.0f), new Actions::SetComponentActive(this, true), new Actions::Task(start, true)}));
 }
 
 void VideoPlaybackControls::onVideoPlaybackLoading(void*) { the<SoundManager>()->activateVideoPlayback(true); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Symbol.h"
 #include "memory/ObjectPool.h"
 
 namespace KRN {
@@ -7,6 +8,29 @@ namespace KRN {
 class ActionManager;
 
 namespace Actions {
+
+// The static record of an action class: its name and an id the start-up
+// registration hands out. Records are made by static initialisers, whose
+// order across files is unspecified, so the registration numbers them in
+// the order of their names: ids run from 1 in that order.
+struct ActionClass {
+    explicit ActionClass(const char* name);
+    ActionClass(const ActionClass&) = delete;
+    ActionClass& operator=(const ActionClass&) = delete;
+
+    u32 id = u32(-1);
+    FixedSymbol name;
+
+    // The record of that class name, or null.
+    static const ActionClass* find(const char* name);
+    // Numbers every record made so far that has no id yet (start-up).
+    static void preMain();
+};
+
+// In a class body: the class's record, `_class`.
+#define KRN_ACTION_CLASS public: static ::KRN::Actions::ActionClass _class;
+// In the class's source file.
+#define KRN_REGISTER_ACTION(Class) ::KRN::Actions::ActionClass Class::_class(#Class);
 
 // A timed action (a tween) or a one-shot. The action manager owns what it
 // runs and advances it once per frame with the scaled game step (or, for
@@ -16,6 +40,7 @@ namespace Actions {
 // Finite actions (FiniteTimeAction) turn their elapsed time into a fraction t
 // in [0, 1] and step with it; one-shots (Oneshot) fire their trigger once.
 class ActionBase {
+    KRN_ACTION_CLASS
 public:
     ActionBase() = default;
     ActionBase(const ActionBase&) = delete;
@@ -44,6 +69,8 @@ public:
     virtual bool isPreserved() const { return m_preserved; }
     virtual bool hasBeenCalled() const { return !m_notStarted; }
     virtual float duration() const { return 0.0f; }
+    // Logs depth tabs, then the name ("genericAction" for null) and the duration.
+    virtual void print(unsigned depth, const char* name);
 
     PoolHandle handle() const { return m_handle; }
     bool realTime() const { return m_realTime; }
@@ -67,6 +94,7 @@ private:
 
 // An action that lasts `duration` seconds.
 class FiniteTimeAction : public ActionBase {
+    KRN_ACTION_CLASS
 public:
     explicit FiniteTimeAction(float duration = 0.0f) : m_duration(duration) {}
 
@@ -91,6 +119,7 @@ protected:
 
 // An action that fires once, on its first update.
 class Oneshot : public ActionBase {
+    KRN_ACTION_CLASS
 public:
     void update(float) override
     {

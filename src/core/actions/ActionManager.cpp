@@ -3,6 +3,7 @@
 #include "core/GameClock.h"
 #include "core/actions/Action.h"
 #include "core/actions/CoreActions.h"
+#include "platform/Logger.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ ActionManager::~ActionManager() { deleteAll(); }
 void ActionManager::init()
 {
     deleteAll();
-    m_counter = 0;
+    m_classCounter = 0;
 }
 
 void ActionManager::update()
@@ -48,11 +49,15 @@ void ActionManager::advance(float scaledStep, float realStep)
         deleteAll();
         return;
     }
+    // An action marked for deletion while pending leaves the pending list too.
     for (ActionBase* action : m_toDelete) {
-        auto it = std::find(m_active.begin(), m_active.end(), action);
-        if (it != m_active.end()) {
-            m_handles.erase(action->m_handle);
-            m_active.erase(it);
+        for (std::vector<ActionBase*>* list : {&m_active, &m_pending}) {
+            auto it = std::find(list->begin(), list->end(), action);
+            if (it != list->end()) {
+                m_handles.erase(action->m_handle);
+                list->erase(it);
+                break;
+            }
         }
     }
     for (ActionBase* action : m_toDelete)
@@ -115,6 +120,16 @@ void ActionManager::removeAction(ActionBase* action)
     }
 }
 
+void ActionManager::markForDeletion(ActionBase** action)
+{
+    if (!action || !*action || (*action)->m_retired)
+        return;
+    (*action)->m_retired = true;
+    m_toDelete.push_back(*action);
+}
+
+void ActionManager::testTask(const char* text) { KRN_LOG("tasking works: %s", text ? text : ""); }
+
 bool ActionManager::isRunning(PoolHandle handle) const
 {
     const ActionBase* action = getAction(handle);
@@ -150,10 +165,15 @@ void ActionManager::deleteAll()
     all.insert(all.end(), m_pending.begin(), m_pending.end());
     m_pending.clear();
     // Retired actions are in the active list too; preserved ones that were
-    // already taken out belong to their owners.
+    // already taken out belong to their owners. One marked for deletion that
+    // the manager never ran goes as the end of a pass would have let it go.
+    std::vector<ActionBase*> marked;
+    marked.swap(m_toDelete);
+    for (ActionBase* action : marked)
+        if (std::find(all.begin(), all.end(), action) == all.end() && !action->isPreserved())
+            delete action;
     for (ActionBase* action : all)
         delete action;
-    m_toDelete.clear();
 }
 
 } // namespace KRN

@@ -33,7 +33,8 @@ public:
     ActionManager& operator=(const ActionManager&) = delete;
     ~ActionManager();
 
-    // Empties the lists (deleting what they hold).
+    // Empties the lists (deleting what they hold) and restarts the class
+    // count. Handles go on counting: one kept from before names nothing.
     void init();
     // One frame with the application's steps.
     void update();
@@ -52,6 +53,9 @@ public:
     // preserved; nothing for a stale handle. Neither stops nor finishes it.
     void removeAction(PoolHandle handle);
     void removeAction(Actions::ActionBase* action);
+    // Retires the action (unless it is already) and deletes it, unless it is
+    // preserved, when the current or next pass ends.
+    void markForDeletion(Actions::ActionBase** action);
     // Started and not finished.
     bool isRunning(PoolHandle handle) const;
     Actions::ActionBase* getAction(PoolHandle handle) const;
@@ -62,7 +66,15 @@ public:
     void killAll();
     void shutdown() { killAll(); }
 
+    // Diagnostic: logs "tasking works: <text>".
+    void testTask(const char* text);
+
     size_t numActions() const { return m_handles.size(); }
+    // Inside the per-frame pass: an action is being advanced. What would
+    // delete the actions under the pass (a scene unload) waits until it ends.
+    bool updating() const { return m_updating; }
+    // The next action class id (start-up registration of the class records).
+    u32 nextClassId() { return ++m_classCounter; }
 
 private:
     void deleteAll();
@@ -72,6 +84,7 @@ private:
     std::vector<Actions::ActionBase*> m_toDelete;
     std::map<PoolHandle, Actions::ActionBase*> m_handles;
     unsigned long long m_counter = 0;
+    u32 m_classCounter = 0;
     bool m_updating = false;
     bool m_killRequested = false;
 };

@@ -12,6 +12,7 @@
 #include "core/SavegameManager.h"
 #include "core/SceneManager.h"
 #include "core/Symbols.h"
+#include "core/actions/ActionManager.h"
 #include "core/gameManagement/LevelState.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/Task.h"
@@ -194,6 +195,13 @@ void GameStateManager::loadLevel(FixedSymbol stateName)
     }
     m_pendingLevel = stateName;
     m_gamepadPauseEnabled = false;
+    // Asked from inside an action: the unload would delete the actions under
+    // the action manager's pass (and those the new level starts with them),
+    // so the load waits for the end of the frame.
+    if (Singleton<ActionManager>::exists() && the<ActionManager>()->updating()) {
+        setLoadLevelTask();
+        return;
+    }
     doLoadLevel();
 }
 

@@ -66,6 +66,8 @@ public:
     // ---- Loading (all requests end in the synchronous doLoadLevel)
 
     // Ignored while a load runs, for the empty name or a name no state bears.
+    // Asked from inside an action's update, the load runs at the end of the
+    // frame (through the task manager), after the action manager's pass.
     void loadLevel(FixedSymbol stateName);
     // A pair no state bears falls back to the active package's start level;
     // when that has no state either, the log says so and nothing loads.

@@ -8,6 +8,7 @@
 // (their saved properties), not through the component classes or the
 // component manager, whose files would pull the base class in by reference.
 #include "core/Initializer.h"
+#include "core/actions/Action.h"
 #include "core/PropertyManager.h"
 #include "core/Singleton.h"
 
@@ -349,6 +350,24 @@ TEST(StaticRegistration, TheGpuFluidAndTheWindStreamsRegisterTheirClassesAtStart
           "GpuWindStreamsConfigurator::Def.controlPointCount", "GpuWindStreamsConfigurator.fadeFactor",
           "GpuWindStreamsSimulation::Def.fboDimension", "GpuWindStreamsSimulation.forceGridTextureSize",
           "GpuWindStreamsDraw::Def.safeFrame", "GpuWindStreamsParticleDraw.linkedTextures"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
+// Action class records of files that the record registry itself does not
+// reference, and the components that run actions.
+TEST(StaticRegistration, ActionClassesAndTheActionComponentsRegisterAtStartUp)
+{
+    Initializer::Initialize();
+    for (const char* name : {"Blink", "SetAlpha", "MoveNodeTo", "SetNodeColor", "Task"}) {
+        SCOPED_TRACE(name);
+        const Actions::ActionClass* record = Actions::ActionClass::find(name);
+        ASSERT_NE(record, nullptr);
+        EXPECT_NE(record->id, u32(-1));
+    }
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"EventAction::Def.event", "EventAction.realtime", "ActionsTest::Def.moveBy", "ActionsTest.stop"}) {
         SCOPED_TRACE(full);
         EXPECT_NE(properties->get(full), nullptr);
     }

@@ -1,74 +1,18 @@
 // The action manager and the actions built so far: sequences, delays, event
 // sends and renderer fades.
-#include "common/ComponentSupport.h"
-#include "components/rendering/RenderBase2D.h"
-#include "core/EventManager.h"
-#include "core/Node.h"
-#include "core/NodeManager.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
+#include "core/actions/ActionFixture.h"
+
+#include "common/TestSupport.h"
+#include "core/Initializer.h"
+#include "core/actions/ComponentActions.h"
 #include "core/actions/NodeActions.h"
+#include "platform/Logger.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-#include <vector>
+#include <algorithm>
 
 namespace KRN::Test {
 
 using namespace Actions;
-
-namespace {
-
-// Notes its starts, steps and deletion.
-class Probe : public FiniteTimeAction {
-public:
-    Probe(std::vector<std::string>* log, std::string tag, float duration, int* deleted = nullptr)
-        : FiniteTimeAction(duration), m_log(log), m_tag(std::move(tag)), m_deleted(deleted)
-    {
-    }
-    ~Probe() override
-    {
-        if (m_deleted)
-            ++*m_deleted;
-    }
-    void start() override
-    {
-        FiniteTimeAction::start();
-        m_log->push_back(m_tag + " start");
-    }
-    void step(float t) override
-    {
-        m_log->push_back(m_tag + " " + std::to_string(t).substr(0, 4));
-        FiniteTimeAction::step(t);
-    }
-
-private:
-    std::vector<std::string>* m_log;
-    std::string m_tag;
-    int* m_deleted;
-};
-
-class Call : public Oneshot {
-public:
-    explicit Call(std::function<void()> f) : m_f(std::move(f)) {}
-    void trigger() override { m_f(); }
-
-private:
-    std::function<void()> m_f;
-};
-
-} // namespace
-
-class ActionTest : public ::testing::Test {
-protected:
-    void SetUp() override { actions = Singleton<ActionManager>::instance(), actions->init(); }
-    void TearDown() override { actions->killAll(); }
-
-    ActionManager* actions = nullptr;
-    std::vector<std::string> log;
-};
 
 TEST_F(ActionTest, ASequenceHandsTheTimeLeftOverToItsNextChild)
 {
@@ -186,38 +130,6 @@ TEST_F(ActionTest, KillingAllFromInsideAnActionWaitsForThePassToEnd)
 
 // ---- Actions on nodes
 
-class LampRenderer : public RenderBase2D {
-    KRN_COMPONENT(LampRenderer, RenderBase2D, 0)
-public:
-    struct Def : RenderBase2D::Def {};
-    void update(UpdateStage::Enum) {}
-};
-KRN_REGISTER_COMPONENT(LampRenderer)
-
-class NodeActionTest : public ActionTest {
-protected:
-    void SetUp() override
-    {
-        ActionTest::SetUp();
-        startComponents(64);
-        Singleton<EventManager>::instance()->clear();
-    }
-    void TearDown() override
-    {
-        ActionTest::TearDown();
-        releaseComponents();
-        Singleton<EventManager>::instance()->clear();
-    }
-
-    static LampRenderer* addLamp(Node* node)
-    {
-        auto* lamp = static_cast<LampRenderer*>(node->addComponent(FixedSymbolize("LampRenderer")));
-        node->initComponent(lamp);
-        return lamp;
-    }
-    static float alpha(const LampRenderer* lamp) { return lamp->renderInfo().blendColor.a; }
-};
-
 TEST_F(NodeActionTest, FadeNodeToFadesEveryActiveRendererOfTheSubtree)
 {
     Node* root = NodeManager::create("lamps", FixedSymbol());
@@ -265,6 +177,106 @@ TEST_F(NodeActionTest, SendEventEmitsTheNodesEventWithItsPayload)
     EXPECT_EQ(received, nullptr);
     actions->advance(0.2f, 0.2f);
     EXPECT_EQ(received, &payload);
+}
+
+} // namespace KRN::Test
+
+namespace KRN::Test {
+
+// Static initialisers run in no fixed order across files: the registration
+// numbers the records by name, from 1.
+TEST_F(ActionTest, ClassRecordsAreNumberedFromOneInTheOrderOfTheirNames)
+{
+    Initializer::Initialize();
+    const std::vector<std::string> names = {
+        "ActionBase",   "Blink",        "ChangeTimeScale", "Delay",         "Ease",         "EaseIn",
+        "EaseInOut",    "EaseOut",      "Fade",            "FadeAlpha",     "FadeInNode",   "FadeNodeTo",
+        "FadeOutNode",  "FiniteTimeAction", "MoveNodeBy",  "MoveNodeTo",    "NodeAction",   "Oneshot",
+        "Parallel",     "Print",        "PrintTimeAction", "Queue",         "RandomDelay",  "Repeat",
+        "RepeatForever", "Reverse",     "RotateNodeBy",    "RotateNodeTo",  "Scale",        "ScaleNodeBy",
+        "ScaleNodeTo",  "SendEvent",    "Sequence",        "SetAlpha",      "SetBlendColor", "SetFrame",
+        "SetNodeColor", "SetSize",      "Speed",           "Task"};
+    ASSERT_TRUE(std::is_sorted(names.begin(), names.end()));
+    u32 last = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const ActionClass* record = ActionClass::find(name.c_str());
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->name.c_str(), name.c_str());
+        EXPECT_GT(record->id, last);
+        EXPECT_NE(record->id, u32(-1));
+        last = record->id;
+    }
+    EXPECT_EQ(ActionClass::find("ActionBase")->id, 1u);
+    EXPECT_EQ(ActionClass::find("Sequence"), &Sequence::_class);
+    EXPECT_EQ(ActionClass::find("NoSuchAction"), nullptr);
+}
+
+// resolveHandle still answers a freed component until its slot is reused;
+// switching that one on would mark the free slot alive.
+TEST_F(NodeActionTest, SetComponentActiveSwitchesALiveComponentAndLeavesAFreedOneFree)
+{
+    Node* node = NodeManager::create("switchboard", FixedSymbol());
+    LampRenderer* live = addLamp(node);
+    LampRenderer* freed = addLamp(node);
+    auto* off = new SetComponentActive(live, false);
+    auto* on = new SetComponentActive(freed, true);
+    freed->setActive(false);
+    node->removeComponent(freed, true);
+    ASSERT_EQ(freed->state(), Component::Free);
+
+    actions->runAction(off);
+    actions->runAction(on);
+    actions->advance(0.1f, 0.1f);
+    EXPECT_FALSE(live->active());
+    EXPECT_EQ(freed->state(), Component::Free);
+
+    // Undone, the other way.
+    SetComponentActive undoable(live, false);
+    undoable.undo();
+    EXPECT_TRUE(live->active());
+}
+
+TEST_F(ActionTest, AnActionMarkedForDeletionGoesAtTheEndOfThePassRunningOrJustRun)
+{
+    int deleted = 0;
+    ActionBase* running = new Probe(&log, "running", 1.0f, &deleted);
+    actions->runAction(running);
+    actions->advance(0.1f, 0.1f);
+    PoolHandle lateHandle;
+    actions->runAction(new Call([&] {
+        ActionBase* late = new Probe(&log, "late", 1.0f, &deleted);
+        lateHandle = actions->runAction(late);
+        actions->markForDeletion(&late);
+        actions->markForDeletion(&running);
+        actions->markForDeletion(&running);
+    }));
+    log.clear();
+    actions->advance(0.1f, 0.1f);
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"running 0.20"}));
+    EXPECT_EQ(actions->getAction(lateHandle), nullptr);
+    EXPECT_EQ(actions->numActions(), 0u);
+    actions->advance(0.1f, 0.1f);
+    EXPECT_EQ(log.size(), 1u) << "neither is advanced again";
+}
+
+TEST_F(ActionTest, PrintLogsTheTreeWithItsDurations)
+{
+    logger.start(true);
+    Parallel tree({new Delay(0.5f), new Sequence({new Delay(0.25f), new Delay(1.0f)})});
+    tree.print(1, "ignored");
+    actions->testTask("yes");
+    const std::string text = readFile(logger.path());
+    logger.stop();
+    EXPECT_NE(text.find("\tParallel  |  1.250\n"
+                        "\t\tgenericAction  |  0.500\n"
+                        "\t\tSequence  |  1.250\n"
+                        "\t\t\tgenericAction  |  0.250\n"
+                        "\t\t\tgenericAction  |  1.000\n"
+                        "tasking works: yes\n"),
+              std::string::npos)
+        << text;
 }
 
 } // namespace KRN::Test
