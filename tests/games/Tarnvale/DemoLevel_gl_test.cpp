@@ -16,6 +16,7 @@
 #include "components/fluid/GpuFluidSimulation.h"
 #include "components/particlesystems/GpuWindStreamsDraw.h"
 #include "components/particlesystems/GpuWindStreamsSimulation.h"
+#include "components/logic/ActionsTest.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/Trigger.h"
 #include "components/logic/UniqueObject.h"
@@ -1131,8 +1132,8 @@ TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
 }
 
 // The gate in the air: the second ball drops through it at the start and
-// lights its lamp, which goes out as the ball leaves; the crate that falls
-// past it is left out by the gate's filter.
+// lights its lamp, which goes out as the ball leaves, and sets the sign's
+// actions off; the crate that falls past it is left out by the gate's filter.
 TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
 {
     GameStateManager* gameStates = enterStartLevel(game);
@@ -1160,6 +1161,17 @@ TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
     EXPECT_EQ(left.names, std::vector<std::string>{"ball2"});
     EXPECT_GT(litTicks, 0);
     EXPECT_FALSE(lamp->visible());
+
+    // The sign's actions run once per frame: it rises by one, faded.
+    Node* sign = NodeManager::getNode(Symbolize("gateSign"));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->getComponent<ActionsTest>()->actionHandle().isNull());
+    EXPECT_EQ(sign->position(), V2f(22.5f, 1.5f)) << "no frame has run the action yet";
+    for (int frame = 0; frame < 120; ++frame)
+        Singleton<ActionManager>::instance()->advance(1.0f / 60.0f, 1.0f / 60.0f);
+    EXPECT_NEAR(sign->position().y, 2.5f, 1e-3f);
+    EXPECT_TRUE(sign->active());
+    EXPECT_NEAR(sign->getComponent<SpriteRenderer>()->blendColor().a, 0.3f, 1e-3f);
     gameStates->shutdown();
 }
 
