@@ -332,8 +332,10 @@ const AxisAlignedBox2f& Node::boundingBox()
         if (m[0][1] == 0.0f && m[1][0] == 0.0f) {
             // Neither turned nor sheared: two corners give the box (the
             // same values the four would).
-            grow(box, localToGlobal(local.min));
-            grow(box, localToGlobal(local.max));
+            const V2f a = m[0] * local.min.x + m[1] * local.min.y + m[2];
+            const V2f b = m[0] * local.max.x + m[1] * local.max.y + m[2];
+            box.min = glm::min(a, b);
+            box.max = glm::max(a, b);
         } else {
             for (V2f corner : {local.min, V2f(local.min.x, local.max.y), local.max, V2f(local.max.x, local.min.y)})
                 grow(box, localToGlobal(corner));

@@ -213,7 +213,7 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
 
     auto drawBucket = [&](uint64_t key, const Bucket& faces, const RunRange& runs) {
         const uint32_t layer = RenderMask::getMaskValue(key, RenderMask::LayerId);
-        if (faces.empty() || layer < low || layer > high || layer >= Layer::Count || !Layer::visible[layer])
+        if (!(runs.kinds & filter) || layer < low || layer > high || layer >= Layer::Count || !Layer::visible[layer])
             return;
         // A bucket none of whose faces this pass draws changes nothing.
         auto admitted = [filter](const FaceInfo& face) {
@@ -304,6 +304,8 @@ void Renderer::prepare()
     for (const auto& [key, faces] : m_buckets) {
         RunRange range;
         range.begin = uint32_t(m_runs.size());
+        for (const FaceInfo& face : faces)
+            range.kinds |= isTransparent(face) ? TransparentFaces : OpaqueFaces;
         const RenderManager::RenderData* pool = m_mergeFaces ? manager->getRenderData(key) : nullptr;
         for (size_t i = 0; pool && i < faces.size();) {
             size_t last = i + 1;

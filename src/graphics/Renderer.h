@@ -118,10 +118,12 @@ private:
         uint32_t indexCount = 0;
         uint32_t firstFloat = 0; // the run's vertices in the batch vertex buffer
     };
-    // The runs of one bucket in m_runs, buckets in key order.
+    // The runs of one bucket in m_runs, buckets in key order, and which
+    // kinds of face (DrawFilter bits) the bucket holds.
     struct RunRange {
         uint32_t begin = 0;
         uint32_t end = 0;
+        uint32_t kinds = 0;
     };
 
     // Finds the merged runs of all buckets and uploads their vertices and
