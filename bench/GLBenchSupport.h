@@ -3,11 +3,20 @@
 // What the drawing benchmarks share: a hidden window with a GL 2.1 context,
 // and the resources of data/global.
 
+#include "core/ConfigurationManager.h"
+#include "core/Enum.h"
+#include "core/PropertyManager.h"
+#include "core/tasks/TaskManager.h"
+#include "graphics/Camera2D.h"
+#include "graphics/Layer.h"
 #include "graphics/MaterialManager.h"
+#include "graphics/RenderManager.h"
+#include "graphics/RenderMask.h"
 #include "graphics/ResourceFiles.h"
 #include "graphics/ShaderManager.h"
 #include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
+#include "platform/RenderContext.h"
 #include "platform/System.h"
 
 #include <GL/glew.h>
@@ -55,6 +64,42 @@ inline bool loadGlobalResources(bool textures)
         Singleton<TextureAtlasManager>::instance()->processRequests();
     }
     return materials->getIfLoaded(FixedSymbolize("textured")) != nullptr;
+}
+
+// The property types and the graphics classes' properties, for a bench that
+// does not start the whole component system.
+inline void registerGraphicsProperties()
+{
+    PropertyManager::initTypes();
+    Enum::preMain();
+    Layer::preMain();
+    RenderMask::preMain();
+    Material::preMain();
+    Camera2D::preMain();
+    RenderManager::preMain();
+}
+
+// A headless render context of size x size pixels, and a task pool for the cameras.
+inline void useHeadlessScreen(unsigned size)
+{
+    Singleton<TaskManager>::instance()->init(64);
+    RenderContext* context = Singleton<RenderContext>::instance();
+    context->setHeadless(true);
+    context->setWindowSize(V2u(size, size));
+}
+
+// The render manager started without post-processing, "camera1" seeing
+// `worldSize` ("w h") of the world.
+inline RenderManager* startCamera1(const char* worldSize)
+{
+    RenderManager* manager = Singleton<RenderManager>::instance();
+    manager->init();
+    manager->setPostProcessing(false);
+    ConfigurationManager* config = Singleton<ConfigurationManager>::instance();
+    config->setValue("used", "true", "camera1");
+    config->setValue("size", worldSize, "camera1");
+    manager->loadCameras();
+    return manager;
 }
 
 } // namespace KRN::Bench

@@ -59,29 +59,14 @@ struct Scene {
         window = Bench::openHiddenWindow(256, 256, "Korrin drawing benchmark", error);
         if (!window)
             return;
-        PropertyManager::initTypes();
-        Enum::preMain();
-        Layer::preMain();
-        RenderMask::preMain();
-        Material::preMain();
-        Camera2D::preMain();
-        RenderManager::preMain();
-        Singleton<TaskManager>::instance()->init(64);
-        RenderContext* context = Singleton<RenderContext>::instance();
-        context->setHeadless(true);
-        context->setWindowSize(V2u(256, 256));
+        Bench::registerGraphicsProperties();
+        Bench::useHeadlessScreen(256);
         if (!loadShadersAndMaterials()) {
             error = "the resources of data/global did not load";
             return;
         }
 
-        RenderManager* manager = Singleton<RenderManager>::instance();
-        manager->init();
-        manager->setPostProcessing(false);
-        ConfigurationManager* config = Singleton<ConfigurationManager>::instance();
-        config->setValue("used", "true", "camera1");
-        config->setValue("size", "256 256", "camera1");
-        manager->loadCameras();
+        RenderManager* manager = Bench::startCamera1("256 256");
 
         const Material* textured = Singleton<MaterialManager>::instance()->get(FixedSymbolize("textured"));
         GLuint texture = 0;

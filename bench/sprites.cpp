@@ -4,7 +4,9 @@
 // drawing), against a hand-written loop in the same run that moves the same
 // positions, writes the same quads into one GL buffer and draws them with the
 // same shader and texture. Both clear the screen first and end with glFinish.
-// Goal: the components at most 1.5x the hand-written loop.
+// The process keeps its freed memory as the game's does (System::keepFreedMemory).
+// Goal: the components at most 1.25x the hand-written loop (the median of
+// five runs of BM_ComponentsOverHandWritten's ratio).
 //
 // Needs a GL context: run under a display, e.g.
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bin/bench_sprites
@@ -64,6 +66,7 @@ struct Scene {
 
     Scene()
     {
+        System::keepFreedMemory();
         window = Bench::openHiddenWindow(screen, screen, "Korrin sprite benchmark", error);
         if (!window)
             return;
@@ -74,21 +77,12 @@ struct Scene {
         ComponentManager::setSavedMaxAllocations(SpriteRenderer::_info.type, spriteCount);
         ComponentManager::recreatePools();
         NodeManager::initScene(spriteCount + 16);
-        Singleton<TaskManager>::instance()->init(64);
-        RenderContext* context = Singleton<RenderContext>::instance();
-        context->setHeadless(true);
-        context->setWindowSize(V2u(screen, screen));
+        Bench::useHeadlessScreen(screen);
         if (!Bench::loadGlobalResources(true)) {
             error = "the resources of data/global did not load";
             return;
         }
-        RenderManager* manager = Singleton<RenderManager>::instance();
-        manager->init();
-        manager->setPostProcessing(false);
-        ConfigurationManager* config = Singleton<ConfigurationManager>::instance();
-        config->setValue("used", "true", "camera1");
-        config->setValue("size", "220 220", "camera1");
-        manager->loadCameras();
+        Bench::startCamera1("220 220");
 
         Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneRunning);
         nodes.reserve(spriteCount);

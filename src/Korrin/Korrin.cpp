@@ -37,6 +37,7 @@
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/RenderContext.h"
+#include "platform/System.h"
 #include "platform/linux/QuitRequest.h"
 #include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
@@ -98,6 +99,7 @@ void Korrin::runStage(UpdateStage::Enum stage)
 
 int Korrin::run(KorrinGame* game, int argc, char** argv)
 {
+    System::keepFreedMemory();
     m_argc = argc > 0 && argv ? argc : 0;
     m_argv = new char*[static_cast<size_t>(m_argc) + 1]();
     for (int i = 0; i < m_argc; ++i) {

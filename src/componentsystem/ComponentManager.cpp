@@ -190,7 +190,8 @@ void ComponentManager::updateRenderComponents()
     Registry& r = registry();
     if (!r.rendererRefresh)
         return;
-    std::vector<Component*> renderers;
+    // Kept between frames: the list is as long as the renderers, every frame.
+    static std::vector<Component*> renderers;
     for (const PoolInfo& p : r.rendererPools) {
         renderers.clear();
         p.pool->getActiveComponents(renderers);

@@ -143,12 +143,15 @@ void Node::localTransformation(M23f* m) const
     V2f c0 = (*m)[0];
     V2f c1 = (*m)[1];
     (*m)[2] = c0 * m_position.x + c1 * m_position.y + (*m)[2];
-    const float s = std::sin(m_rotation);
-    const float c = std::cos(m_rotation);
-    const V2f r0 = c * c0 + s * c1;
-    const V2f r1 = -s * c0 + c * c1;
-    c0 = r0;
-    c1 = r1;
+    // Most nodes are not turned; they need no sine.
+    if (m_rotation != 0.0f) {
+        const float s = std::sin(m_rotation);
+        const float c = std::cos(m_rotation);
+        const V2f r0 = c * c0 + s * c1;
+        const V2f r1 = -s * c0 + c * c1;
+        c0 = r0;
+        c1 = r1;
+    }
     if (m_shear.x != 0.0f || m_shear.y != 0.0f) {
         const V2f s0 = c0 + m_shear.y * c1;
         const V2f s1 = c1 + m_shear.x * c0;
@@ -325,13 +328,23 @@ const AxisAlignedBox2f& Node::boundingBox()
     AxisAlignedBox2f box;
     if (local.max.x - local.min.x > 0.0f || local.max.y - local.min.y > 0.0f) {
         box = emptyBox();
-        for (V2f corner : {local.min, V2f(local.min.x, local.max.y), local.max, V2f(local.max.x, local.min.y)})
-            grow(box, localToGlobal(corner));
+        const M23f& m = transformation();
+        if (m[0][1] == 0.0f && m[1][0] == 0.0f) {
+            // Neither turned nor sheared: two corners give the box (the
+            // same values the four would).
+            const V2f a = m[0] * local.min.x + m[1] * local.min.y + m[2];
+            const V2f b = m[0] * local.max.x + m[1] * local.max.y + m[2];
+            box.min = glm::min(a, b);
+            box.max = glm::max(a, b);
+        } else {
+            for (V2f corner : {local.min, V2f(local.min.x, local.max.y), local.max, V2f(local.max.x, local.min.y)})
+                grow(box, localToGlobal(corner));
+        }
     } else {
         const V2f p = pivotWorldPosition();
         box.min = box.max = p;
     }
-    const bool everyChild = editMode();
+    const bool everyChild = !m_children.empty() && editMode();
     for (Node* child : m_children) {
         if (!child->m_active || !(everyChild || child->m_useParentTransform))
             continue;
@@ -442,10 +455,16 @@ bool Node::isInCamera(const Camera2D* camera, V2f margin, bool useBox)
     return useBox ? bboxIntersects(box, camera) : contains(box, worldPosition());
 }
 
+// Every renderer asks this every frame: the camera's box is fetched once.
 bool Node::isInCamera(const Camera2D* camera, float factor, bool useBox)
 {
-    const AxisAlignedBox2f box = cameraBoundingBox(camera);
-    return isInCamera(camera, (factor - 1.0f) * (box.max - box.min) * 0.5f, useBox);
+    AxisAlignedBox2f box = cameraBoundingBox(camera);
+    if (factor != 1.0f) {
+        const V2f margin = (factor - 1.0f) * (box.max - box.min) * 0.5f;
+        box.min -= margin;
+        box.max += margin;
+    }
+    return useBox ? bboxIntersects(box, camera) : contains(box, worldPosition());
 }
 
 bool Node::isInCamera(const Camera2D* camera, bool useBox)
@@ -513,16 +532,49 @@ bool Node::isInAnyCamera(float factor, Layer::Value layer, bool useBox)
 
 u32 Node::isInCameraMask(bool useBox) { return isInCameraMask(1.0f, useBox); }
 
+// Every renderer asks this every frame: the node's box (or point) is taken
+// once for all cameras, each camera's view once.
 u32 Node::isInCameraMask(float factor, bool useBox)
 {
+    const std::vector<const Camera2D*>& cameras = activeCameras();
+    if (cameras.empty())
+        return 0;
     const NodeServices::Cameras& cams = NodeServices::cameras();
+    const bool onUI = isOnUILayer();
+    const float parallaxFactor = Layer::parallaxFactors[m_effectiveLayer];
+    const AxisAlignedBox2f own = useBox ? boundingBox() : AxisAlignedBox2f{};
+    const V2f point = useBox ? V2f(0.0f) : worldPosition();
     u32 mask = 0;
     unsigned int position = 0;
-    for (const Camera2D* camera : activeCameras()) {
+    for (const Camera2D* camera : cameras) {
         const unsigned int index = cams.index ? cams.index(camera) : position;
-        if (isInCamera(camera, factor, useBox))
-            mask |= 1u << (index % 32);
         ++position;
+        AxisAlignedBox2f view{};
+        if (onUI && cams.viewportSize) {
+            const V2f h = cams.viewportSize(camera) * 0.5f;
+            view = AxisAlignedBox2f{-h, h};
+        } else if (cams.worldViewBox) {
+            view = cams.worldViewBox(camera);
+        }
+        if (factor != 1.0f) {
+            const V2f margin = (factor - 1.0f) * (view.max - view.min) * 0.5f;
+            view.min -= margin;
+            view.max += margin;
+        }
+        bool in;
+        if (useBox) {
+            AxisAlignedBox2f box = own;
+            if (cams.center && parallaxFactor != 0.0f) {
+                const V2f centre = cams.center(camera);
+                box.min = parallax(box.min, parallaxFactor, centre);
+                box.max = parallax(box.max, parallaxFactor, centre);
+            }
+            in = overlaps(box, view);
+        } else {
+            in = contains(view, point);
+        }
+        if (in)
+            mask |= 1u << (index % 32);
     }
     return mask;
 }

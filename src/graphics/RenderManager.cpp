@@ -64,12 +64,22 @@ void installCameraServices()
 
 } // namespace
 
+void RenderManager::RenderData::markForUpload()
+{
+    current = false;
+    if (vbo)
+        vbo->setUploadPending();
+    if (indexBuffer)
+        indexBuffer->setUploadPending();
+}
+
 void RenderManager::RenderData::clear()
 {
     faceOffsets.resize(1);
     faceOffsets[0] = 0;
     vertices.clear();
     indices.clear();
+    current = false;
 }
 
 RenderManager::RenderManager() { installCameraServices(); }
@@ -185,7 +195,6 @@ void RenderManager::draw()
     const V2u window = the<RenderContext>()->windowSize();
     Framebuffer::activatePrimary(glm::ivec4(0, 0, int(window.x), int(window.y)));
     Framebuffer::clear(Framebuffer::ClearColour);
-    uploadRenderData();
 
     for (Camera2D* camera : m_activeCameras) {
         if (m_visualizeCulling)
@@ -212,13 +221,24 @@ void RenderManager::draw()
 
 void RenderManager::uploadRenderData()
 {
-    for (auto& [mask, pool] : m_poolOrder) {
-        if (pool->vertices.empty())
-            continue;
-        if (!pool->vbo)
-            pool->vbo = std::make_unique<VBO>(pool->persistent() ? VBO::StaticDraw : VBO::StreamDraw, 0);
-        pool->vbo->activate(uint32_t(pool->vertices.size()), pool->vertexSize, pool->vertices.data());
-    }
+    for (auto& [mask, pool] : m_poolOrder)
+        uploadPool(*pool);
+}
+
+void RenderManager::uploadPool(RenderData& pool)
+{
+    pool.current = true;
+    if (pool.vertices.empty())
+        return;
+    const uint32_t usage = pool.persistent() ? VBO::StaticDraw : VBO::StreamDraw;
+    if (!pool.vbo)
+        pool.vbo = std::make_unique<VBO>(usage, 0);
+    pool.vbo->activate(uint32_t(pool.vertices.size()), pool.vertexSize, pool.vertices.data());
+    if (pool.indices.empty())
+        return;
+    if (!pool.indexBuffer)
+        pool.indexBuffer = std::make_unique<VBO>(usage, 0, VBO::Indices);
+    pool.indexBuffer->activateIndices(uint32_t(pool.indices.size()), pool.indices.data());
 }
 
 void RenderManager::shutdown()
@@ -307,19 +327,20 @@ float* RenderManager::appendVertices(RenderData& pool, uint32_t count)
     if (count > 0) {
         pool.vertices.resize(used + size_t(count) * pool.vertexSize);
         out = pool.vertices.begin + used;
+        pool.current = false;
     }
     pool.faceOffsets.push_back(pool.faceOffsets.back() + count);
     // A static buffer uploads once: vertices kept after that upload must
     // reach it too.
-    if (count > 0 && pool.vbo && pool.persistent())
-        pool.vbo->setUploadPending();
+    if (count > 0 && pool.persistent())
+        pool.markForUpload();
     return out;
 }
 
 uint32_t RenderManager::finishFace(uint32_t cameraMask, const RenderInfo& info, RenderData& pool)
 {
     const uint32_t face = uint32_t(pool.faceOffsets.size() - 2);
-    registerWithCamera(cameraMask, FaceInfo(face, info));
+    handToCameras(cameraMask, face, info);
     return face;
 }
 
@@ -351,6 +372,10 @@ uint32_t* RenderManager::appendIndexed(RenderData& pool, RenderInfo& info, uint3
     const size_t indexStart = pool.indices.size();
     *baseVertex = pool.vertexCount();
     pool.indices.resize(indexStart + indexCount);
+    if (indexCount > 0)
+        pool.current = false;
+    if (indexCount > 0 && pool.persistent())
+        pool.markForUpload();
     info.indexStart = uint32_t(indexStart);
     info.indexCount = indexCount;
     *outVertices = appendVertices(pool, count);
@@ -407,19 +432,32 @@ uint32_t RenderManager::registerFace(uint32_t cameraMask, const RenderInfo& info
     // A face that repeats another's indices draws them; without indices it
     // takes the next vertex range of its format, which is drawn only if some
     // face fills that range before the camera draws.
-    registerWithCamera(cameraMask, FaceInfo(face, info));
+    handToCameras(cameraMask, face, info);
     return face;
 }
 
 void RenderManager::registerWithCamera(uint32_t cameraMask, const FaceInfo& face)
 {
-    const uint32_t layer = RenderMask::getMaskValue(face.mask, RenderMask::LayerId);
+    forAddressedCameras(cameraMask, face.mask, [&face](Renderer& renderer) { renderer.registerFace(face); });
+}
+
+// The face is made in each renderer's bucket: no copy on the way.
+void RenderManager::handToCameras(uint32_t cameraMask, uint32_t face, const RenderInfo& info)
+{
+    forAddressedCameras(cameraMask, info.mask,
+                        [face, &info](Renderer& renderer) { renderer.registerFace(face, info); });
+}
+
+template <typename F>
+void RenderManager::forAddressedCameras(uint32_t cameraMask, uint64_t mask, F&& file)
+{
+    const uint32_t layer = RenderMask::getMaskValue(mask, RenderMask::LayerId);
     for (Camera2D* camera : m_activeCameras) {
         const uint32_t index = camera->index();
         // Cameras past the mask's 32 bits are reached only by "all cameras".
         const bool addressed = index < 32 ? ((cameraMask >> index) & 1u) != 0 : cameraMask == AllCameras;
         if (addressed && camera->shouldDrawLayer(layer))
-            camera->renderer()->registerFace(face);
+            file(*camera->renderer());
     }
 }
 
@@ -430,8 +468,7 @@ void RenderManager::clearFaces()
             camera->renderer()->clearFaces();
     for (auto& [mask, pool] : m_poolOrder) {
         pool->clear();
-        if (pool->vbo)
-            pool->vbo->setUploadPending();
+        pool->markForUpload();
     }
 }
 

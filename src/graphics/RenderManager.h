@@ -17,6 +17,7 @@ namespace KRN {
 
 class Camera2D;
 class RenderChain;
+class Renderer;
 class VBO;
 
 // The front end of drawing. Every frame renderers register faces: vertices
@@ -44,16 +45,20 @@ public:
     struct RenderData {
         uint64_t mask = 0; // the render-data part of the masks it holds
         std::unique_ptr<VBO> vbo; // made at the first upload (needs the GL context)
+        std::unique_ptr<VBO> indexBuffer; // made at the first upload of indices
         uint32_t vertexSize = 3;  // floats per vertex
         uint32_t colorOffset = 3; // where the colour starts in a vertex
         std::vector<uint32_t> faceOffsets{0}; // face i owns vertices [i, i + 1)
         RawRenderData<float> vertices;
         RawRenderData<uint32_t> indices; // rebased to `vertices`
+        bool current = false; // the buffers hold what the pool holds now
         bool persistent() const { return RenderMask::getMaskValue(mask, RenderMask::Persistent) != 0; }
         uint32_t vertexCount() const { return faceOffsets.back(); }
         uint32_t faceCount() const { return uint32_t(faceOffsets.size() - 1); }
         // Faces offsets back to the single 0, no vertices, no indices.
         void clear();
+        // The next upload writes the buffers again (static ones upload once).
+        void markForUpload();
     };
 
     // Camera names in plain text order.
@@ -80,12 +85,15 @@ public:
     // Rebuilds the post-processing framebuffers when a setting changed, then
     // every camera's predraw (in name order, active or not).
     void predraw();
-    // Uploads the pools, lets every active camera draw, empties the frame's
-    // pools. Without a GL context at init only the emptying happens.
+    // Lets every active camera draw, empties the frame's pools. Without a GL
+    // context at init only the emptying happens.
     void draw();
-    // The first step of draw: every pool that holds vertices into its vertex
-    // buffer (a persistent pool only when it changed).
+    // Every pool's vertices into its vertex buffer and its indices into its
+    // index buffer (a persistent pool's only when they changed). Drawing
+    // uploads each pool this way at its first use in the frame, so a pool
+    // whose faces are all drawn merged is not uploaded at all.
     void uploadRenderData();
+    void uploadPool(RenderData& pool);
     void shutdown();
     // Rebuilds the post-processing framebuffers when the path is valid.
     void initScene();
@@ -193,6 +201,11 @@ private:
     // Appends count vertices and an offset; the new vertices' start.
     float* appendVertices(RenderData& pool, uint32_t count);
     uint32_t finishFace(uint32_t cameraMask, const RenderInfo& info, RenderData& pool);
+    void handToCameras(uint32_t cameraMask, uint32_t face, const RenderInfo& info);
+    // Calls file(renderer) for every active camera the mask addresses that
+    // draws the face's layer.
+    template <typename F>
+    void forAddressedCameras(uint32_t cameraMask, uint64_t mask, F&& file);
     uint32_t* appendIndexed(RenderData& pool, RenderInfo& info, uint32_t count, uint32_t indexCount,
                             float** outVertices, uint32_t* baseVertex);
     template <typename Index>

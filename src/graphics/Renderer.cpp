@@ -26,6 +26,12 @@
 // into one stream buffer and drawn as triangles in the run's order, with the
 // layer's projection alone. Order and coverage stay those of the separate
 // draws; the transform is applied in float on either side.
+//
+// Every buffer is written once a frame before anything draws from it: the
+// pools by the render manager, the runs of all buckets by prepare. Faces then
+// draw ranges of them. A driver that copies each upload into a fresh store,
+// or each draw's client-side indices into one, spends more on that than on
+// the frame's vertices.
 
 namespace KRN {
 
@@ -51,6 +57,34 @@ bool hasKey(uint64_t mask, RenderMask::Key key) { return RenderMask::getMaskValu
 constexpr uint32_t Triangles = 4;
 constexpr uint32_t TriangleStrip = 5;
 
+// A face's vertices through its transform; the floats past x and y copied.
+template <uint32_t Stride>
+void transformRunVerticesOf(const M23f& t, const float* from, float* to, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i, from += Stride, to += Stride) {
+        to[0] = t[0][0] * from[0] + t[1][0] * from[1] + t[2][0];
+        to[1] = t[0][1] * from[0] + t[1][1] * from[1] + t[2][1];
+        for (uint32_t k = 2; k < Stride; ++k)
+            to[k] = from[k];
+    }
+}
+
+void transformRunVertices(const M23f& t, const float* from, float* to, uint32_t count, uint32_t stride)
+{
+    switch (stride) {
+    case 3: return transformRunVerticesOf<3>(t, from, to, count);
+    case 5: return transformRunVerticesOf<5>(t, from, to, count);
+    case 7: return transformRunVerticesOf<7>(t, from, to, count);
+    case 9: return transformRunVerticesOf<9>(t, from, to, count);
+    default:
+        for (uint32_t i = 0; i < count; ++i, from += stride, to += stride) {
+            to[0] = t[0][0] * from[0] + t[1][0] * from[1] + t[2][0];
+            to[1] = t[0][1] * from[0] + t[1][1] * from[1] + t[2][1];
+            std::copy(from + 2, from + stride, to + 2);
+        }
+    }
+}
+
 } // namespace
 
 // What is bound while one range of buckets is drawn.
@@ -63,6 +97,11 @@ struct Renderer::State {
     int blendLocation = -1;
     int idLocation = -1;
     RenderManager::RenderData* pool = nullptr;
+    // What the attributes point at (null: point them again) and the bound
+    // index buffer (null: bind it again).
+    const VBO* linked = nullptr;
+    uint32_t linkedBase = 0;
+    const VBO* indices = nullptr;
     bool texCoordsOn = false;
     bool colorsOn = false;
     // The texture of the previous face; forced at the start of every bucket.
@@ -83,6 +122,7 @@ void Renderer::clearFaces()
 {
     for (auto& [key, faces] : m_buckets)
         faces.clear();
+    m_prepared = false;
 }
 
 size_t Renderer::faceCount() const
@@ -165,13 +205,15 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
 {
     if (m_buckets.empty())
         return;
+    if (!m_prepared)
+        prepare();
     State state;
     RenderTarget::enableVertexAttrib(VertexLayout::PositionAttribute);
     const uint32_t low = std::min(from, to), high = std::max(from, to);
 
-    auto drawBucket = [&](uint64_t key, const Bucket& faces) {
+    auto drawBucket = [&](uint64_t key, const Bucket& faces, const RunRange& runs) {
         const uint32_t layer = RenderMask::getMaskValue(key, RenderMask::LayerId);
-        if (faces.empty() || layer < low || layer > high || layer >= Layer::Count || !Layer::visible[layer])
+        if (!(runs.kinds & filter) || layer < low || layer > high || layer >= Layer::Count || !Layer::visible[layer])
             return;
         // A bucket none of whose faces this pass draws changes nothing.
         auto admitted = [filter](const FaceInfo& face) {
@@ -184,56 +226,64 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
         const uint64_t diff = key ^ state.previousMask;
         if (diff & RenderMask::renderDataChangeMask) {
             state.pool = Singleton<RenderManager>::instance()->getRenderData(key);
-            if (state.pool && state.pool->vbo)
-                state.pool->vbo->bind();
+            state.linked = nullptr;
             ++m_counters.renderDataChanges;
         }
         const uint32_t programBefore = state.program;
         if (first->materialId != state.materialId)
             bindMaterial(state, first->materialId, camera);
-        if ((diff & (RenderMask::renderDataChangeMask | RenderMask::shaderChangeMask)) || state.program != programBefore) {
-            if (state.pool && state.pool->vbo)
-                linkAttributes(state, state.pool->vbo.get(), key);
-        }
+        if ((diff & (RenderMask::renderDataChangeMask | RenderMask::shaderChangeMask)) || state.program != programBefore)
+            state.linked = nullptr;
 
         const M44f projection = camera.layerProjection(layer);
         // Every bucket binds its first texture again; the changes are counted
         // over the whole range.
         state.texture = 0;
         state.textureForced = true;
-        const RenderManager::RenderData* pool = state.pool;
-        const bool drawable = pool && pool->vbo;
+        const Run* run = m_runs.data() + runs.begin;
+        const Run* const runsEnd = m_runs.data() + runs.end;
 
         for (auto it = first; it != faces.end(); ++it) {
             const FaceInfo& face = *it;
             if (!admitted(face))
                 continue;
+            const uint32_t index = uint32_t(it - faces.begin());
+            while (run != runsEnd && run->firstFace < index)
+                ++run;
+            const bool runStarts = run != runsEnd && run->firstFace == index;
             // Faces share a bucket with another material only where the
             // mask's material key saturated.
             if (face.materialId != state.materialId)
                 bindMaterial(state, face.materialId, camera);
-            if (!state.material || !drawable)
-                continue;
-            auto last = it + 1;
-            if (m_mergeFaces)
-                while (last != faces.end() && mergeable(face, *last))
-                    ++last;
-            if (last - it > 1 && drawMerged(state, &*it, &*(last - 1), projection)) {
-                it = last - 1;
+            if (runStarts) {
+                // A run is one mask and colour: admitted, or not, as a whole.
+                if (state.material && state.pool)
+                    drawRun(state, face, *run, projection);
+                it += run->faceCount - 1;
                 continue;
             }
-            drawFace(state, face, projection);
+            if (!state.material || !state.pool)
+                continue;
+            if (!state.pool->current) {
+                // The pool's first face drawn alone this frame.
+                Singleton<RenderManager>::instance()->uploadPool(*state.pool);
+                state.linked = state.indices = nullptr;
+            }
+            if (state.pool->vbo)
+                drawFace(state, face, projection);
         }
         m_maxTextureChanges = std::max(m_maxTextureChanges, state.textureChanges);
         state.previousMask = key;
     };
 
     if (from <= to) {
+        size_t ordinal = 0;
         for (auto& [key, faces] : m_buckets)
-            drawBucket(key, faces);
+            drawBucket(key, faces, m_bucketRuns[ordinal++]);
     } else {
+        size_t ordinal = m_buckets.size();
         for (auto it = m_buckets.rbegin(); it != m_buckets.rend(); ++it)
-            drawBucket(it->first, it->second);
+            drawBucket(it->first, it->second, m_bucketRuns[--ordinal]);
     }
 
     RenderTarget::disableVertexAttrib(VertexLayout::PositionAttribute);
@@ -243,8 +293,48 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
         RenderTarget::disableVertexAttrib(VertexLayout::ColorAttribute);
 }
 
-void Renderer::linkAttributes(State& state, const VBO* vbo, uint64_t key)
+void Renderer::prepare()
 {
+    m_prepared = true;
+    m_runs.clear();
+    m_bucketRuns.clear();
+    m_batchVertices.clear();
+    m_batchIndices.clear();
+    const RenderManager* manager = Singleton<RenderManager>::instance();
+    for (const auto& [key, faces] : m_buckets) {
+        RunRange range;
+        range.begin = uint32_t(m_runs.size());
+        for (const FaceInfo& face : faces)
+            range.kinds |= isTransparent(face) ? TransparentFaces : OpaqueFaces;
+        const RenderManager::RenderData* pool = m_mergeFaces ? manager->getRenderData(key) : nullptr;
+        for (size_t i = 0; pool && i < faces.size();) {
+            size_t last = i + 1;
+            while (last < faces.size() && mergeable(faces[i], faces[last]))
+                ++last;
+            // A run the batch cannot take draws its first face alone; the
+            // next face may start another.
+            i = last - i > 1 && appendRun(*pool, &faces[i], faces.data() + last, uint32_t(i)) ? last : i + 1;
+        }
+        range.end = uint32_t(m_runs.size());
+        m_bucketRuns.push_back(range);
+    }
+    if (m_batchIndices.empty())
+        return;
+    if (!m_batchBuffer) {
+        m_batchBuffer = std::make_unique<VBO>(VBO::StreamDraw, 0);
+        m_batchIndexBuffer = std::make_unique<VBO>(VBO::StreamDraw, 0, VBO::Indices);
+    }
+    m_batchBuffer->activate(uint32_t(m_batchVertices.size()), 1, m_batchVertices.data());
+    m_batchIndexBuffer->activateIndices(uint32_t(m_batchIndices.size()), m_batchIndices.data());
+}
+
+void Renderer::linkVertices(State& state, const VBO* vbo, uint32_t base, uint64_t key)
+{
+    if (state.linked == vbo && state.linkedBase == base)
+        return;
+    vbo->bind();
+    state.linked = vbo;
+    state.linkedBase = base;
     if (state.texCoordsOn)
         RenderTarget::disableVertexAttrib(VertexLayout::TexCoordAttribute);
     if (state.colorsOn)
@@ -252,23 +342,34 @@ void Renderer::linkAttributes(State& state, const VBO* vbo, uint64_t key)
     state.texCoordsOn = state.colorsOn = false;
     const RenderManager::RenderData& pool = *state.pool;
     const int stride = int(pool.vertexSize);
-    RenderTarget::linkOffsetAttributeLocation(vbo, 3, stride, 0, VertexLayout::PositionAttribute);
+    const int at = int(base);
+    RenderTarget::linkOffsetAttributeLocation(vbo, 3, stride, at, VertexLayout::PositionAttribute);
     if (hasKey(key, RenderMask::TexCoords)) {
-        RenderTarget::linkOffsetAttributeLocation(vbo, 2, stride, 3, VertexLayout::TexCoordAttribute);
+        RenderTarget::linkOffsetAttributeLocation(vbo, 2, stride, at + 3, VertexLayout::TexCoordAttribute);
         RenderTarget::enableVertexAttrib(VertexLayout::TexCoordAttribute);
         state.texCoordsOn = true;
     }
     if (hasKey(key, RenderMask::VertexColors)) {
-        RenderTarget::linkOffsetAttributeLocation(vbo, 4, stride, int(pool.colorOffset), VertexLayout::ColorAttribute);
+        RenderTarget::linkOffsetAttributeLocation(vbo, 4, stride, at + int(pool.colorOffset),
+                                                  VertexLayout::ColorAttribute);
         RenderTarget::enableVertexAttrib(VertexLayout::ColorAttribute);
         state.colorsOn = true;
     }
+}
+
+void Renderer::bindIndices(State& state, const VBO* indices)
+{
+    if (state.indices == indices)
+        return;
+    indices->bind();
+    state.indices = indices;
 }
 
 void Renderer::drawFace(State& state, const FaceInfo& face, const M44f& projection)
 {
     const RenderManager::RenderData* pool = state.pool;
     setupTexture(state, face, state.material);
+    linkVertices(state, pool->vbo.get(), 0, face.mask);
     const M44f mvp = projection * modelMatrix(face.transform);
     RenderTarget::setVertexUniformMatrix4fv(state.mvpLocation, &mvp[0][0]);
     RenderTarget::setUniform4f(state.blendLocation, face.blendColor.r, face.blendColor.g, face.blendColor.b,
@@ -276,11 +377,14 @@ void Renderer::drawFace(State& state, const FaceInfo& face, const M44f& projecti
     if (face.owner) {
         RenderTarget::setUniform1i(state.idLocation, int(uint32_t(face.owner->handle.value())));
         face.owner->onPreRender();
+        // The hook may have bound buffers of its own.
+        state.indices = nullptr;
     }
     const uint32_t mode = RenderMask::getMaskValue(face.mask, RenderMask::Primitive);
     if (face.indexCount != 0) {
-        if (size_t(face.indexStart) + face.indexCount <= pool->indices.size()) {
-            pool->vbo->drawElements(mode, int(face.indexCount), pool->indices.data() + face.indexStart);
+        if (pool->indexBuffer && size_t(face.indexStart) + face.indexCount <= pool->indices.size()) {
+            bindIndices(state, pool->indexBuffer.get());
+            VBO::drawIndexed(mode, int(face.indexCount), face.indexStart);
             ++m_counters.drawCalls;
         }
     } else if (face.vertexRange != RenderManager::NoVertexRange &&
@@ -295,8 +399,26 @@ void Renderer::drawFace(State& state, const FaceInfo& face, const M44f& projecti
             ++m_counters.drawCalls;
         }
     }
-    if (face.owner)
+    if (face.owner) {
         face.owner->onPostRender();
+        state.linked = nullptr;
+        state.indices = nullptr;
+    }
+}
+
+void Renderer::drawRun(State& state, const FaceInfo& first, const Run& run, const M44f& projection)
+{
+    if (run.indexCount == 0)
+        return;
+    setupTexture(state, first, state.material);
+    linkVertices(state, m_batchBuffer.get(), run.firstFloat, first.mask);
+    bindIndices(state, m_batchIndexBuffer.get());
+    RenderTarget::setVertexUniformMatrix4fv(state.mvpLocation, &projection[0][0]);
+    RenderTarget::setUniform4f(state.blendLocation, first.blendColor.r, first.blendColor.g, first.blendColor.b,
+                               first.blendColor.a);
+    VBO::drawIndexed(Triangles, int(run.indexCount), run.firstIndex);
+    ++m_counters.drawCalls;
+    m_counters.mergedFaces += run.faceCount;
 }
 
 bool Renderer::mergeable(const FaceInfo& a, const FaceInfo& b)
@@ -313,67 +435,71 @@ bool Renderer::mergeable(const FaceInfo& a, const FaceInfo& b)
     return mode == Triangles || mode == TriangleStrip;
 }
 
-bool Renderer::drawMerged(State& state, const FaceInfo* first, const FaceInfo* last, const M44f& projection)
+bool Renderer::appendRun(const RenderManager::RenderData& pool, const FaceInfo* first, const FaceInfo* last,
+                         uint32_t firstFace)
 {
-    const RenderManager::RenderData& pool = *state.pool;
     const uint32_t stride = pool.vertexSize;
     const uint32_t mode = RenderMask::getMaskValue(first->mask, RenderMask::Primitive);
-    m_batchVertices.clear();
-    m_batchIndices.clear();
-    for (const FaceInfo* face = first; face <= last; ++face) {
+    const size_t verticesBefore = m_batchVertices.size();
+    const size_t indicesBefore = m_batchIndices.size();
+    for (const FaceInfo* face = first; face != last; ++face) {
         if (size_t(face->vertexRange) + 1 >= pool.faceOffsets.size())
-            return false;
+            return dropRun(verticesBefore, indicesBefore);
         const uint32_t firstVertex = pool.faceOffsets[face->vertexRange];
         const uint32_t count = pool.faceOffsets[face->vertexRange + 1] - firstVertex;
-        const uint32_t base = uint32_t(m_batchVertices.size() / stride);
+        const uint32_t base = uint32_t((m_batchVertices.size() - verticesBefore) / stride);
+        const size_t at = m_batchIndices.size();
         if (face->indexCount != 0) {
             if (size_t(face->indexStart) + face->indexCount > pool.indices.size())
-                return false;
+                return dropRun(verticesBefore, indicesBefore);
+            m_batchIndices.resize(at + face->indexCount);
+            uint32_t* out = m_batchIndices.data() + at;
+            const uint32_t* in = pool.indices.data() + face->indexStart;
             for (uint32_t k = 0; k < face->indexCount; ++k) {
-                const uint32_t index = pool.indices.data()[face->indexStart + k];
+                const uint32_t index = in[k];
                 if (index < firstVertex || index >= firstVertex + count)
-                    return false;
-                m_batchIndices.push_back(index - firstVertex + base);
+                    return dropRun(verticesBefore, indicesBefore);
+                out[k] = index - firstVertex + base;
             }
         } else if (mode == TriangleStrip) {
             // Every other triangle of a strip turns its first two corners
             // round, so all keep the strip's winding.
-            for (uint32_t i = 0; i + 2 < count; ++i) {
-                const uint32_t a = base + i + (i & 1u), b = base + i + 1 - (i & 1u);
-                m_batchIndices.insert(m_batchIndices.end(), {a, b, base + i + 2});
+            const uint32_t triangles = count > 2 ? count - 2 : 0;
+            m_batchIndices.resize(at + size_t(triangles) * 3);
+            uint32_t* out = m_batchIndices.data() + at;
+            for (uint32_t i = 0; i < triangles; ++i, out += 3) {
+                out[0] = base + i + (i & 1u);
+                out[1] = base + i + 1 - (i & 1u);
+                out[2] = base + i + 2;
             }
         } else {
-            for (uint32_t i = 0; i + 2 < count; i += 3)
-                m_batchIndices.insert(m_batchIndices.end(), {base + i, base + i + 1, base + i + 2});
+            const uint32_t corners = count - count % 3;
+            m_batchIndices.resize(at + corners);
+            uint32_t* out = m_batchIndices.data() + at;
+            for (uint32_t i = 0; i < corners; ++i)
+                out[i] = base + i;
         }
-        const M23f& t = face->transform;
-        const float* from = pool.vertices.data() + size_t(firstVertex) * stride;
-        const size_t at = m_batchVertices.size();
-        m_batchVertices.resize(at + size_t(count) * stride);
-        float* v = m_batchVertices.data() + at;
-        for (uint32_t i = 0; i < count; ++i, from += stride, v += stride) {
-            std::copy(from + 2, from + stride, v + 2);
-            v[0] = t[0][0] * from[0] + t[1][0] * from[1] + t[2][0];
-            v[1] = t[0][1] * from[0] + t[1][1] * from[1] + t[2][1];
-        }
+        const size_t vertexAt = m_batchVertices.size();
+        m_batchVertices.resize(vertexAt + size_t(count) * stride);
+        transformRunVertices(face->transform, pool.vertices.data() + size_t(firstVertex) * stride,
+                             m_batchVertices.data() + vertexAt, count, stride);
     }
-    if (m_batchIndices.empty())
-        return true;
-    if (!m_batchBuffer)
-        m_batchBuffer = std::make_unique<VBO>(VBO::StreamDraw, 0);
-    setupTexture(state, *first, state.material);
-    RenderTarget::setVertexUniformMatrix4fv(state.mvpLocation, &projection[0][0]);
-    RenderTarget::setUniform4f(state.blendLocation, first->blendColor.r, first->blendColor.g, first->blendColor.b,
-                               first->blendColor.a);
-    m_batchBuffer->activate(uint32_t(m_batchVertices.size()), stride, m_batchVertices.data());
-    linkAttributes(state, m_batchBuffer.get(), first->mask);
-    m_batchBuffer->drawElements(Triangles, int(m_batchIndices.size()), m_batchIndices.data());
-    ++m_counters.drawCalls;
-    m_counters.mergedFaces += uint32_t(last - first + 1);
-    // The faces after the run draw from the pool again.
-    pool.vbo->bind();
-    linkAttributes(state, pool.vbo.get(), first->mask);
+    // A run without triangles still takes its faces, and draws nothing.
+    Run run;
+    run.firstFace = firstFace;
+    run.faceCount = uint32_t(last - first);
+    run.firstIndex = uint32_t(indicesBefore);
+    run.indexCount = uint32_t(m_batchIndices.size() - indicesBefore);
+    run.firstFloat = uint32_t(verticesBefore);
+    m_runs.push_back(run);
     return true;
+}
+
+bool Renderer::dropRun(size_t vertices, size_t indices)
+{
+    m_batchVertices.resize(vertices);
+    m_batchIndices.resize(indices);
+    return false;
 }
 
 } // namespace KRN

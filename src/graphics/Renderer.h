@@ -1,6 +1,8 @@
 #pragma once
 
+#include "graphics/RawRenderData.h"
 #include "graphics/RenderInfo.h"
+#include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
 
 #include <cstdint>
@@ -49,16 +51,11 @@ public:
 
     // Appends the face to the bucket of its sorting key, with the material
     // and texture it draws with resolved from its mask and kept ids.
-    void registerFace(const FaceInfo& face)
+    void registerFace(const FaceInfo& face) { resolveIds(bucketOf(face.mask).emplace_back(face)); }
+    // The same, for the face of that vertex range with that render info.
+    void registerFace(uint32_t vertexRange, const RenderInfo& info)
     {
-        const uint64_t key = face.mask & RenderMask::bucketSortMask;
-        if (!m_lastBucket || key != m_lastKey) {
-            m_lastBucket = &m_buckets[key];
-            m_lastKey = key;
-        }
-        FaceInfo& filed = m_lastBucket->emplace_back(face);
-        filed.materialId = trueMaterialId(face.mask, face.materialId);
-        filed.textureName = trueTexture(face.mask, face.textureName);
+        resolveIds(bucketOf(info.mask).emplace_back(vertexRange, info));
     }
     // Empties every bucket; the keys and capacities stay.
     void clearFaces();
@@ -79,7 +76,11 @@ public:
     static bool mergeable(const FaceInfo& a, const FaceInfo& b);
 
     // Merging on by default; off draws one call per face (comparisons).
-    void setMergeFaces(bool on) { m_mergeFaces = on; }
+    void setMergeFaces(bool on)
+    {
+        m_mergeFaces = on;
+        m_prepared = false;
+    }
     bool mergeFaces() const { return m_mergeFaces; }
 
     const Buckets& buckets() const { return m_buckets; }
@@ -92,17 +93,59 @@ public:
 private:
     struct State;
 
+    Bucket& bucketOf(uint64_t mask)
+    {
+        const uint64_t key = mask & RenderMask::bucketSortMask;
+        if (!m_lastBucket || key != m_lastKey) {
+            m_lastBucket = &m_buckets[key];
+            m_lastKey = key;
+        }
+        m_prepared = false;
+        return *m_lastBucket;
+    }
+    static void resolveIds(FaceInfo& filed)
+    {
+        filed.materialId = trueMaterialId(filed.mask, filed.materialId);
+        filed.textureName = trueTexture(filed.mask, filed.textureName);
+    }
+
+    // Mergeable faces drawn as one call: their vertices taken through their
+    // transforms into the batch buffer, as triangles in the run's order.
+    struct Run {
+        uint32_t firstFace = 0; // in its bucket
+        uint32_t faceCount = 0;
+        uint32_t firstIndex = 0; // in the batch index buffer, relative to firstFloat
+        uint32_t indexCount = 0;
+        uint32_t firstFloat = 0; // the run's vertices in the batch vertex buffer
+    };
+    // The runs of one bucket in m_runs, buckets in key order, and which
+    // kinds of face (DrawFilter bits) the bucket holds.
+    struct RunRange {
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        uint32_t kinds = 0;
+    };
+
+    // Finds the merged runs of all buckets and uploads their vertices and
+    // indices in one go; a draw does it when faces came since the last one.
+    void prepare();
     // Binds the face's material (and its program) when it is not the bound one.
     void bindMaterial(State& state, uint32_t materialId, const Camera2D& camera);
     void setupTexture(State& state, const FaceInfo& face, const Material* material);
     // One face with its own transform, colour and hooks.
     void drawFace(State& state, const FaceInfo& face, const M44f& projection);
-    // The run's vertices through their transforms into one buffer, drawn as
-    // triangles in the run's order; false (nothing drawn) when a face's
-    // indices leave its own vertices.
-    bool drawMerged(State& state, const FaceInfo* first, const FaceInfo* last, const M44f& projection);
-    // The pool's or the batch buffer's vertices to the attributes the mask uses.
-    void linkAttributes(State& state, const VBO* vbo, uint64_t key);
+    void drawRun(State& state, const FaceInfo& first, const Run& run, const M44f& projection);
+    // Appends the run [first, last), the bucket's faces from firstFace on, to
+    // the batch; false (nothing kept) when a face's indices leave its own
+    // vertices.
+    bool appendRun(const RenderManager::RenderData& pool, const FaceInfo* first, const FaceInfo* last,
+                   uint32_t firstFace);
+    // Takes the batch back to those sizes; false.
+    bool dropRun(size_t vertices, size_t indices);
+    // Points the attributes the mask uses at vertices of `vbo` from float
+    // `base` on, unless they already are.
+    void linkVertices(State& state, const VBO* vbo, uint32_t base, uint64_t key);
+    void bindIndices(State& state, const VBO* indices);
 
     Buckets m_buckets;
     Bucket* m_lastBucket = nullptr;
@@ -111,10 +154,14 @@ private:
     uint32_t m_maxTextureChanges = 0;
     Counters m_counters;
     bool m_mergeFaces = true;
-    // The merged draw's vertices in world space and its triangle indices.
-    std::vector<float> m_batchVertices;
-    std::vector<uint32_t> m_batchIndices;
+    bool m_prepared = false;
+    std::vector<Run> m_runs;
+    std::vector<RunRange> m_bucketRuns; // one per bucket, in key order
+    // The runs' vertices in world space and their triangle indices.
+    RawRenderData<float> m_batchVertices;
+    RawRenderData<uint32_t> m_batchIndices;
     std::unique_ptr<VBO> m_batchBuffer;
+    std::unique_ptr<VBO> m_batchIndexBuffer;
 };
 
 } // namespace KRN

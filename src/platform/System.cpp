@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/time.h>
 #include <sys/utsname.h>
@@ -298,6 +299,17 @@ std::string formatNow(const char* format)
 
 std::string System::getDateString() { return formatNow("%Y-%b-%d-%H%M%S"); }
 std::string System::getTimeString() { return formatNow("%H:%M:%S"); }
+
+void System::keepFreedMemory()
+{
+#ifdef __GLIBC__
+    // Blocks up to 32 MB come from the heap, which is trimmed only past
+    // 128 MB free at its top and grows 16 MB at a time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
 
 void System::sleep(double seconds)
 {

@@ -17,6 +17,14 @@ public:
     using TimeSource = double (*)();
     static void setTimeSource(TimeSource source);
 
+    // Memory: the allocator keeps what the process frees (up to a bound)
+    // instead of handing it back to the system at once. A frame frees and
+    // allocates the same large blocks again (the software GL driver's scene
+    // and buffer stores among them); handed back, each comes back as fresh
+    // pages that fault in one by one, frame after frame. The game calls it
+    // first thing.
+    static void keepFreedMemory();
+
     // Machine
     static float systemVersion();
     static std::string systemString();

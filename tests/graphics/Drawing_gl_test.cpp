@@ -9,10 +9,12 @@
 #include "core/Initializer.h"
 #include "graphics/RenderChain.h"
 #include "platform/OpenGL/Framebuffer.h"
+#include "platform/OpenGL/VBO.h"
 #include "ui/Primitives.h"
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -259,6 +261,108 @@ TEST_F(DrawingGL, FacesPastSixteenBitIndicesAreAllDrawn)
     EXPECT_EQ(at(27, 17), GreenPixel);
     EXPECT_EQ(at(28, 17), BlackPixel);
     EXPECT_EQ(at(0, 18), BlackPixel);
+}
+
+// Each pool's vertices and indices go into buffers once a frame and keep
+// their store: two pools in one frame, then a frame of more faces than the
+// stores hold (they grow), then a smaller one (they are kept, and what the
+// bigger frame left past the new end is not drawn). Drawn from the pools'
+// own buffers and, merged, from the renderer's batch.
+TEST_F(DrawingGL, PoolBuffersGrowAndKeepTheirStoreFromFrameToFrame)
+{
+    // Pools and renderers made anew: no store left by an earlier test.
+    manager->shutdown();
+    manager->init();
+    manager->setPostProcessing(false);
+    Camera2D* camera = loadCameras();
+    ASSERT_NE(camera, nullptr);
+    Material* material = Singleton<MaterialManager>::instance()->get(FixedSymbolize("flatVColored"));
+    auto infoOf = [&](bool indexed) {
+        RenderInfo info = DefaultRenderInfo();
+        RenderMask::setMaskValue(info.mask, RenderMask::LayerId, Layer::Main);
+        RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLES);
+        RenderMask::setMaskValue(info.mask, RenderMask::Indexed, indexed ? 1 : 0);
+        info.setMaterial(material);
+        manager->registerMask(info.mask, 0, 0);
+        return info;
+    };
+    const RenderInfo plain = infoOf(false), indexed = infoOf(true);
+    ASSERT_NE(manager->getRenderData(plain.mask), manager->getRenderData(indexed.mask));
+    // A one-pixel square at screen pixel (x, y): two triangles in the plain
+    // pool, four corners and six indices in the indexed one.
+    auto square = [&](const RenderInfo& info, int x, int y, const V4f& c) {
+        const float l = float(x - 32), b = float(y - 32), r = l + 1, t = b + 1;
+        auto corner = [&](float* out, float px, float py) {
+            const float v[7] = {px, py, 0.5f, c.r, c.g, c.b, c.a};
+            std::copy(v, v + 7, out);
+        };
+        RenderInfo face = info;
+        if (info.mask == plain.mask) {
+            float v[6 * 7];
+            const float corners[6][2] = {{l, b}, {r, b}, {l, t}, {l, t}, {r, b}, {r, t}};
+            for (int k = 0; k < 6; ++k)
+                corner(v + 7 * k, corners[k][0], corners[k][1]);
+            manager->registerFace(RenderManager::AllCameras, face, v, 6);
+        } else {
+            float v[4 * 7];
+            corner(v, l, b);
+            corner(v + 7, r, b);
+            corner(v + 14, l, t);
+            corner(v + 21, r, t);
+            const uint16_t local[6] = {0, 1, 2, 2, 1, 3};
+            manager->registerFace(RenderManager::AllCameras, face, v, 4, local, 6);
+        }
+    };
+    // Pixels (x, y) and what each shows after a frame.
+    struct Seen {
+        int x, y;
+        Pixel pixel;
+    };
+    auto expectPixels = [](std::initializer_list<Seen> seen) {
+        for (const Seen& s : seen)
+            EXPECT_EQ(at(s.x, s.y), s.pixel) << "at " << s.x << ", " << s.y;
+    };
+
+    for (const bool merge : {false, true}) {
+        SCOPED_TRACE(merge ? "merged" : "from the pools");
+        camera->renderer()->setMergeFaces(merge);
+        RenderManager::RenderData* pool = manager->getRenderData(plain.mask);
+
+        square(plain, 1, 1, Green);
+        square(indexed, 62, 62, Blue);
+        drawFrame();
+        expectPixels({{1, 1, GreenPixel}, {62, 62, BluePixel}});
+        const size_t smallStore = pool->vbo ? pool->vbo->storeBytes() : 0;
+
+        for (int y = 10; y < 18; ++y)
+            for (int x = 0; x < 64; ++x)
+                square(plain, x, y, Green);
+        for (int x = 0; x < 64; ++x)
+            square(indexed, x, 20, Blue);
+        drawFrame();
+        expectPixels({{0, 10, GreenPixel},
+                      {63, 17, GreenPixel},
+                      {0, 20, BluePixel},
+                      {63, 20, BluePixel},
+                      {1, 1, BlackPixel},
+                      {62, 62, BlackPixel}});
+        if (!merge) {
+            ASSERT_TRUE(pool->vbo && pool->vbo->storeBytes() > smallStore);
+            ASSERT_TRUE(manager->getRenderData(indexed.mask)->indexBuffer);
+        }
+        const size_t bigStore = pool->vbo ? pool->vbo->storeBytes() : 0;
+        const uint32_t bigName = pool->vbo ? pool->vbo->name() : 0;
+
+        square(plain, 30, 30, Green);
+        square(indexed, 40, 40, Blue);
+        drawFrame();
+        expectPixels({{30, 30, GreenPixel}, {40, 40, BluePixel}, {63, 17, BlackPixel}, {63, 20, BlackPixel}});
+        if (!merge) {
+            EXPECT_EQ(pool->vbo->storeBytes(), bigStore);
+            EXPECT_EQ(pool->vbo->name(), bigName);
+        }
+    }
+    camera->renderer()->setMergeFaces(true);
 }
 
 TEST_F(DrawingGL, PoolsEmptyAfterTheFrameUnlessPersistent)

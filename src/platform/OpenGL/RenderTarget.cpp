@@ -22,7 +22,11 @@ GLuint compileShader(GLenum kind, int count, const char* const* strings, const i
 
 } // namespace
 
-void RenderTarget::afterDraw() { glBindBuffer(GL_ARRAY_BUFFER, 0); }
+void RenderTarget::afterDraw()
+{
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
 
 void RenderTarget::beforeRenderer() { glEnable(GL_SCISSOR_TEST); }
 

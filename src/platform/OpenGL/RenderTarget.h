@@ -40,6 +40,7 @@ public:
     };
 
     static void beforeDraw() {}
+    // Unbinds the vertex and the index buffer.
     static void afterDraw();
     static void beforeRenderer();
     static void afterRenderer();

@@ -2,17 +2,31 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace KRN {
 
-VBO::VBO(uint32_t usage, uint32_t capacity) : m_usage(usage)
+VBO::VBO(uint32_t usage, uint32_t capacity, Target target)
+    : m_usage(usage), m_target(target), m_initialBytes(size_t(capacity) * 4)
 {
-    (void)capacity;
     glGenBuffers(1, &m_buffer);
 }
 
 VBO::~VBO() { glDeleteBuffers(1, &m_buffer); }
 
-void VBO::bind() const { glBindBuffer(GL_ARRAY_BUFFER, m_buffer); }
+void VBO::bind() const { glBindBuffer(m_target, m_buffer); }
+
+void VBO::upload(const void* data, size_t bytes)
+{
+    if (bytes > m_storeBytes) {
+        // A stream buffer keeps room to grow; a static one is written rarely.
+        const size_t wanted = m_usage == StaticDraw ? bytes : std::max(bytes * 2, m_storeBytes * 2);
+        m_storeBytes = std::max(wanted, m_initialBytes);
+        glBufferData(m_target, GLsizeiptr(m_storeBytes), nullptr, m_usage);
+    }
+    if (bytes != 0)
+        glBufferSubData(m_target, 0, GLsizeiptr(bytes), data);
+}
 
 void VBO::activate(uint32_t floatCount, uint32_t floatsPerVertex, const float* data)
 {
@@ -21,12 +35,19 @@ void VBO::activate(uint32_t floatCount, uint32_t floatsPerVertex, const float* d
     bind();
     if (!m_uploadPending)
         return;
-    GLsizeiptr bytes = GLsizeiptr(floatCount) * GLsizeiptr(sizeof(float));
-    // Orphan the old store first so the driver need not wait for draws that
-    // still read it.
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, m_usage);
-    if (floatCount != 0)
-        glBufferData(GL_ARRAY_BUFFER, bytes, data, m_usage);
+    upload(data, size_t(floatCount) * sizeof(float));
+    if (m_usage == StaticDraw)
+        m_uploadPending = false;
+}
+
+void VBO::activateIndices(uint32_t count, const uint32_t* data)
+{
+    m_floatCount = count;
+    m_floatsPerVertex = 1;
+    bind();
+    if (!m_uploadPending)
+        return;
+    upload(data, size_t(count) * sizeof(uint32_t));
     if (m_usage == StaticDraw)
         m_uploadPending = false;
 }
@@ -35,13 +56,22 @@ void VBO::drawArrays(uint32_t mode, int first, int count) const { glDrawArrays(m
 
 void VBO::drawElements(uint32_t mode, int count, const uint16_t* indices) const
 {
+    unbindIndices();
     glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
 }
 
 void VBO::drawElements(uint32_t mode, int count, const uint32_t* indices) const
 {
+    unbindIndices();
     glDrawElements(mode, count, GL_UNSIGNED_INT, indices);
 }
+
+void VBO::drawIndexed(uint32_t mode, int count, uint32_t first)
+{
+    glDrawElements(mode, count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(uintptr_t(first) * sizeof(uint32_t)));
+}
+
+void VBO::unbindIndices() { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0); }
 
 bool VBO::instancingAvailable() { return GLEW_ARB_draw_instanced && glDrawArraysInstancedARB; }
 

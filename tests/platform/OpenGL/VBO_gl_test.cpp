@@ -3,6 +3,8 @@
 #include "GLTestHelpers.h"
 #include "platform/OpenGL/Framebuffer.h"
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace KRN;
@@ -10,15 +12,23 @@ using KRN::Test::Pixel;
 
 namespace {
 
-std::vector<float> bufferContents(const VBO& vbo)
+// The first `count` floats of the buffer's store (by default as many as the
+// last activation named).
+std::vector<float> bufferContents(const VBO& vbo, size_t count = size_t(-1))
+{
+    vbo.bind();
+    std::vector<float> data(count == size_t(-1) ? vbo.floatCount() : count);
+    if (!data.empty())
+        glGetBufferSubData(vbo.target(), 0, GLsizeiptr(data.size() * sizeof(float)), data.data());
+    return data;
+}
+
+GLint storeSize(const VBO& vbo)
 {
     vbo.bind();
     GLint bytes = 0;
-    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-    std::vector<float> data(size_t(bytes) / sizeof(float));
-    if (bytes > 0)
-        glGetBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data.data());
-    return data;
+    glGetBufferParameteriv(vbo.target(), GL_BUFFER_SIZE, &bytes);
+    return bytes;
 }
 
 using VBOTest = KRN::Test::GLTest;
@@ -41,7 +51,7 @@ TEST_F(VBOTest, StaticBufferUploadsOnceUntilMarkedPending)
 
     const std::vector<float> second = {9, 8, 7, 6, 5, 4, 3, 2};
     vbo.activate(8, 2, second.data());
-    EXPECT_EQ(bufferContents(vbo), first); // not uploaded again
+    EXPECT_EQ(bufferContents(vbo, first.size()), first); // not uploaded again
     EXPECT_EQ(vbo.floatCount(), 8u);
 
     vbo.setUploadPending();
@@ -61,13 +71,55 @@ TEST_F(VBOTest, StreamBufferUploadsAtEveryActivation)
     EXPECT_EQ(bufferContents(vbo), second);
 }
 
-TEST_F(VBOTest, ZeroFloatsLeaveAnEmptyStore)
+TEST_F(VBOTest, ZeroFloatsUploadNothingAndKeepTheStore)
 {
     VBO vbo(VBO::StreamDraw, 0);
     const std::vector<float> data = {1, 2, 3, 4};
     vbo.activate(4, 2, data.data());
+    const GLint kept = storeSize(vbo);
     vbo.activate(0, 2, nullptr);
+    EXPECT_EQ(vbo.floatCount(), 0u);
     EXPECT_TRUE(bufferContents(vbo).empty());
+    EXPECT_EQ(storeSize(vbo), kept);
+}
+
+// The store is specified only when an upload does not fit; smaller uploads
+// write into it, so a frame's upload allocates nothing once the store has
+// grown to the frame's size.
+TEST_F(VBOTest, StoreGrowsOnlyWhenAnUploadDoesNotFit)
+{
+    struct Case {
+        uint32_t usage;
+        VBO::Target target;
+    };
+    for (const Case& c : {Case{VBO::StreamDraw, VBO::Vertices}, Case{VBO::StreamDraw, VBO::Indices},
+                          Case{VBO::StaticDraw, VBO::Vertices}}) {
+        SCOPED_TRACE(c.target == VBO::Indices ? "indices" : c.usage == VBO::StaticDraw ? "static" : "stream");
+        VBO vbo(c.usage, 0, c.target);
+        auto upload = [&](size_t count, float first) {
+            std::vector<float> data(count);
+            for (size_t i = 0; i < count; ++i)
+                data[i] = first + float(i);
+            vbo.setUploadPending();
+            if (c.target == VBO::Indices) {
+                // The same 32-bit patterns as indices: read back, they compare bit for bit.
+                std::vector<uint32_t> indices(count);
+                std::memcpy(indices.data(), data.data(), count * sizeof(float));
+                vbo.activateIndices(uint32_t(count), indices.data());
+            } else {
+                vbo.activate(uint32_t(count), 1, data.data());
+            }
+            EXPECT_EQ(bufferContents(vbo), data);
+            EXPECT_EQ(size_t(storeSize(vbo)), vbo.storeBytes());
+        };
+        upload(100, 1);
+        const size_t first = vbo.storeBytes();
+        EXPECT_GE(first, 400u);
+        upload(60, 500);
+        EXPECT_EQ(vbo.storeBytes(), first);
+        upload(5000, 9000);
+        EXPECT_GE(vbo.storeBytes(), 20000u);
+    }
 }
 
 class VBODrawTest : public KRN::Test::GLTest {
@@ -97,6 +149,18 @@ protected:
         program = KRN::Test::buildProgram(vertex, KRN::Test::PlainFragmentShader);
         RenderTarget::setShaderProgram(program);
         RenderTarget::setUniform4f(RenderTarget::getUniformLocation(program, "u_color"), 1, 0, 0, 1);
+    }
+
+    // The plain program and the left quad's corners in a buffer of that
+    // usage, linked to attribute 0: ready for indexed draws.
+    std::unique_ptr<VBO> leftQuadBuffer(uint32_t usage)
+    {
+        useProgram(KRN::Test::PlainVertexShader);
+        auto vbo = std::make_unique<VBO>(usage, 0);
+        vbo->activate(uint32_t(leftQuad.size()), 2, leftQuad.data());
+        RenderTarget::linkOffsetAttributeLocation(vbo.get(), 2, 2, 0, 0);
+        RenderTarget::enableVertexAttrib(0);
+        return vbo;
     }
 
     // x y of the left half of the target, as two triangles and as a strip of four.
@@ -140,16 +204,37 @@ TEST_F(VBODrawTest, AttributeOffsetAndStrideSkipOtherFloats)
 
 TEST_F(VBODrawTest, DrawElementsReadsIndicesFromClientMemory)
 {
-    useProgram(KRN::Test::PlainVertexShader);
-    VBO vbo(VBO::StaticDraw, 0);
-    vbo.activate(uint32_t(leftQuad.size()), 2, leftQuad.data());
-    RenderTarget::linkOffsetAttributeLocation(&vbo, 2, 2, 0, 0);
-    RenderTarget::enableVertexAttrib(0);
+    const std::unique_ptr<VBO> vbo = leftQuadBuffer(VBO::StaticDraw);
     const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-    vbo.drawElements(GL_TRIANGLES, 6, indices);
+    vbo->drawElements(GL_TRIANGLES, 6, indices);
     EXPECT_EQ(KRN::Test::readPixel(2, 1), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(KRN::Test::readPixel(2, 6), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(KRN::Test::readPixel(13, 4), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(VBODrawTest, DrawIndexedReadsTheBoundIndexBufferFromItsOffset)
+{
+    const std::unique_ptr<VBO> vbo = leftQuadBuffer(VBO::StreamDraw);
+    // Three indices that draw nothing, then the quad's two triangles.
+    const uint32_t indices[] = {0, 0, 0, 0, 1, 2, 0, 2, 3};
+    VBO indexBuffer(VBO::StreamDraw, 0, VBO::Indices);
+    indexBuffer.activateIndices(9, indices);
+    EXPECT_EQ(KRN::Test::integerv(GL_ELEMENT_ARRAY_BUFFER_BINDING), int(indexBuffer.name()));
+    VBO::drawIndexed(GL_TRIANGLES, 6, 3);
+    EXPECT_EQ(KRN::Test::readPixel(2, 1), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(KRN::Test::readPixel(2, 6), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(KRN::Test::readPixel(13, 4), (Pixel{0, 0, 0, 255}));
+
+    // Client-memory indices draw with the index buffer still bound, and the
+    // frame's end leaves no index buffer bound.
+    Framebuffer::clear({0, 0, 0, 1});
+    indexBuffer.bind();
+    const uint16_t clientIndices[] = {0, 1, 2, 0, 2, 3};
+    vbo->drawElements(GL_TRIANGLES, 6, clientIndices);
+    EXPECT_EQ(KRN::Test::readPixel(2, 1), (Pixel{255, 0, 0, 255}));
+    indexBuffer.bind();
+    RenderTarget::afterDraw();
+    EXPECT_EQ(KRN::Test::integerv(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
 }
 
 TEST_F(VBODrawTest, InstancedDrawRepeatsTheShape)
