@@ -117,6 +117,11 @@ public:
         : m_target(PropertyTarget::byId(object, id)), m_value(value)
     {
     }
+    // A component by property id (a FixedSymbol also reads as a name).
+    SetPropertyAction(Component* component, FixedSymbol id, V value)
+        : SetPropertyAction(PropertyObject(component), id, value)
+    {
+    }
 
     bool isValid() const { return m_target.template fits<V>(); }
     void trigger() override { m_target.write(m_value); }

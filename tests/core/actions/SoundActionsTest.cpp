@@ -10,6 +10,7 @@
 #include "core/NodeManager.h"
 #include "core/PropertyReference.h"
 #include "core/actions/ActionManager.h"
+#include "core/actions/PropertyActions.h"
 #include "core/actions/SoundActions.h"
 
 #include "common/AudioTestSupport.h"
@@ -192,6 +193,32 @@ TEST_F(SoundActionsTest, AChannelFadeReachesTheChannelOnlyWhileItsOwnerLives)
     node->removeComponent(bell, true); // its channels go with it
     actions->advance(0.5f, 0.5f);
     EXPECT_EQ(actions->numActions(), 0u);
+}
+
+TEST_F(SoundActionsTest, SetPropertySwitchesASoundEventsSoundType)
+{
+    Node* node = loadNode(R"(<node name="bell"><SoundEvent sound="tone" soundType="environment"/></node>)");
+    auto* bell = node->getComponent<SoundEvent>();
+    struct Case {
+        const char* name;
+        std::function<Actions::SetPropertyAction<Sound::Type>*(Sound::Type)> make;
+    };
+    const Case cases[] = {
+        {"by class", [&](Sound::Type t) { return new Actions::SetPropertyAction<Sound::Type>(node, "SoundEvent", "soundType", t); }},
+        {"by component", [&](Sound::Type t) { return new Actions::SetPropertyAction<Sound::Type>(bell, "soundType", t); }},
+        {"by id",
+         [&](Sound::Type t) { return new Actions::SetPropertyAction<Sound::Type>(bell, FixedSymbolize("SoundEvent.soundType"), t); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bell->setSoundType(Sound::environment);
+        Actions::SetPropertyAction<Sound::Type>* set = c.make(Sound::music);
+        EXPECT_TRUE(set->isValid());
+        actions->runAction(set);
+        actions->advance(0.0f, 0.016f);
+        EXPECT_EQ(bell->soundType(), uint32_t(Sound::music));
+        EXPECT_EQ(bell->channelGroupName(), FindSymbol("music"));
+    }
 }
 
 } // namespace
