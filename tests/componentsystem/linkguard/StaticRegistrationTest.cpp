@@ -360,7 +360,7 @@ TEST(StaticRegistration, TheGpuFluidAndTheWindStreamsRegisterTheirClassesAtStart
 TEST(StaticRegistration, ActionClassesAndTheActionComponentsRegisterAtStartUp)
 {
     Initializer::Initialize();
-    for (const char* name : {"Blink", "SetAlpha", "MoveNodeTo", "SetNodeColor", "Task"}) {
+    for (const char* name : {"Blink", "SetAlpha", "MoveNodeTo", "SetNodeColor", "Task", "MoveCameraTo", "FadeSoundVolume"}) {
         SCOPED_TRACE(name);
         const Actions::ActionClass* record = Actions::ActionClass::find(name);
         ASSERT_NE(record, nullptr);

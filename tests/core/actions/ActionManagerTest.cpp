@@ -189,13 +189,14 @@ TEST_F(ActionTest, ClassRecordsAreNumberedFromOneInTheOrderOfTheirNames)
 {
     Initializer::Initialize();
     const std::vector<std::string> names = {
-        "ActionBase",   "Blink",        "ChangeTimeScale", "Delay",         "Ease",         "EaseIn",
-        "EaseInOut",    "EaseOut",      "Fade",            "FadeAlpha",     "FadeInNode",   "FadeNodeTo",
-        "FadeOutNode",  "FiniteTimeAction", "MoveNodeBy",  "MoveNodeTo",    "NodeAction",   "Oneshot",
-        "Parallel",     "Print",        "PrintTimeAction", "Queue",         "RandomDelay",  "Repeat",
-        "RepeatForever", "Reverse",     "RotateNodeBy",    "RotateNodeTo",  "Scale",        "ScaleNodeBy",
-        "ScaleNodeTo",  "SendEvent",    "Sequence",        "SetAlpha",      "SetBlendColor", "SetFrame",
-        "SetNodeColor", "SetSize",      "Speed",           "Task"};
+        "ActionBase", "Blink", "BypassLowpass", "BypassPitchShift", "CameraAction", "ChangeTimeScale", "Delay",
+        "Ease", "EaseIn", "EaseInOut", "EaseOut", "Fade", "FadeAlpha", "FadeGroupVolume", "FadeInNode",
+        "FadeLowpassCutoff", "FadeNodeTo", "FadeOutNode", "FadePitchShift", "FadeSoundVolume",
+        "FiniteTimeAction", "FrameZoomCameraTo", "MoveCameraTo", "MoveNodeBy", "MoveNodeTo", "NodeAction",
+        "Oneshot", "Parallel", "Print", "PrintTimeAction", "Queue", "RandomDelay", "Repeat", "RepeatForever",
+        "Reverse", "RotateNodeBy", "RotateNodeTo", "Scale", "ScaleNodeBy", "ScaleNodeTo", "SendEvent",
+        "Sequence", "SetAlpha", "SetBlendColor", "SetForceSafeFrame", "SetFrame", "SetNodeColor", "SetSize",
+        "Speed", "Task", "ZoomCameraTo"};
     ASSERT_TRUE(std::is_sorted(names.begin(), names.end()));
     u32 last = 0;
     for (const std::string& name : names) {

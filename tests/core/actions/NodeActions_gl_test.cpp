@@ -1,32 +1,12 @@
 // Node and renderer actions drawn: a fading sprite blends with what is
 // behind it, and the sprite setters change what is drawn.
-#include "components/rendering/RenderingTest.h"
+#include "ActionsGL.h"
 
 #include "componentsystem/ComponentRef.h"
-#include "core/actions/ActionManager.h"
 #include "core/actions/NodeActions.h"
 #include "core/actions/RendererActions.h"
 
 namespace KRN::Test {
-
-using Pixel = std::array<int, 4>;
-
-class NodeActionsGL : public RenderingGL {
-protected:
-    void SetUp() override
-    {
-        RenderingGL::SetUp();
-        actions = Singleton<ActionManager>::instance();
-        actions->init();
-    }
-    void TearDown() override
-    {
-        actions->killAll();
-        RenderingGL::TearDown();
-    }
-
-    ActionManager* actions = nullptr;
-};
 
 TEST_F(NodeActionsGL, AFadingOutSpriteIsHalfBlendedHalfWay)
 {
