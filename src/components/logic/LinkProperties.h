@@ -50,7 +50,8 @@ public:
     using Value = T;
     static constexpr int32_t ValueType = TypeId;
 
-    struct Def : LinkProperties::Def {};
+    // A member saves exactly what every link saves.
+    using Def = LinkProperties::Def;
 
     LinkPropertiesValue() : LinkProperties(TypeId) {}
 

@@ -16,6 +16,28 @@ namespace {
 
 using LinkPropertiesTest = LogicTest;
 
+// A value behind a setter that counts its calls.
+class LinkEchoTarget : public Component {
+    KRN_COMPONENT(LinkEchoTarget, Component, 0)
+public:
+    static void declareProperties(ComponentProperties<LinkEchoTarget>& p)
+    {
+        p.rw("level", &LinkEchoTarget::level, &LinkEchoTarget::setLevel, 0.0f);
+    }
+    float level() const { return m_level; }
+    void setLevel(float value)
+    {
+        m_level = value;
+        ++writes;
+    }
+    int writes = 0;
+
+private:
+    float m_level = 0.0f;
+};
+
+KRN_REGISTER_COMPONENT(LinkEchoTarget)
+
 TEST_F(LinkPropertiesTest, LinkPropertiesIsAnAbstractBaseUnderEventPropertyBase)
 {
     const u32 type = ComponentManager::typeSafe("LinkProperties");
@@ -136,6 +158,24 @@ TEST_F(LinkPropertiesTest, ADestroyedSourceOrTargetEndsTheCopy)
     EXPECT_EQ(get<Sink>(n)->f32, 7.0f);
     EXPECT_EQ(static_cast<Sink*>(oldTarget)->f32, 0.0f);
     EXPECT_TRUE(notifications().empty());
+}
+
+TEST_F(LinkPropertiesTest, ALinkFromAPropertyToItselfRunsTheSetterOnEveryCopy)
+{
+    Node* n = load(R"(<node name="n"><LinkEchoTarget/>
+        <LinkPropertiesF32 event="go" syncOnUpdate="true" sourcePath=":LinkEchoTarget/level"
+            path=":LinkEchoTarget/level"/></node>)");
+    LinkEchoTarget* target = get<LinkEchoTarget>(n);
+    target->setLevel(2.5f);
+    target->writes = 0;
+    start();
+    EXPECT_EQ(target->writes, 0);
+    fire(n, "go");
+    frame();
+    frame();
+    get<LinkPropertiesF32>(n)->trigger();
+    EXPECT_EQ(target->writes, 4) << "unchanged values are written too";
+    EXPECT_EQ(target->level(), 2.5f);
 }
 
 // ---- MapPropertiesF32

@@ -372,3 +372,17 @@ TEST(StaticRegistration, ActionClassesAndTheActionComponentsRegisterAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, ConfiguratorsAndValueComponentsRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full :
+         {"PropertyConfiguratorBase::Def.path", "PropertyConfigurator::Def.value", "PropertyConfiguratorBool::Def.value",
+          "PropertyConfiguratorF32::Def.fallOff", "PropertyConfiguratorBase.stopAtChildConfigurator", "Random::Def.range",
+          "Random.randomize", "MarkovChainComponent.nextIndex", "ControllerInfo::Def.id", "ControllerInfo.axis27",
+          "MouseDirection::Def.maxDistance", "MouseDirection.targetPositionUI"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}

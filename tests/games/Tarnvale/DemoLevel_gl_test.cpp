@@ -17,6 +17,11 @@
 #include "components/particlesystems/GpuWindStreamsDraw.h"
 #include "components/particlesystems/GpuWindStreamsSimulation.h"
 #include "components/logic/ActionsTest.h"
+#include "components/logic/MarkovChainComponent.h"
+#include "components/logic/MouseDirection.h"
+#include "components/logic/Random.h"
+#include "components/logic/RepeatedEventSender.h"
+#include "input/InputManager.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/Trigger.h"
 #include "components/logic/UniqueObject.h"
@@ -1409,6 +1414,80 @@ TEST_F(DemoLevel, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSecond
         EXPECT_NEAR(backAt[i] - start, 2.05, 0.05);
     }
     EXPECT_TRUE(tile->active());
+    gameStates->shutdown();
+}
+
+// The links yard: the wind's configurator sways the flags by halves, each
+// lamp's Random sets its next blink, the music's loops follow its chain and
+// the bird's stand-in aims at the mouse.
+TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMusicFollowsAChain)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+    Node* music = node("music");
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(music->getComponent<MusicChunkTransitioned>()->boundChain(), nullptr);
+    EXPECT_EQ(music->getComponent<MusicChunkTransitioned>()->boundChain()->weights(), (std::vector<float>{1, 3, 3, 1}));
+
+    Pulser* flags[3] = {};
+    const char* flagNames[] = {"linksYard.flags.flag1", "linksYard.flags.flag1.flag2",
+                               "linksYard.flags.flag1.flag2.flag3"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(node(flagNames[i]), nullptr) << flagNames[i];
+        flags[i] = node(flagNames[i])->getComponent<Pulser>();
+        EXPECT_EQ(flags[i]->amplitude(), 0.0f);
+    }
+    Node* lamps[] = {node("linksYard.lamps.lampA"), node("linksYard.lamps.lampB")};
+    for (Node* lamp : lamps)
+        ASSERT_NE(lamp, nullptr);
+
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    const double start = t;
+    double windyAt = -1.0, stillAt = -1.0;
+    float intervals[2] = {1.0f, 1.3f};
+    int draws = 0;
+    for (int frame = 0; frame < 660; ++frame) {
+        t += 1.0 / 60.0;
+        korrin->setDt(1.0 / 60.0);
+        korrin->setCurrentTime(t);
+        ComponentManager::updateComponents(UpdateStage::FrameLogic);
+        tasks->update();
+        if (windyAt < 0.0 && flags[0]->amplitude() > 0.0f) {
+            windyAt = t - start;
+            EXPECT_FLOAT_EQ(flags[0]->amplitude(), 0.6f);
+            EXPECT_FLOAT_EQ(flags[1]->amplitude(), 0.3f);
+            EXPECT_FLOAT_EQ(flags[2]->amplitude(), 0.15f);
+        } else if (windyAt > 0.0 && stillAt < 0.0 && flags[0]->amplitude() == 0.0f) {
+            stillAt = t - start;
+            EXPECT_EQ(flags[2]->amplitude(), 0.0f);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const float interval = lamps[i]->getComponent<RepeatedEventSender>()->interval();
+            if (interval == intervals[i])
+                continue;
+            ++draws;
+            intervals[i] = interval;
+            EXPECT_EQ(interval, lamps[i]->getComponent<Random>()->randomFloat());
+            EXPECT_GE(interval, 0.4f);
+            EXPECT_LE(interval, 2.0f);
+        }
+    }
+    EXPECT_NEAR(windyAt, 7.0, 0.05);
+    EXPECT_NEAR(stillAt - windyAt, 3.0, 0.05);
+    EXPECT_GE(draws, 8);
+
+    // Over the mouse: the stand-in's target is the world point under it.
+    Node* bird = node("linksYard.birdStandIn");
+    ASSERT_NE(bird, nullptr);
+    Singleton<InputManager>::instance()->updateMousePosition(V2i(10, 50), false);
+    ComponentManager::updateComponents(UpdateStage::FrameLogic);
+    const V2f under = manager->defaultCam()->screenToWorld(V2f(10.0f, 50.0f));
+    EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().x, under.x, 1e-3f);
+    EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().y, under.y, 1e-3f);
+    Singleton<InputManager>::destroyInstance();
     gameStates->shutdown();
 }
 
