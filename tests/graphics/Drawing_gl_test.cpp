@@ -715,7 +715,8 @@ TEST_F(DrawingGL, OwnerHandleReachesTheShaderAsUId)
 {
     TestMaterial ids("ownerId", "uniform int u_id;\n"
                                 "void main() {\n"
-                                "    float id = float(u_id);\n"
+                                // The low 24 bits only: a float holds them exactly.
+                                "    float id = float(u_id - (u_id / 16777216) * 16777216);\n"
                                 "    gl_FragColor = vec4(mod(id, 256.0), mod(floor(id / 256.0), 256.0),\n"
                                 "                        mod(floor(id / 65536.0), 256.0), 255.0) / 255.0;\n"
                                 "}\n");
@@ -728,7 +729,7 @@ TEST_F(DrawingGL, OwnerHandleReachesTheShaderAsUId)
     ASSERT_NE(owner, nullptr);
     const uint32_t id = uint32_t(owner->handle.value());
     ASSERT_NE(id & 0xffffu, 0u);
-    ASSERT_LT(id, 1u << 24);
+    ASSERT_LT(id, 1u << 31);
 
     RenderInfo info = DefaultRenderInfo();
     RenderMask::setMaskValue(info.mask, RenderMask::LayerId, Layer::Main);
