@@ -88,6 +88,32 @@ void AStar::collisionGridInitialized(void* payload)
     }
 }
 
+AStar::NodeRecycler::~NodeRecycler()
+{
+    for (void* block : m_free)
+        ::operator delete(block);
+}
+
+void* AStar::NodeRecycler::take(std::size_t bytes)
+{
+    if (m_bytes == 0)
+        m_bytes = bytes;
+    if (bytes == m_bytes && !m_free.empty()) {
+        void* block = m_free.back();
+        m_free.pop_back();
+        return block;
+    }
+    return ::operator new(bytes);
+}
+
+void AStar::NodeRecycler::give(void* block, std::size_t bytes)
+{
+    if (bytes == m_bytes)
+        m_free.push_back(block);
+    else
+        ::operator delete(block);
+}
+
 // ---- Requests
 
 void AStar::findPath(Pathfinder* requester)
@@ -224,7 +250,7 @@ void AStar::searchPath(Pathfinder* requester)
     m_start->f = m_start->g = m_start->h = 0;
     m_start->parent = nullptr;
     m_start->listState = m_openMark;
-    m_open.emplace(0, m_start);
+    addToOpenList(m_start);
     m_searching = true;
     searchStep();
 }
@@ -354,7 +380,10 @@ i32 AStar::heuristic(V2u at) const
     return i32(u32(10 * (dx + dy)));
 }
 
-void AStar::addToOpenList(PathNode* node) { m_open.emplace(node->f, node); }
+void AStar::addToOpenList(PathNode* node)
+{
+    m_openEntries[size_t(node - m_nodes.data())] = m_open.emplace(node->f, node);
+}
 
 AStar::PathNode* AStar::popCheapestOpenListNode()
 {
@@ -372,17 +401,12 @@ void AStar::addToClosedList(PathNode* node)
 
 void AStar::adaptInOpenList(PathNode* node, i32 g)
 {
-    auto [first, last] = m_open.equal_range(node->f);
-    for (OpenList::iterator it = first; it != last; ++it) {
-        if (it->second == node) {
-            m_open.erase(it);
-            break;
-        }
-    }
+    m_open.erase(m_openEntries[size_t(node - m_nodes.data())]);
     node->g = g;
     node->f = astarWrappingAdd(g, node->h);
     node->listState = m_openMark;
-    m_open.emplace(node->f, node);
+    // Behind the entries that already have the new key.
+    addToOpenList(node);
 }
 
 AStar::PathNode* AStar::getPathNodeAt(V2u at)
@@ -408,8 +432,10 @@ void AStar::resetListState()
     m_width = grid->gridWidth();
     m_height = grid->gridHeight();
     const size_t count = size_t(m_width) * m_height;
-    if (m_nodes.size() < count)
+    if (m_nodes.size() < count) {
         m_nodes.resize(count);
+        m_openEntries.resize(count);
+    }
     for (size_t i = 0; i < count; ++i) {
         m_nodes[i].x = u32(i % m_width);
         m_nodes[i].y = u32(i / m_width);

@@ -99,7 +99,40 @@ public:
     i32 wayCost(V2i step, V2u cell);
 
 private:
-    using OpenList = std::multimap<i32, PathNode*>;
+    // Hands the open list's tree nodes out again: a search inserts and
+    // erases thousands of them, all of one size. Kept until the AStar goes.
+    class NodeRecycler {
+    public:
+        NodeRecycler() = default;
+        NodeRecycler(const NodeRecycler&) = delete;
+        NodeRecycler& operator=(const NodeRecycler&) = delete;
+        ~NodeRecycler();
+        void* take(std::size_t bytes);
+        void give(void* block, std::size_t bytes);
+
+    private:
+        std::vector<void*> m_free;
+        std::size_t m_bytes = 0;
+    };
+    template <class T>
+    struct RecyclingAllocator {
+        using value_type = T;
+        explicit RecyclingAllocator(NodeRecycler* r) : recycler(r) {}
+        template <class U>
+        RecyclingAllocator(const RecyclingAllocator<U>& other) : recycler(other.recycler)
+        {
+        }
+        T* allocate(std::size_t n) { return static_cast<T*>(recycler->take(n * sizeof(T))); }
+        void deallocate(T* p, std::size_t n) { recycler->give(p, n * sizeof(T)); }
+        template <class U>
+        bool operator==(const RecyclingAllocator<U>& other) const
+        {
+            return recycler == other.recycler;
+        }
+        NodeRecycler* recycler;
+    };
+    using OpenList =
+        std::multimap<i32, PathNode*, std::less<i32>, RecyclingAllocator<std::pair<const i32, PathNode*>>>;
 
     void collisionGridInitialized(void* payload);
     // Starts searches at the front of the queue until one is left running
@@ -143,7 +176,11 @@ private:
     u32 m_height = 0;
     const u8* m_cells = nullptr;
 
-    OpenList m_open;
+    NodeRecycler m_recycler;
+    OpenList m_open{std::less<i32>(), OpenList::allocator_type(&m_recycler)};
+    // Each open node's entry, by the node's place in the table, so that a
+    // better cost finds it without walking the entries of its key.
+    std::vector<OpenList::iterator> m_openEntries;
     std::vector<const PathNode*> m_closed;
     std::vector<const PathNode*> m_path;
     u32 m_openMark = 0;
