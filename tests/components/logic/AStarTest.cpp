@@ -340,6 +340,23 @@ TEST_F(AStarTest, ABudgetSpreadsTheSearchOverTicks)
     }
 }
 
+TEST_F(AStarTest, SearchesInOneTickShareItsBudget)
+{
+    AStar* astar = grid({"....."}, "iterationsPerTick=\"3\"");
+    Pathfinder* a = walker("a");
+    Pathfinder* b = walker("b");
+    request(a, {0, 0}, {4, 0});
+    EXPECT_EQ(astar->closedList().size(), 3u) << "three iterations in the request";
+    request(b, {0, 0}, {4, 0});
+    tick();
+    // a takes one iteration and ends; b starts in the same tick with the two left.
+    EXPECT_EQ(found(a).calls, 1);
+    EXPECT_EQ(found(b).calls, 0);
+    EXPECT_EQ(astar->closedList().size(), 2u);
+    tick();
+    EXPECT_EQ(found(b).calls, 1);
+}
+
 TEST_F(AStarTest, AnUnlimitedBudgetReadsAndSavesAsTheLargestNumber)
 {
     AStar* astar = grid({"."});
