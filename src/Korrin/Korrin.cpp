@@ -386,7 +386,7 @@ void Korrin::runTicks()
     if (tooMany)
         n = MAX_TICKS_PER_FRAME;
     for (double i = 0; i < n; ++i) {
-        ++m_tickCount;
+        c->setTickCount(c->tickCount() + 1);
         runStage(UpdateStage::TickFirst);
         runStage(UpdateStage::TickEarly);
         runStage(UpdateStage::TickControl);

@@ -106,7 +106,7 @@ public:
     double tickFraction() const { return clock()->tickFraction(); }
     void setTickFraction(double fraction) { clock()->setTickFraction(fraction); }
     double tickAccumulator() const { return m_tickAccumulator; }
-    uint32_t tickCount() const { return m_tickCount; }
+    uint32_t tickCount() const { return clock()->tickCount(); }
     double effectiveTimeScale() const { return clock()->effectiveTimeScale(); }
     float timeScaleFactor() const { return clock()->timeScaleFactor(); }
     bool paused() const { return clock()->paused(); }
@@ -161,7 +161,6 @@ private:
     double m_frozenTime = 0;
     double m_freezeStartTime = 0;
     double m_tickAccumulator = 0;
-    uint32_t m_tickCount = 0;
     float m_fpsSamples[FPS_BUFFER_SIZE] = {};
     uint32_t m_fpsIndex = 0;
     float m_fpsSum = 0;

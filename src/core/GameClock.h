@@ -41,6 +41,10 @@ public:
     // Where the frame falls between the last two ticks, 0 to 1.
     double tickFraction() const { return m_tickFraction; }
     void setTickFraction(double fraction) { m_tickFraction = fraction; }
+    // Fixed ticks run since the application started; work spread over ticks
+    // tells one tick from the next by it.
+    unsigned tickCount() const { return m_tickCount; }
+    void setTickCount(unsigned count) { m_tickCount = count; }
 
     float timeScale() const { return m_timeScale; }
     void setTimeScale(float scale) { m_timeScale = scale; }
@@ -74,6 +78,7 @@ private:
     double m_realTime = 0;
     double m_tickTime = 0;
     double m_tickFraction = 0;
+    unsigned m_tickCount = 0;
     double m_effectiveTimeScale = 1.0;
     float m_timeScale = 1.0f;
     float m_timeScaleFactor = NO_TIME_SCALE_REQUEST;

@@ -46,8 +46,11 @@ bool liveStateDiffers(const PropertyBase* property)
     // (static) body dynamic wakes it. The force grid's default category
     // "environment" is a name of the game's collision categories, which this
     // engine-only program does not register: it reads back as no category.
+    // The A* search keeps an unlimited per-tick budget (0) as the largest
+    // number, and saves that.
     const std::string name = property ? property->fullName().c_str() : "";
-    return name == "Box2dBody::Def.awake" || name == "ForceGrid::Def.filterCategory";
+    return name == "Box2dBody::Def.awake" || name == "ForceGrid::Def.filterCategory" ||
+           name == "AStar::Def.iterationsPerTick";
 }
 
 TEST_F(EveryClassTest, ClassNamesAreUniqueAndNameTheirOwnRecord)

@@ -225,6 +225,19 @@ void CollisionGrid::rebuildGrid()
     initGrid();
 }
 
+void CollisionGrid::setCells(u32 width, u32 height, std::vector<GridPoint> values)
+{
+    if (u64(width) * height > MaxCells || values.size() != u64(width) * height) {
+        report(this, std::to_string(values.size()) + " values do not lay a grid of " + std::to_string(width) + " x " +
+                         std::to_string(height) + " cells; the cells stay");
+        return;
+    }
+    m_width = width;
+    m_height = height;
+    m_cells = std::move(values);
+    setSize(V2f(float(width) * m_cellSize, float(height) * m_cellSize));
+}
+
 void CollisionGrid::initGrid() { checkArea({{0, 0}, {m_width, m_height}}); }
 
 u8 CollisionGrid::testCell(u32 x, u32 y) const

@@ -102,6 +102,12 @@ public:
     // The "refresh" callback: every cell tested again, the geometry kept.
     void refresh() { initGrid(); }
 
+    // Lays the given values, row by row from the lowest, as the cells (tools
+    // and tests); the cell size stays and the node's position stays the
+    // grid's centre. A count other than width x height, or more than
+    // MaxCells, is refused (logged).
+    void setCells(u32 width, u32 height, std::vector<GridPoint> values);
+
     // The test pass's value of one cell, before smoothing: the highest cost
     // of what counts and overlaps it, 0 when nothing does.
     u8 testCell(u32 x, u32 y) const;

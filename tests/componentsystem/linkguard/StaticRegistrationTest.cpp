@@ -234,6 +234,17 @@ TEST(StaticRegistration, TriggerAreasAndTheirHelpersRegisterTheirClassesAtStartU
     }
 }
 
+TEST(StaticRegistration, PathSearchRegistersItsClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"AStar::Def.iterationsPerTick", "AStar.iterations", "Pathfinder::Def.wayCost",
+                             "Pathfinder.findPathTo", "PathfinderDebug::Def.useNavigate"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 TEST(StaticRegistration, CollisionReactionsRegisterTheirClassesAtStartUp)
 {
     Initializer::Initialize();

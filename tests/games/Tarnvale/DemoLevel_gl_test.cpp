@@ -16,6 +16,7 @@
 #include "components/fluid/GpuFluidSimulation.h"
 #include "components/particlesystems/GpuWindStreamsDraw.h"
 #include "components/particlesystems/GpuWindStreamsSimulation.h"
+#include "components/logic/AStar.h"
 #include "components/logic/ActionsTest.h"
 #include "components/logic/ActivationOnEvent.h"
 #include "components/logic/ConditionalEvent.h"
@@ -25,6 +26,7 @@
 #include "components/logic/Random.h"
 #include "components/logic/RepeatedEventSender.h"
 #include "input/InputManager.h"
+#include "components/logic/Pathfinder.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/Trigger.h"
 #include "components/logic/UniqueObject.h"
@@ -81,6 +83,7 @@
 #include "components/spatial/Rotate.h"
 #include "components/spatial/ForceGrid.h"
 #include "components/spatial/TickInterpolator.h"
+#include "core/EditMode.h"
 #include "core/GameClock.h"
 #include "core/Initializer.h"
 #include "core/Node.h"
@@ -100,6 +103,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
+#include "input/InputManager.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/RenderContext.h"
 #include "platform/System.h"
@@ -894,6 +898,77 @@ TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
     EXPECT_LT(valueAt(start), 200);
     EXPECT_GE(valueAt(now), 200);
 
+    gameStates->shutdown();
+}
+
+// The critter of the A* yard asks the grid's AStar for a way to one of its
+// four places every five seconds; the answers come ticks later (the AStar
+// searches 400 cells a tick), from the critter's cell to the place's. A
+// right click with the left shift key held sends it to the editor's mouse.
+TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    Node* critter = NodeManager::getNode(Symbolize("astarYard.critter"));
+    ASSERT_NE(critter, nullptr);
+    auto* pathfinder = critter->getComponent<Pathfinder>();
+    ASSERT_NE(pathfinder, nullptr);
+    AStar* astar = pathfinder->aStar();
+    ASSERT_NE(astar, nullptr);
+    ASSERT_EQ(astar->grid(), NodeManager::getNode(Symbolize("navGrid"))->getComponent<CollisionGrid>());
+    const CollisionGrid* grid = astar->grid();
+    const std::vector<V2f> places = {{11.0f, -11.0f}, {-24.0f, -9.0f}, {-2.0f, 4.0f}, {24.0f, 6.0f}};
+    for (V2f place : places)
+        EXPECT_TRUE(pathfinder->isReachable(place, false)) << place.x << " " << place.y;
+
+    struct Answers {
+        std::vector<std::vector<V2f>> paths;
+        int notFound = 0;
+        void found(void* payload) { paths.push_back(static_cast<Pathfinder*>(payload)->points()); }
+        void lost(void*) { ++notFound; }
+    } answers;
+    the<EventManager>()->getEvent(critter, "pathFound")->connectMethod<Answers, &Answers::found>(&answers);
+    the<EventManager>()->getEvent(critter, "pathNotFound")->connectMethod<Answers, &Answers::lost>(&answers);
+
+    // Frames of 1/60 s for eleven seconds, three ticks each, then the tasks.
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    GameClock* clock = the<GameClock>();
+    double t = clock->gameTime();
+    for (int frame = 0; frame < 660; ++frame) {
+        t += 1.0 / 60.0;
+        korrin->setDt(1.0 / 60.0);
+        korrin->setCurrentTime(t);
+        for (int tick = 0; tick < 3; ++tick) {
+            clock->setTickCount(clock->tickCount() + 1);
+            ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+        }
+        ComponentManager::updateComponents(UpdateStage::FrameLogic);
+        tasks->update();
+    }
+    EXPECT_EQ(answers.notFound, 0);
+    ASSERT_EQ(answers.paths.size(), 2u);
+    const V2u home = grid->gridPoint(critter->position());
+    for (const std::vector<V2f>& path : answers.paths) {
+        ASSERT_GE(path.size(), 2u);
+        EXPECT_EQ(grid->gridPoint(path.front()), home);
+        const V2u end = grid->gridPoint(path.back());
+        EXPECT_TRUE(std::any_of(places.begin(), places.end(), [&](V2f p) { return grid->gridPoint(p) == end; }));
+        for (V2f p : path)
+            EXPECT_LT(grid->value(grid->gridPoint(p)), 200) << "through free cells only";
+    }
+
+    InputManager::setKeyDown(Key::LSHFT, true);
+    the<EditMode>()->setMouseWorldPosition(V2f(0.0f, 6.0f));
+    InputEvents::OnMouseDown.emit(10, 10, Mouse::Right);
+    InputManager::setKeyDown(Key::LSHFT, false);
+    the<EditMode>()->setMouseWorldPosition(std::nullopt);
+    for (int tick = 0; tick < 30; ++tick) {
+        clock->setTickCount(clock->tickCount() + 1);
+        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+    }
+    ASSERT_EQ(answers.paths.size(), 3u);
+    EXPECT_EQ(grid->gridPoint(answers.paths.back().back()), grid->gridPoint(V2f(0.0f, 6.0f)));
     gameStates->shutdown();
 }
 
