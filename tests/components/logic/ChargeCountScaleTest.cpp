@@ -132,6 +132,14 @@ TEST_F(ChargeTest, WithoutResetOnFullEveryFurtherChargeSendsAgain)
     EXPECT_EQ(probe.charges.size(), 3u);
 }
 
+TEST_F(ChargeTest, ALeakThatFillsItStopsAtCapacityWithoutSendingCharged)
+{
+    Capacitor* c = capacitor(R"(unchargeSpeed="-5")");
+    run(2.5);
+    EXPECT_EQ(c->currentCharge(), 10.0f);
+    EXPECT_TRUE(probe.charges.empty());
+}
+
 TEST_F(ChargeTest, ANegativeUnitFillsDownwardsAndRenamedEventsAreFollowed)
 {
     Capacitor* c = capacitor(R"(chargeUnit="-1" capacity="-3" minCharge="0" unchargeSpeed="-1")");
