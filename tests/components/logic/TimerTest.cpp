@@ -257,6 +257,23 @@ TEST_F(TimerTest, ADurationOfZeroHasNothingLeftAndIsWhollyRunNeverNotANumber)
     }
 }
 
+// Level data may hold "nan": no deadline that is not a number reaches the
+// task schedule, and nothing reported is one.
+TEST_F(TimerTest, ADurationThatIsNotANumberSchedulesNothing)
+{
+    TimersHeard& warning = listen("alarmWarning");
+    TimersHeard& alarm = listen("alarm");
+    Timer* t = timer("");
+    write(t, "duration", std::nanf(""));
+    t->start();
+    EXPECT_TRUE(t->alarmTask().isNull());
+    EXPECT_TRUE(t->warningTask().isNull());
+    run(3);
+    EXPECT_EQ(alarm.count() + warning.count(), 0u);
+    EXPECT_EQ(t->getTimeLeft(), 0.0f);
+    EXPECT_EQ(t->getPercentLeft(), 0.0f);
+}
+
 TEST_F(TimerTest, TwoRepeatingTimersOnOneAlarmNameRestartEachOther)
 {
     level(R"(<node name="a"><Timer autostart="true" repeat="true" duration="10"/></node>)");
