@@ -27,6 +27,9 @@
 #include "components/logic/RepeatedEventSender.h"
 #include "input/InputManager.h"
 #include "components/logic/Pathfinder.h"
+#include "components/logic/Capacitor.h"
+#include "components/logic/TimeScaler.h"
+#include "components/logic/Timer.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/Trigger.h"
 #include "components/logic/UniqueObject.h"
@@ -461,7 +464,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
             if (machine != Symbolize("condYard"))
                 moving.push_back(body);
     }
-    ASSERT_EQ(moving.size(), 15u); // with the platform, the lift, the pond's pebble, the vase and the shards
+    ASSERT_EQ(moving.size(), 16u); // with the platform, the lift, the pond's pebble, the vase, the shards and the bouncy ball
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
     auto fixtures = [](const char* name) {
         return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
@@ -1690,6 +1693,80 @@ TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsM
     EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().x, under.x, 1e-3f);
     EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().y, under.y, 1e-3f);
     Singleton<InputManager>::destroyInstance();
+// The timers yard: the thirty-second countdown under the title board starts
+// with the level and again at each alarm; its bar shrinks with the time left
+// and pulses through the last three seconds. The bouncy ball drops onto the
+// bell, whose capacitor rings it once enough hits come close together; each
+// alarm throws the ball up again.
+TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    Node* countdown = NodeManager::getNode(Symbolize("timersYard.countdown"));
+    Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
+    Node* ball = NodeManager::getNode(Symbolize("timersYard.bouncer"));
+    ASSERT_NE(countdown, nullptr);
+    ASSERT_NE(bell, nullptr);
+    ASSERT_NE(ball, nullptr);
+    auto* timer = countdown->getComponent<Timer>();
+    auto* bar = countdown->getComponent<SpriteRenderer>();
+    auto* pulser = countdown->getComponent<Pulser>();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(pulser, nullptr);
+    EXPECT_TRUE(timer->running());
+    EXPECT_FLOAT_EQ(timer->getTimeLeft(), 30.0f);
+    EXPECT_FALSE(pulser->active());
+    struct Rings {
+        std::vector<double> at;
+        void on(void*) { at.push_back(Singleton<GameClock>::instance()->gameTime()); }
+    } rings, alarms;
+    EventManager* events = the<EventManager>();
+    events->getEvent(bell, "charged")->connectMethod<Rings, &Rings::on>(&rings);
+    events->getEvent(Symbolize("alarm"))->connectMethod<Rings, &Rings::on>(&alarms);
+
+    // Frames of 1/60 s with their three ticks for 32 seconds.
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    const double t0 = the<GameClock>()->gameTime();
+    double t = t0;
+    std::vector<double> pulsing;
+    for (int frame = 0; frame < 32 * 60; ++frame) {
+        t += 1.0 / 60.0;
+        korrin->setDt(1.0 / 60.0);
+        korrin->setCurrentTime(t);
+        for (int tick = 0; tick < 3; ++tick) {
+            // Impacts are timed by the tick clock.
+            the<GameClock>()->setTickTime(t + tick * Korrin::TICK_DURATION);
+            fullTick();
+        }
+        ComponentManager::updateComponents(UpdateStage::FrameLogic);
+        ComponentManager::updateComponents(UpdateStage::FrameDraw);
+        tasks->update();
+        if (pulser->active())
+            pulsing.push_back(t - t0);
+        if (frame == 10 * 60 - 1) {
+            EXPECT_NEAR(bar->size().x, 400.0f * 20.0f / 30.0f, 1.0f);
+            EXPECT_EQ(bar->size().y, 4.0f);
+        }
+    }
+    ASSERT_EQ(alarms.at.size(), 1u);
+    EXPECT_NEAR(alarms.at[0] - t0, 30.0, 0.02);
+    ASSERT_FALSE(pulsing.empty());
+    EXPECT_NEAR(pulsing.front(), 27.0, 0.05);
+    EXPECT_NEAR(pulsing.back(), 30.0, 0.05);
+    // Started again: two seconds in, and the ball thrown up.
+    EXPECT_NEAR(timer->getTimeLeft(), 28.0f, 0.05f);
+    EXPECT_GT(ball->position().y, -10.0f);
+    // Rung before the alarm, by the ball's first bounces alone.
+    ASSERT_GE(rings.at.size(), 1u);
+    EXPECT_LT(rings.at[0] - t0, 30.0);
+    EXPECT_LT(bell->getComponent<Capacitor>()->currentCharge(), 5.0f);
+    // The gate's time scaler waits, switched off, for the gate's activator.
+    auto* slow = NodeManager::getNode(Symbolize("gate"))->getComponent<TimeScaler>(Symbolize("slow"));
+    ASSERT_NE(slow, nullptr);
+    EXPECT_FALSE(slow->active());
+    EXPECT_FLOAT_EQ(slow->factor(), 0.5f);
     gameStates->shutdown();
 }
 
