@@ -6,6 +6,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
+#include "core/Singleton.h"
 
 namespace KRN::Actions {
 

@@ -1693,6 +1693,8 @@ TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsM
     EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().x, under.x, 1e-3f);
     EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().y, under.y, 1e-3f);
     Singleton<InputManager>::destroyInstance();
+}
+
 // The timers yard: the thirty-second countdown under the title board starts
 // with the level and again at each alarm; its bar shrinks with the time left
 // and pulses through the last three seconds. The bouncy ball drops onto the
