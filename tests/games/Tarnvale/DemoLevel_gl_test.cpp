@@ -1693,6 +1693,7 @@ TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsM
     EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().x, under.x, 1e-3f);
     EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().y, under.y, 1e-3f);
     Singleton<InputManager>::destroyInstance();
+    gameStates->shutdown();
 }
 
 // The timers yard: the thirty-second countdown under the title board starts
