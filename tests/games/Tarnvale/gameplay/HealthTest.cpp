@@ -81,7 +81,16 @@ TEST_F(HealthTest, StartsAtItsMaximumAliveAndTaggedUnlessRestored)
     Singleton<KRN::SceneManager>::instance()->setSceneState(KRN::SceneManager::SceneLoading);
     KRN::Node* carried = load(R"(<node name="carried" persistent="true" transcending="true"><Health healthMax="7" health="2"/></node>)");
     start();
-    EXPECT_EQ(carried->getComponent<Health>()->health(), 2.0f);
+    Health* carriedHealth = carried->getComponent<Health>();
+    EXPECT_EQ(carriedHealth->health(), 2.0f);
+
+    // The next level: the unload drops every event, the load brings the node to SceneLoaded again.
+    the<KRN::EventManager>()->clear();
+    carried->callInit(nullptr, KRN::InitStage::SceneLoaded, true);
+    Damage hit = Damage::defaultDescriptor();
+    hit.amount = 0.5f;
+    send(carried, "damage", &hit);
+    EXPECT_EQ(carriedHealth->health(), 1.5f) << "it still hears \"damage\"";
 }
 
 // Each case: Health attributes, health written directly, then one damage or heal.
