@@ -1,6 +1,7 @@
 #include "Tarnvale/DefaultGame.h"
 
 #include "Tarnvale/FramedLevel.h"
+#include "Tarnvale/GameSymbols.h"
 #include "Tarnvale/GameStructs.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/LevelState.h"
@@ -11,7 +12,7 @@ namespace KorrinGames {
 
 void DefaultGame::preInit() { KRN::System::setProjectName("Tarnvale", "Tarnvale"); }
 
-void DefaultGame::init() {}
+void DefaultGame::init() { Symbols::createGameSymbolDatabase(); }
 
 void DefaultGame::initStructs() { Enums::init(); }
 

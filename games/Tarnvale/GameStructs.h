@@ -1,10 +1,48 @@
 #pragma once
 
+#include "math/Types.h"
+
+#include <cstdint>
+
+namespace KorrinGames {
+
+// What a hit carries: the payload (by pointer) of the node events "damage",
+// "damaged" and "stun". Senders start from defaultDescriptor() and set what
+// they need.
+struct Damage {
+    // The values of the enum "DamageKind".
+    enum Type : int32_t { None = 0, Ballistic = 1, Electric = 2, Fire = 3, Kinetic = 4, Scratch = 5, Suffocation = 6, Stun = 7 };
+
+    float amount = 0.0f; // health points to subtract
+    Type kind = None;    // the player's damage reaction chooses its response by it
+    KRN::V2f impulse{0.0f, 0.0f};
+    float angularImpulse = 0.0f;
+    // Factors on a stunned body's dampings; a negative one leaves that damping as it is.
+    float linearDampingFactor = 1.0f;
+    float angularDampingFactor = 1.0f;
+    float recoverDuration = 0.0f;    // seconds until a stunned player recovers
+    float invincibleDuration = 0.0f; // seconds of invincibility after the hit
+
+    // Every field 0 but the two damping factors, 1.
+    static Damage defaultDescriptor();
+};
+
+// The bits of the game's tags that its code sets or tests (the enum "Tags"
+// holds them all by name).
+namespace GameTags {
+inline constexpr uint64_t shard = uint64_t(1) << 30;
+inline constexpr uint64_t alive = uint64_t(1) << 34;
+} // namespace GameTags
+
+} // namespace KorrinGames
+
 namespace KorrinGames::Enums {
 
-// Registers the game's enums with the engine. So far "CollisionCategory"
-// (property type 71), the categories fixtures belong to and collide with,
-// one bit each; the physics world reads them by that id.
+// Registers the game's enums with the engine: "DamageKind" (property type
+// 82), "CollisionCategory" (71), the categories fixtures belong to and
+// collide with, one bit each, which the physics world reads by that id, and
+// the game's labels of "Tags" (77), the node tag bits, added below the
+// engine's own labels in the top bits.
 void init();
 
 } // namespace KorrinGames::Enums

@@ -1,5 +1,7 @@
 // The game's enums.
 #include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/GameStructs.h"
+#include "Tarnvale/GameSymbols.h"
 
 #include "components/box2d/Box2dManager.h"
 #include "core/Enum.h"
@@ -28,4 +30,92 @@ TEST(GameStructs, CollisionCategoriesAreOneBitEachUnderId71)
     EXPECT_EQ(labels, expected);
     // The physics world reads them by name.
     EXPECT_EQ(Box2dManager::collisionCategory(FixedSymbolize("water")), 1024);
+}
+
+namespace {
+
+std::map<std::string, uint64_t> gameStructsLabelsOf(const Enum* e)
+{
+    std::map<std::string, uint64_t> labels;
+    for (const auto& [label, value] : e->labels())
+        labels[label.c_str()] = value;
+    return labels;
+}
+
+} // namespace
+
+TEST(GameStructs, DamageKindsUnderId82)
+{
+    KorrinGames::DefaultGame().initStructs();
+    const Enum* kinds = Enum::get(82);
+    ASSERT_NE(kinds, nullptr);
+    EXPECT_STREQ(kinds->name().c_str(), "DamageKind");
+    const std::map<std::string, uint64_t> expected = {{"None", 0},    {"Ballistic", 1}, {"Electric", 2},
+                                                      {"Fire", 3},    {"Kinetic", 4},   {"Scratch", 5},
+                                                      {"Suffocation", 6}, {"Stun", 7}};
+    EXPECT_EQ(gameStructsLabelsOf(kinds), expected);
+    EXPECT_EQ(kinds->getValue(FixedSymbolize("Scratch")), uint64_t(KorrinGames::Damage::Scratch));
+}
+
+// The engine made "Tags" with its own labels; the game adds its labels and keeps those.
+TEST(GameStructs, TheGameTagsJoinTheEngineTags)
+{
+    Enum::preMain();
+    KorrinGames::DefaultGame().initStructs();
+    const Enum* tags = Enum::get(77);
+    ASSERT_NE(tags, nullptr);
+    const std::map<std::string, uint64_t> labels = gameStructsLabelsOf(tags);
+    EXPECT_EQ(labels.size(), 5u + 38u);
+    EXPECT_EQ(labels.at("grabbedAnchor"), uint64_t(1) << 40);
+    EXPECT_EQ(labels.at("alive"), uint64_t(1) << 34);
+    EXPECT_EQ(labels.at("alive"), KorrinGames::GameTags::alive);
+    EXPECT_EQ(labels.at("shard"), KorrinGames::GameTags::shard);
+    EXPECT_EQ(labels.at("player"), 1u);
+    EXPECT_EQ(labels.at("softcollision"), uint64_t(1) << 63);
+    EXPECT_EQ(labels.at("dontFlip"), uint64_t(1) << 59);
+    uint64_t all = 0;
+    for (const auto& [label, value] : labels) {
+        EXPECT_EQ(value & (value - 1), 0u) << label << " is one bit";
+        EXPECT_EQ(all & value, 0u) << label << " shares its bit";
+        all |= value;
+    }
+    for (const unsigned unlabelled : {20u, 33u, 39u, 41u, 58u})
+        EXPECT_EQ(all & (uint64_t(1) << unlabelled), 0u) << "bit " << unlabelled;
+}
+
+TEST(GameStructs, TheGameMakesTheTagsWhenTheEngineHasNot)
+{
+    delete Enum::get(77);
+    KorrinGames::DefaultGame().initStructs();
+    const Enum* tags = Enum::get(77);
+    ASSERT_NE(tags, nullptr);
+    EXPECT_STREQ(tags->name().c_str(), "Tags");
+    EXPECT_EQ(tags->labels().size(), 38u);
+    // Back as start-up leaves it.
+    delete Enum::get(77);
+    Enum::preMain();
+    KorrinGames::DefaultGame().initStructs();
+}
+
+TEST(GameStructs, ADefaultDamageIsZeroButItsDampingFactors)
+{
+    const KorrinGames::Damage d = KorrinGames::Damage::defaultDescriptor();
+    EXPECT_EQ(d.amount, 0.0f);
+    EXPECT_EQ(d.kind, KorrinGames::Damage::None);
+    EXPECT_EQ(d.impulse, V2f(0.0f, 0.0f));
+    EXPECT_EQ(d.angularImpulse, 0.0f);
+    EXPECT_EQ(d.linearDampingFactor, 1.0f);
+    EXPECT_EQ(d.angularDampingFactor, 1.0f);
+    EXPECT_EQ(d.recoverDuration, 0.0f);
+    EXPECT_EQ(d.invincibleDuration, 0.0f);
+}
+
+TEST(GameStructs, TheGameInternsItsNamesAtInit)
+{
+    KorrinGames::DefaultGame().init();
+    EXPECT_STREQ(Symbols::windFlight.c_str(), "windFlight");
+    EXPECT_STREQ(Symbols::Singleplayer.c_str(), "Singleplayer");
+    EXPECT_STREQ(Symbols::alive.c_str(), "alive");
+    EXPECT_EQ(Symbols::Credits, FindFixedSymbol("Credits")) << "interned as a fixed name";
+    EXPECT_EQ(Symbols::underWater, FixedSymbolize("underWater"));
 }

@@ -1,0 +1,7 @@
+#include "Tarnvale/gameplay/Shard.h"
+
+namespace KorrinGames {
+
+KRN_REGISTER_COMPONENT(Shard)
+
+} // namespace KorrinGames

@@ -1,0 +1,7 @@
+#include "Tarnvale/gameplay/orbs/SliverContainer.h"
+
+namespace KorrinGames {
+
+KRN_REGISTER_COMPONENT(SliverContainer)
+
+} // namespace KorrinGames

@@ -1,0 +1,7 @@
+#include "components/ai/HealthBase.h"
+
+namespace KRN {
+
+KRN_REGISTER_COMPONENT(HealthBase)
+
+} // namespace KRN
