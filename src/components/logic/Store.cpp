@@ -1,0 +1,12 @@
+#include "components/logic/Store.h"
+
+namespace KRN {
+
+KRN_REGISTER_COMPONENT(Store)
+KRN_REGISTER_COMPONENT(StoreBool)
+KRN_REGISTER_COMPONENT(StoreF32)
+KRN_REGISTER_COMPONENT(StoreU32)
+KRN_REGISTER_COMPONENT(StoreV2f)
+KRN_REGISTER_COMPONENT(StoreSymbol)
+
+} // namespace KRN
