@@ -1,5 +1,6 @@
 #include "Tarnvale/SingleplayerSession.h"
 
+#include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Initializer.h"
@@ -330,7 +331,12 @@ void SingleplayerSession::getPlayableCharacters(std::vector<PlayableCharacter*>*
         out->push_back(getPlayableCharacter(sessionData.characterChoice));
 }
 
-bool SingleplayerSession::isPlayerCarryingShard() { return false; }
+bool SingleplayerSession::isPlayerCarryingShard()
+{
+    const Node* player = getPlayerNode();
+    const Grabber* grabber = player ? player->getComponent<Grabber>() : nullptr;
+    return grabber && grabber->hasShard();
+}
 
 // ---- The progress file
 

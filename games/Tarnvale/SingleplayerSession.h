@@ -115,7 +115,7 @@ public:
     // One entry per player: the component of the slot `characterChoice`.
     static void getPlayableCharacters(std::vector<PlayableCharacter*>* out);
     // Whether the player's Grabber holds or pulls a shard; false without a
-    // player or a Grabber.
+    // registered player or without a Grabber on its node.
     static bool isPlayerCarryingShard();
 
     // The progress file. onSaveProgress returns false (logged) when the file

@@ -1,5 +1,6 @@
 #include "SessionFixture.h"
 
+#include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "common/ComponentSupport.h"
 #include "common/LevelSetup.h"
@@ -29,6 +30,7 @@ void SessionTest::SetUp()
     // Scoreboards of earlier tests would be saved with this one's progress.
     Singleton<StatisticsManager>::destroyInstance();
     Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
+    DefaultGame().initStructs();
     SingleplayerSession::init();
     m_logStart = KRN::Test::readFile(logger.path()).size();
 }

@@ -2,6 +2,9 @@
 // progress file saved, loaded and erased through the save-game manager.
 #include "SessionFixture.h"
 
+#include "Tarnvale/GameStructs.h"
+#include "Tarnvale/bird/Grabber.h"
+#include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "common/TestSupport.h"
 #include "core/Node.h"
@@ -16,6 +19,8 @@
 #include <vector>
 
 using namespace KRN;
+using KorrinGames::Grabable;
+using KorrinGames::Grabber;
 using KorrinGames::PlayableCharacter;
 using KorrinGames::SingleplayerSession;
 using KorrinGames::Test::SessionTest;
@@ -125,9 +130,11 @@ TEST_F(SessionTest, SavingWritesTheAttributesInTheirOrderWithIncalsOnlyWhenSet)
 {
     struct Case {
         const char* what;
-        bool withPlayer;
-        bool forceField;
+        const char* player; // the player node, or null
+        bool forceField;    // expected; a live player's store says it, the stored flag says the opposite
         bool finished;
+        const char* position;
+        const char* health;
         std::vector<std::string> attributes;
     };
     const std::vector<std::string> plain{"playerPosition", "health", "lives", "coins", "lastLevelName",
@@ -135,20 +142,35 @@ TEST_F(SessionTest, SavingWritesTheAttributesInTheirOrderWithIncalsOnlyWhenSet)
     const std::vector<std::string> both{"playerPosition", "health", "lives", "coins", "incals",
                                         "lastLevelName", "lastLevelKind", "hasFinishedGame"};
     const Case cases[] = {
-        {"stored values, flags clear", false, false, false, plain},
-        {"stored values, flags set", false, true, true, both},
-        {"live player, flags clear", true, false, false, plain},
-        {"live player, flags set", true, true, true, both},
+        {"stored values, flags clear", nullptr, false, false, "12.500000 -3.250000", "42.500000", plain},
+        {"stored values, flags set", nullptr, true, true, "12.500000 -3.250000", "42.500000", both},
+        {"live player, flags clear",
+         R"(<node name="thePlayer" position="-4 6.5"><PlayableCharacter/><Health healthMax="100"/>
+                <StoreBool name="hasForceField" value="false"/></node>)",
+         false, false, "-4.000000 6.500000", "37.250000", plain},
+        {"live player, flags set",
+         R"(<node name="thePlayer" position="-4 6.5"><PlayableCharacter/><Health healthMax="100"/>
+                <StoreBool name="hasForceField" value="true"/></node>)",
+         true, true, "-4.000000 6.500000", "37.250000", both},
+        // Without the health and the store, their stored values are written.
+        {"live player, nothing but its position", R"(<node name="thePlayer" position="1 2"><PlayableCharacter/></node>)",
+         true, false, "1.000000 2.000000", "42.500000",
+         {"playerPosition", "health", "lives", "coins", "incals", "lastLevelName", "lastLevelKind"}},
     };
     for (const Case& c : cases) {
         KRN::Test::releaseComponents();
         SingleplayerSession::init();
         Progress stored = someProgress();
-        stored.hasForceField = c.forceField;
+        const bool liveStore = c.player && std::string(c.player).find("StoreBool") != std::string::npos;
+        stored.hasForceField = liveStore ? !c.forceField : c.forceField;
         stored.hasFinishedGame = c.finished;
         SingleplayerSession::progressData = stored;
-        if (c.withPlayer) {
-            ASSERT_NE(player(R"(<node name="thePlayer" position="-4 6.5"><PlayableCharacter/></node>)"), nullptr);
+        if (c.player) {
+            Node* live = player(c.player);
+            ASSERT_NE(live, nullptr) << c.what;
+            // Health starts full at a level's load; the player was hurt since.
+            const float hurt = 37.25f;
+            live->setPropertyValue("Health", "health", &hurt);
         }
         ASSERT_TRUE(SingleplayerSession::onSaveProgress()) << c.what;
         EXPECT_EQ(progressAttributes(), c.attributes) << c.what;
@@ -158,9 +180,8 @@ TEST_F(SessionTest, SavingWritesTheAttributesInTheirOrderWithIncalsOnlyWhenSet)
         const TiXmlElement* root = document.FirstChildElement("root");
         ASSERT_NE(root, nullptr) << c.what;
         EXPECT_EQ(root->FirstChild(), nullptr) << "no children";
-        EXPECT_STREQ(root->Attribute("playerPosition"), c.withPlayer ? "-4.000000 6.500000" : "12.500000 -3.250000")
-            << c.what;
-        EXPECT_STREQ(root->Attribute("health"), "42.500000") << c.what;
+        EXPECT_STREQ(root->Attribute("playerPosition"), c.position) << c.what;
+        EXPECT_STREQ(root->Attribute("health"), c.health) << c.what;
         EXPECT_STREQ(root->Attribute("lives"), "3");
         EXPECT_STREQ(root->Attribute("coins"), "17");
         EXPECT_STREQ(root->Attribute("lastLevelName"), "") << "no level runs";
@@ -170,12 +191,39 @@ TEST_F(SessionTest, SavingWritesTheAttributesInTheirOrderWithIncalsOnlyWhenSet)
         if (c.finished) {
             EXPECT_STREQ(root->Attribute("hasFinishedGame"), "true");
         }
-        // The live position is kept as progress too.
-        if (c.withPlayer) {
-            EXPECT_EQ(SingleplayerSession::progressData.playerPosition, V2f(-4.0f, 6.5f)) << c.what;
-        }
+        // The live values are kept as progress too.
+        EXPECT_EQ(SingleplayerSession::progressData.hasForceField, c.forceField) << c.what;
+        EXPECT_EQ(std::to_string(SingleplayerSession::progressData.health), c.health) << c.what;
     }
     EXPECT_EQ(readProgress().find('\t'), std::string::npos) << "attributes only, no indented children";
+}
+
+TEST_F(SessionTest, ThePlayerCarriesAShardWhileItsGrabberPullsOrHoldsOne)
+{
+    EXPECT_FALSE(SingleplayerSession::isPlayerCarryingShard()) << "no player";
+    Node* bird = player(R"(<node name="thePlayer"><PlayableCharacter/><Grabber/></node>)");
+    Node* shard = node(R"(<node name="shard"><Grabable/></node>)");
+    Node* rock = node(R"(<node name="rock"><Grabable/></node>)");
+    ASSERT_TRUE(bird && shard && rock);
+    shard->addTags(KorrinGames::GameTags::shard, false);
+    auto* grabber = bird->getComponent<Grabber>();
+    struct Case {
+        Node* target;
+        Grabber::GrabState state;
+        bool carrying;
+    };
+    const Case cases[] = {{shard, Grabber::Reaching, false}, {shard, Grabber::Pulling, true},
+                          {shard, Grabber::Holding, true},   {shard, Grabber::Idle, false},
+                          {rock, Grabber::Holding, false}};
+    for (const Case& c : cases) {
+        grabber->setTargetGrabable(c.target->getComponent<Grabable>());
+        grabber->setGrabState(c.state);
+        EXPECT_EQ(SingleplayerSession::isPlayerCarryingShard(), c.carrying)
+            << c.target->name().c_str() << " in state " << int(c.state);
+    }
+    Node* plain = player(R"(<node name="other"><PlayableCharacter characterID="1"/></node>)");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(SingleplayerSession::isPlayerCarryingShard()) << "a player without a Grabber";
 }
 
 TEST_F(SessionTest, ASavedFileLoadsBackAfterAnErase)
