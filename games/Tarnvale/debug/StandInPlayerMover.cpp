@@ -4,6 +4,7 @@
 #include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dFixture.h"
 #include "core/EditMode.h"
 #include "core/Node.h"
 #include "input/InputManager.h"
@@ -59,6 +60,13 @@ void StandInPlayerMover::restoreProgress()
     if (!SingleplayerSession::progressLoaded() || SingleplayerSession::getPlayerNode() != owner())
         return;
     const SingleplayerSession::ProgressData& progress = SingleplayerSession::progressData;
+    // The file is the user's: a finite place far beyond any level is refused too.
+    const KRN::V2f p = progress.playerPosition;
+    if (!(std::fabs(p.x) <= KRN::Box2dFixture::MaxShapeReach && std::fabs(p.y) <= KRN::Box2dFixture::MaxShapeReach)) {
+        KRN_LOG("The saved player position (%g %g) lies outside the world; '%s' stays where the level put it",
+                double(p.x), double(p.y), owner()->fullName().c_str());
+        return;
+    }
     if (KRN::Box2dBody* body = owner()->getComponent<KRN::Box2dBody>())
         body->setModelPosition(progress.playerPosition);
     else

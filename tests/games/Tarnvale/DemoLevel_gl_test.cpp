@@ -1479,6 +1479,15 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
     EXPECT_NEAR(player()->position().x, moved.x, 1e-3f);
     EXPECT_NEAR(player()->position().y, moved.y, 1e-3f);
     EXPECT_FLOAT_EQ(health(), 61.5f);
+    // Drawn there: camera1 looks closely at where it came back to.
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    camera->setSize(V2f(4.0f, 4.0f));
+    camera->setPosition(moved);
+    drawFrame(manager);
+    EXPECT_NEAR(channel(32, 32, 0), 255, 3);
+    EXPECT_NEAR(channel(32, 32, 1), 186, 3);
+    EXPECT_NEAR(channel(32, 32, 2), 0, 3);
 
     // Ctrl+Shift+N: a new game starts from the shipped place at full health.
     InputEvents::OnKeyPressed.emit(Key::N, false, true, true);
