@@ -60,17 +60,16 @@ void StandInPlayerMover::restoreProgress()
     if (!SingleplayerSession::progressLoaded() || SingleplayerSession::getPlayerNode() != owner())
         return;
     const SingleplayerSession::ProgressData& progress = SingleplayerSession::progressData;
-    // The file is the user's: a finite place far beyond any level is refused too.
+    // The file is the user's: a finite place far beyond any level is refused
+    // too, and only the place.
     const KRN::V2f p = progress.playerPosition;
-    if (!(std::fabs(p.x) <= KRN::Box2dFixture::MaxShapeReach && std::fabs(p.y) <= KRN::Box2dFixture::MaxShapeReach)) {
+    if (!(std::fabs(p.x) <= KRN::Box2dFixture::MaxShapeReach && std::fabs(p.y) <= KRN::Box2dFixture::MaxShapeReach))
         KRN_LOG("The saved player position (%g %g) lies outside the world; '%s' stays where the level put it",
                 double(p.x), double(p.y), owner()->fullName().c_str());
-        return;
-    }
-    if (KRN::Box2dBody* body = owner()->getComponent<KRN::Box2dBody>())
-        body->setModelPosition(progress.playerPosition);
+    else if (KRN::Box2dBody* body = owner()->getComponent<KRN::Box2dBody>())
+        body->setModelPosition(p);
     else
-        owner()->setPosition(progress.playerPosition);
+        owner()->setPosition(p);
     float health = progress.health;
     owner()->setPropertyValue("Health", "health", &health);
     bool forceField = progress.hasForceField;
