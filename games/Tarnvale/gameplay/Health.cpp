@@ -36,12 +36,6 @@ void Health::init(void* data, KRN::InitStage::Enum stage)
         m_invincible = false;
         m_hasDamageDirector = false;
         m_invincibleTask = KRN::PoolHandle();
-        m_listening = false;
-        break;
-    case KRN::InitStage::Created:
-        // An owner that came after the Def was applied.
-        if (active())
-            listen(true);
         break;
     case KRN::InitStage::SceneLoaded: {
         KRN::Node* node = owner();
@@ -55,6 +49,9 @@ void Health::init(void* data, KRN::InitStage::Enum stage)
             m_invincibleTask = KRN::createTask<&Health::endInvincible>(this);
         if (alive())
             node->addTags(GameTags::alive, false);
+        // Again for a node carried over from the last level, whose unload
+        // dropped every event.
+        listen(active());
         break;
     }
     case KRN::InitStage::LevelStarted:
@@ -75,7 +72,6 @@ void Health::deInit()
     if (Singleton<KRN::TaskManager>::exists())
         the<KRN::TaskManager>()->cancel(m_invincibleTask, true);
     m_invincibleTask = KRN::PoolHandle();
-    m_listening = false;
     Super::deInit();
 }
 
@@ -88,8 +84,10 @@ void Health::setActive(bool active)
 void Health::listen(bool on)
 {
     KRN::Node* node = owner();
-    if (on == m_listening || !node)
+    if (!node)
         return;
+    // A signal binds an object once, so connecting again changes nothing;
+    // the subscription record is kept single the same way.
     KRN::EventManager* events = the<KRN::EventManager>();
     KRN::Event* damage = events->getEvent(node, "damage");
     KRN::Event* heal = events->getEvent(node, "heal");
@@ -98,15 +96,14 @@ void Health::listen(bool on)
         damage->connectMethod<Health, &Health::onDamage>(this);
         heal->connectMethod<Health, &Health::onHeal>(this);
         revive->connectMethod<Health, &Health::onRevive>(this);
-        for (KRN::Event* e : {damage, heal, revive})
-            events->addSubscriber(this, e);
-    } else {
-        for (KRN::Event* e : {damage, heal, revive}) {
-            e->disconnect(this);
-            events->removeSubscriber(this, e);
-        }
     }
-    m_listening = on;
+    for (KRN::Event* e : {damage, heal, revive}) {
+        if (!on)
+            e->disconnect(this);
+        events->removeSubscriber(this, e);
+        if (on)
+            events->addSubscriber(this, e);
+    }
 }
 
 void Health::send(const char* event, void* payload) { the<KRN::EventManager>()->emitNodeEvent(owner(), event, payload); }

@@ -66,7 +66,6 @@ private:
     bool m_invincible = false;
     bool m_hasDamageDirector = false;
     KRN::PoolHandle m_invincibleTask;
-    bool m_listening = false;
 };
 
 } // namespace KorrinGames

@@ -69,13 +69,28 @@ TEST_F(HealthTest, RegistersItsPropertiesInOrderUnderHealthBase)
                                         "coinsMax", "kill"}));
 }
 
-TEST_F(HealthTest, StartsAtItsMaximumAliveAndTagged)
+TEST_F(HealthTest, StartsAtItsMaximumAliveAndTaggedUnlessRestored)
 {
     Health* health = makeHealth(R"(healthMax="7" health="2")");
     EXPECT_EQ(health->health(), 7.0f) << "the saved health only counts for a node restored from progress";
     EXPECT_TRUE(health->alive());
     EXPECT_TRUE(aliveTag());
     EXPECT_FALSE(health->invincible());
+
+    // Carried over from the last level: its saved health stands.
+    Singleton<KRN::SceneManager>::instance()->setSceneState(KRN::SceneManager::SceneLoading);
+    KRN::Node* carried = load(R"(<node name="carried" persistent="true" transcending="true"><Health healthMax="7" health="2"/></node>)");
+    start();
+    Health* carriedHealth = carried->getComponent<Health>();
+    EXPECT_EQ(carriedHealth->health(), 2.0f);
+
+    // The next level: the unload drops every event, the load brings the node to SceneLoaded again.
+    the<KRN::EventManager>()->clear();
+    carried->callInit(nullptr, KRN::InitStage::SceneLoaded, true);
+    Damage hit = Damage::defaultDescriptor();
+    hit.amount = 0.5f;
+    send(carried, "damage", &hit);
+    EXPECT_EQ(carriedHealth->health(), 1.5f) << "it still hears \"damage\"";
 }
 
 // Each case: Health attributes, health written directly, then one damage or heal.
