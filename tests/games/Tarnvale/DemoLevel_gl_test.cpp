@@ -18,6 +18,9 @@
 #include "components/particlesystems/GpuWindStreamsDraw.h"
 #include "components/particlesystems/GpuWindStreamsSimulation.h"
 #include "components/logic/ActionsTest.h"
+#include "components/logic/ActivationOnEvent.h"
+#include "components/logic/ConditionalEvent.h"
+#include "components/logic/Store.h"
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 #include "components/logic/Trigger.h"
 #include "components/logic/UniqueObject.h"
@@ -195,6 +198,16 @@ void fullTick()
                                     UpdateStage::TickLogic})
         ComponentManager::updateComponents(stage);
     physicsTick();
+}
+
+// A frame of 1/60 s ending at game time t: the per-frame logic stages, then the tasks.
+void logicFrame(Korrin* korrin, TaskManager* tasks, double t)
+{
+    korrin->setDt(1.0 / 60.0);
+    korrin->setCurrentTime(t);
+    ComponentManager::updateComponents(UpdateStage::FrameLogic);
+    ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+    tasks->update();
 }
 
 // One frame drawn, then the screen is read.
@@ -437,8 +450,10 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         // The stand-in player floats where it is steered.
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
-            machine != Symbolize("leverBase") && machine != Symbolize("thePlayer"))
-            moving.push_back(body);
+            machine != Symbolize("leverBase"))
+            // The conditional yard's ball bounces for ever.
+            if (machine != Symbolize("condYard") && machine != Symbolize("thePlayer"))
+                moving.push_back(body);
     }
     ASSERT_EQ(moving.size(), 15u); // with the platform, the lift, the pond's pebble, the vase and the shards
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
@@ -1102,11 +1117,7 @@ TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
     double t = the<GameClock>()->gameTime();
     for (int frame = 0; frame < 600; ++frame) {
         t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        tasks->update();
+        logicFrame(korrin, tasks, t);
         int on = 0;
         for (int i = 0; i < 3; ++i) {
             if (lamps[i]->visible() && !lit[i])
@@ -1131,6 +1142,122 @@ TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
     // The ball rolled 6.6 units at one unit a second and stopped beside the flag.
     EXPECT_NEAR(pennant->blendColor().r, 0.3f, 1e-4f);
     EXPECT_NEAR(pennant->blendColor().g, 1.0f, 1e-4f);
+    gameStates->shutdown();
+}
+
+// The conditional yard: the ball bouncing through the door makes the door's
+// conditional read its store; a second later the bridge comes on when the
+// flag was up, else the lamp flashes and the bridge goes; the lever flips
+// the flag. The crate's "die" takes its lid and plank at the end of the frame.
+TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+    Node* door = node("condYard.door");
+    Node* bridge = node("condYard.bridge");
+    Node* crate = node("condCrate");
+    ASSERT_TRUE(door && bridge && crate && node("condYard.lamp"));
+    auto* conditional = door->getComponent<ConditionalEventBool>();
+    auto* store = door->getComponent<StoreBool>();
+    ASSERT_TRUE(conditional && store);
+    EXPECT_NE(conditional->reference(), nullptr) << "the path resolves to the store";
+    EXPECT_TRUE(store->value);
+    EXPECT_FALSE(bridge->active()) << "off until its first activation";
+    auto* lamp = node("condYard.lamp")->getComponent<SpriteRenderer>();
+    Node* parts[] = {node("condCrate.lid"), node("condCrate.plank")};
+
+    struct Heard {
+        std::vector<double> at;
+        std::vector<bool> flag; // the store when heard
+        StoreBool* store;
+        void on(void*)
+        {
+            at.push_back(the<GameClock>()->gameTime());
+            flag.push_back(store->value);
+        }
+    } enters{{}, {}, store}, positives{{}, {}, store}, negatives{{}, {}, store};
+    struct DieProbe {
+        Node* part;
+        int calls = 0;
+        bool partOnInside = false;
+        void on(void*)
+        {
+            ++calls;
+            partOnInside = part->active();
+        }
+    } die{parts[0]};
+    EventManager* events = the<EventManager>();
+    events->getEvent(door, "door_onEnter")->connectMethod<Heard, &Heard::on>(&enters);
+    events->getEvent(door, "bridgeOn")->connectMethod<Heard, &Heard::on>(&positives);
+    events->getEvent(door, "flash")->connectMethod<Heard, &Heard::on>(&negatives);
+    events->getEvent(crate, "die")->connectMethod<DieProbe, &DieProbe::on>(&die);
+
+    // Ticks of 1/180 s; every third one ends a frame: game time moves, the
+    // frame stages run, then the tasks.
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    bool lampSeen = false, partsSeenOff = false, partsBackAfterOff = false;
+    size_t storeFlips = 0;
+    bool lastFlag = store->value;
+    for (int tick = 0; tick < 9 * 180; ++tick) {
+        fullTick();
+        if (tick % 3 != 2)
+            continue;
+        t += 1.0 / 60.0;
+        logicFrame(korrin, tasks, t);
+        lampSeen = lampSeen || lamp->visible();
+        storeFlips += store->value != lastFlag ? 1 : 0;
+        lastFlag = store->value;
+        const bool partsOff = !parts[0]->active() && !parts[1]->active();
+        partsBackAfterOff = partsBackAfterOff || (partsSeenOff && parts[0]->active() && parts[1]->active());
+        partsSeenOff = partsSeenOff || partsOff;
+    }
+    EXPECT_TRUE(conditional->reference() != nullptr);
+    // The ball came in again and again; each entry gave one outcome a
+    // second later, by the flag at the entry.
+    ASSERT_GE(enters.at.size(), 3u);
+    EXPECT_GE(storeFlips, 1u) << "the lever flipped the flag";
+    // The sends the entries call for: one movable positive send (an entry
+    // with the flag up before the pending one went out moves it), one
+    // negative send per entry with the flag down.
+    std::vector<double> wantPositive, wantNegative;
+    double pending = -1.0;
+    for (size_t i = 0; i < enters.at.size(); ++i) {
+        const double e = enters.at[i];
+        if (pending >= 0.0 && pending <= e) {
+            wantPositive.push_back(pending);
+            pending = -1.0;
+        }
+        if (enters.flag[i])
+            pending = e + 1.0;
+        else if (e + 1.0 <= t)
+            wantNegative.push_back(e + 1.0);
+    }
+    if (pending >= 0.0 && pending <= t)
+        wantPositive.push_back(pending);
+    ASSERT_EQ(positives.at.size(), wantPositive.size());
+    ASSERT_EQ(negatives.at.size(), wantNegative.size());
+    for (size_t i = 0; i < wantPositive.size(); ++i)
+        EXPECT_NEAR(positives.at[i], wantPositive[i], 1.0 / 60.0 + 1e-6) << i;
+    for (size_t i = 0; i < wantNegative.size(); ++i)
+        EXPECT_NEAR(negatives.at[i], wantNegative[i], 1.0 / 60.0 + 1e-6) << i;
+    EXPECT_FALSE(positives.at.empty());
+    EXPECT_FALSE(negatives.at.empty());
+    EXPECT_TRUE(lampSeen);
+    // The bridge shows the later of the last outcomes.
+    EXPECT_EQ(bridge->active(), positives.at.back() > negatives.at.back());
+
+    // "die" every four seconds: the parts were still on inside the call, went
+    // off at the end of that frame and came back with "revive".
+    EXPECT_EQ(die.calls, 2);
+    EXPECT_TRUE(die.partOnInside);
+    EXPECT_TRUE(partsSeenOff);
+    EXPECT_TRUE(partsBackAfterOff);
+    // Its box went off with the first "die" and on with the second.
+    EXPECT_TRUE(crate->getComponent<SpriteRenderer>()->active());
+    EXPECT_FALSE(crate->getComponent<OnOff>()->isOn());
     gameStates->shutdown();
 }
 
