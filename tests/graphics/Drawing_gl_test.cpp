@@ -713,11 +713,14 @@ TEST_F(DrawingGL, PostProcessingMaterialGetsTheFramebufferSize)
 // A face with an owner hands the owner's component handle to "u_id".
 TEST_F(DrawingGL, OwnerHandleReachesTheShaderAsUId)
 {
+    // Split by integer division first: a float holds whole numbers exactly
+    // only up to 2^24, and the type ids in bits 16 and up pass 255.
     TestMaterial ids("ownerId", "uniform int u_id;\n"
                                 "void main() {\n"
-                                "    float id = float(u_id);\n"
-                                "    gl_FragColor = vec4(mod(id, 256.0), mod(floor(id / 256.0), 256.0),\n"
-                                "                        mod(floor(id / 65536.0), 256.0), 255.0) / 255.0;\n"
+                                "    int high = u_id / 65536;\n"
+                                "    float low = float(u_id - high * 65536);\n"
+                                "    gl_FragColor = vec4(mod(low, 256.0), floor(low / 256.0),\n"
+                                "                        mod(float(high), 256.0), 255.0) / 255.0;\n"
                                 "}\n");
     ASSERT_NE(ids.get(), nullptr);
     ASSERT_NE(loadCameras(), nullptr);
@@ -728,7 +731,7 @@ TEST_F(DrawingGL, OwnerHandleReachesTheShaderAsUId)
     ASSERT_NE(owner, nullptr);
     const uint32_t id = uint32_t(owner->handle.value());
     ASSERT_NE(id & 0xffffu, 0u);
-    ASSERT_LT(id, 1u << 24);
+    ASSERT_LT(id, 1u << 31); // a GLSL int
 
     RenderInfo info = DefaultRenderInfo();
     RenderMask::setMaskValue(info.mask, RenderMask::LayerId, Layer::Main);
