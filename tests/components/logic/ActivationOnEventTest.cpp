@@ -131,37 +131,45 @@ TEST_F(ActivationOnEventTest, ANodeDestroyedBeforeTheFrameEndsIsSkipped)
     }
 }
 
-TEST_F(ActivationOnEventTest, OnOffTogglesItsTargetClassWhateverItsState)
+TEST_F(ActivationOnEventTest, OnOffTogglesTheFirstOfItsTargetClassWhateverItsState)
 {
-    Node* root = load(R"(<node name="root"><node name="lamp"><Sink name="first"/><Sink name="second"/>
-        <OnOff event="flip" target="Sink"/></node></node>)");
     start();
-    Node* lamp = root->children()[0];
-    auto* onOff = get<OnOff>(lamp);
-    Sink* first = get<Sink>(lamp, "first");
-    EXPECT_FALSE(onOff->isOn());
-    fire(root, "flip");
-    EXPECT_FALSE(first->active()) << "at once, inside the call";
-    EXPECT_TRUE(get<Sink>(lamp, "second")->active()) << "only the first";
-    EXPECT_TRUE(onOff->isOn());
-    bool read = false;
-    onOff->getProperty("isOn")->getValue(onOff, &read);
-    EXPECT_TRUE(read);
-    fire(root, "flip");
-    EXPECT_TRUE(first->active());
-    EXPECT_FALSE(onOff->isOn());
-    // The toggle does not look at the state: an off target is switched off again.
-    first->setActive(false);
-    fire(root, "flip");
-    EXPECT_FALSE(first->active());
-    fire(lamp, "flip"); // on the node itself: not heard
-    EXPECT_TRUE(onOff->isOn());
-    // A new event moves the subscription.
-    setText(onOff, "event", "toggle");
-    fire(root, "flip");
-    EXPECT_FALSE(first->active());
-    fire(root, "toggle");
-    EXPECT_TRUE(first->active());
+    for (const char* cls : {"SpriteRenderer", "Sink"}) {
+        SCOPED_TRACE(cls);
+        const std::string xml = std::string(R"(<node name="root"><node name="lamp"><)") + cls + R"( name="first"/><)" +
+                                cls + R"( name="second"/><OnOff event="flip" target=")" + cls + R"("/></node></node>)";
+        Node* root = load(xml.c_str());
+        Node* lamp = root->children()[0];
+        auto* onOff = get<OnOff>(lamp);
+        const u32 type = ComponentManager::typeSafe(cls);
+        Component* first = lamp->getComponentByType(type, false, Symbolize("first"));
+        Component* second = lamp->getComponentByType(type, false, Symbolize("second"));
+        ASSERT_TRUE(first && second);
+        EXPECT_FALSE(onOff->isOn());
+        fire(root, "flip");
+        EXPECT_FALSE(first->active()) << "at once, inside the call";
+        EXPECT_TRUE(second->active()) << "only the first";
+        EXPECT_TRUE(onOff->isOn());
+        bool read = false;
+        onOff->getProperty("isOn")->getValue(onOff, &read);
+        EXPECT_TRUE(read);
+        fire(root, "flip");
+        EXPECT_TRUE(first->active());
+        EXPECT_FALSE(onOff->isOn());
+        // The toggle does not look at the state: an off target is switched off again.
+        first->setActive(false);
+        fire(root, "flip");
+        EXPECT_FALSE(first->active());
+        fire(lamp, "flip"); // on the node itself: not heard
+        EXPECT_TRUE(onOff->isOn());
+        // A new event moves the subscription.
+        setText(onOff, "event", "toggle");
+        fire(root, "flip");
+        EXPECT_FALSE(first->active());
+        fire(root, "toggle");
+        EXPECT_TRUE(first->active());
+        NodeManager::destroy(root, false);
+    }
 }
 
 TEST_F(ActivationOnEventTest, OnOffWithoutItsTargetDoesNothing)

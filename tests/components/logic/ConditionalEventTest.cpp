@@ -439,9 +439,9 @@ TEST_F(ConditionalTest, APathSetLaterComparesTheNewPropertyAndAnEmptyOneKeepsThe
     setText(c, "path", ":Sink(b)/f32");
     fire(n, "go");
     EXPECT_EQ(no.count(), 1u) << "b holds 0";
-    get<Sink>(n, "b")->f32 = 1.0f;
     c->setPath(Symbol());
     EXPECT_EQ(c->path(), Symbol());
+    get<Sink>(n, "a")->f32 = 0.0f;
     get<Sink>(n, "b")->f32 = 1.0f;
     fire(n, "go");
     EXPECT_EQ(yes.count(), 1u) << "still b";
@@ -449,6 +449,7 @@ TEST_F(ConditionalTest, APathSetLaterComparesTheNewPropertyAndAnEmptyOneKeepsThe
     c->setPath(Symbolize(":Sink(c)/f32"));
     fire(n, "go");
     EXPECT_EQ(notifications().size(), 1u);
+    get<Sink>(n, "a")->f32 = 1.0f;
     c->setPath(Symbolize(":Sink(a)/f32"));
     fire(n, "go");
     EXPECT_EQ(notifications().size(), 1u);
