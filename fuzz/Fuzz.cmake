@@ -6,7 +6,8 @@ add_library(krn_fuzz_harnesses OBJECT ${KRN_FUZZ_HARNESS_SOURCES} ${CMAKE_SOURCE
 target_include_directories(krn_fuzz_harnesses PUBLIC ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(krn_fuzz_harnesses PUBLIC tarnvale_whole)
 
-set(KRN_FUZZ_TARGETS scene options strings font atlas animation zip values image scores packages uo sound soundstream)
+set(KRN_FUZZ_TARGETS scene options strings font atlas animation zip values image scores packages uo sound soundstream
+  sessionprogress)
 foreach(name ${KRN_FUZZ_TARGETS})
   add_executable(fuzz_${name} ${CMAKE_SOURCE_DIR}/fuzz/FuzzMain.cpp $<TARGET_OBJECTS:krn_fuzz_harnesses>)
   target_compile_definitions(fuzz_${name} PRIVATE KRN_FUZZ_TARGET="${name}")

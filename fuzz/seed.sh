@@ -61,6 +61,7 @@ case "$target" in
   sound|soundstream)
     add data/global/sounds/* data/Tarnvale/sounds/* fuzz/seeds/sound/*
     ;;
+  sessionprogress) ;; # its seeds are in fuzz/seeds/sessionprogress
   zip|values) ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac

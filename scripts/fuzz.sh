@@ -2,7 +2,7 @@
 # Runs one fuzz target for a number of seconds:
 #     bash scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 # Targets: scene options strings font atlas animation zip values image scores
-# packages uo sound soundstream
+# packages uo sound soundstream sessionprogress
 # (fuzz/harnesses). Builds them with clang-14, ASan and UBSan in build/fuzz
 # (two compile jobs), seeds build/fuzz/corpus/TARGET from data/, the test
 # fixtures and the kept fault inputs of fuzz/regressions/TARGET, and runs one
@@ -32,7 +32,7 @@ bash fuzz/seed.sh "$target" "$corpus"
 dict=()
 case "$target" in
   scene|options|font|atlas|animation|uo) dict=(-dict=fuzz/xml.dict) ;;
-  scores|packages) dict=(-dict=fuzz/progress.dict) ;;
+  scores|packages|sessionprogress) dict=(-dict=fuzz/progress.dict) ;;
 esac
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}

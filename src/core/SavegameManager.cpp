@@ -288,7 +288,9 @@ bool SavegameManager::saveProgress(Node* transcendingNode)
 
     written = saveTranscendingNode(transcendingNode) && written;
     backUp(syncFolder);
-    saveProgressEvent.emit();
+    bool progressWritten = true;
+    saveProgressEvent.emit(progressWritten);
+    written = progressWritten && written;
     emitSaveEvent("gameSaves");
 
     const auto* level = dynamic_cast<const LevelState*>(the<GameStateManager>()->currentState());

@@ -34,9 +34,11 @@ struct Package;
 // the version file's compatible range.
 class SavegameManager {
 public:
-    // For the game's own progress data.
+    // For the game's own progress data. A listener to the save signal that
+    // could not write its file sets the flag false (it never sets it true),
+    // and saveProgress then answers false.
     static inline Signal0<void> loadProgressEvent;
-    static inline Signal0<void> saveProgressEvent;
+    static inline Signal1<void, bool&> saveProgressEvent;
     static inline Signal0<void> eraseProgressEvent;
 
     // The global events sent just before nodes are written into the save
@@ -82,8 +84,9 @@ public:
     void levelLoaded();
     // Writes the version entries; with a user and saving allowed also the
     // transcending node (or drops its file when null), the backup copies,
-    // the level file, unique objects and scoreboards, in that order. False
-    // when a file could not be written (logged; the old file stays).
+    // the game's progress (saveProgressEvent), the level file, unique
+    // objects and scoreboards, in that order. False when a file could not be
+    // written (logged; the old file stays).
     bool saveProgress(Node* transcendingNode);
     // The transcending file: removed for null, otherwise replaced by the
     // node's tree. The node is marked deleted so the level file leaves it

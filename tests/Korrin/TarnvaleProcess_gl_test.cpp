@@ -85,11 +85,11 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
     }
     // The demo level loads at start-up, and its data gives no message.
     EXPECT_EQ(loaded, 1u) << game.logText();
-    // A first start has no unique-objects file yet: that line is the
-    // player's, not the data's.
+    // A first start has no unique-objects or progress file yet: those lines
+    // are the player's, not the data's.
     std::string log;
     for (const std::string& line : KRN::Test::readLines(game.log))
-        if (line.find("user.uo.xml'") == std::string::npos)
+        if (line.find("user.uo.xml'") == std::string::npos && line.find("user.progress.xml'") == std::string::npos)
             log += line + "\n";
     log += KRN::Test::readFile(game.errors);
     for (const char* message : {"missing template", "well-formed", "skipping missing file", "is skipped",

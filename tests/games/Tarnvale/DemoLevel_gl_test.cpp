@@ -4,6 +4,7 @@
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/FramedLevel.h"
+#include "Tarnvale/SingleplayerSession.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
@@ -457,11 +458,12 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
             continue;
         EXPECT_NE(body->tickInterpolator(), nullptr) << c->owner()->name().c_str();
         // The jointed machines keep moving; the loose crates and balls settle.
+        // The stand-in player floats where it is steered.
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
             machine != Symbolize("leverBase"))
             // The conditional yard's ball bounces for ever.
-            if (machine != Symbolize("condYard"))
+            if (machine != Symbolize("condYard") && machine != Symbolize("thePlayer"))
                 moving.push_back(body);
     }
     ASSERT_EQ(moving.size(), 16u); // with the platform, the lift, the pond's pebble, the vase, the shards and the bouncy ball
@@ -1771,6 +1773,90 @@ TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
     EXPECT_FALSE(slow->active());
     EXPECT_FLOAT_EQ(slow->factor(), 0.5f);
     gameStates->shutdown();
+}
+
+TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftIt)
+{
+    using KorrinGames::SingleplayerSession;
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    SavegameManager* saves = Singleton<SavegameManager>::instance();
+    saves->setUser(FixedSymbolize(System::username().c_str()));
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    auto player = [] { return NodeManager::getNode(Symbolize("thePlayer")); };
+    auto health = [&] {
+        float value = -1.0f;
+        player()->getPropertyValue("Health", "health", &value);
+        return value;
+    };
+
+    GameStateManager* gameStates = startGame(game);
+    ASSERT_NE(player(), nullptr);
+    EXPECT_EQ(SingleplayerSession::getPlayerNode(), player()) << "the mover made it player 0";
+    EXPECT_EQ(SingleplayerSession::characterID(0), 0);
+    const V2f shipped = player()->position();
+    InputManager::setKeyDown(Key::RIGHT, true);
+    InputManager::setKeyDown(Key::UP, true);
+    for (int i = 0; i < 90; ++i)
+        fullTick();
+    bool steering = false;
+    player()->getPropertyValue("PilotBase", "enabled", &steering);
+    EXPECT_TRUE(steering);
+    InputManager::setKeyDown(Key::RIGHT, false);
+    InputManager::setKeyDown(Key::UP, false);
+    for (int i = 0; i < 90; ++i)
+        fullTick();
+    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    player()->getPropertyValue("PilotBase", "enabled", &steering);
+    EXPECT_FALSE(steering) << "released, the pilot idles";
+    const V2f moved = player()->position();
+    EXPECT_GT(moved.x, shipped.x + 1.0f);
+    EXPECT_GT(moved.y, shipped.y + 1.0f);
+    EXPECT_NEAR(moved.x - shipped.x, moved.y - shipped.y, 0.05f) << "diagonally, no faster than straight";
+    const float hurt = 61.5f;
+    player()->setPropertyValue("Health", "health", &hurt);
+    gameStates->onQuit();
+    gameStates->shutdown();
+    Singleton<GameStateManager>::destroyInstance();
+    const std::string file = KRN::Test::readFile(SingleplayerSession::progressFilePath());
+    EXPECT_NE(file.find("health=\"61.500000\""), std::string::npos) << file;
+    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"Level\""), std::string::npos) << file;
+
+    // A new run: the levels are registered, then the session starts afresh
+    // and reads the file, then the start level loads, as start-up does.
+    gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    gameStates->loadGameStates();
+    SingleplayerSession::init();
+    saves->loadProgress();
+    EXPECT_STREQ(saves->lastLevelName().c_str(), "demo");
+    EXPECT_STREQ(saves->lastLevelKind().c_str(), "Level");
+    gameStates->changeState(gameStates->defaultState());
+    ASSERT_NE(player(), nullptr);
+    EXPECT_NEAR(player()->position().x, moved.x, 1e-3f);
+    EXPECT_NEAR(player()->position().y, moved.y, 1e-3f);
+    EXPECT_FLOAT_EQ(health(), 61.5f);
+    // Drawn there: camera1 looks closely at where it came back to.
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    camera->setSize(V2f(4.0f, 4.0f));
+    camera->setPosition(moved);
+    drawFrame(manager);
+    EXPECT_NEAR(channel(32, 32, 0), 255, 3);
+    EXPECT_NEAR(channel(32, 32, 1), 186, 3);
+    EXPECT_NEAR(channel(32, 32, 2), 0, 3);
+
+    // Ctrl+Shift+N: a new game starts from the shipped place at full health.
+    InputEvents::OnKeyPressed.emit(Key::N, false, true, true);
+    ASSERT_NE(player(), nullptr);
+    EXPECT_NEAR(player()->position().x, shipped.x, 1e-3f);
+    EXPECT_NEAR(player()->position().y, shipped.y, 1e-3f);
+    EXPECT_FLOAT_EQ(health(), 100.0f);
+
+    gameStates->shutdown();
+    SingleplayerSession::init();
+    Singleton<SavegameManager>::destroyInstance();
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "componentsystem/ComponentClass.h"
+#include "math/Types.h"
+
+namespace KorrinGames {
+
+// A stopgap until the bird and the game's level states land: makes the
+// PlayableCharacter of its node player 0 of the single-player session, puts
+// the node where the progress file says (position and health) once the level
+// has started, and steers it with the arrow keys and pad 0's left stick
+// through the node's pilot, moving its body at `speed`.
+class StandInPlayerMover : public KRN::Component {
+    KRN_COMPONENT(StandInPlayerMover, KRN::Component, KRN::UpdateStage::TickControl)
+public:
+    struct Def : KRN::Component::Def {
+        float speed = 8.0f; // world units per second at full tilt
+    };
+    static void declareProperties(KRN::ComponentProperties<StandInPlayerMover>& p);
+
+    void init(void* data, KRN::InitStage::Enum stage) override;
+    void deInit() override;
+    void update(KRN::UpdateStage::Enum stage);
+
+    // Arrows and stick together, no longer than 1.
+    static KRN::V2f steering();
+
+private:
+    void registerPlayer();
+    void restoreProgress();
+
+    float m_speed = 8.0f;
+};
+
+} // namespace KorrinGames
