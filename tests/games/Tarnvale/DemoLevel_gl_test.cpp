@@ -148,7 +148,7 @@ RenderManager* startEngine(KorrinGames::DefaultGame& game)
     game.initStructs();
     Box2dManager::init();
     Singleton<PropertyReferenceManager>::instance()->init();
-    Singleton<TaskManager>::instance()->init(64);
+    Singleton<TaskManager>::instance()->init(1024);
     RenderContext* window = Singleton<RenderContext>::instance();
     window->setHeadless(true);
     window->setWindowSize(V2u(64, 64));
