@@ -114,6 +114,15 @@ Event* EventManager::getEvent(Symbol name)
     event->setName(name);
     event->setObserver(this);
     m_events.emplace(name, Entry{event, s_nextSerial++});
+    // "<handle value>.<event>": remembered, so the node's destruction drops it.
+    const char* text = name.c_str();
+    if (*text >= '1' && *text <= '9') {
+        unsigned long long value = 0;
+        while (*text >= '0' && *text <= '9')
+            value = value * 10 + unsigned(*text++ - '0');
+        if (*text == '.')
+            m_nodeEvents[value].push_back(name);
+    }
     return event;
 }
 
@@ -199,6 +208,17 @@ void EventManager::unregisterEvent(Symbol name)
     delete event;
 }
 
+void EventManager::dropNodeEvents(unsigned long long handleValue)
+{
+    auto it = m_nodeEvents.find(handleValue);
+    if (it == m_nodeEvents.end())
+        return;
+    const std::vector<Symbol> names = std::move(it->second);
+    m_nodeEvents.erase(it);
+    for (Symbol name : names)
+        unregisterEvent(name);
+}
+
 void EventManager::signalDestroyed(const void* signal)
 {
     for (auto record = m_subscriptions.begin(); record != m_subscriptions.end();) {
@@ -262,6 +282,7 @@ void EventManager::forgetRecords()
 void EventManager::clear()
 {
     forgetRecords();
+    m_nodeEvents.clear();
     std::map<Symbol, Entry> doomed;
     doomed.swap(m_events);
     for (auto& entry : doomed) {
