@@ -21,7 +21,10 @@ void Spawner::init(void* data, InitStage::Enum stage)
     Super::init(data, stage);
     if (stage == InitStage::DefApplied) {
         m_spawned.clear();
-        m_clock = PoolHandle();
+        // A Def applied again while the clock runs keeps its handle, so that
+        // deInit still ends it.
+        if (!Singleton<ActionManager>::exists() || !the<ActionManager>()->getAction(m_clock))
+            m_clock = PoolHandle();
         if (m_templateName.empty())
             m_interval = 0.0f;
     } else if (stage == InitStage::LevelStarted) {

@@ -260,11 +260,14 @@ TEST_F(SpawnerTest, ASecondStartEndsTheRunningClock)
     auto* spawner = get<Spawner>(node);
     const PoolHandle first = spawner->clock();
     spawner->startSpawning();
-    EXPECT_FALSE(actions->isRunning(first));
+    EXPECT_EQ(actions->getAction(first), nullptr);
     step(1.0);
     EXPECT_EQ(actions->numActions(), 1u);
     EXPECT_EQ(SpawnProbeLog::nodes.size(), 1u) << "one clock, one spawn per interval";
-    // The spawner goes; no clock may call it afterwards.
+    // A Def applied again keeps the clock in hand; then the spawner goes and
+    // no clock may call it afterwards.
+    spawner->fromDef(spawner->def(), true);
+    EXPECT_NE(actions->getAction(spawner->clock()), nullptr);
     NodeManager::destroy(node, false);
     stepTo(4.0, 1.0);
     EXPECT_EQ(actions->numActions(), 0u);
