@@ -98,6 +98,9 @@ void BM_SpawnThousandAndExpireByLifeTime(benchmark::State& state)
     spawn->getProperty("templateName")->setString(spawn, "Mote");
     spawn->getProperty("amount")->setString(spawn, std::to_string(Spawned).c_str());
     spawn->getProperty("lifeTime")->setString(spawn, std::to_string(LifeTime).c_str());
+    // Side by side, not on top of each other: a heap of 1000 overlapping
+    // bodies would time the physics' contact pairs instead.
+    spawn->getProperty("offset")->setString(spawn, "2 0");
 
     GameClock* clock = the<GameClock>();
     SpawnReading second, last;

@@ -221,11 +221,21 @@ void EventManager::dropNodeEvents(unsigned long long handleValue)
 
 void EventManager::signalDestroyed(const void* signal)
 {
-    for (auto record = m_subscriptions.begin(); record != m_subscriptions.end();) {
-        if (static_cast<const void*>(record->second) == signal)
-            record = m_subscriptions.erase(record);
-        else
-            ++record;
+    // Only the records of the signal's own subscribers are looked at: a level
+    // that destroys many nodes must not walk every record for each event.
+    auto subscribers = m_subscribersOf.find(signal);
+    if (subscribers != m_subscribersOf.end()) {
+        const std::vector<const void*> doomed = std::move(subscribers->second);
+        m_subscribersOf.erase(subscribers);
+        for (const void* subscriber : doomed) {
+            auto range = m_subscriptions.equal_range(subscriber);
+            for (auto record = range.first; record != range.second;) {
+                if (static_cast<const void*>(record->second) == signal)
+                    record = m_subscriptions.erase(record);
+                else
+                    ++record;
+            }
+        }
     }
     m_watched.erase(static_cast<Event*>(const_cast<void*>(signal)));
 }
@@ -235,6 +245,7 @@ void EventManager::addSubscriber(const void* subscriber, Event* event)
     if (!event)
         return;
     m_subscriptions.emplace(subscriber, event);
+    m_subscribersOf[event].push_back(subscriber);
     if (event->observer() != this) {
         // A signal this registry does not own reports its end here too.
         event->setObserver(this);
@@ -250,6 +261,12 @@ void EventManager::removeSubscriber(const void* subscriber, Event* event)
             record = m_subscriptions.erase(record);
         else
             ++record;
+    }
+    auto subscribers = m_subscribersOf.find(event);
+    if (subscribers != m_subscribersOf.end()) {
+        std::erase(subscribers->second, subscriber);
+        if (subscribers->second.empty())
+            m_subscribersOf.erase(subscribers);
     }
 }
 
@@ -273,6 +290,7 @@ void EventManager::unsubscribeAll(void* subscriber, const char* text)
 void EventManager::forgetRecords()
 {
     m_subscriptions.clear();
+    m_subscribersOf.clear();
     for (Event* event : m_watched)
         if (event->observer() == this)
             event->setObserver(nullptr);

@@ -155,6 +155,8 @@ private:
     // The node-scoped names made so far, by the node handle value they start with.
     std::unordered_map<unsigned long long, std::vector<Symbol>> m_nodeEvents;
     std::multimap<const void*, Event*> m_subscriptions;
+    // The same records by signal: whose records a destroyed signal takes along.
+    std::unordered_map<const void*, std::vector<const void*>> m_subscribersOf;
     // Recorded signals this registry does not own, which report to it.
     std::set<Event*> m_watched;
     // Counted for the whole process, so that a handle from before a restart
