@@ -8,10 +8,29 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace KRN {
 
 namespace {
+
+// The signals of destroyed nodes, kept for reuse instead of deleted: a
+// listener of a node's event may destroy the node while that event is still
+// walking its receivers, and the walk must find its signal alive.
+struct RecycledNodeEvents {
+    std::vector<Event*> events;
+    ~RecycledNodeEvents()
+    {
+        for (Event* event : events)
+            delete event;
+    }
+};
+
+RecycledNodeEvents& recycledNodeEvents()
+{
+    static RecycledNodeEvents recycled;
+    return recycled;
+}
 
 constexpr const char RootPrefix[] = "root.";
 constexpr const char ParentPrefix[] = "parent.";
@@ -110,7 +129,14 @@ Event* EventManager::getEvent(Symbol name)
     auto it = m_events.find(name);
     if (it != m_events.end())
         return it->second.event;
-    Event* event = new Event;
+    std::vector<Event*>& recycled = recycledNodeEvents().events;
+    Event* event = nullptr;
+    if (recycled.empty()) {
+        event = new Event;
+    } else {
+        event = recycled.back();
+        recycled.pop_back();
+    }
     event->setName(name);
     event->setObserver(this);
     m_events.emplace(name, Entry{event, s_nextSerial++});
@@ -215,8 +241,18 @@ void EventManager::dropNodeEvents(unsigned long long handleValue)
         return;
     const std::vector<Symbol> names = std::move(it->second);
     m_nodeEvents.erase(it);
-    for (Symbol name : names)
-        unregisterEvent(name);
+    for (Symbol name : names) {
+        auto entry = m_events.find(name);
+        if (entry == m_events.end())
+            continue;
+        Event* event = entry->second.event;
+        m_events.erase(entry);
+        signalDestroyed(event); // its records go with it
+        event->disconnectAll();
+        event->setObserver(nullptr);
+        event->setName(Symbol());
+        recycledNodeEvents().events.push_back(event);
+    }
 }
 
 void EventManager::signalDestroyed(const void* signal)

@@ -31,6 +31,8 @@ protected:
     {
         NodeManager::deleteAll();
         events.clear();
+        // The notices of a missing root path must not reach the next test.
+        Singleton<GUIManager>::destroyInstance();
     }
 
     static Node* make(const char* name) { return NodeManager::create(name, FixedSymbolize("level")); }

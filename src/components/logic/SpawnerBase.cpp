@@ -70,7 +70,9 @@ void SpawnerBase::spawn(u32 count, std::vector<PoolHandle>* list, V2f position)
         const u32 live = u32(list->size());
         if (live >= m_poolSize)
             return;
-        list->reserve(m_poolSize);
+        // Room for the whole pool once, so later spawns append without
+        // reallocating; never more than the node pool could fill.
+        list->reserve(std::min<size_t>(m_poolSize, NodeManager::nodes().size()));
         count = std::min(count, m_poolSize - live);
     }
     // A listener of "spawned" may remove this spawner: the rest of the

@@ -234,6 +234,15 @@ TEST_F(SpawnerTest, APoolTooSmallForTheAmountIsRaisedAndCapsTheClocksLiveNodes)
     EXPECT_TRUE(NodeManager::isValid(nodes[1]->handle)) << "dropped from the list, not destroyed";
 }
 
+TEST_F(SpawnerTest, AHugePoolSizeFromDataReservesNoMoreThanTheNodePoolHolds)
+{
+    Node* node = load(R"(<node name="s"><Spawner templateName="Ball" poolSize="4000000000" interval="1"/></node>)");
+    step(1.0);
+    auto* spawner = get<Spawner>(node);
+    EXPECT_EQ(spawner->spawnedNodes().size(), 1u);
+    EXPECT_LE(spawner->spawnedNodes().capacity(), size_t(NodeManager::nodes().size()));
+}
+
 TEST_F(SpawnerTest, TheClockSpawnsAfterTheInitialDelayAndThenEveryInterval)
 {
     load(R"(<node name="s"><Spawner templateName="Ball" poolSize="10" interval="2" initialDelay="0.5"/></node>)");

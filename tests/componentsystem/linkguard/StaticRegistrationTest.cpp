@@ -372,3 +372,14 @@ TEST(StaticRegistration, ActionClassesAndTheActionComponentsRegisterAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, SpawnersRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"SpawnerBase::Def.templateName", "SpawnerBase.spawn", "Spawner::Def.initialDelay",
+                             "SpawnOnEvent::Def.once", "SpawnAtCollision::Def.collisionEventComponent"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
