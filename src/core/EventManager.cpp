@@ -8,10 +8,29 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace KRN {
 
 namespace {
+
+// The signals of destroyed nodes, kept for reuse instead of deleted: a
+// listener of a node's event may destroy the node while that event is still
+// walking its receivers, and the walk must find its signal alive.
+struct RecycledNodeEvents {
+    std::vector<Event*> events;
+    ~RecycledNodeEvents()
+    {
+        for (Event* event : events)
+            delete event;
+    }
+};
+
+RecycledNodeEvents& recycledNodeEvents()
+{
+    static RecycledNodeEvents recycled;
+    return recycled;
+}
 
 constexpr const char RootPrefix[] = "root.";
 constexpr const char ParentPrefix[] = "parent.";
@@ -110,10 +129,26 @@ Event* EventManager::getEvent(Symbol name)
     auto it = m_events.find(name);
     if (it != m_events.end())
         return it->second.event;
-    Event* event = new Event;
+    std::vector<Event*>& recycled = recycledNodeEvents().events;
+    Event* event = nullptr;
+    if (recycled.empty()) {
+        event = new Event;
+    } else {
+        event = recycled.back();
+        recycled.pop_back();
+    }
     event->setName(name);
     event->setObserver(this);
     m_events.emplace(name, Entry{event, s_nextSerial++});
+    // "<handle value>.<event>": remembered, so the node's destruction drops it.
+    const char* text = name.c_str();
+    if (*text >= '1' && *text <= '9') {
+        unsigned long long value = 0;
+        while (*text >= '0' && *text <= '9')
+            value = value * 10 + unsigned(*text++ - '0');
+        if (*text == '.')
+            m_nodeEvents[value].push_back(name);
+    }
     return event;
 }
 
@@ -199,13 +234,44 @@ void EventManager::unregisterEvent(Symbol name)
     delete event;
 }
 
+void EventManager::dropNodeEvents(unsigned long long handleValue)
+{
+    auto it = m_nodeEvents.find(handleValue);
+    if (it == m_nodeEvents.end())
+        return;
+    const std::vector<Symbol> names = std::move(it->second);
+    m_nodeEvents.erase(it);
+    for (Symbol name : names) {
+        auto entry = m_events.find(name);
+        if (entry == m_events.end())
+            continue;
+        Event* event = entry->second.event;
+        m_events.erase(entry);
+        signalDestroyed(event); // its records go with it
+        event->disconnectAll();
+        event->setObserver(nullptr);
+        event->setName(Symbol());
+        recycledNodeEvents().events.push_back(event);
+    }
+}
+
 void EventManager::signalDestroyed(const void* signal)
 {
-    for (auto record = m_subscriptions.begin(); record != m_subscriptions.end();) {
-        if (static_cast<const void*>(record->second) == signal)
-            record = m_subscriptions.erase(record);
-        else
-            ++record;
+    // Only the records of the signal's own subscribers are looked at: a level
+    // that destroys many nodes must not walk every record for each event.
+    auto subscribers = m_subscribersOf.find(signal);
+    if (subscribers != m_subscribersOf.end()) {
+        const std::vector<const void*> doomed = std::move(subscribers->second);
+        m_subscribersOf.erase(subscribers);
+        for (const void* subscriber : doomed) {
+            auto range = m_subscriptions.equal_range(subscriber);
+            for (auto record = range.first; record != range.second;) {
+                if (static_cast<const void*>(record->second) == signal)
+                    record = m_subscriptions.erase(record);
+                else
+                    ++record;
+            }
+        }
     }
     m_watched.erase(static_cast<Event*>(const_cast<void*>(signal)));
 }
@@ -215,6 +281,7 @@ void EventManager::addSubscriber(const void* subscriber, Event* event)
     if (!event)
         return;
     m_subscriptions.emplace(subscriber, event);
+    m_subscribersOf[event].push_back(subscriber);
     if (event->observer() != this) {
         // A signal this registry does not own reports its end here too.
         event->setObserver(this);
@@ -230,6 +297,12 @@ void EventManager::removeSubscriber(const void* subscriber, Event* event)
             record = m_subscriptions.erase(record);
         else
             ++record;
+    }
+    auto subscribers = m_subscribersOf.find(event);
+    if (subscribers != m_subscribersOf.end()) {
+        std::erase(subscribers->second, subscriber);
+        if (subscribers->second.empty())
+            m_subscribersOf.erase(subscribers);
     }
 }
 
@@ -253,6 +326,7 @@ void EventManager::unsubscribeAll(void* subscriber, const char* text)
 void EventManager::forgetRecords()
 {
     m_subscriptions.clear();
+    m_subscribersOf.clear();
     for (Event* event : m_watched)
         if (event->observer() == this)
             event->setObserver(nullptr);
@@ -262,6 +336,7 @@ void EventManager::forgetRecords()
 void EventManager::clear()
 {
     forgetRecords();
+    m_nodeEvents.clear();
     std::map<Symbol, Entry> doomed;
     doomed.swap(m_events);
     for (auto& entry : doomed) {

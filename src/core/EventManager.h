@@ -7,6 +7,8 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 namespace KRN {
 
@@ -87,6 +89,12 @@ public:
 
     // Deletes the signal of that name with its bindings; nothing when there is none.
     void unregisterEvent(Symbol name);
+    // Deletes every event made on the node whose handle had that value (its
+    // names "<value>.<event>"): a destroyed node's events go with it, so a
+    // level that keeps spawning and destroying nodes keeps a steady number
+    // of events. The names stay interned; handles to the events resolve to
+    // nothing from here on.
+    void dropNodeEvents(unsigned long long handleValue);
     void unregisterEvent(Node* node, const char* event) { unregisterEvent(createEventName(node, event)); }
 
     // Records that subscriber connected to event, so that its connections can
@@ -144,7 +152,11 @@ private:
     void forgetRecords();
 
     std::map<Symbol, Entry> m_events;
+    // The node-scoped names made so far, by the node handle value they start with.
+    std::unordered_map<unsigned long long, std::vector<Symbol>> m_nodeEvents;
     std::multimap<const void*, Event*> m_subscriptions;
+    // The same records by signal: whose records a destroyed signal takes along.
+    std::unordered_map<const void*, std::vector<const void*>> m_subscribersOf;
     // Recorded signals this registry does not own, which report to it.
     std::set<Event*> m_watched;
     // Counted for the whole process, so that a handle from before a restart

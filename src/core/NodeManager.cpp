@@ -342,10 +342,15 @@ void NodeManager::cleanupNode(Node* node, bool onlyIfRoot)
 {
     NodeState& s = state();
     const u16 index = node->handle.index();
+    const unsigned long long handleValue = node->handle.value();
     // Every handle to the node is stale from here on.
     node->handle.setGeneration(0);
     node->destroy(onlyIfRoot);
     const bool unloading = currentSceneState() == SceneManager::SceneUnloading;
+    // Its events go with it (an unload clears them all at once later); its
+    // components sent their last ones while they were freed.
+    if (!unloading && Singleton<EventManager>::exists())
+        Singleton<EventManager>::instance()->dropNodeEvents(handleValue);
     if (Node* parent = node->parent())
         parent->removeChild(node->handle);
     else if (!unloading)

@@ -31,6 +31,8 @@ protected:
     {
         NodeManager::deleteAll();
         events.clear();
+        // The notices of a missing root path must not reach the next test.
+        Singleton<GUIManager>::destroyInstance();
     }
 
     static Node* make(const char* name) { return NodeManager::create(name, FixedSymbolize("level")); }
@@ -135,3 +137,34 @@ TEST_F(EventNamesTest, EventsOfANodeStayApartFromASuccessorInItsSlot)
 }
 
 } // namespace
+
+namespace {
+struct EventNamesDropListener {
+    int calls = 0;
+    void on(void*) { ++calls; }
+};
+} // namespace
+
+TEST_F(EventNamesTest, ADestroyedNodesEventsGoWithItAndTheirHandlesResolveToNothing)
+{
+    EventManager* shared = Singleton<EventManager>::instance();
+    shared->clear();
+    EventNamesDropListener listener;
+    for (Node* node : {a, b, other}) {
+        Event* e = shared->getEvent(node, "onHit");
+        e->connectMethod<EventNamesDropListener, &EventNamesDropListener::on>(&listener);
+        shared->addSubscriber(&listener, e);
+    }
+    shared->getEvent(Symbolize("42levels")); // a global name that only starts with digits
+    const EventHandle ofB = shared->getEventHandle(b, "onHit");
+    ASSERT_EQ(shared->numEvents(), 4u);
+
+    NodeManager::destroy(a, false); // and b with it
+    EXPECT_EQ(shared->resolve(ofB), nullptr);
+    EXPECT_EQ(shared->numEvents(), 2u);
+    EXPECT_EQ(shared->numSubscriptions(), 1u);
+    shared->getEvent(other, "onHit")->emit(nullptr);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_NE(shared->findEvent(Symbolize("42levels")), nullptr);
+    shared->clear();
+}

@@ -8,6 +8,7 @@
 #include "components/audio/SoundEventMux.h"
 #include "components/audio/SoundPositioner.h"
 #include "components/box2d/CollisionEvent.h"
+#include "components/logic/SpawnOnEvent.h"
 
 #include "Korrin/Korrin.h"
 #include "common/AudioTestSupport.h"
@@ -18,6 +19,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyReference.h"
+#include "core/TemplateManager.h"
 #include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>
@@ -556,6 +558,38 @@ TEST_F(AudioComponentsTest, ANodeDeletedWhileItsSoundsPlay)
     render(10000);
     sounds->update();
     EXPECT_EQ(sounds->getChannelsPlaying(), 0);
+}
+
+// Starts its node's sound as soon as the node is made, where the template puts it.
+class SpawnerChime : public Component {
+    KRN_COMPONENT(SpawnerChime, Component, 0)
+public:
+    void init(void* data, InitStage::Enum stage) override
+    {
+        Super::init(data, stage);
+        if (stage == InitStage::Created)
+            owner()->getComponent<SoundEvent>()->play(1.0f);
+    }
+};
+
+KRN_REGISTER_COMPONENT(SpawnerChime)
+
+TEST_F(AudioComponentsTest, ASpawnedPositionerMovesItsSoundsToTheNewPlaceAtOnce)
+{
+    TiXmlDocument document;
+    document.Parse(R"(<root><node templateName="Hum" name="hum">
+        <SoundPositioner/><SoundEvent sound="tone" soundType="positional"/><SpawnerChime/></node></root>)");
+    TemplateManager* templates = the<TemplateManager>();
+    templates->parseScene(document.RootElement()->FirstChildElement(), FixedSymbolize("level"));
+    Node* spawner = load(R"(<node name="spawner" position="30 4"><SpawnOnEvent templateName="Hum"/></node>)");
+    get<SpawnOnEvent>(spawner)->spawn();
+    Node* hum = NodeManager::getNode(FindSymbol("hum"));
+    ASSERT_NE(hum, nullptr);
+    const SoundChannel* channel = firstBusy(get<SoundEvent>(hum));
+    ASSERT_NE(channel, nullptr);
+    // Started at the template's place; no update stage has run since.
+    EXPECT_EQ(channel->channel.position3D(), V3f(30, 4, 0));
+    templates->clear();
 }
 
 } // namespace

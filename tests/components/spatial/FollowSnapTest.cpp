@@ -8,6 +8,7 @@
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/geometry/Path.h"
+#include "components/logic/SpawnOnEvent.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
@@ -15,6 +16,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
+#include "core/TemplateManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
@@ -22,6 +24,7 @@
 #include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cmath>
 #include <string>
@@ -233,6 +236,23 @@ TEST_F(FollowSnapTest, FollowReportsAMissingTargetAndTracksItsSpawner)
     the<EventManager>()->emitNodeEvent(node, "spawned", spawner);
     frame();
     EXPECT_EQ(node->position(), V2f(-4.0f, 2.0f));
+}
+
+TEST_F(FollowSnapTest, ASpawnedFollowerTracksTheNodeThatSpawnedIt)
+{
+    TiXmlDocument document;
+    document.Parse(R"(<root><node templateName="Tail" name="tail"><Follow trackSpawner="true" /></node></root>)");
+    TemplateManager* templates = Singleton<TemplateManager>::instance();
+    templates->parseScene(document.RootElement()->FirstChildElement(), FixedSymbolize("level"));
+    Node* spawner = load(R"(<node name="spawner" position="-4 2"><SpawnOnEvent templateName="Tail" offset="1 1" /></node>)");
+    spawner->getComponent<SpawnOnEvent>()->spawn();
+    Node* tail = NodeManager::getNode(FindSymbol("tail"));
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(tail->getComponent<Follow>()->targetNode(), spawner);
+    spawner->setPosition(V2f(6.0f, -3.0f));
+    frame();
+    EXPECT_EQ(tail->position(), V2f(6.0f, -3.0f));
+    templates->clear();
 }
 
 TEST_F(FollowSnapTest, AFollowerWhoseTargetIsGoneStaysWhereItIs)

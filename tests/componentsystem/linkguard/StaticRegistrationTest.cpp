@@ -411,3 +411,14 @@ TEST(StaticRegistration, ConfiguratorsAndValueComponentsRegisterTheirClassesAtSt
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, SpawnersRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"SpawnerBase::Def.templateName", "SpawnerBase.spawn", "Spawner::Def.initialDelay",
+                             "SpawnOnEvent::Def.once", "SpawnAtCollision::Def.collisionEventComponent"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
