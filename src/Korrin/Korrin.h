@@ -76,7 +76,8 @@ public:
     // Never below 0.
     void setTimeScale(float scale);
     // A one-frame request: the smallest request since the last frame start
-    // scales the next frame, once.
+    // scales the next frame, once. Below 0 counts as 0 and not a number as no
+    // request (GameClock::requestTimeScaleFactor), so game time never runs back.
     void setTimeScaleFactor(float factor);
     // No save user (EditMode::on).
     bool editMode() const;

@@ -3,6 +3,7 @@
 #include "core/Singleton.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace KRN {
@@ -50,7 +51,14 @@ public:
     float timeScaleFactor() const { return m_timeScaleFactor; }
     void setTimeScaleFactor(float factor) { m_timeScaleFactor = factor; }
     // A one-frame request: the smallest of a frame is applied to the next.
-    void requestTimeScaleFactor(float factor) { m_timeScaleFactor = std::min(m_timeScaleFactor, factor); }
+    // Below 0 game time, ticks and tasks would run backwards, so such a
+    // request (-infinity too) stops time instead; not a number is no request.
+    void requestTimeScaleFactor(float factor)
+    {
+        if (std::isnan(factor))
+            return;
+        m_timeScaleFactor = std::min(m_timeScaleFactor, factor > 0.0f ? factor : 0.0f);
+    }
 
     bool paused() const { return m_paused; }
     void setPaused(bool paused) { m_paused = paused; }

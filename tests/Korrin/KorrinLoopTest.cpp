@@ -10,6 +10,7 @@
 #include <box2d/box2d.h>
 
 #include <cmath>
+#include <string>
 
 using namespace KRN;
 using KRN::Test::KorrinTest;
@@ -132,6 +133,47 @@ TEST_F(KorrinTest, OneFrameRequestsTakeTheSmallestOnce)
     EXPECT_EQ(korrin->timeScaleFactor(), Korrin::NO_TIME_SCALE_REQUEST);
     frame(1.0 / 60.0);
     EXPECT_DOUBLE_EQ(korrin->effectiveTimeScale(), 2.0);
+}
+
+// A request below 0 would run game time, ticks and tasks backwards (six
+// frames at -1 took it from 0.1 s back to 0): it stops them instead. One
+// that is not a number is no request.
+TEST_F(KorrinTest, TimeScaleRequestsBelowZeroStopGameTimeAndNotANumberIsNone)
+{
+    start();
+    struct Case {
+        float factor;
+        bool stands;
+    };
+    const Case cases[] = {{-1.0f, true}, {-INFINITY, true}, {-0.0f, true}, {std::nanf(""), false}, {INFINITY, false}};
+    // A standing case's emission comes in the next case's frames: each has its own.
+    Counter lates[std::size(cases)];
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        frames(6, 1.0 / 60.0);
+        Counter& late = lates[index];
+        const std::string name = "late" + std::to_string(index++);
+        listen(name.c_str(), late);
+        Singleton<EventManager>::instance()->emitEventIn(Symbolize(name.c_str()), nullptr, 0.01f);
+        const float before = korrin->currentTime();
+        const uint32_t ticks = korrin->tickCount();
+        for (int i = 0; i < 6; ++i) {
+            const float previous = korrin->currentTime();
+            korrin->setTimeScaleFactor(c.factor);
+            frame(1.0 / 60.0);
+            EXPECT_GE(korrin->currentTime(), previous);
+            EXPECT_GE(korrin->dt(), 0.0);
+        }
+        if (c.stands) {
+            EXPECT_EQ(korrin->currentTime(), before);
+            EXPECT_EQ(korrin->tickCount(), ticks);
+            EXPECT_EQ(late.calls, 0);
+        } else {
+            EXPECT_NEAR(korrin->currentTime(), before + 0.1f, 1e-5);
+            EXPECT_EQ(late.calls, 1);
+        }
+    }
 }
 
 // A time scale that is not a number, negative or infinite would stop or

@@ -30,15 +30,15 @@ TEST_F(ComponentEventsTest, DestroyingANodeReleasesItsSubtreeAndComponents)
     Node* root = node("root");
     Node* child = node("child");
     root->addChild(child->handle);
-    Counter* a = add<Counter>(root);
-    Counter* b = add<Counter>(child);
+    Tally* a = add<Tally>(root);
+    Tally* b = add<Tally>(child);
     const PoolHandle rootHandle = root->handle, childHandle = child->handle;
     NodeManager::destroy(root, false);
     EXPECT_EQ(NodeManager::getNode(rootHandle), nullptr);
     EXPECT_EQ(NodeManager::getNode(childHandle), nullptr);
     EXPECT_EQ(a->state(), Component::Free);
     EXPECT_EQ(b->state(), Component::Free);
-    EXPECT_EQ(ComponentManager::numComponents(Counter::_info.type), 0u);
+    EXPECT_EQ(ComponentManager::numComponents(Tally::_info.type), 0u);
 }
 
 TEST_F(ComponentEventsTest, ComponentLookupsOnANode)
@@ -46,11 +46,11 @@ TEST_F(ComponentEventsTest, ComponentLookupsOnANode)
     Node* root = node("root");
     Node* child = node("child");
     root->addChild(child->handle);
-    Counter* first = add<Counter>(root);
-    Counter* named = add<Counter>(root);
+    Tally* first = add<Tally>(root);
+    Tally* named = add<Tally>(root);
     named->setName(Symbolize("second"));
     Wheel* wheel = add<Wheel>(child);
-    const u32 counter = Counter::_info.type, shape = Shape::_info.type;
+    const u32 counter = Tally::_info.type, shape = Shape::_info.type;
 
     EXPECT_EQ(root->getComponentByType(counter), first);
     EXPECT_EQ(root->getComponentByType(counter, false, Symbolize("second")), named);
@@ -67,7 +67,7 @@ TEST_F(ComponentEventsTest, ComponentLookupsOnANode)
     root->getComponents(&found, counter, false, true, true);
     EXPECT_EQ(found, (std::vector<Component*>{first, named}));
 
-    root->removeComponent(Counter::_info.name);
+    root->removeComponent(Tally::_info.name);
     EXPECT_EQ(root->components(), std::vector<Component*>{named});
     root->removeComponent(named, false);
     EXPECT_TRUE(root->components().empty());

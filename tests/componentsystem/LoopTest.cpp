@@ -33,9 +33,9 @@ protected:
 
 TEST_F(ComponentLoopTest, TickStagesRunPerTickAndFrameStagesPerFrame)
 {
-    ASSERT_TRUE(ComponentManager::isRegistered("Counter"));
+    ASSERT_TRUE(ComponentManager::isRegistered("Tally"));
     Node* n = NodeManager::create("n", FixedSymbolize("level"));
-    Counter* c = static_cast<Counter*>(n->addComponent(Counter::_info.type));
+    Tally* c = static_cast<Tally*>(n->addComponent(Tally::_info.type));
     Wheel* w = static_cast<Wheel*>(n->addComponent(Wheel::_info.type));
     ASSERT_NE(c, nullptr);
     ASSERT_NE(w, nullptr);
@@ -45,7 +45,7 @@ TEST_F(ComponentLoopTest, TickStagesRunPerTickAndFrameStagesPerFrame)
     std::map<std::string, int> calls;
     for (const UpdateCall& call : updateLog())
         ++calls[std::string(call.className) + " " + UpdateStage::name(call.stage)];
-    EXPECT_EQ(calls, (std::map<std::string, int>{{"Counter TickLogic", 3}, {"Counter FrameDraw", 1}, {"Wheel FrameDraw", 1}}));
+    EXPECT_EQ(calls, (std::map<std::string, int>{{"Tally TickLogic", 3}, {"Tally FrameDraw", 1}, {"Wheel FrameDraw", 1}}));
 
     // Paused: no ticks, frame stages still run.
     korrin->setPaused(true);
@@ -54,7 +54,7 @@ TEST_F(ComponentLoopTest, TickStagesRunPerTickAndFrameStagesPerFrame)
     calls.clear();
     for (const UpdateCall& call : updateLog())
         ++calls[std::string(call.className) + " " + UpdateStage::name(call.stage)];
-    EXPECT_EQ(calls, (std::map<std::string, int>{{"Counter FrameDraw", 1}, {"Wheel FrameDraw", 1}}));
+    EXPECT_EQ(calls, (std::map<std::string, int>{{"Tally FrameDraw", 1}, {"Wheel FrameDraw", 1}}));
 }
 
 } // namespace

@@ -13,7 +13,7 @@ using RegistryTest = ComponentTest;
 // The classes of TestComponents.cpp register from its static initialiser.
 TEST_F(RegistryTest, ClassesRegisteredByStaticInitialisationArePresentAfterInitialize)
 {
-    for (const char* name : {"Counter", "Later", "Delayed", "Shape", "Wheel", "Listener"}) {
+    for (const char* name : {"Tally", "Later", "Delayed", "Shape", "Wheel", "Listener"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(ComponentManager::isRegistered(name));
         const u32 type = ComponentManager::typeSafe(name);
@@ -21,7 +21,7 @@ TEST_F(RegistryTest, ClassesRegisteredByStaticInitialisationArePresentAfterIniti
         EXPECT_EQ(ComponentManager::getInfoSafe(type)->type, type);
     }
     // Type ids follow registration order; one source file registers in order.
-    EXPECT_LT(Counter::_info.type, Later::_info.type);
+    EXPECT_LT(Tally::_info.type, Later::_info.type);
     EXPECT_LT(Later::_info.type, Delayed::_info.type);
     EXPECT_TRUE(ComponentManager::isAbstract(Shape::_info.type));
     EXPECT_FALSE(ComponentManager::isAbstract(Wheel::_info.type));
@@ -32,13 +32,13 @@ TEST_F(RegistryTest, ParentTypesResolveToTheNearestRegisteredBase)
 {
     EXPECT_STREQ(Wheel::_info.parentName.c_str(), "Shape");
     EXPECT_EQ(Wheel::_info.parentType, Shape::_info.type);
-    EXPECT_TRUE(Counter::_info.parentName.empty());
-    EXPECT_EQ(Counter::_info.parentType, ComponentManager::unregisteredType);
+    EXPECT_TRUE(Tally::_info.parentName.empty());
+    EXPECT_EQ(Tally::_info.parentType, ComponentManager::unregisteredType);
     EXPECT_TRUE(ComponentManager::implements(Wheel::_info.type, Shape::_info.type, false));
     EXPECT_FALSE(ComponentManager::implements(Shape::_info.type, Wheel::_info.type, false));
     EXPECT_FALSE(ComponentManager::implements(Wheel::_info.type, Wheel::_info.type, false));
     EXPECT_TRUE(ComponentManager::implements(Wheel::_info.type, Wheel::_info.type, true));
-    EXPECT_FALSE(ComponentManager::implements(Counter::_info.type, Shape::_info.type, true));
+    EXPECT_FALSE(ComponentManager::implements(Tally::_info.type, Shape::_info.type, true));
 }
 
 TEST_F(RegistryTest, UnknownNamesGiveNothingAndDoNothing)
@@ -114,9 +114,9 @@ TEST_F(RegistryTest, RecreatePoolsGivesTwiceTheSavedMaximumButAtLeastAHundred)
     } cases[] = {{0, 100}, {40, 100}, {50, 100}, {51, 102}, {120, 240}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saved);
-        ComponentManager::setSavedMaxAllocations(Counter::_info.type, c.saved);
+        ComponentManager::setSavedMaxAllocations(Tally::_info.type, c.saved);
         ComponentManager::recreatePools();
-        EXPECT_EQ(ComponentManager::pool(Counter::_info.type)->size(), c.size);
+        EXPECT_EQ(ComponentManager::pool(Tally::_info.type)->size(), c.size);
     }
 }
 
@@ -125,9 +125,9 @@ TEST_F(RegistryTest, AfterShutDownTheClassesRegisterAgainAtTheNextStartUp)
     const u32 before = ComponentManager::numComponentTypes();
     ComponentManager::shutdown();
     EXPECT_EQ(ComponentManager::numComponentTypes(), 0u);
-    EXPECT_FALSE(ComponentManager::isRegistered("Counter"));
-    EXPECT_EQ(Counter::_info.type, ComponentManager::unregisteredType);
-    EXPECT_EQ(Counter::_pool, nullptr);
+    EXPECT_FALSE(ComponentManager::isRegistered("Tally"));
+    EXPECT_EQ(Tally::_info.type, ComponentManager::unregisteredType);
+    EXPECT_EQ(Tally::_pool, nullptr);
     // What a shut-down of the application clears besides (the configuration's entries
     // point at the properties).
     Singleton<PropertyManager>::instance()->clear();
@@ -136,19 +136,19 @@ TEST_F(RegistryTest, AfterShutDownTheClassesRegisterAgainAtTheNextStartUp)
     Initializer::Initialize();
     ComponentManager::init();
     EXPECT_EQ(ComponentManager::numComponentTypes(), before);
-    EXPECT_TRUE(ComponentManager::isRegistered("Counter"));
+    EXPECT_TRUE(ComponentManager::isRegistered("Tally"));
     EXPECT_EQ(Wheel::_info.parentType, Shape::_info.type);
-    EXPECT_NE(Singleton<PropertyManager>::instance()->get("Counter::Def.speed"), nullptr);
+    EXPECT_NE(Singleton<PropertyManager>::instance()->get("Tally::Def.speed"), nullptr);
     EXPECT_NE(Singleton<PropertyManager>::instance()->get("Component.name"), nullptr);
 }
 
 TEST_F(RegistryTest, SetActiveReachesEveryComponentOfTheClass)
 {
     Node* n = node("n");
-    Counter* a = add<Counter>(n);
-    Counter* b = add<Counter>(n);
+    Tally* a = add<Tally>(n);
+    Tally* b = add<Tally>(n);
     Later* other = add<Later>(n);
-    ComponentManager::setActive(Counter::_info.type, false);
+    ComponentManager::setActive(Tally::_info.type, false);
     EXPECT_FALSE(a->active());
     EXPECT_FALSE(b->active());
     EXPECT_TRUE(other->active());

@@ -17,23 +17,23 @@ std::vector<Component*>& deInitLog()
     return log;
 }
 
-// Same source file, so Counter registers before Later.
-KRN_REGISTER_COMPONENT(Counter)
+// Same source file, so Tally registers before Later.
+KRN_REGISTER_COMPONENT(Tally)
 KRN_REGISTER_COMPONENT(Later)
 KRN_REGISTER_COMPONENT(Delayed)
 KRN_REGISTER_COMPONENT(Shape)
 KRN_REGISTER_COMPONENT(Wheel)
 KRN_REGISTER_COMPONENT(Listener)
 
-void Counter::declareProperties(ComponentProperties<Counter>& p)
+void Tally::declareProperties(ComponentProperties<Tally>& p)
 {
-    p.field("speed", &Counter::speed, &Def::speed, "min=0 max=10 ");
-    p.field("offset", &Counter::offset, &Def::offset);
-    p.field<PropertyType::Name>("target", &Counter::target, &Def::target);
-    p.accessor("lives", &Counter::lives, &Counter::setLives, &Def::lives);
+    p.field("speed", &Tally::speed, &Def::speed, "min=0 max=10 ");
+    p.field("offset", &Tally::offset, &Def::offset);
+    p.field<PropertyType::Name>("target", &Tally::target, &Def::target);
+    p.accessor("lives", &Tally::lives, &Tally::setLives, &Def::lives);
 }
 
-void Counter::update(UpdateStage::Enum stage)
+void Tally::update(UpdateStage::Enum stage)
 {
     ++updates;
     updateLog().push_back({ClassName, handle.index(), stage});
@@ -50,19 +50,19 @@ void Counter::update(UpdateStage::Enum stage)
     }
 }
 
-std::vector<Counter::Replacement>& Counter::replacements()
+std::vector<Tally::Replacement>& Tally::replacements()
 {
     static std::vector<Replacement> log;
     return log;
 }
 
-void Counter::init(void* data, InitStage::Enum stage)
+void Tally::init(void* data, InitStage::Enum stage)
 {
     Super::init(data, stage);
     inits.push_back(stage);
 }
 
-void Counter::deInit()
+void Tally::deInit()
 {
     deInitLog().push_back(this);
     Super::deInit();

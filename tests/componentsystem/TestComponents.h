@@ -19,8 +19,8 @@ std::vector<UpdateCall>& updateLog();
 std::vector<Component*>& deInitLog();
 
 // Updates in a tick stage and a frame stage; saved fields of several kinds.
-class Counter : public Component {
-    KRN_COMPONENT(Counter, Component, UpdateStage::TickLogic | UpdateStage::FrameDraw)
+class Tally : public Component {
+    KRN_COMPONENT(Tally, Component, UpdateStage::TickLogic | UpdateStage::FrameDraw)
 public:
     struct Def : Component::Def {
         float speed = 1.5f;
@@ -29,7 +29,7 @@ public:
         int32_t lives = 3;
     };
 
-    static void declareProperties(ComponentProperties<Counter>& p);
+    static void declareProperties(ComponentProperties<Tally>& p);
     void update(UpdateStage::Enum stage);
     void init(void* data, InitStage::Enum stage) override;
     void deInit() override;
@@ -44,11 +44,11 @@ public:
     int updates = 0;
     // Freed by this component's next update.
     PoolHandle victim;
-    // The next update frees this component and adds a new Counter to its
+    // The next update frees this component and adds a new Tally to its
     // node in its place; what it then still sees of itself is recorded.
     bool replaceSelf = false;
     struct Replacement {
-        const Counter* replaced;
+        const Tally* replaced;
         const Component* newcomer;
         int updatesSeenAfter; // this->updates read after the allocation
     };
@@ -58,7 +58,7 @@ private:
     int32_t m_lives = 3;
 };
 
-// Registered after Counter for TickLogic: runs after it in every tick.
+// Registered after Tally for TickLogic: runs after it in every tick.
 class Later : public Component {
     KRN_COMPONENT(Later, Component, UpdateStage::TickLogic)
 public:

@@ -31,13 +31,13 @@ std::map<std::string, int> callsPerClassAndStage()
 TEST_F(UpdateTest, ComponentsUpdateOnlyInTheStagesOfTheirClass)
 {
     Node* n = node("n");
-    add<Counter>(n);
+    add<Tally>(n);
     add<Wheel>(n);
     for (UpdateStage::Enum stage : allStages)
         ComponentManager::updateComponents(stage);
     EXPECT_EQ(callsPerClassAndStage(), (std::map<std::string, int>{
-                                           {"Counter TickLogic", 1},
-                                           {"Counter FrameDraw", 1},
+                                           {"Tally TickLogic", 1},
+                                           {"Tally FrameDraw", 1},
                                            {"Wheel FrameDraw", 1},
                                        }));
 }
@@ -45,8 +45,8 @@ TEST_F(UpdateTest, ComponentsUpdateOnlyInTheStagesOfTheirClass)
 TEST_F(UpdateTest, InactiveComponentsAreSkipped)
 {
     Node* n = node("n");
-    Counter* on = add<Counter>(n);
-    Counter* off = add<Counter>(n);
+    Tally* on = add<Tally>(n);
+    Tally* off = add<Tally>(n);
     off->setActive(false);
     ComponentManager::updateComponents(UpdateStage::TickLogic);
     EXPECT_EQ(on->updates, 1);
@@ -60,13 +60,13 @@ TEST_F(UpdateTest, ClassesRunInRegistrationOrderAndComponentsInPoolOrder)
 {
     Node* n = node("n");
     Later* l = add<Later>(n);
-    Counter* c0 = add<Counter>(n);
-    Counter* c1 = add<Counter>(n);
-    Counter* c2 = add<Counter>(n);
-    ComponentManager::freeComponent(Counter::_info.type, c0->handle); // c2 takes its place
+    Tally* c0 = add<Tally>(n);
+    Tally* c1 = add<Tally>(n);
+    Tally* c2 = add<Tally>(n);
+    ComponentManager::freeComponent(Tally::_info.type, c0->handle); // c2 takes its place
     ComponentManager::updateComponents(UpdateStage::TickLogic);
     ASSERT_EQ(updateLog().size(), 3u);
-    EXPECT_STREQ(updateLog()[0].className, "Counter");
+    EXPECT_STREQ(updateLog()[0].className, "Tally");
     EXPECT_EQ(updateLog()[0].index, c2->handle.index());
     EXPECT_EQ(updateLog()[1].index, c1->handle.index());
     EXPECT_STREQ(updateLog()[2].className, "Later");
@@ -145,9 +145,9 @@ TEST_F(UpdateTest, AShrunkenPoolUpdatesOnlyItsRemainingComponents)
 TEST_F(UpdateTest, AComponentFreedByAnotherDuringTheStageIsNotUpdated)
 {
     Node* n = node("n");
-    Counter* first = add<Counter>(n);
-    Counter* second = add<Counter>(n);
-    Counter* third = add<Counter>(n);
+    Tally* first = add<Tally>(n);
+    Tally* second = add<Tally>(n);
+    Tally* third = add<Tally>(n);
     first->victim = second->handle;
     ComponentManager::updateComponents(UpdateStage::TickLogic);
     // The third moved into the second's place, which the pass reaches after
@@ -164,13 +164,13 @@ TEST_F(UpdateTest, AComponentFreedByAnotherDuringTheStageIsNotUpdated)
 TEST_F(UpdateTest, AComponentReplacingItselfDuringItsUpdateKeepsItsObjectUntilItReturns)
 {
     Node* n = node("n");
-    Counter* old = add<Counter>(n);
+    Tally* old = add<Tally>(n);
     old->replaceSelf = true;
-    Counter::replacements().clear();
+    Tally::replacements().clear();
     ComponentManager::updateComponents(UpdateStage::TickLogic);
 
-    ASSERT_EQ(Counter::replacements().size(), 1u);
-    const Counter::Replacement& r = Counter::replacements()[0];
+    ASSERT_EQ(Tally::replacements().size(), 1u);
+    const Tally::Replacement& r = Tally::replacements()[0];
     EXPECT_EQ(r.replaced, old);
     ASSERT_NE(r.newcomer, nullptr);
     EXPECT_NE(r.newcomer, old) << "the running component's slot was handed out again";
@@ -180,7 +180,7 @@ TEST_F(UpdateTest, AComponentReplacingItselfDuringItsUpdateKeepsItsObjectUntilIt
     EXPECT_EQ(old->state(), Component::Free);
 
     // After the pass the released slot is free as ever: the next allocation takes it.
-    Counter* next = add<Counter>(n);
+    Tally* next = add<Tally>(n);
     EXPECT_EQ(next, old);
 }
 

@@ -44,8 +44,8 @@ const TiXmlElement* written(const TiXmlElement& node)
 TEST_F(ComponentXmlTest, LoadingAppliesTheElementAndSavingWritesOnlyNonDefaults)
 {
     Node* n = node("n");
-    Counter* c = add<Counter>(n);
-    auto element = parse(R"(<Counter speed="2.5" lives="-4" target="door" misspeled="7" name="left"/>)");
+    Tally* c = add<Tally>(n);
+    auto element = parse(R"(<Tally speed="2.5" lives="-4" target="door" misspeled="7" name="left"/>)");
     c->loadFromXml(element.get());
 
     EXPECT_FLOAT_EQ(c->speed, 2.5f);
@@ -54,17 +54,17 @@ TEST_F(ComponentXmlTest, LoadingAppliesTheElementAndSavingWritesOnlyNonDefaults)
     EXPECT_STREQ(c->name().c_str(), "left");
     EXPECT_EQ(c->inits.back(), InitStage::DefApplied);
     ASSERT_NE(c->def(), nullptr);
-    EXPECT_EQ(static_cast<Counter::Def*>(c->def())->lives, -4); // the Def keeps what the file said
+    EXPECT_EQ(static_cast<Tally::Def*>(c->def())->lives, -4); // the Def keeps what the file said
 
     TiXmlElement saved("node");
     ASSERT_TRUE(c->saveToXml(&saved, false));
     const TiXmlElement* out = written(saved);
     ASSERT_NE(out, nullptr);
-    EXPECT_STREQ(out->Value(), "Counter");
+    EXPECT_STREQ(out->Value(), "Tally");
     EXPECT_EQ(attributes(out), (Attributes{{"name", "left"}, {"speed", "2.5"}, {"target", "door"}, {"lives", "-4"}}));
 
     // Read back into a fresh component: the same saved state.
-    Counter* copy = add<Counter>(n);
+    Tally* copy = add<Tally>(n);
     copy->loadFromXml(out);
     TiXmlElement again("node");
     copy->saveToXml(&again, false);
@@ -77,16 +77,16 @@ TEST_F(ComponentXmlTest, DefaultsWriteNothingButTheNameAndActiveOnlyAsFalse)
         const char* in;
         Attributes out;
     } cases[] = {
-        {"<Counter/>", {}},
-        {R"(<Counter name="c"/>)", {{"name", "c"}}},
-        {R"(<Counter active="true" speed="1.5" offset="0 0"/>)", {}},
-        {R"(<Counter active="false"/>)", {{"active", "false"}}},
-        {R"(<Counter offset="1 -2"/>)", {{"offset", "1.0 -2.0"}}},
+        {"<Tally/>", {}},
+        {R"(<Tally name="c"/>)", {{"name", "c"}}},
+        {R"(<Tally active="true" speed="1.5" offset="0 0"/>)", {}},
+        {R"(<Tally active="false"/>)", {{"active", "false"}}},
+        {R"(<Tally offset="1 -2"/>)", {{"offset", "1.0 -2.0"}}},
     };
     Node* n = node("n");
     for (const auto& k : cases) {
         SCOPED_TRACE(k.in);
-        Counter* c = add<Counter>(n);
+        Tally* c = add<Tally>(n);
         auto element = parse(k.in);
         c->loadFromXml(element.get());
         TiXmlElement saved("node");
@@ -99,8 +99,8 @@ TEST_F(ComponentXmlTest, DefaultsWriteNothingButTheNameAndActiveOnlyAsFalse)
 TEST_F(ComponentXmlTest, SavingWritesTheSavedStateNotTheLiveValues)
 {
     Node* n = node("n");
-    Counter* c = add<Counter>(n);
-    auto element = parse(R"(<Counter speed="3"/>)");
+    Tally* c = add<Tally>(n);
+    auto element = parse(R"(<Tally speed="3"/>)");
     c->loadFromXml(element.get());
     c->speed = 9.0f; // game logic changed the live value only
     TiXmlElement saved("node");
@@ -176,8 +176,8 @@ TEST_F(ComponentXmlTest, DefToXmlWritesEverySavedPropertyDefaultOrNot)
 TEST_F(ComponentXmlTest, ATransientComponentIsNeverWritten)
 {
     Node* n = node("n");
-    Counter* c = add<Counter>(n);
-    auto element = parse(R"(<Counter speed="3"/>)");
+    Tally* c = add<Tally>(n);
+    auto element = parse(R"(<Tally speed="3"/>)");
     c->loadFromXml(element.get());
     c->setTransient(true);
     TiXmlElement saved("node");
@@ -188,7 +188,7 @@ TEST_F(ComponentXmlTest, ATransientComponentIsNeverWritten)
 TEST_F(ComponentXmlTest, AComponentWithoutSavedStateIsWrittenFromItsLiveState)
 {
     Node* n = node("n");
-    Counter* c = add<Counter>(n);
+    Tally* c = add<Tally>(n);
     c->speed = 4.0f;
     TiXmlElement saved("node");
     EXPECT_TRUE(c->saveToXml(&saved, false));
@@ -198,8 +198,8 @@ TEST_F(ComponentXmlTest, AComponentWithoutSavedStateIsWrittenFromItsLiveState)
 TEST_F(ComponentXmlTest, ATemplatedComponentWritesOnlyItsOverrides)
 {
     Node* n = node("n");
-    Counter* c = add<Counter>(n);
-    auto element = parse(R"(<Counter speed="3" lives="5" name="x"/>)");
+    Tally* c = add<Tally>(n);
+    auto element = parse(R"(<Tally speed="3" lives="5" name="x"/>)");
     c->loadFromXml(element.get());
     TemplateManager* templates = Singleton<TemplateManager>::instance();
     templates->addLinkInfo(c, new TemplateLinkInfo{nullptr, {}, TemplateLinkInfo::ComponentLink});
@@ -208,7 +208,7 @@ TEST_F(ComponentXmlTest, ATemplatedComponentWritesOnlyItsOverrides)
     EXPECT_FALSE(c->saveToXml(&unchanged, false));
     EXPECT_EQ(unchanged.FirstChildElement(), nullptr);
 
-    templates->setOverridden(c, Singleton<PropertyManager>::instance()->get("Counter::Def.lives"), true);
+    templates->setOverridden(c, Singleton<PropertyManager>::instance()->get("Tally::Def.lives"), true);
     TiXmlElement overridden("node");
     EXPECT_TRUE(c->saveToXml(&overridden, false));
     EXPECT_EQ(attributes(written(overridden)), (Attributes{{"lives", "5"}, {"name", "x"}}));
@@ -219,7 +219,7 @@ TEST_F(ComponentXmlTest, ATemplatedComponentWritesOnlyItsOverrides)
     EXPECT_EQ(attributes(written(plain)), (Attributes{{"name", "x"}, {"speed", "3.0"}, {"lives", "5"}}));
 
     // Releasing the component drops its link.
-    ComponentManager::freeComponent(Counter::_info.type, c->handle);
+    ComponentManager::freeComponent(Tally::_info.type, c->handle);
     EXPECT_EQ(templates->getLinkInfo(c), nullptr);
 }
 
@@ -231,7 +231,7 @@ TEST_F(ComponentXmlTest, UnknownComponentClassesInDataAreReportedAndSkipped)
     EXPECT_EQ(n->loadComponentFromXml(unknown.get()), nullptr);
     auto abstract = parse(R"(<Shape radius="1"/>)");
     EXPECT_EQ(n->loadComponentFromXml(abstract.get()), nullptr);
-    auto known = parse(R"(<Counter speed="2"/>)");
+    auto known = parse(R"(<Tally speed="2"/>)");
     Component* c = n->loadComponentFromXml(known.get());
     ASSERT_NE(c, nullptr);
 

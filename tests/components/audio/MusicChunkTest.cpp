@@ -814,6 +814,11 @@ TEST_F(MusicChunkTest, DebugMusicSwitchesItselfOffWithoutADynamicMusicCapacitor)
     load(R"(<node name="dynamicMusic"/>)");
     DebugMusic* withNode = get<DebugMusic>(load(R"(<node name="debug2"><DebugMusic/></node>)"));
     EXPECT_FALSE(withNode->active());
+    // The music node carrying a capacitor keeps it on.
+    NodeManager::destroy(NodeManager::getNode(FindSymbol("dynamicMusic")), false);
+    load(R"(<node name="dynamicMusic"><CapacitorBipole/></node>)");
+    DebugMusic* withCapacitor = get<DebugMusic>(load(R"(<node name="debug3"><DebugMusic/></node>)"));
+    EXPECT_TRUE(withCapacitor->active());
 }
 
 } // namespace

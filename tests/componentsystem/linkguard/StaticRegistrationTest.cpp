@@ -65,6 +65,20 @@ TEST(StaticRegistration, EventRoutingRegistersItsClassesAtStartUp)
     }
 }
 
+// CountdownProgress adds no property of its own.
+TEST(StaticRegistration, TimersChargesCounterAndTimeScalerRegisterAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"Timer::Def.duration", "Timer::Def.alarmEventName", "Capacitor::Def.chargeEvent",
+                             "Capacitor.doCharge", "CapacitorBipole::Def.chargeEventFactors",
+                             "CapacitorBipole.actualCharge", "Counter::Def.value", "Counter.count",
+                             "TimeScaler::Def.factor"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}
+
 // Sizer adds no property of its own; its base's show the spatial family.
 TEST(StaticRegistration, SpatialBaseAndRenderersRegisterTheirClassesAtStartUp)
 {
