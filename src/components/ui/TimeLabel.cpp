@@ -1,5 +1,7 @@
 #include "components/ui/TimeLabel.h"
 
+#include "core/Node.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +32,23 @@ std::string TimeLabel::formatTime(float t, bool hundredths)
     else
         std::snprintf(text, sizeof text, "%02u:%02u", minutes, seconds);
     return text;
+}
+
+void TimeLabel::init(void* data, InitStage::Enum stage)
+{
+    BitmapFontLabel::init(data, stage);
+    if (stage == InitStage::Allocated)
+        m_timer = ComponentRef<Timer>();
+    else if (stage == InitStage::Created && owner())
+        m_timer = static_cast<Timer*>(owner()->root()->getComponentByType(Timer::_info.type));
+}
+
+void TimeLabel::update(UpdateStage::Enum stage)
+{
+    if (getFromTimer)
+        if (const Timer* t = m_timer.get())
+            setTime(t->getTimeLeft());
+    BitmapFontLabel::update(stage);
 }
 
 void TimeLabel::setTime(float seconds) { setText(formatTime(seconds, showHundredths)); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "components/rendering/BitmapFontLabel.h"
+#include "components/logic/Timer.h"
+#include "componentsystem/ComponentRef.h"
 
 #include <string>
 
@@ -17,6 +19,11 @@ public:
     };
 
     static void declareProperties(ComponentProperties<TimeLabel>& p);
+    // Created: takes the first Timer on the root of its hierarchy.
+    void init(void* data, InitStage::Enum stage) override;
+    // FrameDraw: the timer's time left (when bound and asked), then the label.
+    void update(UpdateStage::Enum stage) override;
+    Timer* timer() const { return m_timer.get(); }
 
     // The text setTime shows for t seconds.
     static std::string formatTime(float seconds, bool hundredths);
@@ -25,6 +32,9 @@ public:
 
     bool showHundredths = false;
     bool getFromTimer = true;
+
+private:
+    ComponentRef<Timer> m_timer;
 };
 
 } // namespace KRN

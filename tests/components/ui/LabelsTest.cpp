@@ -147,3 +147,22 @@ TEST_F(TextLabelsTest, AnAchievementLabelWithoutLastingAchievementsIsEmpty)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextLabelsTest, ATimeLabelFollowsTheTimerOnItsRootEveryFrame)
+{
+    Node* root = load("<node name=\"clock\"><Timer duration=\"90\"/><node name=\"face\"><TimeLabel font=\"layout\" "
+                      "text=\"--\"/></node><node name=\"still\"><TimeLabel font=\"layout\" getFromTimer=\"false\" "
+                      "text=\"--\"/></node></node>");
+    ASSERT_NE(root, nullptr);
+    TimeLabel* face = root->getChildByPath("face")->getComponent<TimeLabel>();
+    TimeLabel* still = root->getChildByPath("still")->getComponent<TimeLabel>();
+    ASSERT_NE(face->timer(), nullptr);
+    root->getComponent<Timer>()->start();
+    ComponentManager::updateComponents(UpdateStage::FrameDraw);
+    EXPECT_EQ(face->text(), "01:30");
+    EXPECT_EQ(still->text(), "--");
+}
+
+} // namespace
