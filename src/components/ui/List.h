@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "components/ui/LocalizedLabel.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/Symbol.h"
 #include "input/InputCodes.h"
@@ -12,7 +13,6 @@
 namespace KRN {
 
 class List;
-class LocalizedLabel;
 class RenderBase2D;
 
 namespace Actions {
