@@ -35,15 +35,19 @@ private:
     std::function<void()> m_call;
 };
 
-// A call run by a task once; it deletes itself when run.
-struct MenuDeferredCall {
-    std::function<void()> call;
-    void run()
+// A task owning its call: a task killed before it runs (a level unload)
+// takes the call with it.
+class MenuDeferredTask : public TaskBase {
+public:
+    explicit MenuDeferredTask(std::function<void()> call) : m_call(std::move(call)) {}
+    void complete() override
     {
-        std::function<void()> f = std::move(call);
-        delete this;
-        f();
+        if (m_call)
+            m_call();
     }
+
+private:
+    std::function<void()> m_call;
 };
 
 float menuWindowHeight()
@@ -72,8 +76,8 @@ Node* menuFind(const char* name) { return Node::find(FindSymbol(name)); }
 
 void scheduleNow(std::function<void()> call)
 {
-    auto* deferred = new MenuDeferredCall{std::move(call)};
-    Singleton<TaskManager>::instance()->addTask(0.0f, createTask<&MenuDeferredCall::run>(deferred), true, false);
+    auto* task = new MenuDeferredTask(std::move(call));
+    Singleton<TaskManager>::instance()->addTask(0.0f, task->handle, true, false);
 }
 
 MenuState::MenuState(const char* stateName, const char* mainNodeName) : State(stateName)
