@@ -3,6 +3,7 @@
 #include "components/rendering/RenderingTest.h"
 
 #include "Korrin/Korrin.h"
+#include "Tarnvale/debug/DemoMenuMachine.h"
 #include "Tarnvale/menu/MainMenu.h"
 #include "Tarnvale/menu/NewGameMenu.h"
 #include "Tarnvale/menu/StatsPanel.h"
@@ -151,6 +152,27 @@ TEST_F(MenuStatesTest, APopUpStaysItsDurationPlusTwoSlides)
     EXPECT_LT(bar->position().y, -27.0f);
     realTime(0.15f);
     EXPECT_FLOAT_EQ(bar->position().y, -37.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MenuStatesTest, TheDemoMachineOpensOnShowMenuAndClosesOnHideMenu)
+{
+    Korrin* application = Singleton<Korrin>::instance();
+    DemoMenuMachine::start();
+    StateMachine* demo = DemoMenuMachine::machine();
+    ASSERT_NE(demo, nullptr);
+    EXPECT_EQ(demo->currentStateName(), Symbolize("connectingState"));
+    EventManager* events = Singleton<EventManager>::instance();
+    events->getEvent(Symbolize("showMenu"))->emit(nullptr);
+    EXPECT_EQ(demo->currentStateName(), Symbolize("mainMenu"));
+    EXPECT_TRUE(application->paused());
+    events->getEvent(Symbolize("hideMenu"))->emit(nullptr);
+    EXPECT_EQ(demo->currentStateName(), Symbolize("connectingState"));
+    DemoMenuMachine::stop();
+    EXPECT_EQ(DemoMenuMachine::machine(), nullptr);
 }
 
 } // namespace
