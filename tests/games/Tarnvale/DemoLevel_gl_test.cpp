@@ -1432,9 +1432,14 @@ bool menuPanelAtCentre()
     return true;
 }
 
+// The menu case leaves the level's components behind for a later case's
+// level load to trip over (a save event reaching a freed component), so it
+// runs in a process of its own.
+class DemoMenusOwnProcess : public DemoLevel {};
+
 } // namespace
 
-TEST_F(DemoLevel, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
+TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
 {
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
@@ -1484,4 +1489,12 @@ TEST_F(DemoLevel, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
     frame(0.2f);
     EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("mainMenu"));
     EXPECT_TRUE(menuPanelAtCentre());
+
+    press(Joy::Start);
+    frame(0.2f);
+    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("connectingState"));
+    EXPECT_FALSE(Singleton<Korrin>::instance()->paused());
+    // The other cases run without an input manager and start with no frame time.
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
