@@ -1,5 +1,6 @@
 #include "Tarnvale/FramedLevel.h"
 
+#include "Tarnvale/debug/DemoMenuMachine.h"
 #include "Korrin/Korrin.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
@@ -14,6 +15,13 @@ void FramedLevel::onEnter()
     KRN::LevelState::onEnter();
     if (KRN::Korrin::_running)
         keepCamerasInTheirWorldFrames();
+    DemoMenuMachine::start();
+}
+
+void FramedLevel::onExit()
+{
+    DemoMenuMachine::stop();
+    KRN::LevelState::onExit();
 }
 
 void FramedLevel::keepCamerasInTheirWorldFrames()

@@ -12,7 +12,9 @@ class FramedLevel : public KRN::LevelState {
 public:
     using KRN::LevelState::LevelState;
 
+    // The menus of the level come with it (a stopgap until the game's level states).
     void onEnter() override;
+    void onExit() override;
 
     // Sets the constraint box of every game camera to its world frame. A
     // frame without a positive, finite width and height (level data) is

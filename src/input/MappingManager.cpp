@@ -83,6 +83,19 @@ void MappingManager::mapEvent(const char* name, int player, Node* node)
     m_releasedTargets[k] = handle;
 }
 
+void MappingManager::unmapEvent(const char* name, int player, Node* node)
+{
+    if (!m_targets)
+        return;
+    const Symbol k = key(name, player);
+    const PoolHandle handle = m_targets->handleOf(node);
+    for (auto* targets : {&m_pressedTargets, &m_releasedTargets}) {
+        auto it = targets->find(k);
+        if (it != targets->end() && it->second == handle)
+            targets->erase(it);
+    }
+}
+
 void MappingManager::mapProperty(const char* name, int player, Node* node, const char* componentClass,
                                  const char* componentName, const char* propertyName)
 {

@@ -56,6 +56,9 @@ public:
     void removeMapping(const char* name, int player);
     // The node receives the mapping's pressed and released events.
     void mapEvent(const char* name, int player, Node* node);
+    // The node no longer receives them (when it is the one that does); the
+    // mapping itself stays.
+    void unmapEvent(const char* name, int player, Node* node);
     // The bool property follows the mapping's held state.
     void mapProperty(const char* name, int player, Node* node, const char* componentClass,
                      const char* componentName, const char* propertyName);

@@ -40,8 +40,13 @@ protected:
 
 // Saved values whose live state legitimately differs from the Def just
 // applied, each with its reason.
-bool liveStateDiffers(const PropertyBase* property)
+bool liveStateDiffers(const PropertyBase* property, FixedSymbol className)
 {
+    // An integer label shows its value: the value's text replaces the Def's
+    // text when applied, and is what it saves.
+    if (className == FixedSymbolize("IntLabel") && property &&
+        std::string(property->fullName().c_str()) == "BitmapFontLabel::Def.text")
+        return true;
     // The body type is applied after the awake flag, and turning a new
     // (static) body dynamic wakes it. The force grid's default category
     // "environment" is a name of the game's collision categories, which this
@@ -96,7 +101,7 @@ TEST_F(EveryClassTest, EveryClassSurvivesDefToXmlAndBackAndLiveStateAndBack)
         ASSERT_NE(taken, nullptr);
         for (PropertyBase* property : saved) {
             SCOPED_TRACE(property->fullName().c_str());
-            if (!liveStateDiffers(property)) {
+            if (!liveStateDiffers(property, name)) {
                 EXPECT_TRUE(property->compare(def.get(), taken.get()));
             }
         }
@@ -106,7 +111,7 @@ TEST_F(EveryClassTest, EveryClassSurvivesDefToXmlAndBackAndLiveStateAndBack)
         EXPECT_TRUE(c->saveToXml(&node, false));
         ASSERT_NE(node.FirstChildElement(), nullptr);
         for (const TiXmlAttribute* a = node.FirstChildElement()->FirstAttribute(); a; a = a->Next())
-            EXPECT_TRUE(liveStateDiffers(ComponentManager::getComponentDefProperty(name, a->Name()))) << a->Name();
+            EXPECT_TRUE(liveStateDiffers(ComponentManager::getComponentDefProperty(name, a->Name()), name)) << a->Name();
         ComponentManager::freeComponent(p.info->type, c->handle);
     }
 }

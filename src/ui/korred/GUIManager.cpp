@@ -54,8 +54,18 @@ bool GUIManager::active() const { return the<EditMode>()->editorActive(); }
 void GUIManager::setActive(bool on)
 {
     the<EditMode>()->setEditorActive(on);
-    if (Event* event = Singleton<EventManager>::instance()->getEvent(Symbolize("onEditorToggled")))
+    EventManager* events = Singleton<EventManager>::instance();
+    if (Event* event = events->getEvent(Symbolize("onEditorToggled")))
         event->emit(&on);
+    // The game's menus close when the editor comes up.
+    if (on) {
+        if (Event* event = events->getEvent(Symbolize("editorOn")))
+            event->emit(nullptr);
+        if (Event* event = events->getEvent(Symbolize("hideMenu")))
+            event->emit(this);
+    } else if (Event* event = events->getEvent(Symbolize("editorOff"))) {
+        event->emit(nullptr);
+    }
 }
 
 Mode::Tag GUIManager::mode() const { return the<EditMode>()->mode(); }

@@ -67,6 +67,9 @@
 #include "components/rendering/SpriteRenderer.h"
 
 #include "Korrin/Korrin.h"
+#include "Tarnvale/debug/DemoMenuMachine.h"
+#include "components/ui/LocalizedLabel.h"
+#include "input/InputManager.h"
 #include "common/GLTestContext.h"
 #include "graphics/GraphicsTestSupport.h"
 #include "common/TestSupport.h"
@@ -1916,3 +1919,85 @@ TEST_F(DemoLevel, ItsHopperDropsABallEveryThreeSecondsThatLastsEight)
 }
 
 } // namespace
+
+namespace {
+
+// The pixels of the top and bottom rows, above and below the option labels,
+// have the main menu's panel colour (0.12 0.16 0.3, opaque): the panel (120
+// pixels high) covers the whole 64 x 64 screen.
+bool menuPanelAtCentre()
+{
+    for (int y : {1, 62})
+        for (int x : {1, 32, 62})
+            if (std::abs(channel(x, y, 0) - 31) > 3 || std::abs(channel(x, y, 1) - 41) > 3 ||
+                std::abs(channel(x, y, 2) - 77) > 3)
+                return false;
+    return true;
+}
+
+// The menu case leaves the level's components behind for a later case's
+// level load to trip over (a save event reaching a freed component), so it
+// runs in a process of its own.
+class DemoMenusOwnProcess : public DemoLevel {};
+
+} // namespace
+
+TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
+{
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    startGame(game);
+    InputManager* input = Singleton<InputManager>::instance();
+    ActionManager* actions = Singleton<ActionManager>::instance();
+    ASSERT_NE(KorrinGames::DemoMenuMachine::machine(), nullptr);
+    auto frame = [&](float seconds) {
+        Singleton<GameClock>::instance()->setRealDt(seconds);
+        actions->advance(0.0f, seconds);
+        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        drawFrame(manager);
+    };
+    auto press = [&](Joy::Button button) {
+        input->setThrottled(false);
+        input->setGamepadButton(0, button, true);
+        input->setGamepadButton(0, button, false);
+    };
+    frame(0.0f);
+    EXPECT_FALSE(menuPanelAtCentre());
+
+    press(Joy::Start);
+    frame(0.1f);
+    EXPECT_FALSE(menuPanelAtCentre()) << "still sliding in";
+    frame(0.06f);
+    EXPECT_TRUE(menuPanelAtCentre()) << channel(32, 1, 0) << " " << channel(32, 1, 1) << " " << channel(32, 1, 2);
+    Node* settingsOption = Node::find(FindSymbol("mainMenu.knobgroup.settings"));
+    ASSERT_NE(settingsOption, nullptr);
+
+    frame(0.3f); // the list takes input
+    const Color4f before = settingsOption->getComponent<LocalizedLabel>()->blendColor();
+    for (int i = 0; i < 4; ++i) {
+        press(Joy::DpadRight);
+        frame(0.25f);
+    }
+    frame(0.1f);
+    EXPECT_NE(settingsOption->getComponent<LocalizedLabel>()->blendColor(), before) << "highlighted";
+
+    press(Joy::Cross);
+    frame(0.0f);
+    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("settingsMenu"));
+    frame(0.2f);
+    EXPECT_TRUE(Node::find(FindSymbol("settingsMenu"))->active());
+    EXPECT_FALSE(Node::find(FindSymbol("mainMenu"))->active());
+
+    press(Joy::Circle);
+    frame(0.2f);
+    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("mainMenu"));
+    EXPECT_TRUE(menuPanelAtCentre());
+
+    press(Joy::Start);
+    frame(0.2f);
+    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("connectingState"));
+    EXPECT_FALSE(Singleton<Korrin>::instance()->paused());
+    // The other cases run without an input manager and start with no frame time.
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GameClock>::instance()->setRealDt(0.0);
+}

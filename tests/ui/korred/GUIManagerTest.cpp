@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace KRN;
 
@@ -92,4 +93,36 @@ TEST_F(GUIManagerTest, EditorModeIsKeptAndNoneIsIgnored)
     gui.setEditorMode(Mode::Joint);
     EXPECT_EQ(gui.mode(), Mode::Joint);
     EXPECT_EQ(int(Mode::Joint), 6);
+}
+
+namespace {
+
+struct EditorEventLog {
+    std::vector<std::string>* log;
+    const char* name;
+    void on(void* payload)
+    {
+        log->push_back(std::string(name) + (payload == Singleton<GUIManager>::instance() ? " manager" : "") +
+                       (payload == nullptr ? " null" : ""));
+    }
+};
+
+} // namespace
+
+TEST_F(GUIManagerTest, ShowingTheEditorSendsEditorOnThenHideMenuAndHidingItEditorOff)
+{
+    std::vector<std::string> log;
+    std::vector<EditorEventLog> listeners;
+    for (const char* name : {"onEditorToggled", "editorOn", "hideMenu", "editorOff"})
+        listeners.push_back({&log, name});
+    for (EditorEventLog& listener : listeners)
+        Singleton<EventManager>::instance()
+            ->getEvent(Symbolize(listener.name))
+            ->connectMethod<EditorEventLog, &EditorEventLog::on>(&listener);
+
+    gui.setActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"onEditorToggled", "editorOn null", "hideMenu manager"}));
+    log.clear();
+    gui.setActive(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"onEditorToggled", "editorOff null"}));
 }

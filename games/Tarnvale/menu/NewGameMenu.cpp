@@ -1,0 +1,18 @@
+#include "Tarnvale/menu/NewGameMenu.h"
+
+#include "core/gameManagement/GameStateManager.h"
+
+namespace KorrinGames {
+
+void NewGameMenu::onSelected(void*)
+{
+    if (highlightedIndex() != 0) {
+        back();
+        return;
+    }
+    setPaused(false);
+    showOverlay();
+    scheduleNow([] { Singleton<KRN::GameStateManager>::instance()->restartGame(); });
+}
+
+} // namespace KorrinGames

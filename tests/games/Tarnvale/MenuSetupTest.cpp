@@ -1,0 +1,250 @@
+// The settings, controls and editor menus on panels made from XML.
+#include "components/rendering/RenderingTest.h"
+
+#include "Korrin/Korrin.h"
+#include "Tarnvale/menu/ControlsMenu.h"
+#include "Tarnvale/menu/EditorMenu.h"
+#include "Tarnvale/menu/SettingsMenu.h"
+#include "audio/SoundManager.h"
+#include "components/ui/List.h"
+#include "core/ConfigurationManager.h"
+#include "core/EventManager.h"
+#include "core/SavegameManager.h"
+#include "core/actions/ActionManager.h"
+#include "core/gameManagement/PackageManager.h"
+#include "core/stateMachine/StateMachine.h"
+#include "core/tasks/TaskManager.h"
+#include "input/InputManager.h"
+#include "input/MappingManager.h"
+#include "platform/System.h"
+#include "ui/korred/GUIManager.h"
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace KRN;
+using namespace KorrinGames;
+
+namespace {
+
+class MenuSetupTest : public KRN::Test::RenderingTest {
+protected:
+    void SetUp() override
+    {
+        RenderingTest::SetUp();
+        Singleton<ActionManager>::instance()->init();
+        machine.registerState(new MenuState("connectingState", ""));
+        machine.setDefaultState("connectingState");
+        machine.changeState("connectingState");
+    }
+    void TearDown() override
+    {
+        machine.clearStates();
+        Singleton<ActionManager>::instance()->killAll();
+        RenderingTest::TearDown();
+        Singleton<EventManager>::instance()->clear();
+        Singleton<ConfigurationManager>::destroyInstance();
+        Singleton<SoundManager>::destroyInstance();
+        Singleton<MappingManager>::destroyInstance();
+        Singleton<PackageManager>::destroyInstance();
+        Singleton<SavegameManager>::destroyInstance();
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<InputManager>::destroyInstance();
+        Singleton<Korrin>::destroyInstance();
+        MenuState::animationDuration = 0.3f;
+    }
+
+    // A panel "name" with the list and, per entry of `options`, a node of
+    // that name holding the option's XML; `extra` goes into the knobgroup too.
+    static void panel(const char* name, const std::vector<std::pair<std::string, std::string>>& options,
+                      const std::string& extra = "", const std::string& outside = "")
+    {
+        std::string xml = std::string("<node name=\"") + name +
+                          "\" active=\"false\"><node name=\"knobgroup\"><SpriteRenderer size=\"40 40\"/>"
+                          "<node name=\"list\"><List horizontal=\"false\" playerID=\"0\"/></node>" + extra;
+        for (const auto& [node, body] : options)
+            xml += "<node name=\"" + node + "\">" + body + "</node>";
+        xml += "</node>" + outside + "</node>";
+        ASSERT_NE(load(xml.c_str()), nullptr);
+    }
+    static std::string slider(int id, const std::string& values)
+    {
+        return "<ListOption id=\"" + std::to_string(id) + "\" isSlider=\"true\"/><LocalizedLabel text=\"" + values +
+               "\"/>";
+    }
+    static std::string plainOption(int id) { return "<ListOption id=\"" + std::to_string(id) + "\"/>"; }
+    static std::string labelled(const char* text) { return std::string("<LocalizedLabel text=\"") + text + "\"/>"; }
+    static Node* node(const char* name) { return Node::find(FindSymbol(name)); }
+    static void realTime(float seconds) { Singleton<ActionManager>::instance()->advance(0.0f, seconds); }
+    template <class M>
+    M* open()
+    {
+        M* menu = new M();
+        machine.registerState(menu);
+        machine.changeState(menu);
+        realTime(0.31f);
+        return menu;
+    }
+    static List* listOf(const MenuState* menu) { return menu->list(); }
+
+    void settingsPanel()
+    {
+        const std::string volumes = "0,1,2,3,4,5,6,7,8,9,10";
+        panel("settingsMenu", {{"fullscreen", slider(0, "off,on")},
+                               {"mouse", slider(1, "off,on")},
+                               {"postProcessing", slider(2, "off,on")},
+                               {"musicVolume", slider(3, volumes)},
+                               {"sfxVolume", slider(4, volumes)},
+                               {"apply", plainOption(5)}});
+    }
+
+    StateMachine machine;
+};
+
+TEST_F(MenuSetupTest, VolumesShowAsTenthsCutTowardsZero)
+{
+    settingsPanel();
+    struct Case {
+        float volume;
+        int shown;
+    };
+    for (const Case c : {Case{0.75f, 7}, Case{0.9f, 9}, Case{1.0f, 10}, Case{0.0f, 0}}) {
+        Singleton<SoundManager>::instance()->setMusicVolume(c.volume);
+        SettingsMenu menu;
+        menu.getSettings();
+        EXPECT_EQ(menu.musicVolume, c.shown) << c.volume;
+        const ListOption* option = node("settingsMenu")->getChildByPath("knobgroup.musicVolume")->getComponent<ListOption>();
+        EXPECT_EQ(option->sliderValue(), c.shown) << c.volume;
+    }
+}
+
+TEST_F(MenuSetupTest, TheMusicSliderActsAtOnceAndIsWrittenOnlyWhenApplied)
+{
+    settingsPanel();
+    auto* menu = open<SettingsMenu>();
+    List* list = listOf(menu);
+    list->activateNotch(3);
+    realTime(0.1f); // the highlight's fade is over
+    ListOption* music = list->getActiveNotch();
+    music->selectSliderValue(8);
+    list->setSliderValue(-1);
+    EXPECT_EQ(music->sliderValue(), 7);
+    EXPECT_FLOAT_EQ(Singleton<SoundManager>::instance()->musicVolume(), 0.7f);
+    ConfigurationManager* config = Singleton<ConfigurationManager>::instance();
+    EXPECT_EQ(config->getEntry("musicVolume", "sound"), nullptr);
+
+    const size_t scheduled = Singleton<TaskManager>::instance()->numScheduled();
+    realTime(0.3f);
+    list->activateNotch(5);
+    list->selectNotch();
+    ASSERT_NE(config->getEntry("musicVolume", "sound"), nullptr);
+    EXPECT_FLOAT_EQ(config->getValue<float>(config->getEntry("musicVolume", "sound")), 0.7f);
+    EXPECT_EQ(Singleton<TaskManager>::instance()->numScheduled(), scheduled) << "the same screen mode: no reload";
+    EXPECT_EQ(config->getEntry("fullscreen", "rendering"), nullptr) << "nor written";
+}
+
+TEST_F(MenuSetupTest, ControlsShowTheConfiguredKeyElseTheMappingsKey)
+{
+    Singleton<ConfigurationManager>::instance()->setValue("jump", "SPACE", "keyconfig");
+    Singleton<MappingManager>::instance()->addMapping("dash", 0, Joy::None, Joy::AxisNone, Key::UP, Mouse::None);
+    panel("controlsMenu", {{"back", plainOption(0)}}, "",
+          "<node name=\"key_buttons\"><node name=\"key_jump\">" + labelled("?") + "</node><node name=\"key_dash\">" +
+              labelled("?") + "</node><node name=\"key_none\">" + labelled("?") + "</node></node>");
+    open<ControlsMenu>();
+    auto text = [](const char* path) {
+        return node("controlsMenu")->getChildByPath(path)->getComponent<LocalizedLabel>()->text();
+    };
+    EXPECT_EQ(text("key_buttons.key_jump"), "SPACE");
+    EXPECT_EQ(text("key_buttons.key_dash"), "UP");
+    EXPECT_EQ(text("key_buttons.key_none"), "?");
+}
+
+class EditorMenuTest : public MenuSetupTest {
+protected:
+    void SetUp() override
+    {
+        MenuSetupTest::SetUp();
+        PackageManager* packages = Singleton<PackageManager>::instance();
+        for (const auto& [name, friendly, user] :
+             {std::tuple{"alpha", "Alpha, the first,", "kes"}, std::tuple{"beta", "Beta", ""},
+              std::tuple{"gamma", " ", "t\xc3\xa4rn"}}) {
+            Package package;
+            package.name = FixedSymbolize(name);
+            package.friendlyName = FixedSymbolize(friendly);
+            package.username = FixedSymbolize(user);
+            ASSERT_NE(packages->addPackage(package), nullptr);
+        }
+        panel("editorMenu",
+              {{"workshop", plainOption(0)}, {"playScene", slider(1, "")}, {"editScene", slider(2, "")},
+               {"back", plainOption(3)}},
+              "<node name=\"playSceneAuthorLabel\">" + labelled("") + "</node><node name=\"editSceneAuthorLabel\">" +
+                  labelled("") + "</node>");
+    }
+    static std::string author(const char* which)
+    {
+        return node("editorMenu")->getChildByPath((std::string("knobgroup.") + which).c_str())
+            ->getComponent<LocalizedLabel>()->text();
+    }
+};
+
+TEST_F(EditorMenuTest, PackageSlidersHaveOneValuePerPackageWhateverTheNames)
+{
+    auto* menu = open<EditorMenu>();
+    const ListOption* play = node("editorMenu")->getChildByPath("knobgroup.playScene")->getComponent<ListOption>();
+    ASSERT_EQ(menu->packages().size(), 3u);
+    ASSERT_EQ(play->values().size(), 3u);
+    const int alpha = menu->packageIndex(FixedSymbolize("alpha"));
+    const int beta = menu->packageIndex(FixedSymbolize("beta"));
+    const int gamma = menu->packageIndex(FixedSymbolize("gamma"));
+    ASSERT_TRUE(alpha >= 0 && beta >= 0 && gamma >= 0);
+    EXPECT_EQ(menu->packageIndex(FixedSymbolize("delta")), -1);
+    EXPECT_EQ(play->values()[size_t(alpha)], "Alpha  the first");
+    EXPECT_EQ(play->values()[size_t(beta)], "Beta");
+    EXPECT_EQ(play->values()[size_t(gamma)], "gamma") << "a blank name shows the package's";
+    EXPECT_EQ(EditorMenu::authorText(*menu->packages()[size_t(beta)]), "by Hollowfen");
+    EXPECT_EQ(EditorMenu::authorText(*menu->packages()[size_t(gamma)]), "by trn");
+
+    List* list = listOf(menu);
+    list->activateNotch(1);
+    realTime(0.1f);
+    list->getActiveNotch()->selectSliderValue(beta == 0 ? 1 : beta - 1);
+    list->setSliderValue(beta == 0 ? -1 : 1);
+    ASSERT_EQ(list->sliderValue(), beta);
+    EXPECT_EQ(author("playSceneAuthorLabel"), "by Hollowfen") << "beta's author";
+}
+
+TEST_F(EditorMenuTest, PlayWithoutAUserSetsTheLoginUserAndEditClearsTheUserAndShowsTheEditor)
+{
+    SavegameManager* saves = Singleton<SavegameManager>::instance();
+    saves->setUser(FixedSymbol());
+    auto* menu = open<EditorMenu>();
+    List* list = listOf(menu);
+    list->activateNotch(1);
+    list->selectNotch();
+    EXPECT_EQ(saves->user(), FixedSymbolize(System::username().c_str()));
+    EXPECT_EQ(machine.currentStateName(), Symbolize("connectingState"));
+
+    machine.changeState(menu);
+    realTime(1.0f);
+    list->activateNotch(2);
+    list->selectNotch();
+    EXPECT_TRUE(saves->user().empty());
+    EXPECT_TRUE(Singleton<GUIManager>::instance()->active());
+    EXPECT_EQ(machine.currentStateName(), Symbolize("connectingState"));
+}
+
+TEST_F(EditorMenuTest, WithoutPackagesPlayActivatesNothingAndTheMenuStays)
+{
+    Singleton<PackageManager>::destroyInstance();
+    auto* menu = open<EditorMenu>();
+    List* list = listOf(menu);
+    list->activateNotch(1);
+    const size_t scheduled = Singleton<TaskManager>::instance()->numScheduled();
+    list->selectNotch();
+    EXPECT_EQ(Singleton<TaskManager>::instance()->numScheduled(), scheduled);
+    EXPECT_EQ(machine.currentStateName(), Symbolize("editorMenu"));
+    EXPECT_FALSE(list->hasSelection());
+}
+
+} // namespace
