@@ -7,6 +7,7 @@
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/Property.h"
 
 #include <deque>
 #include <string>

@@ -3,6 +3,7 @@
 #include "SessionFixture.h"
 
 #include "Tarnvale/debug/StandInPlayerMover.h"
+#include "common/ComponentSupport.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "input/InputManager.h"
