@@ -1367,11 +1367,15 @@ TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
     events->getEvent(gate, "gate_onEnter")->connectMethod<Passing, &Passing::on>(&entered);
     events->getEvent(gate, "gate_onExit")->connectMethod<Passing, &Passing::on>(&left);
 
+    // The gate's activator switches its time scaler on while the ball is inside.
+    auto* slow = gate->getComponent<TimeScaler>(Symbolize("slow"));
+    ASSERT_NE(slow, nullptr);
     int litTicks = 0;
     for (int tick = 0; tick < 3 * 180; ++tick) {
         fullTick();
         litTicks += lamp->visible() ? 1 : 0;
         EXPECT_EQ(lamp->visible(), entered.names.size() > left.names.size()) << "at tick " << tick;
+        EXPECT_EQ(slow->active(), lamp->visible()) << "at tick " << tick;
     }
     EXPECT_EQ(entered.names, std::vector<std::string>{"ball2"});
     EXPECT_EQ(left.names, std::vector<std::string>{"ball2"});
@@ -1771,7 +1775,7 @@ TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
     ASSERT_GE(rings.at.size(), 1u);
     EXPECT_LT(rings.at[0] - t0, 30.0);
     EXPECT_LT(bell->getComponent<Capacitor>()->currentCharge(), 5.0f);
-    // The gate's time scaler waits, switched off, for the gate's activator.
+    // The gate's time scaler waits, switched off, till a ball enters the gate.
     auto* slow = NodeManager::getNode(Symbolize("gate"))->getComponent<TimeScaler>(Symbolize("slow"));
     ASSERT_NE(slow, nullptr);
     EXPECT_FALSE(slow->active());
