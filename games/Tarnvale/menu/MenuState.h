@@ -88,6 +88,18 @@ private:
     bool m_panelConnected = false;
 };
 
+// A menu of a vertical list that opens and closes on its first option, the
+// pointer following the highlight: new game, quit, return and statistics.
+class FirstOptionMenu : public MenuState {
+public:
+    using MenuState::MenuState;
+    void onEnter() override { enterWithFirstOption(); }
+    void onExit() override { exitWithFirstOption(); }
+
+protected:
+    void onHighlighted(void*) override { followHighlight(false); }
+};
+
 // Runs call in a task due at once: at the end of this frame, never inside
 // the event handler that asks for it.
 void scheduleNow(std::function<void()> call);

@@ -4,15 +4,12 @@
 
 namespace KorrinGames {
 
-class NewGameMenu : public MenuState {
+class NewGameMenu : public FirstOptionMenu {
 public:
-    NewGameMenu() : MenuState("newGameMenu") {}
-    void onEnter() override { enterWithFirstOption(); }
-    void onExit() override { exitWithFirstOption(); }
+    NewGameMenu() : FirstOptionMenu("newGameMenu") {}
 
 protected:
     void onSelected(void*) override;
-    void onHighlighted(void*) override { followHighlight(false); }
 };
 
 } // namespace KorrinGames

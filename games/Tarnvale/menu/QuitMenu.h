@@ -4,15 +4,12 @@
 
 namespace KorrinGames {
 
-class QuitMenu : public MenuState {
+class QuitMenu : public FirstOptionMenu {
 public:
-    QuitMenu() : MenuState("quitMenu") {}
-    void onEnter() override { enterWithFirstOption(); }
-    void onExit() override { exitWithFirstOption(); }
+    QuitMenu() : FirstOptionMenu("quitMenu") {}
 
 protected:
     void onSelected(void*) override;
-    void onHighlighted(void*) override { followHighlight(false); }
 };
 
 } // namespace KorrinGames

@@ -4,15 +4,12 @@
 
 namespace KorrinGames {
 
-class ReturnToMainGameMenu : public MenuState {
+class ReturnToMainGameMenu : public FirstOptionMenu {
 public:
-    ReturnToMainGameMenu() : MenuState("returnToMainGameMenu") {}
-    void onEnter() override { enterWithFirstOption(); }
-    void onExit() override { exitWithFirstOption(); }
+    ReturnToMainGameMenu() : FirstOptionMenu("returnToMainGameMenu") {}
 
 protected:
     void onSelected(void*) override;
-    void onHighlighted(void*) override { followHighlight(false); }
 };
 
 } // namespace KorrinGames

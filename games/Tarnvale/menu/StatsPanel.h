@@ -4,15 +4,12 @@
 
 namespace KorrinGames {
 
-class StatsPanel : public MenuState {
+class StatsPanel : public FirstOptionMenu {
 public:
-    StatsPanel() : MenuState("statsPanel") {}
-    void onEnter() override { enterWithFirstOption(); }
-    void onExit() override { exitWithFirstOption(); }
+    StatsPanel() : FirstOptionMenu("statsPanel") {}
 
 protected:
     void onSelected(void*) override;
-    void onHighlighted(void*) override { followHighlight(false); }
 };
 
 } // namespace KorrinGames
