@@ -67,14 +67,10 @@ FixedSymbol levelOf(const State* state)
 
 } // namespace
 
-// Static signals must not keep bindings to a destroyed receiver.
-GameStateManager::~GameStateManager()
-{
-    InputEvents::OnKeyPressed.disconnect(this);
-    InputEvents::OnGamepadButtonPressed.disconnect(this);
-    InputEvents::OnGamepadButtonReleasedWithDuration.disconnect(this);
-    InputEvents::OnQuit.disconnect(this);
-}
+// Static signals must not keep bindings to a destroyed receiver, and a level
+// still running must unload its scene: left connected, its components would
+// be reached through their signals after the next level recreated the pools.
+GameStateManager::~GameStateManager() { shutdown(); }
 
 void GameStateManager::init()
 {
@@ -131,8 +127,10 @@ void GameStateManager::shutdown()
     InputEvents::OnQuit.disconnect(this);
     m_levelNames.clear();
     m_levelsByKind.clear();
-    if (State* current = currentState())
+    if (State* current = currentState()) {
         current->onExit();
+        forgetCurrentState();
+    }
 }
 
 void GameStateManager::onQuit()

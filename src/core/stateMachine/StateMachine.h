@@ -73,6 +73,9 @@ protected:
     // Makes a registered state the default without changing to it: an owner
     // that enters its default state later (the game's start-up) sets it so.
     void setDefaultStateOnly(State* state) { m_default = state; }
+    // After the owner left the current state itself (shutting down): no
+    // state is current, so it is not left a second time.
+    void forgetCurrentState() { m_current = nullptr; }
 
 private:
     std::map<Symbol, State*> m_states;

@@ -7,7 +7,12 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/actions/ActionManager.h"
+#include "common/InputTestSupport.h"
+#include "gamepad/GamePadHandler.h"
+#include "gamepad/Gamepad.h"
+#include "input/GamePadEmulator.h"
 #include "input/InputEvents.h"
+#include "input/InputManager.h"
 
 #include <memory>
 #include <string>
@@ -170,6 +175,53 @@ TEST_F(ListMenuTest, ADirectionRepeatsOnlyAfterAThrottleIntervalOfRealTime)
     frame(0.02f);
     frame(0.0f);
     EXPECT_EQ(list->activeNotch, 2);
+}
+
+// A stick held down through the input manager, not a pending d-pad press:
+// it moves at once, then again only each time the throttle interval of real
+// time has passed, and a stick back in the dead zone moves nothing.
+TEST_F(ListMenuTest, AHeldStickRepeatsItsMoveAfterEachThrottleIntervalOfRealTime)
+{
+    FakeGamepadBackend* pads = FakeGamepadBackend::install();
+    InputManager* input = Singleton<InputManager>::instance();
+    input->init();
+    input->checkGamepads();
+    pads->plug("pad", Recorded::pad(654, 20, 6));
+    for (unsigned i = 0; i < GamePadHandler::DetectionInterval; ++i)
+        input->update(1.0 / 60.0);
+    ASSERT_TRUE(input->gamepadConnected(0));
+    // Values arrive with one update's event pump and count from the next.
+    auto stick = [&](int32_t rawY) {
+        pads->value("pad", Joy::Ly, rawY);
+        input->update(0.0);
+        input->update(0.0);
+    };
+
+    List* list = menu("horizontal=\"false\" playerID=\"0\"", plain(4));
+    ASSERT_NE(list, nullptr);
+    activate();
+    frame(0.25f);
+    stick(32767); // fully down
+    ASSERT_LT(input->gamepadStickL(0).y, -0.2f);
+    frame(0.01f);
+    EXPECT_EQ(list->activeNotch, 1);
+    frame(0.1f);
+    frame(0.09f);
+    EXPECT_EQ(list->activeNotch, 1) << "0.19 s after the move";
+    frame(0.02f);
+    frame(0.0f);
+    EXPECT_EQ(list->activeNotch, 2);
+    stick(3000); // inside the dead zone
+    frame(0.5f);
+    frame(0.0f);
+    EXPECT_EQ(list->activeNotch, 2);
+
+    input->shutdown();
+    Gamepad_shutdown();
+    Gamepad_setBackend(nullptr);
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GamePadEmulator>::destroyInstance();
+    Singleton<GamePadHandler>::destroyInstance();
 }
 
 TEST_F(ListMenuTest, ReturnSelectsOnceForAnyPlayerAndArrowsMoveOnlyForAPlayer)

@@ -155,6 +155,34 @@ TEST_F(StateFlow, ALoadRunsItsStepsInOrder)
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
 }
 
+// A manager destroyed while its level runs (a test's or the game's end) takes
+// the level's scene down with it, once: left loaded, the scene's components
+// stayed connected to signals the next level's pools outlive.
+TEST_F(StateFlow, ShuttingDownOrDestroyingTheManagerUnloadsTheRunningLevelOnce)
+{
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "shut down twice");
+        m_gameStates->loadGameStates();
+        m_gameStates->loadStartLevel();
+        play();
+        ASSERT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
+        ASSERT_NE(NodeManager::getNode(Symbolize("house")), nullptr);
+        if (destroy) {
+            Singleton<GameStateManager>::destroyInstance();
+            m_gameStates = Singleton<GameStateManager>::instance();
+            m_gameStates->setGame(&m_game);
+            m_gameStates->init();
+        } else {
+            m_gameStates->shutdown();
+            m_gameStates->shutdown();
+            EXPECT_EQ(m_gameStates->currentState(), nullptr);
+            m_gameStates->init();
+        }
+        EXPECT_EQ(NodeManager::getNode(Symbolize("house")), nullptr);
+        EXPECT_NE(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
+    }
+}
+
 TEST_F(StateFlow, ARequestFromALevelsEnterCodeIsDropped)
 {
     m_game.make = [](FixedSymbol name, FixedSymbol kind, const std::vector<FixedSymbol>& environments) {

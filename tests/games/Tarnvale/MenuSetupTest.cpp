@@ -1,5 +1,6 @@
 // The settings, controls and editor menus on panels made from XML.
 #include "components/rendering/RenderingTest.h"
+#include "common/TestSupport.h"
 
 #include "Korrin/Korrin.h"
 #include "Tarnvale/menu/ControlsMenu.h"
@@ -17,8 +18,10 @@
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
 #include "platform/System.h"
+#include "resources/Language.h"
 #include "ui/korred/GUIManager.h"
 
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -122,6 +125,7 @@ TEST_F(MenuSetupTest, VolumesShowAsTenthsCutTowardsZero)
 TEST_F(MenuSetupTest, TheMusicSliderActsAtOnceAndIsWrittenOnlyWhenApplied)
 {
     settingsPanel();
+    Singleton<ConfigurationManager>::instance()->loadUserConfig(); // as at start-up
     auto* menu = open<SettingsMenu>();
     List* list = listOf(menu);
     list->activateNotch(3);
@@ -142,6 +146,13 @@ TEST_F(MenuSetupTest, TheMusicSliderActsAtOnceAndIsWrittenOnlyWhenApplied)
     EXPECT_FLOAT_EQ(config->getValue<float>(config->getEntry("musicVolume", "sound")), 0.7f);
     EXPECT_EQ(Singleton<TaskManager>::instance()->numScheduled(), scheduled) << "the same screen mode: no reload";
     EXPECT_EQ(config->getEntry("fullscreen", "rendering"), nullptr) << "nor written";
+
+    // Applied means kept: the next run reads the volume back from "Options.xml".
+    Singleton<ConfigurationManager>::destroyInstance();
+    config = Singleton<ConfigurationManager>::instance();
+    config->loadUserConfig();
+    ASSERT_NE(config->getEntry("musicVolume", "sound"), nullptr) << KRN::Test::readFile(ConfigurationManager::userConfigPath());
+    EXPECT_FLOAT_EQ(config->getValue<float>(config->getEntry("musicVolume", "sound")), 0.7f);
 }
 
 TEST_F(MenuSetupTest, ControlsShowTheConfiguredKeyElseTheMappingsKey)
@@ -245,6 +256,26 @@ TEST_F(EditorMenuTest, WithoutPackagesPlayActivatesNothingAndTheMenuStays)
     EXPECT_EQ(Singleton<TaskManager>::instance()->numScheduled(), scheduled);
     EXPECT_EQ(machine.currentStateName(), Symbolize("editorMenu"));
     EXPECT_FALSE(list->hasSelection());
+}
+
+// The shipped panels name their texts by key; each key needs its English
+// text, or the menu shows the bare key.
+TEST(MenuTextsTest, EveryMenuLabelOfTheShippedPanelsHasAnEnglishText)
+{
+    const std::string templates = KRN::Test::readFile(std::string(KRN_SOURCE_DIR) + "/data/Tarnvale/project.templates.xml");
+    const std::string strings = KRN::Test::readFile(std::string(KRN_SOURCE_DIR) + "/data/Tarnvale/languages/English.strings");
+    Language english{Language::Def{}};
+    english.addStrings(strings.data(), strings.size());
+    const std::regex label("<LocalizedLabel[^>]*text=\"(menu\\.[^\"]*)\"");
+    int keys = 0;
+    for (auto it = std::sregex_iterator(templates.begin(), templates.end(), label); it != std::sregex_iterator(); ++it) {
+        const std::string key = (*it)[1];
+        ++keys;
+        EXPECT_STRNE(english.translate(key.c_str()), key.c_str()) << key;
+    }
+    EXPECT_GE(keys, 20);
+    // Sliders split their translated text, not the key.
+    EXPECT_STREQ(english.translate("menu.offOn"), "OFF, ON");
 }
 
 } // namespace
