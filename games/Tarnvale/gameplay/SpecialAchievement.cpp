@@ -13,7 +13,6 @@ using namespace KRN;
 
 namespace KorrinGames {
 
-KRN_REGISTER_COMPONENT(SpecialAchievement)
 KRN_REGISTER_COMPONENT(LynxTeaserAchievement)
 KRN_REGISTER_COMPONENT(DeepSeaDiverAchievement)
 KRN_REGISTER_COMPONENT(DawFightsBuzzardAchievement)

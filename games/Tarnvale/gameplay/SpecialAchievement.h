@@ -7,15 +7,13 @@ namespace KorrinGames {
 
 class Grabber;
 
-// The base of the game's special achievements: each watches node events of
-// its home node (the topmost ancestor of its node) and unlocks once. With the
-// store not running nothing is ever achieved and unlocking does nothing, so
-// they keep listening and unlock nothing.
+// What the game's special achievements share, not a component class of its
+// own (they register as children of "Achievement"): each watches node events
+// of its home node (the topmost ancestor of its node) and unlocks once. With
+// the store not running nothing is ever achieved and unlocking does nothing,
+// so they keep listening and unlock nothing.
 class SpecialAchievement : public KRN::Achievement {
-    KRN_ABSTRACT_COMPONENT(SpecialAchievement, KRN::Achievement)
 public:
-    struct Def : KRN::Achievement::Def {};
-
     KRN::Node* home() const;
     // Unlocks unless already achieved.
     void unlock();
@@ -39,7 +37,7 @@ class LynxTeaserAchievement : public SpecialAchievement {
     KRN_COMPONENT(LynxTeaserAchievement, SpecialAchievement, KRN::UpdateStage::TickPostPhysics)
 public:
     static constexpr float Lift = 30.0f;
-    struct Def : SpecialAchievement::Def {};
+    struct Def : KRN::Achievement::Def {};
 
     void init(void* data, KRN::InitStage::Enum stage) override;
     void update(KRN::UpdateStage::Enum stage) override;
@@ -54,7 +52,7 @@ public:
 class DeepSeaDiverAchievement : public SpecialAchievement {
     KRN_COMPONENT(DeepSeaDiverAchievement, SpecialAchievement, KRN::UpdateStage::TickPostPhysics)
 public:
-    struct Def : SpecialAchievement::Def {
+    struct Def : KRN::Achievement::Def {
         float depth = 65.0f;
     };
 
@@ -73,7 +71,7 @@ public:
 class DawFightsBuzzardAchievement : public SpecialAchievement {
     KRN_COMPONENT(DawFightsBuzzardAchievement, SpecialAchievement, 0)
 public:
-    struct Def : SpecialAchievement::Def {};
+    struct Def : KRN::Achievement::Def {};
 
     void init(void* data, KRN::InitStage::Enum stage) override;
     void onTargetGrabbed(void*);
@@ -84,7 +82,7 @@ public:
 class AchievementOnEvent : public SpecialAchievement {
     KRN_COMPONENT(AchievementOnEvent, SpecialAchievement, 0)
 public:
-    struct Def : SpecialAchievement::Def {};
+    struct Def : KRN::Achievement::Def {};
 
     void onEvent(void* payload) override;
 };
@@ -94,7 +92,7 @@ public:
 class FeederAchievement : public SpecialAchievement {
     KRN_COMPONENT(FeederAchievement, SpecialAchievement, 0)
 public:
-    struct Def : SpecialAchievement::Def {};
+    struct Def : KRN::Achievement::Def {};
 
     void init(void* data, KRN::InitStage::Enum stage) override;
     void onTargetGrabbed(void*);
@@ -109,7 +107,7 @@ private:
 class BuzzardHitsLynxAchievement : public SpecialAchievement {
     KRN_COMPONENT(BuzzardHitsLynxAchievement, SpecialAchievement, 0)
 public:
-    struct Def : SpecialAchievement::Def {};
+    struct Def : KRN::Achievement::Def {};
 
     void init(void* data, KRN::InitStage::Enum stage) override;
     void onHit(void* hitNode);
@@ -119,7 +117,7 @@ public:
 class SpawnedBuzzardKillsLynxAchievement : public SpecialAchievement {
     KRN_COMPONENT(SpawnedBuzzardKillsLynxAchievement, SpecialAchievement, 0)
 public:
-    struct Def : SpecialAchievement::Def {};
+    struct Def : KRN::Achievement::Def {};
 
     void init(void* data, KRN::InitStage::Enum stage) override;
     void onHit(void* hitNode);
@@ -130,7 +128,7 @@ public:
 class CatchThrownRabbitAchievement : public SpecialAchievement {
     KRN_COMPONENT(CatchThrownRabbitAchievement, SpecialAchievement, 0)
 public:
-    struct Def : SpecialAchievement::Def {};
+    struct Def : KRN::Achievement::Def {};
 
     void init(void* data, KRN::InitStage::Enum stage) override;
     void onEnterFall(void* previousState);

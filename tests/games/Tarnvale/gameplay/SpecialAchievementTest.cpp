@@ -68,6 +68,21 @@ protected:
     KRN::Test::FakeStore* fake = nullptr;
 };
 
+TEST_F(SpecialAchievementTest, TheEightClassesRegisterAsAchievementsWithTheirSavedSettings)
+{
+    for (const char* name : {"LynxTeaserAchievement", "DeepSeaDiverAchievement", "DawFightsBuzzardAchievement",
+                             "AchievementOnEvent", "FeederAchievement", "BuzzardHitsLynxAchievement",
+                             "SpawnedBuzzardKillsLynxAchievement", "CatchThrownRabbitAchievement"}) {
+        SCOPED_TRACE(name);
+        const ComponentInfo* info = ComponentManager::getInfo(FixedSymbolize(name));
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(info->parentName.c_str(), "Achievement");
+        for (const char* saved : {"event", "deactivateable", "id"})
+            EXPECT_NE(ComponentManager::getComponentDefProperty(FixedSymbolize(name), saved), nullptr) << saved;
+    }
+    EXPECT_NE(ComponentManager::getComponentDefProperty(FixedSymbolize("DeepSeaDiverAchievement"), "depth"), nullptr);
+}
+
 TEST_F(SpecialAchievementTest, ALynxUnlocksWhenLiftedMoreThanThirtyUnitsAboveItsLatestGrab)
 {
     Node* lynx = tagged(load(R"(<node name="lynx"><LynxTeaserAchievement id="ACH_LYNX"/></node>)"), GameTags::alive);
