@@ -32,6 +32,12 @@ struct Damage {
 namespace GameTags {
 inline constexpr uint64_t shard = uint64_t(1) << 30;
 inline constexpr uint64_t alive = uint64_t(1) << 34;
+inline constexpr uint64_t player = uint64_t(1) << 0;
+inline constexpr uint64_t buzzard = uint64_t(1) << 2;
+inline constexpr uint64_t daw = uint64_t(1) << 3;
+inline constexpr uint64_t lynx = uint64_t(1) << 4;
+inline constexpr uint64_t spawned = uint64_t(1) << 19;
+inline constexpr uint64_t stunned = uint64_t(1) << 36;
 } // namespace GameTags
 
 } // namespace KorrinGames

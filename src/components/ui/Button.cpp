@@ -1,0 +1,160 @@
+#include "components/ui/Button.h"
+
+#include "core/EditMode.h"
+#include "core/EventManager.h"
+#include "core/Node.h"
+#include "graphics/Camera2D.h"
+#include "graphics/RenderManager.h"
+#include "input/InputEvents.h"
+#include "platform/Logger.h"
+
+namespace KRN {
+
+KRN_REGISTER_COMPONENT(Button)
+
+void Button::declareProperties(ComponentProperties<Button>& p)
+{
+    p.field("button", &Button::button, &Def::button);
+    p.field("key", &Button::key, &Def::key);
+    p.field("pressedEvent", &Button::pressedEvent, &Def::pressedEvent);
+    p.field("releasedEvent", &Button::releasedEvent, &Def::releasedEvent);
+    p.accessor<Layer::EnumId>("touchLayer", &Button::layer, &Button::setLayer, &Def::touchLayer);
+    p.field("rootEvents", &Button::rootEvents, &Def::rootEvents);
+    p.field("local", &Button::local, &Def::local);
+}
+
+void Button::init(void* data, InitStage::Enum stage)
+{
+    Component::init(data, stage);
+    if (stage == InitStage::Allocated) {
+        m_camera = nullptr;
+        m_connected = false;
+    } else if (stage == InitStage::Created) {
+        if (m_touchLayer == Layer::None)
+            setLayer(owner()->effectiveLayer());
+    } else if (stage == InitStage::LevelStarted) {
+        connect();
+    }
+}
+
+void Button::deInit()
+{
+    disconnect();
+    Component::deInit();
+}
+
+void Button::connect()
+{
+    if (m_connected)
+        return;
+    m_connected = true;
+    InputEvents::OnKeyDown.connectMethod<Button, &Button::onKeyDown>(this);
+    InputEvents::OnKeyUp.connectMethod<Button, &Button::onKeyUp>(this);
+    InputEvents::OnGamepadButtonPressed.connectMethod<Button, &Button::onGamepadButtonPressed>(this);
+    InputEvents::OnGamepadButtonReleasedWithDuration.connectMethod<Button, &Button::onGamepadButtonReleased>(this);
+    InputEvents::OnMouseDown.connectMethod<Button, &Button::onMouseDown>(this);
+    InputEvents::OnMouseUp.connectMethod<Button, &Button::onMouseUp>(this);
+    InputEvents::OnTouchBegan.connectMethod<Button, &Button::onTouchBegan>(this);
+    InputEvents::OnTouchEnded.connectMethod<Button, &Button::onTouchEnded>(this);
+    InputEvents::OnTouchMoved.connectMethod<Button, &Button::onTouchMoved>(this);
+}
+
+void Button::disconnect()
+{
+    if (!m_connected)
+        return;
+    m_connected = false;
+    InputEvents::OnKeyDown.disconnect(this);
+    InputEvents::OnKeyUp.disconnect(this);
+    InputEvents::OnGamepadButtonPressed.disconnect(this);
+    InputEvents::OnGamepadButtonReleasedWithDuration.disconnect(this);
+    InputEvents::OnMouseDown.disconnect(this);
+    InputEvents::OnMouseUp.disconnect(this);
+    InputEvents::OnTouchBegan.disconnect(this);
+    InputEvents::OnTouchEnded.disconnect(this);
+    InputEvents::OnTouchMoved.disconnect(this);
+}
+
+void Button::setLayer(Layer::Value layer)
+{
+    m_touchLayer = layer;
+    m_camera = Singleton<RenderManager>::exists() ? Singleton<RenderManager>::instance()->getCamera(uint32_t(layer))
+                                                  : nullptr;
+}
+
+void Button::fireEvent(Symbol name) const
+{
+    Node* node = owner();
+    Node* scope = rootEvents ? node->root() : node;
+    if (Event* event = Singleton<EventManager>::instance()->getEvent(scope, name.c_str()))
+        event->emit(node);
+}
+
+void Button::onKeyDown(Key::Code code, bool, bool, bool)
+{
+    if (uint32_t(code) == key && active())
+        fireEvent(pressedEvent);
+}
+
+void Button::onKeyUp(Key::Code code, bool, bool, bool)
+{
+    if (uint32_t(code) == key && active())
+        fireEvent(releasedEvent);
+}
+
+bool Button::padMatches(Joy::Button pressed) const
+{
+    // Unknown pad buttons arrive as "None": they must not reach a button
+    // that was never bound.
+    return button != NoButton && uint32_t(pressed) == button && active();
+}
+
+void Button::onGamepadButtonPressed(unsigned, Joy::Button pressed)
+{
+    if (padMatches(pressed))
+        fireEvent(pressedEvent);
+}
+
+void Button::onGamepadButtonReleased(unsigned, Joy::Button released)
+{
+    if (padMatches(released))
+        fireEvent(releasedEvent);
+}
+
+bool Button::hits(unsigned x, unsigned y)
+{
+    if (!active() || !m_camera || the<EditMode>()->editorActive())
+        return false;
+    Node* node = owner();
+    V2f point = m_camera->designToWorld(V2f(float(x), float(y)));
+    if (Layer::isPixelExact(uint32_t(node->effectiveLayer())))
+        point = m_camera->worldToPixelExact(point);
+    AxisAlignedBox2f box;
+    if (local) {
+        point = node->globalToLocal(point);
+        box = node->localBoundingBox();
+    } else {
+        box = node->boundingBox();
+    }
+    const V2f low = point - V2f(HitMargin, HitMargin);
+    const V2f high = point + V2f(HitMargin, HitMargin);
+    // Touching edges hit; a point that is not a number hits nothing.
+    return low.x <= box.max.x && box.min.x <= high.x && low.y <= box.max.y && box.min.y <= high.y;
+}
+
+void Button::pointer(unsigned x, unsigned y, bool down)
+{
+    if (!hits(x, y))
+        return;
+    const Symbol name = down ? pressedEvent : releasedEvent;
+    KRN_LOG(down ? "> pressed inside %s, sending %s" : "> released inside %s, sending %s", owner()->fullName().c_str(),
+            name.c_str());
+    fireEvent(name);
+}
+
+void Button::onMouseDown(unsigned x, unsigned y, Mouse::Button) { pointer(x, y, true); }
+void Button::onMouseUp(unsigned x, unsigned y, Mouse::Button) { pointer(x, y, false); }
+void Button::onTouchBegan(unsigned x, unsigned y, unsigned char) { pointer(x, y, true); }
+void Button::onTouchEnded(unsigned x, unsigned y, unsigned char) { pointer(x, y, false); }
+
+} // namespace KRN

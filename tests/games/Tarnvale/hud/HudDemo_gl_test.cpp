@@ -1,0 +1,268 @@
+// The demo level's HUD drawn through "camera1" on the 64 x 64 test window:
+// the health bar after a hit, the sliver count as slivers come in, and the
+// pause button clicked through the input signals. The HUD is laid out in
+// pixels for a 1920 x 1080 window, so each case first brings the part it
+// looks at to the middle of the small screen.
+#include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/debug/DemoMenuMachine.h"
+#include "Korrin/Korrin.h"
+#include "Korrin/SceneRegistration.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "common/GLTestContext.h"
+#include "components/box2d/Box2dManager.h"
+#include "components/logic/UniqueObject.h"
+#include "components/rendering/BitmapFontLabel.h"
+#include "components/rendering/SpriteRenderer.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/EventManager.h"
+#include "core/GameClock.h"
+#include "core/Initializer.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/PropertyManager.h"
+#include "core/PropertyReference.h"
+#include "core/SavegameManager.h"
+#include "core/actions/ActionManager.h"
+#include "core/gameManagement/GameStateManager.h"
+#include "core/gameManagement/PackageManager.h"
+#include "core/tasks/TaskManager.h"
+#include "graphics/Camera2D.h"
+#include "graphics/RenderManager.h"
+#include "input/InputEvents.h"
+#include "platform/OpenGL/Framebuffer.h"
+#include "platform/RenderContext.h"
+#include "platform/System.h"
+
+#include <GL/glew.h>
+#include <tinyxml.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace KRN;
+
+namespace {
+
+std::array<int, 3> hudPixel(int x, int y)
+{
+    unsigned char rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+}
+
+// The engine parts a level load needs, drawing to the headless 64 x 64 test window.
+RenderManager* startHudEngine(KorrinGames::DefaultGame& game)
+{
+    game.preInit();
+    PropertyManager::initTypes();
+    Initializer::Initialize();
+    registerSceneParticipants();
+    ComponentManager::init();
+    game.initStructs();
+    Box2dManager::init();
+    Singleton<PropertyReferenceManager>::instance()->init();
+    Singleton<TaskManager>::instance()->init(1024);
+    RenderContext* window = Singleton<RenderContext>::instance();
+    window->setHeadless(true);
+    window->setWindowSize(V2u(64, 64));
+    RenderManager* manager = Singleton<RenderManager>::instance();
+    manager->init();
+    SoundManager::setOutput(Mixer::OutputKind::Offline);
+    Singleton<SoundManager>::instance()->init();
+    Singleton<MusicManager>::instance()->init();
+    return manager;
+}
+
+class HudDemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
+        manager = startHudEngine(game);
+        // A player's run, as the game has: the level's progress is the user's.
+        std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+        Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
+        Singleton<PackageManager>::instance()->loadAll();
+        Singleton<PackageManager>::instance()->activateMaster(false);
+        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+        gameStates->setGame(&game);
+        gameStates->init();
+        gameStates->loadGameStates();
+        gameStates->changeState(gameStates->defaultState());
+    }
+    void TearDown() override
+    {
+        if (Singleton<GameStateManager>::exists())
+            Singleton<GameStateManager>::instance()->shutdown();
+        Singleton<GameStateManager>::destroyInstance();
+        Singleton<PackageManager>::instance()->clear();
+        if (manager)
+            manager->shutdown();
+        Box2dManager::shutdown();
+        Singleton<PropertyReferenceManager>::instance()->clear();
+        Singleton<SoundManager>::instance()->shutdown();
+        Singleton<SavegameManager>::destroyInstance();
+        Singleton<GameClock>::instance()->setRealDt(0.0);
+    }
+
+    // A frame: the animation stage, the actions by `seconds`, then drawing.
+    void frame(float seconds = 0.0f)
+    {
+        Singleton<GameClock>::instance()->setRealDt(seconds);
+        Singleton<ActionManager>::instance()->advance(seconds, seconds);
+        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        NodeManager::update();
+        ComponentManager::updateComponents(UpdateStage::FrameDraw);
+        manager->draw();
+        glFinish();
+        Framebuffer::activatePrimary({0, 0, 64, 64});
+    }
+    static Node* hud(const char* path) { return Node::find(FindSymbol(path)); }
+
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = nullptr;
+};
+
+// The pixels of row 32 that are mostly the foreground's red (0.85 0.12
+// 0.1): its soft texture edges count up to about half strength.
+int litWidth()
+{
+    int lit = 0;
+    for (int x = 0; x < 64; ++x) {
+        const auto p = hudPixel(x, 32);
+        if (p[0] > 150 && p[1] < 80 && p[2] < 80)
+            ++lit;
+    }
+    return lit;
+}
+
+} // namespace
+
+TEST_F(HudDemo, TheHealthBarsLitWidthFollowsAHitAtOnce)
+{
+    Node* player = hud("thePlayer");
+    Node* bar = hud("hudYard.healthBar");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(bar, nullptr);
+    const float hundred = 100.0f;
+    ASSERT_TRUE(player->setPropertyValue("Health", "health", &hundred));
+    // Forty pixels long in the middle of the screen.
+    bar->setPosition(V2f(0.0f, 0.0f));
+    for (const char* part : {"background", "middleground", "foreground"}) {
+        Node* node = bar->getChild(Symbolize(part), false);
+        node->getComponent<SpriteRenderer>()->setSize(V2f(40.0f, 8.0f));
+        node->setLocalBoundingBoxDirty();
+    }
+    // The indicator would cover the end of the fill.
+    bar->getChild(Symbolize("indicator"), false)->getComponent<SpriteRenderer>()->setVisible(false);
+    ASSERT_TRUE(bar->triggerPropertyCallback("ProgressBar", "refresh"));
+    frame(0.5f);
+    frame(0.1f);
+    const int full = litWidth();
+    EXPECT_NEAR(full, 36, 2) << "forty pixels less the soft edges of the texture";
+
+    InputEvents::OnKeyDown.emit(Key::H, false, false, false); // the debug key: a scratch of 10
+    float health = 0.0f;
+    player->getPropertyValue("Health", "health", &health);
+    EXPECT_FLOAT_EQ(health, 90.0f);
+    frame(0.0f);
+    EXPECT_NEAR(litWidth(), full - 4, 1) << "a tenth of forty pixels goes in the frame of the hit";
+    InputEvents::OnKeyDown.emit(Key::J, false, false, false); // heals 10
+    frame(0.0f);
+    frame(0.5f);
+    frame(0.1f);
+    EXPECT_NEAR(litWidth(), full, 1) << "and comes back after a heal";
+}
+
+TEST_F(HudDemo, TheSliverCountChangesOnScreenInTheFrameASliverIsStored)
+{
+    Node* count = hud("hudYard.sliverCount");
+    Node* root = hud("hudYard");
+    ASSERT_NE(count, nullptr);
+    count->setPosition(V2f(-28.0f, 0.0f));
+    frame(0.0f);
+    EXPECT_EQ(count->getComponent<BitmapFontLabel>()->text(), "0/10");
+    std::vector<std::array<int, 3>> before;
+    for (int x = 0; x < 64; ++x)
+        for (int y = 20; y < 44; ++y)
+            before.push_back(hudPixel(x, y));
+
+    for (int i = 0; i < 3; ++i) {
+        TiXmlDocument document;
+        document.Parse(("<node name=\"hudTestSliver" + std::to_string(i) + "\"><UniqueObject/></node>").c_str());
+        Node* sliver = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+        ASSERT_NE(sliver, nullptr);
+        // As if made from the template "sliver".
+        sliver->getComponent<UniqueObject>()->setTemplateName(FixedSymbolize("sliver"));
+        Singleton<EventManager>::instance()->emitNodeEvent(root, "onEnter", sliver);
+    }
+    frame(0.0f);
+    EXPECT_EQ(count->getComponent<BitmapFontLabel>()->text(), "3/10");
+    int changed = 0;
+    size_t i = 0;
+    for (int x = 0; x < 64; ++x)
+        for (int y = 20; y < 44; ++y)
+            if (hudPixel(x, y) != before[i++])
+                ++changed;
+    EXPECT_GT(changed, 10) << "the new count is drawn in that frame";
+}
+
+namespace {
+
+// The menu case leaves the level's components behind for a later case's
+// level load to trip over, so it runs in a process of its own.
+class HudDemoOwnProcess : public HudDemo {};
+
+// The main menu's panel colour (0.12 0.16 0.3) at the top and bottom rows.
+bool hudMenuPanelShown()
+{
+    for (int y : {1, 62}) {
+        const auto p = hudPixel(32, y);
+        if (std::abs(p[0] - 31) > 3 || std::abs(p[1] - 41) > 3 || std::abs(p[2] - 77) > 3)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(HudDemoOwnProcess, ThePauseButtonClickedOpensTheMainMenuAndShowsThePausedBand)
+{
+    Node* button = hud("hudYard.pauseButton");
+    Node* paused = hud("hudYard.paused");
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(paused, nullptr);
+    ASSERT_NE(KorrinGames::DemoMenuMachine::machine(), nullptr);
+    SpriteRenderer* band = paused->getComponent<SpriteRenderer>();
+    EXPECT_FALSE(band->visible());
+    button->setPosition(V2f(0.0f, 0.0f));
+    frame(0.0f);
+    EXPECT_FALSE(hudMenuPanelShown());
+    // The pointer as the window reports it, over the button's middle.
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    const V2f pointer = camera->layerToDesign(V2f(0.0f, 0.0f), Layer::UI);
+    InputEvents::OnMouseDown.emit(unsigned(pointer.x + 0.5f), unsigned(pointer.y + 0.5f), Mouse::Left);
+    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("mainMenu"));
+    EXPECT_TRUE(Singleton<Korrin>::instance()->paused());
+    EXPECT_TRUE(band->visible()) << "shown on pauseToggled";
+    button->setPosition(V2f(900.0f, 480.0f)); // back in its corner, off this small screen
+    frame(0.1f);
+    frame(0.1f);
+    EXPECT_TRUE(hudMenuPanelShown());
+
+    // Start closes the menu again, and the band goes with it.
+    InputEvents::OnGamepadButtonPressed.emit(0, Joy::Start);
+    frame(0.2f);
+    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("connectingState"));
+    EXPECT_FALSE(band->visible());
+    // A click where the button no longer is does nothing.
+    InputEvents::OnMouseDown.emit(unsigned(pointer.x + 0.5f), unsigned(pointer.y + 0.5f), Mouse::Left);
+    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("connectingState"));
+}
