@@ -5,6 +5,7 @@
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/FramedLevel.h"
 #include "Tarnvale/SingleplayerSession.h"
+#include "Tarnvale/environment/Water.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
@@ -466,8 +467,10 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
             machine != Symbolize("leverBase"))
-            // The conditional yard's ball bounces for ever.
-            if (machine != Symbolize("condYard") && machine != Symbolize("thePlayer"))
+            // The conditional yard's ball bounces for ever, the water yard's
+            // log swings for ever over crates that bob in its tank.
+            if (machine != Symbolize("condYard") && machine != Symbolize("thePlayer") &&
+                machine != Symbolize("waterYard"))
                 moving.push_back(body);
     }
     ASSERT_EQ(moving.size(), 16u); // with the platform, the lift, the pond's pebble, the vase, the shards and the bouncy ball
@@ -1780,6 +1783,102 @@ TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
     ASSERT_NE(slow, nullptr);
     EXPECT_FALSE(slow->active());
     EXPECT_FLOAT_EQ(slow->factor(), 0.5f);
+    gameStates->shutdown();
+}
+
+// The water yard: light crates float half under in the tank, the player
+// diving in muffles the mix until it comes out, and the thorn bush and the
+// swinging log lower the player's health, which the gauge's needle shows.
+TEST_F(DemoLevel, ItsTankFloatsCratesMufflesThePlayerAndItsBushAndLogHurtIt)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+    Node* pond = node("waterYard.pond");
+    Node* player = node("thePlayer");
+    ASSERT_NE(pond, nullptr);
+    ASSERT_NE(player, nullptr);
+    auto* water = pond->getComponent<KorrinGames::Water>();
+    ASSERT_NE(water, nullptr);
+    EXPECT_FLOAT_EQ(water->surfaceLevel(), -9.5f);
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    ActionManager* actions = Singleton<ActionManager>::instance();
+    SoundManager* sounds = Singleton<SoundManager>::instance();
+    SoundManager::ChannelGroup* master = sounds->getChannelGroup(FindSymbol("master"));
+    ASSERT_NE(sounds->getDSPEffect(master, DSP::Lowpass), nullptr);
+    double t = the<GameClock>()->gameTime();
+    // Each tick at its own time: collision events are spaced by it.
+    auto frames = [&](int n) {
+        for (int f = 0; f < n; ++f) {
+            for (int i = 0; i < 3; ++i) {
+                korrin->setTickTime(t + (i + 1) / 180.0);
+                fullTick();
+            }
+            t += 1.0 / 60.0;
+            logicFrame(korrin, tasks, t);
+            actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
+        }
+    };
+    auto health = [&] {
+        float value = -1.0f;
+        player->getPropertyValue("Health", "health", &value);
+        return value;
+    };
+    auto putPlayer = [&](V2f p) {
+        Box2dBody* body = player->getComponent<Box2dBody>();
+        body->setModelPosition(p);
+        body->setVelocity(V2f(0.0f, 0.0f));
+    };
+    // Out of everyone's way while the crates settle.
+    putPlayer(V2f(-20.0f, 6.0f));
+    frames(6 * 60);
+    for (const char* crate : {"waterYard.crateA", "waterYard.crateB"}) {
+        Node* c = node(crate);
+        ASSERT_NE(c, nullptr) << crate;
+        EXPECT_NEAR(c->getComponent<Box2dBody>()->position().y, -9.5f, 0.1f) << crate << " floats half under";
+        EXPECT_TRUE(c->hasAnyTags(KorrinGames::Water::UnderwaterTag)) << crate;
+    }
+    EXPECT_TRUE(sounds->getDSPEffect(master, DSP::Lowpass)->bypass());
+    EXPECT_FLOAT_EQ(health(), 100.0f);
+
+    // Diving in muffles the mix; coming out opens it and switches the filter off.
+    putPlayer(V2f(-6.0f, -11.5f));
+    frames(45);
+    EXPECT_TRUE(player->hasAnyTags(KorrinGames::Water::UnderwaterTag));
+    EXPECT_FALSE(sounds->getDSPEffect(master, DSP::Lowpass)->bypass());
+    EXPECT_NEAR(sounds->getDSPParameter(master, DSP::Lowpass, DSP::Cutoff), 500.0f, 1.0f);
+    putPlayer(V2f(-20.0f, 6.0f));
+    frames(60);
+    EXPECT_FALSE(player->hasAnyTags(KorrinGames::Water::UnderwaterTag));
+    EXPECT_TRUE(sounds->getDSPEffect(master, DSP::Lowpass)->bypass());
+    EXPECT_NEAR(sounds->getDSPParameter(master, DSP::Lowpass, DSP::Cutoff), 22000.0f, 1.0f);
+    EXPECT_FLOAT_EQ(health(), 100.0f);
+
+    // In the thorn bush: 5 points half a second after coming in, then every half second.
+    putPlayer(node("waterYard.thornBush")->position());
+    frames(20);
+    EXPECT_FLOAT_EQ(health(), 100.0f);
+    frames(20);
+    EXPECT_FLOAT_EQ(health(), 95.0f);
+    frames(30);
+    EXPECT_FLOAT_EQ(health(), 90.0f);
+    putPlayer(V2f(-20.0f, 6.0f));
+    frames(60);
+    EXPECT_FLOAT_EQ(health(), 90.0f);
+
+    // Where the log's lower end passes, while the log is raised to one side:
+    // knocked, 10 points.
+    Box2dBody* log = node("waterYard.beam.log")->getComponent<Box2dBody>();
+    for (int i = 0; i < 180 && std::fabs(log->angle()) < 0.8f; ++i)
+        frames(1);
+    ASSERT_GE(std::fabs(log->angle()), 0.8f) << "the log swings";
+    putPlayer(V2f(-6.0f, -4.4f));
+    frames(60);
+    EXPECT_FLOAT_EQ(health(), 80.0f);
+    // The gauge's needle: up at full health, turned by the part lost.
+    const float needle = node("waterYard.healthGauge.needle")->rotation();
+    EXPECT_NEAR(needle, 3.1416f * (1.0f - health() / 100.0f), 0.01f);
     gameStates->shutdown();
 }
 
