@@ -262,6 +262,42 @@ TEST_F(StateFlow, LoadFormsByIndexNextRandomAndSet)
     EXPECT_EQ(current(), "Level.alpha");
 }
 
+// The game's class names the kind its state bears: "Menu" and "Hunt"
+// levels become "GameLevel.<name>" and are still found by the kind their
+// descriptor, the package and a set name.
+TEST_F(StateFlow, ALevelIsFoundByItsDescriptorsKindWhenItsStateBearsAnother)
+{
+    writeLevel("hunt", "Hunt", R"(<node name="prey"/>)");
+    m_package->startKind = FixedSymbolize("Menu");
+    m_package->startLevel = FixedSymbolize("menu");
+    m_game.make = [](FixedSymbol name, FixedSymbol kind, const std::vector<FixedSymbol>& environments) {
+        auto* state = new LevelState(environments);
+        state->setLevelName(name);
+        state->setKind(std::strcmp(kind.c_str(), "Level") == 0 ? kind : FixedSymbolize("GameLevel"));
+        return state;
+    };
+    play();
+    m_gameStates->loadGameStates();
+    m_gameStates->loadStartLevel();
+    EXPECT_EQ(current(), "GameLevel.menu") << "the start level, not the fall-back's nothing";
+
+    load("Hunt", "hunt");
+    EXPECT_EQ(current(), "GameLevel.hunt");
+    load("Level", "beta");
+    load("GameLevel", "hunt");
+    EXPECT_EQ(current(), "GameLevel.hunt") << "the registered name works too";
+
+    m_gameStates->addLevelToSet("menu", "Menu", "", "tour");
+    m_gameStates->activateSet("tour");
+    m_gameStates->loadFirstLevelFromSet();
+    EXPECT_EQ(current(), "GameLevel.menu");
+
+    // Registering again keeps the one state per level.
+    const size_t count = m_gameStates->levelNames().size();
+    m_gameStates->registerLevel(FixedSymbolize("hunt"), FixedSymbolize("Hunt"), FixedSymbol());
+    EXPECT_EQ(m_gameStates->levelNames().size(), count);
+}
+
 TEST_F(StateFlow, ADeferredLoadRunsWithTheTasksAtTheEndOfTheFrame)
 {
     m_gameStates->loadGameStates();

@@ -3,7 +3,7 @@
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
-#include "Tarnvale/FramedLevel.h"
+#include "Tarnvale/levels/GameLevel.h"
 #include "Tarnvale/SingleplayerSession.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
@@ -67,7 +67,6 @@
 #include "components/rendering/SpriteRenderer.h"
 
 #include "Korrin/Korrin.h"
-#include "Tarnvale/debug/DemoMenuMachine.h"
 #include "components/ui/LocalizedLabel.h"
 #include "input/InputManager.h"
 #include "common/GLTestContext.h"
@@ -281,7 +280,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     // "soup" switch would, as play mode always does.
     manager->setRenderToSoup(true);
     GameStateManager* gameStates = enterStartLevel(game);
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     // Nodes of every scope, and template instances with their overrides.
     for (const char* name : {"world", "sun", "meadow.westMill.blades", "meadow.eastMill.blades",
@@ -573,7 +572,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* vane = NodeManager::getNode(Symbolize("weathervane"));
     Node* balloon = NodeManager::getNode(Symbolize("balloon"));
     ASSERT_NE(vane, nullptr);
@@ -616,7 +615,7 @@ TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     const char* lampPath = "hangingLamp.link1.link2.link3.link4.lamp";
@@ -675,7 +674,7 @@ TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
 TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     Node* grip = node("robotArm.shoulder.elbow.wrist.grip");
@@ -723,7 +722,7 @@ TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
 TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto system = [](const char* name) {
         Node* node = NodeManager::getNode(Symbolize(name));
         return node ? node->getComponent<ParticleSystem>() : nullptr;
@@ -776,7 +775,7 @@ TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     auto* sign = node("titleSign")->getComponent<Bezel>();
@@ -848,7 +847,7 @@ TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     // 60 x 34 in cells of 2, filled from forcegrids/demo.bfg: the updraft
@@ -917,7 +916,7 @@ TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* critter = NodeManager::getNode(Symbolize("astarYard.critter"));
     ASSERT_NE(critter, nullptr);
     auto* pathfinder = critter->getComponent<Pathfinder>();
@@ -986,7 +985,7 @@ TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
 TEST_F(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     // The camera's pre-draw would aim at the kite, and would push this
     // 60 x 60 view, taller than the level, up into the level's frame:
     // compare the view at the origin.
@@ -1027,7 +1026,7 @@ TEST_F(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsI
     Singleton<PackageManager>::instance()->activateMaster(false);
     auto startDemo = [&] {
         GameStateManager* gameStates = startGame(game);
-        EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+        EXPECT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
         return gameStates;
     };
     // The tower of a persistent mill (its blades are animated: each start places them anew).
@@ -1092,7 +1091,7 @@ TEST_F(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     EXPECT_EQ(shardsInTheLevel(), 3);
     EXPECT_EQ(lamps(), "00000");
     // The checkpoint is taken as the level starts.
-    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Level.demo"));
+    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("GameLevel.demo"));
     EXPECT_EQ(registry->checkpoint().path, FixedSymbolize("checkpoint"));
 
     // Two shards carried onto the pedestal, into its trigger's sensor: the
@@ -1180,7 +1179,7 @@ TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
 TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto sprite = [](const char* name) {
         Node* n = NodeManager::getNode(Symbolize(name));
         return n ? n->getComponent<SpriteRenderer>() : nullptr;
@@ -1238,7 +1237,7 @@ TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
 TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* door = node("condYard.door");
     Node* bridge = node("condYard.bridge");
@@ -1353,7 +1352,7 @@ TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
 TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* gate = NodeManager::getNode(Symbolize("gate"));
     ASSERT_NE(gate, nullptr);
     auto* lamp = gate->getChildByPath("lamp")->getComponent<SpriteRenderer>();
@@ -1401,7 +1400,7 @@ TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
 TEST_F(DemoLevel, TheSoftLedgeHoldsCratesAndBallsFromAboveAndLetsThemUpFromBelow)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     // The vase would land on the ledge too.
     NodeManager::destroy(NodeManager::getNode(Symbolize("vase")), false);
     const float ledgeTop = -5.25f;
@@ -1458,7 +1457,7 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
 {
     Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 36));
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     ASSERT_EQ(camera->worldFrame(), V4f(-30.0f, -17.0f, 60.0f, 34.0f));
@@ -1545,7 +1544,7 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
 TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -1558,14 +1557,14 @@ TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
         camera->setConstraints({{-1.0f, -1.0f}, {1.0f, 1.0f}});
         camera->setWorldFrame(frame);
         KRN::Test::LogCapture log;
-        KorrinGames::FramedLevel::keepCamerasInTheirWorldFrames();
+        KorrinGames::GameLevel::keepCamerasInTheirWorldFrames();
         EXPECT_EQ(camera->constraints().min, V2f(-3.4028235e38f));
         EXPECT_EQ(camera->constraints().max, V2f(3.4028235e38f));
         EXPECT_NE(log.text().find("camera camera1: worldFrame "), std::string::npos) << log.text();
         EXPECT_NE(log.text().find(" is no area; the camera is not bounded"), std::string::npos) << log.text();
     }
     camera->setWorldFrame(V4f(-5.0f, 2.0f, 10.0f, 4.0f));
-    KorrinGames::FramedLevel::keepCamerasInTheirWorldFrames();
+    KorrinGames::GameLevel::keepCamerasInTheirWorldFrames();
     EXPECT_EQ(camera->constraints().min, V2f(-5.0f, 2.0f));
     EXPECT_EQ(camera->constraints().max, V2f(5.0f, 6.0f));
     gameStates->shutdown();
@@ -1579,7 +1578,7 @@ TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 TEST_F(DemoLevel, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSeconds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* tile = NodeManager::getNode(Symbolize("actionYard.tile"));
     ASSERT_NE(tile, nullptr);
     auto* sprite = tile->getComponent<SpriteRenderer>();
@@ -1638,7 +1637,7 @@ TEST_F(DemoLevel, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSecond
 TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMusicFollowsAChain)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* music = node("music");
     ASSERT_NE(music, nullptr);
@@ -1714,7 +1713,7 @@ TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsM
 TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* countdown = NodeManager::getNode(Symbolize("timersYard.countdown"));
     Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
     Node* ball = NodeManager::getNode(Symbolize("timersYard.bouncer"));
@@ -1828,7 +1827,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
     Singleton<GameStateManager>::destroyInstance();
     const std::string file = KRN::Test::readFile(SingleplayerSession::progressFilePath());
     EXPECT_NE(file.find("health=\"61.500000\""), std::string::npos) << file;
-    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"Level\""), std::string::npos) << file;
+    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"GameLevel\""), std::string::npos) << file;
 
     // A new run: the levels are registered, then the session starts afresh
     // and reads the file, then the start level loads, as start-up does.
@@ -1839,7 +1838,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
     SingleplayerSession::init();
     saves->loadProgress();
     EXPECT_STREQ(saves->lastLevelName().c_str(), "demo");
-    EXPECT_STREQ(saves->lastLevelKind().c_str(), "Level");
+    EXPECT_STREQ(saves->lastLevelKind().c_str(), "GameLevel");
     gameStates->changeState(gameStates->defaultState());
     ASSERT_NE(player(), nullptr);
     EXPECT_NEAR(player()->position().x, moved.x, 1e-3f);
@@ -1873,7 +1872,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
 TEST_F(DemoLevel, ItsHopperDropsABallEveryThreeSecondsThatLastsEight)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* hopper = NodeManager::getNode(Symbolize("spawnYard.hopper"));
     ASSERT_NE(hopper, nullptr);
     auto* spawner = hopper->getComponent<Spawner>();
@@ -1950,10 +1949,13 @@ TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSett
 {
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
+    // Play mode: the pause opens the game's main menu, not the editor's.
+    Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
     startGame(game);
     InputManager* input = Singleton<InputManager>::instance();
     ActionManager* actions = Singleton<ActionManager>::instance();
-    ASSERT_NE(KorrinGames::DemoMenuMachine::machine(), nullptr);
+    ASSERT_NE(KorrinGames::GameLevel::current(), nullptr);
+    auto menus = [] { return &KorrinGames::GameLevel::current()->menuMachine(); };
     auto frame = [&](float seconds) {
         Singleton<GameClock>::instance()->setRealDt(seconds);
         actions->advance(0.0f, seconds);
@@ -1987,19 +1989,19 @@ TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSett
 
     press(Joy::Cross);
     frame(0.0f);
-    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("settingsMenu"));
+    EXPECT_EQ(menus()->currentStateName(), Symbolize("settingsMenu"));
     frame(0.2f);
     EXPECT_TRUE(Node::find(FindSymbol("settingsMenu"))->active());
     EXPECT_FALSE(Node::find(FindSymbol("mainMenu"))->active());
 
     press(Joy::Circle);
     frame(0.2f);
-    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("mainMenu"));
+    EXPECT_EQ(menus()->currentStateName(), Symbolize("mainMenu"));
     EXPECT_TRUE(menuPanelAtCentre());
 
     press(Joy::Start);
     frame(0.2f);
-    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("connectingState"));
+    EXPECT_EQ(menus()->currentStateName(), Symbolize("connectingState"));
     EXPECT_FALSE(Singleton<Korrin>::instance()->paused());
     // The other cases run without an input manager and start with no frame time.
     Singleton<InputManager>::destroyInstance();
