@@ -17,6 +17,7 @@
 #include "core/SavegameManager.h"
 #include "core/Symbols.h"
 #include "core/tasks/TaskManager.h"
+#include "graphics/Camera2D.h"
 #include "networking/SteamClient.h"
 
 #include <gtest/gtest.h>
@@ -252,4 +253,41 @@ TEST_F(SinglePlayerLevelTest, QuittingTheDestructorWithAKillChargeBelowSevenGran
     Singleton<SteamClient>::instance()->shutdown();
     Singleton<SteamClient>::destroyInstance();
     KRN::Test::FakeStore::uninstall();
+}
+
+TEST(DuskraceLevelWind, AtRestOutOfTheWindTheLoopsSettleAtAFifteenthOfAPercentAndSilence)
+{
+    DuskraceLevel::WindSound wind;
+    for (int frame = 0; frame < 120; ++frame)
+        wind.step(1.0f / 60.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(wind.windVolume, 0.015f);
+    EXPECT_FLOAT_EQ(wind.flightVolume, 0.0f);
+    EXPECT_FLOAT_EQ(wind.filterValue, 0.0f);
+    // Paused (no time step): nothing moves.
+    wind.step(0.0f, 400.0f, 3600.0f);
+    EXPECT_FLOAT_EQ(wind.windVolume, 0.015f);
+    // Strong wind and full speed: 0.3 and 0.55, each at most 2/3 per second.
+    wind.step(0.1f, 400.0f, 3600.0f);
+    EXPECT_NEAR(wind.windVolume, 0.015f + 0.2f / 3.0f, 1e-6f);
+    for (int frame = 0; frame < 120; ++frame)
+        wind.step(1.0f / 60.0f, 400.0f, 3600.0f);
+    EXPECT_FLOAT_EQ(wind.windVolume, 0.3f);
+    EXPECT_FLOAT_EQ(wind.flightVolume, 0.55f);
+    EXPECT_FLOAT_EQ(wind.filterValue, 1.0f);
+}
+
+TEST_F(SinglePlayerLevelTest, AreaZoomWithoutAZoomRangeIsZeroNeverNaN)
+{
+    Camera2D camera("zoomTest");
+    camera.setSize(V2f(16.0f, 9.0f));
+    DuskraceLevel level({});
+    Node* far = node(R"(<node name="far" position="30 0"/>)");
+    Node* near = node(R"(<node name="near" position="0 0"/>)");
+    EXPECT_EQ(level.getAreaZoom(&camera, {}, {}, 1.0f), 0.0f) << "nothing to show";
+    camera.setZoomRange(V2f(0.0f, 0.0f));
+    EXPECT_EQ(level.getAreaZoom(&camera, {}, {far, near}, 1.0f), 0.0f);
+    camera.setZoomRange(V2f(1.0f, 0.5f));
+    const float zoom = level.getAreaZoom(&camera, {}, {far, near}, 1.0f);
+    EXPECT_GT(zoom, 0.0f);
+    EXPECT_LE(zoom, 1.0f);
 }
