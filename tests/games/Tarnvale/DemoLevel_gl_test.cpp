@@ -5,6 +5,7 @@
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/levels/GameLevel.h"
 #include "Tarnvale/SingleplayerSession.h"
+#include "Tarnvale/environment/LoadLevel.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
@@ -67,9 +68,12 @@
 #include "components/rendering/SpriteRenderer.h"
 
 #include "Korrin/Korrin.h"
+#include "components/ui/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "input/InputManager.h"
 #include "common/GLTestContext.h"
+#include "common/InputTestSupport.h"
+#include "platform/EventSource.h"
 #include "graphics/GraphicsTestSupport.h"
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
@@ -144,6 +148,10 @@ int channel(int x, int y, int c)
 RenderManager* startEngine(KorrinGames::DefaultGame& game)
 {
     game.preInit();
+    // The engine's and the game's names, as start-up makes them: the level
+    // kinds choose the level states by them.
+    Symbols::createSymbolDatabase();
+    game.init();
     PropertyManager::initTypes();
     Initializer::Initialize();
     registerSceneParticipants();
@@ -1942,6 +1950,7 @@ bool menuPanelAtCentre()
 // level load to trip over (a save event reaching a freed component), so it
 // runs in a process of its own.
 class DemoMenusOwnProcess : public DemoLevel {};
+class TitleScreenOwnProcess : public DemoLevel {};
 
 } // namespace
 
@@ -2004,6 +2013,64 @@ TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSett
     EXPECT_EQ(menus()->currentStateName(), Symbolize("connectingState"));
     EXPECT_FALSE(Singleton<Korrin>::instance()->paused());
     // The other cases run without an input manager and start with no frame time.
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GameClock>::instance()->setRealDt(0.0);
+}
+
+// The title screen, through the window's key events: Escape does not pause
+// it, and the list's third option loads the pond through its level exit.
+TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
+{
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
+    GameStateManager* gameStates = startGame(game);
+    InputManager* input = Singleton<InputManager>::instance();
+    input->init();
+    ActionManager* actions = Singleton<ActionManager>::instance();
+    // Its descriptor's kind finds the game level it became.
+    gameStates->loadLevel(FixedSymbolize("Menu"), FixedSymbolize("sp_startscreen"));
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.sp_startscreen");
+    Singleton<TaskManager>::instance()->update(); // the list's activation, at the end of the frame
+    auto frame = [&](float seconds) {
+        Singleton<GameClock>::instance()->setRealDt(seconds);
+        actions->advance(0.0f, seconds);
+        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        drawFrame(manager);
+    };
+    auto key = [&](sf::Keyboard::Key code) {
+        input->setThrottled(false);
+        input->eventSource()->handleEvent(KRN::Test::keyEvent(code, true), 64);
+        input->eventSource()->handleEvent(KRN::Test::keyEvent(code, false), 64);
+        input->eventSource()->endOfEvents();
+    };
+    frame(0.0f);
+    EXPECT_NEAR(channel(1, 1, 0), 89, 3);
+    EXPECT_NEAR(channel(1, 1, 1), 51, 3);
+    EXPECT_NEAR(channel(1, 1, 2), 25, 3);
+
+    key(sf::Keyboard::Escape);
+    frame(0.2f);
+    EXPECT_FALSE(Singleton<Korrin>::instance()->paused()) << "the title screen is never paused";
+    EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("connectingState"));
+    EXPECT_FALSE(Node::find(FindSymbol("menuBackground"))->active());
+
+    frame(0.6f);
+    for (int i = 0; i < 2; ++i) {
+        key(sf::Keyboard::Down);
+        frame(0.3f);
+    }
+    auto* titleList = Node::find(FindSymbol("titleMenu.list"))->getComponent<List>();
+    EXPECT_EQ(titleList->activeNotch, 2) << "the third option, pond";
+    key(sf::Keyboard::Return);
+    frame(0.0f);
+    EXPECT_TRUE(Node::find(FindSymbol("titleMenu.pond"))->getComponent<KorrinGames::LoadLevel>()->loading());
+    GameClock* clock = Singleton<GameClock>::instance();
+    clock->setCurrentTime(clock->currentTime() + 0.61);
+    Singleton<TaskManager>::instance()->update();
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.pond");
+
+    input->shutdown();
     Singleton<InputManager>::destroyInstance();
     Singleton<GameClock>::instance()->setRealDt(0.0);
 }
