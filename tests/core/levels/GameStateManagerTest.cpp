@@ -6,6 +6,7 @@
 #include "Korrin/Korrin.h"
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentClass.h"
+#include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
@@ -296,6 +297,29 @@ TEST_F(StateFlow, ALevelIsFoundByItsDescriptorsKindWhenItsStateBearsAnother)
     const size_t count = m_gameStates->levelNames().size();
     m_gameStates->registerLevel(FixedSymbolize("hunt"), FixedSymbolize("Hunt"), FixedSymbol());
     EXPECT_EQ(m_gameStates->levelNames().size(), count);
+}
+
+// The level's statistics label shows the frame rate, time scale, package
+// and level in edit mode only.
+TEST_F(StateFlow, TheStatisticsLabelShowsOnlyInEditMode)
+{
+    writeLevel("stats", "Level", R"(<node name="editModeStatsLabel"><BitmapFontLabel/></node>)");
+    m_gameStates->loadGameStates();
+    load("Level", "stats");
+    Node* node = NodeManager::getNode(FindSymbol("editModeStatsLabel"));
+    ASSERT_NE(node, nullptr);
+    Component* label = node->getComponentByType(ComponentManager::getInfo(FixedSymbolize("BitmapFontLabel"))->type);
+    ASSERT_NE(label, nullptr);
+    LevelState* state = m_gameStates->level(FindFixedSymbol("Level.stats"));
+    state->update();
+    EXPECT_TRUE(label->active());
+    std::string text;
+    label->getProperty("text")->getString(label, text);
+    EXPECT_NE(text.find("FPS"), std::string::npos) << text;
+    EXPECT_NE(text.find(" - stats"), std::string::npos) << text;
+    play();
+    state->update();
+    EXPECT_FALSE(label->active());
 }
 
 TEST_F(StateFlow, ADeferredLoadRunsWithTheTasksAtTheEndOfTheFrame)

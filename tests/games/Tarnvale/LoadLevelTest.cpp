@@ -7,7 +7,10 @@
 #include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/environment/LoadLevel.h"
 #include "Tarnvale/gameplay/Health.h"
+#include "common/ComponentSupport.h"
 #include "common/TestSupport.h"
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
@@ -18,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <box2d/box2d.h>
+
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -184,4 +190,31 @@ TEST_F(LevelExitTest, TheRecordKeepsHealthInEightBitsAndTheHeldPartsPath)
     EXPECT_EQ(info.carriedOffset, V2f(0.0f, 0.0f));
     EXPECT_EQ(info.grabAnchor, V2f(0.0f, 0.0f));
     EXPECT_STREQ(info.targetTriggerName.c_str(), "arrival");
+}
+
+// A body whose velocity is not a number would break the save: the exit is
+// abandoned with a log line, before the switch is prepared, and the player
+// keeps the invincibility and grip lock it got first.
+TEST_F(LevelExitTest, ANaNVelocityAbandonsTheExitWithALogLine)
+{
+    Box2dManager::init();
+    runIn("Singleplayer.meadow");
+    Node* bird = player(R"(<node name="bird"><PlayableCharacter characterID="1"/><Health healthMax="100" health="50"/>
+        <Grabber/><Box2dBody/></node>)");
+    ASSERT_NE(bird, nullptr);
+    b2Body* body = bird->getComponent<Box2dBody>()->body();
+    ASSERT_NE(body, nullptr);
+    body->SetLinearVelocity(b2Vec2(std::nanf(""), 0.0f));
+    Node* exit = exitNode(R"(<node name="exit"><LoadLevel levelName="pond"/></node>)");
+    the<EventManager>()->getEvent(exit, "onEnter")->emit(bird);
+    EXPECT_NE(logSince().find("physics got screwed -> not saving the progress, because this breaks the savegame!"),
+              std::string::npos);
+    EXPECT_TRUE(m_events.heard.empty());
+    EXPECT_FALSE(exit->getComponent<LoadLevel>()->loading());
+    EXPECT_TRUE(invincible(bird));
+    EXPECT_TRUE(bird->getComponent<Grabber>()->gripLocked());
+    at(2.0);
+    EXPECT_EQ(current(), "Singleplayer.meadow");
+    KRN::Test::releaseComponents();
+    Box2dManager::shutdown();
 }
