@@ -291,3 +291,36 @@ TEST_F(SinglePlayerLevelTest, AreaZoomWithoutAZoomRangeIsZeroNeverNaN)
     EXPECT_GT(zoom, 0.0f);
     EXPECT_LE(zoom, 1.0f);
 }
+
+namespace {
+struct FinishedHeard {
+    int count = 0;
+    void on(void*) { ++count; }
+};
+} // namespace
+
+TEST_F(SinglePlayerLevelTest, EnteringTheCreditsFinishesTheGameOutsideEditModeOnly)
+{
+    FinishedHeard heard;
+    the<EventManager>()->getEvent(Symbolize("hasFinishedGame"))->connectMethod<FinishedHeard, &FinishedHeard::on>(&heard);
+    struct Row {
+        bool editMode;
+        bool finishedBefore;
+        bool finishedAfter;
+        int sent;
+    } rows[] = {{false, false, true, 1}, {true, false, false, 0}, {true, true, true, 1}};
+    for (const Row& row : rows) {
+        heard.count = 0;
+        SingleplayerSession::progressData.hasFinishedGame = row.finishedBefore;
+        Singleton<SavegameManager>::instance()->setUser(row.editMode ? FixedSymbol() : FixedSymbolize("tester"));
+        GameLevel level({});
+        level.setLevelName(FixedSymbolize("sp_credits"));
+        level.startMenus();
+        EXPECT_EQ(SingleplayerSession::progressData.hasFinishedGame, row.finishedAfter) << row.editMode;
+        EXPECT_EQ(heard.count, row.sent) << row.editMode;
+        if (!row.editMode) {
+            EXPECT_NE(readProgress().find("hasFinishedGame=\"true\""), std::string::npos) << readProgress();
+        }
+        level.stopMenus();
+    }
+}
