@@ -1,8 +1,11 @@
 #include "Tarnvale/DefaultGame.h"
 
-#include "Tarnvale/FramedLevel.h"
 #include "Tarnvale/GameSymbols.h"
 #include "Tarnvale/GameStructs.h"
+#include "Tarnvale/levels/CreditsLevel.h"
+#include "Tarnvale/levels/ExperimentalLevel.h"
+#include "Tarnvale/levels/SinglePlayerLevel.h"
+#include "core/Symbols.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/LevelState.h"
 #include "platform/System.h"
@@ -18,16 +21,25 @@ void DefaultGame::initStructs() { Enums::init(); }
 
 void DefaultGame::shutdown() { Singleton<KRN::StatisticsManager>::instance()->shutdown(); }
 
-// The game's own level classes come with the game shell; until then every
-// level is a plain level state of the kind its descriptor names, its cameras
-// kept inside the level.
+// Each class names its own kind; "Level" levels are the engine's plain
+// level states, with no game wiring.
 KRN::LevelState* DefaultGame::createLevelState(KRN::FixedSymbol name, KRN::FixedSymbol kind,
                                                KRN::FixedSymbol environmentGroup)
 {
-    auto* state = new FramedLevel(
-        Singleton<KRN::GameStateManager>::instance()->getEnvironmentGroup(environmentGroup.c_str()));
+    const std::vector<KRN::FixedSymbol> environments =
+        Singleton<KRN::GameStateManager>::instance()->getEnvironmentGroup(environmentGroup.c_str());
+    KRN::LevelState* state = nullptr;
+    if (kind == ::Symbols::Credits)
+        state = new CreditsLevel(environments);
+    else if (kind == ::Symbols::Level)
+        state = new KRN::LevelState(environments);
+    else if (kind == ::Symbols::Singleplayer)
+        state = new SinglePlayerLevel(environments);
+    else if (kind == KRN::FixedSymbolize("Experiment"))
+        state = new ExperimentalLevel(environments);
+    else
+        state = new GameLevel(environments);
     state->setLevelName(name);
-    state->setKind(kind);
     return state;
 }
 

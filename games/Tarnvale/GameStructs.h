@@ -30,6 +30,7 @@ struct Damage {
 // The bits of the game's tags that its code sets or tests (the enum "Tags"
 // holds them all by name).
 namespace GameTags {
+inline constexpr uint64_t creature = uint64_t(1) << 13;
 inline constexpr uint64_t shard = uint64_t(1) << 30;
 inline constexpr uint64_t alive = uint64_t(1) << 34;
 inline constexpr uint64_t player = uint64_t(1) << 0;

@@ -69,7 +69,7 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
     for (const std::string& line : all) {
         banners += line.rfind("--- Log", 0) == 0;
         created += line.rfind("* Creating Renderwindow (", 0) == 0 && line.find("success") != std::string::npos;
-        loaded += line == "0: Loading level Level.demo of kind Level";
+        loaded += line == "0: Loading level GameLevel.demo of kind GameLevel";
     }
     EXPECT_EQ(banners, 2u);
     EXPECT_EQ(created, 1u);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "math/Types.h"
 
 namespace KorrinGames {
 
@@ -22,6 +23,16 @@ public:
     Grabable* targetGrabable() const;
     void setTargetGrabable(Grabable* target);
 
+    // Holds target at anchor (in the target's own coordinates) at once; a
+    // locked grip refuses. The hold itself comes with the grabbing.
+    void grabTarget(Grabable* target, KRN::V2f anchor, bool pull);
+    // Where the target is held, in the target's own coordinates.
+    KRN::V2f grabPoint() const { return m_grabPoint; }
+    // While locked the grabber neither starts nor stops grabbing nor lets its
+    // target go: what it holds stays held through a level switch.
+    bool gripLocked() const { return m_gripLocked; }
+    void setGripLocked(bool locked) { m_gripLocked = locked; }
+
     // Pulling or holding a target.
     bool hasTarget() const { return m_grabState == Pulling || m_grabState == Holding; }
     // Pulling or holding a target whose node carries the tag "shard".
@@ -30,6 +41,8 @@ public:
 private:
     GrabState m_grabState = Idle;
     KRN::PoolHandle m_targetGrabable;
+    KRN::V2f m_grabPoint{0.0f, 0.0f};
+    bool m_gripLocked = false;
 };
 
 } // namespace KorrinGames

@@ -20,6 +20,10 @@ public:
 
     void init(void* data, KRN::InitStage::Enum stage) override;
 
+    // Moves the node (its body, when it has one) to the pivot of the start
+    // node the current gameplay level names for it; nothing without one.
+    void acquireStartPosition();
+
     uint32_t characterID() const { return m_characterID; }
     KRN::Color4f color() const { return m_color; }
 

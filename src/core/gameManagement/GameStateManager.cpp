@@ -82,6 +82,7 @@ void GameStateManager::init()
     InputEvents::OnQuit.connectMethod<GameStateManager, &GameStateManager::onQuit>(this);
     m_levelNames.clear();
     m_levelsByKind.clear();
+    m_registeredNames.clear();
     m_currentLevelIndex = 0;
     m_activeSetIndex = 0;
     m_currentSetLevel = 0;
@@ -105,6 +106,7 @@ void GameStateManager::loadGameStates()
 
     m_levelNames.clear();
     m_levelsByKind.clear();
+    m_registeredNames.clear();
     clearStates();
     auto* start = new StartupState;
     registerState(FixedSymbolize("splashScreen").c_str(), start);
@@ -127,6 +129,7 @@ void GameStateManager::shutdown()
     InputEvents::OnQuit.disconnect(this);
     m_levelNames.clear();
     m_levelsByKind.clear();
+    m_registeredNames.clear();
     if (State* current = currentState()) {
         current->onExit();
         forgetCurrentState();
@@ -152,7 +155,7 @@ void GameStateManager::saveAndExitGame()
 void GameStateManager::registerLevel(FixedSymbol name, FixedSymbol kind, FixedSymbol environmentGroup)
 {
     const FixedSymbol stateName = stateNameOf(kind, name.c_str());
-    if (getState(stateName))
+    if (getState(registeredName(kind, name.c_str())))
         return;
     KRN_LOG("Registering level %s", stateName.c_str());
     LevelState* state = m_game ? m_game->createLevelState(name, kind, environmentGroup) : nullptr;
@@ -162,7 +165,21 @@ void GameStateManager::registerLevel(FixedSymbol name, FixedSymbol kind, FixedSy
     }
     if (state->levelName().empty())
         state->setLevelName(name);
+    // The game's class chooses the kind the state bears; the descriptor's
+    // kind keeps finding it.
+    const FixedSymbol registered = stateNameOf(state->kind(), name.c_str());
     registerLevel(name.c_str(), state);
+    if (registered != stateName && getState(registered))
+        m_registeredNames[stateName] = registered;
+}
+
+FixedSymbol GameStateManager::registeredName(FixedSymbol kind, const char* level) const
+{
+    const FixedSymbol stateName = stateNameOf(kind, level);
+    if (getState(stateName))
+        return stateName;
+    auto it = m_registeredNames.find(stateName);
+    return it != m_registeredNames.end() ? it->second : stateName;
 }
 
 void GameStateManager::registerLevel(const char* name, LevelState* state)
@@ -205,7 +222,7 @@ void GameStateManager::loadLevel(FixedSymbol stateName)
 
 void GameStateManager::loadLevel(FixedSymbol kind, FixedSymbol name)
 {
-    const FixedSymbol stateName = stateNameOf(kind, name.c_str());
+    const FixedSymbol stateName = registeredName(kind, name.c_str());
     if (level(stateName)) {
         loadLevel(stateName);
         return;
@@ -213,7 +230,7 @@ void GameStateManager::loadLevel(FixedSymbol kind, FixedSymbol name)
     const Package* package = activePackage();
     if (!package)
         return;
-    const FixedSymbol start = stateNameOf(package->startKind, package->startLevel.c_str());
+    const FixedSymbol start = registeredName(package->startKind, package->startLevel.c_str());
     if (stateName == start || !level(start)) {
         // The fall-back ends here: the start level itself has no state.
         KRN_LOG("The start level %s of package %s has no state; no level loads", start.c_str(),
@@ -500,8 +517,7 @@ void GameStateManager::loadLevelFromSet(unsigned index)
         loadStartLevel();
         return;
     }
-    const FixedSymbol stateName = stateNameOf(levels[index].kind, levels[index].name.c_str());
-    loadLevel(stateName);
+    loadLevel(registeredName(levels[index].kind, levels[index].name.c_str()));
     m_currentSetLevel = index;
 }
 

@@ -108,6 +108,11 @@ public:
     // ---- Queries
 
     LevelState* level(FixedSymbol stateName) const;
+    // The name of the state registered for a level of a descriptor's kind:
+    // the game's class may bear another kind ("Hunt" levels are
+    // "GameLevel.<name>"). "<kind>.<level>" when no state was registered
+    // under another name.
+    FixedSymbol registeredName(FixedSymbol kind, const char* level) const;
     // The entry of the level names at index (the caller keeps it in range).
     FixedSymbol levelName(unsigned index) const { return m_levelNames[index]; }
     const std::vector<FixedSymbol>& levelNames() const { return m_levelNames; }
@@ -182,6 +187,8 @@ private:
     LevelCollection m_levels;
     std::vector<FixedSymbol> m_levelNames;
     std::map<FixedSymbol, std::vector<FixedSymbol>> m_levelsByKind;
+    // "<descriptor kind>.<level>" to the name its state bears, where they differ.
+    std::map<FixedSymbol, FixedSymbol> m_registeredNames;
     unsigned m_currentLevelIndex = 0;
     unsigned m_activeSetIndex = 0;
     unsigned m_currentSetLevel = 0;

@@ -37,6 +37,8 @@ public:
 
     // The environments whose scene files the level reads, in order.
     const std::vector<FixedSymbol>& environments() const { return m_environments; }
+    // Read by the next scene load.
+    void setEnvironments(const std::vector<FixedSymbol>& environments) { m_environments = environments; }
     // The level's name in its scene-file names.
     FixedSymbol levelName() const { return m_levelName; }
     void setLevelName(FixedSymbol name) { m_levelName = name; }

@@ -6,6 +6,7 @@
 #include "Korrin/Korrin.h"
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentClass.h"
+#include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
@@ -288,6 +289,65 @@ TEST_F(StateFlow, LoadFormsByIndexNextRandomAndSet)
     play();
     m_gameStates->loadLevelFromSet(m_gameStates->numLevelsInSet());
     EXPECT_EQ(current(), "Level.alpha");
+}
+
+// The game's class names the kind its state bears: "Menu" and "Hunt"
+// levels become "GameLevel.<name>" and are still found by the kind their
+// descriptor, the package and a set name.
+TEST_F(StateFlow, ALevelIsFoundByItsDescriptorsKindWhenItsStateBearsAnother)
+{
+    writeLevel("hunt", "Hunt", R"(<node name="prey"/>)");
+    m_package->startKind = FixedSymbolize("Menu");
+    m_package->startLevel = FixedSymbolize("menu");
+    m_game.make = [](FixedSymbol name, FixedSymbol kind, const std::vector<FixedSymbol>& environments) {
+        auto* state = new LevelState(environments);
+        state->setLevelName(name);
+        state->setKind(std::strcmp(kind.c_str(), "Level") == 0 ? kind : FixedSymbolize("GameLevel"));
+        return state;
+    };
+    play();
+    m_gameStates->loadGameStates();
+    m_gameStates->loadStartLevel();
+    EXPECT_EQ(current(), "GameLevel.menu") << "the start level, not the fall-back's nothing";
+
+    load("Hunt", "hunt");
+    EXPECT_EQ(current(), "GameLevel.hunt");
+    load("Level", "beta");
+    load("GameLevel", "hunt");
+    EXPECT_EQ(current(), "GameLevel.hunt") << "the registered name works too";
+
+    m_gameStates->addLevelToSet("menu", "Menu", "", "tour");
+    m_gameStates->activateSet("tour");
+    m_gameStates->loadFirstLevelFromSet();
+    EXPECT_EQ(current(), "GameLevel.menu");
+
+    // Registering again keeps the one state per level.
+    const size_t count = m_gameStates->levelNames().size();
+    m_gameStates->registerLevel(FixedSymbolize("hunt"), FixedSymbolize("Hunt"), FixedSymbol());
+    EXPECT_EQ(m_gameStates->levelNames().size(), count);
+}
+
+// The level's statistics label shows the frame rate, time scale, package
+// and level in edit mode only.
+TEST_F(StateFlow, TheStatisticsLabelShowsOnlyInEditMode)
+{
+    writeLevel("stats", "Level", R"(<node name="editModeStatsLabel"><BitmapFontLabel/></node>)");
+    m_gameStates->loadGameStates();
+    load("Level", "stats");
+    Node* node = NodeManager::getNode(FindSymbol("editModeStatsLabel"));
+    ASSERT_NE(node, nullptr);
+    Component* label = node->getComponentByType(ComponentManager::getInfo(FixedSymbolize("BitmapFontLabel"))->type);
+    ASSERT_NE(label, nullptr);
+    LevelState* state = m_gameStates->level(FindFixedSymbol("Level.stats"));
+    state->update();
+    EXPECT_TRUE(label->active());
+    std::string text;
+    label->getProperty("text")->getString(label, text);
+    EXPECT_NE(text.find("FPS"), std::string::npos) << text;
+    EXPECT_NE(text.find(" - stats"), std::string::npos) << text;
+    play();
+    state->update();
+    EXPECT_FALSE(label->active());
 }
 
 TEST_F(StateFlow, ADeferredLoadRunsWithTheTasksAtTheEndOfTheFrame)

@@ -3,8 +3,9 @@
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
-#include "Tarnvale/FramedLevel.h"
+#include "Tarnvale/levels/GameLevel.h"
 #include "Tarnvale/SingleplayerSession.h"
+#include "Tarnvale/environment/LoadLevel.h"
 #include "Tarnvale/environment/Water.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
@@ -68,10 +69,12 @@
 #include "components/rendering/SpriteRenderer.h"
 
 #include "Korrin/Korrin.h"
-#include "Tarnvale/debug/DemoMenuMachine.h"
+#include "components/ui/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "input/InputManager.h"
 #include "common/GLTestContext.h"
+#include "common/InputTestSupport.h"
+#include "platform/EventSource.h"
 #include "graphics/GraphicsTestSupport.h"
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
@@ -146,6 +149,10 @@ int channel(int x, int y, int c)
 RenderManager* startEngine(KorrinGames::DefaultGame& game)
 {
     game.preInit();
+    // The engine's and the game's names, as start-up makes them: the level
+    // kinds choose the level states by them.
+    Symbols::createSymbolDatabase();
+    game.init();
     PropertyManager::initTypes();
     Initializer::Initialize();
     registerSceneParticipants();
@@ -282,7 +289,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     // "soup" switch would, as play mode always does.
     manager->setRenderToSoup(true);
     GameStateManager* gameStates = enterStartLevel(game);
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     // Nodes of every scope, and template instances with their overrides.
     for (const char* name : {"world", "sun", "meadow.westMill.blades", "meadow.eastMill.blades",
@@ -576,7 +583,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* vane = NodeManager::getNode(Symbolize("weathervane"));
     Node* balloon = NodeManager::getNode(Symbolize("balloon"));
     ASSERT_NE(vane, nullptr);
@@ -619,7 +626,7 @@ TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     const char* lampPath = "hangingLamp.link1.link2.link3.link4.lamp";
@@ -678,7 +685,7 @@ TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
 TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     Node* grip = node("robotArm.shoulder.elbow.wrist.grip");
@@ -726,7 +733,7 @@ TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
 TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto system = [](const char* name) {
         Node* node = NodeManager::getNode(Symbolize(name));
         return node ? node->getComponent<ParticleSystem>() : nullptr;
@@ -779,7 +786,7 @@ TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     auto* sign = node("titleSign")->getComponent<Bezel>();
@@ -851,7 +858,7 @@ TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     // 60 x 34 in cells of 2, filled from forcegrids/demo.bfg: the updraft
@@ -920,7 +927,7 @@ TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* critter = NodeManager::getNode(Symbolize("astarYard.critter"));
     ASSERT_NE(critter, nullptr);
     auto* pathfinder = critter->getComponent<Pathfinder>();
@@ -989,7 +996,7 @@ TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
 TEST_F(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     // The camera's pre-draw would aim at the kite, and would push this
     // 60 x 60 view, taller than the level, up into the level's frame:
     // compare the view at the origin.
@@ -1030,7 +1037,7 @@ TEST_F(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsI
     Singleton<PackageManager>::instance()->activateMaster(false);
     auto startDemo = [&] {
         GameStateManager* gameStates = startGame(game);
-        EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+        EXPECT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
         return gameStates;
     };
     // The tower of a persistent mill (its blades are animated: each start places them anew).
@@ -1095,7 +1102,7 @@ TEST_F(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     EXPECT_EQ(shardsInTheLevel(), 3);
     EXPECT_EQ(lamps(), "00000");
     // The checkpoint is taken as the level starts.
-    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Level.demo"));
+    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("GameLevel.demo"));
     EXPECT_EQ(registry->checkpoint().path, FixedSymbolize("checkpoint"));
 
     // Two shards carried onto the pedestal, into its trigger's sensor: the
@@ -1183,7 +1190,7 @@ TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
 TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto sprite = [](const char* name) {
         Node* n = NodeManager::getNode(Symbolize(name));
         return n ? n->getComponent<SpriteRenderer>() : nullptr;
@@ -1241,7 +1248,7 @@ TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
 TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* door = node("condYard.door");
     Node* bridge = node("condYard.bridge");
@@ -1356,7 +1363,7 @@ TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
 TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* gate = NodeManager::getNode(Symbolize("gate"));
     ASSERT_NE(gate, nullptr);
     auto* lamp = gate->getChildByPath("lamp")->getComponent<SpriteRenderer>();
@@ -1404,7 +1411,7 @@ TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
 TEST_F(DemoLevel, TheSoftLedgeHoldsCratesAndBallsFromAboveAndLetsThemUpFromBelow)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     // The vase would land on the ledge too.
     NodeManager::destroy(NodeManager::getNode(Symbolize("vase")), false);
     const float ledgeTop = -5.25f;
@@ -1461,7 +1468,7 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
 {
     Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 36));
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     ASSERT_EQ(camera->worldFrame(), V4f(-30.0f, -17.0f, 60.0f, 34.0f));
@@ -1548,7 +1555,7 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
 TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -1561,14 +1568,14 @@ TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
         camera->setConstraints({{-1.0f, -1.0f}, {1.0f, 1.0f}});
         camera->setWorldFrame(frame);
         KRN::Test::LogCapture log;
-        KorrinGames::FramedLevel::keepCamerasInTheirWorldFrames();
+        KorrinGames::GameLevel::keepCamerasInTheirWorldFrames();
         EXPECT_EQ(camera->constraints().min, V2f(-3.4028235e38f));
         EXPECT_EQ(camera->constraints().max, V2f(3.4028235e38f));
         EXPECT_NE(log.text().find("camera camera1: worldFrame "), std::string::npos) << log.text();
         EXPECT_NE(log.text().find(" is no area; the camera is not bounded"), std::string::npos) << log.text();
     }
     camera->setWorldFrame(V4f(-5.0f, 2.0f, 10.0f, 4.0f));
-    KorrinGames::FramedLevel::keepCamerasInTheirWorldFrames();
+    KorrinGames::GameLevel::keepCamerasInTheirWorldFrames();
     EXPECT_EQ(camera->constraints().min, V2f(-5.0f, 2.0f));
     EXPECT_EQ(camera->constraints().max, V2f(5.0f, 6.0f));
     gameStates->shutdown();
@@ -1582,7 +1589,7 @@ TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 TEST_F(DemoLevel, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSeconds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* tile = NodeManager::getNode(Symbolize("actionYard.tile"));
     ASSERT_NE(tile, nullptr);
     auto* sprite = tile->getComponent<SpriteRenderer>();
@@ -1641,7 +1648,7 @@ TEST_F(DemoLevel, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSecond
 TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMusicFollowsAChain)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* music = node("music");
     ASSERT_NE(music, nullptr);
@@ -1717,7 +1724,7 @@ TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsM
 TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* countdown = NodeManager::getNode(Symbolize("timersYard.countdown"));
     Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
     Node* ball = NodeManager::getNode(Symbolize("timersYard.bouncer"));
@@ -1792,7 +1799,7 @@ TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
 TEST_F(DemoLevel, ItsTankFloatsCratesMufflesThePlayerAndItsBushAndLogHurtIt)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* pond = node("waterYard.pond");
     Node* player = node("thePlayer");
@@ -1927,7 +1934,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
     Singleton<GameStateManager>::destroyInstance();
     const std::string file = KRN::Test::readFile(SingleplayerSession::progressFilePath());
     EXPECT_NE(file.find("health=\"61.500000\""), std::string::npos) << file;
-    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"Level\""), std::string::npos) << file;
+    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"GameLevel\""), std::string::npos) << file;
 
     // A new run: the levels are registered, then the session starts afresh
     // and reads the file, then the start level loads, as start-up does.
@@ -1938,7 +1945,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
     SingleplayerSession::init();
     saves->loadProgress();
     EXPECT_STREQ(saves->lastLevelName().c_str(), "demo");
-    EXPECT_STREQ(saves->lastLevelKind().c_str(), "Level");
+    EXPECT_STREQ(saves->lastLevelKind().c_str(), "GameLevel");
     gameStates->changeState(gameStates->defaultState());
     ASSERT_NE(player(), nullptr);
     EXPECT_NEAR(player()->position().x, moved.x, 1e-3f);
@@ -1972,7 +1979,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
 TEST_F(DemoLevel, ItsHopperDropsABallEveryThreeSecondsThatLastsEight)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Level.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
     Node* hopper = NodeManager::getNode(Symbolize("spawnYard.hopper"));
     ASSERT_NE(hopper, nullptr);
     auto* spawner = hopper->getComponent<Spawner>();
@@ -2042,6 +2049,7 @@ bool menuPanelAtCentre()
 // level load to trip over (a save event reaching a freed component), so it
 // runs in a process of its own.
 class DemoMenusOwnProcess : public DemoLevel {};
+class TitleScreenOwnProcess : public DemoLevel {};
 
 } // namespace
 
@@ -2049,10 +2057,13 @@ TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSett
 {
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
+    // Play mode: the pause opens the game's main menu, not the editor's.
+    Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
     startGame(game);
     InputManager* input = Singleton<InputManager>::instance();
     ActionManager* actions = Singleton<ActionManager>::instance();
-    ASSERT_NE(KorrinGames::DemoMenuMachine::machine(), nullptr);
+    ASSERT_NE(KorrinGames::GameLevel::current(), nullptr);
+    auto menus = [] { return &KorrinGames::GameLevel::current()->menuMachine(); };
     auto frame = [&](float seconds) {
         Singleton<GameClock>::instance()->setRealDt(seconds);
         actions->advance(0.0f, seconds);
@@ -2086,21 +2097,79 @@ TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSett
 
     press(Joy::Cross);
     frame(0.0f);
-    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("settingsMenu"));
+    EXPECT_EQ(menus()->currentStateName(), Symbolize("settingsMenu"));
     frame(0.2f);
     EXPECT_TRUE(Node::find(FindSymbol("settingsMenu"))->active());
     EXPECT_FALSE(Node::find(FindSymbol("mainMenu"))->active());
 
     press(Joy::Circle);
     frame(0.2f);
-    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("mainMenu"));
+    EXPECT_EQ(menus()->currentStateName(), Symbolize("mainMenu"));
     EXPECT_TRUE(menuPanelAtCentre());
 
     press(Joy::Start);
     frame(0.2f);
-    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("connectingState"));
+    EXPECT_EQ(menus()->currentStateName(), Symbolize("connectingState"));
     EXPECT_FALSE(Singleton<Korrin>::instance()->paused());
     // The other cases run without an input manager and start with no frame time.
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GameClock>::instance()->setRealDt(0.0);
+}
+
+// The title screen, through the window's key events: Escape does not pause
+// it, and the list's third option loads the pond through its level exit.
+TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
+{
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
+    GameStateManager* gameStates = startGame(game);
+    InputManager* input = Singleton<InputManager>::instance();
+    input->init();
+    ActionManager* actions = Singleton<ActionManager>::instance();
+    // Its descriptor's kind finds the game level it became.
+    gameStates->loadLevel(FixedSymbolize("Menu"), FixedSymbolize("sp_startscreen"));
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.sp_startscreen");
+    Singleton<TaskManager>::instance()->update(); // the list's activation, at the end of the frame
+    auto frame = [&](float seconds) {
+        Singleton<GameClock>::instance()->setRealDt(seconds);
+        actions->advance(0.0f, seconds);
+        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        drawFrame(manager);
+    };
+    auto key = [&](sf::Keyboard::Key code) {
+        input->setThrottled(false);
+        input->eventSource()->handleEvent(KRN::Test::keyEvent(code, true), 64);
+        input->eventSource()->handleEvent(KRN::Test::keyEvent(code, false), 64);
+        input->eventSource()->endOfEvents();
+    };
+    frame(0.0f);
+    EXPECT_NEAR(channel(1, 1, 0), 89, 3);
+    EXPECT_NEAR(channel(1, 1, 1), 51, 3);
+    EXPECT_NEAR(channel(1, 1, 2), 25, 3);
+
+    key(sf::Keyboard::Escape);
+    frame(0.2f);
+    EXPECT_FALSE(Singleton<Korrin>::instance()->paused()) << "the title screen is never paused";
+    EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("connectingState"));
+    EXPECT_FALSE(Node::find(FindSymbol("menuBackground"))->active());
+
+    frame(0.6f);
+    for (int i = 0; i < 2; ++i) {
+        key(sf::Keyboard::Down);
+        frame(0.3f);
+    }
+    auto* titleList = Node::find(FindSymbol("titleMenu.list"))->getComponent<List>();
+    EXPECT_EQ(titleList->activeNotch, 2) << "the third option, pond";
+    key(sf::Keyboard::Return);
+    frame(0.0f);
+    EXPECT_TRUE(Node::find(FindSymbol("titleMenu.pond"))->getComponent<KorrinGames::LoadLevel>()->loading());
+    GameClock* clock = Singleton<GameClock>::instance();
+    clock->setCurrentTime(clock->currentTime() + 0.61);
+    Singleton<TaskManager>::instance()->update();
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.pond");
+
+    input->shutdown();
     Singleton<InputManager>::destroyInstance();
     Singleton<GameClock>::instance()->setRealDt(0.0);
 }

@@ -3,7 +3,9 @@
 #include "components/rendering/RenderingTest.h"
 
 #include "Korrin/Korrin.h"
-#include "Tarnvale/debug/DemoMenuMachine.h"
+#include "Tarnvale/levels/GameLevel.h"
+#include "core/ConfigurationManager.h"
+#include "input/InputEvents.h"
 #include "Tarnvale/menu/MainMenu.h"
 #include "Tarnvale/menu/NewGameMenu.h"
 #include "Tarnvale/menu/StatsPanel.h"
@@ -14,6 +16,7 @@
 #include "core/stateMachine/StateMachine.h"
 #include "input/InputManager.h"
 
+#include <functional>
 #include <string>
 
 using namespace KRN;
@@ -158,21 +161,78 @@ TEST_F(MenuStatesTest, APopUpStaysItsDurationPlusTwoSlides)
 
 namespace {
 
-TEST_F(MenuStatesTest, TheDemoMachineOpensOnShowMenuAndClosesOnHideMenu)
+// A game level's menu machine over the fixture's panels, driven by the
+// pause, pad 0's Start and Circle and the lost focus. No save user and no
+// master package: the main menu is the editor's, except in the credits.
+TEST_F(MenuStatesTest, TheGameLevelsPauseTable)
 {
+    load("<node name=\"menuBackground\" active=\"false\"/>");
+    panel("settingsMenu");
+    panel("editorMainMenu");
     Korrin* application = Singleton<Korrin>::instance();
-    DemoMenuMachine::start();
-    StateMachine* demo = DemoMenuMachine::machine();
-    ASSERT_NE(demo, nullptr);
-    EXPECT_EQ(demo->currentStateName(), Symbolize("connectingState"));
-    EventManager* events = Singleton<EventManager>::instance();
-    events->getEvent(Symbolize("showMenu"))->emit(nullptr);
-    EXPECT_EQ(demo->currentStateName(), Symbolize("mainMenu"));
+    auto press = [](unsigned pad, Joy::Button button) { InputEvents::OnGamepadButtonPressed.emit(pad, button); };
+    auto pause = [&] { application->setPaused(true); };
+    auto lostFocus = [] { InputEvents::OnLostFocus.emit(); };
+    auto ignoringLostFocus = [] {
+        Singleton<ConfigurationManager>::instance()->setValue("ignoreLostFocus", true, "editor");
+        InputEvents::OnLostFocus.emit();
+        Singleton<ConfigurationManager>::instance()->setValue("ignoreLostFocus", false, "editor");
+    };
+    auto startTwice = [&] {
+        press(0, Joy::Start);
+        press(0, Joy::Start);
+    };
+    auto circleRunning = [&] { press(0, Joy::Circle); };
+    struct Row {
+        const char* level;
+        std::function<void()> act;
+        bool paused;
+        const char* state;
+    } rows[] = {
+        {"sp_startscreen", pause, false, "connectingState"},
+        {"sp_startscreen", [&] { press(0, Joy::Start); }, false, "connectingState"},
+        {"sp_credits", [&] { press(1, Joy::Start); }, false, "connectingState"},
+        {"sp_credits", [&] { press(0, Joy::Start); }, true, "mainMenu"},
+        {"sp_credits", startTwice, false, "connectingState"},
+        {"demo", [&] { press(0, Joy::Start); }, true, "editorMainMenu"},
+        {"demo", circleRunning, false, "connectingState"},
+        {"demo", lostFocus, true, "editorMainMenu"},
+        {"demo", ignoringLostFocus, false, "connectingState"},
+    };
+    for (const Row& row : rows) {
+        node("menuBackground")->setActive(false);
+        GameLevel level({});
+        level.setLevelName(FixedSymbolize(row.level));
+        level.startMenus();
+        EXPECT_EQ(level.menuMachine().currentStateName(), Symbolize("connectingState"));
+        row.act();
+        EXPECT_EQ(application->paused(), row.paused) << row.level;
+        EXPECT_EQ(level.menuMachine().currentStateName(), Symbolize(row.state)) << row.level;
+        EXPECT_EQ(node("menuBackground")->active(), row.paused) << row.level;
+        level.stopMenus();
+        application->setPaused(false);
+        realTime(1.0f);
+    }
+
+    // Circle in the settings goes back to the menu before them; in the main
+    // menu it unpauses.
+    GameLevel level({});
+    level.setLevelName(FixedSymbolize("sp_credits"));
+    level.startMenus();
+    press(0, Joy::Start);
+    level.menuMachine().changeState("settingsMenu");
+    press(0, Joy::Circle);
+    EXPECT_EQ(level.menuMachine().currentStateName(), Symbolize("mainMenu"));
     EXPECT_TRUE(application->paused());
-    events->getEvent(Symbolize("hideMenu"))->emit(nullptr);
-    EXPECT_EQ(demo->currentStateName(), Symbolize("connectingState"));
-    DemoMenuMachine::stop();
-    EXPECT_EQ(DemoMenuMachine::machine(), nullptr);
+    press(0, Joy::Circle);
+    EXPECT_FALSE(application->paused());
+    EXPECT_EQ(level.menuMachine().currentStateName(), Symbolize("connectingState"));
+    // "hideMenu" and "showMenu" from the editor.
+    Singleton<EventManager>::instance()->getEvent(Symbolize("showMenu"))->emit(nullptr);
+    EXPECT_EQ(level.menuMachine().currentStateName(), Symbolize("mainMenu"));
+    Singleton<EventManager>::instance()->getEvent(Symbolize("hideMenu"))->emit(nullptr);
+    EXPECT_EQ(level.menuMachine().currentStateName(), Symbolize("connectingState"));
+    level.stopMenus();
 }
 
 } // namespace

@@ -6,13 +6,17 @@
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/player/PlayableCharacter.h"
+#include "common/ComponentSupport.h"
 #include "common/TestSupport.h"
 #include "core/Node.h"
+#include "core/NodeManager.h"
 #include "core/SaveFiles.h"
 #include "core/SavegameManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/LevelState.h"
 #include "platform/File.h"
+
+#include <tinyxml.h>
 
 #include <filesystem>
 #include <string>

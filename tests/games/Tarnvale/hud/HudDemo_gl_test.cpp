@@ -4,7 +4,7 @@
 // pixels for a 1920 x 1080 window, so each case first brings the part it
 // looks at to the middle of the small screen.
 #include "Tarnvale/DefaultGame.h"
-#include "Tarnvale/debug/DemoMenuMachine.h"
+#include "Tarnvale/levels/GameLevel.h"
 #include "Korrin/Korrin.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
@@ -238,7 +238,7 @@ TEST_F(HudDemoOwnProcess, ThePauseButtonClickedOpensTheMainMenuAndShowsThePaused
     Node* paused = hud("hudYard.paused");
     ASSERT_NE(button, nullptr);
     ASSERT_NE(paused, nullptr);
-    ASSERT_NE(KorrinGames::DemoMenuMachine::machine(), nullptr);
+    ASSERT_NE(KorrinGames::GameLevel::current(), nullptr);
     SpriteRenderer* band = paused->getComponent<SpriteRenderer>();
     EXPECT_FALSE(band->visible());
     button->setPosition(V2f(0.0f, 0.0f));
@@ -249,7 +249,7 @@ TEST_F(HudDemoOwnProcess, ThePauseButtonClickedOpensTheMainMenuAndShowsThePaused
     ASSERT_NE(camera, nullptr);
     const V2f pointer = camera->layerToDesign(V2f(0.0f, 0.0f), Layer::UI);
     InputEvents::OnMouseDown.emit(unsigned(pointer.x + 0.5f), unsigned(pointer.y + 0.5f), Mouse::Left);
-    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("mainMenu"));
+    EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("mainMenu"));
     EXPECT_TRUE(Singleton<Korrin>::instance()->paused());
     EXPECT_TRUE(band->visible()) << "shown on pauseToggled";
     button->setPosition(V2f(900.0f, 480.0f)); // back in its corner, off this small screen
@@ -260,9 +260,9 @@ TEST_F(HudDemoOwnProcess, ThePauseButtonClickedOpensTheMainMenuAndShowsThePaused
     // Start closes the menu again, and the band goes with it.
     InputEvents::OnGamepadButtonPressed.emit(0, Joy::Start);
     frame(0.2f);
-    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("connectingState"));
+    EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("connectingState"));
     EXPECT_FALSE(band->visible());
     // A click where the button no longer is does nothing.
     InputEvents::OnMouseDown.emit(unsigned(pointer.x + 0.5f), unsigned(pointer.y + 0.5f), Mouse::Left);
-    EXPECT_EQ(KorrinGames::DemoMenuMachine::machine()->currentStateName(), Symbolize("connectingState"));
+    EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("connectingState"));
 }
