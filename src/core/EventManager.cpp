@@ -1,6 +1,7 @@
 #include "core/EventManager.h"
 
 #include "core/Node.h"
+#include "core/NodeManager.h"
 #include "core/Notices.h"
 #include "core/tasks/TaskManager.h"
 #include "utils/StringUtils.h"
@@ -48,6 +49,34 @@ bool splitAtLastPoint(const std::string& text, std::string& path, std::string& e
     path = text.substr(0, point);
     event = text.substr(point + 1);
     return true;
+}
+
+// The slot of a node's event name "<slot>.<event>"; false for a global name.
+bool nodeSlotOfEventName(const char* text, u32* slot)
+{
+    if (*text < '0' || *text > '9')
+        return false;
+    unsigned long long value = 0;
+    while (*text >= '0' && *text <= '9' && value < PoolHandle::MaxSlots)
+        value = value * 10 + unsigned(*text++ - '0');
+    if (*text != '.' || value >= PoolHandle::MaxSlots)
+        return false;
+    *slot = u32(value);
+    return true;
+}
+
+// Whether a node lives in the slot; one being destroyed does not.
+bool nodeSlotIsLive(u32 slot)
+{
+    const ObjectPool<Node>& pool = NodeManager::nodes();
+    return slot < pool.size() && pool.isUsed(slot) && pool[slot].handle.generation() != 0;
+}
+
+// "<slot>.<event>" of a node into text; false when it does not fit.
+bool formatNodeEventName(char* text, size_t size, const Node* node, const char* event)
+{
+    const int length = std::snprintf(text, size, "%u.%s", unsigned(node->handle.index()), event);
+    return length > 0 && size_t(length) < size;
 }
 
 } // namespace
@@ -107,7 +136,7 @@ Symbol EventManager::createEventName(Node* node, const char* text)
     if (!base)
         return Symbolize(event.c_str());
     char prefix[24];
-    std::snprintf(prefix, sizeof prefix, "%llu.", static_cast<unsigned long long>(base->handle.value()));
+    std::snprintf(prefix, sizeof prefix, "%u.", unsigned(base->handle.index()));
     return Symbolize((prefix + event).c_str());
 }
 
@@ -129,6 +158,11 @@ Event* EventManager::getEvent(Symbol name)
     auto it = m_events.find(name);
     if (it != m_events.end())
         return it->second.event;
+    // "<slot>.<event>": remembered, so the node's destruction drops it.
+    u32 slot = 0;
+    const bool ofNode = nodeSlotOfEventName(name.c_str(), &slot);
+    if (ofNode && !nodeSlotIsLive(slot))
+        return nullptr;
     std::vector<Event*>& recycled = recycledNodeEvents().events;
     Event* event = nullptr;
     if (recycled.empty()) {
@@ -139,16 +173,9 @@ Event* EventManager::getEvent(Symbol name)
     }
     event->setName(name);
     event->setObserver(this);
-    m_events.emplace(name, Entry{event, s_nextSerial++});
-    // "<handle value>.<event>": remembered, so the node's destruction drops it.
-    const char* text = name.c_str();
-    if (*text >= '1' && *text <= '9') {
-        unsigned long long value = 0;
-        while (*text >= '0' && *text <= '9')
-            value = value * 10 + unsigned(*text++ - '0');
-        if (*text == '.')
-            m_nodeEvents[value].push_back(name);
-    }
+    m_events.emplace(name, Entry{event, s_nextSerial++, ofNode});
+    if (ofNode)
+        m_nodeEvents[slot].push_back(name);
     return event;
 }
 
@@ -162,18 +189,17 @@ EventHandle EventManager::getEventHandle(Symbol name)
 {
     if (!getEvent(name))
         return EventHandle();
-    return EventHandle{name, m_events.find(name)->second.serial};
+    const Entry& entry = m_events.find(name)->second;
+    return EventHandle{name, entry.serial, entry.ofNode};
 }
 
-void EventManager::unbind(const void* subscriber, Symbol* bound)
+void EventManager::unbind(const void* subscriber, EventHandle* bound)
 {
-    if (bound->empty())
-        return;
-    if (Event* old = findEvent(*bound)) {
+    if (Event* old = resolve(*bound)) {
         old->disconnect(subscriber);
         removeSubscriber(subscriber, old);
     }
-    *bound = Symbol();
+    *bound = EventHandle();
 }
 
 Event* EventManager::resolve(const EventHandle& handle) const
@@ -185,12 +211,21 @@ Event* EventManager::resolve(const EventHandle& handle) const
     return it != m_events.end() && it->second.serial == handle.serial ? it->second.event : nullptr;
 }
 
+Event* EventManager::getEvent(const EventHandle& handle)
+{
+    if (Event* event = resolve(handle))
+        return event;
+    return handle.empty() || handle.ofNode ? nullptr : getEvent(handle.name);
+}
+
 void EventManager::emitNodeEvent(const Node* node, const char* name, void* payload) const
 {
-    if (!node || !name || !*name || m_events.empty())
+    // A node being destroyed has a handle of generation 0: it sends nothing.
+    if (!node || !name || !*name || m_events.empty() || node->handle.generation() == 0)
         return;
     char text[160];
-    std::snprintf(text, sizeof text, "%llu.%s", static_cast<unsigned long long>(node->handle.value()), name);
+    if (!formatNodeEventName(text, sizeof text, node, name))
+        return;
     // Looked up without interning: a name never interned has no event.
     const Symbol symbol = FindSymbol(text);
     if (symbol.empty())
@@ -236,7 +271,7 @@ void EventManager::unregisterEvent(Symbol name)
 
 void EventManager::dropNodeEvents(unsigned long long handleValue)
 {
-    auto it = m_nodeEvents.find(handleValue);
+    auto it = m_nodeEvents.find(PoolHandle(handleValue).index());
     if (it == m_nodeEvents.end())
         return;
     const std::vector<Symbol> names = std::move(it->second);

@@ -23,7 +23,9 @@ using Event = Signal1<void, void*>;
 struct EventHandle {
     Symbol name;
     unsigned long long serial = 0; // 0: no event
+    bool ofNode = false;           // a node's event: gone for good with its node
     bool empty() const { return serial == 0; }
+    bool operator==(const EventHandle&) const = default;
 };
 
 // The registry of named events: one signal per name, created on first use,
@@ -31,8 +33,12 @@ struct EventHandle {
 // The payload is by convention the sending object.
 //
 // Names are global ("levelLoaded") or scoped to a node (createEventName):
-// a node's event is interned as the decimal text of the node's handle, a
-// point and the event name, so it stays distinct per live node.
+// a node's event is interned as the decimal text of the node's pool slot, a
+// point and the event name, so it stays distinct per live node while the
+// names a level that keeps spawning interns stay bounded by the pool. A node
+// made later in the same slot takes the same names: whoever keeps a node's
+// event across frames keeps an EventHandle, whose serial tells the later
+// node's event apart, never the bare name.
 //
 // A component subscribes at an init stage and is dropped in deInit:
 //     Event* e = events->getEvent(owner(), "parent.onHit");
@@ -63,7 +69,9 @@ public:
     // "owner."). Bare names and names with a leading point need none.
     static bool needsNode(const char* event);
 
-    // The signal of that name, created empty when missing; null for the empty name.
+    // The signal of that name, created empty when missing; null for the empty
+    // name and for an event of a node slot no live node holds (a name kept
+    // past its node never makes an event the slot's next node would inherit).
     Event* getEvent(Symbol name);
     Event* getEvent(Node* node, const char* event) { return getEvent(createEventName(node, event)); }
     // The signal of that name when it exists; never creates one.
@@ -74,8 +82,13 @@ public:
     EventHandle getEventHandle(Node* node, const char* event) { return getEventHandle(createEventName(node, event)); }
     // The signal the handle was made for, or null when it is gone.
     Event* resolve(const EventHandle& handle) const;
-    // Emits the event of that name scoped to the node itself ("<handle>.name")
-    // when anyone made it; an event nobody made has no receivers.
+    // The signal to send a kept handle's event on: the one it was made for;
+    // once that is gone a global name's event is made again, as
+    // getEvent(name) would, while a node's event stays gone with its node.
+    Event* getEvent(const EventHandle& handle);
+    // Emits the event of that name scoped to the node itself ("<slot>.name")
+    // when anyone made it; an event nobody made has no receivers, and a node
+    // being destroyed sends nothing.
     void emitNodeEvent(const Node* node, const char* name, void* payload) const;
 
     // Emits the event with the payload after delay seconds of game time, in
@@ -90,10 +103,10 @@ public:
     // Deletes the signal of that name with its bindings; nothing when there is none.
     void unregisterEvent(Symbol name);
     // Deletes every event made on the node whose handle had that value (its
-    // names "<value>.<event>"): a destroyed node's events go with it, so a
+    // names "<slot>.<event>"): a destroyed node's events go with it, so a
     // level that keeps spawning and destroying nodes keeps a steady number
-    // of events. The names stay interned; handles to the events resolve to
-    // nothing from here on.
+    // of events. The names stay interned for the slot's next node; handles
+    // to the events resolve to nothing from here on.
     void dropNodeEvents(unsigned long long handleValue);
     void unregisterEvent(Node* node, const char* event) { unregisterEvent(createEventName(node, event)); }
 
@@ -109,26 +122,27 @@ public:
     void unsubscribeAll(void* subscriber, const char* text);
 
     // One handler of a subscriber that follows a changing event name: drops
-    // the connection to the event whose full name *bound holds, then
-    // connects Method to `event` as seen from node and records it. *bound
-    // takes the new full name, or stays empty when nothing was connected.
+    // the connection to the event *bound was made for, then connects Method
+    // to `event` as seen from node and records it. *bound takes the new
+    // event, or stays empty when nothing was connected.
     template <class C, void (C::*Method)(void*)>
-    void rebind(C* subscriber, Node* node, Symbol* bound, Symbol event)
+    void rebind(C* subscriber, Node* node, EventHandle* bound, Symbol event)
     {
         unbind(subscriber, bound);
         if (event.empty())
             return;
-        const Symbol name = createEventName(node, event.c_str());
-        Event* signal = getEvent(name);
-        if (!signal)
+        const EventHandle made = getEventHandle(node, event.c_str());
+        if (made.empty())
             return;
+        Event* signal = resolve(made);
         signal->template connectMethod<C, Method>(subscriber);
         addSubscriber(subscriber, signal);
-        *bound = name;
+        *bound = made;
     }
-    // Disconnects the subscriber from the event whose full name *bound holds
-    // and drops the record (nothing when the event is gone); clears *bound.
-    void unbind(const void* subscriber, Symbol* bound);
+    // Disconnects the subscriber from the event *bound was made for and
+    // drops the record (nothing when that event is gone, even when a later
+    // node's event took its name); clears *bound.
+    void unbind(const void* subscriber, EventHandle* bound);
 
     // Disconnects and deletes every event and forgets every record.
     void clear();
@@ -141,6 +155,7 @@ private:
     struct Entry {
         Event* event;
         unsigned long long serial; // tells a later event of the same name apart
+        bool ofNode;
     };
     struct DelayedEmission {
         EventHandle event;
@@ -152,8 +167,8 @@ private:
     void forgetRecords();
 
     std::map<Symbol, Entry> m_events;
-    // The node-scoped names made so far, by the node handle value they start with.
-    std::unordered_map<unsigned long long, std::vector<Symbol>> m_nodeEvents;
+    // The node-scoped names made so far, by the node slot they start with.
+    std::unordered_map<u32, std::vector<Symbol>> m_nodeEvents;
     std::multimap<const void*, Event*> m_subscriptions;
     // The same records by signal: whose records a destroyed signal takes along.
     std::unordered_map<const void*, std::vector<const void*>> m_subscribersOf;

@@ -93,8 +93,8 @@ public:
 
     Symbol name() const { return m_name; }
     Symbol fullName() const { return m_fullName; }
-    // The empty name names the node after its handle ("%llu") and leaves the
-    // saved Def's name empty. From init stage 2 on, the full names of the
+    // The empty name names the node after its pool slot ("%u") and leaves
+    // the saved Def's name empty. From init stage 2 on, the full names of the
     // node and its subtree follow, made unique.
     void setName(Symbol name);
     void setName(const char* name) { setName(Symbolize(name)); }

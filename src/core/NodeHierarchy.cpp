@@ -24,8 +24,10 @@ void Node::setName(Symbol name)
 {
     const Symbol requested = name;
     if (name.empty()) {
+        // After the slot, not the whole handle: unique among live nodes, and
+        // a level that keeps spawning interns one name per slot, not per node.
         char text[24];
-        std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(handle.value()));
+        std::snprintf(text, sizeof text, "%u", unsigned(handle.index()));
         name = Symbolize(text);
     } else if (name == m_name) {
         return;

@@ -57,7 +57,7 @@ public:
     // ---- Creation
 
     // A node from a free slot (fatal when none is left), named after its
-    // handle when name is empty; not yet in the name map (initialising its
+    // slot when name is empty; not yet in the name map (initialising its
     // subtree registers it).
     // Null when the pool is full and refuses (see setRefuseWhenFull).
     static Node* create(const char* name, FixedSymbol scope);

@@ -18,7 +18,7 @@ class NodeUtils {
 public:
     // A new root node without components: the default Def applied, a saved
     // Def of the defaults with the name and the scope, and the name set on
-    // the node (a node without one is named after its handle). Its init
+    // the node (a node without one is named after its slot). Its init
     // stages are the caller's (Node::callInit).
     static Node* createEmptyNode(const char* name, FixedSymbol scope);
     // A deep copy, attached to no parent, in the empty scope: the children

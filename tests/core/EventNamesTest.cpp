@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace KRN;
 
@@ -40,7 +41,7 @@ protected:
     // The name an event of `node` carries.
     static std::string of(const Node* node, const char* event)
     {
-        return std::to_string(node->handle.value()) + "." + event;
+        return std::to_string(node->handle.index()) + "." + event;
     }
 
     std::string name(Node* from, const char* text) { return events.createEventName(from, text).c_str(); }
@@ -126,14 +127,55 @@ TEST_F(EventNamesTest, TheSameEventIsReachedThroughEveryNameForIt)
     EXPECT_EQ(events.getEvent(b, ".achievementChanged"), events.getEvent(Symbolize("achievementChanged")));
 }
 
-TEST_F(EventNamesTest, EventsOfANodeStayApartFromASuccessorInItsSlot)
+TEST_F(EventNamesTest, ASuccessorInTheSlotTakesTheNamesButNeverTheEventsOfTheNodeBefore)
 {
-    const std::string before = name(other, "gone");
+    const Symbol before = events.createEventName(other, "gone");
+    const EventHandle kept = events.getEventHandle(other, "gone");
+    Event* old = events.resolve(kept);
+    ASSERT_NE(old, nullptr);
     const u16 slot = other->handle.index();
+    events.dropNodeEvents(other->handle.value()); // as the node manager does on destruction
     NodeManager::destroy(other, false);
+    // A name kept past its node makes nothing while the slot is free.
+    const size_t made = events.numEvents();
+    EXPECT_EQ(events.getEvent(before), nullptr);
+    EXPECT_EQ(events.numEvents(), made);
+
     Node* successor = make("other");
     ASSERT_EQ(successor->handle.index(), slot);
-    EXPECT_NE(name(successor, "gone"), before);
+    EXPECT_EQ(events.createEventName(successor, "gone"), before); // one name per slot, not per node
+    Event* fresh = events.getEvent(successor, "gone");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(events.resolve(kept), nullptr);
+    EXPECT_EQ(events.getEvent(kept), nullptr);
+    EXPECT_EQ(events.resolve(events.getEventHandle(successor, "gone")), fresh);
+}
+
+TEST_F(EventNamesTest, NodesSpawnedAndDestroyedOverAndOverInternNoNewNames)
+{
+    EventManager* shared = Singleton<EventManager>::instance();
+    shared->clear();
+    const auto round = [&] {
+        std::vector<Node*> made;
+        for (int i = 0; i < 8; ++i) {
+            Node* node = NodeManager::createFromScratch(FixedSymbolize("level"));
+            level->addChild(node->handle);
+            node->updatePathName(true);
+            shared->getEvent(node, "pathChanged");
+            shared->emitNodeEvent(node, "onScaleEdited", node);
+            made.push_back(node);
+        }
+        for (Node* node : made)
+            NodeManager::destroy(node, false);
+    };
+    round();
+    const size_t names = SymbolCount();
+    const size_t entries = shared->numEvents();
+    for (int i = 0; i < 5; ++i)
+        round();
+    EXPECT_EQ(SymbolCount(), names);
+    EXPECT_EQ(shared->numEvents(), entries);
+    shared->clear();
 }
 
 } // namespace

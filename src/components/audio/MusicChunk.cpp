@@ -57,7 +57,8 @@ void MusicChunk::init(void* data, InitStage::Enum stage)
         m_upcomingIndex = 0;
         m_soundingIndex = -1;
         m_lastLoopIndex = NoIndex;
-        m_startEvent = m_stopEvent = m_startBound = m_stopBound = Symbol();
+        m_startEvent = m_stopEvent = Symbol();
+        m_startBound = m_stopBound = EventHandle();
         m_started = m_playing = false;
         m_refCount = 0;
         m_chain = PoolHandle();
@@ -80,7 +81,7 @@ void MusicChunk::init(void* data, InitStage::Enum stage)
 void MusicChunk::deInit()
 {
     stopChannels();
-    m_startBound = m_stopBound = Symbol();
+    m_startBound = m_stopBound = EventHandle();
     Super::deInit();
 }
 
@@ -92,7 +93,7 @@ void MusicChunk::stopChannels()
 
 // ---- Events
 
-void MusicChunk::bindEvent(Symbol* bound, Symbol name, bool start)
+void MusicChunk::bindEvent(EventHandle* bound, Symbol name, bool start)
 {
     EventManager* events = the<EventManager>();
     if (!owner())

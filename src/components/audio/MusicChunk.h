@@ -3,6 +3,7 @@
 #include "audio/MusicManager.h"
 #include "audio/SoundChannel.h"
 #include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
 
 #include <cstdint>
 #include <vector>
@@ -147,11 +148,11 @@ protected:
     int32_t m_refCount = 0;
 
 private:
-    void bindEvent(Symbol* bound, Symbol name, bool start);
+    void bindEvent(EventHandle* bound, Symbol name, bool start);
     void stopChannels();
 
     Symbol m_startEvent, m_stopEvent;
-    Symbol m_startBound, m_stopBound; // full names of the connected events
+    EventHandle m_startBound, m_stopBound; // the connected events
     Symbol m_markovChain;
     PoolHandle m_chain;
     uint32_t m_upcomingIndex = 0;

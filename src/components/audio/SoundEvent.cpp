@@ -82,7 +82,8 @@ void SoundEvent::init(void* data, InitStage::Enum stage)
     switch (stage) {
     case InitStage::Allocated:
         m_groupName = Symbol();
-        m_playEvent = m_stopEvent = m_playBound = m_stopBound = Symbol();
+        m_playEvent = m_stopEvent = Symbol();
+        m_playBound = m_stopBound = EventHandle();
         m_positional = false;
         m_playCounter = 0;
         m_lastStart = -10000000.0;
@@ -105,7 +106,7 @@ void SoundEvent::deInit()
 {
     stopChannels();
     m_slots.clear(); // each handle detaches from its channel
-    m_playBound = m_stopBound = Symbol();
+    m_playBound = m_stopBound = EventHandle();
     Super::deInit();
 }
 
@@ -135,7 +136,7 @@ Sound* SoundEvent::resource()
 }
 
 // Moves one event subscription; before SceneLoaded only the name is kept.
-void SoundEvent::bind(Symbol* bound, Symbol name, bool play)
+void SoundEvent::bind(EventHandle* bound, Symbol name, bool play)
 {
     EventManager* events = the<EventManager>();
     if (play)

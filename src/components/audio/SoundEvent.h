@@ -3,6 +3,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundChannel.h"
 #include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
 
 #include <list>
 
@@ -98,14 +99,14 @@ private:
     // The sound event of the same node named by the link; null (with one
     // notice) when there is none.
     SoundEvent* linked();
-    void bind(Symbol* field, Symbol name, bool play);
+    void bind(EventHandle* field, Symbol name, bool play);
     void stopChannels();
 
     Symbol m_sound;
     Sound* m_resource = nullptr;
     uint64_t m_resourceGeneration = 0;
     Symbol m_playEvent, m_stopEvent;
-    Symbol m_playBound, m_stopBound; // the full names subscribed
+    EventHandle m_playBound, m_stopBound; // the events subscribed
     float m_volume = 1.0f, m_pan = 0.0f, m_pitch = 1.0f;
     V3f m_halfSpread{0.0f};
     V2f m_offsetRange{0.0f};

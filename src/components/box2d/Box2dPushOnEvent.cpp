@@ -21,7 +21,7 @@ void Box2dPushOnEvent::init(void* data, InitStage::Enum stage)
     Super::init(data, stage);
     if (stage == InitStage::Allocated) {
         m_body = PoolHandle();
-        m_subscribed = Symbol();
+        m_subscribed = EventHandle();
     } else if (stage == InitStage::Created) {
         m_body = Controllers::bodyOf(owner());
     } else if (stage == InitStage::SceneLoaded) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 
@@ -33,7 +34,7 @@ private:
     V2f m_velocity{0.0f, 0.0f};
     bool m_massIndependent = false;
     V2f m_localPosition{0.0f, 0.0f};
-    Symbol m_subscribed; // full name of the event connected to
+    EventHandle m_subscribed; // the event connected to
     PoolHandle m_body;
 };
 

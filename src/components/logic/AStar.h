@@ -3,6 +3,7 @@
 #include "componentsystem/ComponentClass.h"
 #include "componentsystem/ComponentRef.h"
 #include "components/spatial/CollisionGrid.h"
+#include "core/EventManager.h"
 #include "math/Types.h"
 
 #include <deque>
@@ -168,7 +169,7 @@ private:
     u32 m_maxIterations = DefaultMaxIterations;
 
     ComponentRef<CollisionGrid> m_grid;
-    Symbol m_gridEvent; // the bound "onAddToScene"
+    EventHandle m_gridEvent; // the bound "onAddToScene"
     std::vector<PathNode> m_nodes;
     // The dimensions the table was laid out for, and the cells of the
     // grid while a search reads them.

@@ -24,7 +24,7 @@ void AchievementTimer::setEndEvent(Symbol event)
 {
     if (!m_endEventName.empty())
         unsubscribeFrom(m_endEventName);
-    m_endEventName = Symbol();
+    m_endEventName = EventHandle();
     m_endEvent = event;
     if (!m_endEvent.empty() && initStage() >= InitStage::Created)
         m_endEventName = subscribeTo<AchievementTimer, &AchievementTimer::onEndEvent>(m_endEvent);

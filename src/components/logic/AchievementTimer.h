@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/logic/OnEvent.h"
+#include "core/EventManager.h"
 
 namespace KRN {
 
@@ -30,7 +31,7 @@ public:
 private:
     FixedSymbol m_achievementName;
     Symbol m_endEvent;
-    Symbol m_endEventName; // the full name subscribed to, or empty
+    EventHandle m_endEventName; // the event subscribed to, or empty
     float m_startTime = -1.0f;
 };
 

@@ -69,7 +69,7 @@ void OnOff::init(void* data, InitStage::Enum stage)
     if (stage == InitStage::Allocated) {
         m_isOn = false;
         m_event = Symbol();
-        m_bound = Symbol();
+        m_bound = EventHandle();
     } else if (stage == InitStage::SceneLoaded) {
         setEvent(m_event);
     }
@@ -77,7 +77,7 @@ void OnOff::init(void* data, InitStage::Enum stage)
 
 void OnOff::deInit()
 {
-    m_bound = Symbol(); // the base drops the record
+    m_bound = EventHandle(); // the base drops the record
     Component::deInit();
 }
 

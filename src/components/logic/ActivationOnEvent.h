@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
 
 namespace KRN {
 
@@ -63,7 +64,7 @@ private:
     Symbol m_event;
     bool m_isOn = false;
     // The full name onEvent is connected to; empty when not.
-    Symbol m_bound;
+    EventHandle m_bound;
 };
 
 } // namespace KRN

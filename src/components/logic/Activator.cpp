@@ -36,8 +36,8 @@ void Activator::init(void* data, InitStage::Enum stage)
     case InitStage::Allocated:
         m_activationEvent = Symbol();
         m_deactivationEvent = Symbol();
-        m_activationBound = Symbol();
-        m_deactivationBound = Symbol();
+        m_activationBound = EventHandle();
+        m_deactivationBound = EventHandle();
         m_targets.clear();
         m_targetsCollected = false;
         break;
@@ -61,8 +61,8 @@ void Activator::init(void* data, InitStage::Enum stage)
 void Activator::deInit()
 {
     // The records go with the base; the names must not outlive them.
-    m_activationBound = Symbol();
-    m_deactivationBound = Symbol();
+    m_activationBound = EventHandle();
+    m_deactivationBound = EventHandle();
     m_targets.clear();
     m_targetsCollected = false;
     Component::deInit();
@@ -130,11 +130,11 @@ void Activator::setAllActive(bool active)
     }
 }
 
-void Activator::dropBinding(Symbol* bound)
+void Activator::dropBinding(EventHandle* bound)
 {
     if (bound->empty() || !Singleton<EventManager>::exists())
         return;
-    const Symbol old = *bound;
+    const EventHandle old = *bound;
     the<EventManager>()->unbind(this, bound);
     if (bound == &m_activationBound && m_deactivationBound == old)
         bindDeactivation();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
 #include "memory/ObjectPool.h"
 
 #include <vector>
@@ -71,7 +72,7 @@ private:
     // Drops the connection *bound names; when the other handler is connected
     // to the same event it is connected again, since a disconnect takes all
     // of the Activator's handlers of that event.
-    void dropBinding(Symbol* bound);
+    void dropBinding(EventHandle* bound);
     void bindActivation();
     void bindDeactivation();
 
@@ -83,8 +84,8 @@ private:
     std::vector<FixedSymbol> m_componentTypes;
     std::vector<FixedSymbol> m_excludeComponentTypes;
     // The full names the handlers are connected to; empty when not.
-    Symbol m_activationBound;
-    Symbol m_deactivationBound;
+    EventHandle m_activationBound;
+    EventHandle m_deactivationBound;
 };
 
 } // namespace KRN

@@ -25,7 +25,7 @@ void Capacitor::init(void* data, InitStage::Enum stage)
 {
     Component::init(data, stage);
     if (stage == InitStage::Allocated) {
-        m_chargeBound = m_resetBound = Symbol();
+        m_chargeBound = m_resetBound = EventHandle();
     } else if (stage == InitStage::SceneLoaded) {
         setChargeEvent(m_chargeEvent);
         setResetEvent(m_resetEvent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
 
 namespace KRN {
 
@@ -59,8 +60,8 @@ private:
     float m_minCharge = 0.0f;
     float m_unchargeSpeed = 1.0f;
     // Full names of the events while subscribed.
-    Symbol m_chargeBound;
-    Symbol m_resetBound;
+    EventHandle m_chargeBound;
+    EventHandle m_resetBound;
 };
 
 } // namespace KRN

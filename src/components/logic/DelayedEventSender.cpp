@@ -30,7 +30,7 @@ void DelayedEventSender::deInit()
     m_sendTask = PoolHandle();
     if (Singleton<EventManager>::exists())
         the<EventManager>()->unbind(this, &m_cancelBound);
-    m_cancelBound = Symbol();
+    m_cancelBound = EventHandle();
     OnEvent::deInit();
 }
 

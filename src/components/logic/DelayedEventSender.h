@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/logic/OnEvent.h"
+#include "core/EventManager.h"
 
 namespace KRN {
 
@@ -52,7 +53,7 @@ private:
     float m_delay = 0.0f;
     Symbol m_cancelEvent;
     // The cancel event's full name while subscribed.
-    Symbol m_cancelBound;
+    EventHandle m_cancelBound;
 };
 
 } // namespace KRN

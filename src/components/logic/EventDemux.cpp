@@ -42,8 +42,8 @@ void EventDemux::setListenToEvents(std::vector<Symbol> names)
 void EventDemux::dropSubscriptions()
 {
     EventManager* events = the<EventManager>();
-    for (Symbol& name : m_bound)
-        events->unbind(this, &name);
+    for (EventHandle& bound : m_bound)
+        events->unbind(this, &bound);
     m_bound.clear();
 }
 
@@ -53,7 +53,7 @@ void EventDemux::subscribeEvents(std::vector<Symbol> names, bool dropOld)
         dropSubscriptions();
     EventManager* events = the<EventManager>();
     for (Symbol name : names) {
-        Symbol bound;
+        EventHandle bound;
         // A signal connects the demultiplexer once, however often it is named.
         events->rebind<EventDemux, &EventDemux::demux>(this, owner(), &bound, name);
         if (!bound.empty())

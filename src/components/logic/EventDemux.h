@@ -49,8 +49,8 @@ private:
     Symbol m_sendEvent;
     bool m_forwardSender = true;
     EventHandle m_send;
-    // The full names demux is connected to.
-    std::vector<Symbol> m_bound;
+    // The events demux is connected to.
+    std::vector<EventHandle> m_bound;
 };
 
 } // namespace KRN

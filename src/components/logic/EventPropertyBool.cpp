@@ -29,7 +29,7 @@ void EventPropertyBool::write(bool flag) const
 void EventPropertyBool::setNegateEvent(Symbol name)
 {
     unsubscribeFrom(m_negateSubscribed);
-    m_negateSubscribed = Symbol();
+    m_negateSubscribed = EventHandle();
     m_negateEvent = name;
     if (!m_negateEvent.empty() && initStage() >= InitStage::SceneLoaded)
         m_negateSubscribed = subscribeTo<EventPropertyBool, &EventPropertyBool::onNegateEvent>(m_negateEvent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/logic/EventPropertyBase.h"
+#include "core/EventManager.h"
 
 namespace KRN {
 
@@ -35,7 +36,7 @@ private:
 
     Symbol m_negateEvent;
     // The negate event's full name while subscribed (empty otherwise).
-    Symbol m_negateSubscribed;
+    EventHandle m_negateSubscribed;
 };
 
 } // namespace KRN

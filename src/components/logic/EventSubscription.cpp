@@ -8,12 +8,12 @@ void EventSubscription::drop(Component* component)
         return;
     if (Singleton<EventManager>::exists()) {
         EventManager* events = Singleton<EventManager>::instance();
-        if (Event* event = events->findEvent(m_connected)) {
+        if (Event* event = events->resolve(m_connected)) {
             event->disconnect(component);
             events->removeSubscriber(component, event);
         }
     }
-    m_connected = Symbol();
+    m_connected = EventHandle();
 }
 
 } // namespace KRN

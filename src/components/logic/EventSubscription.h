@@ -24,11 +24,11 @@ public:
         if (!connect || m_name.empty())
             return;
         EventManager* events = Singleton<EventManager>::instance();
-        const Symbol fullName = events->createEventName(component->owner(), m_name.c_str());
-        if (Event* event = events->getEvent(fullName)) {
+        const EventHandle made = events->getEventHandle(component->owner(), m_name.c_str());
+        if (Event* event = events->resolve(made)) {
             event->template connectMethod<C, Method>(component);
             events->addSubscriber(component, event);
-            m_connected = fullName;
+            m_connected = made;
         }
     }
     // Disconnects; nothing when the event went with the last level.
@@ -39,9 +39,10 @@ public:
 
 private:
     Symbol m_name;
-    // The full name connected to, so that dropping finds the same event
-    // without resolving the name again.
-    Symbol m_connected;
+    // The event connected to, so that dropping finds the same event
+    // without resolving the name again (and never a later node's event of
+    // the same name).
+    EventHandle m_connected;
 };
 
 // The base of a component that acts on one named event: "event" (saved,

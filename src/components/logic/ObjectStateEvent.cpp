@@ -22,7 +22,7 @@ void ObjectStateEvent::deInit()
 {
     if (Singleton<EventManager>::exists())
         the<EventManager>()->unbind(this, &m_unloadBound);
-    m_unloadBound = Symbol();
+    m_unloadBound = EventHandle();
     Component::deInit();
 }
 

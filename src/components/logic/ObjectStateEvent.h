@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
 
 namespace KRN {
 
@@ -22,7 +23,7 @@ public:
 
 private:
     // The global event's name while subscribed.
-    Symbol m_unloadBound;
+    EventHandle m_unloadBound;
 };
 
 } // namespace KRN

@@ -46,25 +46,25 @@ void OnEvent::subscribe()
     // Subscribed to another name (an event written meanwhile): that one goes first.
     if (m_subscribed)
         unsubscribe();
-    m_subscribedName = subscribeTo<OnEvent, &OnEvent::onEvent>(m_event);
-    m_subscribed = !m_subscribedName.empty();
+    m_subscribedEvent = subscribeTo<OnEvent, &OnEvent::onEvent>(m_event);
+    m_subscribed = !m_subscribedEvent.empty();
 }
 
 void OnEvent::unsubscribe()
 {
     if (!m_subscribed)
         return;
-    unsubscribeFrom(m_subscribedName);
+    unsubscribeFrom(m_subscribedEvent);
     m_subscribed = false;
-    m_subscribedName = Symbol();
+    m_subscribedEvent = EventHandle();
 }
 
-void OnEvent::unsubscribeFrom(Symbol name)
+void OnEvent::unsubscribeFrom(const EventHandle& event)
 {
-    if (name.empty() || !Singleton<EventManager>::exists())
+    if (event.empty() || !Singleton<EventManager>::exists())
         return;
     EventManager* events = Singleton<EventManager>::instance();
-    if (Event* signal = events->findEvent(name)) {
+    if (Event* signal = events->resolve(event)) {
         signal->disconnect(this);
         events->removeSubscriber(this, signal);
     }

@@ -38,7 +38,7 @@ public:
     // Whether onEvent is connected to the event now.
     bool subscribed() const { return m_subscribed; }
     // The full name of the event onEvent is connected to; empty when none.
-    Symbol subscribedName() const { return m_subscribedName; }
+    Symbol subscribedName() const { return m_subscribedEvent.name; }
 
     // The callback "trigger".
     void trigger() { onEvent(nullptr); }
@@ -46,22 +46,22 @@ public:
 protected:
     // Connects Method of the component C (this one) to the event named
     // relative to the owner node and records the subscription; returns the
-    // event's full name, or the empty name when there is no such event.
+    // event's handle, empty when there is no such event.
     template <class C, void (C::*Method)(void*)>
-    Symbol subscribeTo(Symbol event)
+    EventHandle subscribeTo(Symbol event)
     {
         EventManager* events = Singleton<EventManager>::instance();
-        const Symbol name = events->createEventName(owner(), event.c_str());
-        Event* signal = events->getEvent(name);
-        if (!signal)
-            return Symbol();
-        signal->connectMethod<C, Method>(static_cast<C*>(this));
-        events->addSubscriber(this, signal);
-        return name;
+        const EventHandle made = events->getEventHandle(owner(), event.c_str());
+        if (Event* signal = events->resolve(made)) {
+            signal->connectMethod<C, Method>(static_cast<C*>(this));
+            events->addSubscriber(this, signal);
+        }
+        return made;
     }
-    // Disconnects this component from the event of that full name and drops
-    // the record; nothing when the event is gone (the level unloaded).
-    void unsubscribeFrom(Symbol name);
+    // Disconnects this component from the event of that handle and drops
+    // the record; nothing when the event is gone (the level unloaded, or its
+    // node was destroyed, even when a later node took the name).
+    void unsubscribeFrom(const EventHandle& event);
 
 private:
     void subscribe();
@@ -70,9 +70,9 @@ private:
     Symbol m_event;
     bool m_deactivateable = false;
     bool m_subscribed = false;
-    // The event's full name when subscribed: unsubscribing finds the same
-    // signal without resolving the name again.
-    Symbol m_subscribedName;
+    // The event when subscribed: unsubscribing finds the same signal
+    // without resolving the name again.
+    EventHandle m_subscribedEvent;
 };
 
 } // namespace KRN

@@ -2,6 +2,7 @@
 
 #include "componentsystem/ComponentClass.h"
 #include "componentsystem/ComponentRef.h"
+#include "core/EventManager.h"
 #include "math/Types.h"
 
 #include <vector>
@@ -109,8 +110,8 @@ private:
     std::vector<V2f> m_points;
     std::size_t m_target = 0;
     // The bound save events.
-    Symbol m_userDataSaved;
-    Symbol m_transcendingNodeSaved;
+    EventHandle m_userDataSaved;
+    EventHandle m_transcendingNodeSaved;
 };
 
 } // namespace KRN

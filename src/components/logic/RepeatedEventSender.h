@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
 
 namespace KRN {
 
@@ -67,8 +68,8 @@ private:
     unsigned m_sends = 0;
     PoolHandle m_repeatTask;
     // Full names of the start and stop events while subscribed.
-    Symbol m_startBound;
-    Symbol m_stopBound;
+    EventHandle m_startBound;
+    EventHandle m_stopBound;
 };
 
 } // namespace KRN

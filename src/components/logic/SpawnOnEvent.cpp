@@ -18,7 +18,7 @@ void SpawnOnEvent::init(void* data, InitStage::Enum stage)
     Super::init(data, stage);
     if (stage == InitStage::Allocated) {
         m_event = Symbol();
-        m_bound = Symbol();
+        m_bound = EventHandle();
     } else if (stage == InitStage::SceneLoaded) {
         setEvent(m_event);
     }

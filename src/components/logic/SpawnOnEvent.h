@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/logic/SpawnerBase.h"
+#include "core/EventManager.h"
 
 namespace KRN {
 
@@ -32,7 +33,7 @@ private:
     Symbol m_event;
     bool m_once = false;
     bool m_done = false;
-    Symbol m_bound; // full name of the event while subscribed
+    EventHandle m_bound; // the event while subscribed
 };
 
 } // namespace KRN

@@ -34,7 +34,7 @@ void Follow::init(void* data, InitStage::Enum stage)
     Super::init(data, stage);
     if (stage == InitStage::Allocated) {
         m_targetNode = PoolHandle();
-        m_startBound = m_stopBound = Symbol();
+        m_startBound = m_stopBound = EventHandle();
     } else if (stage == InitStage::DefApplied && owner()) {
         owner()->setDynamic(true);
     } else if (stage == InitStage::SceneLoaded) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 
@@ -70,8 +71,8 @@ private:
     bool m_applyTransformation = false;
 
     PoolHandle m_targetNode;
-    Symbol m_startBound;
-    Symbol m_stopBound;
+    EventHandle m_startBound;
+    EventHandle m_stopBound;
 };
 
 } // namespace KRN

@@ -13,7 +13,7 @@ namespace KRN::Motion {
 // one is dropped, the new one made once the component has reached
 // SceneLoaded (and recorded, so it ends with the component).
 template <class C, void (C::*Method)(void*)>
-void setStopEvent(C* self, Symbol* stored, Symbol* bound, Symbol name)
+void setStopEvent(C* self, Symbol* stored, EventHandle* bound, Symbol name)
 {
     *stored = name;
     if (!Singleton<EventManager>::exists() && bound->empty())

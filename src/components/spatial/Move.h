@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/logic/OnEvent.h"
+#include "core/EventManager.h"
 #include "math/Types.h"
 
 namespace KRN {
@@ -34,7 +35,7 @@ private:
     V2f m_moveBy{0.0f, 0.0f};
     float m_speed = 10.0f;
     Symbol m_stopEvent;
-    Symbol m_stopBound;
+    EventHandle m_stopBound;
     V2f m_start{0.0f, 0.0f};
     bool m_moving = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/logic/OnEvent.h"
+#include "core/EventManager.h"
 
 namespace KRN {
 
@@ -38,7 +39,7 @@ private:
     float m_acceleration = 0.0f;
     float m_maxSpeed = 0.0f;
     Symbol m_stopEvent;
-    Symbol m_stopBound;
+    EventHandle m_stopBound;
     bool m_rotating = false;
 };
 

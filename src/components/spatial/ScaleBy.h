@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/logic/OnEvent.h"
+#include "core/EventManager.h"
 #include "math/Types.h"
 
 namespace KRN {
@@ -42,7 +43,7 @@ private:
     Symbol m_stopEvent;
     bool m_lockX = false;
     bool m_lockY = false;
-    Symbol m_stopBound;
+    EventHandle m_stopBound;
     V2f m_origin{1.0f, 1.0f};
     bool m_hasOrigin = false;
     bool m_scaling = false;

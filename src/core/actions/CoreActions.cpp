@@ -522,7 +522,7 @@ void ChangeTimeScale::reverse()
 void Print::trigger() { KRN_LOG("%s %3.3f", m_text.c_str(), double(the<GameClock>()->currentTime())); }
 
 SendEvent::SendEvent(Node* node, Symbol event, void* payload)
-    : m_event(the<EventManager>()->createEventName(node, event.c_str())), m_payload(payload)
+    : m_event(the<EventManager>()->getEventHandle(node, event.c_str())), m_payload(payload)
 {
 }
 
@@ -533,7 +533,7 @@ void SendEvent::trigger()
 }
 
 SendComponentEvent::SendComponentEvent(Node* node, Symbol event, const Component* payload)
-    : m_event(the<EventManager>()->createEventName(node, event.c_str())), m_payload(handleOf(payload))
+    : m_event(the<EventManager>()->getEventHandle(node, event.c_str())), m_payload(handleOf(payload))
 {
 }
 

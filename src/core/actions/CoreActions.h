@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EventManager.h"
 #include "core/Symbol.h"
 #include "core/actions/Action.h"
 #include "memory/ObjectPool.h"
@@ -293,8 +294,9 @@ private:
     std::string m_text;
 };
 
-// Emits an event with a payload when reached. The name is resolved against
-// the node when the action is made.
+// Emits an event with a payload when reached. The event is resolved against
+// the node when the action is made and kept by handle: a node's event that
+// went with its node is not sent, not even to the node that took its slot.
 class SendEvent : public Oneshot {
     KRN_ACTION_CLASS
 public:
@@ -302,19 +304,20 @@ public:
     void trigger() override;
 
 private:
-    Symbol m_event;
+    EventHandle m_event;
     void* m_payload;
 };
 
-// Emits an event with a component as payload when reached. The component
-// is held by handle: once it is gone the payload is null.
+// Emits an event with a component as payload when reached, the event kept
+// as SendEvent keeps it. The component is held by handle: once it is gone
+// the payload is null.
 class SendComponentEvent : public Oneshot {
 public:
     SendComponentEvent(Node* node, Symbol event, const Component* payload);
     void trigger() override;
 
 private:
-    Symbol m_event;
+    EventHandle m_event;
     PoolHandle m_payload;
 };
 

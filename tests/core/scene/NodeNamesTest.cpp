@@ -38,10 +38,19 @@ TEST_F(NodeNamesTest, ALongPathIsNeverCutToTheNameOfAnotherNode)
     EXPECT_EQ(root->getChildByPath(longer.c_str()), nullptr);
 }
 
-TEST_F(NodeNamesTest, UnnamedNodeIsNamedAfterItsHandle)
+TEST_F(NodeNamesTest, UnnamedNodeIsNamedAfterItsSlot)
 {
     Node* n = NodeManager::createFromScratch(FixedSymbolize("level"));
-    EXPECT_EQ(std::string(n->name().c_str()), std::to_string(n->handle.value()));
+    EXPECT_EQ(std::string(n->name().c_str()), std::to_string(n->handle.index()));
+    // The next node in the slot takes the same name, interning nothing new.
+    const u16 slot = n->handle.index();
+    const Symbol name = n->name();
+    NodeManager::destroy(n, false);
+    const size_t names = SymbolCount();
+    Node* next = NodeManager::createFromScratch(FixedSymbolize("level"));
+    ASSERT_EQ(next->handle.index(), slot);
+    EXPECT_EQ(next->name(), name);
+    EXPECT_EQ(SymbolCount(), names);
 }
 
 TEST_F(NodeNamesTest, RenameCollisionGetsTheNextNumberedName)
