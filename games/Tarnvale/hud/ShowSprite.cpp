@@ -21,7 +21,7 @@ void ShowSprite::init(void* data, InitStage::Enum stage)
     Component::init(data, stage);
     if (stage == InitStage::Allocated) {
         m_showEventName = m_hideEventName = Symbol();
-        m_boundShow = m_boundHide = Symbol();
+        m_boundShow = m_boundHide = EventHandle();
         m_sprite = nullptr;
     } else if (stage == InitStage::SceneLoaded) {
         Node* node = owner();

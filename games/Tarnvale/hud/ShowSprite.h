@@ -3,6 +3,7 @@
 #include "componentsystem/ComponentClass.h"
 #include "componentsystem/ComponentRef.h"
 #include "components/rendering/SpriteRenderer.h"
+#include "core/EventManager.h"
 
 namespace KorrinGames {
 
@@ -47,8 +48,8 @@ private:
     KRN::Symbol m_showEventName;
     KRN::Symbol m_hideEventName;
     // Full names of the events subscribed; empty when none.
-    KRN::Symbol m_boundShow;
-    KRN::Symbol m_boundHide;
+    KRN::EventHandle m_boundShow;
+    KRN::EventHandle m_boundHide;
     KRN::ComponentRef<KRN::SpriteRenderer> m_sprite;
 };
 
