@@ -68,7 +68,9 @@ function(krn_register_tests name sources labels)
 endfunction()
 
 function(krn_add_test_exe name sources labels links)
-  krn_unity_sources(batched ${name} SOURCES ${sources})
+  # Sixteen to a batch: every test batch first parses GoogleTest, the standard library and the
+  # engine's headers, some seven seconds of CPU in the sanitizer build before its own code.
+  krn_unity_sources(batched ${name} BATCH 16 SOURCES ${sources})
   add_executable(${name} ${batched})
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,krn_testcommon>" ${links})
   krn_register_tests(${name} "${sources}" "${labels}")

@@ -204,7 +204,7 @@ TEST_F(JointLimiterTest, ARemovedTargetIsLeftAlone)
 // ---- Posture keeper
 
 // root (static) -> upper -> lower -> tip, each on a hinge with an animator.
-constexpr const char* kRig = R"(<node name="rig"><Box2dBody bodyType="static"/><PostureKeeper %s/>
+constexpr const char* kKeeperRig = R"(<node name="rig"><Box2dBody bodyType="static"/><PostureKeeper %s/>
     <node name="upper" position="0 -1"><Box2dBody gravityScale="0"/>
         <Box2dRevoluteJoint maxMotorForce="50"/><PhysicsAnimator/>
         <node name="lower" position="0 -2"><Box2dBody gravityScale="0"/>
@@ -217,7 +217,7 @@ protected:
     Node* rigWith(const char* attributes)
     {
         char text[2048];
-        std::snprintf(text, sizeof text, kRig, attributes);
+        std::snprintf(text, sizeof text, kKeeperRig, attributes);
         Node* rig = loadRig(text);
         rig->callInit(nullptr, InitStage::LevelStarted, true);
         return rig;

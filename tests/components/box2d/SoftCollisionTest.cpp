@@ -15,7 +15,7 @@ KRN_REGISTER_COMPONENT(NameFilter)
 
 namespace {
 
-const char* const Mask = "collisionCategory=\"dynamic\" collisionMask=\"dynamic,environment\"";
+const char* const kSoftMask = "collisionCategory=\"dynamic\" collisionMask=\"dynamic,environment\"";
 
 // Counts the solved steps of a body: post-solve comes only for enabled contacts.
 struct SolveCounter {
@@ -53,7 +53,7 @@ protected:
         const std::string xml = std::string("<node name=\"") + name + "\" position=\"" + std::to_string(p.x) + " " +
                                 std::to_string(p.y) + "\"><Box2dBody allowSleep=\"false\" " +
                                 body + "/><Path points=\"-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5\"/><Box2dFixture " +
-                                Mask + " shapeType=\"circle\"/></node>";
+                                kSoftMask + " shapeType=\"circle\"/></node>";
         Node* node = load(xml.c_str());
         node->addTags(tags, false);
         return node;

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Node* node(const char* name) { return NodeManager::getNode(Symbolize(name)); }
+Node* savedNode(const char* name) { return NodeManager::getNode(Symbolize(name)); }
 
 Node* transcendingRoot()
 {
@@ -157,13 +157,13 @@ TEST_F(Saves, PersistentAndTranscendingNodesSurviveASaveAndAFreshStart)
 {
     play();
     start();
-    ASSERT_NE(node("chest"), nullptr);
-    EXPECT_FALSE(node("chest")->loadedFromDump()) << "no save yet: the shipped state";
-    node("chest")->setPosition(V2f(5.0f, 6.0f));
-    node("bird")->setPosition(V2f(-3.0f, 2.0f));
+    ASSERT_NE(savedNode("chest"), nullptr);
+    EXPECT_FALSE(savedNode("chest")->loadedFromDump()) << "no save yet: the shipped state";
+    savedNode("chest")->setPosition(V2f(5.0f, 6.0f));
+    savedNode("bird")->setPosition(V2f(-3.0f, 2.0f));
 
-    ASSERT_TRUE(m_saves->saveProgress(node("bird")));
-    EXPECT_TRUE(node("bird")->deleted()) << "the level file leaves it out";
+    ASSERT_TRUE(m_saves->saveProgress(savedNode("bird")));
+    EXPECT_TRUE(savedNode("bird")->deleted()) << "the level file leaves it out";
     const std::string level = readFile(userFile("alpha.sync.xml"));
     EXPECT_NE(level.find("name=\"chest\""), std::string::npos) << level;
     EXPECT_EQ(level.find("bird"), std::string::npos) << level;
@@ -172,10 +172,10 @@ TEST_F(Saves, PersistentAndTranscendingNodesSurviveASaveAndAFreshStart)
     EXPECT_NE(readFile(userPath("Options.xml")).find("1.25"), std::string::npos);
 
     freshStart();
-    ASSERT_NE(node("chest"), nullptr);
-    EXPECT_EQ(node("chest")->position(), V2f(5.0f, 6.0f));
+    ASSERT_NE(savedNode("chest"), nullptr);
+    EXPECT_EQ(savedNode("chest")->position(), V2f(5.0f, 6.0f));
     EXPECT_TRUE(m_saves->userProgressLoaded());
-    EXPECT_TRUE(node("chest")->loadedFromDump());
+    EXPECT_TRUE(savedNode("chest")->loadedFromDump());
     Node* traveller = transcendingRoot();
     ASSERT_NE(traveller, nullptr);
     EXPECT_EQ(traveller->position(), V2f(-3.0f, 2.0f));
@@ -186,7 +186,7 @@ TEST_F(Saves, PersistentAndTranscendingNodesSurviveASaveAndAFreshStart)
     EXPECT_FALSE(fs::exists(userFile("transcending.xml")));
     freshStart();
     EXPECT_EQ(transcendingRoot(), nullptr);
-    EXPECT_EQ(node("chest")->position(), V2f(5.0f, 6.0f));
+    EXPECT_EQ(savedNode("chest")->position(), V2f(5.0f, 6.0f));
 }
 
 // A persistent node of the level's own objects file is saved with the
@@ -198,7 +198,7 @@ TEST_F(Saves, ASavedNodeReplacesTheLevelsNodeOfItsNameInsteadOfStandingBesideIt)
           R"(<root><node name="house"/><node name="vase" persistent="true"><node name="lid" position="0 1"/></node></root>)");
     play();
     start();
-    node("vase")->setPosition(V2f(3.0f, 4.0f));
+    savedNode("vase")->setPosition(V2f(3.0f, 4.0f));
     ASSERT_TRUE(m_saves->saveProgress(nullptr));
     const std::string first = readFile(userFile("alpha.sync.xml"));
     for (int run = 1; run <= 3; ++run) {
@@ -208,11 +208,11 @@ TEST_F(Saves, ASavedNodeReplacesTheLevelsNodeOfItsNameInsteadOfStandingBesideIt)
         for (Node* root : NodeManager::orderedRootNodes())
             vases += std::string(root->name().c_str()).rfind("vase", 0) == 0;
         EXPECT_EQ(vases, 1u);
-        ASSERT_NE(node("vase"), nullptr);
-        EXPECT_EQ(node("vase")->position(), V2f(3.0f, 4.0f));
-        EXPECT_TRUE(node("vase")->loadedFromDump());
-        ASSERT_NE(node("vase.lid"), nullptr);
-        EXPECT_EQ(node("vase.lid")->parent(), node("vase"));
+        ASSERT_NE(savedNode("vase"), nullptr);
+        EXPECT_EQ(savedNode("vase")->position(), V2f(3.0f, 4.0f));
+        EXPECT_TRUE(savedNode("vase")->loadedFromDump());
+        ASSERT_NE(savedNode("vase.lid"), nullptr);
+        EXPECT_EQ(savedNode("vase.lid")->parent(), savedNode("vase"));
         ASSERT_TRUE(m_saves->saveProgress(nullptr));
         EXPECT_EQ(readFile(userFile("alpha.sync.xml")), first);
     }
@@ -221,8 +221,8 @@ TEST_F(Saves, ASavedNodeReplacesTheLevelsNodeOfItsNameInsteadOfStandingBesideIt)
     writeFile(userFile("alpha.sync.xml"), R"(<root><node name="vase" persistent="true" position="1 0"/>
         <node name="vase" persistent="true" position="2 0"/></root>)");
     freshStart();
-    EXPECT_EQ(node("vase")->position(), V2f(2.0f, 0.0f));
-    EXPECT_EQ(node("vase_001"), nullptr);
+    EXPECT_EQ(savedNode("vase")->position(), V2f(2.0f, 0.0f));
+    EXPECT_EQ(savedNode("vase_001"), nullptr);
     EXPECT_EQ(NodeManager::numNodes(), 2u) << "house and one vase";
 }
 
@@ -245,14 +245,14 @@ TEST_F(Saves, SavedNodesThatDoNotFitThePoolsAreLeftOutWithALogLine)
               "<node name=\"store\" persistent=\"true\">" + crates + "</node>"
               "<node name=\"tail\" persistent=\"true\"/></root>");
     start();
-    EXPECT_EQ(node("chest")->position(), V2f(7.0f, 7.0f));
-    ASSERT_NE(node("bird"), nullptr);
-    EXPECT_EQ(node("bird")->position(), V2f(0.0f, 0.0f)) << "the level's own bird";
-    ASSERT_NE(node("bird.wing"), nullptr);
-    EXPECT_EQ(node("bird.wing")->parent(), node("bird"));
-    EXPECT_EQ(node("bird.tip"), nullptr);
-    EXPECT_EQ(node("store"), nullptr);
-    EXPECT_NE(node("tail"), nullptr);
+    EXPECT_EQ(savedNode("chest")->position(), V2f(7.0f, 7.0f));
+    ASSERT_NE(savedNode("bird"), nullptr);
+    EXPECT_EQ(savedNode("bird")->position(), V2f(0.0f, 0.0f)) << "the level's own bird";
+    ASSERT_NE(savedNode("bird.wing"), nullptr);
+    EXPECT_EQ(savedNode("bird.wing")->parent(), savedNode("bird"));
+    EXPECT_EQ(savedNode("bird.tip"), nullptr);
+    EXPECT_EQ(savedNode("store"), nullptr);
+    EXPECT_NE(savedNode("tail"), nullptr);
     EXPECT_EQ(NodeManager::numNodes(), 5u) << "house, bird, wing, chest and tail";
     for (const char* name : {"bird", "store"})
         EXPECT_NE(log().find(std::string("The saved node '") + name + "' does not fit the level's pools; it is left out"),
@@ -265,9 +265,9 @@ TEST_F(Saves, SavedNodesThatDoNotFitThePoolsAreLeftOutWithALogLine)
 TEST_F(Saves, EditModeSavesOnlyTheVersionEntries)
 {
     start();
-    ASSERT_TRUE(m_saves->saveProgress(node("bird")));
+    ASSERT_TRUE(m_saves->saveProgress(savedNode("bird")));
     EXPECT_TRUE(filesIn(syncFolder()).empty());
-    EXPECT_FALSE(node("bird")->deleted());
+    EXPECT_FALSE(savedNode("bird")->deleted());
     EXPECT_NE(readFile(userPath("Options.xml")).find("value=\"1.25\""), std::string::npos)
         << readFile(userPath("Options.xml"));
 }
@@ -293,11 +293,11 @@ TEST_F(Saves, EachSaveBacksUpTheFilesBeforeRewritingThemAndDropsTemporaryLeftove
 {
     play();
     start();
-    node("chest")->setPosition(V2f(2.0f, 0.0f));
+    savedNode("chest")->setPosition(V2f(2.0f, 0.0f));
     ASSERT_TRUE(m_saves->saveProgress(nullptr));
     const std::string first = readFile(userFile("alpha.sync.xml"));
     writeFile(userFile("uo.xml.tmp"), "<root><half");
-    node("chest")->setPosition(V2f(3.0f, 0.0f));
+    savedNode("chest")->setPosition(V2f(3.0f, 0.0f));
     ASSERT_TRUE(m_saves->saveProgress(nullptr));
 
     EXPECT_EQ(readFile(syncFolder() + "backup/user.alpha.sync.xml"), first);
@@ -313,7 +313,7 @@ TEST_F(Saves, AWriteThatFailsMakesTheSaveFalseAndKeepsTheOldFile)
     ASSERT_TRUE(m_saves->saveProgress(nullptr));
     const std::string before = readFile(userFile("alpha.sync.xml"));
     fs::create_directory(File::atomicTempPath(userFile("alpha.sync.xml").c_str()));
-    node("chest")->setPosition(V2f(9.0f, 9.0f));
+    savedNode("chest")->setPosition(V2f(9.0f, 9.0f));
     EXPECT_FALSE(m_saves->saveProgress(nullptr));
     EXPECT_EQ(readFile(userFile("alpha.sync.xml")), before);
     EXPECT_NE(log().find("Cannot write save file '" + userFile("alpha.sync.xml") + "'"), std::string::npos);
@@ -327,15 +327,15 @@ TEST_F(Saves, ADamagedLevelFileIsKeptAsideReportedAndItsBackupLoaded)
 {
     play();
     start();
-    node("chest")->setPosition(V2f(4.0f, 4.0f));
+    savedNode("chest")->setPosition(V2f(4.0f, 4.0f));
     ASSERT_TRUE(m_saves->saveProgress(nullptr));
     ASSERT_TRUE(m_saves->saveProgress(nullptr)); // the backup now holds that state
     writeFile(userFile("alpha.sync.xml"), "<root><node name=\"chest\" persistent=\"tr");
     const size_t notes = Singleton<GUIManager>::instance()->notifications().size();
 
     freshStart();
-    ASSERT_NE(node("chest"), nullptr);
-    EXPECT_EQ(node("chest")->position(), V2f(4.0f, 4.0f));
+    ASSERT_NE(savedNode("chest"), nullptr);
+    EXPECT_EQ(savedNode("chest")->position(), V2f(4.0f, 4.0f));
     EXPECT_TRUE(m_saves->userProgressLoaded());
     EXPECT_EQ(readFile(userFile("alpha.sync.xml.damaged")), "<root><node name=\"chest\" persistent=\"tr");
     EXPECT_GT(Singleton<GUIManager>::instance()->notifications().size(), notes);
@@ -381,29 +381,29 @@ TEST_F(Saves, SaveProgressOnEventSavesOnItsEventOnly)
     </root>)");
     play();
     start();
-    auto* saver = node("house")->getComponent<SaveProgressOnEvent>();
+    auto* saver = savedNode("house")->getComponent<SaveProgressOnEvent>();
     ASSERT_NE(saver, nullptr);
     EventManager* events = Singleton<EventManager>::instance();
 
-    events->getEvent(node("house"), "other")->emit(nullptr);
+    events->getEvent(savedNode("house"), "other")->emit(nullptr);
     EXPECT_FALSE(fs::exists(userFile("alpha.sync.xml")));
-    events->getEvent(node("house"), "checkpoint")->emit(nullptr);
+    events->getEvent(savedNode("house"), "checkpoint")->emit(nullptr);
     EXPECT_TRUE(fs::exists(userFile("alpha.sync.xml")));
 
     // A new event moves the subscription.
     fs::remove(userFile("alpha.sync.xml"));
     saver->setEvent(Symbolize("other"));
-    events->getEvent(node("house"), "checkpoint")->emit(nullptr);
+    events->getEvent(savedNode("house"), "checkpoint")->emit(nullptr);
     EXPECT_FALSE(fs::exists(userFile("alpha.sync.xml")));
-    events->getEvent(node("house"), "other")->emit(nullptr);
+    events->getEvent(savedNode("house"), "other")->emit(nullptr);
     EXPECT_TRUE(fs::exists(userFile("alpha.sync.xml")));
 
     // No event: no subscription, no save.
     fs::remove(userFile("alpha.sync.xml"));
     saver->setEvent(Symbol());
-    events->getEvent(node("house"), "other")->emit(nullptr);
+    events->getEvent(savedNode("house"), "other")->emit(nullptr);
     EXPECT_FALSE(fs::exists(userFile("alpha.sync.xml")));
-    EXPECT_TRUE(node("idle")->getComponent<SaveProgressOnEvent>()->event().empty());
+    EXPECT_TRUE(savedNode("idle")->getComponent<SaveProgressOnEvent>()->event().empty());
 }
 
 // A child saves in a loop and is killed at random moments: whatever moment it
@@ -413,7 +413,7 @@ TEST_F(Saves, FilesSurviveAProcessKilledAtAnyMomentWhileSaving)
     play();
     start();
     const auto before = std::chrono::steady_clock::now();
-    ASSERT_TRUE(m_saves->saveProgress(node("bird")));
+    ASSERT_TRUE(m_saves->saveProgress(savedNode("bird")));
     // The kills fall anywhere in a save: up to twice as long as one takes.
     const auto saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before);
     const unsigned seed = std::random_device{}();
@@ -429,9 +429,9 @@ TEST_F(Saves, FilesSurviveAProcessKilledAtAnyMomentWhileSaving)
         if (child == 0) {
             close(ready[0]);
             for (int i = 1;; ++i) {
-                node("chest")->setPosition(V2f(float(i), float(round)));
-                node("bird")->setPosition(V2f(float(i), 0.0f));
-                m_saves->saveProgress(node("bird"));
+                savedNode("chest")->setPosition(V2f(float(i), float(round)));
+                savedNode("bird")->setPosition(V2f(float(i), 0.0f));
+                m_saves->saveProgress(savedNode("bird"));
                 if (i == 1) {
                     const char byte = 1;
                     (void)!::write(ready[1], &byte, 1);

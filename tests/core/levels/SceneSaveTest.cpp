@@ -12,7 +12,10 @@ namespace KRN::Test {
 
 namespace {
 
-std::string fixture(const char* name) { return readFile(testDir() + "/core/levels/fixtures/" + name); }
+std::string saveFixture(const char* name)
+{
+    return readFile(testDir() + "/core/levels/fixtures/" + name);
+}
 
 std::vector<std::string> childNames(const char* fullName)
 {
@@ -40,7 +43,7 @@ protected:
 // still written.
 TEST_F(SceneSave, AFileThatCouldNotBeReadIsNotOverwritten)
 {
-    const std::string broken = fixture("unclosed.objects.xml");
+    const std::string broken = saveFixture("unclosed.objects.xml");
     write("levels/alpha.objects.xml", broken);
     write("project.objects.xml", R"(<root><node name="hud"/></root>)");
     load();
@@ -65,10 +68,10 @@ TEST_F(SceneSave, AFileThatCouldNotBeReadIsNotOverwritten)
 // reference, its attributes and its children.
 TEST_F(SceneSave, ANodeWhoseTemplateIsMissingIsSavedAsItWasRead)
 {
-    write("levels/alpha.objects.xml", fixture("missing-template.objects.xml"));
+    write("levels/alpha.objects.xml", saveFixture("missing-template.objects.xml"));
     load();
     saveAndReload();
-    EXPECT_EQ(read("levels/alpha.objects.xml"), fixture("missing-template.objects.xml"));
+    EXPECT_EQ(read("levels/alpha.objects.xml"), saveFixture("missing-template.objects.xml"));
     EXPECT_EQ(describeTree().rfind("house [level]", 0), 0u) << describeTree();
 }
 
@@ -77,8 +80,8 @@ TEST_F(SceneSave, ANodeWhoseTemplateIsMissingIsSavedAsItWasRead)
 // another template is not dropped for having nothing of its own.
 TEST_F(SceneSave, AnInstancesExtraChildrenKeepTheirOrder)
 {
-    write("levels/alpha.templates.xml", fixture("extra-child-order.templates.xml"));
-    write("levels/alpha.objects.xml", fixture("extra-child-order.objects.xml"));
+    write("levels/alpha.templates.xml", saveFixture("extra-child-order.templates.xml"));
+    write("levels/alpha.objects.xml", saveFixture("extra-child-order.objects.xml"));
     load();
     const std::vector<std::string> order{"a", "b", "c", "d"};
     ASSERT_EQ(childNames("shelf"), order);
