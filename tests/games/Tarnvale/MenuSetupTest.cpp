@@ -148,8 +148,8 @@ TEST_F(MenuSetupTest, TheMusicSliderActsAtOnceAndIsWrittenOnlyWhenApplied)
     EXPECT_EQ(config->getEntry("fullscreen", "rendering"), nullptr) << "nor written";
 
     // Applied means kept: the next run reads the volume back from "Options.xml".
-    Singleton<ConfigurationManager>::destroyInstance();
-    config = Singleton<ConfigurationManager>::instance();
+    config->clear(false);
+    ASSERT_EQ(config->getEntry("musicVolume", "sound"), nullptr);
     config->loadUserConfig();
     ASSERT_NE(config->getEntry("musicVolume", "sound"), nullptr) << KRN::Test::readFile(ConfigurationManager::userConfigPath());
     EXPECT_FLOAT_EQ(config->getValue<float>(config->getEntry("musicVolume", "sound")), 0.7f);
