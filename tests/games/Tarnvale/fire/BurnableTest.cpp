@@ -1,0 +1,146 @@
+// Burnable: lighting, relighting, burning out on game time, putting out,
+// activity, pause and destruction while burning.
+#include "games/Tarnvale/GameFixture.h"
+
+#include "Tarnvale/fire/Burnable.h"
+#include "core/GameClock.h"
+
+#include <string>
+#include <vector>
+
+namespace KorrinGames::Test {
+
+class BurnableTest : public GameTest {
+protected:
+    Burnable* makeBurnable(const std::string& attributes = "")
+    {
+        m_node = load(("<node name=\"stick\"><Burnable " + attributes + "/></node>").c_str());
+        start();
+        heard.listen(m_node, {"onIgnition", "onReignition", "onExtinction"});
+        return m_node->getComponent<Burnable>();
+    }
+    // Game time runs on to t (seconds), the due tasks with it.
+    void runTo(double t) { endFrame(t - the<KRN::GameClock>()->gameTime()); }
+
+    KRN::Node* m_node = nullptr;
+    HeardEvents heard;
+};
+
+TEST_F(BurnableTest, LitAtZeroGoesOutAtFiveAndRelitAtThreeAtEight)
+{
+    Burnable* b = makeBurnable();
+    int source = 0;
+    b->burn(&source);
+    EXPECT_TRUE(b->isBurning());
+    runTo(4.99);
+    EXPECT_TRUE(b->isBurning());
+    runTo(5.0);
+    EXPECT_FALSE(b->isBurning());
+    EXPECT_EQ(heard.names, (std::vector<std::string>{"onIgnition", "onExtinction"}));
+    EXPECT_EQ(heard.payloads[0], &source);
+    EXPECT_EQ(heard.payloads[1], b);
+
+    heard.clear();
+    runTo(10.0);
+    b->burn(&source);
+    runTo(13.0);
+    b->burn(&source);
+    runTo(17.99);
+    EXPECT_TRUE(b->isBurning());
+    runTo(18.0);
+    EXPECT_FALSE(b->isBurning());
+    EXPECT_EQ(heard.names, (std::vector<std::string>{"onIgnition", "onReignition", "onExtinction"}));
+}
+
+TEST_F(BurnableTest, IgnitionHandlersSeeTheObjectNotYetBurning)
+{
+    Burnable* b = makeBurnable();
+    struct Probe {
+        Burnable* b;
+        std::vector<bool> seen;
+        void on(void*) { seen.push_back(b->isBurning()); }
+    } probe{b, {}};
+    for (const char* name : {"onIgnition", "onExtinction"})
+        the<KRN::EventManager>()->getEvent(m_node, name)->connectMethod<Probe, &Probe::on>(&probe);
+    b->setBurning(true);
+    b->setBurning(false);
+    EXPECT_EQ(probe.seen, (std::vector<bool>{false, false}));
+}
+
+TEST_F(BurnableTest, DurationZeroBurnsUntilPutOutAndASecondExtinguishSendsNothing)
+{
+    Burnable* b = makeBurnable("burningDuration=\"0\"");
+    b->setBurning(true);
+    runTo(1000.0);
+    EXPECT_TRUE(b->isBurning());
+    b->extinguish();
+    b->extinguish();
+    bool off = false;
+    m_node->setPropertyValue("Burnable", "isBurning", &off);
+    EXPECT_FALSE(b->isBurning());
+    EXPECT_EQ(heard.names, (std::vector<std::string>{"onIgnition", "onExtinction"}));
+}
+
+TEST_F(BurnableTest, InactiveIsNotLitButABurningOneStillBurnsOut)
+{
+    Burnable* b = makeBurnable();
+    b->setActive(false);
+    b->burn(nullptr);
+    EXPECT_FALSE(b->isBurning());
+    EXPECT_TRUE(heard.names.empty());
+
+    b->setActive(true);
+    b->burn(nullptr);
+    runTo(2.0);
+    b->setActive(false);
+    b->burn(nullptr); // no relighting while inactive
+    runTo(5.0);
+    EXPECT_FALSE(b->isBurning());
+    EXPECT_EQ(heard.names, (std::vector<std::string>{"onIgnition", "onExtinction"}));
+}
+
+TEST_F(BurnableTest, NoBurnOutWhilePaused)
+{
+    Burnable* b = makeBurnable();
+    b->burn(nullptr);
+    runTo(4.0);
+    // Paused: frames pass, game time does not.
+    for (int i = 0; i < 100; ++i)
+        endFrame(0.0);
+    EXPECT_TRUE(b->isBurning());
+    runTo(5.0);
+    EXPECT_FALSE(b->isBurning());
+}
+
+TEST_F(BurnableTest, DestroyedWhileBurningLeavesNoTaskBehind)
+{
+    Burnable* b = makeBurnable();
+    b->burn(nullptr);
+    const unsigned before = the<KRN::TaskManager>()->numScheduled();
+    EXPECT_GE(before, 1u);
+    KRN::NodeManager::destroy(m_node, false);
+    EXPECT_EQ(the<KRN::TaskManager>()->numScheduled(), before - 1);
+    // A new burnable takes the freed slot; the old burn-out must not reach it.
+    Burnable* next = makeBurnable("burningDuration=\"100\"");
+    next->burn(nullptr);
+    runTo(50.0);
+    EXPECT_TRUE(next->isBurning());
+}
+
+TEST_F(BurnableTest, ADefAppliedAtRunTimeLightsOrPutsOut)
+{
+    Burnable* b = makeBurnable();
+    Burnable::Def def;
+    def.isBurning = true;
+    def.burningDuration = 2.0f;
+    b->fromDef(&def, false);
+    EXPECT_TRUE(b->isBurning());
+    runTo(2.0);
+    EXPECT_FALSE(b->isBurning());
+    Burnable::Def saved;
+    b->toDef(&saved);
+    EXPECT_FALSE(saved.isBurning);
+    EXPECT_FLOAT_EQ(saved.burningDuration, 2.0f);
+}
+
+} // namespace KorrinGames::Test
