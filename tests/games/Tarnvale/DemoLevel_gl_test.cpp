@@ -463,11 +463,12 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (body->bodyType() != b2_dynamicBody)
             continue;
         EXPECT_NE(body->tickInterpolator(), nullptr) << c->owner()->name().c_str();
-        // The jointed machines keep moving; the loose crates and balls settle.
+        // The jointed machines keep moving (so do the fire yard's swinging
+        // stick and tumbling bird); the loose crates and balls settle.
         // The stand-in player floats where it is steered.
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
-            machine != Symbolize("leverBase"))
+            machine != Symbolize("leverBase") && machine != Symbolize("fireYard"))
             // The conditional yard's ball bounces for ever.
             if (machine != Symbolize("condYard") && machine != Symbolize("thePlayer"))
                 moving.push_back(body);
