@@ -2,6 +2,7 @@
 
 #include "Tarnvale/GameEvents.h"
 #include "Tarnvale/GameStructs.h"
+#include "Tarnvale/environment/Water.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
@@ -149,8 +150,7 @@ float Lightning::RayCastCallback::ReportFixture(b2Fixture* fixture, const b2Vec2
         return 1.0f;
     if (fixture->IsSensor()) {
         // Of all sensors only a water surface stops a bolt.
-        const uint32_t water = KRN::ComponentManager::typeSafe(KRN::FindFixedSymbol("Water"));
-        if (!node || water == KRN::ComponentManager::unregisteredType || !node->getComponentByType(water, false))
+        if (!node || !node->getComponentByType(Water::_info.type, false))
             return 1.0f;
     }
     const KRN::V2f from = KRN::Box2dUtils::physicsToWorld(start);

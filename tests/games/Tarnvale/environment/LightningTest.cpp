@@ -78,6 +78,8 @@ TEST_F(LightningTest, RayReportsStopOnlyOnTheNearestSolidGroundOrWater)
         {"creature", R"(collisionCategory="creature,environment")", false},
         {"neither environment nor dynamic", R"(collisionCategory="grabber")", false},
         {"plain sensor", R"(collisionCategory="environment" sensor="true")", false},
+        {"water sensor", R"(collisionCategory="environment" sensor="true"/><Water)", true},
+        {"water sensor of a creature", R"(collisionCategory="creature,environment" sensor="true"/><Water)", false},
         {"environment", R"(collisionCategory="environment")", true},
         {"dynamic", R"(collisionCategory="dynamic")", true},
     };
