@@ -81,6 +81,13 @@ void Burnable::extinguish()
     send(m_onExtinction, this);
 }
 
+void Burnable::xmlToDef(const TiXmlElement* element, KRN::Component::Def* def) const
+{
+    Super::xmlToDef(element, def);
+    if (def)
+        static_cast<Def*>(def)->isBurning = false;
+}
+
 KRN_REGISTER_COMPONENT(Burnable)
 
 } // namespace KorrinGames

@@ -24,6 +24,8 @@ public:
     static void declareProperties(KRN::ComponentProperties<Burnable>& p);
     // Allocated: not burning, the burn-out task made. Created: the events.
     void init(void* data, KRN::InitStage::Enum stage) override;
+    // "isBurning" is not read from a scene file, whatever the element says.
+    void xmlToDef(const TiXmlElement* element, KRN::Component::Def* def) const override;
     // The burn-out task goes with the component: it must never reach a
     // reused pool slot.
     void deInit() override;

@@ -130,6 +130,13 @@ bool Torch::enableAndScaleParticles(KRN::Node* effect, float threshold)
     return emit;
 }
 
+void Torch::xmlToDef(const TiXmlElement* element, KRN::Component::Def* def) const
+{
+    Super::xmlToDef(element, def);
+    if (def)
+        static_cast<Def*>(def)->isBurning = false;
+}
+
 KRN_REGISTER_COMPONENT(Torch)
 
 } // namespace KorrinGames

@@ -38,6 +38,8 @@ public:
     // Allocated: no trigger, not burning (no event). Created: the trigger,
     // sprite and colour, the events in and out.
     void init(void* data, KRN::InitStage::Enum stage) override;
+    // "isBurning" is not read from a scene file, whatever the element says.
+    void xmlToDef(const TiXmlElement* element, KRN::Component::Def* def) const override;
     // The fire trigger follows first, so nothing stays in the fire of an
     // inactive torch.
     void setActive(bool active) override;

@@ -2,7 +2,10 @@
 // skip busy bolts, a new amount at run time, and areas without bolts.
 #include "LightningFixture.h"
 
+#include "Tarnvale/environment/FlashPulser.h"
 #include "Tarnvale/environment/LightningArea.h"
+#include "core/Property.h"
+#include "core/PropertyManager.h"
 
 #include <tinyxml.h>
 
@@ -131,6 +134,53 @@ TEST_F(LightningAreaTest, DestroyedAreaCancelsItsTask)
     KRN::NodeManager::destroy(a->owner(), false);
     EXPECT_FALSE(the<KRN::TaskManager>()->isPending(task));
     endFrame(10.0); // nothing runs on the freed area
+}
+
+} // namespace KorrinGames::Test
+
+namespace KorrinGames::Test {
+
+namespace {
+
+// "name" for a saved live property, "name-" for one that is not saved.
+std::vector<std::string> stormPropertyList(const char* className)
+{
+    std::vector<KRN::PropertyBase*> properties;
+    the<KRN::PropertyManager>()->getClassProperties(properties, className);
+    std::vector<std::string> out;
+    for (const KRN::PropertyBase* p : properties)
+        out.push_back(std::string(p->name().c_str()) + (p->saved() ? "" : "-"));
+    return out;
+}
+
+} // namespace
+
+TEST_F(LightningAreaTest, TheStormClassesRegisterTheirPropertiesInOrderWithTheirDefaults)
+{
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(stormPropertyList("Lightning"), (Names{"idleDuration", "loadDuration", "fireDuration", "damage",
+                                                     "destructive", "previewOverlap", "stunImpulseFactor"}));
+    EXPECT_EQ(stormPropertyList("LightningArea"),
+              (Names{"amount", "templateName", "minAngle", "maxAngle", "idleDuration"}));
+    EXPECT_EQ(stormPropertyList("FlashPulser"), (Names{"targetAlpha"}));
+    const Lightning::Def bolt;
+    EXPECT_EQ(bolt.idleDuration, 3.0f);
+    EXPECT_EQ(bolt.loadDuration, 3.0f);
+    EXPECT_EQ(bolt.fireDuration, 0.2f);
+    EXPECT_EQ(bolt.damage, 20.0f);
+    EXPECT_TRUE(bolt.destructive);
+    EXPECT_EQ(bolt.previewOverlap, 1.1f);
+    EXPECT_EQ(bolt.stunImpulseFactor, KRN::V2f(0.15f, 1.0f));
+    const LightningArea::Def storm;
+    EXPECT_EQ(storm.amount, 10u);
+    EXPECT_TRUE(storm.templateName.empty());
+    EXPECT_EQ(storm.minAngle, -20.0f);
+    EXPECT_EQ(storm.maxAngle, 20.0f);
+    EXPECT_EQ(storm.idleDuration, KRN::V2f(1.0f, 3.0f));
+    EXPECT_EQ(FlashPulser::Def().targetAlpha, 1.0f);
+    for (const char* className : {"Lightning", "LightningArea", "FlashPulser"})
+        EXPECT_NE(KRN::ComponentManager::typeSafe(className), KRN::ComponentManager::unregisteredType) << className;
+    EXPECT_STREQ(FlashPulser::_info.literalParentName, "Pulser");
 }
 
 } // namespace KorrinGames::Test

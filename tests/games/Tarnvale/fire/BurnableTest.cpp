@@ -2,7 +2,12 @@
 // activity, pause and destruction while burning.
 #include "games/Tarnvale/GameFixture.h"
 
+#include "Tarnvale/fire/BurnEffect.h"
 #include "Tarnvale/fire/Burnable.h"
+#include "Tarnvale/fire/Cresset.h"
+#include "Tarnvale/fire/Torch.h"
+#include "core/Property.h"
+#include "core/PropertyManager.h"
 #include "core/GameClock.h"
 
 #include <string>
@@ -141,6 +146,50 @@ TEST_F(BurnableTest, ADefAppliedAtRunTimeLightsOrPutsOut)
     b->toDef(&saved);
     EXPECT_FALSE(saved.isBurning);
     EXPECT_FLOAT_EQ(saved.burningDuration, 2.0f);
+}
+
+} // namespace KorrinGames::Test
+
+namespace KorrinGames::Test {
+
+namespace {
+
+// "name" for a saved live property, "name-" for one that is not saved.
+std::vector<std::string> firePropertyList(const char* className)
+{
+    std::vector<KRN::PropertyBase*> properties;
+    the<KRN::PropertyManager>()->getClassProperties(properties, className);
+    std::vector<std::string> out;
+    for (const KRN::PropertyBase* p : properties)
+        out.push_back(std::string(p->name().c_str()) + (p->saved() ? "" : "-"));
+    return out;
+}
+
+} // namespace
+
+TEST_F(BurnableTest, TheFireClassesRegisterTheirPropertiesInOrderWithTheirDefaults)
+{
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(firePropertyList("Burnable"), (Names{"burningDuration", "extinguishOutOfFire", "isBurning-"}));
+    EXPECT_EQ(firePropertyList("BurnEffect"), (Names{"groupWhileOnFire"}));
+    EXPECT_EQ(firePropertyList("Torch"), (Names{"isBurning-", "burnedBlendColor", "startSmokeFX", "startFireFX",
+                                                "startGlowFX", "startStartUpFX"}));
+    EXPECT_TRUE(firePropertyList("Cresset").empty());
+    EXPECT_TRUE(firePropertyList("Candle").empty());
+    EXPECT_STREQ(Cresset::_info.literalParentName, "Torch");
+    const Torch::Def torch;
+    EXPECT_EQ(torch.burnedBlendColor, KRN::V4f(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(torch.startSmokeFX, 0.7f);
+    EXPECT_EQ(torch.startFireFX, 1.0f);
+    EXPECT_EQ(torch.startGlowFX, 0.9f);
+    EXPECT_EQ(torch.startStartUpFX, 0.5f);
+    EXPECT_EQ(Burnable::Def().burningDuration, 5.0f);
+    EXPECT_EQ(BurnEffect::Def().groupWhileOnFire, KRN::Symbolize("dead"));
+    // The burning state is not read from a scene file.
+    KRN::Node* node = load(R"(<node name="stick"><Burnable isBurning="true"/><Torch isBurning="true"/></node>)");
+    start();
+    EXPECT_FALSE(node->getComponent<Burnable>()->isBurning());
+    EXPECT_FALSE(node->getComponent<Torch>()->isBurning());
 }
 
 } // namespace KorrinGames::Test
