@@ -4,8 +4,6 @@
 
 #include "Tarnvale/environment/FlashPulser.h"
 #include "Tarnvale/environment/LightningArea.h"
-#include "core/Property.h"
-#include "core/PropertyManager.h"
 
 #include <tinyxml.h>
 
@@ -136,33 +134,14 @@ TEST_F(LightningAreaTest, DestroyedAreaCancelsItsTask)
     endFrame(10.0); // nothing runs on the freed area
 }
 
-} // namespace KorrinGames::Test
-
-namespace KorrinGames::Test {
-
-namespace {
-
-// "name" for a saved live property, "name-" for one that is not saved.
-std::vector<std::string> stormPropertyList(const char* className)
-{
-    std::vector<KRN::PropertyBase*> properties;
-    the<KRN::PropertyManager>()->getClassProperties(properties, className);
-    std::vector<std::string> out;
-    for (const KRN::PropertyBase* p : properties)
-        out.push_back(std::string(p->name().c_str()) + (p->saved() ? "" : "-"));
-    return out;
-}
-
-} // namespace
-
 TEST_F(LightningAreaTest, TheStormClassesRegisterTheirPropertiesInOrderWithTheirDefaults)
 {
     using Names = std::vector<std::string>;
-    EXPECT_EQ(stormPropertyList("Lightning"), (Names{"idleDuration", "loadDuration", "fireDuration", "damage",
+    EXPECT_EQ(propertiesWithSavedMark("Lightning"), (Names{"idleDuration", "loadDuration", "fireDuration", "damage",
                                                      "destructive", "previewOverlap", "stunImpulseFactor"}));
-    EXPECT_EQ(stormPropertyList("LightningArea"),
+    EXPECT_EQ(propertiesWithSavedMark("LightningArea"),
               (Names{"amount", "templateName", "minAngle", "maxAngle", "idleDuration"}));
-    EXPECT_EQ(stormPropertyList("FlashPulser"), (Names{"targetAlpha"}));
+    EXPECT_EQ(propertiesWithSavedMark("FlashPulser"), (Names{"targetAlpha"}));
     const Lightning::Def bolt;
     EXPECT_EQ(bolt.idleDuration, 3.0f);
     EXPECT_EQ(bolt.loadDuration, 3.0f);

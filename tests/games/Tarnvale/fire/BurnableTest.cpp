@@ -6,8 +6,6 @@
 #include "Tarnvale/fire/Burnable.h"
 #include "Tarnvale/fire/Cresset.h"
 #include "Tarnvale/fire/Torch.h"
-#include "core/Property.h"
-#include "core/PropertyManager.h"
 #include "core/GameClock.h"
 
 #include <string>
@@ -148,34 +146,15 @@ TEST_F(BurnableTest, ADefAppliedAtRunTimeLightsOrPutsOut)
     EXPECT_FLOAT_EQ(saved.burningDuration, 2.0f);
 }
 
-} // namespace KorrinGames::Test
-
-namespace KorrinGames::Test {
-
-namespace {
-
-// "name" for a saved live property, "name-" for one that is not saved.
-std::vector<std::string> firePropertyList(const char* className)
-{
-    std::vector<KRN::PropertyBase*> properties;
-    the<KRN::PropertyManager>()->getClassProperties(properties, className);
-    std::vector<std::string> out;
-    for (const KRN::PropertyBase* p : properties)
-        out.push_back(std::string(p->name().c_str()) + (p->saved() ? "" : "-"));
-    return out;
-}
-
-} // namespace
-
 TEST_F(BurnableTest, TheFireClassesRegisterTheirPropertiesInOrderWithTheirDefaults)
 {
     using Names = std::vector<std::string>;
-    EXPECT_EQ(firePropertyList("Burnable"), (Names{"burningDuration", "extinguishOutOfFire", "isBurning-"}));
-    EXPECT_EQ(firePropertyList("BurnEffect"), (Names{"groupWhileOnFire"}));
-    EXPECT_EQ(firePropertyList("Torch"), (Names{"isBurning-", "burnedBlendColor", "startSmokeFX", "startFireFX",
+    EXPECT_EQ(propertiesWithSavedMark("Burnable"), (Names{"burningDuration", "extinguishOutOfFire", "isBurning-"}));
+    EXPECT_EQ(propertiesWithSavedMark("BurnEffect"), (Names{"groupWhileOnFire"}));
+    EXPECT_EQ(propertiesWithSavedMark("Torch"), (Names{"isBurning-", "burnedBlendColor", "startSmokeFX", "startFireFX",
                                                 "startGlowFX", "startStartUpFX"}));
-    EXPECT_TRUE(firePropertyList("Cresset").empty());
-    EXPECT_TRUE(firePropertyList("Candle").empty());
+    EXPECT_TRUE(propertiesWithSavedMark("Cresset").empty());
+    EXPECT_TRUE(propertiesWithSavedMark("Candle").empty());
     EXPECT_STREQ(Cresset::_info.literalParentName, "Torch");
     const Torch::Def torch;
     EXPECT_EQ(torch.burnedBlendColor, KRN::V4f(0.0f, 0.0f, 0.0f, 1.0f));
