@@ -30,6 +30,11 @@ void Burnable::init(void* data, KRN::InitStage::Enum stage)
         m_onIgnition = events->getEventHandle(node, "onIgnition");
         m_onExtinction = events->getEventHandle(node, "onExtinction");
         m_onReignition = events->getEventHandle(node, "onReignition");
+    } else if (stage == KRN::InitStage::SceneLoaded) {
+        // A node carried over from the last level lost its task with that
+        // level's unload.
+        if (!the<KRN::TaskManager>()->isValid(m_burnOut))
+            m_burnOut = KRN::createTask<&Burnable::extinguish>(this);
     }
 }
 

@@ -23,6 +23,7 @@ public:
 
     static void declareProperties(KRN::ComponentProperties<Burnable>& p);
     // Allocated: not burning, the burn-out task made. Created: the events.
+    // SceneLoaded: the task made again when a level unload took it.
     void init(void* data, KRN::InitStage::Enum stage) override;
     // "isBurning" is not read from a scene file, whatever the element says.
     void xmlToDef(const TiXmlElement* element, KRN::Component::Def* def) const override;

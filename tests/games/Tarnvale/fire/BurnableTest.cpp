@@ -130,6 +130,18 @@ TEST_F(BurnableTest, DestroyedWhileBurningLeavesNoTaskBehind)
     EXPECT_TRUE(next->isBurning());
 }
 
+TEST_F(BurnableTest, ANodeCarriedIntoTheNextLevelStillBurnsOut)
+{
+    Burnable* b = makeBurnable();
+    // A level unload kills every task; the next load brings the node to SceneLoaded again.
+    the<KRN::TaskManager>()->killAll();
+    endFrame(0.0);
+    start();
+    b->burn(nullptr);
+    runTo(the<KRN::GameClock>()->gameTime() + 5.0);
+    EXPECT_FALSE(b->isBurning());
+}
+
 TEST_F(BurnableTest, ADefAppliedAtRunTimeLightsOrPutsOut)
 {
     Burnable* b = makeBurnable();
