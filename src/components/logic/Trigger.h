@@ -103,6 +103,8 @@ public:
     u32 numNodesInside() const;
     // The first of them in handle order, or null.
     Node* firstNodeInside() const;
+    // Their handles (entered, not yet left), in handle order.
+    const std::set<PoolHandle>& insideHandles() const { return m_inside; }
     bool isInside(const Node* node) const;
     // Appends the nodes inside (enter sent, no leave since) in handle order.
     void appendNodesInside(std::vector<Node*>* out) const;

@@ -9,6 +9,8 @@
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/Property.h"
+#include "core/PropertyManager.h"
 #include "core/SceneManager.h"
 #include "core/tasks/TaskManager.h"
 
@@ -58,6 +60,18 @@ private:
     };
     std::deque<Ear> m_ears; // stable addresses for the connections
 };
+
+// A class's live properties in registration order: "name" for a saved one,
+// "name-" for one that is not saved.
+inline std::vector<std::string> propertiesWithSavedMark(const char* className)
+{
+    std::vector<KRN::PropertyBase*> properties;
+    the<KRN::PropertyManager>()->getClassProperties(properties, className);
+    std::vector<std::string> out;
+    for (const KRN::PropertyBase* p : properties)
+        out.push_back(std::string(p->name().c_str()) + (p->saved() ? "" : "-"));
+    return out;
+}
 
 class GameTest : public ::testing::Test {
 protected:
