@@ -1,7 +1,9 @@
 // Behaviours bound to brain states, and the delayed sending of events.
 #include "components/ai/BrainFixture.h"
 
+#include "components/ai/IntruderBehaviour.h"
 #include "components/ai/SendEventBehaviour.h"
+#include "components/ai/WorldView.h"
 
 #include <algorithm>
 
@@ -240,4 +242,20 @@ TEST_F(SendEventBehaviourTest, ANewEventWhileActiveInItsStateRestartsTheTimer)
     enter("routine");
     write(s, "event", Symbolize("beep"));
     EXPECT_FALSE(s->pending());
+}
+
+TEST_F(BehaviourTest, AnIntruderBehaviourSeesTheWorldViewsIntruderWhileTheViewLasts)
+{
+    Node* n = level(R"(<node name="c"><Brain/><WorldView/><IntruderBehaviour state="alert"/></node>)");
+    Node* bird = level(R"(<node name="bird"/>)");
+    auto* b = get<IntruderBehaviour>(n);
+    EXPECT_STREQ(IntruderBehaviour::_info.parentName.c_str(), "Behaviour");
+    EXPECT_EQ(b->intruder(), nullptr);
+    get<WorldView>(n)->setIntruder(bird, nullptr);
+    EXPECT_EQ(b->intruder(), bird);
+    n->removeComponent(get<WorldView>(n), true);
+    EXPECT_EQ(b->intruder(), nullptr) << "a removed world view is not read";
+
+    Node* blind = level(R"(<node name="blind"><Brain/><IntruderBehaviour state="alert"/></node>)");
+    EXPECT_EQ(get<IntruderBehaviour>(blind)->intruder(), nullptr);
 }
