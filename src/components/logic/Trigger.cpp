@@ -205,6 +205,13 @@ Node* Trigger::firstNodeInside() const
 
 bool Trigger::isInside(const Node* node) const { return node && m_inside.count(node->handle) != 0; }
 
+void Trigger::appendNodesInside(std::vector<Node*>* out) const
+{
+    for (PoolHandle h : m_inside)
+        if (Node* node = NodeManager::getNode(h))
+            out->push_back(node);
+}
+
 u32 Trigger::nodesInside(std::vector<Node*>* out) const
 {
     out->clear();

@@ -104,6 +104,8 @@ public:
     // The first of them in handle order, or null.
     Node* firstNodeInside() const;
     bool isInside(const Node* node) const;
+    // Appends the nodes inside (enter sent, no leave since) in handle order.
+    void appendNodesInside(std::vector<Node*>* out) const;
     // Every node with a contact record, whatever its verdict and whether its
     // enter went out; with reactOnCenter only those whose centre was found
     // inside. Returns the count.

@@ -1,6 +1,7 @@
 #include "ui/korred/GUIManager.h"
 
 #include "componentsystem/Component.h"
+#include "core/EditorSelection.h"
 #include "core/EventManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
@@ -13,8 +14,14 @@ void toEditor(WarnLevel::Levels level, const char* text, Node* node) { the<GUIMa
 
 // The editor's manager exists from start-up whether or not the editor is
 // shown (it is made on first use), so it takes every notice from the start.
+bool selectedInEditor(PoolHandle node)
+{
+    return Singleton<GUIManager>::exists() && the<GUIManager>()->objectSelection().isSelected(node);
+}
+
 const bool g_subscribed = [] {
     Notices::subscribe(&toEditor);
+    EditorSelection::setQuery(&selectedInEditor);
     return true;
 }();
 

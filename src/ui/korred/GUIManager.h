@@ -4,6 +4,7 @@
 #include "core/Notices.h"
 #include "core/Singleton.h"
 #include "math/Types.h"
+#include "ui/korred/ObjectSelection.h"
 
 #include <optional>
 #include <string>
@@ -85,6 +86,9 @@ public:
     // animated without a joint while it is edited.
     float animationRootTorque() const { return 30.0f; }
 
+    // The nodes selected in the editor; the layers below ask through EditorSelection.
+    ObjectSelection& objectSelection() { return m_selection; }
+
     // A new level: resets the editor toolkit and the current editor. There
     // is neither before the editor itself; nothing to reset until then.
     void reset() {}
@@ -98,6 +102,7 @@ private:
     V2f m_storedCameraPosition{0.0f, 0.0f};
     float m_storedCameraZoom = 1.0f;
     std::vector<Notification> m_notifications;
+    ObjectSelection m_selection;
 };
 
 } // namespace KRN
