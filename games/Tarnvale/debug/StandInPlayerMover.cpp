@@ -3,6 +3,7 @@
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/player/PlayableCharacter.h"
+#include "components/ai/PilotBase.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
 #include "core/EditMode.h"
@@ -21,11 +22,14 @@ KRN_REGISTER_COMPONENT(StandInPlayerMover)
 void StandInPlayerMover::declareProperties(KRN::ComponentProperties<StandInPlayerMover>& p)
 {
     p.field("speed", &StandInPlayerMover::m_speed, &Def::speed, "min=0 max=50 ");
+    p.field("followPilot", &StandInPlayerMover::m_followPilot, &Def::followPilot);
 }
 
 void StandInPlayerMover::init(void* data, KRN::InitStage::Enum stage)
 {
     KRN::Component::init(data, stage);
+    if (m_followPilot)
+        return;
     if (stage == KRN::InitStage::SceneLoaded)
         registerPlayer();
     else if (stage == KRN::InitStage::LevelStarted)
@@ -92,6 +96,12 @@ void StandInPlayerMover::update(KRN::UpdateStage::Enum)
 {
     if (Singleton<KRN::EditMode>::instance()->editorActive())
         return;
+    if (m_followPilot) {
+        const KRN::PilotBase* pilot = owner()->getComponent<KRN::PilotBase>();
+        if (KRN::Box2dBody* body = owner()->getComponent<KRN::Box2dBody>())
+            body->setVelocity(pilot ? pilot->direction() * m_speed : KRN::V2f(0.0f, 0.0f));
+        return;
+    }
     const KRN::V2f direction = steering();
     const bool steered = direction.x != 0.0f || direction.y != 0.0f;
     if (Pilot* pilot = owner()->getComponent<Pilot>()) {

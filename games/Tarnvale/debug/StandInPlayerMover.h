@@ -9,12 +9,15 @@ namespace KorrinGames {
 // PlayableCharacter of its node player 0 of the single-player session, puts
 // the node where the progress file says (position and health) once the level
 // has started, and steers it with the arrow keys and pad 0's left stick
-// through the node's pilot, moving its body at `speed`.
+// through the node's pilot, moving its body at `speed`. With "followPilot"
+// it stands in for a creature's movement instead: it registers nobody and
+// moves the body at `speed` the way the node's pilot (any PilotBase) says.
 class StandInPlayerMover : public KRN::Component {
     KRN_COMPONENT(StandInPlayerMover, KRN::Component, KRN::UpdateStage::TickControl)
 public:
     struct Def : KRN::Component::Def {
         float speed = 8.0f; // world units per second at full tilt
+        bool followPilot = false;
     };
     static void declareProperties(KRN::ComponentProperties<StandInPlayerMover>& p);
 
@@ -30,6 +33,7 @@ private:
     void restoreProgress();
 
     float m_speed = 8.0f;
+    bool m_followPilot = false;
 };
 
 } // namespace KorrinGames

@@ -146,7 +146,7 @@ void Observer::setTriggers(const std::vector<Symbol>& names)
         node->getComponents(&own, Trigger::_info.type, true, false, true);
         Component* chosen = own.empty() ? nullptr : own.back();
         for (Component* c : own)
-            if (c->name() == FindSymbol("observerTrigger")) {
+            if (c->name() == Symbolize("observerTrigger")) {
                 chosen = c;
                 break;
             }

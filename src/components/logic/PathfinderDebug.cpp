@@ -61,7 +61,8 @@ void PathfinderDebug::onMouseDown(unsigned x, unsigned y, Mouse::Button button)
     const V2f target = clickPoint(x, y);
     if (useRouter && sendPointTo(node, "Router", "target", target))
         return;
-    // useNavigate: there is no navigation component yet, so this step always falls through.
+    if (useNavigate && sendPointTo(node, "Navigate", "target", target))
+        return;
     if (sendPointTo(node, "Pathfinder", "findPathTo", target))
         return;
     KRN_LOG("Found no component capable of bringing me to %3.1f / %3.1f ", double(target.x), double(target.y));

@@ -655,6 +655,27 @@ TEST_F(AStarTest, AShiftRightClickSendsThePathfinderToTheClickedPoint)
     EXPECT_EQ(p->toPosition, V2f(0.0f, 0.0f));
 }
 
+TEST_F(AStarTest, AShiftRightClickSendsANavigatingNodeThroughItsNavigatorWhenAsked)
+{
+    grid({".....", ".....", "....."});
+    InputManager::setKeyDown(Key::LSHFT, true);
+    the<EditMode>()->setMouseWorldPosition(V2f(45.0f, 25.0f));
+    for (bool useNavigate : {true, false}) {
+        SCOPED_TRACE(useNavigate);
+        const std::string xml = std::string("<node name=\"driven\" position=\"5 5\"><PilotGround/><Navigate/>"
+                                            "<Pathfinder collisionGrid=\"grid\"/><PathfinderDebug useNavigate=\"") +
+                                (useNavigate ? "true" : "false") + "\"/></node>";
+        Node* node = load(xml.c_str());
+        node->callInit(nullptr, InitStage::LevelStarted, true); // the navigator acts from level start on
+        V2f target(0.0f, 0.0f);
+        InputEvents::OnMouseDown.emit(3, 4, Mouse::Right);
+        ASSERT_TRUE(node->getPropertyValue("Navigate", "target", &target));
+        EXPECT_EQ(target == V2f(45.0f, 25.0f), useNavigate);
+        EXPECT_EQ(node->getComponent<Pathfinder>()->toPosition, V2f(45.0f, 25.0f)) << "the navigator's leg or the click";
+        NodeManager::destroy(node, false);
+    }
+}
+
 TEST_F(AStarTest, AShiftRightClickOnANodeWithNoPathfinderIsLoggedOnce)
 {
     Node* node = load("<node name=\"lost\"><PathfinderDebug/></node>");

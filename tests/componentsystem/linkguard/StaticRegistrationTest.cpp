@@ -422,3 +422,15 @@ TEST(StaticRegistration, SpawnersRegisterTheirClassesAtStartUp)
         EXPECT_NE(properties->get(full), nullptr);
     }
 }
+
+TEST(StaticRegistration, PerceptionAndNavigationRegisterTheirClassesAtStartUp)
+{
+    Initializer::Initialize();
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    for (const char* full : {"WorldView::Def.visibleRange", "Observer::Def.triggers", "Navigate::Def.useRouter",
+                             "Navigate.targetReached", "Router::Def.wayPointDropAngle", "WayPoint::Def.neighbours",
+                             "WayPointRenderer::Def.exclusiveGroup"}) {
+        SCOPED_TRACE(full);
+        EXPECT_NE(properties->get(full), nullptr);
+    }
+}

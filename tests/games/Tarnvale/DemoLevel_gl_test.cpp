@@ -17,6 +17,8 @@
 #include "components/fluid/GpuFluidSimulation.h"
 #include "components/particlesystems/GpuWindStreamsDraw.h"
 #include "components/particlesystems/GpuWindStreamsSimulation.h"
+#include "components/ai/Navigate.h"
+#include "components/ai/WorldView.h"
 #include "components/logic/AStar.h"
 #include "components/logic/ActionsTest.h"
 #include "components/logic/ActivationOnEvent.h"
@@ -462,12 +464,12 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
             continue;
         EXPECT_NE(body->tickInterpolator(), nullptr) << c->owner()->name().c_str();
         // The jointed machines keep moving; the loose crates and balls settle.
-        // The stand-in player floats where it is steered.
+        // The stand-in player floats where it is steered; the nav yard's stoat patrols.
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
             machine != Symbolize("leverBase"))
             // The conditional yard's ball bounces for ever.
-            if (machine != Symbolize("condYard") && machine != Symbolize("thePlayer"))
+            if (machine != Symbolize("condYard") && machine != Symbolize("thePlayer") && machine != Symbolize("navYard"))
                 moving.push_back(body);
     }
     ASSERT_EQ(moving.size(), 16u); // with the platform, the lift, the pond's pebble, the vase, the shards and the bouncy ball
@@ -2004,4 +2006,49 @@ TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSett
     // The other cases run without an input manager and start with no frame time.
     Singleton<InputManager>::destroyInstance();
     Singleton<GameClock>::instance()->setRealDt(0.0);
+}
+
+// The nav yard's stoat patrols its loop of way points while the player is
+// out of its sight, and heads for the player once it sees it.
+TEST_F(DemoLevel, ItsStoatPatrolsItsWayPointsAndHeadsForThePlayerItSees)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* stoat = NodeManager::getNode(Symbolize("navYard.stoat"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(stoat && player);
+    auto* navigate = stoat->getComponent<Navigate>();
+    auto* view = stoat->getComponent<WorldView>();
+    ASSERT_TRUE(navigate && view);
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            t += 1.0 / 60.0;
+            for (int tick = 0; tick < 3; ++tick)
+                fullTick();
+            // The interpolated bodies write their nodes, which the creature reads.
+            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+            logicFrame(korrin, tasks, t);
+        }
+    };
+    const V2f start = stoat->position();
+    run(240);
+    EXPECT_FALSE(view->hasIntruder()) << "the player is far above";
+    EXPECT_GT(glm::length(stoat->position() - start), 3.0f) << "it walked its loop";
+    const V2f wayPoints[] = {{-6.0f, -11.0f}, {-1.0f, -9.0f}, {4.0f, -11.0f}};
+    EXPECT_TRUE(std::any_of(std::begin(wayPoints), std::end(wayPoints),
+                            [&](V2f w) { return glm::length(navigate->target() - w) < 1e-4f; }))
+        << "heading for a way point";
+    EXPECT_NE(navigate->target(), V2f(-1.0f, -9.0f)) << "past the first way point of its loop";
+
+    // The player comes down beside it with nothing between them.
+    const V2f beside = stoat->position() + V2f(4.0f, 1.0f);
+    player->getComponent<Box2dBody>()->setModelPosition(beside);
+    run(60);
+    EXPECT_TRUE(view->intruderVisible());
+    EXPECT_EQ(view->intruder(), player);
+    EXPECT_LT(glm::length(navigate->target() - player->position()), 2.0f) << "heading for the player";
+    EXPECT_LT(glm::length(stoat->position() - player->position()), 4.0f);
+    gameStates->shutdown();
 }
