@@ -6,6 +6,7 @@
 #include "Tarnvale/combat/Stunnable.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "components/ai/BrainStateTransition.h"
+#include "components/ai/Navigate.h"
 #include "components/ai/WorldView.h"
 
 using namespace KRN;
@@ -167,4 +168,20 @@ TEST_F(BrainTransitionsTest, AWorldViewRemovedWhileTheBrainRunsIsNeverRead)
     write(get<KorrinGames::Health>(m_node), "health", 0.0f);
     think(brain());
     EXPECT_EQ(current(brain()), "unconscious");
+}
+
+TEST_F(BrainTransitionsTest, TargetReachedLeadsToRestingOnlyWhenNothingFiresFirst)
+{
+    for (const bool suspicious : {true, false}) {
+        creature(false, R"(<PilotBase enabled="false"/><Navigate/>)");
+        auto* nav = get<Navigate>(m_node);
+        nav->stop(); // a route to where it stands
+        for (int i = 0; i < 5 && !nav->targetReached(); ++i)
+            nav->update(UpdateStage::TickControl);
+        ASSERT_TRUE(nav->targetReached());
+        sense({suspicious, false, 3.0f, false});
+        think(brain());
+        EXPECT_EQ(current(brain()), suspicious ? "alert" : "resting");
+        NodeManager::destroy(m_node, false);
+    }
 }
