@@ -1,10 +1,9 @@
 #include "core/stateMachine/Transition.h"
 
 #include "componentsystem/ComponentManager.h"
-#include "core/Fatal.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 #include "core/PropertyManager.h"
-#include "core/PropertyReference.h"
 #include "core/stateMachine/Condition.h"
 
 namespace KRN {
@@ -13,16 +12,29 @@ namespace KRN {
 
 PropertyTransition::~PropertyTransition() { clearProperties(); }
 
+bool PropertyTransition::holds(const PropertyCondition& c) const
+{
+    if (!c.property)
+        return false;
+    void* object = c.object;
+    if (!object) {
+        // Resolved at each evaluation: a removed component is never read.
+        object = resolveComponent<Component>(c.component);
+        if (!object)
+            return false;
+    }
+    bool value = false; // a bool property: its value is one byte
+    c.property->getValue(object, &value);
+    return value == c.expected;
+}
+
 bool PropertyTransition::evaluate()
 {
     for (const PropertyCondition& c : m_properties) {
-        // A bool property: its value is one byte.
-        bool value = false;
-        c.reference->property->getValue(c.reference->object, &value);
-        const bool holds = value == c.expected;
-        if (m_all && !holds)
+        const bool ok = holds(c);
+        if (m_all && !ok)
             return false;
-        if (!m_all && holds)
+        if (!m_all && ok)
             return true;
     }
     for (Condition* condition : m_conditions) {
@@ -35,43 +47,95 @@ bool PropertyTransition::evaluate()
     return m_all;
 }
 
-void PropertyTransition::addProperty(PropertyBase* property, bool expected, void* object)
+bool PropertyTransition::refuse(const std::string& why, bool expected, std::string* problem)
 {
-    KRN_FATAL_IF(!property, "a property transition needs a property");
-    KRN_FATAL_IF(property->typeId() != PropertyType::Bool, "property %s is not a bool",
-                 property->fullName().c_str());
-    m_properties.push_back({new PropertyReference(property, object, EmptySymbol), expected});
+    PropertyCondition never;
+    never.expected = expected;
+    m_properties.push_back(never);
+    if (problem)
+        *problem = why;
+    return false;
 }
 
-void PropertyTransition::addProperty(const char* fullPropertyName, bool expected, void* object)
+namespace {
+
+// Why the property cannot be a condition, or empty when it can.
+std::string unusableProperty(const PropertyBase* property, const char* what)
 {
-    addProperty(Singleton<PropertyManager>::instance()->getAsserted(fullPropertyName), expected, object);
+    if (!property)
+        return std::string("no property ") + what;
+    if (property->typeId() != PropertyType::Bool)
+        return std::string("property ") + property->fullName().c_str() + " is not a bool";
+    return std::string();
 }
 
-void PropertyTransition::addProperty(const char* className, const char* propertyName, bool expected, Node* node)
+} // namespace
+
+bool PropertyTransition::addProperty(PropertyBase* property, bool expected, void* object, std::string* problem)
 {
-    addProperty(className, nullptr, propertyName, expected, node);
+    const std::string why = unusableProperty(property, "given");
+    if (!why.empty() || !object)
+        return refuse(why.empty() ? "no object to read" : why, expected, problem);
+    PropertyCondition c;
+    c.property = property;
+    c.object = object;
+    c.expected = expected;
+    m_properties.push_back(c);
+    return true;
 }
 
-void PropertyTransition::addProperty(const char* className, const char* componentName, const char* propertyName,
-                                     bool expected, Node* node)
+bool PropertyTransition::addProperty(const char* fullPropertyName, bool expected, void* object,
+                                     std::string* problem)
 {
-    const FixedSymbol cls = FindFixedSymbol(className);
+    PropertyBase* property = fullPropertyName ? Singleton<PropertyManager>::instance()->get(fullPropertyName) : nullptr;
+    if (!property)
+        return refuse(std::string("no property ") + (fullPropertyName ? fullPropertyName : ""), expected, problem);
+    return addProperty(property, expected, object, problem);
+}
+
+bool PropertyTransition::addProperty(const char* className, const char* propertyName, bool expected, Node* node,
+                                     std::string* problem)
+{
+    return addProperty(className, nullptr, propertyName, expected, node, problem);
+}
+
+bool PropertyTransition::addProperty(const char* className, const char* componentName, const char* propertyName,
+                                     bool expected, Node* node, std::string* problem)
+{
+    const char* cls = className ? className : "";
+    const char* prop = propertyName ? propertyName : "";
     const u32 type = ComponentManager::typeSafe(cls);
-    KRN_FATAL_IF(type == ComponentManager::unregisteredType, "component class %s is not registered",
-                 className ? className : "");
-    PropertyBase* property = ComponentManager::getComponentProperty(cls, propertyName);
-    KRN_FATAL_IF(!property, "property %s.%s does not exist", className, propertyName ? propertyName : "");
+    if (type == ComponentManager::unregisteredType)
+        return refuse(std::string("no component class ") + cls, expected, problem);
+    const std::string why =
+        unusableProperty(ComponentManager::getComponentProperty(FindFixedSymbol(cls), prop),
+                         (std::string(cls) + "." + prop).c_str());
+    if (!why.empty())
+        return refuse(why, expected, problem);
     const Symbol name = componentName && *componentName ? Symbolize(componentName) : EmptySymbol;
     Component* component = node ? node->getComponentByType(type, true, name, false, false) : nullptr;
-    KRN_FATAL_IF(!component, "no %s component %s on the node", className, componentName ? componentName : "");
-    addProperty(property, expected, component);
+    if (!component)
+        return refuse(std::string("no ") + cls + " on the node", expected, problem);
+    return addComponentProperty(ComponentManager::getComponentProperty(FindFixedSymbol(cls), prop), expected,
+                                component, problem);
+}
+
+bool PropertyTransition::addComponentProperty(PropertyBase* property, bool expected, const Component* component,
+                                              std::string* problem)
+{
+    const std::string why = unusableProperty(property, "given");
+    if (!why.empty() || !component)
+        return refuse(why.empty() ? "no component to read" : why, expected, problem);
+    PropertyCondition c;
+    c.property = property;
+    c.component = handleOf(component);
+    c.expected = expected;
+    m_properties.push_back(c);
+    return true;
 }
 
 void PropertyTransition::clearProperties()
 {
-    for (PropertyCondition& c : m_properties)
-        delete c.reference;
     m_properties.clear();
     for (Condition* condition : m_conditions)
         delete condition;

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "core/EventManager.h"
+#include "memory/ObjectPool.h"
+
+#include <string>
 
 #include <vector>
 
 namespace KRN {
 
+class Component;
 class Condition;
 class Node;
 class PropertyBase;
-class PropertyReference;
 class State;
 
 // When a state machine moves to its target. Shared between states by holder
@@ -38,12 +41,21 @@ private:
 
 // Passes on bool properties of objects and on condition objects: with "all"
 // when every condition holds (also with none), otherwise when one holds
-// (never with none). Owns its property references and conditions.
+// (never with none). Owns its conditions.
+//
+// A condition that cannot be resolved (no such class, property or
+// component, or a property that is not a bool) is kept as one that never
+// holds, and the add call returns false with the reason in *problem: the
+// caller reports it, the program goes on. A component that carries a
+// property is held by handle and resolved at each evaluation, so one that
+// is removed meanwhile is never read; its condition no longer holds.
 class PropertyTransition : public Transition {
 public:
     struct PropertyCondition {
-        PropertyReference* reference;
-        bool expected;
+        PropertyBase* property = nullptr; // null: never holds
+        void* object = nullptr;           // a plain object, read in place
+        PoolHandle component;             // or the component that carries the property
+        bool expected = true;
     };
 
     explicit PropertyTransition(State* target, bool all = true) : Transition(target), m_all(all) {}
@@ -51,15 +63,19 @@ public:
 
     bool evaluate() override;
 
-    // A bool property (fatal for another type) of the object.
-    void addProperty(PropertyBase* property, bool expected, void* object);
-    // By full name ("Door.open"), which must be registered.
-    void addProperty(const char* fullPropertyName, bool expected, void* object);
-    // The class's property on the node's first component implementing the
-    // class (of that name); the component and the property must exist.
-    void addProperty(const char* className, const char* propertyName, bool expected, Node* node);
-    void addProperty(const char* className, const char* componentName, const char* propertyName, bool expected,
-                     Node* node);
+    // A bool property of a plain object (not a component: see below).
+    bool addProperty(PropertyBase* property, bool expected, void* object, std::string* problem = nullptr);
+    // By full name ("Door.open").
+    bool addProperty(const char* fullPropertyName, bool expected, void* object, std::string* problem = nullptr);
+    // The class's property on the node's first component of that class or a
+    // derived one (with that component name when given).
+    bool addProperty(const char* className, const char* propertyName, bool expected, Node* node,
+                     std::string* problem = nullptr);
+    bool addProperty(const char* className, const char* componentName, const char* propertyName, bool expected,
+                     Node* node, std::string* problem = nullptr);
+    // The property on that component.
+    bool addComponentProperty(PropertyBase* property, bool expected, const Component* component,
+                              std::string* problem = nullptr);
     // Takes the condition.
     void addCondition(Condition* condition) { m_conditions.push_back(condition); }
     void clearProperties();
@@ -70,6 +86,9 @@ public:
     std::vector<Condition*>& conditions() { return m_conditions; }
 
 private:
+    bool holds(const PropertyCondition& condition) const;
+    bool refuse(const std::string& why, bool expected, std::string* problem);
+
     std::vector<PropertyCondition> m_properties;
     std::vector<Condition*> m_conditions;
     bool m_all;

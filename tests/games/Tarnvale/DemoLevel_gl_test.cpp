@@ -21,7 +21,10 @@
 #include "components/fluid/GpuFluidSimulation.h"
 #include "components/particlesystems/GpuWindStreamsDraw.h"
 #include "components/particlesystems/GpuWindStreamsSimulation.h"
+#include "Tarnvale/gameplay/Health.h"
+#include "components/ai/Brain.h"
 #include "components/ai/Navigate.h"
+#include "components/ai/PilotBase.h"
 #include "components/ai/WorldView.h"
 #include "components/logic/AStar.h"
 #include "components/logic/ActionsTest.h"
@@ -475,14 +478,16 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         EXPECT_NE(body->tickInterpolator(), nullptr) << c->owner()->name().c_str();
         // The jointed machines keep moving (so do the fire yard's swinging
         // stick and tumbling bird); the loose crates and balls settle.
-        // The stand-in player floats where it is steered; the nav yard's stoat patrols.
+        // The stand-in player floats where it is steered; the nav yard's stoat patrols,
+        // the brains yard's magpie walks to its perch.
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
             machine != Symbolize("leverBase") && machine != Symbolize("fireYard"))
             // The conditional yard's ball bounces for ever, the water yard's
             // log swings for ever over crates that bob in its tank.
             if (machine != Symbolize("condYard") && machine != Symbolize("thePlayer") &&
-                machine != Symbolize("waterYard") && machine != Symbolize("navYard"))
+                machine != Symbolize("waterYard") && machine != Symbolize("navYard") &&
+                machine != Symbolize("brainsMagpie"))
                 moving.push_back(body);
     }
     ASSERT_EQ(moving.size(), 16u); // with the platform, the lift, the pond's pebble, the vase, the shards and the bouncy ball
@@ -2306,5 +2311,57 @@ TEST_F(DemoLevel, ItsStoatPatrolsItsWayPointsAndHeadsForThePlayerItSees)
     EXPECT_EQ(view->intruder(), player);
     EXPECT_LT(glm::length(navigate->target() - player->position()), 2.0f) << "heading for the player";
     EXPECT_LT(glm::length(stoat->position() - player->position()), 4.0f);
+    gameStates->shutdown();
+}
+
+// The brains yard's magpie walks to its perch and rests there, is alarmed by
+// the player it sees and flashes every second, and stops where it stands
+// once it is killed.
+TEST_F(DemoLevel, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKilled)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* magpie = NodeManager::getNode(Symbolize("brainsMagpie"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(magpie && player);
+    auto* brain = magpie->getComponent<Brain>();
+    ASSERT_NE(brain, nullptr);
+    int flashes = 0;
+    struct FlashCounter {
+        int* count;
+        void on(void*) { ++*count; }
+    } counter{&flashes};
+    the<EventManager>()->getEvent(magpie, "flashNow")->connectMethod<FlashCounter, &FlashCounter::on>(&counter);
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            t += 1.0 / 60.0;
+            for (int tick = 0; tick < 3; ++tick)
+                fullTick();
+            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+            logicFrame(korrin, tasks, t);
+        }
+    };
+    run(600);
+    EXPECT_LT(glm::length(magpie->position() - V2f(16.0f, -8.0f)), 1.5f) << "on its perch";
+    EXPECT_STREQ(brain->currentStateName().c_str(), "resting");
+    EXPECT_EQ(flashes, 0);
+
+    player->getComponent<Box2dBody>()->setModelPosition(magpie->position() + V2f(-3.0f, 1.0f));
+    run(60);
+    const std::string mood = brain->currentStateName().c_str();
+    EXPECT_TRUE(mood == "alert" || mood == "alarm") << mood;
+    run(150);
+    EXPECT_GE(flashes, 2);
+
+    magpie->getComponent<KorrinGames::Health>()->kill();
+    run(30);
+    EXPECT_STREQ(brain->currentStateName().c_str(), "unconscious");
+    const V2f where = magpie->position();
+    run(120);
+    EXPECT_FALSE(magpie->getComponent<PilotBase>()->enabled());
+    EXPECT_LT(glm::length(magpie->position() - where), 1.0f) << "stopped where it stood";
+    the<EventManager>()->getEvent(magpie, "flashNow")->disconnect(&counter);
     gameStates->shutdown();
 }
