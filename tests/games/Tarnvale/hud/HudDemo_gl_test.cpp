@@ -250,16 +250,20 @@ TEST_F(HudDemoOwnProcess, ThePauseButtonClickedOpensTheMainMenuAndShowsThePaused
     const V2f pointer = camera->layerToDesign(V2f(0.0f, 0.0f), Layer::UI);
     InputEvents::OnMouseDown.emit(unsigned(pointer.x + 0.5f), unsigned(pointer.y + 0.5f), Mouse::Left);
     EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("mainMenu"));
-    EXPECT_TRUE(Singleton<Korrin>::instance()->paused());
-    EXPECT_TRUE(band->visible()) << "shown on pauseToggled";
+    EXPECT_TRUE(band->visible()) << "shown with the menu";
     button->setPosition(V2f(900.0f, 480.0f)); // back in its corner, off this small screen
     frame(0.1f);
     frame(0.1f);
     EXPECT_TRUE(hudMenuPanelShown());
 
-    // Start closes the menu again, and the band goes with it.
+    // Start pauses the game under the open menu; Start again resumes it and
+    // closes the menu, and the band goes with it.
+    InputEvents::OnGamepadButtonPressed.emit(0, Joy::Start);
+    EXPECT_TRUE(Singleton<Korrin>::instance()->paused());
+    EXPECT_TRUE(band->visible());
     InputEvents::OnGamepadButtonPressed.emit(0, Joy::Start);
     frame(0.2f);
+    EXPECT_FALSE(Singleton<Korrin>::instance()->paused());
     EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("connectingState"));
     EXPECT_FALSE(band->visible());
     // A click where the button no longer is does nothing.
