@@ -3,6 +3,7 @@
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/DefaultGame.h"
+#include "games/Tarnvale/DemoEngine.h"
 #include "Tarnvale/levels/GameLevel.h"
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/environment/Lightning.h"
@@ -151,34 +152,6 @@ int channel(int x, int y, int c)
     return rgba[c];
 }
 
-// The engine parts a level load needs, drawing to a headless 64 x 64 window
-// (the test window's screen).
-RenderManager* startEngine(KorrinGames::DefaultGame& game)
-{
-    game.preInit();
-    // The engine's and the game's names, as start-up makes them: the level
-    // kinds choose the level states by them.
-    Symbols::createSymbolDatabase();
-    game.init();
-    PropertyManager::initTypes();
-    Initializer::Initialize();
-    registerSceneParticipants();
-    ComponentManager::init();
-    game.initStructs();
-    Box2dManager::init();
-    Singleton<PropertyReferenceManager>::instance()->init();
-    Singleton<TaskManager>::instance()->init(1024);
-    RenderContext* window = Singleton<RenderContext>::instance();
-    window->setHeadless(true);
-    window->setWindowSize(V2u(64, 64));
-    RenderManager* manager = Singleton<RenderManager>::instance();
-    manager->init();
-    SoundManager::setOutput(Mixer::OutputKind::Offline);
-    Singleton<SoundManager>::instance()->init();
-    Singleton<MusicManager>::instance()->init();
-    return manager;
-}
-
 void stopEngine(RenderManager* manager)
 {
     Singleton<GameStateManager>::destroyInstance();
@@ -276,7 +249,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-        manager = startEngine(game);
+        manager = KRN::Test::startDemoEngine(game);
     }
     void TearDown() override
     {

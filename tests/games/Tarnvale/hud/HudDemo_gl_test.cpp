@@ -4,6 +4,7 @@
 // pixels for a 1920 x 1080 window, so each case first brings the part it
 // looks at to the middle of the small screen.
 #include "Tarnvale/DefaultGame.h"
+#include "games/Tarnvale/DemoEngine.h"
 #include "Tarnvale/levels/GameLevel.h"
 #include "Korrin/Korrin.h"
 #include "Korrin/SceneRegistration.h"
@@ -55,36 +56,13 @@ std::array<int, 3> hudPixel(int x, int y)
     return {rgba[0], rgba[1], rgba[2]};
 }
 
-// The engine parts a level load needs, drawing to the headless 64 x 64 test window.
-RenderManager* startHudEngine(KorrinGames::DefaultGame& game)
-{
-    game.preInit();
-    PropertyManager::initTypes();
-    Initializer::Initialize();
-    registerSceneParticipants();
-    ComponentManager::init();
-    game.initStructs();
-    Box2dManager::init();
-    Singleton<PropertyReferenceManager>::instance()->init();
-    Singleton<TaskManager>::instance()->init(1024);
-    RenderContext* window = Singleton<RenderContext>::instance();
-    window->setHeadless(true);
-    window->setWindowSize(V2u(64, 64));
-    RenderManager* manager = Singleton<RenderManager>::instance();
-    manager->init();
-    SoundManager::setOutput(Mixer::OutputKind::Offline);
-    Singleton<SoundManager>::instance()->init();
-    Singleton<MusicManager>::instance()->init();
-    return manager;
-}
-
 class HudDemo : public ::testing::Test {
 protected:
     void SetUp() override
     {
         std::string error;
         ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-        manager = startHudEngine(game);
+        manager = KRN::Test::startDemoEngine(game);
         // A player's run, as the game has: the level's progress is the user's.
         std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
         Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));

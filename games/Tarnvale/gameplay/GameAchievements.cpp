@@ -1,4 +1,4 @@
-#include "Tarnvale/gameplay/SpecialAchievement.h"
+#include "Tarnvale/gameplay/GameAchievements.h"
 
 #include "Tarnvale/GameStructs.h"
 #include "Tarnvale/GameSymbols.h"
@@ -48,7 +48,7 @@ bool heldByAPlayer(const Node* node)
 bool isAlive(const Node* node) { return node && node->hasAnyTags(GameTags::alive); }
 
 // Fixed-id classes: the id from data only decides whether to listen at all.
-bool takeFixedId(SpecialAchievement* achievement, const char* id)
+bool takeFixedId(GameAchievement* achievement, const char* id)
 {
     if (achievement->achieved())
         return false;
@@ -58,9 +58,9 @@ bool takeFixedId(SpecialAchievement* achievement, const char* id)
 
 } // namespace
 
-Node* SpecialAchievement::home() const { return owner()->root(); }
+Node* GameAchievement::home() const { return owner()->root(); }
 
-void SpecialAchievement::unlock()
+void GameAchievement::unlock()
 {
     if (!achieved())
         setAchieved();

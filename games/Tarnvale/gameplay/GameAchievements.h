@@ -7,12 +7,12 @@ namespace KorrinGames {
 
 class Grabber;
 
-// What the game's special achievements share, not a component class of its
+// What the game's own achievements share, not a component class of its
 // own (they register as children of "Achievement"): each watches node events
 // of its home node (the topmost ancestor of its node) and unlocks once. With
 // the store not running nothing is ever achieved and unlocking does nothing,
 // so they keep listening and unlock nothing.
-class SpecialAchievement : public KRN::Achievement {
+class GameAchievement : public KRN::Achievement {
 public:
     KRN::Node* home() const;
     // Unlocks unless already achieved.
@@ -33,8 +33,8 @@ protected:
 
 // A lynx the player lifts more than 30 units above where it was taken hold
 // of, while it lives; measured anew from every grab.
-class LynxTeaserAchievement : public SpecialAchievement {
-    KRN_COMPONENT(LynxTeaserAchievement, SpecialAchievement, KRN::UpdateStage::TickPostPhysics)
+class LynxTeaserAchievement : public GameAchievement {
+    KRN_COMPONENT(LynxTeaserAchievement, GameAchievement, KRN::UpdateStage::TickPostPhysics)
 public:
     static constexpr float Lift = 30.0f;
     struct Def : KRN::Achievement::Def {};
@@ -49,8 +49,8 @@ public:
 };
 
 // A dive more than "depth" units below the point where the water was entered.
-class DeepSeaDiverAchievement : public SpecialAchievement {
-    KRN_COMPONENT(DeepSeaDiverAchievement, SpecialAchievement, KRN::UpdateStage::TickPostPhysics)
+class DeepSeaDiverAchievement : public GameAchievement {
+    KRN_COMPONENT(DeepSeaDiverAchievement, GameAchievement, KRN::UpdateStage::TickPostPhysics)
 public:
     struct Def : KRN::Achievement::Def {
         float depth = 65.0f;
@@ -68,8 +68,8 @@ public:
 };
 
 // A daw that grabs a living buzzard, or a dash that hits a daw.
-class DawFightsBuzzardAchievement : public SpecialAchievement {
-    KRN_COMPONENT(DawFightsBuzzardAchievement, SpecialAchievement, 0)
+class DawFightsBuzzardAchievement : public GameAchievement {
+    KRN_COMPONENT(DawFightsBuzzardAchievement, GameAchievement, 0)
 public:
     struct Def : KRN::Achievement::Def {};
 
@@ -79,8 +79,8 @@ public:
 };
 
 // Unlocks on every emission of its "event", achieved or not.
-class AchievementOnEvent : public SpecialAchievement {
-    KRN_COMPONENT(AchievementOnEvent, SpecialAchievement, 0)
+class AchievementOnEvent : public GameAchievement {
+    KRN_COMPONENT(AchievementOnEvent, GameAchievement, 0)
 public:
     struct Def : KRN::Achievement::Def {};
 
@@ -89,8 +89,8 @@ public:
 
 // A creature that grabs what the player holds at the same moment, or a
 // stunned creature the player holds.
-class FeederAchievement : public SpecialAchievement {
-    KRN_COMPONENT(FeederAchievement, SpecialAchievement, 0)
+class FeederAchievement : public GameAchievement {
+    KRN_COMPONENT(FeederAchievement, GameAchievement, 0)
 public:
     struct Def : KRN::Achievement::Def {};
 
@@ -104,8 +104,8 @@ private:
 };
 
 // A dash that hits a lynx: "ACH_BUZZARD_HITS_LYNX".
-class BuzzardHitsLynxAchievement : public SpecialAchievement {
-    KRN_COMPONENT(BuzzardHitsLynxAchievement, SpecialAchievement, 0)
+class BuzzardHitsLynxAchievement : public GameAchievement {
+    KRN_COMPONENT(BuzzardHitsLynxAchievement, GameAchievement, 0)
 public:
     struct Def : KRN::Achievement::Def {};
 
@@ -114,8 +114,8 @@ public:
 };
 
 // A spawned bird whose dash kills a lynx: "ACH_SPAWNED_BUZZARD_KILLS_LYNX".
-class SpawnedBuzzardKillsLynxAchievement : public SpecialAchievement {
-    KRN_COMPONENT(SpawnedBuzzardKillsLynxAchievement, SpecialAchievement, 0)
+class SpawnedBuzzardKillsLynxAchievement : public GameAchievement {
+    KRN_COMPONENT(SpawnedBuzzardKillsLynxAchievement, GameAchievement, 0)
 public:
     struct Def : KRN::Achievement::Def {};
 
@@ -125,8 +125,8 @@ public:
 
 // A rabbit that falls straight out of being held and is then caught by the
 // player: "ACH_CATCH_THROWN_RABBIT".
-class CatchThrownRabbitAchievement : public SpecialAchievement {
-    KRN_COMPONENT(CatchThrownRabbitAchievement, SpecialAchievement, 0)
+class CatchThrownRabbitAchievement : public GameAchievement {
+    KRN_COMPONENT(CatchThrownRabbitAchievement, GameAchievement, 0)
 public:
     struct Def : KRN::Achievement::Def {};
 

@@ -1,4 +1,4 @@
-// The game's special achievements over a running fake store: what each one
+// The game's own achievements over a running fake store: what each one
 // watches on its home node and when it unlocks; with the store not running
 // nothing unlocks and nothing fails.
 #include "games/Tarnvale/GameFixture.h"
@@ -8,7 +8,7 @@
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
-#include "Tarnvale/gameplay/SpecialAchievement.h"
+#include "Tarnvale/gameplay/GameAchievements.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "common/FakeStore.h"
 #include "core/stateMachine/State.h"
@@ -28,7 +28,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class SpecialAchievementTest : public KorrinGames::Test::GameTest {
+class GameAchievementsTest : public KorrinGames::Test::GameTest {
 protected:
     void SetUp() override
     {
@@ -68,7 +68,7 @@ protected:
     KRN::Test::FakeStore* fake = nullptr;
 };
 
-TEST_F(SpecialAchievementTest, TheEightClassesRegisterAsAchievementsWithTheirSavedSettings)
+TEST_F(GameAchievementsTest, TheEightClassesRegisterAsAchievementsWithTheirSavedSettings)
 {
     for (const char* name : {"LynxTeaserAchievement", "DeepSeaDiverAchievement", "DawFightsBuzzardAchievement",
                              "AchievementOnEvent", "FeederAchievement", "BuzzardHitsLynxAchievement",
@@ -83,7 +83,7 @@ TEST_F(SpecialAchievementTest, TheEightClassesRegisterAsAchievementsWithTheirSav
     EXPECT_NE(ComponentManager::getComponentDefProperty(FixedSymbolize("DeepSeaDiverAchievement"), "depth"), nullptr);
 }
 
-TEST_F(SpecialAchievementTest, ALynxUnlocksWhenLiftedMoreThanThirtyUnitsAboveItsLatestGrab)
+TEST_F(GameAchievementsTest, ALynxUnlocksWhenLiftedMoreThanThirtyUnitsAboveItsLatestGrab)
 {
     Node* lynx = tagged(load(R"(<node name="lynx"><LynxTeaserAchievement id="ACH_LYNX"/></node>)"), GameTags::alive);
     Node* player = tagged(load(R"(<node name="player"/>)"), GameTags::player);
@@ -118,7 +118,7 @@ TEST_F(SpecialAchievementTest, ALynxUnlocksWhenLiftedMoreThanThirtyUnitsAboveIts
     EXPECT_THAT(unlocked(), ElementsAre("SetAchievement ACH_LYNX"));
 }
 
-TEST_F(SpecialAchievementTest, ADiverUnlocksStrictlyBelowItsDepthUnderTheLatestEntry)
+TEST_F(GameAchievementsTest, ADiverUnlocksStrictlyBelowItsDepthUnderTheLatestEntry)
 {
     Node* diver = tagged(load(R"(<node name="diver" position="0 10"><node name="body">
                                  <DeepSeaDiverAchievement id="ACH_DIVER"/></node></node>)"),
@@ -145,7 +145,7 @@ TEST_F(SpecialAchievementTest, ADiverUnlocksStrictlyBelowItsDepthUnderTheLatestE
     EXPECT_THAT(unlocked(), ElementsAre("SetAchievement ACH_DIVER"));
 }
 
-TEST_F(SpecialAchievementTest, ANullDashHitUnlocksNothingInAnyClass)
+TEST_F(GameAchievementsTest, ANullDashHitUnlocksNothingInAnyClass)
 {
     const char* classes[] = {"LynxTeaserAchievement",      "DeepSeaDiverAchievement",
                              "DawFightsBuzzardAchievement", "FeederAchievement",
@@ -162,7 +162,7 @@ TEST_F(SpecialAchievementTest, ANullDashHitUnlocksNothingInAnyClass)
     EXPECT_THAT(unlocked(), IsEmpty());
 }
 
-TEST_F(SpecialAchievementTest, ADashThatLeavesALynxAliveUnlocksOnlyTheHit)
+TEST_F(GameAchievementsTest, ADashThatLeavesALynxAliveUnlocksOnlyTheHit)
 {
     Node* buzzard = load(R"(<node name="buzzard"><BuzzardHitsLynxAchievement id="MINE"/>
                             <SpawnedBuzzardKillsLynxAchievement/></node>)");
@@ -186,7 +186,7 @@ TEST_F(SpecialAchievementTest, ADashThatLeavesALynxAliveUnlocksOnlyTheHit)
     EXPECT_THAT(unlocked(), ElementsAre("SetAchievement ACH_SPAWNED_BUZZARD_KILLS_LYNX"));
 }
 
-TEST_F(SpecialAchievementTest, AnAchievementTheUserHasListensToNothing)
+TEST_F(GameAchievementsTest, AnAchievementTheUserHasListensToNothing)
 {
     fake->storeAchievements["OWNED"] = true;
     fake->storeAchievements["ACH_BUZZARD_HITS_LYNX"] = true;
@@ -199,7 +199,7 @@ TEST_F(SpecialAchievementTest, AnAchievementTheUserHasListensToNothing)
     EXPECT_THAT(unlocked(), IsEmpty());
 }
 
-TEST_F(SpecialAchievementTest, AThrownRabbitCountsOnlyWhenAPlayerCatchesIt)
+TEST_F(GameAchievementsTest, AThrownRabbitCountsOnlyWhenAPlayerCatchesIt)
 {
     Node* rabbit = load(R"(<node name="rabbit"><Grabable/><CatchThrownRabbitAchievement/></node>)");
     Node* player = tagged(load(R"(<node name="player"/>)"), GameTags::player);
@@ -233,7 +233,7 @@ TEST_F(SpecialAchievementTest, AThrownRabbitCountsOnlyWhenAPlayerCatchesIt)
     EXPECT_THAT(unlocked(), ElementsAre("SetAchievement ACH_CATCH_THROWN_RABBIT"));
 }
 
-TEST_F(SpecialAchievementTest, DawsAndBuzzardsUnlockByGrabOrByHit)
+TEST_F(GameAchievementsTest, DawsAndBuzzardsUnlockByGrabOrByHit)
 {
     Node* daw = load(R"(<node name="daw"><Grabber/><DawFightsBuzzardAchievement id="ACH_DAW"/></node>)");
     Node* buzzard = tagged(load(R"(<node name="buzzard"><Grabable/></node>)"), GameTags::buzzard);
@@ -250,7 +250,7 @@ TEST_F(SpecialAchievementTest, DawsAndBuzzardsUnlockByGrabOrByHit)
     EXPECT_THAT(unlocked(), ElementsAre("SetAchievement ACH_DAW", "SetAchievement ACH_DAW"));
 }
 
-TEST_F(SpecialAchievementTest, AFeederUnlocksWhenItGrabsWhatThePlayerHolds)
+TEST_F(GameAchievementsTest, AFeederUnlocksWhenItGrabsWhatThePlayerHolds)
 {
     Node* player = tagged(load(R"(<node name="player"><Grabber/><PlayableCharacter characterID="0"/>
                                   <Grabable/></node>)"),
@@ -306,7 +306,7 @@ TEST_F(SpecialAchievementTest, AFeederUnlocksWhenItGrabsWhatThePlayerHolds)
     }
 }
 
-TEST_F(SpecialAchievementTest, AnAchievementOnEventUnlocksOnEveryEmission)
+TEST_F(GameAchievementsTest, AnAchievementOnEventUnlocksOnEveryEmission)
 {
     fake->storeAchievements["ACH_EVENT"] = true;
     Node* n = load(R"(<node name="n"><AchievementOnEvent event="done" id="ACH_EVENT"/></node>)");
@@ -317,12 +317,12 @@ TEST_F(SpecialAchievementTest, AnAchievementOnEventUnlocksOnEveryEmission)
 }
 
 // The same scenes with the store never started.
-class SpecialAchievementWithoutStoreTest : public SpecialAchievementTest {
+class GameAchievementWithoutStoreTest : public GameAchievementsTest {
 protected:
     bool storeRunning() const override { return false; }
 };
 
-TEST_F(SpecialAchievementWithoutStoreTest, NothingUnlocksAndEveryoneKeepsListening)
+TEST_F(GameAchievementWithoutStoreTest, NothingUnlocksAndEveryoneKeepsListening)
 {
     Node* buzzard = tagged(load(R"(<node name="buzzard"><BuzzardHitsLynxAchievement/>
                                    <SpawnedBuzzardKillsLynxAchievement/><AchievementOnEvent event="done" id="X"/>

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Tarnvale/DefaultGame.h"
+#include "Korrin/SceneRegistration.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "components/box2d/Box2dManager.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/Initializer.h"
+#include "core/PropertyManager.h"
+#include "core/PropertyReference.h"
+#include "core/Symbols.h"
+#include "core/tasks/TaskManager.h"
+#include "graphics/RenderManager.h"
+#include "platform/RenderContext.h"
+
+namespace KRN::Test {
+
+// The engine parts a level load of the game needs, drawing to the headless
+// 64 x 64 test window. The task pool has room for every yard of the demo.
+inline RenderManager* startDemoEngine(KorrinGames::DefaultGame& game)
+{
+    game.preInit();
+    // The engine's and the game's names, as start-up makes them: the level
+    // kinds choose the level states by them.
+    Symbols::createSymbolDatabase();
+    game.init();
+    PropertyManager::initTypes();
+    Initializer::Initialize();
+    registerSceneParticipants();
+    ComponentManager::init();
+    game.initStructs();
+    Box2dManager::init();
+    Singleton<PropertyReferenceManager>::instance()->init();
+    Singleton<TaskManager>::instance()->init(1024);
+    RenderContext* window = Singleton<RenderContext>::instance();
+    window->setHeadless(true);
+    window->setWindowSize(V2u(64, 64));
+    RenderManager* manager = Singleton<RenderManager>::instance();
+    manager->init();
+    SoundManager::setOutput(Mixer::OutputKind::Offline);
+    Singleton<SoundManager>::instance()->init();
+    Singleton<MusicManager>::instance()->init();
+    return manager;
+}
+
+} // namespace KRN::Test
