@@ -2338,3 +2338,41 @@ TEST_F(DemoLevel, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKilled
     the<EventManager>()->getEvent(magpie, "flashNow")->disconnect(&counter);
     gameStates->shutdown();
 }
+
+// The knobs yard: C flies the camera from the west end towards the east, so
+// the centre mill's tower moves right on the screen; the clouds ride ten
+// units above the camera and the HUD ring counts the bell's charge.
+TEST_F(DemoLevel, CFliesTheCameraOverTheLevelWithTheCloudsAbove)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    Node* clouds = NodeManager::getNode(Symbolize("knobsYard.clouds"));
+    Node* charge = NodeManager::getNode(Symbolize("knobsYard.charge"));
+    ASSERT_NE(clouds, nullptr);
+    ASSERT_NE(charge, nullptr);
+    u32 notches = 0;
+    ASSERT_TRUE(charge->getPropertyValue("ProgressCircle", "notches", &notches));
+    EXPECT_EQ(notches, 5u);
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    drawFrame(manager);
+    expectSkyAndCentreMill();
+    EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
+
+    InputEvents::OnKeyPressed.emit(Key::C, false, false, false);
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    for (int frame = 0; frame <= 150; ++frame) // 2.5 s: 15.625 % of the way from x -27 to 25
+        logicFrame(korrin, tasks, t += 1.0 / 60.0);
+    EXPECT_NEAR(camera->position().x, -27.0f + 52.0f * 0.15625f, 0.05f);
+    drawFrame(manager);
+    EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
+    // The tower's stone, at x 0 of the world, now some 20 pixels right of the middle.
+    EXPECT_FALSE(std::abs(channel(32, 20, 0) - 150) <= 4 && std::abs(channel(32, 20, 2) - 80) <= 4);
+    const int column = 32 + int(std::lround(-camera->position().x * 64.0f / 60.0f));
+    EXPECT_NEAR(channel(column, 20, 0), 150, 4);
+    EXPECT_NEAR(channel(column, 20, 1), 110, 4);
+    EXPECT_NEAR(channel(column, 20, 2), 80, 4);
+    gameStates->shutdown();
+}
