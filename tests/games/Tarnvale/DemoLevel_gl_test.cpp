@@ -2339,6 +2339,9 @@ TEST_F(DemoLevel, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKilled
     gameStates->shutdown();
 }
 
+#include "components/ui/Dragger.h"
+#include "components/ui/Knob.h"
+
 // The knobs yard: C flies the camera from the west end towards the east, so
 // the centre mill's tower moves right on the screen; the clouds ride ten
 // units above the camera and the HUD ring counts the bell's charge.
@@ -2375,4 +2378,48 @@ TEST_F(DemoLevel, CFliesTheCameraOverTheLevelWithTheCloudsAbove)
     EXPECT_NEAR(channel(column, 20, 1), 110, 4);
     EXPECT_NEAR(channel(column, 20, 2), 80, 4);
     gameStates->shutdown();
+}
+
+// The title screen's knob opens with the level: its five colour slots move
+// onto the ring (80 pixels out, slot 0 on top), and pad 0's Cross picks the
+// highlighted one. Its slider drags sideways and snaps back (the dragging
+// itself is PointerHelpersTest's; this 64-pixel window cannot reach it).
+TEST_F(TitleScreenOwnProcess, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBackSlider)
+{
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    GameStateManager* gameStates = startGame(game);
+    gameStates->loadLevel(FixedSymbolize("Menu"), FixedSymbolize("sp_startscreen"));
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.sp_startscreen");
+    Node* pointer = Node::find(FindSymbol("titleKnobs.menu.pointer"));
+    ASSERT_NE(pointer, nullptr);
+    Knob* knob = pointer->getComponent<Knob>();
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->notches, 5u);
+    EXPECT_EQ(knob->ringSize(), 240.0f);
+    GameClock* clock = Singleton<GameClock>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    ActionManager* actions = Singleton<ActionManager>::instance();
+    tasks->update(); // "fadeIn", at the end of the frame
+    for (int i = 0; i < 12; ++i) {
+        clock->setCurrentTime(clock->currentTime() + 0.1);
+        actions->advance(0.1f, 0.1f);
+        tasks->update();
+    }
+    const V2f top = Node::find(FindSymbol("titleKnobs.menu.slot0"))->position();
+    EXPECT_NEAR(top.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(top.y, 80.0f, 1e-3f);
+    EXPECT_FALSE(knob->locked());
+    clock->setDt(0.0);
+    knob->update(UpdateStage::FrameAnimate);
+    EXPECT_EQ(knob->activeNotch(), 0);
+    InputEvents::OnGamepadButtonPressed.emit(0, Joy::Cross);
+    EXPECT_EQ(knob->selectedNotch(), 0);
+
+    Node* slider = Node::find(FindSymbol("titleKnobs.slider"));
+    ASSERT_NE(slider, nullptr);
+    Dragger* dragger = slider->getComponent<Dragger>();
+    ASSERT_NE(dragger, nullptr);
+    EXPECT_TRUE(dragger->lockY && dragger->snapBack);
+    EXPECT_NE(dragger->touchCamera(), nullptr);
 }
