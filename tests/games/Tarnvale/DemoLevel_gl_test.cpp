@@ -2345,7 +2345,7 @@ TEST_F(DemoLevel, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKilled
 // The knobs yard: C flies the camera from the west end towards the east, so
 // the centre mill's tower moves right on the screen; the clouds ride ten
 // units above the camera and the HUD ring counts the bell's charge.
-TEST_F(DemoLevel, CFliesTheCameraOverTheLevelWithTheCloudsAbove)
+TEST_F(DemoLevel, CFliesTheCameraOverTheLevelTheCloudsRideAboveAndTheRingCountsTheBellsCharge)
 {
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
@@ -2362,6 +2362,12 @@ TEST_F(DemoLevel, CFliesTheCameraOverTheLevelWithTheCloudsAbove)
     expectSkyAndCentreMill();
     EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
 
+    // Two and a half hits on the bell light two notches (no ticks run here, so nothing leaks).
+    Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
+    ASSERT_NE(bell, nullptr);
+    const float hits = 2.6f;
+    ASSERT_TRUE(bell->setPropertyValue("Capacitor", "charge", &hits));
+
     InputEvents::OnKeyPressed.emit(Key::C, false, false, false);
     Korrin* korrin = Singleton<Korrin>::instance();
     TaskManager* tasks = Singleton<TaskManager>::instance();
@@ -2369,6 +2375,9 @@ TEST_F(DemoLevel, CFliesTheCameraOverTheLevelWithTheCloudsAbove)
     for (int frame = 0; frame <= 150; ++frame) // 2.5 s: 15.625 % of the way from x -27 to 25
         logicFrame(korrin, tasks, t += 1.0 / 60.0);
     EXPECT_NEAR(camera->position().x, -27.0f + 52.0f * 0.15625f, 0.05f);
+    u32 lit = 0;
+    ASSERT_TRUE(charge->getPropertyValue("ProgressCircle", "activeNotches", &lit));
+    EXPECT_EQ(lit, 2u);
     drawFrame(manager);
     EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
     // The tower's stone, at x 0 of the world, now some 20 pixels right of the middle.
