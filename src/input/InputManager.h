@@ -57,6 +57,8 @@ public:
     // Moves the system cursor there, stores it and emits OnMouseMoved.
     void setCursorPosition(V2i position);
     void hideCursor(bool hide);
+    // Whether someone asked for the cursor to be hidden.
+    bool cursorHideRequested() const { return m_hideCursor; }
     // Locking moves the cursor to the window's centre; the update keeps it there.
     void lockCursor(bool lock);
     bool cursorVisible() const;

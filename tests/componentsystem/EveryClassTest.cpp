@@ -53,6 +53,11 @@ bool liveStateDiffers(const PropertyBase* property, FixedSymbol className)
     // engine-only program does not register: it reads back as no category.
     // The A* search keeps an unlimited per-tick budget (0) as the largest
     // number, and saves that.
+    // A hint panel is active only while it shows a hint: "active" applied
+    // without one leaves it inactive, and that is what it saves.
+    if (className == FixedSymbolize("HintPanel") && property &&
+        std::string(property->fullName().c_str()) == "Component::Def.active")
+        return true;
     const std::string name = property ? property->fullName().c_str() : "";
     return name == "Box2dBody::Def.awake" || name == "ForceGrid::Def.filterCategory" ||
            name == "AStar::Def.iterationsPerTick";

@@ -1,10 +1,10 @@
 #include "components/ui/Button.h"
 
+#include "components/ui/TouchCamera.h"
 #include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "graphics/Camera2D.h"
-#include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
 #include "platform/Logger.h"
 
@@ -78,8 +78,7 @@ void Button::disconnect()
 void Button::setLayer(Layer::Value layer)
 {
     m_touchLayer = layer;
-    m_camera = Singleton<RenderManager>::exists() ? Singleton<RenderManager>::instance()->getCamera(uint32_t(layer))
-                                                  : nullptr;
+    m_camera = touchCameraFor(uint32_t(layer));
 }
 
 void Button::fireEvent(Symbol name) const

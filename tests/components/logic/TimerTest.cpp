@@ -5,6 +5,7 @@
 
 #include "components/logic/CountdownProgress.h"
 #include "components/logic/Timer.h"
+#include "components/ui/ProgressCircle.h"
 #include "core/PropertyManager.h"
 #include "math/Types.h"
 
@@ -14,26 +15,6 @@
 
 using namespace KRN;
 using namespace KRN::Test;
-
-namespace KRN::Test {
-
-// Stands in for the UI's progress circle until it is registered: the two
-// properties the countdown display writes.
-class ProgressCircle : public Component {
-    KRN_COMPONENT(ProgressCircle, Component, 0)
-public:
-    static void declareProperties(ComponentProperties<ProgressCircle>& p)
-    {
-        p.member("notches", &ProgressCircle::notches, 10u);
-        p.member("activeNotches", &ProgressCircle::activeNotches, 0u);
-    }
-    u32 notches = 10;
-    u32 activeNotches = 0;
-};
-
-KRN_REGISTER_COMPONENT(ProgressCircle)
-
-} // namespace KRN::Test
 
 namespace {
 

@@ -2338,3 +2338,97 @@ TEST_F(DemoLevel, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKilled
     the<EventManager>()->getEvent(magpie, "flashNow")->disconnect(&counter);
     gameStates->shutdown();
 }
+
+#include "components/ui/Dragger.h"
+#include "components/ui/Knob.h"
+
+// The knobs yard: C flies the camera from the west end towards the east, so
+// the centre mill's tower moves right on the screen; the clouds ride ten
+// units above the camera and the HUD ring counts the bell's charge.
+TEST_F(DemoLevel, CFliesTheCameraOverTheLevelTheCloudsRideAboveAndTheRingCountsTheBellsCharge)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    Node* clouds = NodeManager::getNode(Symbolize("knobsYard.clouds"));
+    Node* charge = NodeManager::getNode(Symbolize("knobsYard.charge"));
+    ASSERT_NE(clouds, nullptr);
+    ASSERT_NE(charge, nullptr);
+    u32 notches = 0;
+    ASSERT_TRUE(charge->getPropertyValue("ProgressCircle", "notches", &notches));
+    EXPECT_EQ(notches, 5u);
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    drawFrame(manager);
+    expectSkyAndCentreMill();
+    EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
+
+    // Two and a half hits on the bell light two notches (no ticks run here, so nothing leaks).
+    Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
+    ASSERT_NE(bell, nullptr);
+    const float hits = 2.6f;
+    ASSERT_TRUE(bell->setPropertyValue("Capacitor", "charge", &hits));
+
+    InputEvents::OnKeyPressed.emit(Key::C, false, false, false);
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    for (int frame = 0; frame <= 150; ++frame) // 2.5 s: 15.625 % of the way from x -27 to 25
+        logicFrame(korrin, tasks, t += 1.0 / 60.0);
+    EXPECT_NEAR(camera->position().x, -27.0f + 52.0f * 0.15625f, 0.05f);
+    u32 lit = 0;
+    ASSERT_TRUE(charge->getPropertyValue("ProgressCircle", "activeNotches", &lit));
+    EXPECT_EQ(lit, 2u);
+    drawFrame(manager);
+    EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
+    // The tower's stone, at x 0 of the world, now some 20 pixels right of the middle.
+    EXPECT_FALSE(std::abs(channel(32, 20, 0) - 150) <= 4 && std::abs(channel(32, 20, 2) - 80) <= 4);
+    const int column = 32 + int(std::lround(-camera->position().x * 64.0f / 60.0f));
+    EXPECT_NEAR(channel(column, 20, 0), 150, 4);
+    EXPECT_NEAR(channel(column, 20, 1), 110, 4);
+    EXPECT_NEAR(channel(column, 20, 2), 80, 4);
+    gameStates->shutdown();
+}
+
+// The title screen's knob opens with the level: its five colour slots move
+// onto the ring (80 pixels out, slot 0 on top), and pad 0's Cross picks the
+// highlighted one. Its slider drags sideways and snaps back (the dragging
+// itself is PointerHelpersTest's; this 64-pixel window cannot reach it).
+TEST_F(TitleScreenOwnProcess, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBackSlider)
+{
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    GameStateManager* gameStates = startGame(game);
+    gameStates->loadLevel(FixedSymbolize("Menu"), FixedSymbolize("sp_startscreen"));
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.sp_startscreen");
+    Node* pointer = Node::find(FindSymbol("titleKnobs.menu.pointer"));
+    ASSERT_NE(pointer, nullptr);
+    Knob* knob = pointer->getComponent<Knob>();
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->notches, 5u);
+    EXPECT_EQ(knob->ringSize(), 240.0f);
+    GameClock* clock = Singleton<GameClock>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    ActionManager* actions = Singleton<ActionManager>::instance();
+    tasks->update(); // "fadeIn", at the end of the frame
+    for (int i = 0; i < 12; ++i) {
+        clock->setCurrentTime(clock->currentTime() + 0.1);
+        actions->advance(0.1f, 0.1f);
+        tasks->update();
+    }
+    const V2f top = Node::find(FindSymbol("titleKnobs.menu.slot0"))->position();
+    EXPECT_NEAR(top.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(top.y, 80.0f, 1e-3f);
+    EXPECT_FALSE(knob->locked());
+    clock->setDt(0.0);
+    knob->update(UpdateStage::FrameAnimate);
+    EXPECT_EQ(knob->activeNotch(), 0);
+    InputEvents::OnGamepadButtonPressed.emit(0, Joy::Cross);
+    EXPECT_EQ(knob->selectedNotch(), 0);
+
+    Node* slider = Node::find(FindSymbol("titleKnobs.slider"));
+    ASSERT_NE(slider, nullptr);
+    Dragger* dragger = slider->getComponent<Dragger>();
+    ASSERT_NE(dragger, nullptr);
+    EXPECT_TRUE(dragger->lockY && dragger->snapBack);
+    EXPECT_NE(dragger->touchCamera(), nullptr);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "componentsystem/ComponentClass.h"
+#include "core/Symbol.h"
+#include "graphics/Layer.h"
+#include "input/InputCodes.h"
+#include "math/Types.h"
+
+namespace KRN {
+
+class Camera2D;
+
+// Lets the pointer drag its node, keeping the offset at which it was
+// grabbed, optionally along one axis only ("lockX" / "lockY"). With
+// "snapBack" a release returns the node to where the drag started, unless
+// a one-axis drag was pulled more than "snapBackOffset" along its free axis:
+// then "releasedEvent" goes out and the node stays. Events carry the node.
+// The pointer arrives in window pixels and is taken as design coordinates
+// of the touch layer's camera; the editor being shown suspends it.
+class Dragger : public Component {
+    KRN_COMPONENT(Dragger, Component, 0)
+public:
+    struct Def : Component::Def {
+        Symbol pressedEvent = FixedSymbolize("pressed");
+        Symbol releasedEvent = FixedSymbolize("released");
+        bool lockX = false;
+        bool lockY = false;
+        bool snapBack = false;
+        float snapBackOffset = 50.0f;
+        Layer::Value touchLayer = Layer::None;
+    };
+
+    static void declareProperties(ComponentProperties<Dragger>& p);
+    void init(void* data, InitStage::Enum stage) override;
+    void deInit() override;
+
+    Layer::Value layer() const { return m_touchLayer; }
+    void setLayer(Layer::Value layer);
+    Camera2D* touchCamera() const { return m_camera; }
+    bool dragging() const { return m_dragging; }
+    V2f grabOffset() const { return m_offset; }
+    V2f startPosition() const { return m_start; }
+
+    void onMouseDown(unsigned x, unsigned y, Mouse::Button button);
+    void onMouseUp(unsigned x, unsigned y, Mouse::Button button);
+    void onMouseMoved(unsigned x, unsigned y);
+
+    Symbol pressedEvent = FixedSymbolize("pressed");
+    Symbol releasedEvent = FixedSymbolize("released");
+    bool lockX = false;
+    bool lockY = false;
+    bool snapBack = false;
+    float snapBackOffset = 50.0f;
+
+private:
+    V2f mapPointer(unsigned x, unsigned y) const;
+    void send(Symbol event);
+    void returnToStart();
+
+    Layer::Value m_touchLayer = Layer::None;
+    Camera2D* m_camera = nullptr;
+    bool m_dragging = false;
+    bool m_connected = false;
+    V2f m_offset{0.0f, 0.0f};
+    V2f m_start{0.0f, 0.0f};
+};
+
+} // namespace KRN
