@@ -9,6 +9,7 @@
 #include "Tarnvale/creatures/mammal/MammalMovement.h"
 #include "Tarnvale/creatures/mammal/WalkToPosition.h"
 #include "components/ai/PilotGround.h"
+#include "components/animation/AnimationController.h"
 #include "components/animation/AnimationStateMachine.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
@@ -39,8 +40,8 @@ protected:
     }
 
     // The fox rig standing on y = 0 when settled: the wheels (radius 0.5)
-    // hang 1.2 below the root at x +-1.2. `extra` goes into the root element.
-    static std::string foxXml(float x, float y, const std::string& movement = "", const std::string& extra = "")
+    // hang 1.2 below the root at x +-1.2. `children` go into the root element.
+    static std::string foxXml(float x, float y, const std::string& movement = "", const std::string& children = "")
     {
         const char* wheel = R"(<node name="wheel" position="0 -0.6"><Box2dBody/>
                 <Path points="-0.5 0, 0 -0.5, 0.5 0, 0 0.5"/>
@@ -53,12 +54,12 @@ protected:
         auto suspension = [&](const char* name, float sx) {
             return std::string("<node name=\"") + name + "\" position=\"" + std::to_string(sx) +
                    " -0.6\"><Box2dBody/><Path points=\"-0.1 -0.1, 0.1 -0.1, 0.1 0.1, -0.1 0.1\"/>"
-                   "<Box2dFixture density=\"1\" collisionCategory=\"creature\" collisionMask=\"environment\"/>"
+                   "<Box2dFixture density=\"20\" collisionCategory=\"creature\" collisionMask=\"environment\"/>"
                    "<Box2dRevoluteJoint limitEnabled=\"true\" motorEnabled=\"false\"/>" +
                    wheel + "</node>";
         };
-        return std::string("<node name=\"fox\" position=\"") + std::to_string(x) + " " + std::to_string(y) + "\" " +
-               extra + R"(><Box2dBody/>
+        return std::string("<node name=\"fox\" position=\"") + std::to_string(x) + " " + std::to_string(y) + "\">" +
+               children + R"(<Box2dBody/>
             <node name="torsoShape"><Path points="-1.5 -0.4, 1.5 -0.4, 1.5 0.4, -1.5 0.4"/></node>
             <Box2dFixture name="torsoMain" pathNode="torsoShape" density="1" collisionCategory="creature"
                 collisionMask="environment,dynamic,water"/>
@@ -74,9 +75,9 @@ protected:
     }
 
     KRN::Node* makeFox(float x = 0.0f, float y = 1.7f, const std::string& movement = "",
-                       const std::string& extra = "")
+                       const std::string& children = "")
     {
-        fox = load(foxXml(x, y, movement, extra));
+        fox = load(foxXml(x, y, movement, children));
         return fox;
     }
 

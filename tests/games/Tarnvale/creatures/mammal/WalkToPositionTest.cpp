@@ -167,6 +167,7 @@ TEST_F(WalkToPositionTest, ALandingSearchWithoutGravityCastsNothingAndStalls)
     ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
     foxWithNavigation();
     walk()->setTarget(fox->position() + KRN::V2f(30.0f, 0.0f));
+    walk()->targetNextPathPoint();
     root()->setGravityScale(0.0f);
     walk()->landingSearch();
     const auto& probes = walk()->landingProbes();
