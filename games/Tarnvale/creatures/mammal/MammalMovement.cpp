@@ -276,6 +276,9 @@ void MammalMovement::setGroundInclination(float value)
 void MammalMovement::resetGroundInclination() { setGroundInclination(m_savedGroundInclination); }
 
 KRN::Box2dFixture* MammalMovement::torsoMain() const { return m_torso.get(); }
+KRN::Box2dFixture* MammalMovement::wheelFixture(Side side) const { return m_wheelFixture[side].get(); }
+Grabber* MammalMovement::grabber() const { return m_grabber.get(); }
+KRN::PilotGround* MammalMovement::pilot() const { return m_pilot.get(); }
 KRN::Box2dBody* MammalMovement::rootBody() const { return m_body.get(); }
 
 KRN::Node* MammalMovement::hitNode(const TerrainRaycaster::Info& ray)

@@ -190,9 +190,9 @@ private:
     void setPermeableOff() { setPermeable(false, 0.0f); }
     // The hit fixture's node while the fixture lives.
     static KRN::Node* hitNode(const TerrainRaycaster::Info& ray);
-    KRN::Box2dFixture* wheelFixture(Side side) const { return m_wheelFixture[side].get(); }
-    Grabber* grabber() const { return m_grabber.get(); }
-    KRN::PilotGround* pilot() const { return m_pilot.get(); }
+    KRN::Box2dFixture* wheelFixture(Side side) const;
+    Grabber* grabber() const;
+    KRN::PilotGround* pilot() const;
 
     float m_walkSpeed = 10.0f;
     float m_savedWalkSpeed = 10.0f;

@@ -64,6 +64,8 @@ void WalkToPosition::init(void* data, KRN::InitStage::Enum stage)
     }
 }
 
+MammalMovement* WalkToPosition::walker() const { return m_walker.get(); }
+
 float WalkToPosition::now() { return float(the<KRN::GameClock>()->tickTime()); }
 
 KRN::V2f WalkToPosition::currentPosition() const

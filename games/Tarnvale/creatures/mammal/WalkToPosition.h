@@ -75,7 +75,7 @@ public:
     const std::vector<std::pair<KRN::V2f, KRN::V2f>>& castSegments() const { return m_castSegments; }
     // Landing-search probes of the last search (world units).
     const std::vector<std::pair<KRN::V2f, KRN::V2f>>& landingProbes() const { return m_landingProbes; }
-    MammalMovement* walker() const { return m_walker.get(); }
+    MammalMovement* walker() const;
 
     float optimalJumpAngle = 70.0f;
     float routeLostTimeout = 0.6f;
