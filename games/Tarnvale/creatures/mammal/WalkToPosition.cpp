@@ -153,7 +153,7 @@ bool WalkToPosition::leapTo(KRN::V2f target, bool checkUpArc, bool checkDownArc)
     if (!ok)
         return false;
     if (glm::length(launch) > minJumpVectorLength)
-        if (auto* p = dynamic_cast<KRN::PilotGround*>(pilot())) {
+        if (auto* p = KRN::resolveComponent<KRN::PilotGround>(m_pilot)) {
             p->isJumping = true;
             p->jumpVector = launch;
         }
@@ -314,8 +314,9 @@ void WalkToPosition::update(KRN::UpdateStage::Enum stage)
         drawWalk();
         return;
     }
+    // Without its walker or its ground pilot the navigation stays inert, unreported.
     MammalMovement* w = m_walker.get();
-    auto* p = dynamic_cast<KRN::PilotGround*>(pilot());
+    auto* p = KRN::resolveComponent<KRN::PilotGround>(m_pilot);
     if (!w || !p)
         return;
 

@@ -199,4 +199,33 @@ TEST_F(WalkToPositionTest, ALandingSearchBehindAWallLeapsOntoIt)
     EXPECT_GE(walk()->landingProbes().size(), 1u);
 }
 
+// Without its walker or its ground pilot the navigation does nothing and
+// reports nothing; without the walker no leap can be planned.
+TEST_F(WalkToPositionTest, AMissingWalkerOrPilotLeavesItInert)
+{
+    for (const char* removed : {"<MammalMovement", "<PilotGround"}) {
+        SCOPED_TRACE(removed);
+        ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+        std::string xml = foxXml(0.0f, 1.7f);
+        const size_t at = xml.find("<MammalMovement");
+        xml = xml.substr(0, at) + "<WalkToPosition/>" + xml.substr(at);
+        const size_t cut = xml.find(removed);
+        xml.erase(cut, xml.find('>', cut) + 1 - cut);
+        fox = load(xml);
+        ASSERT_NE(fox, nullptr);
+        const size_t notices = notifications().size();
+        walk()->setTarget(fox->position() + KRN::V2f(10.0f, 0.0f));
+        mammalTicks(60);
+        EXPECT_TRUE(walk()->stalled() == false && walk()->leapLaunched() == false);
+        if (KRN::PilotGround* p = pilotOf()) {
+            // No walker: nothing to plan a leap with.
+            EXPECT_FALSE(walk()->leapTo(fox->position() + KRN::V2f(6.0f, 0.0f), false, false));
+            EXPECT_FALSE(p->isJumping);
+        }
+        EXPECT_EQ(notifications().size(), notices);
+        KRN::NodeManager::destroy(fox, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
+}
+
 } // namespace KorrinGames::Test
