@@ -41,7 +41,10 @@ protected:
 
     // The fox rig standing on y = 0 when settled: the wheels (radius 0.5)
     // hang 1.2 below the root at x +-1.2. `children` go into the root element.
-    static std::string foxXml(float x, float y, const std::string& movement = "", const std::string& children = "")
+    // With torsoBack the back suspension hangs from a rear torso ("torsoBack",
+    // its fixture and node filter of that name) hinged to the root.
+    static std::string foxXml(float x, float y, const std::string& movement = "", const std::string& children = "",
+                              bool torsoBack = false)
     {
         const char* wheel = R"(<node name="wheel" position="0 -0.6"><Box2dBody/>
                 <Path points="-0.5 0, 0 -0.5, 0.5 0, 0 0.5"/>
@@ -70,14 +73,22 @@ protected:
                 defaultState="idle"/>
             <AnimationController/><PhysicsAnimator/>
             <MammalMovement )" +
-               movement + "/>" + suspension("suspensionFront", 1.2f) + suspension("suspensionBack", -1.2f) +
+               movement + "/>" + suspension("suspensionFront", 1.2f) +
+               (torsoBack ? R"(<node name="torsoBack" position="-1 0"><Box2dBody/>
+                    <Path points="-0.4 -0.3, 0.4 -0.3, 0.4 0.3, -0.4 0.3"/>
+                    <Box2dFixture name="torsoBack" density="5" collisionCategory="creature"
+                        collisionMask="environment,dynamic"/>
+                    <NodeFilter name="torsoBack"/>
+                    <Box2dRevoluteJoint limitEnabled="true" motorEnabled="false"/>)" +
+                                suspension("suspensionBack", -0.2f) + "</node>"
+                          : suspension("suspensionBack", -1.2f)) +
                "</node>";
     }
 
     KRN::Node* makeFox(float x = 0.0f, float y = 1.7f, const std::string& movement = "",
                        const std::string& children = "")
     {
-        fox = load(foxXml(x, y, movement, children));
+        fox = load(foxXml(x, y, movement, children, withTorsoBack));
         return fox;
     }
 
@@ -86,7 +97,9 @@ protected:
     KRN::Box2dBody* root() const { return bodyOf(fox); }
     KRN::Node* wheelNode(MammalMovement::Side side) const
     {
-        return fox->getChildByPath(side == MammalMovement::Front ? "suspensionFront.wheel" : "suspensionBack.wheel");
+        if (side == MammalMovement::Front)
+            return fox->getChildByPath("suspensionFront.wheel");
+        return fox->getChildByPath(withTorsoBack ? "torsoBack.suspensionBack.wheel" : "suspensionBack.wheel");
     }
     KRN::Box2dRevoluteJoint* stickyJoint(MammalMovement::Side side) const
     {
@@ -122,6 +135,7 @@ protected:
 
     KRN::Node* fox = nullptr;
     KRN::Node* ground = nullptr;
+    bool withTorsoBack = false;
 };
 
 } // namespace KorrinGames::Test

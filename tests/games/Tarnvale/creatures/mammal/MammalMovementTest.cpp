@@ -229,14 +229,19 @@ TEST_F(MammalTest, NeedPermeabilityTagsTheFourFiltersForHalfASecond)
     } cases[] = {{"plain ground", false, true}, {"two wheels on heavy rock", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        withTorsoBack = true;
         foxOnFlatGround();
+        ASSERT_TRUE(movement()->nearGroundFront() && movement()->nearGroundRear());
         if (c.heavyRock)
             ground->addTags(kMoveHeavyRockTag, false);
         std::vector<KRN::NodeFilter*> filters = {
             fox->getComponent<KRN::NodeFilter>(KRN::Symbolize("torsoMain")),
+            fox->getChildByPath("torsoBack")->getComponent<KRN::NodeFilter>(),
             wheelNode(MammalMovement::Front)->getComponent<KRN::NodeFilter>(),
             wheelNode(MammalMovement::Back)->getComponent<KRN::NodeFilter>(),
         };
+        for (KRN::NodeFilter* f : filters)
+            ASSERT_NE(f, nullptr);
         send(fox, "needPermeability", nullptr);
         for (KRN::NodeFilter* f : filters)
             EXPECT_EQ((f->tagMask() & KRN::SoftCollision::TagSoftCollision) != 0, c.granted);
