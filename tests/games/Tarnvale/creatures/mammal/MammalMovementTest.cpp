@@ -54,6 +54,43 @@ TEST_F(MammalTest, InJumpNeitherWheelIsNearTheGround)
     EXPECT_FALSE(movement()->canMove());
 }
 
+// Without ground in reach each wheel probes along its default diagonal, the
+// back wheel down and back, the front one down and forward. A flipped fox
+// exchanges the two on every other probe. A wall just behind the back wheel
+// shows which way its ray went (its face is too steep to stand on, so the
+// defaults stay).
+TEST_F(MammalTest, AFlippedFoxSwapsTheDefaultRayDirectionsOnEveryOtherProbe)
+{
+    KRN::Box2dManager::setGravity(KRN::V2f(0.0f, 0.0f));
+    for (bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "flipped" : "facing +x");
+        makeFox(0.0f, 20.0f);
+        setState("fall");
+        if (flipped)
+            fox->getComponent<KRN::AnimationController>()->setFlip(true);
+        ASSERT_EQ(fox->getComponent<KRN::AnimationController>()->isFlipped(), flipped);
+        const KRN::V2f back = bodyOf(wheelNode(MammalMovement::Back))->position();
+        // Behind the back wheel: at smaller x facing +x, at larger x flipped.
+        const float behind = flipped ? 0.5f : -0.5f;
+        KRN::Node* wall = box("wall", back.x + behind - 0.05f, back.y - 1.0f, back.x + behind + 0.05f, back.y);
+        std::vector<bool> hits;
+        for (int probe = 0; probe < 4; ++probe) {
+            movement()->update(KRN::UpdateStage::TickControl);
+            hits.push_back(movement()->wheel(MammalMovement::Back).ray.hit);
+            EXPECT_FALSE(movement()->nearGroundRear());
+            EXPECT_FALSE(movement()->wheel(MammalMovement::Front).ray.hit);
+        }
+        if (flipped) {
+            for (int i = 1; i < 4; ++i)
+                EXPECT_NE(hits[i], hits[i - 1]) << i;
+        } else {
+            EXPECT_EQ(hits, std::vector<bool>(4, true));
+        }
+        KRN::NodeManager::destroy(fox, false);
+        KRN::NodeManager::destroy(wall, false);
+    }
+}
+
 TEST_F(MammalTest, ThePilotDrivesTheFoxToItsWalkingOrRunningSpeed)
 {
     const struct {
