@@ -24,6 +24,8 @@ public:
 
     bool isJumping = false;
     bool isWalking = false;
+    // The launch velocity of a planned leap (world units per second); not a property.
+    V2f jumpVector{0.0f, 0.0f};
 };
 
 } // namespace KRN

@@ -188,6 +188,7 @@ public:
     bool fixedPosition() const { return m_fixedPosition; }
     bool ignoreModelCollision() const { return m_ignoreModelCollision; }
     float semipermeabilityAngle() const { return m_semipermeabilityAngle; }
+    void setSemipermeabilityAngle(float angle) { m_semipermeabilityAngle = angle; }
 
     // The node's TickInterpolator found at Created, or null.
     TickInterpolator* tickInterpolator() const;

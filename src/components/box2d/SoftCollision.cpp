@@ -135,6 +135,8 @@ const SoftCollision::BodyInsideStats* SoftCollision::bodyInside(const Box2dBody*
     return found == m_bodiesInside.end() ? nullptr : &found->second;
 }
 
+NodeFilter* SoftCollision::passFilter() const { return resolveComponent<NodeFilter>(m_passFilter); }
+
 bool SoftCollision::accepts(PoolHandle handle, const Node* node) const
 {
     const NodeFilter* filter = resolveComponent<NodeFilter>(handle);

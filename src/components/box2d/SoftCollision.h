@@ -73,6 +73,9 @@ public:
     bool ignoreCollision(const Box2dContact* record) const;
 
     u32 numHardCollisions() const { return m_numHardCollisions; }
+    bool isSemiPermeable() const { return m_isSemiPermeable; }
+    // The filter named by passFilterName, or null.
+    NodeFilter* passFilter() const;
     void setNumHardCollisions(u32 n);
 
     // The counts kept for a touching body, or null.

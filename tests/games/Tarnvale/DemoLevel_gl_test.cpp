@@ -10,6 +10,8 @@
 #include "Tarnvale/environment/LightningArea.h"
 #include "Tarnvale/environment/LoadLevel.h"
 #include "Tarnvale/environment/Water.h"
+#include "Tarnvale/creatures/mammal/MammalMovement.h"
+#include "Tarnvale/creatures/mammal/SuperMusclePower.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
@@ -457,10 +459,12 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
             machine != Symbolize("leverBase") && machine != Symbolize("fireYard"))
             // The conditional yard's ball bounces for ever, the water yard's
-            // log swings for ever over crates that bob in its tank.
+            // log swings for ever over crates that bob in its tank; the
+            // mammals yard's fox walks to and fro, its crate pushes at the gate.
             if (machine != Symbolize("condYard") && machine != Symbolize("thePlayer") &&
                 machine != Symbolize("waterYard") && machine != Symbolize("navYard") &&
-                machine != Symbolize("brainsMagpie"))
+                machine != Symbolize("brainsMagpie") && machine != Symbolize("mammalsFox") &&
+                machine != Symbolize("mammalsGate") && machine != Symbolize("mammalsCrate"))
                 moving.push_back(body);
     }
     ASSERT_EQ(moving.size(), 16u); // with the platform, the lift, the pond's pebble, the vase, the shards and the bouncy ball
@@ -2431,4 +2435,50 @@ TEST_F(TitleScreenOwnProcess, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBac
     ASSERT_NE(dragger, nullptr);
     EXPECT_TRUE(dragger->lockY && dragger->snapBack);
     EXPECT_NE(dragger->touchCamera(), nullptr);
+}
+// The mammals yard: the fox rig walks east to its first target, over the
+// bump and up the ledge, and stands there on both wheels; while it stands in
+// the switch zone the gate's muscles hold the wing shut against the pushed
+// crate, which opened it before; once it heads west again they let go.
+TEST_F(DemoLevel, TheFoxWalksToItsTargetAndTheGateHoldsOnlyWhileItStandsInTheSwitchZone)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* fox = NodeManager::getNode(Symbolize("mammalsFox"));
+    Node* wing = NodeManager::getNode(Symbolize("mammalsGate.wing"));
+    Node* gate = NodeManager::getNode(Symbolize("mammalsGate"));
+    ASSERT_TRUE(fox && wing && gate);
+    auto* movement = fox->getComponent<KorrinGames::MammalMovement>();
+    auto* joint = wing->getComponent<Box2dRevoluteJoint>();
+    auto* muscles = gate->getComponent<KorrinGames::SuperMusclePower>();
+    ASSERT_TRUE(movement && joint && muscles);
+    ASSERT_FALSE(movement->inert());
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    auto frame = [&] {
+        t += 1.0 / 60.0;
+        for (int tick = 0; tick < 3; ++tick)
+            fullTick();
+        ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+        logicFrame(korrin, tasks, t);
+    };
+    float yielded = 0.0f;
+    int frames = 0;
+    for (; frames < 300 && !muscles->active(); ++frames) {
+        frame();
+        yielded = joint->jointAngle();
+    }
+    ASSERT_TRUE(muscles->active()) << "the fox reached the switch zone";
+    EXPECT_LT(yielded, -0.2f) << "the crate pushed the weak wing open";
+    for (int i = 0; i < 90; ++i)
+        frame();
+    EXPECT_TRUE(muscles->active());
+    EXPECT_GT(joint->jointAngle(), -0.05f) << "the strong wing is shut";
+    EXPECT_LT(std::fabs(fox->position().x - 43.5f), 1.5f);
+    EXPECT_TRUE(movement->nearGroundFront() && movement->nearGroundRear());
+    while (frames++ < 480)
+        frame();
+    EXPECT_FALSE(muscles->active()) << "the fox left for the west post";
+    EXPECT_LT(fox->position().x, 42.0f);
+    gameStates->shutdown();
 }

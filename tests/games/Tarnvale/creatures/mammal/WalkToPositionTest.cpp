@@ -1,0 +1,231 @@
+// The walking navigation: snapping a leg onto the ground, leap sources,
+// apexes, leaps and the landing search behind an obstacle.
+#include "games/Tarnvale/creatures/mammal/MammalFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace KorrinGames::Test {
+
+namespace {
+
+using Kind = WalkToPosition::Kind;
+
+class WalkToPositionTest : public MammalTest {
+protected:
+    // The fox with its navigation, settled on the ground the test made.
+    void foxWithNavigation(const std::string& walk = "")
+    {
+        const std::string xml = foxXml(0.0f, 1.7f);
+        const size_t at = xml.find("<MammalMovement");
+        fox = load(xml.substr(0, at) + "<WalkToPosition " + walk + "/>" + xml.substr(at));
+        mammalTicks(90);
+        ASSERT_TRUE(movement()->nearGround());
+    }
+    void setJumpVelocity(float v) const { fox->setPropertyValue("MammalMovement", "jumpVelocity", &v); }
+    WalkToPosition* walk() const { return fox->getComponent<WalkToPosition>(); }
+    // Replaces the leg's path by points at these positions and snaps it.
+    void snap(std::initializer_list<KRN::V2f> points)
+    {
+        KRN::Route::List& path = walk()->path();
+        path.clear();
+        for (KRN::V2f p : points)
+            path.push_back({p, true, 0});
+        walk()->snapPath();
+    }
+    std::vector<int> kinds()
+    {
+        std::vector<int> out;
+        for (const KRN::Route::Point& p : walk()->path())
+            out.push_back(p.active ? p.kind : -1 - p.kind);
+        return out;
+    }
+};
+
+// Inactive kinds are written as -1 - kind.
+constexpr int kInactiveSkipped = -1 - WalkToPosition::Skipped;
+constexpr int kInactiveNoGround = -1 - WalkToPosition::NoGround;
+
+} // namespace
+
+TEST_F(WalkToPositionTest, ProbesRunFromFiveAboveToTenBelowEachPoint)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    foxWithNavigation();
+    snap({{0.0f, 1.0f}, {2.0f, 1.0f}, {4.0f, 1.5f}});
+    const auto& segments = walk()->castSegments();
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0].first, KRN::V2f(2.0f, 6.0f));
+    EXPECT_EQ(segments[0].second, KRN::V2f(2.0f, -9.0f));
+    EXPECT_EQ(segments[1].first, KRN::V2f(4.0f, 6.5f));
+    EXPECT_EQ(segments[1].second, KRN::V2f(4.0f, -8.5f));
+}
+
+TEST_F(WalkToPositionTest, FlatGroundKeepsEveryPointAWalkPointOnTheGround)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    foxWithNavigation();
+    snap({{0.0f, 1.0f}, {2.0f, 1.0f}, {4.0f, 1.0f}, {6.0f, 3.0f}});
+    EXPECT_EQ(kinds(), (std::vector<int>{Kind::Walk, Kind::Walk, Kind::Walk, Kind::Walk}));
+    for (auto it = std::next(walk()->path().begin()); it != walk()->path().end(); ++it)
+        EXPECT_NEAR(it->position.y, 0.0f, 1e-4f);
+}
+
+TEST_F(WalkToPositionTest, AGapMakesTheLastPointBeforeItALeapSourceAndDropsThePointsOverIt)
+{
+    ground = box("ground", -200.0f, -2.0f, 5.0f, 0.0f);
+    box("far", 9.0f, -2.0f, 40.0f, 0.0f);
+    foxWithNavigation();
+    snap({{0.0f, 1.0f}, {2.0f, 1.0f}, {4.0f, 1.0f}, {6.0f, 1.0f}, {8.0f, 1.0f}, {10.0f, 1.0f}, {12.0f, 1.0f}});
+    EXPECT_EQ(kinds(), (std::vector<int>{Kind::Walk, Kind::Walk, Kind::LeapSource, kInactiveNoGround,
+                                         kInactiveNoGround, Kind::Walk, Kind::Walk}));
+}
+
+// Leaping from the foot of the ledge would be steeper than 70 degrees; the
+// point before it comes closer.
+TEST_F(WalkToPositionTest, AHighLedgeMovesTheLeapSourceBackTowardsTheOptimalAngle)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    load(R"(<node name="ledge"><Box2dBody bodyType="static"/><Path points="8.5 0, 30 0, 30 10.6, 8.5 10"/>
+        <Box2dFixture collisionCategory="environment" collisionMask="creature,dynamic"/></node>)");
+    foxWithNavigation();
+    snap({{0.0f, 1.0f}, {2.0f, 1.0f}, {4.0f, 1.0f}, {6.0f, 1.0f}, {8.0f, 1.0f}, {10.0f, 11.0f}, {12.0f, 11.0f}});
+    EXPECT_EQ(kinds(), (std::vector<int>{Kind::Walk, Kind::Walk, Kind::Walk, Kind::LeapSource, kInactiveSkipped,
+                                         Kind::Walk, Kind::Walk}));
+}
+
+TEST_F(WalkToPositionTest, TheApexLiesBetweenSourceAndTargetAboveTheHigherEnd)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    foxWithNavigation();
+    const KRN::V2f n = fox->position();
+    const struct {
+        KRN::V2f target, apex;
+    } cases[] = {{{20.0f, 0.0f}, {10.0f, 10.0f}}, {{20.0f, 20.0f}, {18.0f, 22.5f}}, {{-20.0f, 0.0f}, {-10.0f, 10.0f}}};
+    for (const auto& c : cases) {
+        const KRN::V2f apex = walk()->jumpApex(n + c.target) - n;
+        EXPECT_NEAR(apex.x, c.apex.x, 1e-4f);
+        EXPECT_NEAR(apex.y, c.apex.y, 1e-4f);
+    }
+}
+
+TEST_F(WalkToPositionTest, LeapsHandTheLaunchVelocityToThePilotUnlessTheyGoDownAndAreIgnored)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    foxWithNavigation(R"(ignoreDownJumps="true")");
+    setJumpVelocity(50.0f);
+    KRN::PilotGround* p = pilotOf();
+    const KRN::V2f n = fox->position();
+    EXPECT_TRUE(walk()->leapTo(n + KRN::V2f(6.0f, -10.0f), false, false));
+    EXPECT_FALSE(p->isJumping);
+    EXPECT_EQ(p->jumpVector, KRN::V2f(0.0f, 0.0f));
+    EXPECT_FALSE(walk()->leapLaunched());
+    EXPECT_TRUE(walk()->leapTo(n + KRN::V2f(6.0f, 0.0f), false, false));
+    EXPECT_TRUE(p->isJumping);
+    EXPECT_GT(p->jumpVector.x, 0.0f);
+    EXPECT_GT(p->jumpVector.y, 0.0f);
+    EXPECT_TRUE(walk()->leapLaunched());
+}
+
+TEST_F(WalkToPositionTest, AShortLaunchIsNotHandedOnButTheLeapIsAwaited)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    foxWithNavigation(R"(minJumpVectorLength="1000")");
+    setJumpVelocity(50.0f);
+    EXPECT_TRUE(walk()->leapTo(fox->position() + KRN::V2f(6.0f, 0.0f), false, false));
+    EXPECT_FALSE(pilotOf()->isJumping);
+    EXPECT_TRUE(walk()->leapLaunched());
+}
+
+// An intermediate point counts within a box; the last one within a radius.
+TEST_F(WalkToPositionTest, PointsAreReachedInABoxAndTheLastWithinTheTargetDistance)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    foxWithNavigation(R"(targetReachedDistance="1" pointReachedDistance="1")");
+    walk()->setTarget(fox->position() + KRN::V2f(20.0f, 0.0f));
+    ASSERT_TRUE(walk()->hasCurrentPathPoint());
+    const struct {
+        KRN::V2f v;
+        bool reached;
+    } intermediate[] = {{{0.5f, 4.0f}, true}, {{0.5f, -4.0f}, true}, {{0.5f, 5.0f}, false}, {{1.0f, 0.0f}, false}};
+    for (const auto& c : intermediate)
+        EXPECT_EQ(walk()->pointReached(c.v), c.reached) << c.v.x << " " << c.v.y;
+    walk()->targetNextPathPoint();
+    ASSERT_TRUE(walk()->hasCurrentPathPoint());
+    const struct {
+        KRN::V2f v;
+        bool reached;
+    } last[] = {{{0.5f, 0.5f}, true}, {{0.5f, 4.0f}, false}, {{1.0f, 0.0f}, false}};
+    for (const auto& c : last)
+        EXPECT_EQ(walk()->pointReached(c.v), c.reached) << c.v.x << " " << c.v.y;
+}
+
+// Without gravity the highest jump is infinite: the eleven probes are
+// refused by the caster and the search gives up.
+TEST_F(WalkToPositionTest, ALandingSearchWithoutGravityCastsNothingAndStalls)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    foxWithNavigation();
+    walk()->setTarget(fox->position() + KRN::V2f(30.0f, 0.0f));
+    walk()->targetNextPathPoint();
+    root()->setGravityScale(0.0f);
+    walk()->landingSearch();
+    const auto& probes = walk()->landingProbes();
+    ASSERT_EQ(probes.size(), 11u);
+    for (const auto& probe : probes)
+        EXPECT_FALSE(std::isfinite(probe.second.y));
+    EXPECT_TRUE(walk()->stalled());
+    EXPECT_FALSE(pilotOf()->isJumping);
+}
+
+// With gravity the search finds the top of the wall ahead and leaps there.
+TEST_F(WalkToPositionTest, ALandingSearchBehindAWallLeapsOntoIt)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    box("wall", 4.0f, 0.0f, 30.0f, 3.0f);
+    foxWithNavigation();
+    setJumpVelocity(40.0f);
+    walk()->setTarget(fox->position() + KRN::V2f(40.0f, 0.0f));
+    setState("walk");
+    KRN::PilotGround* p = pilotOf();
+    p->setEnabled(true);
+    p->setDirection(KRN::V2f(1.0f, 0.0f));
+    for (int i = 0; i < 200 && !movement()->hasObstacle(); ++i)
+        mammalTick();
+    ASSERT_TRUE(movement()->hasObstacle());
+    walk()->landingSearch();
+    EXPECT_FALSE(walk()->stalled());
+    EXPECT_TRUE(p->isJumping);
+    EXPECT_GE(walk()->landingProbes().size(), 1u);
+}
+
+// Without its walker or its ground pilot the navigation does nothing and
+// reports nothing; without the walker no leap can be planned.
+TEST_F(WalkToPositionTest, AMissingWalkerOrPilotLeavesItInert)
+{
+    for (const char* removed : {"<MammalMovement", "<PilotGround"}) {
+        SCOPED_TRACE(removed);
+        ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+        std::string xml = foxXml(0.0f, 1.7f);
+        const size_t at = xml.find("<MammalMovement");
+        xml = xml.substr(0, at) + "<WalkToPosition/>" + xml.substr(at);
+        const size_t cut = xml.find(removed);
+        xml.erase(cut, xml.find('>', cut) + 1 - cut);
+        fox = load(xml);
+        ASSERT_NE(fox, nullptr);
+        const size_t notices = notifications().size();
+        walk()->setTarget(fox->position() + KRN::V2f(10.0f, 0.0f));
+        mammalTicks(60);
+        EXPECT_TRUE(walk()->stalled() == false && walk()->leapLaunched() == false);
+        if (KRN::PilotGround* p = pilotOf()) {
+            // No walker: nothing to plan a leap with.
+            EXPECT_FALSE(walk()->leapTo(fox->position() + KRN::V2f(6.0f, 0.0f), false, false));
+            EXPECT_FALSE(p->isJumping);
+        }
+        EXPECT_EQ(notifications().size(), notices);
+        KRN::NodeManager::destroy(fox, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
+}
+
+} // namespace KorrinGames::Test
