@@ -453,6 +453,9 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         // stick and tumbling bird); the loose crates and balls settle.
         // The stand-in player floats where it is steered; the nav yard's stoat patrols,
         // the brains yard's magpie walks to its perch.
+        // The impacts yard's ram charges to and fro for ever.
+        if (c->owner()->root()->name() == Symbolize("impactsYard"))
+            continue;
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
             machine != Symbolize("leverBase") && machine != Symbolize("fireYard"))
