@@ -152,11 +152,12 @@ protected:
         KRN::Box2dManager::setGravity(KRN::V2f(0.0f, 0.0f));
     }
     static KRN::Node* mud() { return load(R"(<node name="mud"><SlowDownIntruder/></node>)"); }
-    // A body of mass 1, undamped, far from everything.
-    static KRN::Node* mover(const char* name, KRN::V2f velocity, const char* extra = "")
+    // A body of mass `mass` (1 x 1), undamped, far from everything.
+    static KRN::Node* mover(const char* name, KRN::V2f velocity, const char* extra = "", float mass = 1.0f)
     {
         KRN::Node* node = load(std::string("<node name=\"") + name + R"(" position="0 20"><Box2dBody/>
-            <Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/><Box2dFixture density="1"/>)" + extra + "</node>");
+            <Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/><Box2dFixture density=")" +
+                               std::to_string(mass) + "\"/>" + extra + "</node>");
         bodyOf(node)->setVelocity(velocity);
         return node;
     }
@@ -179,24 +180,27 @@ TEST_F(SlowDownTest, BrakesTheExcessSpeedHarderForBirdsNotScaledByMass)
         const char* what;
         KRN::V2f velocity;
         const char* extra;
+        float mass;
         KRN::V2f force;
     };
     const Case cases[] = {
-        {"at the limit", {10.0f, 0.0f}, "", {0.0f, 0.0f}},
-        {"slow", {0.0f, -3.0f}, "", {0.0f, 0.0f}},
-        {"12 to the right", {12.0f, 0.0f}, "", {-20.0f, 0.0f}},
-        {"a bird at 12", {12.0f, 0.0f}, "<Pilot/>", {-30.0f, 0.0f}},
-        {"diagonal 15", {9.0f, -12.0f}, "", {-30.0f, 40.0f}},
+        {"at the limit", {10.0f, 0.0f}, "", 1.0f, {0.0f, 0.0f}},
+        {"slow", {0.0f, -3.0f}, "", 1.0f, {0.0f, 0.0f}},
+        {"12 to the right", {12.0f, 0.0f}, "", 1.0f, {-20.0f, 0.0f}},
+        {"a bird at 12", {12.0f, 0.0f}, "<Pilot/>", 1.0f, {-30.0f, 0.0f}},
+        {"diagonal 15", {9.0f, -12.0f}, "", 1.0f, {-30.0f, 40.0f}},
+        {"four times as heavy at 12", {12.0f, 0.0f}, "", 4.0f, {-20.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SlowDownIntruder* area = mud()->getComponent<SlowDownIntruder>();
-        KRN::Node* body = mover("mover", c.velocity, c.extra);
+        KRN::Node* body = mover("mover", c.velocity, c.extra, c.mass);
+        ASSERT_NEAR(bodyOf(body)->mass(), c.mass, 1e-4f);
         send(area->owner(), "onEnter", body);
         control();
         step();
-        // One step of 1/180 s: the force over a mass of 1 changes the velocity.
-        const KRN::V2f dv = (bodyOf(body)->velocity() - c.velocity) * 180.0f;
+        // One step of 1/180 s: the force, not scaled by the mass, over the mass.
+        const KRN::V2f dv = (bodyOf(body)->velocity() - c.velocity) * 180.0f * c.mass;
         EXPECT_NEAR(dv.x, c.force.x, 0.05f);
         EXPECT_NEAR(dv.y, c.force.y, 0.05f);
         KRN::Test::releaseComponents();
