@@ -76,13 +76,13 @@ KRN::V2f SlowDownIntruder::slowDownBody(KRN::Box2dBody* body)
 
 void SlowDownIntruder::update(KRN::UpdateStage::Enum)
 {
-    // A leave handler may change the list while bodies are braked: walk a copy.
-    const std::vector<KRN::PoolHandle> intruders = m_intruders;
-    for (const KRN::PoolHandle handle : intruders) {
+    // A node destroyed inside leaves without a leave event: forget it.
+    std::erase_if(m_intruders, [](KRN::PoolHandle handle) { return KRN::Node::get(handle) == nullptr; });
+    // Braking sends no events, so the list stays as it is meanwhile.
+    for (const KRN::PoolHandle handle : m_intruders) {
         const KRN::Node* node = KRN::Node::get(handle);
         // A fixture on a child node of its body has no body to brake.
-        if (node)
-            slowDownBody(static_cast<KRN::Box2dBody*>(node->getComponentByType(KRN::Box2dBody::_info.type, false)));
+        slowDownBody(static_cast<KRN::Box2dBody*>(node->getComponentByType(KRN::Box2dBody::_info.type, false)));
     }
 }
 

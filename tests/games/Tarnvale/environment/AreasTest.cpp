@@ -251,10 +251,11 @@ TEST_F(SlowDownTest, KeepsEveryEntryAndSkipsNodesWithoutABodyOrGone)
     // Not deduplicated: braked once per entry.
     EXPECT_NEAR(bodyOf(twice)->velocity().x, 12.0f - 40.0f / 180.0f, 1e-3f);
     EXPECT_EQ(bodyOf(parent)->velocity(), KRN::V2f(0.0f, 0.0f));
+    EXPECT_EQ(area->intruderNodes().size(), 3u) << "the destroyed one forgotten";
     send(area->owner(), "onExit", twice);
-    EXPECT_EQ(area->intruderNodes().size(), 3u);
+    EXPECT_EQ(area->intruderNodes().size(), 2u);
     send(area->owner(), "onExit", parent); // never entered: nothing
-    EXPECT_EQ(area->intruderNodes().size(), 3u);
+    EXPECT_EQ(area->intruderNodes().size(), 2u);
 }
 
 // ---- Skydive
