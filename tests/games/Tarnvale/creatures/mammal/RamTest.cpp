@@ -5,6 +5,8 @@
 #include "Tarnvale/creatures/mammal/Ram.h"
 #include "components/ai/PilotGround.h"
 
+#include <glm/geometric.hpp>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -155,6 +157,45 @@ TEST_F(RamTest, CurrentTargetNamesTheLastNoticedNodeAndReadsEmptyOnceItIsGone)
     stuns.ears.listen(victim, {"stunByEnvironment"});
     hit(ram, victim);
     EXPECT_TRUE(stuns.pushes.empty());
+}
+
+TEST_F(RamTest, ItsTwoTriggerAreasFeedTheTargetAndTheHit)
+{
+    KRN::Box2dManager::setGravity(KRN::V2f(0.0f, 0.0f));
+    KRN::Node* ram = load(R"(<node name="ram"><Box2dBody bodyType="static"/>
+        <Box2dFixture name="notice" pathNode="noticeArea" collisionCategory="creature" collisionMask="creature"/>
+        <Box2dFixture name="hit" pathNode="hitArea" collisionCategory="creature" collisionMask="creature"/>
+        <Trigger name="noticeAreaTrigger" fixture="notice" leaveEventName="noticeAreaTrigger.onLeave"/>
+        <Trigger name="hitAreaTrigger" fixture="hit"/>
+        <PilotGround/><Ram/>
+        <node name="noticeArea"><Path points="-7 -1, 7 -1, 7 1, -7 1"/></node>
+        <node name="hitArea"><Path points="-1 -1, 1 -1, 1 1, -1 1"/></node>
+        <node name="noticeAreaTrigger"/></node>)");
+    auto* pilot = ram->getComponent<KRN::PilotGround>();
+    pilot->setEnabled(true);
+    pilot->setDirection(KRN::V2f(-1.0f, 0.0f));
+    KRN::Node* hare = load(R"(<node name="hare" position="-10 0.5"><Box2dBody/>
+        <Path points="-0.2 -0.2, 0.2 -0.2, 0.2 0.2, -0.2 0.2"/>
+        <Box2dFixture density="1" collisionCategory="creature" collisionMask="creature"/></node>)");
+    bodyOf(hare)->setVelocity(KRN::V2f(18.0f, 0.0f));
+    RamStuns stuns;
+    stuns.ears.listen(hare, {"stunByEnvironment"});
+    Ram* component = ram->getComponent<Ram>();
+    bool noticed = false;
+    for (int i = 0; i < 180 && stuns.pushes.empty(); ++i) {
+        tick();
+        noticed = noticed || component->currentTarget() == KRN::Symbolize("hare");
+    }
+    EXPECT_TRUE(noticed);
+    ASSERT_EQ(stuns.pushes.size(), 1u);
+    // Coming in from the left, a little above the ram: pushed back left and up.
+    EXPECT_LT(stuns.pushes[0].x, -2.5f);
+    EXPECT_GT(stuns.pushes[0].y, 0.0f);
+    EXPECT_NEAR(glm::length(stuns.pushes[0]), 3.0f, 1e-4f);
+    for (int i = 0; i < 180 && bodyOf(hare)->position().x < 9.0f; ++i)
+        tick();
+    ticks(2);
+    EXPECT_EQ(component->currentTarget(), KRN::Symbol()) << "it left the notice area";
 }
 
 } // namespace KorrinGames::Test
