@@ -32,7 +32,7 @@ protected:
         creature->getComponent<Brain>()->setCurrentStateName(Symbolize(state));
     }
     // Game time moves to t and the due tasks run.
-    static void at(double t)
+    static void runTo(double t)
     {
         the<GameClock>()->setCurrentTime(t);
         the<TaskManager>()->update();
@@ -47,7 +47,7 @@ protected:
         return out;
     }
 
-    // The collision grid "grid" of 10-unit cells from the origin, weight 100
+    // The collision grid "grid" of 10-unit cells from the origin up and right, weight 100
     // everywhere but in the cells listed (weight 255), with its AStar.
     static CollisionGrid* grid(u32 width, u32 height, const std::vector<V2u>& blocked = {})
     {
@@ -59,7 +59,10 @@ protected:
         c->setWorldFrame(frame);
         c->setSize(V2f(100.0f, 80.0f));
         c->setPosition(V2f(frame.z * 0.5f, frame.w * 0.5f));
-        Node* n = load("<node name=\"grid\"><CollisionGrid cellSize=\"10\"/><AStar/></node>");
+        // The grid is centred on its node.
+        const std::string centre = std::to_string(frame.z * 0.5f) + " " + std::to_string(frame.w * 0.5f);
+        Node* n = load(("<node name=\"grid\" position=\"" + centre +
+                        "\"><CollisionGrid cellSize=\"10\"/><AStar/></node>").c_str());
         std::vector<u8> cells(size_t(width) * height, 100);
         for (V2u b : blocked)
             cells[size_t(b.y) * width + b.x] = 255;
