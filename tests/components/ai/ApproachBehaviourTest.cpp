@@ -230,3 +230,27 @@ TEST_F(ApproachBehaviourTest, WithoutItsComponentsItIsReportedOnceAndDoesNothing
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("Pathfinder"), std::string::npos) << told[0];
 }
+
+TEST_F(ApproachBehaviourTest, ALiftedAimBesideItSwitchesThePathfinderOffForTheState)
+{
+    std::vector<V2u> rock;
+    for (u32 x = 3; x < 6; ++x)
+        for (u32 y = 0; y < 3; ++y)
+            rock.push_back(V2u(x, y));
+    grid(6, 6, rock);
+    m_hare = node(R"(<node name="hare" position="45 0"/>)");
+    m_fox = node(R"(<node name="fox" position="40 18"><Brain/><WorldView/><PilotBase/><Navigate/>
+        <Pathfinder collisionGrid="grid"/><ApproachIntruderBehaviour state="alarm"/></node>)");
+    m_fox->getComponent<WorldView>()->setIntruder(m_hare, nullptr);
+    enter(m_fox, "alarm");
+    auto* a = m_fox->getComponent<ApproachIntruderBehaviour>();
+    think(a); // the target in the rock: no route
+    ASSERT_FALSE(nav()->targetReachable());
+    nav()->setTarget(V2f(45.0f, 0.0f)); // routed again, now that the aim is the last one
+    ASSERT_TRUE(a->unreachable());
+    think(a);
+    EXPECT_EQ(a->lastAim(), V2f(45.0f, 20.0f));
+    EXPECT_FALSE(nav()->usePathFinder()) << "5 and 2 units from it: straight there";
+    enter(m_fox, "routine");
+    EXPECT_TRUE(nav()->usePathFinder()) << "the saved value back";
+}
