@@ -66,6 +66,16 @@ protected:
         return m_fox->getComponent<ApproachIntruderBehaviour>();
     }
     Navigate* nav() const { return m_fox->getComponent<Navigate>(); }
+    // Six by six cells of 10 units; the bottom three rows of the last three
+    // columns are rock (reachable means a passable cell in the 3 x 3 around).
+    static void rockyGrid()
+    {
+        std::vector<V2u> rock;
+        for (u32 x = 3; x < 6; ++x)
+            for (u32 y = 0; y < 3; ++y)
+                rock.push_back(V2u(x, y));
+        grid(6, 6, rock);
+    }
     static void think(ApproachIntruderBehaviour* a) { a->update(UpdateStage::TickLogic); }
     void moveHare(V2f p)
     {
@@ -158,13 +168,7 @@ TEST_F(ApproachBehaviourTest, AMammalThatCannotMoveGetsNoTargetButItsAimIsKept)
 
 TEST_F(ApproachBehaviourTest, AnUnreachableAimIsLiftedUntilThePathfinderReachesIt)
 {
-    // Six by six cells of 10 units; the bottom three rows of the last three
-    // columns are rock (reachable means a passable cell in the 3 x 3 around).
-    std::vector<V2u> rock;
-    for (u32 x = 3; x < 6; ++x)
-        for (u32 y = 0; y < 3; ++y)
-            rock.push_back(V2u(x, y));
-    grid(6, 6, rock);
+    rockyGrid();
     ApproachIntruderBehaviour* a = chase(V2f(45.0f, 5.0f), "");
     think(a);
     EXPECT_EQ(nav()->target(), V2f(45.0f, 5.0f));
@@ -233,11 +237,7 @@ TEST_F(ApproachBehaviourTest, WithoutItsComponentsItIsReportedOnceAndDoesNothing
 
 TEST_F(ApproachBehaviourTest, ALiftedAimBesideItSwitchesThePathfinderOffForTheState)
 {
-    std::vector<V2u> rock;
-    for (u32 x = 3; x < 6; ++x)
-        for (u32 y = 0; y < 3; ++y)
-            rock.push_back(V2u(x, y));
-    grid(6, 6, rock);
+    rockyGrid();
     m_hare = node(R"(<node name="hare" position="45 0"/>)");
     m_fox = node(R"(<node name="fox" position="40 18"><Brain/><WorldView/><PilotBase/><Navigate/>
         <Pathfinder collisionGrid="grid"/><ApproachIntruderBehaviour state="alarm"/></node>)");
