@@ -7,9 +7,9 @@ namespace KRN {
 // The meeting time t solves |T - S + V t| = |W| t, i.e. a t^2 + b t + c = 0
 // with a = |V|^2 - |W|^2, b = 2 (T - S).V, c = |T - S|^2. We want the root
 // (-b - sqrt(D)) / (2a), but write it as 2c / (sqrt(D) - b): the same value,
-// without the division by a. Equal speeds (a = 0) then give the linear
-// solution -c / b, and nearly equal speeds do not lose the answer to
-// cancellation.
+// without the division by a, so nearly equal speeds do not lose the answer
+// to cancellation. Exactly equal speeds (a = 0) have no such root: the
+// answer is the target's position, as for any target that cannot be met.
 V2f GeometryUtils::predictIntersection(V2f origin, V2f chaserVelocity, V2f targetPosition, V2f targetVelocity,
                                        float rangeFactor)
 {
@@ -18,7 +18,7 @@ V2f GeometryUtils::predictIntersection(V2f origin, V2f chaserVelocity, V2f targe
     float b = 2.0f * glm::dot(toTarget, targetVelocity);
     float c = glm::dot(toTarget, toTarget);
     float d = b * b - 4.0f * a * c;
-    if (!(d > 0.0f))
+    if (!(d > 0.0f) || a == 0.0f)
         return targetPosition;
     float denominator = std::sqrt(d) - b;
     if (!(denominator > 0.0f))

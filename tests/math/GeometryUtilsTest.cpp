@@ -42,16 +42,14 @@ TEST(PredictIntersection, UnreachableTargetIsItsPosition)
     expectNear(GeometryUtils::predictIntersection(V2f(0, 0), V2f(1, 0), V2f(10, 10), V2f(-5, 0), 3.0f), V2f(10, 10));
 }
 
-TEST(PredictIntersection, EqualSpeedsUseLinearSolution)
+TEST(PredictIntersection, EqualSpeedsAimAtTheTarget)
 {
-    // Target approaching at the chaser's speed: t = c / -b = 100 / 60.
-    V2f p = GeometryUtils::predictIntersection(V2f(0, 0), V2f(5, 0), V2f(10, 0), V2f(-3, 4), 5.0f);
-    float t = 100.0f / 60.0f;
-    expectNear(p, V2f(10 - 3 * t, 4 * t));
-    EXPECT_NEAR(glm::length(p), 5.0f * t, 1e-4f);
-    // Moving away or sideways at the same speed it is never caught.
-    expectNear(GeometryUtils::predictIntersection(V2f(0, 0), V2f(5, 0), V2f(10, 0), V2f(3, 4), 5.0f), V2f(10, 0));
-    expectNear(GeometryUtils::predictIntersection(V2f(0, 0), V2f(0, 5), V2f(10, 0), V2f(0, 5), 5.0f), V2f(10, 0));
+    // Equal speeds have no quadratic root to take, whichever way the target moves.
+    const V2f velocities[] = {V2f(-3, 4), V2f(3, 4), V2f(0, 5)};
+    for (V2f v : velocities)
+        expectNear(GeometryUtils::predictIntersection(V2f(0, 0), V2f(5, 0), V2f(10, 0), v, 5.0f), V2f(10, 0));
+    // The approach's pursuer vector (30, 30) against a target of the same speed.
+    expectNear(GeometryUtils::predictIntersection(V2f(0, 0), V2f(30, 30), V2f(10, 0), V2f(-30, 30), 3.0f), V2f(10, 0));
 }
 
 TEST(PredictIntersection, NearlyEqualSpeedsKeepTheirAnswer)

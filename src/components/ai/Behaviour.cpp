@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
 
 namespace KRN {
 
@@ -25,6 +26,7 @@ void Behaviour::init(void* data, InitStage::Enum stage)
         m_stateName = Symbol();
         m_brain = PoolHandle();
         m_pilot = PoolHandle();
+        m_reportedNeeds = false;
     } else if (stage == InitStage::Created) {
         Node* node = owner();
         m_pilot = handleOf(node ? node->getComponent<PilotBase>() : nullptr);
@@ -72,6 +74,37 @@ void Behaviour::eventNames(char (&enter)[64], char (&exit)[64]) const
     std::snprintf(exit, sizeof exit, "exit%s", m_stateName.c_str());
     enter[5] = char(std::toupper(static_cast<unsigned char>(enter[5])));
     exit[4] = char(std::toupper(static_cast<unsigned char>(exit[4])));
+}
+
+Event* Behaviour::ownEvent(const char* name) const
+{
+    return owner() ? the<EventManager>()->getEvent(owner(), name) : nullptr;
+}
+
+void Behaviour::stopListeningToOwn(const char* name)
+{
+    if (!owner() || !Singleton<EventManager>::exists())
+        return;
+    EventManager* events = the<EventManager>();
+    if (Event* e = events->findEvent(events->createEventName(owner(), name))) {
+        e->disconnect(this);
+        events->removeSubscriber(this, e);
+    }
+}
+
+bool Behaviour::hasNeeds(std::initializer_list<std::pair<const char*, bool>> needs)
+{
+    std::string missing;
+    for (const auto& need : needs)
+        if (!need.second)
+            missing += (missing.empty() ? "" : ", ") + std::string(need.first);
+    if (missing.empty())
+        return true;
+    if (!m_reportedNeeds) {
+        m_reportedNeeds = true;
+        Brain::report(this, "no " + missing + " on the node: it does nothing");
+    }
+    return false;
 }
 
 Node* Behaviour::listeningNode() const { return owner() ? owner()->root() : nullptr; }

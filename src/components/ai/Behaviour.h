@@ -1,6 +1,10 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
+
+#include <initializer_list>
+#include <utility>
 
 namespace KRN {
 
@@ -45,7 +49,25 @@ public:
     // The brain's current state is the behaviour's own.
     bool inState() const;
 
+protected:
+    // Connects a method to the node event of the own node, recorded for
+    // deInit; an object is connected once.
+    template <class C, void (C::*Method)(void*)>
+    void listenToOwn(const char* name)
+    {
+        if (Event* e = ownEvent(name)) {
+            e->template connectMethod<C, Method>(static_cast<C*>(this));
+            the<EventManager>()->addSubscriber(this, e);
+        }
+    }
+    void stopListeningToOwn(const char* name);
+    // The components a behaviour cannot work without, each with whether the
+    // node has it: when one is missing, the first call reports them (log
+    // and editor notice) and every call answers false.
+    bool hasNeeds(std::initializer_list<std::pair<const char*, bool>> needs);
+
 private:
+    Event* ownEvent(const char* name) const;
     // The event names of the state, "enter<State>" / "exit<State>".
     void eventNames(char (&enter)[64], char (&exit)[64]) const;
     Node* listeningNode() const;
@@ -53,6 +75,7 @@ private:
     Symbol m_stateName;
     PoolHandle m_brain;
     PoolHandle m_pilot;
+    bool m_reportedNeeds = false;
 };
 
 } // namespace KRN

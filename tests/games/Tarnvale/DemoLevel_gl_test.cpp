@@ -2514,6 +2514,21 @@ TEST_F(DemoLevel, ItsRamStunsAndBreaksTheWallItsGlassAndStickGoItsBarrelsWaveHur
     float bushHigh = 180.0f;
     auto runTo = [&](double seconds) {
         while (t < start + seconds) {
+// The behaviours yard's weasel wanders between the way points of its group
+// and goes after the player it sees with its sight narrowed for the alarm;
+// its vole flees the player it sees and walks back to its burrow once calm.
+TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoesHome)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* weasel = NodeManager::getNode(Symbolize("behavioursWeasel"));
+    Node* vole = NodeManager::getNode(Symbolize("behavioursVole"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(weasel && vole && player);
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
             t += 1.0 / 60.0;
             for (int tick = 0; tick < 3; ++tick)
                 fullTick();
@@ -2567,5 +2582,47 @@ TEST_F(DemoLevel, ItsRamStunsAndBreaksTheWallItsGlassAndStickGoItsBarrelsWaveHur
     EXPECT_EQ(landings, 1);
     the<EventManager>()->getEvent(player, "enterSkyDrop")->disconnect(&dropCounter);
     the<EventManager>()->getEvent(player, "exitSkyDrop")->disconnect(&landCounter);
+        }
+    };
+    auto mood = [](Node* n) { return std::string(n->getComponent<Brain>()->currentStateName().c_str()); };
+    auto* weaselView = weasel->getComponent<WorldView>();
+    const V2f wayPoints[] = {{-0.5f, -10.5f}, {2.0f, -8.5f}, {4.5f, -10.0f}};
+    auto nearWayPoint = [&](V2f p) {
+        return std::any_of(std::begin(wayPoints), std::end(wayPoints),
+                           [&](V2f w) { return std::fabs(p.x - w.x) <= 0.31f && std::fabs(p.y - w.y) <= 0.31f; });
+    };
+    const V2f weaselStart = weasel->worldPosition();
+    double moved = 0.0;
+    for (int second = 0; second < 6; ++second) {
+        run(60);
+        moved = std::max(moved, double(glm::length(weasel->worldPosition() - weaselStart)));
+        EXPECT_TRUE(nearWayPoint(weasel->getComponent<Navigate>()->target())) << second;
+        const std::string m = mood(weasel);
+        EXPECT_TRUE(m == "routine" || m == "resting") << m;
+    }
+    EXPECT_GT(moved, 1.5) << "it wandered";
+    const V2f voleHome(6.0f, -11.0f);
+    EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.6f) << "at home";
+
+    // The player comes down beside the weasel: the alarm narrows its sight to 5.
+    player->getComponent<Box2dBody>()->setModelPosition(weasel->worldPosition() + V2f(-2.5f, 1.0f));
+    run(60);
+    EXPECT_EQ(mood(weasel), "alarm");
+    EXPECT_EQ(weaselView->visibleRange(), 5.0f);
+    EXPECT_EQ(weaselView->savedVisibleRange(), 8.0f);
+    EXPECT_LT(glm::length(weasel->worldPosition() - player->position()), 3.2f) << "it went after the player";
+
+    // Beside the vole now.
+    EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.6f) << "it saw nothing of that";
+    player->getComponent<Box2dBody>()->setModelPosition(voleHome + V2f(-1.5f, 0.5f));
+    run(30);
+    EXPECT_EQ(mood(vole), "alarm");
+    EXPECT_GT(glm::length(vole->worldPosition() - player->position()), 2.5f) << "it fled";
+    // The player leaves: both calm down, the weasel's sight widens again and the vole walks home.
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 8.0f));
+    run(480);
+    EXPECT_NE(mood(vole), "alarm");
+    EXPECT_EQ(weaselView->visibleRange(), 8.0f);
+    EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.8f) << "home again";
     gameStates->shutdown();
 }
