@@ -2116,28 +2116,36 @@ bool menuPanelAtCentre()
 // The menu case leaves the level's components behind for a later case's
 // level load to trip over (a save event reaching a freed component), so it
 // runs in a process of its own.
-class DemoMenusOwnProcess : public DemoLevel {};
+class DemoMenusOwnProcess : public DemoLevel {
+protected:
+    // The game in play mode: the pause opens the game's main menu, not the editor's.
+    void startInPlayMode()
+    {
+        Singleton<PackageManager>::instance()->loadAll();
+        Singleton<PackageManager>::instance()->activateMaster(false);
+        Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
+        startGame(game);
+    }
+    // A frame of real time (the menus run on it), drawn.
+    void menuFrame(float seconds)
+    {
+        Singleton<GameClock>::instance()->setRealDt(seconds);
+        Singleton<ActionManager>::instance()->advance(0.0f, seconds);
+        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        drawFrame(manager);
+    }
+};
 class TitleScreenOwnProcess : public DemoLevel {};
 
 } // namespace
 
 TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
 {
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    // Play mode: the pause opens the game's main menu, not the editor's.
-    Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
-    startGame(game);
+    startInPlayMode();
     InputManager* input = Singleton<InputManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
     ASSERT_NE(KorrinGames::GameLevel::current(), nullptr);
     auto menus = [] { return &KorrinGames::GameLevel::current()->menuMachine(); };
-    auto frame = [&](float seconds) {
-        Singleton<GameClock>::instance()->setRealDt(seconds);
-        actions->advance(0.0f, seconds);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        drawFrame(manager);
-    };
+    auto frame = [&](float seconds) { menuFrame(seconds); };
     auto press = [&](Joy::Button button) {
         input->setThrottled(false);
         input->setGamepadButton(0, button, true);
@@ -2337,4 +2345,34 @@ TEST_F(DemoLevel, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKilled
     EXPECT_LT(glm::length(magpie->position() - where), 1.0f) << "stopped where it stood";
     the<EventManager>()->getEvent(magpie, "flashNow")->disconnect(&counter);
     gameStates->shutdown();
+}
+
+// The option texts lie on the panel, deeper in its tree: the label of the
+// option at the panel's centre ("editor", white unless highlighted) shows
+// over the panel's colour, which still fills the rows above and below it.
+TEST_F(DemoMenusOwnProcess, TheMainMenuShowsItsOptionTextOverItsPanel)
+{
+    startInPlayMode();
+    InputManager* input = Singleton<InputManager>::instance();
+    Node* option = Node::find(FindSymbol("mainMenu.knobgroup.editor"));
+    ASSERT_NE(option, nullptr);
+    auto* label = option->getComponent<LocalizedLabel>();
+    ASSERT_NE(label, nullptr);
+    input->setThrottled(false);
+    input->setGamepadButton(0, Joy::Start, true);
+    input->setGamepadButton(0, Joy::Start, false);
+    menuFrame(0.1f);
+    menuFrame(0.1f);
+    ASSERT_TRUE(menuPanelAtCentre());
+    EXPECT_EQ(option->worldPosition(), V2f(0.0f, 0.0f));
+    const Color4f text = label->blendColor();
+    int textPixels = 0;
+    for (int y = 8; y < 56; ++y)
+        for (int x = 0; x < 64; ++x)
+            textPixels += std::abs(channel(x, y, 0) - int(text.r * 255.0f)) < 30 &&
+                          std::abs(channel(x, y, 1) - int(text.g * 255.0f)) < 30 &&
+                          std::abs(channel(x, y, 2) - int(text.b * 255.0f)) < 30;
+    EXPECT_GT(textPixels, 100) << "the option's text";
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
