@@ -2223,6 +2223,13 @@ TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
     EXPECT_NEAR(channel(1, 1, 0), 89, 3);
     EXPECT_NEAR(channel(1, 1, 1), 51, 3);
     EXPECT_NEAR(channel(1, 1, 2), 25, 3);
+    // The list spreads its options over its menu's height: the last one,
+    // "OPTIONS" (white), lies 20 pixels below the centre, over the board.
+    int white = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            white += channel(x, y, 0) > 200 && channel(x, y, 1) > 200 && channel(x, y, 2) > 200;
+    EXPECT_GT(white, 30) << "the last option's text";
 
     key(sf::Keyboard::Escape);
     frame(0.2f);
