@@ -11,6 +11,8 @@
 #include "platform/OpenGL/VBO.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 // Notes on drawing.
 //
@@ -210,80 +212,42 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
     State state;
     RenderTarget::enableVertexAttrib(VertexLayout::PositionAttribute);
     const uint32_t low = std::min(from, to), high = std::max(from, to);
-
-    auto drawBucket = [&](uint64_t key, const Bucket& faces, const RunRange& runs) {
+    auto inRange = [&](uint64_t key) {
         const uint32_t layer = RenderMask::getMaskValue(key, RenderMask::LayerId);
-        if (!(runs.kinds & filter) || layer < low || layer > high || layer >= Layer::Count || !Layer::visible[layer])
-            return;
-        // A bucket none of whose faces this pass draws changes nothing.
-        auto admitted = [filter](const FaceInfo& face) {
-            return (filter & (isTransparent(face) ? TransparentFaces : OpaqueFaces)) != 0;
-        };
-        auto first = std::find_if(faces.begin(), faces.end(), admitted);
-        if (first == faces.end())
-            return;
-
-        const uint64_t diff = key ^ state.previousMask;
-        if (diff & RenderMask::renderDataChangeMask) {
-            state.pool = Singleton<RenderManager>::instance()->getRenderData(key);
-            state.linked = nullptr;
-            ++m_counters.renderDataChanges;
-        }
-        const uint32_t programBefore = state.program;
-        if (first->materialId != state.materialId)
-            bindMaterial(state, first->materialId, camera);
-        if ((diff & (RenderMask::renderDataChangeMask | RenderMask::shaderChangeMask)) || state.program != programBefore)
-            state.linked = nullptr;
-
-        const M44f projection = camera.layerProjection(layer);
-        // Every bucket binds its first texture again; the changes are counted
-        // over the whole range.
-        state.texture = 0;
-        state.textureForced = true;
-        const Run* run = m_runs.data() + runs.begin;
-        const Run* const runsEnd = m_runs.data() + runs.end;
-
-        for (auto it = first; it != faces.end(); ++it) {
-            const FaceInfo& face = *it;
-            if (!admitted(face))
-                continue;
-            const uint32_t index = uint32_t(it - faces.begin());
-            while (run != runsEnd && run->firstFace < index)
-                ++run;
-            const bool runStarts = run != runsEnd && run->firstFace == index;
-            // Faces share a bucket with another material only where the
-            // mask's material key saturated.
-            if (face.materialId != state.materialId)
-                bindMaterial(state, face.materialId, camera);
-            if (runStarts) {
-                // A run is one mask and colour: admitted, or not, as a whole.
-                if (state.material && state.pool)
-                    drawRun(state, face, *run, projection);
-                it += run->faceCount - 1;
-                continue;
-            }
-            if (!state.material || !state.pool)
-                continue;
-            if (!state.pool->current) {
-                // The pool's first face drawn alone this frame.
-                Singleton<RenderManager>::instance()->uploadPool(*state.pool);
-                state.linked = state.indices = nullptr;
-            }
-            if (state.pool->vbo)
-                drawFace(state, face, projection);
-        }
-        m_maxTextureChanges = std::max(m_maxTextureChanges, state.textureChanges);
-        state.previousMask = key;
+        return layer >= low && layer <= high && layer < Layer::Count && Layer::visible[layer];
     };
 
-    if (from <= to) {
-        size_t ordinal = 0;
-        for (auto& [key, faces] : m_buckets)
-            drawBucket(key, faces, m_bucketRuns[ordinal++]);
-    } else {
+    if (from > to) {
         size_t ordinal = m_buckets.size();
-        for (auto it = m_buckets.rbegin(); it != m_buckets.rend(); ++it)
-            drawBucket(it->first, it->second, m_bucketRuns[--ordinal]);
+        for (auto it = m_buckets.rbegin(); it != m_buckets.rend(); ++it) {
+            const RunRange& runs = m_bucketRuns[--ordinal];
+            if (inRange(it->first))
+                drawBucket(state, camera, filter, it->first, it->second, runs, 0, uint32_t(it->second.size()));
+        }
+    } else if (filter == TransparentFaces) {
+        // The buckets of one layer lie together, the layer being the mask's
+        // highest sorting key.
+        size_t ordinal = 0;
+        for (auto it = m_buckets.begin(); it != m_buckets.end();) {
+            const uint32_t layer = RenderMask::getMaskValue(it->first, RenderMask::LayerId);
+            auto last = it;
+            size_t count = 0;
+            while (last != m_buckets.end() && RenderMask::getMaskValue(last->first, RenderMask::LayerId) == layer) {
+                ++last;
+                ++count;
+            }
+            if (inRange(it->first))
+                drawTransparentLayer(state, camera, it, last, ordinal);
+            it = last;
+            ordinal += count;
+        }
+    } else {
+        size_t ordinal = 0;
+        for (auto& [key, faces] : m_buckets) {
+            const RunRange& runs = m_bucketRuns[ordinal++];
+            if (inRange(key))
+                drawBucket(state, camera, filter, key, faces, runs, 0, uint32_t(faces.size()));
+        }
     }
 
     RenderTarget::disableVertexAttrib(VertexLayout::PositionAttribute);
@@ -291,6 +255,151 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
         RenderTarget::disableVertexAttrib(VertexLayout::TexCoordAttribute);
     if (state.colorsOn)
         RenderTarget::disableVertexAttrib(VertexLayout::ColorAttribute);
+}
+
+// Without depth writes the depth test cannot settle how transparent faces
+// overlap, and the buckets follow program and material: text would go under
+// every sprite of its layer. The faces of a layer are drawn far to near
+// instead, as the depth partition placed them (children over their parents,
+// later siblings over earlier ones); equal depths keep bucket and
+// registration order, which is all a layer already in that order needs.
+void Renderer::drawTransparentLayer(State& state, const Camera2D& camera, Buckets::const_iterator begin,
+                                    Buckets::const_iterator end, size_t firstOrdinal)
+{
+    const RenderManager* manager = Singleton<RenderManager>::instance();
+    m_depthOrder.clear();
+    bool ordered = true;
+    size_t ordinal = firstOrdinal;
+    for (auto it = begin; it != end; ++it, ++ordinal) {
+        if (!(m_bucketRuns[ordinal].kinds & TransparentFaces))
+            continue;
+        const RenderManager::RenderData* pool = manager->getRenderData(it->first);
+        const Bucket& faces = it->second;
+        float z = std::numeric_limits<float>::lowest();
+        for (uint32_t i = 0; i < uint32_t(faces.size()); ++i) {
+            if (!isTransparent(faces[i]))
+                continue;
+            z = faceDepth(pool, faces[i], z);
+            if (!m_depthOrder.empty() && z < m_depthOrder.back().depth)
+                ordered = false;
+            m_depthOrder.push_back({z, uint32_t(ordinal - firstOrdinal), i});
+        }
+    }
+    m_layerBuckets.clear();
+    for (auto it = begin; it != end; ++it)
+        m_layerBuckets.push_back(&*it);
+    if (ordered) {
+        for (size_t i = 0; i < m_layerBuckets.size(); ++i) {
+            const auto& [key, faces] = *m_layerBuckets[i];
+            drawBucket(state, camera, TransparentFaces, key, faces, m_bucketRuns[firstOrdinal + i], 0,
+                       uint32_t(faces.size()));
+        }
+        return;
+    }
+    std::stable_sort(m_depthOrder.begin(), m_depthOrder.end(),
+                     [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
+    // Faces of one bucket that follow one another in both orders are drawn
+    // in one go, merged runs among them whole.
+    for (size_t i = 0; i < m_depthOrder.size();) {
+        size_t j = i + 1;
+        while (j < m_depthOrder.size() && m_depthOrder[j].bucket == m_depthOrder[i].bucket &&
+               m_depthOrder[j].face == m_depthOrder[j - 1].face + 1)
+            ++j;
+        const auto& [key, faces] = *m_layerBuckets[m_depthOrder[i].bucket];
+        drawBucket(state, camera, TransparentFaces, key, faces, m_bucketRuns[firstOrdinal + m_depthOrder[i].bucket],
+                   m_depthOrder[i].face, m_depthOrder[j - 1].face + 1);
+        i = j;
+    }
+}
+
+float Renderer::faceDepth(const RenderManager::RenderData* pool, const FaceInfo& face, float fallback)
+{
+    if (!pool)
+        return fallback;
+    uint32_t vertex = 0;
+    if (face.indexCount != 0) {
+        if (face.indexStart >= pool->indices.size())
+            return fallback;
+        vertex = pool->indices.data()[face.indexStart];
+    } else {
+        if (face.vertexRange == RenderManager::NoVertexRange || size_t(face.vertexRange) + 1 >= pool->faceOffsets.size())
+            return fallback;
+        vertex = pool->faceOffsets[face.vertexRange];
+        if (pool->faceOffsets[face.vertexRange + 1] == vertex)
+            return fallback;
+    }
+    const size_t at = size_t(vertex) * pool->vertexSize + 2;
+    // A NaN would leave the sort without an order.
+    return at < pool->vertices.size() && !std::isnan(pool->vertices.data()[at]) ? pool->vertices.data()[at] : fallback;
+}
+
+void Renderer::drawBucket(State& state, const Camera2D& camera, DrawFilter filter, uint64_t key, const Bucket& faces,
+                          const RunRange& runs, uint32_t begin, uint32_t end)
+{
+    if (!(runs.kinds & filter))
+        return;
+    // A bucket none of whose faces this pass draws changes nothing.
+    auto admitted = [filter](const FaceInfo& face) {
+        return (filter & (isTransparent(face) ? TransparentFaces : OpaqueFaces)) != 0;
+    };
+    const auto firstFace = faces.begin() + begin, lastFace = faces.begin() + end;
+    auto first = std::find_if(firstFace, lastFace, admitted);
+    if (first == lastFace)
+        return;
+
+    const uint64_t diff = key ^ state.previousMask;
+    if (diff & RenderMask::renderDataChangeMask) {
+        state.pool = Singleton<RenderManager>::instance()->getRenderData(key);
+        state.linked = nullptr;
+        ++m_counters.renderDataChanges;
+    }
+    const uint32_t programBefore = state.program;
+    if (first->materialId != state.materialId)
+        bindMaterial(state, first->materialId, camera);
+    if ((diff & (RenderMask::renderDataChangeMask | RenderMask::shaderChangeMask)) || state.program != programBefore)
+        state.linked = nullptr;
+
+    const M44f projection = camera.layerProjection(RenderMask::getMaskValue(key, RenderMask::LayerId));
+    // Every bucket binds its first texture again; the changes are counted
+    // over the whole range.
+    state.texture = 0;
+    state.textureForced = true;
+    const Run* run = std::lower_bound(m_runs.data() + runs.begin, m_runs.data() + runs.end, begin,
+                                      [](const Run& r, uint32_t face) { return r.firstFace < face; });
+    const Run* const runsEnd = m_runs.data() + runs.end;
+
+    for (auto it = first; it != lastFace; ++it) {
+        const FaceInfo& face = *it;
+        if (!admitted(face))
+            continue;
+        const uint32_t index = uint32_t(it - faces.begin());
+        while (run != runsEnd && run->firstFace < index)
+            ++run;
+        // A run cut by the range draws its faces one by one.
+        const bool runStarts = run != runsEnd && run->firstFace == index && index + run->faceCount <= end;
+        // Faces share a bucket with another material only where the
+        // mask's material key saturated.
+        if (face.materialId != state.materialId)
+            bindMaterial(state, face.materialId, camera);
+        if (runStarts) {
+            // A run is one mask and colour: admitted, or not, as a whole.
+            if (state.material && state.pool)
+                drawRun(state, face, *run, projection);
+            it += run->faceCount - 1;
+            continue;
+        }
+        if (!state.material || !state.pool)
+            continue;
+        if (!state.pool->current) {
+            // The pool's first face drawn alone this frame.
+            Singleton<RenderManager>::instance()->uploadPool(*state.pool);
+            state.linked = state.indices = nullptr;
+        }
+        if (state.pool->vbo)
+            drawFace(state, face, projection);
+    }
+    m_maxTextureChanges = std::max(m_maxTextureChanges, state.textureChanges);
+    state.previousMask = key;
 }
 
 void Renderer::prepare()

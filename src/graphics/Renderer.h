@@ -126,6 +126,16 @@ private:
         uint32_t kinds = 0;
     };
 
+    // A face's depth: the z of its first vertex, else `fallback`.
+    static float faceDepth(const RenderManager::RenderData* pool, const FaceInfo& face, float fallback);
+    // The faces [begin, end) of a bucket that the filter admits.
+    void drawBucket(State& state, const Camera2D& camera, DrawFilter filter, uint64_t key, const Bucket& faces,
+                    const RunRange& runs, uint32_t begin, uint32_t end);
+    // The transparent faces of the buckets [begin, end), all of one layer,
+    // far to near; firstOrdinal is begin's place among all buckets.
+    void drawTransparentLayer(State& state, const Camera2D& camera, Buckets::const_iterator begin,
+                              Buckets::const_iterator end, size_t firstOrdinal);
+
     // Finds the merged runs of all buckets and uploads their vertices and
     // indices in one go; a draw does it when faces came since the last one.
     void prepare();
@@ -157,6 +167,14 @@ private:
     bool m_prepared = false;
     std::vector<Run> m_runs;
     std::vector<RunRange> m_bucketRuns; // one per bucket, in key order
+    // A layer's transparent faces in depth order, and its buckets.
+    struct DepthEntry {
+        float depth = 0.0f;
+        uint32_t bucket = 0; // among the layer's buckets
+        uint32_t face = 0;   // in its bucket
+    };
+    std::vector<DepthEntry> m_depthOrder;
+    std::vector<const Buckets::value_type*> m_layerBuckets;
     // The runs' vertices in world space and their triangle indices.
     RawRenderData<float> m_batchVertices;
     RawRenderData<uint32_t> m_batchIndices;

@@ -180,6 +180,54 @@ TEST_F(DrawingGL, BlendAlphaPutsAFaceInTheTransparentPass)
     EXPECT_EQ(at(32, 32), BluePixel);
 }
 
+// Transparent faces of one layer are drawn far to near whatever bucket
+// they are in: text under a panel it lies on would otherwise go under it
+// because its material sorts first. A merged run of one bucket is cut where
+// a face of another lies between its faces.
+TEST_F(DrawingGL, TransparentFacesOfALayerAreDrawnFarToNearAcrossBuckets)
+{
+    ASSERT_NE(loadCameras(), nullptr);
+    MaterialManager* materials = Singleton<MaterialManager>::instance();
+    Material* first = materials->get(FixedSymbolize("defaultEditorMaterial"));
+    Material* second = materials->get(FixedSymbolize("flatVColored"));
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->id(), second->id());
+    // A square of half size h about the centre, key 5 set and blend alpha 1:
+    // the transparent pass, drawn as if opaque.
+    auto square = [&](Material* material, float h, float layerZ, const V4f& colour) {
+        RenderInfo info = DefaultRenderInfo();
+        RenderMask::setMaskValue(info.mask, RenderMask::LayerId, Layer::Main);
+        RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
+        RenderMask::setMaskValue(info.mask, RenderMask::Transparent, 1);
+        info.setMaterial(material);
+        const float d = Layer::depth(layerZ, Layer::Main);
+        const float q[4 * 7] = {-h, -h, d, colour.r, colour.g, colour.b, 1, -h, h,  d, colour.r, colour.g, colour.b, 1,
+                                h,  -h, d, colour.r, colour.g, colour.b, 1, h,  h,  d, colour.r, colour.g, colour.b, 1};
+        manager->registerMask(info.mask, 0, 0);
+        manager->registerFace(RenderManager::AllCameras, info, q, 4);
+    };
+    const V4f White(1, 1, 1, 1);
+    for (auto [near, far] : {std::pair{first, second}, std::pair{second, first}}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        square(near, 4, 10.0f, Green);
+        square(far, 12, 2.0f, Red);
+        drawFrame();
+        EXPECT_EQ(at(32, 32), GreenPixel) << "near " << near->name().c_str();
+        EXPECT_EQ(at(24, 24), RedPixel);
+    }
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    square(second, 16, 2.0f, Red);
+    square(second, 12, 6.0f, Green);
+    square(second, 4, 12.0f, Blue);
+    square(first, 8, 9.0f, White);
+    drawFrame();
+    EXPECT_EQ(at(32, 32), BluePixel);
+    EXPECT_EQ(at(26, 26), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(at(22, 22), GreenPixel);
+    EXPECT_EQ(at(18, 18), RedPixel);
+}
+
 TEST_F(DrawingGL, EditorOverlayIsDrawnLastWithoutDepthTest)
 {
     ASSERT_NE(loadCameras(), nullptr);

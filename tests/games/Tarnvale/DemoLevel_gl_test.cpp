@@ -2123,28 +2123,36 @@ bool menuPanelAtCentre()
 // The menu case leaves the level's components behind for a later case's
 // level load to trip over (a save event reaching a freed component), so it
 // runs in a process of its own.
-class DemoMenusOwnProcess : public DemoLevel {};
+class DemoMenusOwnProcess : public DemoLevel {
+protected:
+    // The game in play mode: the pause opens the game's main menu, not the editor's.
+    void startInPlayMode()
+    {
+        Singleton<PackageManager>::instance()->loadAll();
+        Singleton<PackageManager>::instance()->activateMaster(false);
+        Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
+        startGame(game);
+    }
+    // A frame of real time (the menus run on it), drawn.
+    void menuFrame(float seconds)
+    {
+        Singleton<GameClock>::instance()->setRealDt(seconds);
+        Singleton<ActionManager>::instance()->advance(0.0f, seconds);
+        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        drawFrame(manager);
+    }
+};
 class TitleScreenOwnProcess : public DemoLevel {};
 
 } // namespace
 
 TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
 {
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    // Play mode: the pause opens the game's main menu, not the editor's.
-    Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
-    startGame(game);
+    startInPlayMode();
     InputManager* input = Singleton<InputManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
     ASSERT_NE(KorrinGames::GameLevel::current(), nullptr);
     auto menus = [] { return &KorrinGames::GameLevel::current()->menuMachine(); };
-    auto frame = [&](float seconds) {
-        Singleton<GameClock>::instance()->setRealDt(seconds);
-        actions->advance(0.0f, seconds);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        drawFrame(manager);
-    };
+    auto frame = [&](float seconds) { menuFrame(seconds); };
     auto press = [&](Joy::Button button) {
         input->setThrottled(false);
         input->setGamepadButton(0, button, true);
@@ -2222,6 +2230,13 @@ TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
     EXPECT_NEAR(channel(1, 1, 0), 89, 3);
     EXPECT_NEAR(channel(1, 1, 1), 51, 3);
     EXPECT_NEAR(channel(1, 1, 2), 25, 3);
+    // The list spreads its options over its menu's height: the last one,
+    // "OPTIONS" (white), lies 20 pixels below the centre, over the board.
+    int white = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            white += channel(x, y, 0) > 200 && channel(x, y, 1) > 200 && channel(x, y, 2) > 200;
+    EXPECT_GT(white, 30) << "the last option's text";
 
     key(sf::Keyboard::Escape);
     frame(0.2f);
@@ -2625,4 +2640,34 @@ TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoes
     EXPECT_EQ(weaselView->visibleRange(), 8.0f);
     EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.8f) << "home again";
     gameStates->shutdown();
+}
+
+// The option texts lie on the panel, deeper in its tree: the label of the
+// option at the panel's centre ("editor", white unless highlighted) shows
+// over the panel's colour, which still fills the rows above and below it.
+TEST_F(DemoMenusOwnProcess, TheMainMenuShowsItsOptionTextOverItsPanel)
+{
+    startInPlayMode();
+    InputManager* input = Singleton<InputManager>::instance();
+    Node* option = Node::find(FindSymbol("mainMenu.knobgroup.editor"));
+    ASSERT_NE(option, nullptr);
+    auto* label = option->getComponent<LocalizedLabel>();
+    ASSERT_NE(label, nullptr);
+    input->setThrottled(false);
+    input->setGamepadButton(0, Joy::Start, true);
+    input->setGamepadButton(0, Joy::Start, false);
+    menuFrame(0.1f);
+    menuFrame(0.1f);
+    ASSERT_TRUE(menuPanelAtCentre());
+    EXPECT_EQ(option->worldPosition(), V2f(0.0f, 0.0f));
+    const Color4f text = label->blendColor();
+    int textPixels = 0;
+    for (int y = 8; y < 56; ++y)
+        for (int x = 0; x < 64; ++x)
+            textPixels += std::abs(channel(x, y, 0) - int(text.r * 255.0f)) < 30 &&
+                          std::abs(channel(x, y, 1) - int(text.g * 255.0f)) < 30 &&
+                          std::abs(channel(x, y, 2) - int(text.b * 255.0f)) < 30;
+    EXPECT_GT(textPixels, 100) << "the option's text";
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
