@@ -24,7 +24,7 @@ namespace KorrinGames {
 KRN_REGISTER_COMPONENT(BirdCollision)
 
 namespace {
-constexpr float noHitDistance = 3.4028235e38f;
+constexpr float probeNoHitDistance = 3.4028235e38f;
 }
 
 void BirdCollision::declareProperties(ComponentProperties<BirdCollision>& p)
@@ -44,7 +44,7 @@ void BirdCollision::init(void* data, InitStage::Enum stage)
 {
     Super::init(data, stage);
     if (stage == InitStage::Allocated) {
-        m_nearestDistance = noHitDistance;
+        m_nearestDistance = probeNoHitDistance;
         m_hasGroundCollision = false;
         m_groundCollisionNormal = m_lastHitNormal = V2f(0.0f, 0.0f);
         m_probeCount = 0;
@@ -65,7 +65,7 @@ void BirdCollision::probe()
         return;
     ++m_probeCount;
     m_probeFrom = owner()->worldPosition();
-    m_nearestDistance = noHitDistance;
+    m_nearestDistance = probeNoHitDistance;
     // Group 0 is no group: an ungrouped bird skips nothing of its own.
     const b2Fixture* first = body->body()->GetFixtureList();
     m_ownGroup = first ? uint16_t(first->GetFilterData().groupIndex) : 0;

@@ -37,22 +37,22 @@ namespace {
 
 constexpr float flightPi = Math<float>::PI;
 
-V2f unitOfAngle(float angle) { return V2f(std::cos(angle), std::sin(angle)); }
+V2f flightUnitOfAngle(float angle) { return V2f(std::cos(angle), std::sin(angle)); }
 
 // acos of x, negative unless the positive angle gives the vector back.
-float signedAngleOf(V2f d)
+float flightSignedAngle(V2f d)
 {
     const float a = std::acos(std::clamp(d.x, -1.0f, 1.0f));
-    const V2f back = unitOfAngle(a);
+    const V2f back = flightUnitOfAngle(a);
     return std::fabs(back.x - d.x) <= 0.01f && std::fabs(back.y - d.y) <= 0.01f ? a : -a;
 }
 
-float signOf(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f; }
+float flightSign(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f; }
 
 // a / b, or whole when b is 0: a zero speed scale means full speed.
-float speedRatio(float a, float b) { return b == 0.0f ? 1.0f : std::clamp(a / b, 0.0f, 1.0f); }
+float flightSpeedRatio(float a, float b) { return b == 0.0f ? 1.0f : std::clamp(a / b, 0.0f, 1.0f); }
 
-bool hasName(const KRN::State* state, const char* name) { return state && !std::strcmp(state->name().c_str(), name); }
+bool flightStateNamed(const KRN::State* state, const char* name) { return state && !std::strcmp(state->name().c_str(), name); }
 
 } // namespace
 
@@ -267,7 +267,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     const float c = std::min(speed, m_maxGlideVelocity);
     const float bodyAngle = b->angle();
     if (stateIs("idleAir") || stateIs("burn"))
-        m_flapDirection = unitOfAngle(bodyAngle);
+        m_flapDirection = flightUnitOfAngle(bodyAngle);
     const Grabber* g = grabber();
     const bool hasTarget = g && g->hasTarget();
     const Pilot* steering = pilot();
@@ -278,8 +278,8 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
         if (L > 0.0001f && enabled) {
             const V2f d = p / L;
             m_flapDirection = d;
-            const float delta = Math<float>::UnwrapRadian(signedAngleOf(d) - bodyAngle);
-            const float s = speedRatio(speed, m_maxGlideVelocity);
+            const float delta = Math<float>::UnwrapRadian(flightSignedAngle(d) - bodyAngle);
+            const float s = flightSpeedRatio(speed, m_maxGlideVelocity);
             const float f = 1.0f + (m_postureAdaptionFactors.x - 1.0f) * s;
             const float t = m_postureAdaptionFactors.y == 0.0f
                                 ? 1.0f
@@ -293,7 +293,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
         const V4f& w = m_waterDirectionInfluence;
         const float s = w.x == w.y ? 1.0f : std::clamp((speed - w.x) / (w.y - w.x), 0.0f, 1.0f);
         float k = w.z + (w.w - w.z) * s;
-        float velocityAngle = signedAngleOf(u);
+        float velocityAngle = flightSignedAngle(u);
         if (velocityAngle > 0.0f)
             m_risenInWater = true;
         if (hasTarget && m_risenInWater && velocityAngle < 0.0f) {
@@ -302,10 +302,10 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
         }
         float angle = velocityAngle;
         if (L > 0.00001f && enabled) {
-            const float delta = Math<float>::UnwrapRadian(signedAngleOf(p / L) - velocityAngle);
-            angle = velocityAngle + k * signOf(delta) * std::min(std::fabs(delta), flightPi / 2.0f);
+            const float delta = Math<float>::UnwrapRadian(flightSignedAngle(p / L) - velocityAngle);
+            angle = velocityAngle + k * flightSign(delta) * std::min(std::fabs(delta), flightPi / 2.0f);
         }
-        m_flapDirection = unitOfAngle(angle);
+        m_flapDirection = flightUnitOfAngle(angle);
         L = 1.0f;
         steerPosture(angle);
     } else {
@@ -330,7 +330,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     }
 
     // Target velocity.
-    const V2f heading = unitOfAngle(b->angle());
+    const V2f heading = flightUnitOfAngle(b->angle());
     const V2f along = m_takingOff ? m_flapDirection : heading;
     const bool resting = stateIs("idleAir") || stateIs("burn") || stateIs("idleGround") ||
                          stateIs("springLocked") || stateIs("biting");
@@ -376,7 +376,7 @@ void BirdFlyingMovement::onFlapStarted(void*)
     const Box2dBody* b = body();
     const float speed = b ? b->velocityLength() : 0.0f;
     m_flapStartSpeed = speed;
-    const float s = speedRatio(speed, m_maxGlideVelocity);
+    const float s = flightSpeedRatio(speed, m_maxGlideVelocity);
     m_flapDuration = m_flapDurationRange.x + (m_flapDurationRange.y - m_flapDurationRange.x) * s;
     m_hasFlapped = true;
     m_idleAirFlap = stateIs("idleAir");
@@ -441,7 +441,7 @@ void BirdFlyingMovement::playFlapSound(float volume)
 void BirdFlyingMovement::onEnterFly(void* previous)
 {
     m_idleAirFlap = false;
-    if (!hasName(static_cast<const KRN::State*>(previous), "idleAir"))
+    if (!flightStateNamed(static_cast<const KRN::State*>(previous), "idleAir"))
         return;
     m_takingOff = true;
     TaskManager* tasks = the<TaskManager>();
