@@ -83,7 +83,7 @@ void PhysicsAnimator::init(void* data, InitStage::Enum stage)
         m_modelInertia = 0.0f;
         m_lastDelta = 0.0f;
         m_postureWorldAngle = NoWorldAngle;
-        m_mirrorTargets = true;
+        m_mirrorAngles = true;
         break;
     case InitStage::Created: {
         if (!node)
@@ -465,7 +465,7 @@ void PhysicsAnimator::onReferenceAngleEdited(void* payload)
 
 float PhysicsAnimator::getFlippedAngle(float angle) const
 {
-    if (!m_mirrorTargets)
+    if (!m_mirrorAngles)
         return angle;
     return joint() ? getFlippedJointAngle(angle) : getFlippedWorldAngle(angle);
 }

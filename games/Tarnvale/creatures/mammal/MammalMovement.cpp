@@ -631,7 +631,7 @@ void MammalMovement::airbornePosture(const Parts& parts, float factor)
     KRN::Animation::Keyframe& keyframe = parts.animator->snapshotKeyframe();
     keyframe.target = angle + factor * KRN::Math<float>::UnwrapRadian(g - angle);
     keyframe.maxTorqueFactor = maxRootTorque;
-    parts.animator->setMirrorTargets(false);
+    parts.animator->setMirrorAngles(false);
 }
 
 void MammalMovement::groundPosture(const Parts& parts, const char* state)
@@ -672,7 +672,7 @@ void MammalMovement::groundPosture(const Parts& parts, const char* state)
     KRN::Animation::Keyframe& keyframe = parts.animator->snapshotKeyframe();
     keyframe.target = a * (owner()->scale().x < 0.0f ? -1.0f : 1.0f);
     keyframe.maxTorqueFactor = torque;
-    parts.animator->setMirrorTargets(true);
+    parts.animator->setMirrorAngles(true);
 }
 
 void MammalMovement::debugDraw(const Parts& parts)
