@@ -171,6 +171,7 @@ GameStateManager* enterStartLevel(KorrinGames::DefaultGame& game)
     gameStates->init();
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
+    KRN::Test::startAtTheDemo();
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
     return gameStates;
@@ -182,6 +183,7 @@ GameStateManager* startGame(KorrinGames::DefaultGame& game)
     GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     gameStates->setGame(&game);
     gameStates->init();
+    KRN::Test::startAtTheDemo();
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
     return gameStates;
@@ -269,7 +271,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     // "soup" switch would, as play mode always does.
     manager->setRenderToSoup(true);
     GameStateManager* gameStates = enterStartLevel(game);
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     // Nodes of every scope, and template instances with their overrides.
     for (const char* name : {"world", "sun", "meadow.westMill.blades", "meadow.eastMill.blades",
@@ -566,7 +568,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* vane = NodeManager::getNode(Symbolize("weathervane"));
     Node* balloon = NodeManager::getNode(Symbolize("balloon"));
     ASSERT_NE(vane, nullptr);
@@ -609,7 +611,7 @@ TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     const char* lampPath = "hangingLamp.link1.link2.link3.link4.lamp";
@@ -668,7 +670,7 @@ TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
 TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     Node* grip = node("robotArm.shoulder.elbow.wrist.grip");
@@ -716,7 +718,7 @@ TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
 TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto system = [](const char* name) {
         Node* node = NodeManager::getNode(Symbolize(name));
         return node ? node->getComponent<ParticleSystem>() : nullptr;
@@ -769,7 +771,7 @@ TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     auto* sign = node("titleSign")->getComponent<Bezel>();
@@ -841,7 +843,7 @@ TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     // 60 x 34 in cells of 2, filled from forcegrids/demo.bfg: the updraft
@@ -910,7 +912,7 @@ TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* critter = NodeManager::getNode(Symbolize("astarYard.critter"));
     ASSERT_NE(critter, nullptr);
     auto* pathfinder = critter->getComponent<Pathfinder>();
@@ -979,7 +981,7 @@ TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
 TEST_F(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     // The camera's pre-draw would aim at the kite, and would push this
     // 60 x 60 view, taller than the level, up into the level's frame:
     // compare the view at the origin.
@@ -1020,7 +1022,7 @@ TEST_F(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsI
     Singleton<PackageManager>::instance()->activateMaster(false);
     auto startDemo = [&] {
         GameStateManager* gameStates = startGame(game);
-        EXPECT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+        EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
         return gameStates;
     };
     // The tower of a persistent mill (its blades are animated: each start places them anew).
@@ -1085,7 +1087,7 @@ TEST_F(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     EXPECT_EQ(shardsInTheLevel(), 3);
     EXPECT_EQ(lamps(), "00000");
     // The checkpoint is taken as the level starts.
-    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("GameLevel.demo"));
+    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Singleplayer.demo"));
     EXPECT_EQ(registry->checkpoint().path, FixedSymbolize("checkpoint"));
 
     // Two shards carried onto the pedestal, into its trigger's sensor: the
@@ -1173,7 +1175,7 @@ TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
 TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto sprite = [](const char* name) {
         Node* n = NodeManager::getNode(Symbolize(name));
         return n ? n->getComponent<SpriteRenderer>() : nullptr;
@@ -1231,7 +1233,7 @@ TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
 TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* door = node("condYard.door");
     Node* bridge = node("condYard.bridge");
@@ -1346,7 +1348,7 @@ TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
 TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* gate = NodeManager::getNode(Symbolize("gate"));
     ASSERT_NE(gate, nullptr);
     auto* lamp = gate->getChildByPath("lamp")->getComponent<SpriteRenderer>();
@@ -1394,7 +1396,7 @@ TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
 TEST_F(DemoLevel, TheSoftLedgeHoldsCratesAndBallsFromAboveAndLetsThemUpFromBelow)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     // The vase would land on the ledge too.
     NodeManager::destroy(NodeManager::getNode(Symbolize("vase")), false);
     const float ledgeTop = -5.25f;
@@ -1451,7 +1453,7 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
 {
     Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 36));
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     ASSERT_EQ(camera->worldFrame(), V4f(-30.0f, -17.0f, 60.0f, 34.0f));
@@ -1538,7 +1540,7 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
 TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -1572,7 +1574,7 @@ TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 TEST_F(DemoLevel, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSeconds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* tile = NodeManager::getNode(Symbolize("actionYard.tile"));
     ASSERT_NE(tile, nullptr);
     auto* sprite = tile->getComponent<SpriteRenderer>();
@@ -1631,7 +1633,7 @@ TEST_F(DemoLevel, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSecond
 TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMusicFollowsAChain)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* music = node("music");
     ASSERT_NE(music, nullptr);
@@ -1707,7 +1709,7 @@ TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsM
 TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* countdown = NodeManager::getNode(Symbolize("timersYard.countdown"));
     Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
     Node* ball = NodeManager::getNode(Symbolize("timersYard.bouncer"));
@@ -1782,7 +1784,7 @@ TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
 TEST_F(DemoLevel, ItsTankFloatsCratesMufflesThePlayerAndItsBushAndLogHurtIt)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* pond = node("waterYard.pond");
     Node* player = node("thePlayer");
@@ -1917,7 +1919,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
     Singleton<GameStateManager>::destroyInstance();
     const std::string file = KRN::Test::readFile(SingleplayerSession::progressFilePath());
     EXPECT_NE(file.find("health=\"61.500000\""), std::string::npos) << file;
-    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"GameLevel\""), std::string::npos) << file;
+    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"Singleplayer\""), std::string::npos) << file;
 
     // A new run: the levels are registered, then the session starts afresh
     // and reads the file, then the start level loads, as start-up does.
@@ -1928,7 +1930,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
     SingleplayerSession::init();
     saves->loadProgress();
     EXPECT_STREQ(saves->lastLevelName().c_str(), "demo");
-    EXPECT_STREQ(saves->lastLevelKind().c_str(), "GameLevel");
+    EXPECT_STREQ(saves->lastLevelKind().c_str(), "Singleplayer");
     gameStates->changeState(gameStates->defaultState());
     ASSERT_NE(player(), nullptr);
     EXPECT_NEAR(player()->position().x, moved.x, 1e-3f);
@@ -1962,7 +1964,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
 TEST_F(DemoLevel, ItsHopperDropsABallEveryThreeSecondsThatLastsEight)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* hopper = NodeManager::getNode(Symbolize("spawnYard.hopper"));
     ASSERT_NE(hopper, nullptr);
     auto* spawner = hopper->getComponent<Spawner>();
@@ -2015,7 +2017,7 @@ TEST_F(DemoLevel, ItsStormStrikesAndHurtsAndItsTorchLightsTheStickThatLightsTheC
 {
     std::srand(5);
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     auto burning = [&](const char* name) {
         bool on = false;
@@ -2235,7 +2237,7 @@ TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
     GameClock* clock = Singleton<GameClock>::instance();
     clock->setCurrentTime(clock->currentTime() + 0.61);
     Singleton<TaskManager>::instance()->update();
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.pond");
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
 
     input->shutdown();
     Singleton<InputManager>::destroyInstance();
