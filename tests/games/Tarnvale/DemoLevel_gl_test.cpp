@@ -137,6 +137,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <vector>
@@ -2338,5 +2339,292 @@ TEST_F(DemoLevel, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKilled
     EXPECT_FALSE(magpie->getComponent<PilotBase>()->enabled());
     EXPECT_LT(glm::length(magpie->position() - where), 1.0f) << "stopped where it stood";
     the<EventManager>()->getEvent(magpie, "flashNow")->disconnect(&counter);
+    gameStates->shutdown();
+}
+
+namespace {
+
+// Menu input as the player gives it: keys through the window's event
+// source (with the keyboard's gamepad emulation), pad 0's buttons, and
+// frames of menu (real) time.
+struct MenuPlayer {
+    RenderManager* manager;
+    InputManager* input;
+
+    void frame(float seconds) const
+    {
+        Singleton<GameClock>::instance()->setRealDt(seconds);
+        Singleton<ActionManager>::instance()->advance(0.0f, seconds);
+        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        drawFrame(manager);
+        Singleton<TaskManager>::instance()->update(); // last in the frame, as in the game
+    }
+    void key(sf::Keyboard::Key code) const
+    {
+        input->setThrottled(false);
+        input->eventSource()->handleEvent(KRN::Test::keyEvent(code, true), 64);
+        input->eventSource()->handleEvent(KRN::Test::keyEvent(code, false), 64);
+        input->eventSource()->endOfEvents();
+    }
+    void pad(Joy::Button button) const
+    {
+        input->setThrottled(false);
+        input->setGamepadButton(0, button, true);
+        input->setGamepadButton(0, button, false);
+    }
+    // A press, then the quarter second a list waits before its next move.
+    void keyStep(sf::Keyboard::Key code) const
+    {
+        key(code);
+        frame(0.25f);
+    }
+    void padStep(Joy::Button button) const
+    {
+        pad(button);
+        frame(0.25f);
+    }
+    // Presses the key until the list highlights the option (at most eight
+    // times), then selects it.
+    void choose(const List* list, int32_t option, sf::Keyboard::Key code) const
+    {
+        for (int i = 0; i < 8 && list->activeNotch != option; ++i)
+            keyStep(code);
+        EXPECT_EQ(list->activeNotch, option);
+        key(sf::Keyboard::Return);
+        frame(0.0f);
+    }
+};
+
+// Moves the game clock on and runs the tasks then due.
+void runTasksAfter(double seconds)
+{
+    GameClock* clock = Singleton<GameClock>::instance();
+    clock->setCurrentTime(clock->currentTime() + seconds);
+    Singleton<TaskManager>::instance()->update();
+}
+
+Node* nodeNamed(const char* name) { return Node::find(FindSymbol(name)); }
+
+// The shipped package, played by the login user (play mode).
+void activateMasterForThePlayer()
+{
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
+}
+
+// Quits the game, then starts it again as start-up does: the levels are
+// registered, the session starts afresh and reads its file, the start level
+// (the one the progress file names) loads.
+GameStateManager* quitAndStartAgain(KorrinGames::DefaultGame& game)
+{
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->onQuit();
+    gameStates->shutdown();
+    Singleton<GameStateManager>::destroyInstance();
+    gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    gameStates->loadGameStates();
+    KorrinGames::SingleplayerSession::init();
+    Singleton<SavegameManager>::instance()->loadProgress();
+    gameStates->changeState(gameStates->defaultState());
+    return gameStates;
+}
+
+class LevelExitOwnProcess : public DemoLevel {};
+
+} // namespace
+
+// The game's start is its title screen. "OPTIONS" slides the settings panel
+// in and the title list waits; the panel's apply goes back to the title,
+// whose list takes the keys again.
+TEST_F(TitleScreenOwnProcess, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsListWaits)
+{
+    activateMasterForThePlayer();
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    gameStates->loadGameStates();
+    gameStates->changeState(gameStates->defaultState());
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.sp_startscreen");
+    InputManager* input = Singleton<InputManager>::instance();
+    input->init();
+    Singleton<TaskManager>::instance()->update(); // the list's activation, at the end of the frame
+    const MenuPlayer player{manager, input};
+    auto menus = [] { return KorrinGames::GameLevel::current()->menuMachine().currentStateName(); };
+    auto* titleList = nodeNamed("titleMenu.list")->getComponent<List>();
+    player.frame(0.0f);
+    EXPECT_NEAR(channel(1, 1, 0), 89, 3) << "the title board";
+
+    player.frame(0.6f);
+    player.choose(titleList, 3, sf::Keyboard::Down); // OPTIONS
+    EXPECT_EQ(menus(), Symbolize("settingsMenu"));
+    player.frame(0.2f);
+    player.frame(0.2f);
+    EXPECT_TRUE(menuPanelAtCentre()) << "the settings panel covers the title";
+    EXPECT_FALSE(titleList->inputConnected()) << "the title list waits";
+
+    auto* settingsList = nodeNamed("settingsMenu.knobgroup.list")->getComponent<List>();
+    player.frame(0.5f);
+    player.choose(settingsList, 5, sf::Keyboard::Down); // apply
+    EXPECT_EQ(titleList->activeNotch, 3) << "the keys moved the settings, not the title";
+    EXPECT_EQ(menus(), Symbolize("connectingState"));
+    player.frame(0.3f);
+    player.frame(0.3f);
+    EXPECT_NEAR(channel(1, 1, 0), 89, 3) << "the title again";
+    EXPECT_TRUE(titleList->inputConnected());
+    player.keyStep(sf::Keyboard::Up);
+    EXPECT_EQ(titleList->activeNotch, 2) << "the title list takes the keys again";
+
+    input->shutdown();
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GameClock>::instance()->setRealDt(0.0);
+}
+
+// In the demo, by keys and then by pad 0: the pause opens the main panel,
+// its settings option the settings panel, whose music slider moves down a
+// step; back returns to the main panel and resume closes it.
+TEST_F(DemoMenusOwnProcess, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderGoBackAndResume)
+{
+    activateMasterForThePlayer();
+    startGame(game);
+    InputManager* input = Singleton<InputManager>::instance();
+    input->init();
+    const MenuPlayer player{manager, input};
+    Korrin* korrin = Singleton<Korrin>::instance();
+    SoundManager* sounds = Singleton<SoundManager>::instance();
+    auto menus = [] { return KorrinGames::GameLevel::current()->menuMachine().currentStateName(); };
+    auto* mainList = nodeNamed("mainMenu.knobgroup.list")->getComponent<List>();
+    auto* settingsList = nodeNamed("settingsMenu.knobgroup.list")->getComponent<List>();
+    struct Round {
+        const char* name;
+        std::function<void()> pause, right, down, left, confirm, back, resume;
+    } rounds[] = {
+        {"keys", [&] { player.key(sf::Keyboard::Escape); }, [&] { player.keyStep(sf::Keyboard::Right); },
+         [&] { player.keyStep(sf::Keyboard::Down); }, [&] { player.keyStep(sf::Keyboard::Left); },
+         [&] { player.key(sf::Keyboard::Return); }, [&] { player.key(sf::Keyboard::Escape); },
+         [&] { player.key(sf::Keyboard::Escape); }},
+        {"pad 0", [&] { player.pad(Joy::Start); }, [&] { player.padStep(Joy::DpadRight); },
+         [&] { player.padStep(Joy::DpadDown); }, [&] { player.padStep(Joy::DpadLeft); },
+         [&] { player.pad(Joy::Cross); }, [&] { player.pad(Joy::Circle); }, [&] { player.pad(Joy::Start); }},
+    };
+    player.frame(0.0f);
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        EXPECT_FALSE(menuPanelAtCentre());
+        round.pause();
+        player.frame(0.1f);
+        player.frame(0.1f);
+        EXPECT_TRUE(korrin->paused());
+        EXPECT_EQ(menus(), Symbolize("mainMenu"));
+        EXPECT_TRUE(menuPanelAtCentre());
+        player.frame(0.3f); // the list takes input
+        for (int i = 0; i < 6 && mainList->activeNotch != 4; ++i)
+            round.right();
+        ASSERT_EQ(mainList->activeNotch, 4) << "settings";
+        round.confirm();
+        player.frame(0.0f);
+        EXPECT_EQ(menus(), Symbolize("settingsMenu"));
+        player.frame(0.35f);
+        for (int i = 0; i < 3; ++i)
+            round.down();
+        ASSERT_EQ(settingsList->activeNotch, 3) << "the music volume";
+        const float music = sounds->musicVolume();
+        round.left();
+        EXPECT_NEAR(sounds->musicVolume(), music - 0.1f, 1e-4f) << "a step down";
+        round.back();
+        player.frame(0.2f);
+        EXPECT_EQ(menus(), Symbolize("mainMenu"));
+        EXPECT_TRUE(korrin->paused());
+        EXPECT_TRUE(menuPanelAtCentre());
+        player.frame(0.3f);
+        round.resume();
+        player.frame(0.2f);
+        EXPECT_EQ(menus(), Symbolize("connectingState"));
+        EXPECT_FALSE(korrin->paused());
+        player.frame(0.3f);
+        EXPECT_FALSE(menuPanelAtCentre()) << "the panel is gone";
+    }
+    input->shutdown();
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GameClock>::instance()->setRealDt(0.0);
+}
+
+// The demo as a single-player level: its HUD shows the lives, the player
+// starts at its start node, the teleporter puts it in the sky; the exit
+// carries it (health and all) to the pond's arrival node, where the pond's
+// start saves; a restart comes back to the pond at that place, and the
+// pond's exit leads to the credits, which finish the game and end in the
+// start level.
+TEST_F(LevelExitOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
+{
+    using KorrinGames::SingleplayerSession;
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    activateMasterForThePlayer();
+    GameStateManager* gameStates = startGame(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    auto player = [] { return NodeManager::getNode(Symbolize("thePlayer")); };
+    auto body = [&] { return player()->getComponent<Box2dBody>(); };
+    auto near = [](V2f a, V2f b) { return glm::length(a - b) < 1e-3f; };
+    ASSERT_NE(player(), nullptr);
+    EXPECT_TRUE(near(body()->position(), V2f(-5.0f, 4.0f))) << "at player1startPosition";
+    Node* hud = nodeNamed("modeHUD.HUD");
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->active());
+    const int lives = SingleplayerSession::progressData.lives;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(hud->getChildByPath(("lives.heart_00" + std::to_string(i)).c_str())->active(), i < lives) << i;
+    EXPECT_EQ(hud->getChildByPath("coins.label")->getComponent<LocalizedLabel>()->text(), "0");
+
+    // The teleporter: black after 0.18 s, and the player at the arrival.
+    body()->setModelPosition(V2f(-26.0f, 9.0f));
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    Singleton<ActionManager>::instance()->advance(0.2f, 0.2f);
+    EXPECT_TRUE(near(body()->position(), V2f(-12.0f, 9.5f))) << body()->position().x << " " << body()->position().y;
+    Singleton<ActionManager>::instance()->advance(0.4f, 0.4f);
+
+    // The exit.
+    const float hurt = 57.9f;
+    player()->setPropertyValue("Health", "health", &hurt);
+    body()->setModelPosition(V2f(29.0f, 11.0f));
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    auto* exit = nodeNamed("levels2Yard.exit")->getComponent<KorrinGames::LoadLevel>();
+    ASSERT_TRUE(exit->loading());
+    runTasksAfter(0.51);
+    EXPECT_STREQ(SingleplayerSession::levelTransitionInfo().targetTriggerName.c_str(), "fromDemo");
+    EXPECT_EQ(SingleplayerSession::levelTransitionInfo().health, 57);
+    runTasksAfter(0.1);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_TRUE(near(body()->position(), V2f(-24.0f, 4.0f))) << "at the pond's node fromDemo";
+    float health = 0.0f;
+    player()->getPropertyValue("Health", "health", &health);
+    EXPECT_FLOAT_EQ(health, 57.0f);
+    EXPECT_TRUE(SingleplayerSession::levelTransitionInfo().targetTriggerName.empty()) << "used once";
+    EXPECT_NE(KRN::Test::readFile(SingleplayerSession::progressFilePath()).find("lastLevelName=\"pond\""),
+              std::string::npos);
+
+    // Quit and start again: the pond, at the place the player left.
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    gameStates = quitAndStartAgain(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_TRUE(near(body()->position(), V2f(-24.0f, 4.0f))) << body()->position().x << " " << body()->position().y;
+
+    // The pond's exit: the credits, which finish the game.
+    body()->setModelPosition(V2f(27.0f, 2.0f));
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    runTasksAfter(0.51);
+    runTasksAfter(0.1);
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Credits.sp_credits");
+    EXPECT_TRUE(SingleplayerSession::progressData.hasFinishedGame);
+    // The round ends after ten seconds, and the start level (the one the
+    // progress file named at the start) loads at the end of that frame.
+    runTasksAfter(10.0);
+    Singleton<TaskManager>::instance()->update();
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
     gameStates->shutdown();
 }

@@ -9,7 +9,10 @@
 #include "Tarnvale/levels/ExperimentalLevel.h"
 #include "Tarnvale/levels/SinglePlayerLevel.h"
 #include "common/FakeStore.h"
+#include "common/ComponentSupport.h"
 #include "common/TestSupport.h"
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
@@ -232,6 +235,36 @@ TEST_F(SinglePlayerLevelTest, RespawnTakesTheTransitionThenTheSavedPlaceThenTheS
     Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
     level.respawn();
     EXPECT_EQ(thePlayer->position(), V2f(2.0f, 3.0f));
+}
+
+// The object carried through the exit arrives beside the player at the
+// transition's offset, moving with the transition's velocity (the player's
+// at the exit), and is no longer marked as transcending.
+TEST_F(SinglePlayerLevelTest, ACarriedObjectArrivesAtItsOffsetWithTheTransitionsVelocity)
+{
+    Box2dManager::init();
+    node(R"(<node name="gateOfMeadow" position="-8 1"/>)");
+    Node* vase = node(R"(<node name="vase" position="50 50" transcending="true"><UniqueObject/><Box2dBody/></node>)");
+    ASSERT_NE(vase, nullptr);
+    ASSERT_TRUE(vase->transcending());
+    SinglePlayerLevel level({});
+    level.setLevelName(FixedSymbolize("meadow"));
+    SingleplayerSession::LevelTransitionInfo transition;
+    transition.targetTriggerName = FixedSymbolize("gateOfMeadow");
+    transition.health = 80;
+    transition.velocity = V2f(3.0f, -2.0f);
+    transition.carriedOffset = V2f(1.5f, 0.5f);
+    SingleplayerSession::setLevelTransitionInfo(transition);
+    level.respawn();
+    EXPECT_EQ(thePlayer->position(), V2f(-8.0f, 1.0f));
+    const Box2dBody* body = vase->getComponent<Box2dBody>();
+    EXPECT_NEAR(body->position().x, -6.5f, 1e-4f);
+    EXPECT_NEAR(body->position().y, 1.5f, 1e-4f);
+    EXPECT_NEAR(body->velocity().x, 3.0f, 1e-4f) << "the transition's velocity, not it minus the offset";
+    EXPECT_NEAR(body->velocity().y, -2.0f, 1e-4f);
+    EXPECT_FALSE(vase->transcending());
+    KRN::Test::releaseComponents();
+    Box2dManager::shutdown();
 }
 
 TEST_F(SinglePlayerLevelTest, QuittingTheDestructorWithAKillChargeBelowSevenGrantsTheDeserter)
