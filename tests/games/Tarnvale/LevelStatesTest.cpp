@@ -5,6 +5,7 @@
 #include "GameFixture.h"
 
 #include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/levels/CreditsLevel.h"
 #include "Tarnvale/levels/ExperimentalLevel.h"
 #include "Tarnvale/levels/SinglePlayerLevel.h"
@@ -265,6 +266,41 @@ TEST_F(SinglePlayerLevelTest, ACarriedObjectArrivesAtItsOffsetWithTheTransitions
     EXPECT_FALSE(vase->transcending());
     KRN::Test::releaseComponents();
     Box2dManager::shutdown();
+}
+
+// Carrying a shard slows the bird by factors of its saved speeds; all
+// factors 1, like the reset, give the saved speeds back. A node without the
+// flying movement is left alone.
+TEST_F(SinglePlayerLevelTest, TheBirdsFlyingSpeedsFollowTheFactorsOfItsSavedOnes)
+{
+    Node* bird = node(R"(<node name="bird"><BirdFlyingMovement maxVelocity="80" maxGlideVelocity="50" impulse="60"/>
+        </node>)");
+    ASSERT_NE(bird, nullptr);
+    const BirdFlyingMovement* flying = bird->getComponent<BirdFlyingMovement>();
+    ASSERT_NE(flying, nullptr);
+    SinglePlayerLevel level({});
+    struct Row {
+        float v, g, i;
+        float maxVelocity, maxGlideVelocity, impulse;
+    } rows[] = {
+        {0.5f, 0.25f, 2.0f, 40.0f, 12.5f, 120.0f},
+        {1.0f, 1.0f, 1.0f, 80.0f, 50.0f, 60.0f},
+        {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Row& row : rows) {
+        level.adaptBirdSpeed(bird, row.v, row.g, row.i, 0.5f);
+        EXPECT_FLOAT_EQ(flying->maxVelocity(), row.maxVelocity) << row.v;
+        EXPECT_FLOAT_EQ(flying->maxGlideVelocity(), row.maxGlideVelocity) << row.g;
+        EXPECT_FLOAT_EQ(flying->impulse(), row.impulse) << row.i;
+        EXPECT_FLOAT_EQ(flying->savedMaxVelocity(), 80.0f) << "the saved values stay";
+    }
+    level.adaptBirdSpeed(bird, 0.5f, 0.5f, 0.5f, 0.5f);
+    level.resetBirdSpeed(bird);
+    EXPECT_FLOAT_EQ(flying->maxVelocity(), 80.0f);
+    EXPECT_FLOAT_EQ(flying->maxGlideVelocity(), 50.0f);
+    EXPECT_FLOAT_EQ(flying->impulse(), 60.0f);
+    level.adaptBirdSpeed(thePlayer, 0.5f, 0.5f, 0.5f, 0.5f);
+    level.adaptBirdSpeed(nullptr, 0.5f, 0.5f, 0.5f, 0.5f);
 }
 
 TEST_F(SinglePlayerLevelTest, QuittingTheDestructorWithAKillChargeBelowSevenGrantsTheDeserter)
