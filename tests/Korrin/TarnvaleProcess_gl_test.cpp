@@ -69,7 +69,7 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
     for (const std::string& line : all) {
         banners += line.rfind("--- Log", 0) == 0;
         created += line.rfind("* Creating Renderwindow (", 0) == 0 && line.find("success") != std::string::npos;
-        loaded += line == "0: Loading level GameLevel.demo of kind GameLevel";
+        loaded += line == "0: Loading level GameLevel.sp_startscreen of kind GameLevel";
     }
     EXPECT_EQ(banners, 2u);
     EXPECT_EQ(created, 1u);
@@ -83,7 +83,7 @@ TEST_P(TarnvaleProcess, ShutsDownInOrderAndExitsWithZero)
     if (game.logText().find("Sound output: none") != std::string::npos) {
         EXPECT_NEAR(mixed, wall, wall * 0.05);
     }
-    // The demo level loads at start-up, and its data gives no message.
+    // The title screen loads at start-up, and its data gives no message.
     EXPECT_EQ(loaded, 1u) << game.logText();
     // A first start has no unique-objects or progress file yet: those lines
     // are the player's, not the data's.
@@ -154,6 +154,10 @@ TEST(TarnvaleDemoSave, TenPlaysAndQuitsKeepTheSaveAndEveryStartSucceeds)
     KRN::Test::writeFile(home + "/share/Tarnvale/Options.xml",
                          "<root><rendering><fullscreen value=\"false\" /><windowSize value=\"320 240\" />"
                          "</rendering></root>");
+    // The game starts where the last run left: a progress file names the demo.
+    KRN::Test::writeFile(home + "/share/Tarnvale/sync/master/user.progress.xml",
+                         "<root playerPosition=\"0 0\" health=\"100\" lives=\"3\" coins=\"0\" "
+                         "lastLevelName=\"demo\" lastLevelKind=\"Singleplayer\" />");
     std::vector<DemoSave> saves;
     for (int play = 0; play < 10; ++play) {
         SCOPED_TRACE("play " + std::to_string(play + 1));

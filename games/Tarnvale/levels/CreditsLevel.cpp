@@ -2,6 +2,7 @@
 
 #include "Korrin/Korrin.h"
 #include "Tarnvale/SingleplayerSession.h"
+#include "Tarnvale/menu/MenuState.h"
 #include "core/GameClock.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "graphics/Camera2D.h"
@@ -26,7 +27,12 @@ void CreditsLevel::onEnter()
     Singleton<GameStateManager>::instance()->setGamepadPauseEnabled(true);
 }
 
-void CreditsLevel::onRoundOver(void*) { Singleton<GameStateManager>::instance()->loadStartLevel(); }
+// At the end of the frame: the unload must not pull the scene from under the
+// event's sender.
+void CreditsLevel::onRoundOver(void*)
+{
+    scheduleNow([] { Singleton<GameStateManager>::instance()->loadStartLevel(); });
+}
 
 void CreditsLevel::updateZoom()
 {

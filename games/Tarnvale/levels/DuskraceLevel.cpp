@@ -2,6 +2,7 @@
 
 #include "Korrin/Korrin.h"
 #include "Tarnvale/SingleplayerSession.h"
+#include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
@@ -237,6 +238,19 @@ Node* DuskraceLevel::startPositionNode(PlayableCharacter* character)
     std::snprintf(name, sizeof name, "player%istartPosition", id);
     return Node::find(Symbolize(name));
 }
+
+void DuskraceLevel::adaptBirdSpeed(Node* bird, float maxVelocityFactor, float maxGlideVelocityFactor,
+                                   float impulseFactor, float)
+{
+    BirdFlyingMovement* flying = bird ? bird->getComponent<BirdFlyingMovement>() : nullptr;
+    if (!flying)
+        return;
+    flying->setMaxVelocity(maxVelocityFactor * flying->savedMaxVelocity());
+    flying->setMaxGlideVelocity(maxGlideVelocityFactor * flying->savedMaxGlideVelocity());
+    flying->setImpulse(impulseFactor * flying->savedImpulse());
+}
+
+void DuskraceLevel::resetBirdSpeed(Node* bird) { adaptBirdSpeed(bird, 1.0f, 1.0f, 1.0f, 1.0f); }
 
 void DuskraceLevel::showEndPanel()
 {

@@ -76,6 +76,14 @@ public:
     // the input id of the character's player; null without either.
     virtual KRN::Node* startPositionNode(PlayableCharacter* character);
 
+    // The shard carrier slows the bird while it carries a shard: the bird's
+    // flying speeds become the factors times their saved values.
+    // resetBirdSpeed puts the saved values back. The folding movement's
+    // speeds are not there yet and stay as they are.
+    void adaptBirdSpeed(KRN::Node* bird, float maxVelocityFactor, float maxGlideVelocityFactor,
+                               float impulseFactor, float foldFactor);
+    void resetBirdSpeed(KRN::Node* bird);
+
     WindSound& windSound() { return m_wind; }
     const std::vector<PlayableCharacter*>& playableCharacters() const { return m_playableCharacters; }
 

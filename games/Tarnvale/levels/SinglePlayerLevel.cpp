@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace KRN;
 
@@ -49,7 +50,9 @@ void grantAchievement(const char* name)
 
 void setLabelText(Node* node, const char* text)
 {
-    if (!node || !node->setPropertyValue("LocalizedLabel", "text", &text))
+    // The label's "text" is a std::string property.
+    const std::string value(text);
+    if (!node || !node->setPropertyValue("LocalizedLabel", "text", &value))
         KRN_LOG("The HUD has no label to show '%s'", text);
 }
 

@@ -10,6 +10,7 @@
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
 #include "core/Symbols.h"
+#include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/RenderManager.h"
 #include "platform/RenderContext.h"
@@ -42,6 +43,16 @@ inline RenderManager* startDemoEngine(KorrinGames::DefaultGame& game)
     Singleton<SoundManager>::instance()->init();
     Singleton<MusicManager>::instance()->init();
     return manager;
+}
+
+// The game starts into its title screen; the demo cases start in the demo
+// level itself. Call it once the master package is active.
+inline void startAtTheDemo()
+{
+    if (Package* master = Singleton<PackageManager>::instance()->activePackage()) {
+        master->startKind = FixedSymbolize("Singleplayer");
+        master->startLevel = FixedSymbolize("demo");
+    }
 }
 
 } // namespace KRN::Test

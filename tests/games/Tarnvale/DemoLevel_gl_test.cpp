@@ -141,6 +141,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <vector>
@@ -175,6 +176,7 @@ GameStateManager* enterStartLevel(KorrinGames::DefaultGame& game)
     gameStates->init();
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
+    KRN::Test::startAtTheDemo();
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
     return gameStates;
@@ -186,6 +188,7 @@ GameStateManager* startGame(KorrinGames::DefaultGame& game)
     GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     gameStates->setGame(&game);
     gameStates->init();
+    KRN::Test::startAtTheDemo();
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
     return gameStates;
@@ -274,7 +277,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     // "soup" switch would, as play mode always does.
     manager->setRenderToSoup(true);
     GameStateManager* gameStates = enterStartLevel(game);
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     // Nodes of every scope, and template instances with their overrides.
     for (const char* name : {"world", "sun", "meadow.westMill.blades", "meadow.eastMill.blades",
@@ -583,7 +586,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* vane = NodeManager::getNode(Symbolize("weathervane"));
     Node* balloon = NodeManager::getNode(Symbolize("balloon"));
     ASSERT_NE(vane, nullptr);
@@ -626,7 +629,7 @@ TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     const char* lampPath = "hangingLamp.link1.link2.link3.link4.lamp";
@@ -685,7 +688,7 @@ TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
 TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     Node* grip = node("robotArm.shoulder.elbow.wrist.grip");
@@ -733,7 +736,7 @@ TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
 TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto system = [](const char* name) {
         Node* node = NodeManager::getNode(Symbolize(name));
         return node ? node->getComponent<ParticleSystem>() : nullptr;
@@ -786,7 +789,7 @@ TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     auto* sign = node("titleSign")->getComponent<Bezel>();
@@ -859,7 +862,7 @@ TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     // 60 x 34 in cells of 2, filled from forcegrids/demo.bfg: the updraft
@@ -928,7 +931,7 @@ TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* critter = NodeManager::getNode(Symbolize("astarYard.critter"));
     ASSERT_NE(critter, nullptr);
     auto* pathfinder = critter->getComponent<Pathfinder>();
@@ -997,7 +1000,7 @@ TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
 TEST_F(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     // The camera's pre-draw would aim at the kite, and would push this
     // 60 x 60 view, taller than the level, up into the level's frame:
     // compare the view at the origin.
@@ -1038,7 +1041,7 @@ TEST_F(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsI
     Singleton<PackageManager>::instance()->activateMaster(false);
     auto startDemo = [&] {
         GameStateManager* gameStates = startGame(game);
-        EXPECT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+        EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
         return gameStates;
     };
     // The tower of a persistent mill (its blades are animated: each start places them anew).
@@ -1103,7 +1106,7 @@ TEST_F(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     EXPECT_EQ(shardsInTheLevel(), 3);
     EXPECT_EQ(lamps(), "00000");
     // The checkpoint is taken as the level starts.
-    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("GameLevel.demo"));
+    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Singleplayer.demo"));
     EXPECT_EQ(registry->checkpoint().path, FixedSymbolize("checkpoint"));
 
     // Two shards carried onto the pedestal, into its trigger's sensor: the
@@ -1191,7 +1194,7 @@ TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
 TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto sprite = [](const char* name) {
         Node* n = NodeManager::getNode(Symbolize(name));
         return n ? n->getComponent<SpriteRenderer>() : nullptr;
@@ -1249,7 +1252,7 @@ TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
 TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* door = node("condYard.door");
     Node* bridge = node("condYard.bridge");
@@ -1364,7 +1367,7 @@ TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
 TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* gate = NodeManager::getNode(Symbolize("gate"));
     ASSERT_NE(gate, nullptr);
     auto* lamp = gate->getChildByPath("lamp")->getComponent<SpriteRenderer>();
@@ -1412,7 +1415,7 @@ TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
 TEST_F(DemoLevel, TheSoftLedgeHoldsCratesAndBallsFromAboveAndLetsThemUpFromBelow)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     // The vase would land on the ledge too.
     NodeManager::destroy(NodeManager::getNode(Symbolize("vase")), false);
     const float ledgeTop = -5.25f;
@@ -1469,7 +1472,7 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
 {
     Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 36));
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     ASSERT_EQ(camera->worldFrame(), V4f(-30.0f, -17.0f, 60.0f, 34.0f));
@@ -1556,7 +1559,7 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
 TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -1590,7 +1593,7 @@ TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 TEST_F(DemoLevel, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSeconds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* tile = NodeManager::getNode(Symbolize("actionYard.tile"));
     ASSERT_NE(tile, nullptr);
     auto* sprite = tile->getComponent<SpriteRenderer>();
@@ -1649,7 +1652,7 @@ TEST_F(DemoLevel, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSecond
 TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMusicFollowsAChain)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* music = node("music");
     ASSERT_NE(music, nullptr);
@@ -1725,7 +1728,7 @@ TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsM
 TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* countdown = NodeManager::getNode(Symbolize("timersYard.countdown"));
     Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
     Node* ball = NodeManager::getNode(Symbolize("timersYard.bouncer"));
@@ -1800,7 +1803,7 @@ TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
 TEST_F(DemoLevel, ItsTankFloatsCratesMufflesThePlayerAndItsBushAndLogHurtIt)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     Node* pond = node("waterYard.pond");
     Node* player = node("thePlayer");
@@ -1939,7 +1942,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
     Singleton<GameStateManager>::destroyInstance();
     const std::string file = KRN::Test::readFile(SingleplayerSession::progressFilePath());
     EXPECT_NE(file.find("health=\"61.500000\""), std::string::npos) << file;
-    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"GameLevel\""), std::string::npos) << file;
+    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"Singleplayer\""), std::string::npos) << file;
 
     // A new run: the levels are registered, then the session starts afresh
     // and reads the file, then the start level loads, as start-up does.
@@ -1950,7 +1953,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
     SingleplayerSession::init();
     saves->loadProgress();
     EXPECT_STREQ(saves->lastLevelName().c_str(), "demo");
-    EXPECT_STREQ(saves->lastLevelKind().c_str(), "GameLevel");
+    EXPECT_STREQ(saves->lastLevelKind().c_str(), "Singleplayer");
     gameStates->changeState(gameStates->defaultState());
     ASSERT_NE(player(), nullptr);
     EXPECT_NEAR(player()->position().x, moved.x, 1e-3f);
@@ -1984,7 +1987,7 @@ TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLast
 TEST_F(DemoLevel, ItsHopperDropsABallEveryThreeSecondsThatLastsEight)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* hopper = NodeManager::getNode(Symbolize("spawnYard.hopper"));
     ASSERT_NE(hopper, nullptr);
     auto* spawner = hopper->getComponent<Spawner>();
@@ -2037,7 +2040,7 @@ TEST_F(DemoLevel, ItsStormStrikesAndHurtsAndItsTorchLightsTheStickThatLightsTheC
 {
     std::srand(5);
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
     auto burning = [&](const char* name) {
         bool on = false;
@@ -2272,7 +2275,7 @@ TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
     GameClock* clock = Singleton<GameClock>::instance();
     clock->setCurrentTime(clock->currentTime() + 0.61);
     Singleton<TaskManager>::instance()->update();
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Level.pond");
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
 
     input->shutdown();
     Singleton<InputManager>::destroyInstance();
@@ -2744,5 +2747,292 @@ TEST_F(DemoLevel, ThePlayersBirdSinksLandsAndTakesOffWhileTheHudNamesItsState)
         << flying.c_str();
     EXPECT_EQ(label->displayText(), std::string("bird: ") + flying.c_str());
     EXPECT_GT(body->position().y, landed.y + 0.5f) << "taken off";
+    gameStates->shutdown();
+}
+
+namespace {
+
+// Menu input as the player gives it: keys through the window's event
+// source (with the keyboard's gamepad emulation), pad 0's buttons, and
+// frames of menu (real) time.
+struct MenuPlayer {
+    RenderManager* manager;
+    InputManager* input;
+
+    void frame(float seconds) const
+    {
+        Singleton<GameClock>::instance()->setRealDt(seconds);
+        Singleton<ActionManager>::instance()->advance(0.0f, seconds);
+        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        drawFrame(manager);
+        Singleton<TaskManager>::instance()->update(); // last in the frame, as in the game
+    }
+    void key(sf::Keyboard::Key code) const
+    {
+        input->setThrottled(false);
+        input->eventSource()->handleEvent(KRN::Test::keyEvent(code, true), 64);
+        input->eventSource()->handleEvent(KRN::Test::keyEvent(code, false), 64);
+        input->eventSource()->endOfEvents();
+    }
+    void pad(Joy::Button button) const
+    {
+        input->setThrottled(false);
+        input->setGamepadButton(0, button, true);
+        input->setGamepadButton(0, button, false);
+    }
+    // A press, then the quarter second a list waits before its next move.
+    void keyStep(sf::Keyboard::Key code) const
+    {
+        key(code);
+        frame(0.25f);
+    }
+    void padStep(Joy::Button button) const
+    {
+        pad(button);
+        frame(0.25f);
+    }
+    // Presses the key until the list highlights the option (at most eight
+    // times), then selects it.
+    void choose(const List* list, int32_t option, sf::Keyboard::Key code) const
+    {
+        for (int i = 0; i < 8 && list->activeNotch != option; ++i)
+            keyStep(code);
+        EXPECT_EQ(list->activeNotch, option);
+        key(sf::Keyboard::Return);
+        frame(0.0f);
+    }
+};
+
+// Moves the game clock on and runs the tasks then due.
+void runTasksAfter(double seconds)
+{
+    GameClock* clock = Singleton<GameClock>::instance();
+    clock->setCurrentTime(clock->currentTime() + seconds);
+    Singleton<TaskManager>::instance()->update();
+}
+
+Node* nodeNamed(const char* name) { return Node::find(FindSymbol(name)); }
+
+// The shipped package, played by the login user (play mode).
+void activateMasterForThePlayer()
+{
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
+}
+
+// Quits the game, then starts it again as start-up does: the levels are
+// registered, the session starts afresh and reads its file, the start level
+// (the one the progress file names) loads.
+GameStateManager* quitAndStartAgain(KorrinGames::DefaultGame& game)
+{
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->onQuit();
+    gameStates->shutdown();
+    Singleton<GameStateManager>::destroyInstance();
+    gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    gameStates->loadGameStates();
+    KorrinGames::SingleplayerSession::init();
+    Singleton<SavegameManager>::instance()->loadProgress();
+    gameStates->changeState(gameStates->defaultState());
+    return gameStates;
+}
+
+class LevelExitOwnProcess : public DemoLevel {};
+
+} // namespace
+
+// The game's start is its title screen. "OPTIONS" slides the settings panel
+// in and the title list waits; the panel's apply goes back to the title,
+// whose list takes the keys again.
+TEST_F(TitleScreenOwnProcess, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsListWaits)
+{
+    activateMasterForThePlayer();
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    gameStates->loadGameStates();
+    gameStates->changeState(gameStates->defaultState());
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.sp_startscreen");
+    InputManager* input = Singleton<InputManager>::instance();
+    input->init();
+    Singleton<TaskManager>::instance()->update(); // the list's activation, at the end of the frame
+    const MenuPlayer player{manager, input};
+    auto menus = [] { return KorrinGames::GameLevel::current()->menuMachine().currentStateName(); };
+    auto* titleList = nodeNamed("titleMenu.list")->getComponent<List>();
+    player.frame(0.0f);
+    EXPECT_NEAR(channel(1, 1, 0), 89, 3) << "the title board";
+
+    player.frame(0.6f);
+    player.choose(titleList, 3, sf::Keyboard::Down); // OPTIONS
+    EXPECT_EQ(menus(), Symbolize("settingsMenu"));
+    player.frame(0.2f);
+    player.frame(0.2f);
+    EXPECT_TRUE(menuPanelAtCentre()) << "the settings panel covers the title";
+    EXPECT_FALSE(titleList->inputConnected()) << "the title list waits";
+
+    auto* settingsList = nodeNamed("settingsMenu.knobgroup.list")->getComponent<List>();
+    player.frame(0.5f);
+    player.choose(settingsList, 5, sf::Keyboard::Down); // apply
+    EXPECT_EQ(titleList->activeNotch, 3) << "the keys moved the settings, not the title";
+    EXPECT_EQ(menus(), Symbolize("connectingState"));
+    player.frame(0.3f);
+    player.frame(0.3f);
+    EXPECT_NEAR(channel(1, 1, 0), 89, 3) << "the title again";
+    EXPECT_TRUE(titleList->inputConnected());
+    player.keyStep(sf::Keyboard::Up);
+    EXPECT_EQ(titleList->activeNotch, 2) << "the title list takes the keys again";
+
+    input->shutdown();
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GameClock>::instance()->setRealDt(0.0);
+}
+
+// In the demo, by keys and then by pad 0: the pause opens the main panel,
+// its settings option the settings panel, whose music slider moves down a
+// step; back returns to the main panel and resume closes it.
+TEST_F(DemoMenusOwnProcess, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderGoBackAndResume)
+{
+    activateMasterForThePlayer();
+    startGame(game);
+    InputManager* input = Singleton<InputManager>::instance();
+    input->init();
+    const MenuPlayer player{manager, input};
+    Korrin* korrin = Singleton<Korrin>::instance();
+    SoundManager* sounds = Singleton<SoundManager>::instance();
+    auto menus = [] { return KorrinGames::GameLevel::current()->menuMachine().currentStateName(); };
+    auto* mainList = nodeNamed("mainMenu.knobgroup.list")->getComponent<List>();
+    auto* settingsList = nodeNamed("settingsMenu.knobgroup.list")->getComponent<List>();
+    struct Round {
+        const char* name;
+        std::function<void()> pause, right, down, left, confirm, back, resume;
+    } rounds[] = {
+        {"keys", [&] { player.key(sf::Keyboard::Escape); }, [&] { player.keyStep(sf::Keyboard::Right); },
+         [&] { player.keyStep(sf::Keyboard::Down); }, [&] { player.keyStep(sf::Keyboard::Left); },
+         [&] { player.key(sf::Keyboard::Return); }, [&] { player.key(sf::Keyboard::Escape); },
+         [&] { player.key(sf::Keyboard::Escape); }},
+        {"pad 0", [&] { player.pad(Joy::Start); }, [&] { player.padStep(Joy::DpadRight); },
+         [&] { player.padStep(Joy::DpadDown); }, [&] { player.padStep(Joy::DpadLeft); },
+         [&] { player.pad(Joy::Cross); }, [&] { player.pad(Joy::Circle); }, [&] { player.pad(Joy::Start); }},
+    };
+    player.frame(0.0f);
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        EXPECT_FALSE(menuPanelAtCentre());
+        round.pause();
+        player.frame(0.1f);
+        player.frame(0.1f);
+        EXPECT_TRUE(korrin->paused());
+        EXPECT_EQ(menus(), Symbolize("mainMenu"));
+        EXPECT_TRUE(menuPanelAtCentre());
+        player.frame(0.3f); // the list takes input
+        for (int i = 0; i < 6 && mainList->activeNotch != 4; ++i)
+            round.right();
+        ASSERT_EQ(mainList->activeNotch, 4) << "settings";
+        round.confirm();
+        player.frame(0.0f);
+        EXPECT_EQ(menus(), Symbolize("settingsMenu"));
+        player.frame(0.35f);
+        for (int i = 0; i < 3; ++i)
+            round.down();
+        ASSERT_EQ(settingsList->activeNotch, 3) << "the music volume";
+        const float music = sounds->musicVolume();
+        round.left();
+        EXPECT_NEAR(sounds->musicVolume(), music - 0.1f, 1e-4f) << "a step down";
+        round.back();
+        player.frame(0.2f);
+        EXPECT_EQ(menus(), Symbolize("mainMenu"));
+        EXPECT_TRUE(korrin->paused());
+        EXPECT_TRUE(menuPanelAtCentre());
+        player.frame(0.3f);
+        round.resume();
+        player.frame(0.2f);
+        EXPECT_EQ(menus(), Symbolize("connectingState"));
+        EXPECT_FALSE(korrin->paused());
+        player.frame(0.3f);
+        EXPECT_FALSE(menuPanelAtCentre()) << "the panel is gone";
+    }
+    input->shutdown();
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GameClock>::instance()->setRealDt(0.0);
+}
+
+// The demo as a single-player level: its HUD shows the lives, the player
+// starts at its start node, the teleporter puts it in the sky; the exit
+// carries it (health and all) to the pond's arrival node, where the pond's
+// start saves; a restart comes back to the pond at that place, and the
+// pond's exit leads to the credits, which finish the game and end in the
+// start level.
+TEST_F(LevelExitOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
+{
+    using KorrinGames::SingleplayerSession;
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    activateMasterForThePlayer();
+    GameStateManager* gameStates = startGame(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    auto player = [] { return NodeManager::getNode(Symbolize("thePlayer")); };
+    auto body = [&] { return player()->getComponent<Box2dBody>(); };
+    auto near = [](V2f a, V2f b) { return glm::length(a - b) < 1e-3f; };
+    ASSERT_NE(player(), nullptr);
+    EXPECT_TRUE(near(body()->position(), V2f(-5.0f, 4.0f))) << "at player1startPosition";
+    Node* hud = nodeNamed("modeHUD.HUD");
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->active());
+    const int lives = SingleplayerSession::progressData.lives;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(hud->getChildByPath(("lives.heart_00" + std::to_string(i)).c_str())->active(), i < lives) << i;
+    EXPECT_EQ(hud->getChildByPath("coins.label")->getComponent<LocalizedLabel>()->text(), "0");
+
+    // The teleporter: black after 0.18 s, and the player at the arrival.
+    body()->setModelPosition(V2f(-26.0f, 9.0f));
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    Singleton<ActionManager>::instance()->advance(0.2f, 0.2f);
+    EXPECT_TRUE(near(body()->position(), V2f(-12.0f, 9.5f))) << body()->position().x << " " << body()->position().y;
+    Singleton<ActionManager>::instance()->advance(0.4f, 0.4f);
+
+    // The exit.
+    const float hurt = 57.9f;
+    player()->setPropertyValue("Health", "health", &hurt);
+    body()->setModelPosition(V2f(29.0f, 11.0f));
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    auto* exit = nodeNamed("levels2Yard.exit")->getComponent<KorrinGames::LoadLevel>();
+    ASSERT_TRUE(exit->loading());
+    runTasksAfter(0.51);
+    EXPECT_STREQ(SingleplayerSession::levelTransitionInfo().targetTriggerName.c_str(), "fromDemo");
+    EXPECT_EQ(SingleplayerSession::levelTransitionInfo().health, 57);
+    runTasksAfter(0.1);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_TRUE(near(body()->position(), V2f(-24.0f, 4.0f))) << "at the pond's node fromDemo";
+    float health = 0.0f;
+    player()->getPropertyValue("Health", "health", &health);
+    EXPECT_FLOAT_EQ(health, 57.0f);
+    EXPECT_TRUE(SingleplayerSession::levelTransitionInfo().targetTriggerName.empty()) << "used once";
+    EXPECT_NE(KRN::Test::readFile(SingleplayerSession::progressFilePath()).find("lastLevelName=\"pond\""),
+              std::string::npos);
+
+    // Quit and start again: the pond, at the place the player left.
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    gameStates = quitAndStartAgain(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_TRUE(near(body()->position(), V2f(-24.0f, 4.0f))) << body()->position().x << " " << body()->position().y;
+
+    // The pond's exit: the credits, which finish the game.
+    body()->setModelPosition(V2f(27.0f, 2.0f));
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    runTasksAfter(0.51);
+    runTasksAfter(0.1);
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Credits.sp_credits");
+    EXPECT_TRUE(SingleplayerSession::progressData.hasFinishedGame);
+    // The round ends after ten seconds, and the start level (the one the
+    // progress file named at the start) loads at the end of that frame.
+    runTasksAfter(10.0);
+    Singleton<TaskManager>::instance()->update();
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
     gameStates->shutdown();
 }

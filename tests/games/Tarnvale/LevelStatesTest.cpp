@@ -5,11 +5,15 @@
 #include "GameFixture.h"
 
 #include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/levels/CreditsLevel.h"
 #include "Tarnvale/levels/ExperimentalLevel.h"
 #include "Tarnvale/levels/SinglePlayerLevel.h"
 #include "common/FakeStore.h"
+#include "common/ComponentSupport.h"
 #include "common/TestSupport.h"
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
@@ -232,6 +236,71 @@ TEST_F(SinglePlayerLevelTest, RespawnTakesTheTransitionThenTheSavedPlaceThenTheS
     Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
     level.respawn();
     EXPECT_EQ(thePlayer->position(), V2f(2.0f, 3.0f));
+}
+
+// The object carried through the exit arrives beside the player at the
+// transition's offset, moving with the transition's velocity (the player's
+// at the exit), and is no longer marked as transcending.
+TEST_F(SinglePlayerLevelTest, ACarriedObjectArrivesAtItsOffsetWithTheTransitionsVelocity)
+{
+    Box2dManager::init();
+    node(R"(<node name="gateOfMeadow" position="-8 1"/>)");
+    Node* vase = node(R"(<node name="vase" position="50 50" transcending="true"><UniqueObject/><Box2dBody/></node>)");
+    ASSERT_NE(vase, nullptr);
+    ASSERT_TRUE(vase->transcending());
+    SinglePlayerLevel level({});
+    level.setLevelName(FixedSymbolize("meadow"));
+    SingleplayerSession::LevelTransitionInfo transition;
+    transition.targetTriggerName = FixedSymbolize("gateOfMeadow");
+    transition.health = 80;
+    transition.velocity = V2f(3.0f, -2.0f);
+    transition.carriedOffset = V2f(1.5f, 0.5f);
+    SingleplayerSession::setLevelTransitionInfo(transition);
+    level.respawn();
+    EXPECT_EQ(thePlayer->position(), V2f(-8.0f, 1.0f));
+    const Box2dBody* body = vase->getComponent<Box2dBody>();
+    EXPECT_NEAR(body->position().x, -6.5f, 1e-4f);
+    EXPECT_NEAR(body->position().y, 1.5f, 1e-4f);
+    EXPECT_NEAR(body->velocity().x, 3.0f, 1e-4f) << "the transition's velocity, not it minus the offset";
+    EXPECT_NEAR(body->velocity().y, -2.0f, 1e-4f);
+    EXPECT_FALSE(vase->transcending());
+    KRN::Test::releaseComponents();
+    Box2dManager::shutdown();
+}
+
+// Carrying a shard slows the bird by factors of its saved speeds; all
+// factors 1, like the reset, give the saved speeds back. A node without the
+// flying movement is left alone.
+TEST_F(SinglePlayerLevelTest, TheBirdsFlyingSpeedsFollowTheFactorsOfItsSavedOnes)
+{
+    Node* bird = node(R"(<node name="bird"><BirdFlyingMovement maxVelocity="80" maxGlideVelocity="50" impulse="60"/>
+        </node>)");
+    ASSERT_NE(bird, nullptr);
+    const BirdFlyingMovement* flying = bird->getComponent<BirdFlyingMovement>();
+    ASSERT_NE(flying, nullptr);
+    SinglePlayerLevel level({});
+    struct Row {
+        float v, g, i;
+        float maxVelocity, maxGlideVelocity, impulse;
+    } rows[] = {
+        {0.5f, 0.25f, 2.0f, 40.0f, 12.5f, 120.0f},
+        {1.0f, 1.0f, 1.0f, 80.0f, 50.0f, 60.0f},
+        {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Row& row : rows) {
+        level.adaptBirdSpeed(bird, row.v, row.g, row.i, 0.5f);
+        EXPECT_FLOAT_EQ(flying->maxVelocity(), row.maxVelocity) << row.v;
+        EXPECT_FLOAT_EQ(flying->maxGlideVelocity(), row.maxGlideVelocity) << row.g;
+        EXPECT_FLOAT_EQ(flying->impulse(), row.impulse) << row.i;
+        EXPECT_FLOAT_EQ(flying->savedMaxVelocity(), 80.0f) << "the saved values stay";
+    }
+    level.adaptBirdSpeed(bird, 0.5f, 0.5f, 0.5f, 0.5f);
+    level.resetBirdSpeed(bird);
+    EXPECT_FLOAT_EQ(flying->maxVelocity(), 80.0f);
+    EXPECT_FLOAT_EQ(flying->maxGlideVelocity(), 50.0f);
+    EXPECT_FLOAT_EQ(flying->impulse(), 60.0f);
+    level.adaptBirdSpeed(thePlayer, 0.5f, 0.5f, 0.5f, 0.5f);
+    level.adaptBirdSpeed(nullptr, 0.5f, 0.5f, 0.5f, 0.5f);
 }
 
 TEST_F(SinglePlayerLevelTest, QuittingTheDestructorWithAKillChargeBelowSevenGrantsTheDeserter)

@@ -71,6 +71,7 @@ protected:
         GameStateManager* gameStates = Singleton<GameStateManager>::instance();
         gameStates->setGame(&game);
         gameStates->init();
+        KRN::Test::startAtTheDemo();
         gameStates->loadGameStates();
         gameStates->changeState(gameStates->defaultState());
     }
