@@ -95,8 +95,9 @@ protected:
     {
         if (cheatsEnabled)
             the<ConfigurationManager>()->setValue("cheatsEnabled", true, "game");
-        Node* player = load(R"(<node name="thePlayer"><DamageDirector/>
-            <SpawnOnEvent name="spawnHealthDebug" templateName="healthDebug"/></node>)");
+        EXPECT_NE(load(R"(<node name="thePlayer"><DamageDirector/>
+            <SpawnOnEvent name="spawnHealthDebug" templateName="healthDebug"/></node>)"),
+                  nullptr);
         Node* n = load(R"(<node name="cheats"><Cheats/></node>)");
         start();
         startLevel();

@@ -2388,7 +2388,7 @@ TEST_F(DemoLevel, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKilled
 TEST_F(DemoLevel, CFliesTheCameraOverTheLevelTheCloudsRideAboveAndTheRingCountsTheBellsCharge)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
     Node* clouds = NodeManager::getNode(Symbolize("knobsYard.clouds"));
     Node* charge = NodeManager::getNode(Symbolize("knobsYard.charge"));
     ASSERT_NE(clouds, nullptr);
@@ -2472,6 +2472,7 @@ TEST_F(TitleScreenOwnProcess, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBac
     EXPECT_TRUE(dragger->lockY && dragger->snapBack);
     EXPECT_NE(dragger->touchCamera(), nullptr);
 }
+
 // The mammals yard: the fox rig walks east to its first target, over the
 // bump and up the ledge, and stands there on both wheels; while it stands in
 // the switch zone the gate's muscles hold the wing shut against the pushed
@@ -2516,6 +2517,9 @@ TEST_F(DemoLevel, TheFoxWalksToItsTargetAndTheGateHoldsOnlyWhileItStandsInTheSwi
         frame();
     EXPECT_FALSE(muscles->active()) << "the fox left for the west post";
     EXPECT_LT(fox->position().x, 42.0f);
+    gameStates->shutdown();
+}
+
 TEST_F(DemoLevel, ItsRamStunsAndBreaksTheWallItsGlassAndStickGoItsBarrelsWaveHurtsAndItsMudBrakes)
 {
     GameStateManager* gameStates = enterStartLevel(game);
@@ -2547,21 +2551,6 @@ TEST_F(DemoLevel, ItsRamStunsAndBreaksTheWallItsGlassAndStickGoItsBarrelsWaveHur
     float bushHigh = 180.0f;
     auto runTo = [&](double seconds) {
         while (t < start + seconds) {
-// The behaviours yard's weasel wanders between the way points of its group
-// and goes after the player it sees with its sight narrowed for the alarm;
-// its vole flees the player it sees and walks back to its burrow once calm.
-TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoesHome)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    Node* weasel = NodeManager::getNode(Symbolize("behavioursWeasel"));
-    Node* vole = NodeManager::getNode(Symbolize("behavioursVole"));
-    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_TRUE(weasel && vole && player);
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) {
-        for (int frame = 0; frame < frames; ++frame) {
             t += 1.0 / 60.0;
             for (int tick = 0; tick < 3; ++tick)
                 fullTick();
@@ -2615,6 +2604,29 @@ TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoes
     EXPECT_EQ(landings, 1);
     the<EventManager>()->getEvent(player, "enterSkyDrop")->disconnect(&dropCounter);
     the<EventManager>()->getEvent(player, "exitSkyDrop")->disconnect(&landCounter);
+    gameStates->shutdown();
+}
+
+// The behaviours yard's weasel wanders between the way points of its group
+// and goes after the player it sees with its sight narrowed for the alarm;
+// its vole flees the player it sees and walks back to its burrow once calm.
+TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoesHome)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* weasel = NodeManager::getNode(Symbolize("behavioursWeasel"));
+    Node* vole = NodeManager::getNode(Symbolize("behavioursVole"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(weasel && vole && player);
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            t += 1.0 / 60.0;
+            for (int tick = 0; tick < 3; ++tick)
+                fullTick();
+            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+            logicFrame(korrin, tasks, t);
         }
     };
     auto mood = [](Node* n) { return std::string(n->getComponent<Brain>()->currentStateName().c_str()); };
