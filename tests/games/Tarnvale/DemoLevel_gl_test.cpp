@@ -2127,13 +2127,15 @@ namespace {
 
 // The pixels of the top and bottom rows, above and below the option labels,
 // have the main menu's panel colour (0.12 0.16 0.3, opaque): the panel (120
-// pixels high) covers the whole 64 x 64 screen.
-bool menuPanelAtCentre()
+// pixels high) covers the whole 64 x 64 screen. The settings panel's first
+// option lies at the top centre, so for it only the sides count.
+bool menuPanelAtCentre(bool middleColumn = true)
 {
     for (int y : {1, 62})
         for (int x : {1, 32, 62})
-            if (std::abs(channel(x, y, 0) - 31) > 3 || std::abs(channel(x, y, 1) - 41) > 3 ||
-                std::abs(channel(x, y, 2) - 77) > 3)
+            if ((middleColumn || x != 32) &&
+                (std::abs(channel(x, y, 0) - 31) > 3 || std::abs(channel(x, y, 1) - 41) > 3 ||
+                 std::abs(channel(x, y, 2) - 77) > 3))
                 return false;
     return true;
 }
@@ -2882,7 +2884,7 @@ TEST_F(TitleScreenOwnProcess, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsLi
     EXPECT_EQ(menus(), Symbolize("settingsMenu"));
     player.frame(0.2f);
     player.frame(0.2f);
-    EXPECT_TRUE(menuPanelAtCentre()) << "the settings panel covers the title";
+    EXPECT_TRUE(menuPanelAtCentre(false)) << "the settings panel covers the title";
     EXPECT_FALSE(titleList->inputConnected()) << "the title list waits";
 
     auto* settingsList = nodeNamed("settingsMenu.knobgroup.list")->getComponent<List>();
