@@ -11,7 +11,11 @@ namespace KorrinGames {
 class Grabable : public KRN::Component {
     KRN_COMPONENT(Grabable, KRN::Component, 0)
 public:
+    static void declareProperties(KRN::ComponentProperties<Grabable>& p);
     void deInit() override;
+
+    // Held by at least one grabber whose node is still there.
+    bool isGrabbed() const;
 
     // True when that node is among the nodes holding the object.
     bool isGrabbedBy(const KRN::Node* grabber) const;

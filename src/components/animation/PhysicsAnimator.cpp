@@ -83,6 +83,7 @@ void PhysicsAnimator::init(void* data, InitStage::Enum stage)
         m_modelInertia = 0.0f;
         m_lastDelta = 0.0f;
         m_postureWorldAngle = NoWorldAngle;
+        m_mirrorAngles = true;
         break;
     case InitStage::Created: {
         if (!node)
@@ -464,6 +465,8 @@ void PhysicsAnimator::onReferenceAngleEdited(void* payload)
 
 float PhysicsAnimator::getFlippedAngle(float angle) const
 {
+    if (!m_mirrorAngles)
+        return angle;
     return joint() ? getFlippedJointAngle(angle) : getFlippedWorldAngle(angle);
 }
 

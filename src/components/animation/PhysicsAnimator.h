@@ -82,6 +82,10 @@ public:
     float postureWorldAngle() const { return m_postureWorldAngle; }
 
     // ---- Mirrored rigs
+    // While set (from Allocated on) targets follow the node's mirroring; a
+    // controller that steers world angles itself clears it.
+    void setMirrorAngles(bool on) { m_mirrorAngles = on; }
+    bool mirrorAngles() const { return m_mirrorAngles; }
     float getFlippedAngle(float angle) const;
     float getFlippedJointAngle(float angle) const;
     float getFlippedWorldAngle(float angle) const;
@@ -137,6 +141,7 @@ private:
     bool m_postureTargetSet = false;
     bool m_preservePosture = false;
     bool m_animateJoint = true;
+    bool m_mirrorAngles = true;
     float m_postureWorldAngle = NoWorldAngle;
     float m_postureTarget = 0.0f;
     PoolHandle m_joint;

@@ -21,12 +21,9 @@ namespace KorrinGames::Test {
 
 namespace {
 
-// Stand in for the bird's and the creature's components, which the burn
-// effect only knows by their class names.
-class BurnTestFlying : public KRN::Component {
-    KRN_COMPONENT_NAMED(BurnTestFlying, "BirdFlyingMovement", KRN::Component, 0)
-};
-KRN_REGISTER_COMPONENT(BurnTestFlying)
+// Stand in for the bird's and the creature's components not built yet,
+// which the burn effect only knows by their class names. The flight is the
+// real one.
 class BurnTestFolding : public KRN::Component {
     KRN_COMPONENT_NAMED(BurnTestFolding, "BirdFoldMovement", KRN::Component, 0)
 };
@@ -41,7 +38,11 @@ class BurnTestAnimator : public KRN::Component {
 KRN_REGISTER_COMPONENT(BurnTestAnimator)
 
 int burnEffectNotices = 0;
-void countBurnEffectNotice(KRN::WarnLevel::Levels, const char*, KRN::Node*) { ++burnEffectNotices; }
+// The burn effect's own notices; the real flight reports its missing companions.
+void countBurnEffectNotice(KRN::WarnLevel::Levels, const char* text, KRN::Node*)
+{
+    burnEffectNotices += std::string(text).rfind("BurnEffect", 0) == 0;
+}
 
 } // namespace
 

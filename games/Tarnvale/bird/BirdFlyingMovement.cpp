@@ -1,0 +1,491 @@
+#include "Tarnvale/bird/BirdFlyingMovement.h"
+
+#include "Tarnvale/GameEvents.h"
+#include "Tarnvale/bird/BirdStateMachine.h"
+#include "Tarnvale/bird/Grabber.h"
+#include "Tarnvale/bird/Pilot.h"
+#include "Tarnvale/environment/Grabable.h"
+#include "Tarnvale/environment/Water.h"
+#include "components/animation/PhysicsAnimator.h"
+#include "components/audio/SoundEvent.h"
+#include "components/box2d/Box2dBody.h"
+#include "components/logic/Capacitor.h"
+#include "componentsystem/ComponentRef.h"
+#include "core/GameClock.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/Notices.h"
+#include "core/stateMachine/State.h"
+#include "core/tasks/TaskManager.h"
+#include "math/Math.h"
+#include "platform/Logger.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace KRN;
+
+namespace KorrinGames {
+
+KRN_REGISTER_COMPONENT(BirdFlyingMovement)
+
+namespace {
+
+constexpr float flightPi = Math<float>::PI;
+
+V2f unitOfAngle(float angle) { return V2f(std::cos(angle), std::sin(angle)); }
+
+// acos of x, negative unless the positive angle gives the vector back.
+float signedAngleOf(V2f d)
+{
+    const float a = std::acos(std::clamp(d.x, -1.0f, 1.0f));
+    const V2f back = unitOfAngle(a);
+    return std::fabs(back.x - d.x) <= 0.01f && std::fabs(back.y - d.y) <= 0.01f ? a : -a;
+}
+
+float signOf(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f; }
+
+// a / b, or whole when b is 0: a zero speed scale means full speed.
+float speedRatio(float a, float b) { return b == 0.0f ? 1.0f : std::clamp(a / b, 0.0f, 1.0f); }
+
+bool hasName(const KRN::State* state, const char* name) { return state && !std::strcmp(state->name().c_str(), name); }
+
+} // namespace
+
+void BirdFlyingMovement::declareProperties(ComponentProperties<BirdFlyingMovement>& p)
+{
+    using Self = BirdFlyingMovement;
+    const char* const tuned = "step=0.1 visible=true";
+    p.accessor("maxVelocity", &Self::maxVelocity, &Self::setSavedMaxVelocity, &Def::maxVelocity, tuned);
+    p.accessor("timeToFullspeed", &Self::timeToFullspeed, &Self::setSavedTimeToFullspeed, &Def::timeToFullspeed,
+               tuned);
+    p.accessor("impulse", &Self::impulse, &Self::setSavedImpulse, &Def::impulse);
+    p.field("fullImpulseSpeedFactor", &Self::m_fullImpulseSpeedFactor, &Def::fullImpulseSpeedFactor, tuned);
+    p.field("grabbedImpulse", &Self::m_grabbedImpulse, &Def::grabbedImpulse, tuned);
+    p.accessor("trajectory", &Self::trajectory, &Self::setSavedTrajectory, &Def::trajectory, tuned);
+    p.field("idleAirTrajectory", &Self::m_idleAirTrajectory, &Def::idleAirTrajectory, tuned);
+    p.field("grabTrajectory", &Self::m_grabTrajectory, &Def::grabTrajectory, tuned);
+    p.wo("reduceTrajectory", &Self::setReduceTrajectory, "visible=false");
+    p.field("postureAdaptionFactors", &Self::m_postureAdaptionFactors, &Def::postureAdaptionFactors);
+    p.field("windInfluence", &Self::m_windInfluence, &Def::windInfluence);
+    p.field("windOffset", &Self::m_windOffset, &Def::windOffset);
+    p.field("counterWindFactor", &Self::m_counterWindFactor, &Def::counterWindFactor, "step=0.1 min=0");
+    p.field("idleAirWindFactor", &Self::m_idleAirWindFactor, &Def::idleAirWindFactor, "step=0.5 min=0");
+    p.field("idleAirGravityScale", &Self::m_idleAirGravityScale, &Def::idleAirGravityScale, "step=0.1 min=0");
+    p.accessor("maxGlideVelocity", &Self::maxGlideVelocity, &Self::setSavedMaxGlideVelocity, &Def::maxGlideVelocity,
+               "step=0.1 min=0 visible=true");
+    p.field("flapDurationRange", &Self::m_flapDurationRange, &Def::flapDurationRange);
+    p.field("flapBreakForce", &Self::m_flapBreakForce, &Def::flapBreakForce, "step=0.1 min=0");
+    p.ro("idleAirFlap", &Self::idleAirFlap);
+    p.ro("hasGlideVelocity", &Self::hasGlideVelocity);
+    p.field("waterBuoyancy", &Self::m_waterBuoyancy, &Def::waterBuoyancy);
+    p.field("waterFullBuoyancyDuration", &Self::m_waterFullBuoyancyDuration, &Def::waterFullBuoyancyDuration);
+    p.field("waterDirectionInfluence", &Self::m_waterDirectionInfluence, &Def::waterDirectionInfluence);
+    p.field("waterGrabBuoyancyFactor", &Self::m_waterGrabBuoyancyFactor, &Def::waterGrabBuoyancyFactor);
+}
+
+// ---- Speeds
+
+void BirdFlyingMovement::setMaxVelocity(float v)
+{
+    m_maxVelocity = v;
+    getMaxAcceleration();
+}
+
+void BirdFlyingMovement::setSavedMaxVelocity(float v)
+{
+    m_savedMaxVelocity = v;
+    setMaxVelocity(v);
+}
+
+void BirdFlyingMovement::setSavedTimeToFullspeed(float t)
+{
+    if (!(t > 0.0f)) {
+        KRN_LOG("BirdFlyingMovement '%s': a timeToFullspeed of %g is refused; it stays %g",
+                owner() ? owner()->fullName().c_str() : "", double(t), double(m_timeToFullspeed));
+        return;
+    }
+    m_savedTimeToFullspeed = m_timeToFullspeed = t;
+    getMaxAcceleration();
+}
+
+float BirdFlyingMovement::getMaxAcceleration()
+{
+    m_maxAcceleration = m_maxVelocity / m_timeToFullspeed * 1.25f;
+    return m_maxAcceleration;
+}
+
+bool BirdFlyingMovement::hasGlideVelocity() const
+{
+    const Box2dBody* b = body();
+    return b && b->velocityLength() > m_maxVelocity;
+}
+
+// ---- Companions
+
+Box2dBody* BirdFlyingMovement::body() const { return Box2dBody::getComponent(m_body); }
+BirdStateMachine* BirdFlyingMovement::machine() const { return BirdStateMachine::getComponent(m_machine); }
+Pilot* BirdFlyingMovement::pilot() const { return Pilot::getComponent(m_pilot); }
+PhysicsAnimator* BirdFlyingMovement::animator() const { return PhysicsAnimator::getComponent(m_animator); }
+Grabber* BirdFlyingMovement::grabber() const { return Grabber::getComponent(m_grabber); }
+Capacitor* BirdFlyingMovement::capacitor() const { return Capacitor::getComponent(m_capacitor); }
+
+void BirdFlyingMovement::lookUpCompanions()
+{
+    Node* node = owner();
+    m_body = handleOf(node->getComponent<Box2dBody>());
+    m_machine = handleOf(node->getComponent<BirdStateMachine>());
+    m_pilot = handleOf(node->getComponent<Pilot>());
+    m_animator = handleOf(node->getComponent<PhysicsAnimator>());
+    m_grabber = handleOf(node->getComponent<Grabber>());
+    m_capacitor = handleOf(node->getComponentByType(Capacitor::_info.type, false,
+                                                    Symbolize("flapImpulseCapacitor"), false, false));
+    m_flapSound = handleOf(node->getComponentByType(SoundEvent::_info.type, true, Symbolize("flap"), false, false));
+    std::string missing;
+    for (auto [found, name] : {std::pair{bool(body()), "Box2dBody"}, {bool(machine()), "BirdStateMachine"},
+                               {bool(pilot()), "Pilot"}, {bool(animator()), "PhysicsAnimator"},
+                               {bool(SoundEvent::getComponent(m_flapSound)), "SoundEvent \"flap\""}})
+        if (!found)
+            missing += std::string(missing.empty() ? "" : ", ") + name;
+    if (!missing.empty())
+        Notices::notify(WarnLevel::Warning, ("no " + missing + "; what needs it is skipped").c_str(), this);
+}
+
+bool BirdFlyingMovement::stateIs(const char* name) const
+{
+    const BirdStateMachine* m = machine();
+    return m && !std::strcmp(m->currentStateName().c_str(), name);
+}
+
+bool BirdFlyingMovement::inState(const char* name) const
+{
+    const BirdStateMachine* m = machine();
+    const Symbol symbol = FindSymbol(name);
+    return m && !symbol.empty() && m->isInState(symbol);
+}
+
+V2f BirdFlyingMovement::pilotDirection() const
+{
+    const Pilot* p = pilot();
+    return p && p->enabled() ? p->direction() : V2f(0.0f, 0.0f);
+}
+
+void BirdFlyingMovement::steerPosture(float angle)
+{
+    PhysicsAnimator* a = animator();
+    if (!a)
+        return;
+    if (!a->isRemoteControlled()) {
+        a->setRemoteControlled(true, false);
+        a->setMirrorAngles(false);
+    }
+    a->snapshotKeyframe().target = angle;
+}
+
+void BirdFlyingMovement::releasePosture()
+{
+    PhysicsAnimator* a = animator();
+    if (a && a->isRemoteControlled())
+        a->setRemoteControlled(false, false);
+}
+
+// ---- Lifecycle
+
+void BirdFlyingMovement::init(void* data, InitStage::Enum stage)
+{
+    Super::init(data, stage);
+    if (stage == InitStage::Allocated) {
+        m_flapDirection = V2f(1.0f, 0.0f);
+        m_hasFlapped = m_idleAirFlap = m_takingOff = m_risenInWater = false;
+        m_reduceTrajectory = 1.0f;
+        m_flapDuration = m_flapStartSpeed = m_lastFlapVolume = 0.0f;
+        m_waterEntryTime = m_waterEntryHeight = 0.0f;
+        m_takeOffTask = m_body = m_machine = m_pilot = m_animator = m_grabber = m_capacitor = m_flapSound =
+            PoolHandle();
+    } else if (stage == InitStage::SceneLoaded && owner()) {
+        lookUpCompanions();
+        m_buildupFlapEvent = the<EventManager>()->getEventHandle(owner(), "buildupFlap");
+        if (!the<TaskManager>()->isValid(m_takeOffTask))
+            m_takeOffTask = createTask<&BirdFlyingMovement::endTakeOff>(this);
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onFlapStarted>(this, "flapStarted");
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onFlap>(this, "enterDoTheFlap");
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onFlap>(this, "enterWaterflap");
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onEnterFly>(this, "enterFly");
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onExitActiveFlight>(this, "exitActiveFlight");
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onEnterIdleAir>(this, "enterIdleAir");
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onExitIdleAir>(this, "exitIdleAir");
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onWaterEntered>(this, "waterEntered");
+        EventManager* events = the<EventManager>();
+        for (const char* name : {"userDataSaved", "transcendingNodeSaved"}) {
+            Event* e = events->getEvent(Symbolize(name));
+            e->connectMethod<BirdFlyingMovement, &BirdFlyingMovement::onSaved>(this);
+            events->removeSubscriber(this, e);
+            events->addSubscriber(this, e);
+        }
+    }
+}
+
+void BirdFlyingMovement::deInit()
+{
+    if (Singleton<TaskManager>::exists())
+        the<TaskManager>()->cancel(m_takeOffTask, true);
+    m_takeOffTask = PoolHandle();
+    Super::deInit();
+}
+
+// ---- Per tick
+
+void BirdFlyingMovement::update(UpdateStage::Enum)
+{
+    Box2dBody* b = body();
+    if (!b || !b->body() || !machine())
+        return;
+    const bool awake = b->awake();
+    if (!awake && stateIs("idleAir"))
+        return;
+    V2f p = pilotDirection();
+    float L = glm::length(p);
+    const V2f v = b->velocity();
+    const float speed = glm::length(v);
+    if (Capacitor* cap = capacitor()) {
+        float capacity = 0.0f, charge = 0.0f;
+        cap->getProperty("capacity")->getValue(cap, &capacity);
+        cap->getProperty("charge")->getValue(cap, &charge);
+        const float scale = m_maxGlideVelocity * m_fullImpulseSpeedFactor;
+        float m = scale == 0.0f ? capacity : std::min(speed / scale, capacity);
+        if (!std::isfinite(m))
+            m = capacity;
+        cap->getProperty("minCharge")->setValue(cap, &m);
+        const float raised = std::max(charge, m);
+        cap->getProperty("charge")->setValue(cap, &raised);
+    }
+    const V2f u = speed > 0.0f ? v / speed : V2f(0.0f, 0.0f);
+    const float c = std::min(speed, m_maxGlideVelocity);
+    const float bodyAngle = b->angle();
+    if (stateIs("idleAir") || stateIs("burn"))
+        m_flapDirection = unitOfAngle(bodyAngle);
+    const Grabber* g = grabber();
+    const bool hasTarget = g && g->hasTarget();
+    const Pilot* steering = pilot();
+    const bool enabled = steering && steering->enabled();
+
+    // Posture.
+    if (inState("activeFlight") || stateIs("grab")) {
+        if (L > 0.0001f && enabled) {
+            const V2f d = p / L;
+            m_flapDirection = d;
+            const float delta = Math<float>::UnwrapRadian(signedAngleOf(d) - bodyAngle);
+            const float s = speedRatio(speed, m_maxGlideVelocity);
+            const float f = 1.0f + (m_postureAdaptionFactors.x - 1.0f) * s;
+            const float t = m_postureAdaptionFactors.y == 0.0f
+                                ? 1.0f
+                                : std::clamp(std::fabs(delta) / flightPi / m_postureAdaptionFactors.y, 0.0f, 1.0f);
+            const float k = f + (1.0f - f) * t;
+            steerPosture(bodyAngle + delta * k);
+        } else {
+            releasePosture();
+        }
+    } else if (inState("underWater") && !stateIs("bath") && speed > 0.00001f) {
+        const V4f& w = m_waterDirectionInfluence;
+        const float s = w.x == w.y ? 1.0f : std::clamp((speed - w.x) / (w.y - w.x), 0.0f, 1.0f);
+        float k = w.z + (w.w - w.z) * s;
+        float velocityAngle = signedAngleOf(u);
+        if (velocityAngle > 0.0f)
+            m_risenInWater = true;
+        if (hasTarget && m_risenInWater && velocityAngle < 0.0f) {
+            velocityAngle = flightPi / 2.0f;
+            k *= 3.0f;
+        }
+        float angle = velocityAngle;
+        if (L > 0.00001f && enabled) {
+            const float delta = Math<float>::UnwrapRadian(signedAngleOf(p / L) - velocityAngle);
+            angle = velocityAngle + k * signOf(delta) * std::min(std::fabs(delta), flightPi / 2.0f);
+        }
+        m_flapDirection = unitOfAngle(angle);
+        L = 1.0f;
+        steerPosture(angle);
+    } else {
+        releasePosture();
+    }
+
+    // Trajectory factor.
+    float T = stateIs("grab") ? m_grabTrajectory : stateIs("idleAir") ? m_idleAirTrajectory : m_trajectory;
+    T *= m_reduceTrajectory;
+
+    // Wind.
+    V2f wind(0.0f, 0.0f);
+    if (awake && !stateIs("dash") && !stateIs("dead") && !stateIs("stunned") && !inState("underWater") &&
+        owner()->getPropertyValue("CarriedByWind", "appliedForce", &wind) && (wind.x != 0.0f || wind.y != 0.0f)) {
+        const V2f n = wind / glm::length(wind);
+        const float a = glm::dot(m_flapDirection, n);
+        const float q = stateIs("idleAir") ? m_idleAirWindFactor : 1.0f;
+        b->applyForceAtLocalPosition(wind * (m_windInfluence / 6.0f * (1.0f - std::fabs(a)) * q),
+                                     V2f(m_windOffset, 0.0f), false);
+        b->applyForceAtCenter(
+            wind * ((1.0f + (m_counterWindFactor - 1.0f) * std::clamp(-a, 0.0f, 1.0f)) * m_windInfluence * q), false);
+    }
+
+    // Target velocity.
+    const V2f heading = unitOfAngle(b->angle());
+    const V2f along = m_takingOff ? m_flapDirection : heading;
+    const bool resting = stateIs("idleAir") || stateIs("burn") || stateIs("idleGround") ||
+                         stateIs("springLocked") || stateIs("biting");
+    const V2f target = resting ? V2f(0.0f, 0.0f) : along * (L * c);
+    if (inState("activeFlight") || inState("underWater") || stateIs("idleAir") || stateIs("burn") ||
+        stateIs("biting") || stateIs("grab"))
+        b->applyForceAtCenter((target - v) * T, false);
+
+    // Thrust.
+    if ((inState("activeFlight") && !m_idleAirFlap) || inState("grab")) {
+        if (L * m_maxVelocity * 0.9f > c)
+            b->applyForceAtCenter(along * m_maxAcceleration, false);
+        if (stateIs("buildupFlap") && m_hasFlapped)
+            b->applyForceAtCenter(heading * (-m_flapBreakForce * c), false);
+    }
+
+    // Buoyancy.
+    if (inState("underWater") || (owner()->hasAnyTags(Water::UnderwaterTag) && inState("grabbed"))) {
+        float y;
+        if (stateIs("bath")) {
+            y = m_waterBuoyancy * std::min((m_waterEntryHeight - b->position().y) / 3.0f, 1.0f);
+        } else {
+            float factor = 1.0f;
+            if (hasTarget) {
+                const Grabable* prey = g->targetGrabable();
+                const Box2dBody* preyBody = prey && prey->owner() ? prey->owner()->getComponent<Box2dBody>() : nullptr;
+                const float mass = preyBody ? preyBody->mass() : 0.0f;
+                factor = mass > 0.0f ? std::min(m_waterGrabBuoyancyFactor / mass, 1.0f) : 1.0f;
+            }
+            const float since = the<GameClock>()->currentTime() - m_waterEntryTime;
+            const float ramp = m_waterFullBuoyancyDuration > 0.0f ? std::min(since / m_waterFullBuoyancyDuration, 1.0f)
+                                                                  : 1.0f;
+            y = ramp * m_waterBuoyancy * factor;
+        }
+        b->applyForceAtCenter(V2f(0.0f, y), false);
+    }
+}
+
+// ---- Handlers
+
+void BirdFlyingMovement::onFlapStarted(void*)
+{
+    const Box2dBody* b = body();
+    const float speed = b ? b->velocityLength() : 0.0f;
+    m_flapStartSpeed = speed;
+    const float s = speedRatio(speed, m_maxGlideVelocity);
+    m_flapDuration = m_flapDurationRange.x + (m_flapDurationRange.y - m_flapDurationRange.x) * s;
+    m_hasFlapped = true;
+    m_idleAirFlap = stateIs("idleAir");
+    bool aboveClouds = false;
+    owner()->getPropertyValue("BirdFoldMovement", "isAboveClouds", &aboveClouds);
+    if (!aboveClouds)
+        if (Event* e = the<EventManager>()->resolve(m_buildupFlapEvent))
+            e->emit(nullptr);
+    if (!inState("grabbed"))
+        return;
+    // Struggling in another creature's grip pushes the carrier.
+    const Grabable* self = owner()->getComponent<Grabable>();
+    Node* carrier = self && !self->grabbers.empty() ? NodeManager::getNode(self->grabbers.front()) : nullptr;
+    if (carrier) {
+        const float i = m_grabbedImpulse *
+                        (ComponentManager::getComponent(FindFixedSymbol("MammalMovement"), carrier->components())
+                             ? 0.125f
+                             : 1.0f);
+        if (Box2dBody* carrierBody = carrier->getComponent<Box2dBody>())
+            carrierBody->applyImpulseAtCenter(pilotDirection() * i, false);
+    }
+    if (SoundEvent* sound = owner()->getComponent<SoundEvent>())
+        sound->play(1.0f);
+}
+
+void BirdFlyingMovement::onFlap(void*)
+{
+    Box2dBody* b = body();
+    float volume;
+    if (m_hasFlapped) {
+        float i = m_impulse;
+        const Grabber* g = grabber();
+        const bool underWater = inState("underWater");
+        if (!(underWater && g && g->hasTarget())) {
+            const Capacitor* cap = capacitor();
+            if (cap && !underWater)
+                i *= cap->currentCharge();
+            if (m_idleAirFlap)
+                i *= 0.5f;
+        }
+        if (b)
+            b->applyImpulseAtCenter(m_flapDirection * i, false);
+        const float h = m_impulse * 0.5f;
+        const float speed = b ? b->velocityLength() : 0.0f;
+        const float x = h == 0.0f ? 0.0f : std::max(0.0f, (speed - m_flapStartSpeed) / h);
+        volume = h == 0.0f || x > 1.0f ? 1.0f : 0.5f + 0.5f * x;
+    } else {
+        const float speed = b ? b->velocityLength() : 0.0f;
+        const float x = m_maxVelocity == 0.0f ? 0.0f : std::max(0.0f, speed / m_maxVelocity);
+        volume = m_maxVelocity == 0.0f || x > 1.0f ? 0.5f : 0.1f + 0.4f * x;
+    }
+    playFlapSound(volume);
+}
+
+void BirdFlyingMovement::playFlapSound(float volume)
+{
+    m_lastFlapVolume = volume;
+    if (SoundEvent* sound = SoundEvent::getComponent(m_flapSound))
+        sound->play(volume);
+}
+
+void BirdFlyingMovement::onEnterFly(void* previous)
+{
+    m_idleAirFlap = false;
+    if (!hasName(static_cast<const KRN::State*>(previous), "idleAir"))
+        return;
+    m_takingOff = true;
+    TaskManager* tasks = the<TaskManager>();
+    tasks->cancel(m_takeOffTask, false);
+    tasks->addTask(0.5f, m_takeOffTask, false, false);
+}
+
+void BirdFlyingMovement::onExitActiveFlight(void* next)
+{
+    const auto* state = static_cast<const KRN::State*>(next);
+    if (state && state->isDerivedFrom(Symbolize("activeFlight"), true))
+        return;
+    if (PhysicsAnimator* a = animator())
+        a->setMirrorAngles(true);
+}
+
+void BirdFlyingMovement::onEnterIdleAir(void*)
+{
+    if (Box2dBody* b = body())
+        b->setGravityScale(m_idleAirGravityScale);
+}
+
+void BirdFlyingMovement::onExitIdleAir(void*)
+{
+    if (Box2dBody* b = body())
+        b->resetGravityScale();
+}
+
+void BirdFlyingMovement::onWaterEntered(void*)
+{
+    m_waterEntryTime = the<GameClock>()->currentTime();
+    const Box2dBody* b = body();
+    m_waterEntryHeight = b ? b->position().y : 0.0f;
+    m_risenInWater = false;
+}
+
+void BirdFlyingMovement::onSaved(void*)
+{
+    m_impulse = m_savedImpulse;
+    m_maxGlideVelocity = m_savedMaxGlideVelocity;
+    m_maxVelocity = m_savedMaxVelocity;
+    m_timeToFullspeed = m_savedTimeToFullspeed;
+    m_trajectory = m_savedTrajectory;
+    getMaxAcceleration();
+}
+
+} // namespace KorrinGames

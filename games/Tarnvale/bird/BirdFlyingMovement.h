@@ -1,0 +1,163 @@
+#pragma once
+
+#include "componentsystem/ComponentClass.h"
+#include "core/EventManager.h"
+#include "math/Types.h"
+
+namespace KRN {
+class Box2dBody;
+class Capacitor;
+class PhysicsAnimator;
+class State;
+} // namespace KRN
+
+namespace KorrinGames {
+
+class BirdStateMachine;
+class Grabber;
+class Pilot;
+
+// The flight physics of a bird. Every TickControl tick it turns the body
+// towards the pilot's direction (through the node's PhysicsAnimator), pulls
+// the velocity onto the heading, accelerates up to "maxVelocity", brakes
+// while a flap builds up, lets the wind push and turn the bird and lifts it
+// in water. The flap impulse comes when the state machine enters
+// "doTheFlap" (or "waterflap").
+//
+// Speeds come in pairs: the saved value (level data) and the current one,
+// which the game changes at run time and a save restores. Forces and
+// impulses are given as they are, not scaled by the mass.
+//
+// The body, machine, pilot, animator and "flap" sound are looked up at
+// SceneLoaded (held by handle); a missing one is reported once and what
+// needs it is skipped.
+class BirdFlyingMovement : public KRN::Component {
+    KRN_COMPONENT(BirdFlyingMovement, KRN::Component, KRN::UpdateStage::TickControl)
+public:
+    struct Def : KRN::Component::Def {
+        float maxVelocity = 85.0f;
+        float timeToFullspeed = 3.0f; // seconds from rest to maxVelocity
+        float impulse = 70.0f;
+        float fullImpulseSpeedFactor = 1.0f;
+        float grabbedImpulse = 22.0f;
+        float trajectory = 7.0f; // how hard the velocity is pulled onto the heading
+        float idleAirTrajectory = 3.5f;
+        float grabTrajectory = 1.2f;
+        KRN::V2f postureAdaptionFactors{0.5f, 1.0f};
+        float windInfluence = 1.0f;
+        float windOffset = 1.0f;
+        float counterWindFactor = 1.0f;
+        float idleAirWindFactor = 1.0f;
+        float idleAirGravityScale = 0.2f;
+        float maxGlideVelocity = 60.0f;
+        KRN::V2f flapDurationRange{0.3f, 0.8f}; // seconds, at rest and at glide speed
+        float flapBreakForce = 10.0f;
+        float waterBuoyancy = 90.0f;
+        float waterFullBuoyancyDuration = 1.0f; // seconds
+        KRN::V4f waterDirectionInfluence{0.0f, 30.0f, 0.8f, 0.12f}; // speed range, steering at its ends
+        float waterGrabBuoyancyFactor = 1.0f;
+    };
+    static void declareProperties(KRN::ComponentProperties<BirdFlyingMovement>& p);
+
+    void init(void* data, KRN::InitStage::Enum stage) override;
+    void deInit() override;
+    void update(KRN::UpdateStage::Enum stage);
+
+    // ---- Speeds: current and saved
+    void setMaxVelocity(float v);
+    void setSavedMaxVelocity(float v);
+    // A time of 0 or less is refused with a log line.
+    void setSavedTimeToFullspeed(float t);
+    void setSavedImpulse(float i) { m_savedImpulse = m_impulse = i; }
+    void setSavedMaxGlideVelocity(float g) { m_savedMaxGlideVelocity = m_maxGlideVelocity = g; }
+    void setSavedTrajectory(float t) { m_savedTrajectory = m_trajectory = t; }
+    void setReduceTrajectory(float f) { m_reduceTrajectory = f; }
+    void setImpulse(float i) { m_impulse = i; }
+    void setMaxGlideVelocity(float g) { m_maxGlideVelocity = g; }
+    float savedMaxVelocity() const { return m_savedMaxVelocity; }
+    float savedImpulse() const { return m_savedImpulse; }
+    float savedMaxGlideVelocity() const { return m_savedMaxGlideVelocity; }
+    float maxVelocity() const { return m_maxVelocity; }
+    float timeToFullspeed() const { return m_timeToFullspeed; }
+    float impulse() const { return m_impulse; }
+    float trajectory() const { return m_trajectory; }
+    float maxGlideVelocity() const { return m_maxGlideVelocity; }
+    // Recomputed from the current values.
+    float getMaxAcceleration();
+    // Faster than the current maxVelocity.
+    bool hasGlideVelocity() const;
+    bool idleAirFlap() const { return m_idleAirFlap; }
+    float flapDuration() const { return m_flapDuration; }
+    KRN::V2f flapDirection() const { return m_flapDirection; }
+    bool hasFlapped() const { return m_hasFlapped; }
+    bool takingOff() const { return m_takingOff; }
+    // The volume the last flap sound was played with.
+    float lastFlapVolume() const { return m_lastFlapVolume; }
+
+    // ---- Handlers
+    void onFlapStarted(void*);
+    void onFlap(void*);
+    void onEnterFly(void* previous);
+    void onExitActiveFlight(void* next);
+    void onEnterIdleAir(void*);
+    void onExitIdleAir(void*);
+    void onWaterEntered(void*);
+    void onSaved(void*);
+
+private:
+    void endTakeOff() { m_takingOff = false; }
+    void lookUpCompanions();
+    KRN::Box2dBody* body() const;
+    BirdStateMachine* machine() const;
+    Pilot* pilot() const;
+    KRN::PhysicsAnimator* animator() const;
+    Grabber* grabber() const;
+    KRN::Capacitor* capacitor() const;
+    // The current state is named name / lies inside the state of that name.
+    bool stateIs(const char* name) const;
+    bool inState(const char* name) const;
+    KRN::V2f pilotDirection() const;
+    void steerPosture(float angle);
+    void releasePosture();
+    void playFlapSound(float volume);
+
+    float m_maxVelocity = 85.0f, m_savedMaxVelocity = 85.0f;
+    float m_timeToFullspeed = 3.0f, m_savedTimeToFullspeed = 3.0f;
+    float m_impulse = 70.0f, m_savedImpulse = 70.0f;
+    float m_trajectory = 7.0f, m_savedTrajectory = 7.0f;
+    float m_maxGlideVelocity = 60.0f, m_savedMaxGlideVelocity = 60.0f;
+    float m_fullImpulseSpeedFactor = 1.0f;
+    float m_grabbedImpulse = 22.0f;
+    float m_idleAirTrajectory = 3.5f;
+    float m_grabTrajectory = 1.2f;
+    float m_reduceTrajectory = 1.0f;
+    KRN::V2f m_postureAdaptionFactors{0.5f, 1.0f};
+    float m_windInfluence = 1.0f;
+    float m_windOffset = 1.0f;
+    float m_counterWindFactor = 1.0f;
+    float m_idleAirWindFactor = 1.0f;
+    float m_idleAirGravityScale = 0.2f;
+    KRN::V2f m_flapDurationRange{0.3f, 0.8f};
+    float m_flapBreakForce = 10.0f;
+    float m_waterBuoyancy = 90.0f;
+    float m_waterFullBuoyancyDuration = 1.0f;
+    KRN::V4f m_waterDirectionInfluence{0.0f, 30.0f, 0.8f, 0.12f};
+    float m_waterGrabBuoyancyFactor = 1.0f;
+
+    float m_maxAcceleration = 85.0f / 3.0f * 1.25f;
+    KRN::V2f m_flapDirection{1.0f, 0.0f};
+    float m_flapDuration = 0.0f;
+    float m_flapStartSpeed = 0.0f;
+    float m_lastFlapVolume = 0.0f;
+    bool m_hasFlapped = false;
+    bool m_idleAirFlap = false;
+    bool m_takingOff = false;
+    bool m_risenInWater = false;
+    float m_waterEntryTime = 0.0f;
+    float m_waterEntryHeight = 0.0f;
+    KRN::PoolHandle m_takeOffTask;
+    KRN::PoolHandle m_body, m_machine, m_pilot, m_animator, m_grabber, m_capacitor, m_flapSound;
+    KRN::EventHandle m_buildupFlapEvent;
+};
+
+} // namespace KorrinGames
