@@ -269,3 +269,39 @@ TEST_F(BirdStateMachineTest, AMissingFoldMovementIsReportedOnceAndItsConditionsN
 }
 
 } // namespace KorrinGames::Test
+
+namespace KorrinGames::Test {
+
+TEST_F(BirdStateMachineTest, FlysOwnRowsComeBeforeThoseOfItsAncestors)
+{
+    // Without a body the bird never glides: "flutter" wins over "dead".
+    KRN::Node* node = bird("<BirdFlyingMovement/>");
+    putIn("fly");
+    setHealth(node, 0.0f);
+    tick();
+    EXPECT_EQ(current(), "flutter");
+    EXPECT_EQ(heard.names, (std::vector<std::string>{"exitFly", "stateChanged", "enterFlutter"}));
+    tick();
+    EXPECT_EQ(current(), "dead");
+}
+
+TEST_F(BirdStateMachineTest, BitingLiesOutsideAliveAndIgnoresDeath)
+{
+    KRN::Node* node = bird("<RiderGrabber/>");
+    EXPECT_NE(m_machine->machine()->getState("biting"), nullptr);
+    int head = 0;
+    for (const std::string& text : birdMachineNotices)
+        head += text.find("no head node") != std::string::npos;
+    EXPECT_EQ(head, 1) << "without a head the bite never ends";
+    m_pilot->setEnabled(false);
+    putIn("idleAir");
+    send(node, "bite", nullptr);
+    tick();
+    ASSERT_EQ(current(), "biting");
+    EXPECT_EQ(heard.names, (std::vector<std::string>{"exitIdleAir", "exitAlive", "stateChanged", "enterBiting"}));
+    setHealth(node, 0.0f);
+    tick();
+    EXPECT_EQ(current(), "biting");
+}
+
+} // namespace KorrinGames::Test

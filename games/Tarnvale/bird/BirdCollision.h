@@ -1,0 +1,68 @@
+#pragma once
+
+#include "componentsystem/ComponentClass.h"
+#include "math/Types.h"
+
+#include <box2d/b2_world_callbacks.h>
+
+namespace KorrinGames {
+
+// Tells the bird whether there is walkable ground right below it: at most
+// every 0.2 s (the type's update delay) it casts a ray straight down from its
+// node, keeps the nearest acceptable hit and reports whether it lies within
+// "groundCollisionDistance" and is flat enough ("groundInclination"). From
+// the ground's normal and the pilot's direction it answers whether the pilot
+// pushes into the ground ("isHardHeaded") or merely towards it
+// ("isFlyingTowardsGround").
+//
+// Hits that never count: fixtures neither "environment" nor "dynamic",
+// water, sensors, the bird's own collision group (group 0 is no group),
+// soft bodies the bird may not stand on and bodies moving too fast.
+class BirdCollision : public KRN::Component, public b2RayCastCallback {
+    KRN_COMPONENT(BirdCollision, KRN::Component, KRN::UpdateStage::TickPostPhysics)
+public:
+    static constexpr float ProbeDelay = 0.2f; // seconds between probes
+    static constexpr uint16_t EnvironmentCategory = 2, DynamicCategory = 32, WaterCategory = 1024;
+
+    struct Def : KRN::Component::Def {
+        float groundCollisionDistance = 3.0f; // world units below the node
+        float groundInclination = 0.6f;       // least upward part of a ground normal
+        float hardHeadedAngle = 0.3f;
+        float maxGroundVelocity = 9.0f; // squared speed, physics units
+    };
+    static void declareProperties(KRN::ComponentProperties<BirdCollision>& p);
+
+    void init(void* data, KRN::InitStage::Enum stage) override;
+    void update(KRN::UpdateStage::Enum stage);
+    // One probe now.
+    void probe();
+
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
+
+    bool hasGroundCollision() const { return m_hasGroundCollision; }
+    KRN::V2f groundCollisionNormal() const { return m_groundCollisionNormal; }
+    KRN::V2f lastHitNormal() const { return m_lastHitNormal; }
+    bool isHardHeaded() const;
+    bool isFlyingTowardsGround() const;
+    // Probes made since the component was allocated.
+    unsigned probeCount() const { return m_probeCount; }
+
+private:
+    // The pilot's direction, unit length, or zero when disabled or still.
+    KRN::V2f steering() const;
+
+    float m_groundCollisionDistance = 3.0f;
+    float m_groundInclination = 0.6f;
+    float m_hardHeadedAngle = 0.3f;
+    float m_maxGroundVelocity = 9.0f;
+    bool m_hasGroundCollision = false;
+    KRN::V2f m_groundCollisionNormal{0.0f, 0.0f};
+    KRN::V2f m_lastHitNormal{0.0f, 0.0f};
+    float m_nearestDistance = 3.4028235e38f;
+    KRN::V2f m_probeFrom{0.0f, 0.0f};
+    uint16_t m_ownGroup = 0;
+    unsigned m_probeCount = 0;
+    KRN::PoolHandle m_body, m_pilot;
+};
+
+} // namespace KorrinGames

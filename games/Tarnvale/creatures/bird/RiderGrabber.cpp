@@ -1,0 +1,7 @@
+#include "Tarnvale/creatures/bird/RiderGrabber.h"
+
+namespace KorrinGames {
+
+KRN_REGISTER_COMPONENT(RiderGrabber)
+
+} // namespace KorrinGames

@@ -1,0 +1,174 @@
+// The bird's ground probe: which hits count as ground below it, the rate of
+// its ray casts and what the pilot's direction means against the ground.
+#include "games/Tarnvale/environment/EnvironmentFixture.h"
+
+#include "Tarnvale/bird/BirdCollision.h"
+#include "Tarnvale/bird/Pilot.h"
+#include "components/box2d/Box2dFixture.h"
+#include "components/box2d/SoftCollision.h"
+
+#include <box2d/b2_fixture.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace KorrinGames::Test {
+
+namespace {
+
+// A static triangle whose upper edge crosses x = 0 at height y with the
+// upward normal (nx, ny), the bird's ray going through it.
+std::string probeSlopeXml(float y, float nx, float ny, const std::string& fixture = R"(collisionCategory="environment")",
+                          const std::string& body = R"(bodyType="static")")
+{
+    const float dx = ny * 5.0f, dy = -nx * 5.0f; // along the edge, rising to the right
+    char points[256];
+    std::snprintf(points, sizeof points, "%.9g %.9g, %.9g %.9g, %.9g %.9g", -dx, y - dy, dx, y - dy - 8.0f, dx,
+                  y + dy);
+    return std::string(R"(<node name="ground"><Box2dBody )") + body + R"(/><Path points=")" + points +
+           R"("/><Box2dFixture )" + fixture + "/></node>";
+}
+
+} // namespace
+
+class BirdCollisionTest : public EnvironmentTest {
+public:
+    KRN::Node* m_bird = nullptr;
+    BirdCollision* m_probe = nullptr;
+    Pilot* m_pilot = nullptr;
+
+    void bird()
+    {
+        m_bird = load(R"(<node name="bird" position="0 10"><Box2dBody gravityScale="0"/>
+            <Path points="-0.25 -0.25, 0.25 -0.25, 0.25 0.25, -0.25 0.25"/>
+            <Box2dFixture density="1" collisionCategory="player"/><Pilot/><BirdCollision/></node>)");
+        ASSERT_NE(m_bird, nullptr);
+        m_probe = m_bird->getComponent<BirdCollision>();
+        m_pilot = m_bird->getComponent<Pilot>();
+    }
+    static KRN::Box2dFixture* fixtureOf(KRN::Node* node) { return node->getComponent<KRN::Box2dFixture>(); }
+};
+
+TEST_F(BirdCollisionTest, WhatCountsAsGroundBelowTheBird)
+{
+    struct Row {
+        const char* name;
+        std::string ground;
+        std::function<void(BirdCollisionTest*, KRN::Node*)> setUp;
+        bool found;
+    };
+    const float ny61 = 0.61f, nx61 = -std::sqrt(1.0f - 0.61f * 0.61f);
+    auto none = [](BirdCollisionTest*, KRN::Node*) {};
+    auto tagGround = [](std::uint64_t groundTags, std::uint64_t birdTags) {
+        return [=](BirdCollisionTest* t, KRN::Node* ground) {
+            ground->addTags(groundTags, false);
+            if (birdTags)
+                t->m_bird->addTags(birdTags, false);
+        };
+    };
+    using KRN::SoftCollision;
+    const std::string platform =
+        probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="dynamic")", R"(bodyType="kinematic")");
+    auto moving = [](float squaredSpeed) {
+        return [=](BirdCollisionTest*, KRN::Node* ground) {
+            bodyOf(ground)->setVelocity(KRN::V2f(std::sqrt(squaredSpeed), 0.0f));
+        };
+    };
+    const std::vector<Row> rows{
+        {"flat ground 2 below", probeSlopeXml(8.0f, 0.0f, 1.0f), none, true},
+        {"flat ground 4 below, beyond the probe", probeSlopeXml(6.0f, 0.0f, 1.0f), none, false},
+        {"a slope of normal y 0.6", probeSlopeXml(8.0f, -0.8f, 0.6f), none, false},
+        {"a slope of normal y 0.61", probeSlopeXml(8.0f, nx61, ny61), none, true},
+        {"water", probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment,water")"), none, false},
+        {"a sensor", probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment" sensor="true")"), none, false},
+        {"the bird's own group", probeSlopeXml(8.0f, 0.0f, 1.0f),
+         [](BirdCollisionTest* t, KRN::Node* ground) {
+             fixtureOf(ground)->setCollisionGroup(uint16_t(fixtureOf(t->m_bird)->collisionGroup()));
+         },
+         false},
+        {"an ungrouped bird over ungrouped ground", probeSlopeXml(8.0f, 0.0f, 1.0f),
+         [](BirdCollisionTest* t, KRN::Node* ground) {
+             fixtureOf(t->m_bird)->setCollisionGroup(0);
+             fixtureOf(ground)->setCollisionGroup(0);
+         },
+         true},
+        {"a platform at squared speed 8.9", platform, moving(8.9f), true},
+        {"a platform at squared speed 9", platform, moving(9.0f), false},
+        {"a soft body", probeSlopeXml(8.0f, 0.0f, 1.0f), tagGround(SoftCollision::TagSoftCollision, 0), false},
+        {"a semipermeable soft body, the bird may not pass",
+         probeSlopeXml(8.0f, 0.0f, 1.0f),
+         tagGround(SoftCollision::TagSoftCollision | SoftCollision::TagSemipermeable, 0), false},
+        {"a semipermeable soft body the bird may pass", probeSlopeXml(8.0f, 0.0f, 1.0f),
+         tagGround(SoftCollision::TagSoftCollision | SoftCollision::TagSemipermeable,
+                   SoftCollision::TagUseSemipermeability),
+         true},
+    };
+    for (const Row& row : rows) {
+        bird();
+        KRN::Node* ground = load(row.ground);
+        ASSERT_NE(ground, nullptr) << row.name;
+        row.setUp(this, ground);
+        m_probe->probe();
+        EXPECT_EQ(m_probe->hasGroundCollision(), row.found) << row.name;
+        if (row.found && row.name == std::string("flat ground 2 below")) {
+            EXPECT_EQ(m_probe->groundCollisionNormal(), KRN::V2f(0.0f, 1.0f));
+        }
+        KRN::NodeManager::destroy(m_bird, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
+}
+
+TEST_F(BirdCollisionTest, LosingTheGroundKeepsItsNormal)
+{
+    bird();
+    KRN::Node* ground = load(probeSlopeXml(8.0f, 0.0f, 1.0f));
+    m_probe->probe();
+    ASSERT_TRUE(m_probe->hasGroundCollision());
+    KRN::NodeManager::destroy(ground, false);
+    m_probe->probe();
+    EXPECT_FALSE(m_probe->hasGroundCollision());
+    EXPECT_EQ(m_probe->groundCollisionNormal(), KRN::V2f(0.0f, 1.0f));
+}
+
+TEST_F(BirdCollisionTest, ThePilotPushesIntoOrTowardsTheGround)
+{
+    bird();
+    load(probeSlopeXml(8.0f, 0.0f, 1.0f));
+    m_probe->probe();
+    ASSERT_TRUE(m_probe->hasGroundCollision());
+    struct Row {
+        KRN::V2f direction;
+        bool enabled;
+        bool hardHeaded;
+        bool towards;
+    };
+    const float r2 = std::sqrt(2.0f), r5 = std::sqrt(5.0f);
+    for (const Row& row : {Row{{1.0f / r2, -1.0f / r2}, true, true, true}, Row{{2.0f / r5, -1.0f / r5}, true, false, true},
+                           Row{{1.0f, 0.0f}, true, false, false}, Row{{0.0f, -1.0f}, false, false, false},
+                           Row{{0.0f, -3.0f}, true, true, true}}) {
+        m_pilot->setDirection(row.direction);
+        m_pilot->setEnabled(row.enabled);
+        bool hard = !row.hardHeaded, towards = !row.towards;
+        m_bird->getPropertyValue("BirdCollision", "isHardHeaded", &hard);
+        m_bird->getPropertyValue("BirdCollision", "isFlyingTowardsGround", &towards);
+        EXPECT_EQ(hard, row.hardHeaded) << row.direction.x << " " << row.direction.y;
+        EXPECT_EQ(towards, row.towards) << row.direction.x << " " << row.direction.y;
+    }
+}
+
+TEST_F(BirdCollisionTest, ItCastsAboutFiveTimesASecond)
+{
+    bird();
+    load(probeSlopeXml(8.0f, 0.0f, 1.0f));
+    const unsigned before = m_probe->probeCount();
+    ticks(180);
+    const unsigned casts = m_probe->probeCount() - before;
+    EXPECT_GE(casts, 4u);
+    EXPECT_LE(casts, 6u);
+    EXPECT_TRUE(m_probe->hasGroundCollision());
+}
+
+} // namespace KorrinGames::Test

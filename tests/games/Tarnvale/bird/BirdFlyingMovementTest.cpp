@@ -1,0 +1,377 @@
+// The bird's flight on a real body: glide speed, posture, the flap cycle and
+// its impulse, the forces of a tick (trajectory, thrust, wind, buoyancy),
+// the flap capacitor and sound, and the saved speeds.
+#include "games/Tarnvale/environment/EnvironmentFixture.h"
+
+#include "Tarnvale/bird/BirdFlyingMovement.h"
+#include "Tarnvale/bird/BirdStateMachine.h"
+#include "Tarnvale/bird/Grabber.h"
+#include "Tarnvale/bird/Pilot.h"
+#include "Tarnvale/environment/Grabable.h"
+#include "Tarnvale/wind/CarriedByWind.h"
+#include "common/TestSupport.h"
+#include "components/animation/PhysicsAnimator.h"
+#include "components/logic/Capacitor.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace KorrinGames::Test {
+
+namespace {
+
+constexpr float flightTestPi = 3.14159265f;
+
+std::string flyingBirdXml(const std::string& extra)
+{
+    return R"(<node name="bird" position="0 10"><Box2dBody gravityScale="0" allowSleep="false"/>
+        <Path points="0.5 0, 0.35 0.35, 0 0.5, -0.35 0.35, -0.5 0, -0.35 -0.35, 0 -0.5, 0.35 -0.35"/>
+        <Box2dFixture shapeType="circle" density="1" collisionCategory="player" collisionMask="environment"/>
+        <Pilot/><Health healthMax="10"/><Stunnable/><PhysicsAnimator/><BirdFlyingMovement/><CarriedByWind/>
+        <BirdStateMachine/>)" +
+           extra + "</node>";
+}
+
+} // namespace
+
+class BirdFlyingMovementTest : public EnvironmentTest {
+public:
+    KRN::Node* m_bird = nullptr;
+    KRN::Box2dBody* m_body = nullptr;
+    BirdFlyingMovement* m_flight = nullptr;
+    BirdStateMachine* m_machine = nullptr;
+    Pilot* m_pilot = nullptr;
+
+    void bird(const std::string& extra = "")
+    {
+        m_bird = load(flyingBirdXml(extra));
+        ASSERT_NE(m_bird, nullptr);
+        m_body = bodyOf(m_bird);
+        m_flight = m_bird->getComponent<BirdFlyingMovement>();
+        m_machine = m_bird->getComponent<BirdStateMachine>();
+        m_pilot = m_bird->getComponent<Pilot>();
+        ASSERT_EQ(std::string(m_machine->currentStateName().c_str()), "fly");
+    }
+    void putIn(const char* state) { m_machine->changeState(KRN::Symbolize(state)); }
+    std::string current() const { return m_machine->currentStateName().c_str(); }
+    void steer(KRN::V2f direction, bool enabled = true)
+    {
+        m_pilot->setDirection(direction);
+        m_pilot->setEnabled(enabled);
+    }
+    void machineTick() { m_machine->update(KRN::UpdateStage::TickLogic); }
+    // The force of one tick's control, read back from the velocity it gave.
+    KRN::V2f force()
+    {
+        const KRN::V2f before = m_body->velocity();
+        control();
+        step();
+        return (m_body->velocity() - before) * m_body->mass() / float(KRN::Korrin::TICK_DURATION);
+    }
+    float torque()
+    {
+        const float before = m_body->angularVelocity();
+        control();
+        step();
+        return (m_body->angularVelocity() - before) * m_body->body()->GetInertia() /
+               float(KRN::Korrin::TICK_DURATION);
+    }
+    float postureTarget() { return m_bird->getComponent<KRN::PhysicsAnimator>()->snapshotKeyframe().target; }
+};
+
+TEST_F(BirdFlyingMovementTest, GlideVelocityStartsAHairAboveMaxVelocity)
+{
+    bird();
+    for (auto [speed, glides] : {std::pair{85.0f, false}, {85.01f, true}, {0.0f, false}}) {
+        m_body->setVelocity(KRN::V2f(speed, 0.0f));
+        bool value = !glides;
+        ASSERT_TRUE(m_bird->getPropertyValue("BirdFlyingMovement", "hasGlideVelocity", &value));
+        EXPECT_EQ(value, glides) << speed;
+    }
+}
+
+TEST_F(BirdFlyingMovementTest, ThePostureTurnsLessTowardsThePilotTheFasterTheBirdFlies)
+{
+    for (auto [speed, target] : {std::pair{60.0f, 3.0f * flightTestPi / 8.0f}, {0.0f, flightTestPi / 2.0f}}) {
+        bird();
+        steer(KRN::V2f(0.0f, 1.0f));
+        m_body->setVelocity(KRN::V2f(speed, 0.0f));
+        control();
+        auto* animator = m_bird->getComponent<KRN::PhysicsAnimator>();
+        EXPECT_TRUE(animator->isRemoteControlled()) << speed;
+        EXPECT_FALSE(animator->mirrorAngles()) << "the flight steers world angles itself";
+        EXPECT_NEAR(postureTarget(), target, 1e-4f) << speed;
+        EXPECT_NEAR(m_flight->flapDirection().y, 1.0f, 1e-6f);
+        // Leaving active flight hands the mirroring back.
+        putIn("idleAir");
+        EXPECT_TRUE(animator->mirrorAngles());
+        KRN::NodeManager::destroy(m_bird, false);
+    }
+}
+
+TEST_F(BirdFlyingMovementTest, TheFlapDurationGrowsWithSpeedAndZeroGlideTakesTheLongest)
+{
+    for (auto [glide, duration] : {std::pair{60.0f, 0.55f}, {0.0f, 0.8f}}) {
+        bird();
+        m_flight->setSavedMaxGlideVelocity(glide);
+        m_body->setVelocity(KRN::V2f(30.0f, 0.0f));
+        m_pilot->setIsFlapping(true);
+        EXPECT_NEAR(m_flight->flapDuration(), duration, 1e-6f) << glide;
+        KRN::NodeManager::destroy(m_bird, false);
+    }
+}
+
+TEST_F(BirdFlyingMovementTest, TheFlapCycleGivesTheImpulseAlongTheFlapDirection)
+{
+    bird();
+    steer(KRN::V2f(0.0f, 1.0f));
+    control(); // the flap direction follows the pilot
+    m_body->setVelocity(KRN::V2f(0.0f, 0.0f));
+    EnvironmentEars ears;
+    ears.listen(m_bird, {"buildupFlap"});
+    m_pilot->setIsFlapping(true);
+    EXPECT_EQ(ears.names, std::vector<std::string>{"buildupFlap"});
+    machineTick(); // fly's own rule first: too slow to glide
+    machineTick();
+    ASSERT_EQ(current(), "buildupFlap");
+    send(m_bird, "buildupFlapFinished", nullptr);
+    machineTick();
+    ASSERT_EQ(current(), "doTheFlap");
+    const KRN::V2f kick = m_body->velocity() * m_body->mass();
+    EXPECT_NEAR(kick.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(kick.y, 70.0f, 1e-3f);
+    send(m_bird, "doTheFlapFinished", nullptr);
+    machineTick();
+    EXPECT_EQ(current(), "finishFlap");
+    send(m_bird, "finishFlapFinished", nullptr);
+    machineTick();
+    EXPECT_EQ(current(), "fly");
+}
+
+TEST_F(BirdFlyingMovementTest, AFlapFromIdleAirIsHalfAndThrustWaitsForFly)
+{
+    bird();
+    steer(KRN::V2f(0.0f, 0.0f), false);
+    putIn("idleAir");
+    control(); // the flap direction is the heading (1, 0)
+    m_pilot->setIsFlapping(true);
+    EXPECT_TRUE(m_flight->idleAirFlap());
+    machineTick();
+    ASSERT_EQ(current(), "buildupFlap");
+    send(m_bird, "buildupFlapFinished", nullptr);
+    machineTick();
+    ASSERT_EQ(current(), "doTheFlap");
+    EXPECT_NEAR(m_body->velocity().x * m_body->mass(), 35.0f, 1e-3f);
+
+    // At rest, steering up: no thrust while the idle-air flap lasts.
+    m_body->setVelocity(KRN::V2f(0.0f, 0.0f));
+    steer(KRN::V2f(0.0f, 1.0f));
+    const KRN::V2f none = force();
+    EXPECT_NEAR(glm::length(none), 0.0f, 1e-3f);
+    machineTick(); // the enabled pilot ends the idle-air flap
+    ASSERT_EQ(current(), "fly");
+    EXPECT_FALSE(m_flight->idleAirFlap());
+    m_body->setVelocity(KRN::V2f(0.0f, 0.0f));
+    m_body->setAngle(0.0f);
+    const KRN::V2f thrust = force();
+    EXPECT_NEAR(thrust.x, 85.0f / 3.0f * 1.25f, 1e-2f) << "along the heading, not yet taking off";
+}
+
+TEST_F(BirdFlyingMovementTest, TakingOffFromIdleAirThrustsAlongTheFlapDirectionForHalfASecond)
+{
+    bird();
+    steer(KRN::V2f(0.0f, 1.0f), false);
+    putIn("idleAir");
+    steer(KRN::V2f(0.0f, 1.0f));
+    machineTick();
+    ASSERT_EQ(current(), "fly");
+    EXPECT_TRUE(m_flight->takingOff());
+    const float acceleration = 85.0f / 3.0f * 1.25f;
+    KRN::V2f f = force();
+    EXPECT_NEAR(f.x, 0.0f, 1e-2f);
+    EXPECT_NEAR(f.y, acceleration, 1e-2f);
+    endFrame(0.49);
+    EXPECT_TRUE(m_flight->takingOff());
+    endFrame(0.02);
+    EXPECT_FALSE(m_flight->takingOff());
+    m_body->setVelocity(KRN::V2f(0.0f, 0.0f));
+    m_body->setAngle(0.0f);
+    f = force();
+    EXPECT_NEAR(f.x, acceleration, 1e-2f);
+}
+
+TEST_F(BirdFlyingMovementTest, OneTicksForcesByState)
+{
+    struct Row {
+        const char* name;
+        std::function<void(BirdFlyingMovementTest*)> setUp;
+        KRN::V2f force;
+        float torque;
+    };
+    auto wind = [](BirdFlyingMovementTest* t, KRN::V2f w) {
+        t->m_bird->getComponent<CarriedByWind>()->setAppliedForce(w);
+    };
+    auto bathAt = [](BirdFlyingMovementTest* t, float below) {
+        t->steer(KRN::V2f(0.0f, 0.0f), false);
+        send(t->m_bird, "waterEntered", nullptr);
+        t->putIn("bath");
+        t->m_body->setPosition(KRN::V2f(0.0f, 10.0f - below));
+    };
+    const std::vector<Row> rows{
+        {"a disabled pilot brakes to rest",
+         [](BirdFlyingMovementTest* t) {
+             t->steer(KRN::V2f(1.0f, 0.0f), false);
+             t->m_body->setVelocity(KRN::V2f(10.0f, 0.0f));
+         },
+         {-70.0f, 0.0f}, 0.0f},
+        {"bath 1.5 below the entry", [=](BirdFlyingMovementTest* t) { bathAt(t, 1.5f); }, {0.0f, 45.0f}, 0.0f},
+        {"bath 3 below", [=](BirdFlyingMovementTest* t) { bathAt(t, 3.0f); }, {0.0f, 90.0f}, 0.0f},
+        {"bath 6 below", [=](BirdFlyingMovementTest* t) { bathAt(t, 6.0f); }, {0.0f, 90.0f}, 0.0f},
+        {"bath 1 above", [=](BirdFlyingMovementTest* t) { bathAt(t, -1.0f); }, {0.0f, -30.0f}, 0.0f},
+        {"swimming half a second after entering",
+         [](BirdFlyingMovementTest* t) {
+             t->steer(KRN::V2f(0.0f, 0.0f), false);
+             send(t->m_bird, "waterEntered", nullptr);
+             t->putIn("swim");
+             endFrame(0.5);
+         },
+         {0.0f, 45.0f}, 0.0f},
+        {"side wind turns and pushes",
+         [=](BirdFlyingMovementTest* t) {
+             t->steer(KRN::V2f(0.0f, 0.0f), false);
+             wind(t, KRN::V2f(0.0f, 12.0f));
+         },
+         {0.0f, 14.0f}, 2.0f},
+        {"counter-wind only pushes, twice",
+         [=](BirdFlyingMovementTest* t) {
+             t->steer(KRN::V2f(0.0f, 0.0f), false);
+             const float twice = 2.0f;
+             t->m_flight->getProperty("counterWindFactor")->setValue(t->m_flight, &twice);
+             wind(t, KRN::V2f(-12.0f, 0.0f));
+         },
+         {-24.0f, 0.0f}, 0.0f},
+    };
+    for (const Row& row : rows) {
+        the<KRN::GameClock>()->setCurrentTime(0.0);
+        bird();
+        row.setUp(this);
+        const KRN::V2f velocity = m_body->velocity();
+        const float spin = m_body->angularVelocity();
+        control();
+        step();
+        const float dt = float(KRN::Korrin::TICK_DURATION);
+        const KRN::V2f f = (m_body->velocity() - velocity) * m_body->mass() / dt;
+        const float tau = (m_body->angularVelocity() - spin) * m_body->body()->GetInertia() / dt;
+        EXPECT_NEAR(f.x, row.force.x, 0.05f) << row.name;
+        EXPECT_NEAR(f.y, row.force.y, 0.05f) << row.name;
+        EXPECT_NEAR(tau, row.torque, 0.01f) << row.name;
+        KRN::NodeManager::destroy(m_bird, false);
+    }
+}
+
+TEST_F(BirdFlyingMovementTest, TheCapacitorsFloorFollowsTheSpeedAndZeroScalesGiveItsCapacity)
+{
+    struct Row {
+        float glide;
+        float factor;
+        float minCharge;
+    };
+    for (const Row& row : {Row{60.0f, 1.0f, 0.5f}, Row{0.0f, 1.0f, 10.0f}, Row{60.0f, 0.0f, 10.0f}}) {
+        bird(R"(<Capacitor name="flapImpulseCapacitor"/>)");
+        m_flight->setSavedMaxGlideVelocity(row.glide);
+        m_flight->getProperty("fullImpulseSpeedFactor")->setValue(m_flight, &row.factor);
+        steer(KRN::V2f(0.0f, 0.0f), false);
+        m_body->setVelocity(KRN::V2f(30.0f, 0.0f));
+        control();
+        auto* capacitor = m_bird->getComponent<KRN::Capacitor>();
+        float minCharge = -1.0f;
+        capacitor->getProperty("minCharge")->getValue(capacitor, &minCharge);
+        EXPECT_FLOAT_EQ(minCharge, row.minCharge) << row.glide << " " << row.factor;
+        EXPECT_FLOAT_EQ(capacitor->currentCharge(), row.minCharge);
+        KRN::NodeManager::destroy(m_bird, false);
+    }
+}
+
+TEST_F(BirdFlyingMovementTest, TheFlapSoundIsLouderTheMoreTheFlapGained)
+{
+    bird();
+    // Never flapped: the speed alone, 42.5 of 85.
+    m_body->setVelocity(KRN::V2f(42.5f, 0.0f));
+    send(m_bird, "enterDoTheFlap", nullptr);
+    EXPECT_NEAR(m_flight->lastFlapVolume(), 0.3f, 1e-5f);
+    EXPECT_NEAR(m_body->velocity().x, 42.5f, 1e-4f) << "no impulse before the first flap";
+    // Flapped: a gain of 17.5 is half of half the impulse. Start against the
+    // flap direction so that the impulse gains exactly that much speed.
+    const float kick = 70.0f / m_body->mass();
+    const float start = (17.5f - kick) / 2.0f;
+    m_body->setVelocity(KRN::V2f(start, 0.0f));
+    m_pilot->setIsFlapping(true);
+    send(m_bird, "enterDoTheFlap", nullptr);
+    EXPECT_NEAR(m_flight->lastFlapVolume(), 0.75f, 1e-3f);
+}
+
+TEST_F(BirdFlyingMovementTest, ASaveRestoresTheSavedSpeeds)
+{
+    bird();
+    m_flight->setImpulse(100.0f);
+    m_flight->setMaxVelocity(50.0f);
+    m_flight->setMaxGlideVelocity(20.0f);
+    EXPECT_FLOAT_EQ(m_flight->getMaxAcceleration(), 50.0f / 3.0f * 1.25f);
+    the<KRN::EventManager>()->getEvent(KRN::Symbolize("userDataSaved"))->emit(nullptr);
+    EXPECT_FLOAT_EQ(m_flight->impulse(), 70.0f);
+    EXPECT_FLOAT_EQ(m_flight->maxVelocity(), 85.0f);
+    EXPECT_FLOAT_EQ(m_flight->maxGlideVelocity(), 60.0f);
+    EXPECT_FLOAT_EQ(m_flight->getMaxAcceleration(), 85.0f / 3.0f * 1.25f);
+    // Writing through the property sets both.
+    const float v = 40.0f;
+    m_flight->getProperty("maxVelocity")->setValue(m_flight, &v);
+    EXPECT_FLOAT_EQ(m_flight->savedMaxVelocity(), 40.0f);
+    // A time to full speed of 0 would divide by zero: refused with a log line.
+    const std::size_t logStart = KRN::Test::readFile(logger.path()).size();
+    m_flight->setSavedTimeToFullspeed(0.0f);
+    EXPECT_FLOAT_EQ(m_flight->timeToFullspeed(), 3.0f);
+    EXPECT_NE(KRN::Test::readFile(logger.path()).substr(logStart).find("a timeToFullspeed of 0 is refused"),
+              std::string::npos);
+}
+
+TEST_F(BirdFlyingMovementTest, CarryingPreyUnderWaterADownwardTurnPointsStraightUp)
+{
+    for (bool carrying : {true, false}) {
+        KRN::Node* prey = load(R"(<node name="prey" position="5 10"><Box2dBody gravityScale="0"/>
+            <Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/><Box2dFixture density="1"/><Grabable/></node>)");
+        bird("<Grabber/>");
+        if (carrying)
+            m_bird->getComponent<Grabber>()->grabTarget(prey->getComponent<Grabable>(), KRN::V2f(0.0f, 0.0f), false);
+        steer(KRN::V2f(0.0f, 0.0f), false);
+        putIn("swim");
+        m_body->setVelocity(KRN::V2f(0.0f, 5.0f));
+        control();
+        EXPECT_NEAR(postureTarget(), flightTestPi / 2.0f, 1e-4f);
+        m_body->setVelocity(KRN::V2f(0.0f, -5.0f));
+        control();
+        EXPECT_NEAR(postureTarget(), carrying ? flightTestPi / 2.0f : -flightTestPi / 2.0f, 1e-4f) << carrying;
+        KRN::NodeManager::destroy(m_bird, false);
+        KRN::NodeManager::destroy(prey, false);
+    }
+}
+
+TEST_F(BirdFlyingMovementTest, WithoutItsCompanionsItReportsOnceAndSkipsTheirWork)
+{
+    KRN::Node* lone = load(R"(<node name="lone"><BirdFlyingMovement/></node>)");
+    ASSERT_NE(lone, nullptr);
+    int reports = 0;
+    for (const auto& n : notifications())
+        reports += n.text.find("BirdFlyingMovement: no Box2dBody, BirdStateMachine, Pilot, PhysicsAnimator") == 0;
+    EXPECT_EQ(reports, 1);
+    ticks(3);
+    send(lone, "flapStarted", nullptr);
+    send(lone, "enterDoTheFlap", nullptr);
+    send(lone, "enterFly", nullptr);
+    send(lone, "enterIdleAir", nullptr);
+    send(lone, "waterEntered", nullptr);
+    EXPECT_TRUE(lone->getComponent<BirdFlyingMovement>()->hasFlapped());
+}
+
+} // namespace KorrinGames::Test
