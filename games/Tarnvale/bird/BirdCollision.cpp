@@ -90,8 +90,10 @@ float BirdCollision::ReportFixture(b2Fixture* fixture, const b2Vec2& point, cons
         return -1.0f;
     const Box2dFixture* component = fixtureComponent(fixture);
     const Node* hit = component ? component->owner() : nullptr;
-    if (hit && hit->hasAnyTags(SoftCollision::TagSoftCollision) &&
-        !(hit->hasAnyTags(SoftCollision::TagSemipermeable) && owner()->hasAnyTags(SoftCollision::TagUseSemipermeability)))
+    // A soft body counts only when it lets the bird pass and the bird may.
+    const bool passable = hit && hit->hasAnyTags(SoftCollision::TagSemipermeable) &&
+                          owner()->hasAnyTags(SoftCollision::TagUseSemipermeability);
+    if (hit && hit->hasAnyTags(SoftCollision::TagSoftCollision) && !passable)
         return -1.0f;
     if ((m_ownGroup != 0 && uint16_t(filter.groupIndex) == m_ownGroup) || fixture->IsSensor())
         return -1.0f;

@@ -102,14 +102,12 @@ void StandInPlayerMover::update(KRN::UpdateStage::Enum)
             body->setVelocity(pilot ? pilot->direction() * m_speed : KRN::V2f(0.0f, 0.0f));
         return;
     }
+    // The bird's own movements fly the body; the stand-in only steers.
     const KRN::V2f direction = steering();
-    const bool steered = direction.x != 0.0f || direction.y != 0.0f;
     if (Pilot* pilot = owner()->getComponent<Pilot>()) {
         pilot->setDirection(direction);
-        pilot->setEnabled(steered);
+        pilot->setEnabled(direction.x != 0.0f || direction.y != 0.0f);
     }
-    if (KRN::Box2dBody* body = owner()->getComponent<KRN::Box2dBody>())
-        body->setVelocity(direction * m_speed);
 }
 
 } // namespace KorrinGames

@@ -5,13 +5,14 @@
 
 namespace KorrinGames {
 
-// A stopgap until the bird and the game's level states land: makes the
-// PlayableCharacter of its node player 0 of the single-player session, puts
-// the node where the progress file says (position and health) once the level
-// has started, and steers it with the arrow keys and pad 0's left stick
-// through the node's pilot, moving its body at `speed`. With "followPilot"
-// it stands in for a creature's movement instead: it registers nobody and
-// moves the body at `speed` the way the node's pilot (any PilotBase) says.
+// A stopgap until the player's input and the game's level states land: makes
+// the PlayableCharacter of its node player 0 of the single-player session,
+// puts the node where the progress file says (position and health) once the
+// level has started, and steers the bird with the arrow keys and pad 0's
+// left stick: it writes the node's Pilot "direction" and switches it on while
+// steered; the bird's movements do the rest. With "followPilot" it stands in
+// for a creature's movement instead: it registers nobody and moves the body
+// at `speed` the way the node's pilot (any PilotBase) says.
 class StandInPlayerMover : public KRN::Component {
     KRN_COMPONENT(StandInPlayerMover, KRN::Component, KRN::UpdateStage::TickControl)
 public:

@@ -21,7 +21,8 @@ namespace {
 
 // A static triangle whose upper edge crosses x = 0 at height y with the
 // upward normal (nx, ny), the bird's ray going through it.
-std::string probeSlopeXml(float y, float nx, float ny, const std::string& fixture = R"(collisionCategory="environment")",
+std::string probeSlopeXml(float y, float nx, float ny,
+                          const std::string& fixture = R"(collisionCategory="environment")",
                           const std::string& body = R"(bodyType="static")")
 {
     const float dx = ny * 5.0f, dy = -nx * 5.0f; // along the edge, rising to the right
@@ -146,9 +147,10 @@ TEST_F(BirdCollisionTest, ThePilotPushesIntoOrTowardsTheGround)
         bool towards;
     };
     const float r2 = std::sqrt(2.0f), r5 = std::sqrt(5.0f);
-    for (const Row& row : {Row{{1.0f / r2, -1.0f / r2}, true, true, true}, Row{{2.0f / r5, -1.0f / r5}, true, false, true},
-                           Row{{1.0f, 0.0f}, true, false, false}, Row{{0.0f, -1.0f}, false, false, false},
-                           Row{{0.0f, -3.0f}, true, true, true}}) {
+    const Row rows[] = {{{1.0f / r2, -1.0f / r2}, true, true, true}, {{2.0f / r5, -1.0f / r5}, true, false, true},
+                        {{1.0f, 0.0f}, true, false, false},         {{0.0f, -1.0f}, false, false, false},
+                        {{0.0f, -3.0f}, true, true, true}};
+    for (const Row& row : rows) {
         m_pilot->setDirection(row.direction);
         m_pilot->setEnabled(row.enabled);
         bool hard = !row.hardHeaded, towards = !row.towards;

@@ -98,7 +98,8 @@ protected:
 
 TEST_F(BirdStateMachineTest, TheFirstFlyAtLevelStartSendsOnlyStateChangedAndEnterFly)
 {
-    KRN::Node* node = load(R"(<node name="bird"><Pilot/><Health healthMax="10"/><Stunnable/><BirdStateMachine/></node>)");
+    KRN::Node* node =
+        load(R"(<node name="bird"><Pilot/><Health healthMax="10"/><Stunnable/><BirdStateMachine/></node>)");
     start();
     HeardEvents first;
     first.listen(node, {"stateChanged", "enterFly", "enterActiveFlight", "enterAlive"});
