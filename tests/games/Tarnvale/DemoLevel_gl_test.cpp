@@ -4,6 +4,7 @@
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/player/PlayableCharacter.h"
 #include "games/Tarnvale/DemoEngine.h"
 #include "Tarnvale/levels/GameLevel.h"
 #include "Tarnvale/SingleplayerSession.h"
@@ -2497,6 +2498,17 @@ TEST_F(DemoLevel, ThePlayersKeysFlyTheBirdRightAndSpaceFlapsItUpThroughThePhases
     EXPECT_EQ(frames.phases,
               (std::vector<std::string>{"enterBuildupFlap", "enterDoTheFlap", "enterFinishFlap", "enterFly"}));
     EXPECT_GT(frames.fastestClimb, frames.climbAtDownStroke + 2.0f) << "the down-stroke lifts it";
+
+    // S ("attract") calls: the indicator points to the sliver above the start.
+    InputManager::setKeyDown(Key::S, true);
+    frames.run(2);
+    InputManager::setKeyDown(Key::S, false);
+    const auto* character = bird->getComponent<KorrinGames::PlayableCharacter>();
+    ASSERT_NE(character, nullptr);
+    const Node* target = NodeManager::getNode(character->indicatorTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_STREQ(target->name().c_str(), "hoopoeSliver");
+    EXPECT_NE(NodeManager::getNode(character->indicatorNode()), nullptr);
 }
 TEST_F(DemoLevel, GoldifyTurnsThePlayersWingGold)
 {
