@@ -429,6 +429,15 @@ def logo_hollowfen():
     return rows
 
 
+# The player's hoopoe: a wing of plain feathers and the two skins the
+# animator swaps it to, "ice" and "gold" in front of the name.
+HOOPOE_WING_SKINS = {"hoopoeWing": (196, 120, 72), "icehoopoeWing": (170, 220, 250), "goldhoopoeWing": (240, 190, 40)}
+
+
+def solid(colour, size=8):
+    return [[colour + (255,)] * size for _ in range(size)]
+
+
 if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "global", "textures", "default.png"), 64, 64, 4, default_texture())
     write_png(os.path.join(ROOT, "data", "global", "textures", "grid2x2.png"), 32, 32, 4, grid_2x2())
@@ -449,6 +458,8 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "stormCloud.png"), 64, 32, 4, storm_cloud())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "pennant.png"), 40, 12, 4, pennant())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "wheel.png"), 32, 32, 4, wheel())
+    for name, colour in HOOPOE_WING_SKINS.items():
+        write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", name + ".png"), 8, 8, 4, solid(colour))
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))
     # A 4 x 2 noise for the baking tests: every texel (128, 64, 32, 0) but
     # the last, (0, 0, 0, 255).

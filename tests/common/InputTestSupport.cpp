@@ -182,18 +182,19 @@ void SignalRecorder::lostFocus() { add("LostFocus"); }
 void SignalRecorder::gainedFocus() { add("GainedFocus"); }
 void SignalRecorder::resize(unsigned w, unsigned h) { add("Resize" + numbers({w, h})); }
 
-void InputTest::SetUp()
+FakeGamepadBackend* startTestInput()
 {
-    pads = FakeGamepadBackend::install();
+    FakeGamepadBackend* pads = FakeGamepadBackend::install();
     for (unsigned code = 0; code < Key::Count; ++code)
         InputManager::setKeyDown(Key::Code(code), false);
     Singleton<RenderContext>::instance()->setHeadless(true);
     Singleton<RenderContext>::instance()->init();
     Singleton<InputManager>::instance()->init();
     Singleton<InputManager>::instance()->checkGamepads();
+    return pads;
 }
 
-void InputTest::TearDown()
+void stopTestInput()
 {
     Singleton<InputManager>::instance()->shutdown();
     Gamepad_shutdown();
@@ -205,6 +206,13 @@ void InputTest::TearDown()
     Singleton<GamePadEmulator>::destroyInstance();
     Singleton<GamePadHandler>::destroyInstance();
     Singleton<RenderContext>::destroyInstance();
+}
+
+void InputTest::SetUp() { pads = startTestInput(); }
+
+void InputTest::TearDown()
+{
+    stopTestInput();
     Singleton<GUIManager>::destroyInstance();
     Singleton<EventManager>::destroyInstance();
     Singleton<Korrin>::destroyInstance();

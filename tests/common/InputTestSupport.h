@@ -62,6 +62,12 @@ private:
 };
 
 // A fresh input manager (headless window, pads from a fake backend, eight
+// slots, discovery started, every key up), and its end: the input
+// singletons destroyed, the keys up again.
+FakeGamepadBackend* startTestInput();
+void stopTestInput();
+
+// A fresh input manager (headless window, pads from a fake backend, eight
 // slots, discovery started) for each test; every singleton it touched is
 // destroyed afterwards.
 class InputTest : public ::testing::Test {

@@ -1,17 +1,13 @@
 #include "Tarnvale/debug/StandInPlayerMover.h"
 
 #include "Tarnvale/SingleplayerSession.h"
-#include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "components/ai/PilotBase.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
 #include "core/EditMode.h"
 #include "core/Node.h"
-#include "input/InputManager.h"
 #include "platform/Logger.h"
-
-#include <glm/geometric.hpp>
 
 #include <cmath>
 
@@ -80,34 +76,13 @@ void StandInPlayerMover::restoreProgress()
     owner()->setPropertyValue("StoreBool", "hasForceField", "value", &forceField);
 }
 
-KRN::V2f StandInPlayerMover::steering()
-{
-    using KRN::InputManager;
-    const KRN::V2f keys(float(InputManager::isKeyDown(KRN::Key::RIGHT)) - float(InputManager::isKeyDown(KRN::Key::LEFT)),
-                        float(InputManager::isKeyDown(KRN::Key::UP)) - float(InputManager::isKeyDown(KRN::Key::DOWN)));
-    KRN::V2f direction = keys + Singleton<InputManager>::instance()->gamepadStickL(0);
-    const float length = glm::length(direction);
-    if (!std::isfinite(length))
-        return KRN::V2f(0.0f, 0.0f);
-    return length > 1.0f ? direction / length : direction;
-}
-
 void StandInPlayerMover::update(KRN::UpdateStage::Enum)
 {
-    if (Singleton<KRN::EditMode>::instance()->editorActive())
+    if (!m_followPilot || Singleton<KRN::EditMode>::instance()->editorActive())
         return;
-    if (m_followPilot) {
-        const KRN::PilotBase* pilot = owner()->getComponent<KRN::PilotBase>();
-        if (KRN::Box2dBody* body = owner()->getComponent<KRN::Box2dBody>())
-            body->setVelocity(pilot ? pilot->direction() * m_speed : KRN::V2f(0.0f, 0.0f));
-        return;
-    }
-    // The bird's own movements fly the body; the stand-in only steers.
-    const KRN::V2f direction = steering();
-    if (Pilot* pilot = owner()->getComponent<Pilot>()) {
-        pilot->setDirection(direction);
-        pilot->setEnabled(direction.x != 0.0f || direction.y != 0.0f);
-    }
+    const KRN::PilotBase* pilot = owner()->getComponent<KRN::PilotBase>();
+    if (KRN::Box2dBody* body = owner()->getComponent<KRN::Box2dBody>())
+        body->setVelocity(pilot ? pilot->direction() * m_speed : KRN::V2f(0.0f, 0.0f));
 }
 
 } // namespace KorrinGames

@@ -5,14 +5,13 @@
 
 namespace KorrinGames {
 
-// A stopgap until the player's input and the game's level states land: makes
-// the PlayableCharacter of its node player 0 of the single-player session,
+// A stopgap until the game's level states take the demo's player: makes the
+// PlayableCharacter of its node player 0 of the single-player session and
 // puts the node where the progress file says (position and health) once the
-// level has started, and steers the bird with the arrow keys and pad 0's
-// left stick: it writes the node's Pilot "direction" and switches it on while
-// steered; the bird's movements do the rest. With "followPilot" it stands in
-// for a creature's movement instead: it registers nobody and moves the body
-// at `speed` the way the node's pilot (any PilotBase) says.
+// level has started; the player's input steers it. With "followPilot" it
+// stands in for a creature's movement instead: it registers nobody and moves
+// the body at `speed` (world units per second at full tilt) the way the
+// node's pilot (any PilotBase) says.
 class StandInPlayerMover : public KRN::Component {
     KRN_COMPONENT(StandInPlayerMover, KRN::Component, KRN::UpdateStage::TickControl)
 public:
@@ -25,9 +24,6 @@ public:
     void init(void* data, KRN::InitStage::Enum stage) override;
     void deInit() override;
     void update(KRN::UpdateStage::Enum stage);
-
-    // Arrows and stick together, no longer than 1.
-    static KRN::V2f steering();
 
 private:
     void registerPlayer();

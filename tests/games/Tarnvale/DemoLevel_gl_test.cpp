@@ -4,6 +4,7 @@
 // centre windmill is kept in the player's progress.
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/player/PlayableCharacter.h"
 #include "games/Tarnvale/DemoEngine.h"
 #include "Tarnvale/levels/GameLevel.h"
 #include "Tarnvale/SingleplayerSession.h"
@@ -112,6 +113,8 @@
 #include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/EventManager.h"
+#include "input/MappingManager.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
 #include "core/SavegameManager.h"
@@ -139,6 +142,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -3049,4 +3054,122 @@ TEST_F(LevelExitOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestartCo
     Singleton<TaskManager>::instance()->update();
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
     gameStates->shutdown();
+}
+
+// The player's bird under its configurable input, through the input
+// manager's key table and the named mappings: RIGHT flies it right; SPACE
+// runs the flap's phases (the animator ends each) back to "fly", and the
+// down-stroke lifts it; "goldify" swaps its wing feathers to the gold skin
+// on screen.
+namespace {
+
+// Plays frames of the demo with the mapping update first, as the input
+// update of each frame does; records the bird's flap phases as they enter
+// and its climb speed when the down-stroke starts and at its fastest then.
+struct PlayerBirdFrames {
+    explicit PlayerBirdFrames(Node* bird) : bird(bird), body(bird->getComponent<Box2dBody>())
+    {
+        for (const char* event : {"enterBuildupFlap", "enterDoTheFlap", "enterFinishFlap", "enterFly"}) {
+            ears.push_back({this, event});
+            Singleton<EventManager>::instance()->getEvent(bird, event)->connectMethod<Ear, &Ear::hear>(&ears.back());
+        }
+    }
+    void run(int frames)
+    {
+        for (int f = 0; f < frames; ++f) {
+            Singleton<MappingManager>::instance()->update();
+            t += 1.0 / 60.0;
+            for (int i = 0; i < 3; ++i)
+                fullTick();
+            logicFrame(korrin, Singleton<TaskManager>::instance(), t);
+            if (downStroke)
+                fastestClimb = std::max(fastestClimb, body->velocity().y);
+        }
+    }
+    struct Ear {
+        PlayerBirdFrames* frames;
+        std::string name;
+        void hear(void*)
+        {
+            frames->phases.push_back(name);
+            frames->downStroke = name == "enterDoTheFlap";
+            if (frames->downStroke)
+                frames->climbAtDownStroke = frames->fastestClimb = frames->body->velocity().y;
+        }
+    };
+    Node* bird;
+    Box2dBody* body;
+    Korrin* korrin = Singleton<Korrin>::instance();
+    double t = the<GameClock>()->gameTime();
+    bool downStroke = false;
+    float climbAtDownStroke = 0.0f;
+    float fastestClimb = 0.0f;
+    std::vector<std::string> phases;
+    std::deque<Ear> ears;
+};
+
+} // namespace
+
+TEST_F(DemoLevel, ThePlayersKeysFlyTheBirdRightAndSpaceFlapsItUpThroughThePhases)
+{
+    enterStartLevel(game);
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_NE(bird, nullptr);
+    PlayerBirdFrames frames(bird);
+    ASSERT_NE(frames.body, nullptr);
+    const V2f start = frames.body->position();
+    InputManager::setKeyDown(Key::RIGHT, true);
+    frames.run(60);
+    InputManager::setKeyDown(Key::RIGHT, false);
+    EXPECT_GT(frames.body->position().x, start.x + 1.0f) << "RIGHT flies it right";
+
+    // Climbing straight up at full speed, a flap: the down-stroke pushes it up.
+    InputManager::setKeyDown(Key::UP, true);
+    frames.run(60);
+    frames.phases.clear();
+    InputManager::setKeyDown(Key::SPACE, true);
+    frames.run(2);
+    InputManager::setKeyDown(Key::SPACE, false);
+    frames.run(120);
+    InputManager::setKeyDown(Key::UP, false);
+    EXPECT_EQ(frames.phases,
+              (std::vector<std::string>{"enterBuildupFlap", "enterDoTheFlap", "enterFinishFlap", "enterFly"}));
+    EXPECT_GT(frames.fastestClimb, frames.climbAtDownStroke + 2.0f) << "the down-stroke lifts it";
+
+    // S ("attract") calls: the indicator points to the sliver above the start.
+    InputManager::setKeyDown(Key::S, true);
+    frames.run(2);
+    InputManager::setKeyDown(Key::S, false);
+    const auto* character = bird->getComponent<KorrinGames::PlayableCharacter>();
+    ASSERT_NE(character, nullptr);
+    const Node* target = NodeManager::getNode(character->indicatorTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_STREQ(target->name().c_str(), "hoopoeSliver");
+    EXPECT_NE(NodeManager::getNode(character->indicatorNode()), nullptr);
+}
+TEST_F(DemoLevel, GoldifyTurnsThePlayersWingGold)
+{
+    enterStartLevel(game);
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_NE(bird, nullptr);
+    Node* feathers = bird->getChild(Symbolize("feathers"), true);
+    ASSERT_NE(feathers, nullptr);
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    auto look = [&] {
+        NodeManager::update();
+        camera->setSize(V2f(0.2f, 0.2f));
+        camera->setPosition(feathers->worldPosition());
+        drawFrame(manager);
+        return std::array<int, 3>{channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
+    };
+    const std::array<int, 3> plain = look();
+    EXPECT_NEAR(plain[0], 196, 4);
+    EXPECT_NEAR(plain[1], 120, 4);
+    EXPECT_NEAR(plain[2], 72, 4);
+    ASSERT_TRUE(bird->triggerPropertyCallback("BirdAnimator", "goldify"));
+    const std::array<int, 3> gold = look();
+    EXPECT_NEAR(gold[0], 240, 4);
+    EXPECT_NEAR(gold[1], 190, 4);
+    EXPECT_NEAR(gold[2], 40, 4);
 }

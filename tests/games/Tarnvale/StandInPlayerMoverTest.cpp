@@ -1,21 +1,14 @@
 // The demo's stopgap mover: it makes its node player 0 and puts it where the
-// progress file says, refusing a place no level reaches, and steers the
-// bird's pilot.
+// progress file says, refusing a place no level reaches.
 #include "SessionFixture.h"
 
-#include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/debug/StandInPlayerMover.h"
-#include "components/box2d/Box2dBody.h"
-#include "components/box2d/Box2dManager.h"
 #include "common/ComponentSupport.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "input/InputManager.h"
 
-#include <cmath>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 using namespace KRN;
 using KorrinGames::SingleplayerSession;
@@ -75,58 +68,4 @@ TEST_F(SessionTest, TheStandInIsPlayerZeroAndTakesItsSavedPlaceUnlessNoLevelReac
     NodeManager::destroy(SingleplayerSession::getPlayerNode(), false);
     EXPECT_EQ(SingleplayerSession::getPlayerNode(), nullptr);
     EXPECT_EQ(SingleplayerSession::playerID(1), -1);
-}
-
-TEST_F(SessionTest, TheStandInSteersByArrowsAndStickNoFasterThanFullTilt)
-{
-    struct Case {
-        std::vector<Key::Code> keys;
-        V2f steering;
-    };
-    const float diagonal = 1.0f / std::sqrt(2.0f);
-    const Case cases[] = {
-        {{}, {0.0f, 0.0f}},
-        {{Key::RIGHT}, {1.0f, 0.0f}},
-        {{Key::LEFT, Key::DOWN}, {-diagonal, -diagonal}},
-        {{Key::LEFT, Key::RIGHT}, {0.0f, 0.0f}},
-    };
-    for (const Case& c : cases) {
-        for (Key::Code key : c.keys)
-            InputManager::setKeyDown(key, true);
-        const V2f steering = StandInPlayerMover::steering();
-        for (Key::Code key : c.keys)
-            InputManager::setKeyDown(key, false);
-        EXPECT_NEAR(steering.x, c.steering.x, 1e-6f) << c.keys.size();
-        EXPECT_NEAR(steering.y, c.steering.y, 1e-6f) << c.keys.size();
-    }
-}
-
-TEST_F(SessionTest, TheStandInWritesThePilotAndLeavesTheBodyToTheBird)
-{
-    Box2dManager::init();
-    Node* player = KRN::Test::createNode(R"(<node name="thePlayer"><PlayableCharacter characterID="0"/>
-        <Box2dBody gravityScale="0"/><Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/>
-        <Box2dFixture density="1"/><Pilot/><StandInPlayerMover/></node>)");
-    ASSERT_NE(player, nullptr);
-    auto* mover = player->getComponent<StandInPlayerMover>();
-    auto* pilot = player->getComponent<KorrinGames::Pilot>();
-    struct Row {
-        std::vector<Key::Code> keys;
-        V2f direction;
-        bool enabled;
-    };
-    for (const Row& row : {Row{{Key::UP}, {0.0f, 1.0f}, true}, Row{{}, {0.0f, 0.0f}, false},
-                           Row{{Key::RIGHT}, {1.0f, 0.0f}, true}}) {
-        for (Key::Code key : row.keys)
-            InputManager::setKeyDown(key, true);
-        mover->update(UpdateStage::TickControl);
-        for (Key::Code key : row.keys)
-            InputManager::setKeyDown(key, false);
-        EXPECT_EQ(pilot->enabled(), row.enabled) << row.keys.size();
-        pilot->setEnabled(true); // the stored direction, whatever the flag
-        EXPECT_EQ(pilot->direction(), row.direction) << row.keys.size();
-        EXPECT_EQ(player->getComponent<Box2dBody>()->velocity(), V2f(0.0f, 0.0f)) << "the stand-in no longer moves it";
-    }
-    NodeManager::destroy(player, false);
-    Box2dManager::shutdown();
 }

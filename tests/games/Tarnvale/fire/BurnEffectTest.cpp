@@ -22,8 +22,8 @@ namespace KorrinGames::Test {
 namespace {
 
 // Stand in for the bird's and the creature's components not built yet,
-// which the burn effect only knows by their class names. The flight is the
-// real one.
+// which the burn effect only knows by their class names. The flight and the
+// animator are the real ones.
 class BurnTestFolding : public KRN::Component {
     KRN_COMPONENT_NAMED(BurnTestFolding, "BirdFoldMovement", KRN::Component, 0)
 };
@@ -32,10 +32,6 @@ class BurnTestBrain : public KRN::Component {
     KRN_COMPONENT_NAMED(BurnTestBrain, "CreatureBrain", KRN::Component, 0)
 };
 KRN_REGISTER_COMPONENT(BurnTestBrain)
-class BurnTestAnimator : public KRN::Component {
-    KRN_COMPONENT_NAMED(BurnTestAnimator, "BirdAnimator", KRN::Component, 0)
-};
-KRN_REGISTER_COMPONENT(BurnTestAnimator)
 
 int burnEffectNotices = 0;
 // The burn effect's own notices; the real flight reports its missing companions.

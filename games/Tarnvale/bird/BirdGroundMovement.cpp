@@ -1,0 +1,96 @@
+#include "Tarnvale/bird/BirdGroundMovement.h"
+
+#include "Tarnvale/bird/BirdCollision.h"
+#include "Tarnvale/bird/BirdStateMachine.h"
+#include "components/box2d/Box2dBody.h"
+#include "core/Node.h"
+#include "core/Notices.h"
+#include "math/Math.h"
+
+#include <box2d/b2_body.h>
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace KRN;
+
+namespace KorrinGames {
+
+KRN_REGISTER_COMPONENT(BirdGroundMovement)
+
+void BirdGroundMovement::declareProperties(ComponentProperties<BirdGroundMovement>& p)
+{
+    p.field("walkSpeed", &BirdGroundMovement::m_walkSpeed, &Def::walkSpeed, " min=0 ");
+    p.field("walkAcceleration", &BirdGroundMovement::m_walkAcceleration, &Def::walkAcceleration,
+            " min=0 step=0.01 ");
+    p.field("downwardForce", &BirdGroundMovement::m_downwardForce, &Def::downwardForce, " step=0.1 ");
+    p.field("takeOffForce", &BirdGroundMovement::m_takeOffForce, &Def::takeOffForce, " min=0 step=0.1 ");
+    p.field("postureFactor", &BirdGroundMovement::m_postureFactor, &Def::postureFactor, " step=1 ");
+    p.field("postureVelocityFactor", &BirdGroundMovement::m_postureVelocityFactor, &Def::postureVelocityFactor,
+            " step=0.1 ");
+    p.field("airPostureTime", &BirdGroundMovement::m_airPostureTime, &Def::airPostureTime, " step=0.1 ");
+}
+
+BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f n) const
+{
+    Forces f;
+    f.down = V2f(0.0f, -m_downwardForce);
+    const float length = glm::length(d);
+    const float s = std::min(1.0f, length);
+    if (!(s > 0.0f))
+        return f;
+    const V2f u = d / length;
+    const V2f t(-n.y, n.x);
+    const float a = glm::dot(u, t);
+    const V2f target = m_walkSpeed * a * s * t;
+    f.walk = m_walkAcceleration * glm::dot(target - v, t) * t;
+    const float b = std::max(0.0f, glm::dot(u, n));
+    f.takeOff = b * s * m_takeOffForce * n;
+    return f;
+}
+
+void BirdGroundMovement::update(UpdateStage::Enum)
+{
+    Node* node = owner();
+    if (!node)
+        return;
+    const BirdStateMachine* machine = node->getComponent<BirdStateMachine>();
+    Box2dBody* body = node->getComponent<Box2dBody>();
+    const BirdCollision* probe = node->getComponent<BirdCollision>();
+    if (!machine || !body || !probe) {
+        if (!m_reportedCompanions) {
+            m_reportedCompanions = true;
+            std::string missing;
+            for (auto [found, name] : {std::pair{bool(machine), "BirdStateMachine"}, {bool(body), "Box2dBody"},
+                                       {bool(probe), "BirdCollision"}})
+                if (!found)
+                    missing += std::string(missing.empty() ? "" : ", ") + name;
+            Notices::notify(WarnLevel::Warning, ("no " + missing + "; it does not walk").c_str(), this);
+        }
+        return;
+    }
+    if (std::strcmp(machine->currentStateName().c_str(), "landed") != 0)
+        return;
+    V2f d(0.0f, 0.0f);
+    node->getPropertyValue("PilotBase", "direction", &d);
+    const Forces f = forces(d, body->velocity(), probe->lastHitNormal());
+    if (f.walk != V2f(0.0f, 0.0f) || f.takeOff != V2f(0.0f, 0.0f)) {
+        body->applyForceAtCenter(f.walk, false);
+        body->applyForceAtCenter(f.takeOff, false);
+    }
+    body->applyForceAtCenter(f.down, false);
+}
+
+void BirdGroundMovement::keepGroundPosture()
+{
+    Box2dBody* body = owner() ? owner()->getComponent<Box2dBody>() : nullptr;
+    const b2Body* b = body ? body->body() : nullptr;
+    if (!b)
+        return;
+    const float angle = Math<float>::UnwrapRadian(0.5f * Math<float>::PI - b->GetAngle());
+    body->applyTorque((angle - b->GetAngularVelocity() * m_postureVelocityFactor) * m_postureFactor, false);
+}
+
+} // namespace KorrinGames

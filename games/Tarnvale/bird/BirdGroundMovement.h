@@ -1,0 +1,56 @@
+#pragma once
+
+#include "componentsystem/ComponentClass.h"
+#include "math/Types.h"
+
+namespace KorrinGames {
+
+// Walks a bird along the ground while its state machine is in a state named
+// "landed" (the bird's machine has none of its own; data adds it as a
+// dynamic state): drives the body along the surface below the bird (the
+// collision probe's last hit normal) with the pilot's direction, pushes it
+// off when the pilot points away from the ground and presses it down. The
+// forces are given as they are, not scaled by the mass.
+//
+// Without a state machine, body or collision probe on the node it is
+// reported once and does nothing.
+class BirdGroundMovement : public KRN::Component {
+    KRN_COMPONENT(BirdGroundMovement, KRN::Component, KRN::UpdateStage::TickLogic)
+public:
+    struct Def : KRN::Component::Def {
+        float walkSpeed = 40.0f;
+        float walkAcceleration = 2.0f;
+        float downwardForce = 15.0f;
+        float takeOffForce = 25.0f;
+        float postureFactor = 400.0f;
+        float postureVelocityFactor = 0.1f;
+        float airPostureTime = 0.4f; // kept only
+    };
+    static void declareProperties(KRN::ComponentProperties<BirdGroundMovement>& p);
+
+    void update(KRN::UpdateStage::Enum stage);
+
+    // Turns the body upright (towards a quarter turn) against its spin.
+    void keepGroundPosture();
+
+    // The forces of one tick in "landed" for direction d, velocity v and
+    // ground normal n: along the surface, the take-off push and the weight.
+    struct Forces {
+        KRN::V2f walk{0.0f, 0.0f};
+        KRN::V2f takeOff{0.0f, 0.0f};
+        KRN::V2f down{0.0f, 0.0f};
+    };
+    Forces forces(KRN::V2f d, KRN::V2f v, KRN::V2f n) const;
+
+private:
+    float m_walkSpeed = 40.0f;
+    float m_walkAcceleration = 2.0f;
+    float m_downwardForce = 15.0f;
+    float m_takeOffForce = 25.0f;
+    float m_postureFactor = 400.0f;
+    float m_postureVelocityFactor = 0.1f;
+    float m_airPostureTime = 0.4f;
+    bool m_reportedCompanions = false;
+};
+
+} // namespace KorrinGames

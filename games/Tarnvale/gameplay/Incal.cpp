@@ -1,0 +1,7 @@
+#include "Tarnvale/gameplay/Incal.h"
+
+namespace KorrinGames {
+
+KRN_REGISTER_COMPONENT(Incal)
+
+} // namespace KorrinGames

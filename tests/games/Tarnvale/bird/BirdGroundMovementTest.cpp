@@ -1,0 +1,82 @@
+// The bird's ground movement: it acts only in a "landed" state and pushes
+// along the ground, off it and down onto it.
+#include "games/Tarnvale/GameFixture.h"
+
+#include "Tarnvale/bird/BirdGroundMovement.h"
+#include "Tarnvale/bird/BirdStateMachine.h"
+#include "Tarnvale/bird/Pilot.h"
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
+
+#include <box2d/b2_body.h>
+
+namespace KorrinGames::Test {
+
+class BirdGroundMovementTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        KRN::Box2dManager::init();
+        KRN::Box2dManager::setGravity(KRN::V2f(0.0f, 0.0f));
+    }
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        KRN::Box2dManager::shutdown();
+    }
+};
+
+TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
+{
+    const BirdGroundMovement movement; // the default tunables
+    struct Case {
+        const char* what;
+        KRN::V2f direction, velocity, normal;
+        KRN::V2f walk, takeOff;
+    };
+    const KRN::V2f up(0.0f, 1.0f);
+    const Case cases[] = {
+        {"disabled pilot", {0.0f, 0.0f}, {3.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {"straight away from the ground", {0.0f, 1.0f}, {0.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 25.0f}},
+        {"into the ground", {0.0f, -1.0f}, {0.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {"length 2 acts as 1", {0.0f, 2.0f}, {0.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 25.0f}},
+        {"walking right from rest", {2.0f, 0.0f}, {0.0f, 0.0f}, up, {80.0f, 0.0f}, {0.0f, 0.0f}},
+        {"half tilt up and right", {0.3f, 0.4f}, {10.0f, 0.0f}, up, {4.0f, 0.0f}, {0.0f, 10.0f}},
+    };
+    for (const Case& c : cases) {
+        const BirdGroundMovement::Forces f = movement.forces(c.direction, c.velocity, c.normal);
+        EXPECT_NEAR(f.walk.x, c.walk.x, 1e-4f) << c.what;
+        EXPECT_NEAR(f.walk.y, c.walk.y, 1e-4f) << c.what;
+        EXPECT_NEAR(f.takeOff.x, c.takeOff.x, 1e-4f) << c.what;
+        EXPECT_NEAR(f.takeOff.y, c.takeOff.y, 1e-4f) << c.what;
+        EXPECT_EQ(f.down, KRN::V2f(0.0f, -15.0f)) << c.what;
+    }
+}
+
+TEST_F(BirdGroundMovementTest, OnlyALandedStatePushes)
+{
+    KRN::Node* bird = load(R"(<node name="bird"><Box2dBody/><Path points="-1 -1, 1 -1, 1 1, -1 1"/>
+        <Box2dFixture density="1"/><Pilot/><BirdCollision/>
+        <BirdStateMachine useDynamicStates="true" allStates="landed"/><BirdGroundMovement/>
+        <node name="wingFront"/></node>)");
+    start();
+    startLevel();
+    auto* machine = bird->getComponent<BirdStateMachine>();
+    auto* body = bird->getComponent<KRN::Box2dBody>();
+    auto* movement = bird->getComponent<BirdGroundMovement>();
+    const float tick = 1.0f / 180.0f;
+    ASSERT_STRNE(machine->currentStateName().c_str(), "landed");
+    movement->update(KRN::UpdateStage::TickLogic);
+    KRN::Box2dManager::update(tick);
+    EXPECT_EQ(body->velocity(), KRN::V2f(0.0f, 0.0f)) << machine->currentStateName().c_str();
+
+    machine->changeState(KRN::Symbolize("landed"));
+    ASSERT_STREQ(machine->currentStateName().c_str(), "landed");
+    movement->update(KRN::UpdateStage::TickLogic);
+    KRN::Box2dManager::update(tick);
+    EXPECT_EQ(body->velocity().x, 0.0f) << "a disabled pilot: only the weight";
+    EXPECT_LT(body->velocity().y, 0.0f);
+}
+
+} // namespace KorrinGames::Test
