@@ -2643,6 +2643,9 @@ TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoes
         return std::any_of(std::begin(wayPoints), std::end(wayPoints),
                            [&](V2f w) { return std::fabs(p.x - w.x) <= 0.31f && std::fabs(p.y - w.y) <= 0.31f; });
     };
+    // The player's bird sinks in idle air: it starts high above, out of sight.
+    const V2f farAbove(-5.0f, 30.0f);
+    player->getComponent<Box2dBody>()->setModelPosition(farAbove);
     const V2f weaselStart = weasel->worldPosition();
     double moved = 0.0;
     for (int second = 0; second < 6; ++second) {
@@ -2671,7 +2674,7 @@ TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoes
     EXPECT_EQ(mood(vole), "alarm");
     EXPECT_GT(glm::length(vole->worldPosition() - player->position()), 2.5f) << "it fled";
     // The player leaves: both calm down, the weasel's sight widens again and the vole walks home.
-    player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 8.0f));
+    player->getComponent<Box2dBody>()->setModelPosition(farAbove);
     run(480);
     EXPECT_NE(mood(vole), "alarm");
     EXPECT_EQ(weaselView->visibleRange(), 8.0f);
