@@ -225,6 +225,23 @@ void logicFrame(Korrin* korrin, TaskManager* tasks, double t)
     tasks->update();
 }
 
+// Whole frames of 1/60 s from game time t, three ticks each; the bodies write
+// their interpolated nodes, which creatures read, before the frame's logic.
+// Returns the game time reached.
+double playFrames(double t, int frames)
+{
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    for (int frame = 0; frame < frames; ++frame) {
+        t += 1.0 / 60.0;
+        for (int tick = 0; tick < 3; ++tick)
+            fullTick();
+        ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+        logicFrame(korrin, tasks, t);
+    }
+    return t;
+}
+
 // One frame drawn, then the screen is read.
 void drawFrame(RenderManager* manager)
 {
@@ -2300,19 +2317,8 @@ TEST_F(DemoLevel, ItsStoatPatrolsItsWayPointsAndHeadsForThePlayerItSees)
     auto* navigate = stoat->getComponent<Navigate>();
     auto* view = stoat->getComponent<WorldView>();
     ASSERT_TRUE(navigate && view);
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
     double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) {
-        for (int frame = 0; frame < frames; ++frame) {
-            t += 1.0 / 60.0;
-            for (int tick = 0; tick < 3; ++tick)
-                fullTick();
-            // The interpolated bodies write their nodes, which the creature reads.
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-            logicFrame(korrin, tasks, t);
-        }
-    };
+    auto run = [&](int frames) { t = playFrames(t, frames); };
     const V2f start = stoat->worldPosition();
     run(240);
     EXPECT_FALSE(view->hasIntruder()) << "the player is far above";
@@ -2351,18 +2357,8 @@ TEST_F(DemoLevel, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKilled
         void on(void*) { ++*count; }
     } counter{&flashes};
     the<EventManager>()->getEvent(magpie, "flashNow")->connectMethod<FlashCounter, &FlashCounter::on>(&counter);
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
     double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) {
-        for (int frame = 0; frame < frames; ++frame) {
-            t += 1.0 / 60.0;
-            for (int tick = 0; tick < 3; ++tick)
-                fullTick();
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-            logicFrame(korrin, tasks, t);
-        }
-    };
+    auto run = [&](int frames) { t = playFrames(t, frames); };
     run(600);
     EXPECT_LT(glm::length(magpie->position() - V2f(16.0f, -8.0f)), 1.5f) << "on its perch";
     EXPECT_STREQ(brain->currentStateName().c_str(), "resting");
@@ -2624,18 +2620,8 @@ TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoes
     Node* vole = NodeManager::getNode(Symbolize("behavioursVole"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(weasel && vole && player);
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
     double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) {
-        for (int frame = 0; frame < frames; ++frame) {
-            t += 1.0 / 60.0;
-            for (int tick = 0; tick < 3; ++tick)
-                fullTick();
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-            logicFrame(korrin, tasks, t);
-        }
-    };
+    auto run = [&](int frames) { t = playFrames(t, frames); };
     auto mood = [](Node* n) { return std::string(n->getComponent<Brain>()->currentStateName().c_str()); };
     auto* weaselView = weasel->getComponent<WorldView>();
     const V2f wayPoints[] = {{-0.5f, -10.5f}, {2.0f, -8.5f}, {4.5f, -10.0f}};
@@ -2724,18 +2710,8 @@ TEST_F(DemoLevel, ThePlayersBirdSinksLandsAndTakesOffWhileTheHudNamesItsState)
     auto* label = labelNode->getComponent<PropertyLabel>();
     ASSERT_NE(label, nullptr);
     Box2dBody* body = player->getComponent<Box2dBody>();
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
     double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) {
-        for (int frame = 0; frame < frames; ++frame) {
-            t += 1.0 / 60.0;
-            for (int tick = 0; tick < 3; ++tick)
-                fullTick();
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-            logicFrame(korrin, tasks, t);
-        }
-    };
+    auto run = [&](int frames) { t = playFrames(t, frames); };
     auto state = [&] {
         Symbol name;
         player->getPropertyValue("BirdStateMachine", "currentState", &name);
