@@ -9,6 +9,7 @@
 #include "Tarnvale/menu/MenuState.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dFixture.h"
 #include "components/logic/Capacitor.h"
 #include "components/logic/UniqueObject.h"
 #include "core/ConfigurationManager.h"
@@ -21,6 +22,7 @@
 #include "platform/Logger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -192,7 +194,13 @@ void SinglePlayerLevel::respawn()
         emitGlobal("saveGameLoaded", nullptr);
         // A saved coordinate of exactly 0 counts as no saved place.
         const V2f saved = SingleplayerSession::progressData.playerPosition;
-        if (saved.x != 0.0f && saved.y != 0.0f) {
+        // The file is the user's: a finite place far beyond any level is refused too.
+        const bool reachable = std::fabs(saved.x) <= Box2dFixture::MaxShapeReach &&
+                               std::fabs(saved.y) <= Box2dFixture::MaxShapeReach;
+        if (!reachable)
+            KRN_LOG("The saved player position (%g %g) lies outside the world; '%s' starts at the level's start",
+                    double(saved.x), double(saved.y), player->fullName().c_str());
+        if (reachable && saved.x != 0.0f && saved.y != 0.0f) {
             spawnPosition = saved;
             placed = true;
         }

@@ -488,7 +488,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         EXPECT_NE(body->tickInterpolator(), nullptr) << c->owner()->name().c_str();
         // The jointed machines keep moving (so do the fire yard's swinging
         // stick and tumbling bird); the loose crates and balls settle.
-        // The stand-in player floats where it is steered; the nav yard's stoat patrols,
+        // The player's bird flies where it is steered; the nav yard's stoat patrols,
         // the brains yard's magpie walks to its perch.
         // The impacts yard's ram charges to and fro for ever.
         if (c->owner()->root()->name() == Symbolize("impactsYard"))
@@ -1915,7 +1915,7 @@ TEST_F(DemoLevel, ItsTankFloatsCratesMufflesThePlayerAndItsBushAndLogHurtIt)
     gameStates->shutdown();
 }
 
-TEST_F(DemoLevel, ItsStandInPlayerMovesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftIt)
+TEST_F(DemoLevel, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftIt)
 {
     using KorrinGames::SingleplayerSession;
     std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");

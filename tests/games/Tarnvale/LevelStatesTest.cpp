@@ -209,6 +209,11 @@ TEST_F(SinglePlayerLevelTest, RespawnTakesTheTransitionThenTheSavedPlaceThenTheS
     EXPECT_EQ(thePlayer->position(), V2f(2.0f, 3.0f));
     EXPECT_EQ(heard.names, std::vector<std::string>{"revive"}) << "at the start node the player is revived";
 
+    // The file is the user's: a place no level reaches is none either.
+    SingleplayerSession::progressData.playerPosition = V2f(1e30f, 7.0f);
+    level.respawn();
+    EXPECT_EQ(thePlayer->position(), V2f(2.0f, 3.0f));
+
     SingleplayerSession::progressData.playerPosition = V2f(125.0f, 7.0f);
     level.respawn();
     EXPECT_EQ(thePlayer->position(), V2f(125.0f, 7.0f));
