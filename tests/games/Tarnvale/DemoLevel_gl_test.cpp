@@ -2870,6 +2870,7 @@ TEST_F(TitleScreenOwnProcess, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsLi
     player.frame(0.2f);
     EXPECT_TRUE(menuPanelAtCentre(false)) << "the settings panel covers the title";
     EXPECT_FALSE(titleList->inputConnected()) << "the title list waits";
+    EXPECT_FALSE(nodeNamed("titleMenu.options")->active()) << "its options hidden under the panel";
 
     auto* settingsList = nodeNamed("settingsMenu.knobgroup.list")->getComponent<List>();
     player.frame(0.5f);
@@ -2880,6 +2881,7 @@ TEST_F(TitleScreenOwnProcess, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsLi
     player.frame(0.3f);
     EXPECT_NEAR(channel(1, 1, 0), 89, 3) << "the title again";
     EXPECT_TRUE(titleList->inputConnected());
+    EXPECT_TRUE(nodeNamed("titleMenu.options")->active());
     player.keyStep(sf::Keyboard::Up);
     EXPECT_EQ(titleList->activeNotch, 2) << "the title list takes the keys again";
 
