@@ -1,5 +1,6 @@
 #include "Tarnvale/bird/BirdFlyingMovement.h"
 
+#include "Tarnvale/DirectionAngle.h"
 #include "Tarnvale/GameEvents.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Grabber.h"
@@ -38,14 +39,6 @@ namespace {
 constexpr float flightPi = Math<float>::PI;
 
 V2f flightUnitOfAngle(float angle) { return V2f(std::cos(angle), std::sin(angle)); }
-
-// acos of x, negative unless the positive angle gives the vector back.
-float flightSignedAngle(V2f d)
-{
-    const float a = std::acos(std::clamp(d.x, -1.0f, 1.0f));
-    const V2f back = flightUnitOfAngle(a);
-    return std::fabs(back.x - d.x) <= 0.01f && std::fabs(back.y - d.y) <= 0.01f ? a : -a;
-}
 
 float flightSign(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f; }
 
@@ -278,7 +271,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
         if (L > 0.0001f && enabled) {
             const V2f d = p / L;
             m_flapDirection = d;
-            const float delta = Math<float>::UnwrapRadian(flightSignedAngle(d) - bodyAngle);
+            const float delta = Math<float>::UnwrapRadian(signedDirectionAngle(d) - bodyAngle);
             const float s = flightSpeedRatio(speed, m_maxGlideVelocity);
             const float f = 1.0f + (m_postureAdaptionFactors.x - 1.0f) * s;
             const float t = m_postureAdaptionFactors.y == 0.0f
@@ -293,7 +286,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
         const V4f& w = m_waterDirectionInfluence;
         const float s = w.x == w.y ? 1.0f : std::clamp((speed - w.x) / (w.y - w.x), 0.0f, 1.0f);
         float k = w.z + (w.w - w.z) * s;
-        float velocityAngle = flightSignedAngle(u);
+        float velocityAngle = signedDirectionAngle(u);
         if (velocityAngle > 0.0f)
             m_risenInWater = true;
         if (hasTarget && m_risenInWater && velocityAngle < 0.0f) {
@@ -302,7 +295,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
         }
         float angle = velocityAngle;
         if (L > 0.00001f && enabled) {
-            const float delta = Math<float>::UnwrapRadian(flightSignedAngle(p / L) - velocityAngle);
+            const float delta = Math<float>::UnwrapRadian(signedDirectionAngle(p / L) - velocityAngle);
             angle = velocityAngle + k * flightSign(delta) * std::min(std::fabs(delta), flightPi / 2.0f);
         }
         m_flapDirection = flightUnitOfAngle(angle);
