@@ -80,6 +80,7 @@ TEST_F(GivenIntruderTest, SpawnerAndPlayerTheLastEventWins)
         const Node* placed = m_node;
         // Spawned later: only the spawner's "spawned" reaches it.
         creature(c.behaviourClass, c.flags);
+        EXPECT_EQ(given(), nullptr) << c.behaviourClass << ": the players were loaded before it";
         send(m_node, "spawned", spawner);
         EXPECT_EQ(given(), spawner) << c.behaviourClass;
         Component* behaviour = m_node->getComponentByType(ComponentManager::typeSafe(c.behaviourClass), false);
