@@ -211,3 +211,25 @@ TEST_F(FleeToWayPointTest, ABirdMovedByTheWorldFleesToTheChosenWayPointAndArrive
     EXPECT_LT(glm::length(bird->position() - of("A")), 1.5f);
     EXPECT_STREQ(bird->getComponent<Brain>()->currentStateName().c_str(), "alarm");
 }
+
+TEST_F(FleeToWayPointTest, ItsLogicRunsAboutEveryFourSixtiethsOfASecond)
+{
+    Node* fox = node(R"(<node name="fox" position="45 60"/>)");
+    Node* h = node(R"(<node name="hare" position="50 50"><Brain/><WorldView intruderAlwaysVisible="true"/><PilotBase/>
+        <Navigate usePathFinder="false" useRouter="false"/><FleeToWayPointBehaviour state="alarm" group="nest"/></node>)");
+    see(h, fox);
+    enter(h, "alarm");
+    auto* f = h->getComponent<FleeToWayPointBehaviour>();
+    int replans = 0;
+    V2f last = f->lastIntruderPosition();
+    for (int i = 0; i < 180; ++i) { // one second
+        moveTo(fox, fox->position() + V2f(0.0f, 3.0f)); // always far enough for a re-plan
+        tick();
+        if (f->lastIntruderPosition() != last) {
+            ++replans;
+            last = f->lastIntruderPosition();
+        }
+    }
+    EXPECT_GE(replans, 14);
+    EXPECT_LE(replans, 16);
+}
