@@ -1,6 +1,9 @@
 #include "Tarnvale/creatures/bird/AiSiblings.h"
 
+#include "Tarnvale/creatures/CreatureBrain.h"
 #include "componentsystem/Component.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/stateMachine/Transition.h"
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "platform/Logger.h"
@@ -24,6 +27,17 @@ bool requireSiblings(KRN::Component* c, std::initializer_list<RequiredSibling> s
     if (!complete)
         c->setActive(false);
     return complete;
+}
+
+void coupleToAccomplishment(CreatureBrain* brain, KRN::Component* c, const char* propertyName)
+{
+    KRN::PropertyBase* property = KRN::ComponentManager::getComponentProperty(c->className(), propertyName);
+    auto* accomplished = new KRN::PropertyTransition(brain->accomplishedState());
+    accomplished->addComponentProperty(property, true, c);
+    brain->alarmState()->addTransition(accomplished);
+    auto* back = new KRN::PropertyTransition(brain->alarmState());
+    back->addComponentProperty(property, false, c);
+    brain->accomplishedState()->addTransition(back);
 }
 
 } // namespace KorrinGames

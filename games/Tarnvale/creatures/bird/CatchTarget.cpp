@@ -2,6 +2,7 @@
 
 #include "Tarnvale/GameEvents.h"
 #include "Tarnvale/SingleplayerSession.h"
+#include "Tarnvale/creatures/CreatureBrain.h"
 #include "Tarnvale/creatures/bird/AiSiblings.h"
 #include "Tarnvale/creatures/bird/FlyToPosition.h"
 #include "components/box2d/Box2dBody.h"
@@ -51,6 +52,11 @@ void CatchTarget::init(void* data, KRN::InitStage::Enum stage)
         m_body = KRN::handleOf(node->getComponent<KRN::Box2dBody>());
         requireSiblings(this, {{m_navigation, "FlyToPosition"}, {m_body, "Box2dBody"}});
     } else if (stage == KRN::InitStage::SceneLoaded) {
+        if (accomplishOnTargetReached) {
+            CreatureBrain* brain = node->getComponent<CreatureBrain>();
+            if (requireSiblings(this, {{KRN::handleOf(brain), "CreatureBrain"}}))
+                coupleToAccomplishment(brain, this, "targetReached");
+        }
         listenOnOwnNode<CatchTarget, &CatchTarget::onEnterFollow>(this, "enterFollow");
         listenOnOwnNode<CatchTarget, &CatchTarget::onExitFollow>(this, "exitFollow");
         setTarget(m_target);

@@ -3,6 +3,7 @@
 // mood timer, following the player and targets that go away.
 #include "games/Tarnvale/creatures/bird/AiBirdFixture.h"
 
+#include "Tarnvale/creatures/CreatureBrain.h"
 #include "Tarnvale/creatures/bird/CatchTarget.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "core/NodeManager.h"
@@ -161,14 +162,35 @@ TEST_F(CatchTargetTest, ATargetDestroyedMidChaseIsNoTarget)
     EXPECT_EQ(aim(), before);
 }
 
+TEST_F(CatchTargetTest, ReachingTheTargetMakesTheBrainAccomplishedAndLosingItAlarmedAgain)
+{
+    CatchTarget* catcher =
+        chase({0.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, R"(accomplishOnTargetReached="true"/><CreatureBrain)");
+    auto* brain = crow->getComponent<CreatureBrain>();
+    brain->setCurrentStateName(KRN::Symbolize("alarm"));
+    auto think = [&] {
+        early(catcher);
+        brain->update(KRN::UpdateStage::TickLogic);
+        return std::string(brain->currentStateName().c_str());
+    };
+    EXPECT_EQ(think(), "accomplished");
+    KRN::Node::find(KRN::Symbolize("pebble"))->setPosition({5.0f, 0.0f});
+    EXPECT_EQ(think(), "alarm");
+}
+
 TEST_F(CatchTargetTest, WithoutItsNavigationTheComponentReportsOnceAndStaysInactive)
 {
     KRN::Node* node = bird({0.0f, 0.0f}, "<CatchTarget/>");
     EXPECT_FALSE(node->getComponent<CatchTarget>()->active());
-    int reports = 0;
-    for (const auto& n : notifications())
-        reports += n.text.find("FlyToPosition") != std::string::npos;
-    EXPECT_EQ(reports, 1);
+    KRN::Node* coupled =
+        bird({0.0f, 0.0f}, R"(<FlyToPosition/><CatchTarget accomplishOnTargetReached="true"/>)", "brainless");
+    EXPECT_FALSE(coupled->getComponent<CatchTarget>()->active());
+    for (const char* missing : {"FlyToPosition", "CreatureBrain"}) {
+        int reports = 0;
+        for (const auto& n : notifications())
+            reports += n.text.find(missing) != std::string::npos;
+        EXPECT_EQ(reports, 1) << missing;
+    }
 }
 
 } // namespace KorrinGames::Test

@@ -2,6 +2,10 @@
 // nosedive events of the bird's state machine.
 #include "games/Tarnvale/creatures/bird/AiBirdFixture.h"
 
+#include "Tarnvale/bird/BirdFlyingMovement.h"
+#include "Tarnvale/bird/BirdStateMachine.h"
+#include "Tarnvale/bird/BirdFoldMovement.h"
+#include "Tarnvale/creatures/CreatureBrain.h"
 #include "Tarnvale/creatures/bird/FoldOnAccomplished.h"
 
 namespace KorrinGames::Test {
@@ -20,6 +24,26 @@ TEST_F(AiBirdTest, EachChangeOfAccomplishedSendsOneNosediveEventInsideIt)
                                                     "exitNosedive"}));
     EXPECT_EQ(ears.payloads[1], fold);
     EXPECT_EQ(ears.payloads[3], fold);
+}
+
+TEST_F(AiBirdTest, AnAccomplishedBrainDivesTheBirdWhateverItsStateMachineSays)
+{
+    KRN::Node* node =
+        bird({0.0f, 10.0f}, flyingRig() + "<BirdFoldMovement/><CreatureBrain/><FoldOnAccomplished/>");
+    auto* brain = node->getComponent<CreatureBrain>();
+    const auto* folding = node->getComponent<BirdFoldMovement>();
+    const auto* flying = node->getComponent<BirdFlyingMovement>();
+    EnvironmentEars ears;
+    ears.listen(node, {"enterNosedive", "exitNosedive"});
+    for (const char* state : {"alarm", "accomplished"})
+        brain->setCurrentStateName(KRN::Symbolize(state));
+    EXPECT_EQ(ears.names, std::vector<std::string>{"enterNosedive"}) << "inside the brain's change";
+    EXPECT_FALSE(flying->active()) << "the flight lets go: the bird drops";
+    EXPECT_EQ(std::string(node->getComponent<BirdStateMachine>()->currentStateName().c_str()), "fly");
+    brain->setCurrentStateName(KRN::Symbolize("alarm"));
+    EXPECT_EQ(ears.names, (std::vector<std::string>{"enterNosedive", "exitNosedive"}));
+    EXPECT_FALSE(folding->active());
+    EXPECT_TRUE(flying->active());
 }
 
 } // namespace KorrinGames::Test
