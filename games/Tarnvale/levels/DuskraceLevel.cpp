@@ -3,6 +3,7 @@
 #include "Korrin/Korrin.h"
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/bird/BirdFlyingMovement.h"
+#include "Tarnvale/bird/BirdFoldMovement.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
@@ -240,14 +241,17 @@ Node* DuskraceLevel::startPositionNode(PlayableCharacter* character)
 }
 
 void DuskraceLevel::adaptBirdSpeed(Node* bird, float maxVelocityFactor, float maxGlideVelocityFactor,
-                                   float impulseFactor, float)
+                                   float impulseFactor, float foldFactor)
 {
-    BirdFlyingMovement* flying = bird ? bird->getComponent<BirdFlyingMovement>() : nullptr;
-    if (!flying)
-        return;
-    flying->setMaxVelocity(maxVelocityFactor * flying->savedMaxVelocity());
-    flying->setMaxGlideVelocity(maxGlideVelocityFactor * flying->savedMaxGlideVelocity());
-    flying->setImpulse(impulseFactor * flying->savedImpulse());
+    if (BirdFlyingMovement* flying = bird ? bird->getComponent<BirdFlyingMovement>() : nullptr) {
+        flying->setMaxVelocity(maxVelocityFactor * flying->savedMaxVelocity());
+        flying->setMaxGlideVelocity(maxGlideVelocityFactor * flying->savedMaxGlideVelocity());
+        flying->setImpulse(impulseFactor * flying->savedImpulse());
+    }
+    if (BirdFoldMovement* folding = bird ? bird->getComponent<BirdFoldMovement>() : nullptr) {
+        folding->setDownwardForce(foldFactor * folding->savedDownwardForce());
+        folding->setMaxSpeed(foldFactor * folding->savedMaxSpeed());
+    }
 }
 
 void DuskraceLevel::resetBirdSpeed(Node* bird) { adaptBirdSpeed(bird, 1.0f, 1.0f, 1.0f, 1.0f); }

@@ -77,9 +77,9 @@ public:
     virtual KRN::Node* startPositionNode(PlayableCharacter* character);
 
     // The shard carrier slows the bird while it carries a shard: the bird's
-    // flying speeds become the factors times their saved values.
-    // resetBirdSpeed puts the saved values back. The folding movement's
-    // speeds are not there yet and stay as they are.
+    // flying speeds and its fold movement's downward force and maximum speed
+    // become the factors times their saved values, each movement only when
+    // the bird has it. resetBirdSpeed puts the saved values back.
     void adaptBirdSpeed(KRN::Node* bird, float maxVelocityFactor, float maxGlideVelocityFactor,
                                float impulseFactor, float foldFactor);
     void resetBirdSpeed(KRN::Node* bird);

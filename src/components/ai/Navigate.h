@@ -59,7 +59,8 @@ public:
     void nextSubTarget();
     Route::Iterator targetNextRoutePoint();
     void onRouted(void*);
-    void onSync(void*);
+    // The save events bring the saved settings back; derived navigators add theirs.
+    virtual void onSync(void*);
 
     // ---- Overridable by derived navigators
     virtual void postProcessPath();

@@ -3230,3 +3230,61 @@ TEST_F(DemoLevel, ItsPennedStoatGetsLostItsBirdFlashesInAlarmAndItsHareKeepsAway
     the<EventManager>()->getEvent(bird, "flashNow")->disconnect(&counter);
     gameStates->shutdown();
 }
+
+#include "Tarnvale/behaviours/FleeToWayPointNeighbourBehaviour.h"
+#include "Tarnvale/creatures/bird/FlyToPosition.h"
+#include "components/ai/WayPoint.h"
+
+#include <set>
+
+// The flight yard's roamer flies leg after leg at its roaming speed while
+// it sees no one and zig-zags away at full speed from the player it sees;
+// its hopper hops from perch to perch away from the player.
+TEST_F(DemoLevel, ItsFlightYardRoamerRoamsAndZigZagsAwayAndItsHopperHopsAlongThePerches)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* roamer = NodeManager::getNode(Symbolize("flightbehRoamer"));
+    Node* hopper = NodeManager::getNode(Symbolize("flightbehHopper"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(roamer && hopper && player);
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto mood = [](Node* n) { return std::string(n->getComponent<Brain>()->currentStateName().c_str()); };
+    auto* flight = roamer->getComponent<KorrinGames::FlyToPosition>();
+    const V2f farAbove(-5.0f, 30.0f);
+    player->getComponent<Box2dBody>()->setModelPosition(farAbove);
+    std::set<std::pair<float, float>> legs;
+    const V2f roamerStart = roamer->worldPosition();
+    for (int half = 0; half < 8; ++half) {
+        run(30);
+        legs.insert({flight->target().x, flight->target().y});
+        EXPECT_NE(mood(roamer), "alarm");
+    }
+    EXPECT_GE(legs.size(), 3u) << "a new leg after each stop";
+    EXPECT_GT(glm::length(roamer->worldPosition() - roamerStart), 1.0f);
+    EXPECT_FLOAT_EQ(flight->speedFactor(), 0.6f) << "roaming speed";
+
+    // The player beside the roamer: it flies away at full speed.
+    const V2f beside = roamer->worldPosition() + V2f(-2.0f, 0.5f);
+    player->getComponent<Box2dBody>()->setModelPosition(beside);
+    run(20);
+    EXPECT_EQ(mood(roamer), "alarm");
+    EXPECT_FLOAT_EQ(flight->speedFactor(), 1.0f);
+    run(40);
+    EXPECT_GT(glm::length(roamer->worldPosition() - player->position()), 3.0f) << "it got away";
+
+    // Beside the hopper: it hops to a perch farther from the player.
+    const V2f perches[] = {{322.0f, -6.0f}, {327.0f, -2.0f}, {334.0f, -5.0f}, {328.0f, -9.5f}};
+    player->getComponent<Box2dBody>()->setModelPosition(hopper->worldPosition() + V2f(-2.0f, 0.0f));
+    const V2f seenAt = player->position();
+    run(20);
+    EXPECT_EQ(mood(hopper), "alarm");
+    auto* hop = hopper->getComponent<KorrinGames::FleeToWayPointNeighbourBehaviour>();
+    ASSERT_NE(hop->targetWayPoint(), nullptr);
+    const V2f perch = hop->targetWayPoint()->owner()->worldPosition();
+    EXPECT_TRUE(std::any_of(std::begin(perches), std::end(perches), [&](V2f p) { return p == perch; }));
+    EXPECT_GT(glm::length(perch - seenAt), 5.0f) << "the farthest of its neighbours";
+    run(60);
+    EXPECT_GT(glm::length(hopper->worldPosition() - seenAt), 4.0f) << "it flew off";
+    gameStates->shutdown();
+}

@@ -6,6 +6,7 @@
 
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/bird/BirdFlyingMovement.h"
+#include "Tarnvale/bird/BirdFoldMovement.h"
 #include "Tarnvale/levels/CreditsLevel.h"
 #include "Tarnvale/levels/ExperimentalLevel.h"
 #include "Tarnvale/levels/SinglePlayerLevel.h"
@@ -306,6 +307,27 @@ TEST_F(SinglePlayerLevelTest, TheBirdsFlyingSpeedsFollowTheFactorsOfItsSavedOnes
     EXPECT_FLOAT_EQ(flying->impulse(), 60.0f);
     level.adaptBirdSpeed(thePlayer, 0.5f, 0.5f, 0.5f, 0.5f);
     level.adaptBirdSpeed(nullptr, 0.5f, 0.5f, 0.5f, 0.5f);
+}
+
+// The fold factor scales the fold movement's downward force and maximum
+// speed, also on a bird without the flying movement; a save restores them.
+TEST_F(SinglePlayerLevelTest, TheFoldFactorScalesTheFoldMovementsCurrentSpeeds)
+{
+    Node* bird = node(R"(<node name="diver"><BirdFoldMovement downwardForce="2" maxSpeed="40"/></node>)");
+    ASSERT_NE(bird, nullptr);
+    const BirdFoldMovement* fold = bird->getComponent<BirdFoldMovement>();
+    ASSERT_NE(fold, nullptr);
+    SinglePlayerLevel level({});
+    level.adaptBirdSpeed(bird, 0.5f, 0.5f, 0.5f, 0.25f);
+    EXPECT_FLOAT_EQ(fold->downwardForce(), 0.5f);
+    EXPECT_FLOAT_EQ(fold->maxSpeed(), 10.0f);
+    EXPECT_FLOAT_EQ(fold->savedMaxSpeed(), 40.0f);
+    level.resetBirdSpeed(bird);
+    EXPECT_FLOAT_EQ(fold->downwardForce(), 2.0f);
+    EXPECT_FLOAT_EQ(fold->maxSpeed(), 40.0f);
+    level.adaptBirdSpeed(bird, 1.0f, 1.0f, 1.0f, 0.5f);
+    Singleton<EventManager>::instance()->getEvent(Symbolize("userDataSaved"))->emit(nullptr);
+    EXPECT_FLOAT_EQ(fold->maxSpeed(), 40.0f);
 }
 
 TEST_F(SinglePlayerLevelTest, QuittingTheDestructorWithAKillChargeBelowSevenGrantsTheDeserter)

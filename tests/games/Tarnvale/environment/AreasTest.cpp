@@ -6,7 +6,6 @@
 #include "Tarnvale/environment/Shaker.h"
 #include "Tarnvale/environment/SkydiveTrigger.h"
 #include "Tarnvale/environment/SlowDownIntruder.h"
-#include "core/Initializer.h"
 
 #include <glm/geometric.hpp>
 
@@ -260,37 +259,8 @@ TEST_F(SlowDownTest, KeepsEveryEntryAndSkipsNodesWithoutABodyOrGone)
 
 // ---- Skydive
 
-namespace {
-
-// Stands in for the bird's fold movement when the game has none yet.
-class SkydiveFoldStandIn : public KRN::Component {
-    KRN_COMPONENT_NAMED(SkydiveFoldStandIn, "BirdFoldMovement", KRN::Component, 0)
-public:
-    static void declareProperties(KRN::ComponentProperties<SkydiveFoldStandIn>& p)
-    {
-        p.member("isAboveClouds", &SkydiveFoldStandIn::m_aboveClouds, false);
-    }
-
-private:
-    bool m_aboveClouds = false;
-};
-
-void registerSkydiveFoldStandIn()
-{
-    if (!KRN::ComponentManager::isRegistered("BirdFoldMovement"))
-        SkydiveFoldStandIn::registerPreMain();
-}
-
-} // namespace
-
 class SkydiveTest : public EnvironmentTest {
 protected:
-    void SetUp() override
-    {
-        // Runs after every registration queued before it: a real class wins.
-        KRN::Initializer::AddInitializer(&registerSkydiveFoldStandIn);
-        EnvironmentTest::SetUp();
-    }
     static KRN::Node* area(bool enter)
     {
         return load(std::string(R"(<node name="sky"><SkydiveTrigger isEnterArea=")") + (enter ? "true" : "false") +

@@ -21,14 +21,6 @@ namespace KorrinGames::Test {
 
 namespace {
 
-// Stands in for the bird's fold movement, not built yet, which the burn
-// effect only knows by its class name. The flight, the creature brain and the
-// animator are the real ones.
-class BurnTestFolding : public KRN::Component {
-    KRN_COMPONENT_NAMED(BurnTestFolding, "BirdFoldMovement", KRN::Component, 0)
-};
-KRN_REGISTER_COMPONENT(BurnTestFolding)
-
 int burnEffectNotices = 0;
 // The burn effect's own notices; the real flight reports its missing companions.
 void countBurnEffectNotice(KRN::WarnLevel::Levels, const char* text, KRN::Node*)
@@ -122,7 +114,8 @@ TEST_F(BurnEffectTest, IgnitionDarkensStopsAndTumblesExtinctionRestoresWhite)
     const KRN::Color4f white(1.0f, 1.0f, 1.0f, 1.0f);
     // The red sprite ends white too: only the live colour was written.
     EXPECT_EQ(colours(bird), (std::vector<KRN::Color4f>{white, white}));
-    EXPECT_EQ(switches(bird), (std::vector<bool>{true, true, true, true, false, false}));
+    // The fold movement refuses the switch: it runs only in a dive.
+    EXPECT_EQ(switches(bird), (std::vector<bool>{true, false, true, true, false, false}));
     EXPECT_EQ(body->GetAngularVelocity(), spin);
     EXPECT_EQ(burnEffectNotices, 0);
 }
