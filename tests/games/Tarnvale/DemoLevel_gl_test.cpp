@@ -12,6 +12,8 @@
 #include "Tarnvale/environment/LightningArea.h"
 #include "Tarnvale/environment/LoadLevel.h"
 #include "Tarnvale/environment/Water.h"
+#include "Tarnvale/environment/Buoyancy.h"
+#include "Tarnvale/creatures/FishStateMachine.h"
 #include "Tarnvale/creatures/mammal/MammalMovement.h"
 #include "Tarnvale/creatures/mammal/SuperMusclePower.h"
 #include "Korrin/SceneRegistration.h"
@@ -3153,4 +3155,66 @@ TEST_F(DemoLevel, GoldifyTurnsThePlayersWingGold)
     EXPECT_NEAR(gold[0], 240, 4);
     EXPECT_NEAR(gold[1], 190, 4);
     EXPECT_NEAR(gold[2], 40, 4);
+}
+
+// The fish yard's pond: two fish swim back and forth, turning at its wall
+// and bank and staying in its water; the western one darts away from the
+// player that comes near; a fish on the bank flops until it slides back in;
+// a log dropped from high above splashes in and settles level.
+TEST_F(DemoLevel, ItsFishSwimBackAndForthFleeThePlayerFlopBackInAndItsLogFloatsLevel)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* fishA = NodeManager::getNode(Symbolize("fishA"));
+    Node* fishB = NodeManager::getNode(Symbolize("fishB"));
+    Node* onBank = NodeManager::getNode(Symbolize("fishOnBank"));
+    Node* log = NodeManager::getNode(Symbolize("floatLog"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(fishA && fishB && onBank && log && player);
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto state = [](Node* n) {
+        return std::string(n->getComponent<KorrinGames::FishStateMachine>()->currentStateName().c_str());
+    };
+    auto heading = [](Node* n) { return n->getComponent<PilotBase>()->direction(); };
+    const float surface = -12.5f;
+    auto inPond = [&](Node* n) {
+        const V2f p = n->worldPosition();
+        return p.x > -88.0f && p.x < -69.5f && p.y > -18.5f && p.y < surface;
+    };
+
+    run(6);
+    EXPECT_EQ(state(onBank), "inAir");
+    EXPECT_GT(onBank->worldPosition().y, surface) << "on the bank";
+    EXPECT_GT(std::fabs(onBank->getComponent<Box2dBody>()->angularVelocity()), 1.0f) << "flopping";
+    bool headedLeft[2] = {}, headedRight[2] = {};
+    for (int second = 0; second < 12; ++second) {
+        run(60);
+        int i = 0;
+        for (Node* n : {fishA, fishB}) {
+            SCOPED_TRACE(std::string(n->name().c_str()) + " at second " + std::to_string(second));
+            EXPECT_TRUE(state(n) == "swim" || state(n) == "finning") << state(n);
+            EXPECT_TRUE(inPond(n));
+            headedLeft[i] = headedLeft[i] || heading(n).x < 0.0f;
+            headedRight[i] = headedRight[i] || heading(n).x > 0.0f;
+            ++i;
+        }
+    }
+    EXPECT_TRUE(headedLeft[0] && headedRight[0] && headedLeft[1] && headedRight[1]) << "back and forth";
+    EXPECT_EQ(state(onBank), "swim");
+    EXPECT_TRUE(inPond(onBank)) << "slid back in";
+    auto* logBuoyancy = log->getComponent<KorrinGames::Buoyancy>();
+    EXPECT_TRUE(logBuoyancy->isInsideWater());
+    EXPECT_LT(std::fabs(log->getComponent<Box2dBody>()->angle()), 0.05f) << "level";
+    EXPECT_NEAR(log->worldPosition().y, surface, 0.6f) << "afloat";
+
+    // The player comes down just ahead of the western fish: it turns and darts away.
+    const float ahead = heading(fishA).x > 0.0f ? 1.0f : -1.0f;
+    const float fishX = fishA->worldPosition().x;
+    player->getComponent<Box2dBody>()->setModelPosition(fishA->worldPosition() + V2f(2.0f * ahead, 1.0f));
+    run(3);
+    EXPECT_LT(heading(fishA).x * ahead, 0.0f) << "turned away";
+    EXPECT_LT(fishA->getComponent<Box2dBody>()->velocity().x * ahead, -2.0f) << "darting";
+    run(30);
+    EXPECT_LT((fishA->worldPosition().x - fishX) * ahead, 0.0f);
+    gameStates->shutdown();
 }

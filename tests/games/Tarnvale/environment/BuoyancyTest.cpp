@@ -8,6 +8,7 @@
 #include "Tarnvale/environment/Water.h"
 #include "core/actions/ActionManager.h"
 #include "core/stateMachine/AnimationState.h"
+#include "core/stateMachine/State.h"
 #include "core/stateMachine/StateMachine.h"
 
 #include <cmath>
@@ -298,6 +299,35 @@ TEST_F(BuoyancyTest, AlignmentTurnsTowardsTheNearerOfTheAngleAndItsMirror)
     b->update(KRN::UpdateStage::TickLogic);
     step();
     EXPECT_GT(bodyOf(node)->angularVelocity(), 0.0f) << "towards pi - 0.5, not back to 0.5";
+}
+
+TEST_F(BuoyancyTest, AFishDivingTakesTheDiveDampingUnlessItFellInFromTheAir)
+{
+    struct Case {
+        const char* previous;
+        float linear;
+    };
+    const Case cases[] = {{"inAir", 7.0f}, {"finning", 2.0f}, {nullptr, 7.0f}};
+    Water* pond = water("pond", -30.0f, 0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.previous ? c.previous : "no previous state");
+        KRN::Node* node = floater(R"(diveDamping="2 3")", "<FishMovement/>");
+        KRN::Box2dBody* body = bodyOf(node);
+        buoyancyOf(node)->onWaterEntered(pond);
+        EXPECT_FLOAT_EQ(body->angularDamping(), 0.2f) << "a fish keeps its angular damping on entering";
+        body->setLinearDamping(7.0f);
+        KRN::State previous(c.previous ? c.previous : "none");
+        send(node, "enterSwim", c.previous ? &previous : nullptr);
+        EXPECT_FLOAT_EQ(body->linearDamping(), c.linear);
+        EXPECT_FLOAT_EQ(body->angularDamping(), 3.0f);
+        KRN::NodeManager::destroy(node, false);
+    }
+    // Outside water a dive changes nothing.
+    KRN::Node* dry = floater(R"(diveDamping="2 3")", "<FishMovement/>");
+    KRN::State finning("finning");
+    send(dry, "enterSwim", &finning);
+    EXPECT_FLOAT_EQ(bodyOf(dry)->linearDamping(), 0.3f);
+    EXPECT_FLOAT_EQ(bodyOf(dry)->angularDamping(), 0.2f);
 }
 
 // A bird floats only in "underWater" and not while grabbing a big fish.
