@@ -39,6 +39,7 @@ inline constexpr uint64_t daw = uint64_t(1) << 3;
 inline constexpr uint64_t lynx = uint64_t(1) << 4;
 inline constexpr uint64_t spawned = uint64_t(1) << 19;
 inline constexpr uint64_t stunned = uint64_t(1) << 36;
+inline constexpr uint64_t weapon = uint64_t(1) << 25;
 } // namespace GameTags
 
 } // namespace KorrinGames

@@ -21,17 +21,13 @@ namespace KorrinGames::Test {
 
 namespace {
 
-// Stand in for the bird's and the creature's components not built yet,
-// which the burn effect only knows by their class names. The flight and the
+// Stands in for the bird's fold movement, not built yet, which the burn
+// effect only knows by its class name. The flight, the creature brain and the
 // animator are the real ones.
 class BurnTestFolding : public KRN::Component {
     KRN_COMPONENT_NAMED(BurnTestFolding, "BirdFoldMovement", KRN::Component, 0)
 };
 KRN_REGISTER_COMPONENT(BurnTestFolding)
-class BurnTestBrain : public KRN::Component {
-    KRN_COMPONENT_NAMED(BurnTestBrain, "CreatureBrain", KRN::Component, 0)
-};
-KRN_REGISTER_COMPONENT(BurnTestBrain)
 
 int burnEffectNotices = 0;
 // The burn effect's own notices; the real flight reports its missing companions.

@@ -1,0 +1,83 @@
+#include "Tarnvale/creatures/CreaturesObserver.h"
+
+#include "Tarnvale/GameStructs.h"
+#include "Tarnvale/bird/Grabber.h"
+#include "Tarnvale/combat/Stunnable.h"
+#include "Tarnvale/environment/Grabable.h"
+#include "Tarnvale/gameplay/Health.h"
+#include "components/ai/WorldView.h"
+#include "core/Node.h"
+
+namespace KorrinGames {
+
+KRN_REGISTER_COMPONENT(CreaturesObserver)
+
+namespace {
+
+// The node's component of exactly that class, or null.
+template <class T>
+T* creaturesObserverExact(const KRN::Node* node)
+{
+    return node ? static_cast<T*>(node->getComponentByType(T::_info.type, false)) : nullptr;
+}
+
+} // namespace
+
+void CreaturesObserver::declareProperties(KRN::ComponentProperties<CreaturesObserver>& p)
+{
+    p.field("ignoreInvincible", &CreaturesObserver::ignoreInvincible, &Def::ignoreInvincible);
+    p.field("ignoreDead", &CreaturesObserver::ignoreDead, &Def::ignoreDead);
+    p.field("ignoreStunned", &CreaturesObserver::ignoreStunned, &Def::ignoreStunned);
+    p.field("ignoreGrabbedByMe", &CreaturesObserver::ignoreGrabbedByMe, &Def::ignoreGrabbedByMe);
+}
+
+void CreaturesObserver::init(void* data, KRN::InitStage::Enum stage)
+{
+    KRN::Observer::init(data, stage);
+    if (stage == KRN::InitStage::Allocated) {
+        const Def defaults;
+        ignoreInvincible = defaults.ignoreInvincible;
+        ignoreDead = defaults.ignoreDead;
+        ignoreStunned = defaults.ignoreStunned;
+        ignoreGrabbedByMe = defaults.ignoreGrabbedByMe;
+    }
+}
+
+bool CreaturesObserver::ignoreIntruder(KRN::Node* node) const
+{
+    if (!node)
+        return true;
+    const Health* health = creaturesObserverExact<Health>(node);
+    if (ignoreInvincible && health && health->invincible())
+        return true;
+    if (ignoreDead && health && !health->alive())
+        return true;
+    const Stunnable* stunnable = creaturesObserverExact<Stunnable>(node);
+    if (ignoreStunned && stunnable && stunnable->stunned())
+        return true;
+    const Grabable* grabable = creaturesObserverExact<Grabable>(node);
+    return ignoreGrabbedByMe && grabable && grabable->isGrabbedBy(owner());
+}
+
+KRN::Node* CreaturesObserver::currentIntruder() const
+{
+    const KRN::WorldView* view = owner() ? owner()->getComponent<KRN::WorldView>() : nullptr;
+    return view ? view->intruder() : nullptr;
+}
+
+bool CreaturesObserver::isAboveIntruder(float offset) const
+{
+    const KRN::Node* intruder = currentIntruder();
+    return intruder && owner()->position().y > intruder->position().y + offset;
+}
+
+bool CreaturesObserver::intruderHasWeapon() const
+{
+    const Grabber* grabber = creaturesObserverExact<Grabber>(currentIntruder());
+    if (!grabber || !grabber->hasTarget())
+        return false;
+    const Grabable* held = grabber->targetGrabable();
+    return held && held->owner() && held->owner()->hasAnyTags(GameTags::weapon);
+}
+
+} // namespace KorrinGames

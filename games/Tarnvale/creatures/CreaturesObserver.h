@@ -1,0 +1,43 @@
+#pragma once
+
+#include "components/ai/Observer.h"
+
+namespace KorrinGames {
+
+// The game creatures' perception: the engine observer, which does not
+// notice invincible, dead or stunned nodes (each rule can be switched off)
+// nor, with "ignoreGrabbedByMe", the node its own grabber holds. It also
+// tells species brains whether the creature is above its intruder and
+// whether the intruder holds a weapon.
+class CreaturesObserver : public KRN::Observer {
+    KRN_COMPONENT(CreaturesObserver, KRN::Observer, KRN::UpdateStage::FrameLogic)
+public:
+    struct Def : KRN::Observer::Def {
+        bool ignoreInvincible = true;
+        bool ignoreDead = true;
+        bool ignoreStunned = true;
+        bool ignoreGrabbedByMe = false;
+    };
+
+    static void declareProperties(KRN::ComponentProperties<CreaturesObserver>& p);
+    void init(void* data, KRN::InitStage::Enum stage) override;
+
+    bool ignoreIntruder(KRN::Node* node) const override;
+    void update(KRN::UpdateStage::Enum stage) override { KRN::Observer::update(stage); }
+
+    // Without an intruder false; otherwise whether the own node's y (as it
+    // holds it, relative to its parent) is above the intruder's plus offset.
+    bool isAboveIntruder(float offset) const;
+    // The intruder's own Grabber holds a node tagged "weapon".
+    bool intruderHasWeapon() const;
+
+    bool ignoreInvincible = true;
+    bool ignoreDead = true;
+    bool ignoreStunned = true;
+    bool ignoreGrabbedByMe = false;
+
+private:
+    KRN::Node* currentIntruder() const;
+};
+
+} // namespace KorrinGames
