@@ -1,8 +1,8 @@
 #include "Tarnvale/creatures/SwimBackAndForth.h"
 
+#include "Tarnvale/creatures/CreatureBrain.h"
 #include "Tarnvale/creatures/SwimRandom.h"
 #include "Tarnvale/environment/Water.h"
-#include "components/ai/Brain.h"
 #include "components/ai/PilotBase.h"
 #include "components/box2d/Box2dFixture.h"
 #include "componentsystem/ComponentManager.h"
@@ -10,7 +10,6 @@
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/stateMachine/State.h"
-#include "core/stateMachine/StateMachine.h"
 #include "core/tasks/TaskManager.h"
 #include "utils/Raycast.h"
 
@@ -46,7 +45,7 @@ void SwimBackAndForth::init(void* data, KRN::InitStage::Enum stage)
     if (stage != KRN::InitStage::SceneLoaded || !node)
         return;
     m_pilot = node->getComponent<KRN::PilotBase>();
-    m_brain = node->getComponent<KRN::Brain>();
+    m_brain = node->getComponent<CreatureBrain>();
     m_turnTask = KRN::createTask<&SwimBackAndForth::turnAround>(this);
     m_lastWallTurn = 0.0;
     KRN::EventManager* events = the<KRN::EventManager>();
@@ -101,10 +100,10 @@ void SwimBackAndForth::turnAround()
 
 bool SwimBackAndForth::brainAllowsWallTest() const
 {
-    const KRN::Brain* brain = m_brain.get();
-    const KRN::StateMachine* machine = brain ? brain->machine() : nullptr;
-    return machine && (machine->isInState(KRN::Symbolize("routine"), true) ||
-                       machine->isInState(KRN::Symbolize("alarm"), true));
+    const CreatureBrain* brain = m_brain.get();
+    const KRN::State* state = brain ? brain->currentState() : nullptr;
+    return state && (state->isDerivedFrom(KRN::Symbolize("routine"), true) ||
+                     state->isDerivedFrom(KRN::Symbolize("alarm"), true));
 }
 
 void SwimBackAndForth::update(KRN::UpdateStage::Enum)

@@ -6,18 +6,18 @@
 #include "memory/ObjectPool.h"
 
 namespace KRN {
-class Brain;
 class PilotBase;
 } // namespace KRN
 
 namespace KorrinGames {
 
+class CreatureBrain;
 class Water;
 
 // Steers a small fish in its routine through the pilot's direction: it
 // reverses the horizontal direction after a random pause ("turnAroundPause"),
-// when a wall lies within "raycastDistance" ahead (brain states "routine"
-// and "alarm" only, at most once per 0.5 s) and on "forceTurnAround"; each
+// when a wall lies within "raycastDistance" ahead (states "routine" and
+// "alarm" of the node's CreatureBrain only, at most once per 0.5 s) and on "forceTurnAround"; each
 // turn drifts the fish down while it is within 5 units of the surface and up
 // below that. A fish that lands in the water from the air turns at once;
 // out of water it stops turning. Sends "turnedAround" after every turn.
@@ -60,7 +60,7 @@ private:
     double m_lastWallTurn = 0.0;
     KRN::ComponentRef<Water> m_water;
     KRN::ComponentRef<KRN::PilotBase> m_pilot;
-    KRN::ComponentRef<KRN::Brain> m_brain;
+    KRN::ComponentRef<CreatureBrain> m_brain;
 };
 
 } // namespace KorrinGames

@@ -3,7 +3,7 @@
 #include "games/Tarnvale/creatures/FishFixture.h"
 
 #include "Tarnvale/creatures/SwimBackAndForth.h"
-#include "components/ai/Brain.h"
+#include "Tarnvale/creatures/CreatureBrain.h"
 #include "core/stateMachine/StateMachine.h"
 
 namespace KorrinGames::Test {
@@ -32,7 +32,7 @@ protected:
     KRN::Node* swimmer(float y, const std::string& steering = "", const std::string& pilot = R"(enabled="true" direction="1 0")")
     {
         KRN::Node* node =
-            swimmingFish(0.0f, y, "", "<Brain/><SwimBackAndForth " + steering + "/>", pilot);
+            swimmingFish(0.0f, y, "", "<CreatureBrain/><SwimBackAndForth " + steering + "/>", pilot);
         water = pond();
         send(node, "waterEntered", water);
         return node;
@@ -110,7 +110,7 @@ TEST_F(BackAndForthTest, AWallAheadTurnsTheFishOncePerHalfSecond)
     EXPECT_GT(pilotOf(node)->direction().x, 0.0f);
 }
 
-TEST_F(BackAndForthTest, NoWallTurnForWaterThePlayerAFarWallADisabledPilotOrOtherBrainStates)
+TEST_F(BackAndForthTest, NoWallTurnForWaterThePlayerAFarWallADisabledPilotOrAnAccomplishedBrain)
 {
     struct Case {
         const char* what;
@@ -124,7 +124,7 @@ TEST_F(BackAndForthTest, NoWallTurnForWaterThePlayerAFarWallADisabledPilotOrOthe
         {"the player ahead", 3.0f, 4.0f, "<Grabber/>", "enabled=\"true\" direction=\"1 0\"", "routine"},
         {"a wall beyond the ray", 6.0f, 7.0f, "", "enabled=\"true\" direction=\"1 0\"", "routine"},
         {"a disabled pilot", 3.0f, 4.0f, "", "enabled=\"false\" direction=\"1 0\"", "routine"},
-        {"a resting brain", 3.0f, 4.0f, "", "enabled=\"true\" direction=\"1 0\"", "resting"},
+        {"an accomplished brain", 3.0f, 4.0f, "", "enabled=\"true\" direction=\"1 0\"", "accomplished"},
         {"an alarmed brain turns", 3.0f, 4.0f, "", "enabled=\"true\" direction=\"1 0\"", "alarm"},
     };
     // Each case in a band of its own, 10 units above the last.
@@ -135,7 +135,7 @@ TEST_F(BackAndForthTest, NoWallTurnForWaterThePlayerAFarWallADisabledPilotOrOthe
         KRN::Node* node = swimmer(-10.0f, "", c.pilot);
         bodyOf(node)->setPosition(KRN::V2f(0.0f, y));
         node->setPosition(KRN::V2f(0.0f, y));
-        node->getComponent<KRN::Brain>()->setCurrentStateName(KRN::Symbolize(c.brainState));
+        node->getComponent<CreatureBrain>()->setCurrentStateName(KRN::Symbolize(c.brainState));
         wall("obstacle" + std::to_string(int(y)), c.x0, c.x1, c.extra, y);
         endFrame(1.0);
         pilotOf(node)->setDirection(KRN::V2f(1.0f, 0.0f));
@@ -164,7 +164,7 @@ TEST_F(BackAndForthTest, AForcedTurnReschedulesTheTimedTurnAFullPauseLater)
 
 TEST_F(BackAndForthTest, LandingFromTheAirTurnsAtOnceAndLeavingStopsTheTurns)
 {
-    KRN::Node* node = fish(0.0f, -10.0f, "", "<Brain/><SwimBackAndForth turnAroundPause=\"3 3\"/>");
+    KRN::Node* node = fish(0.0f, -10.0f, "", "<CreatureBrain/><SwimBackAndForth turnAroundPause=\"3 3\"/>");
     SwimBackAndForth* s = steeringOf(node);
     KRN::TaskManager* tasks = the<KRN::TaskManager>();
     EnvironmentEars ears;
