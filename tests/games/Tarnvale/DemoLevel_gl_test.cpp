@@ -495,6 +495,11 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         // The impacts yard's ram charges to and fro for ever.
         if (c->owner()->root()->name() == Symbolize("impactsYard"))
             continue;
+        // The fish yard's fish swim for ever and its log bobs in their wake.
+        const Symbol fishYardNode = c->owner()->root()->name();
+        if (fishYardNode == Symbolize("fishA") || fishYardNode == Symbolize("fishB") ||
+            fishYardNode == Symbolize("fishOnBank") || fishYardNode == Symbolize("floatLog"))
+            continue;
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
             machine != Symbolize("leverBase") && machine != Symbolize("fireYard"))
