@@ -191,15 +191,19 @@ void FishMovement::update(KRN::UpdateStage::Enum)
     if (!resolve(parts))
         return;
     const char* state = parts.machine->currentStateName().c_str();
-    if (std::strcmp(state, "swim") == 0)
-        swimmingForce(parts);
+    if (std::strcmp(state, "swim") == 0) {
+        swimmingForce();
+        // "forceTurnAround" may have changed the node.
+        if (!resolve(parts))
+            return;
+    }
     if (parts.machine->isInState(KRN::Symbolize("alive")) && parts.animator->isRemoteControlled())
         tiltAndFacing(parts);
     if (std::strcmp(parts.machine->currentStateName().c_str(), "dead") == 0)
         deadTurn(parts);
 }
 
-void FishMovement::swimmingForce(const Parts& parts)
+void FishMovement::swimmingForce()
 {
     const KRN::V2f d = steering();
     if (horizontalLimits.x >= 0.0f) {
@@ -209,11 +213,11 @@ void FishMovement::swimmingForce(const Parts& parts)
                 e->emit(this);
     }
     // The receivers may have turned the pilot; this tick still pulls along d.
+    // They may also have removed the body: it is looked up again.
     KRN::Box2dBody* body = m_body.get();
     if (!body || !body->body())
         return;
     body->applyForceAtCenter(d * swimSpeedFor(d) - body->velocity(), true);
-    (void)parts;
 }
 
 void FishMovement::tiltAndFacing(const Parts& parts)

@@ -106,7 +106,7 @@ private:
     // The pilot's direction (none while disabled), normalised.
     KRN::V2f steering() const;
     bool mirrored() const;
-    void swimmingForce(const Parts& parts);
+    void swimmingForce();
     void tiltAndFacing(const Parts& parts);
     void deadTurn(const Parts& parts);
     void restoreBody(KRN::Box2dBody* body);

@@ -15,9 +15,9 @@ namespace {
 
 constexpr float kFishTestPi = 3.14159265f;
 
-float speedOf(KRN::Node* node)
+float fishSpeedOf(KRN::Node* node)
 {
-    const KRN::V2f v = KRN::Box2dManager::world() ? node->getComponent<KRN::Box2dBody>()->velocity() : KRN::V2f(0.0f);
+    const KRN::V2f v = node->getComponent<KRN::Box2dBody>()->velocity();
     return std::sqrt(v.x * v.x + v.y * v.y);
 }
 
@@ -50,7 +50,7 @@ TEST_F(SmallFishTest, SwimmingSpeedDependsOnHowSteeplyTheFishHeads)
         ASSERT_EQ(stateOf(node), "swim");
         still(node);
         fishTicks(1800);
-        EXPECT_NEAR(speedOf(node), c.speed, c.speed * 0.02f);
+        EXPECT_NEAR(fishSpeedOf(node), c.speed, c.speed * 0.02f);
         KRN::NodeManager::destroy(node, false);
     }
 }
@@ -60,7 +60,7 @@ TEST_F(SmallFishTest, ADisabledPilotBrakesTheFishToRest)
     KRN::Node* node = swimmingFish(0.0f, 0.0f, "", "", R"(enabled="false" direction="1 0")");
     still(node, KRN::V2f(5.0f, 3.0f));
     fishTicks(1800);
-    EXPECT_LT(speedOf(node), 0.01f);
+    EXPECT_LT(fishSpeedOf(node), 0.01f);
 }
 
 TEST_F(SmallFishTest, HorizontalLimitsSendForceTurnAroundWhileHeadingFurtherOut)
