@@ -12,6 +12,8 @@
 #include "Tarnvale/environment/LightningArea.h"
 #include "Tarnvale/environment/LoadLevel.h"
 #include "Tarnvale/environment/Water.h"
+#include "Tarnvale/environment/Buoyancy.h"
+#include "Tarnvale/creatures/FishStateMachine.h"
 #include "Tarnvale/creatures/mammal/MammalMovement.h"
 #include "Tarnvale/creatures/mammal/SuperMusclePower.h"
 #include "Korrin/SceneRegistration.h"
@@ -492,6 +494,11 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         // the brains yard's magpie walks to its perch.
         // The impacts yard's ram charges to and fro for ever.
         if (c->owner()->root()->name() == Symbolize("impactsYard"))
+            continue;
+        // The fish yard's fish swim for ever and its log bobs in their wake.
+        const Symbol fishYardNode = c->owner()->root()->name();
+        if (fishYardNode == Symbolize("fishA") || fishYardNode == Symbolize("fishB") ||
+            fishYardNode == Symbolize("fishOnBank") || fishYardNode == Symbolize("floatLog"))
             continue;
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
@@ -3286,5 +3293,69 @@ TEST_F(DemoLevel, ItsFlightYardRoamerRoamsAndZigZagsAwayAndItsHopperHopsAlongThe
     EXPECT_GT(glm::length(perch - seenAt), 5.0f) << "the farthest of its neighbours";
     run(60);
     EXPECT_GT(glm::length(hopper->worldPosition() - seenAt), 4.0f) << "it flew off";
+    gameStates->shutdown();
+}
+
+// The fish yard's pond: two fish swim back and forth, turning at its wall
+// and bank and staying in its water; the western one darts away from the
+// player that comes near; a fish on the bank flops until it slides back in;
+// a log dropped from high above splashes in and settles level.
+TEST_F(DemoLevel, ItsFishSwimBackAndForthFleeThePlayerFlopBackInAndItsLogFloatsLevel)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* fishA = NodeManager::getNode(Symbolize("fishA"));
+    Node* fishB = NodeManager::getNode(Symbolize("fishB"));
+    Node* onBank = NodeManager::getNode(Symbolize("fishOnBank"));
+    Node* log = NodeManager::getNode(Symbolize("floatLog"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(fishA && fishB && onBank && log && player);
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto state = [](Node* n) {
+        return std::string(n->getComponent<KorrinGames::FishStateMachine>()->currentStateName().c_str());
+    };
+    auto heading = [](Node* n) { return n->getComponent<PilotBase>()->direction(); };
+    const float surface = -12.5f;
+    auto inPond = [&](Node* n) {
+        const V2f p = n->worldPosition();
+        return p.x > -88.0f && p.x < -69.5f && p.y > -18.5f && p.y < surface;
+    };
+
+    run(6);
+    EXPECT_EQ(state(onBank), "inAir");
+    EXPECT_GT(onBank->worldPosition().y, surface) << "on the bank";
+    EXPECT_GT(std::fabs(onBank->getComponent<Box2dBody>()->angularVelocity()), 1.0f) << "flopping";
+    bool headedLeft[2] = {}, headedRight[2] = {};
+    for (int second = 0; second < 12; ++second) {
+        run(60);
+        int i = 0;
+        for (Node* n : {fishA, fishB}) {
+            SCOPED_TRACE(std::string(n->name().c_str()) + " at second " + std::to_string(second));
+            EXPECT_TRUE(state(n) == "swim" || state(n) == "finning") << state(n);
+            EXPECT_TRUE(inPond(n));
+            headedLeft[i] = headedLeft[i] || heading(n).x < 0.0f;
+            headedRight[i] = headedRight[i] || heading(n).x > 0.0f;
+            ++i;
+        }
+    }
+    EXPECT_TRUE(headedLeft[0] && headedRight[0] && headedLeft[1] && headedRight[1]) << "back and forth";
+    EXPECT_EQ(state(onBank), "swim");
+    EXPECT_TRUE(inPond(onBank)) << "slid back in";
+    auto* logBuoyancy = log->getComponent<KorrinGames::Buoyancy>();
+    EXPECT_TRUE(logBuoyancy->isInsideWater());
+    EXPECT_LT(std::fabs(log->getComponent<Box2dBody>()->angle()), 0.05f) << "level";
+    EXPECT_NEAR(log->worldPosition().y, surface, 0.6f) << "afloat";
+
+    // The western fish heads for the nearer end of the pond and the player comes
+    // down just ahead of it: it turns and darts away into open water.
+    const float fishX = fishA->worldPosition().x;
+    const float ahead = fishX < -79.0f ? -1.0f : 1.0f;
+    fishA->getComponent<PilotBase>()->setDirection(V2f(ahead, 0.0f));
+    player->getComponent<Box2dBody>()->setModelPosition(fishA->worldPosition() + V2f(1.5f * ahead, 0.5f));
+    run(2);
+    EXPECT_LT(heading(fishA).x * ahead, 0.0f) << "turned away";
+    EXPECT_LT(fishA->getComponent<Box2dBody>()->velocity().x * ahead, 0.0f) << "darting";
+    run(30);
+    EXPECT_LT((fishA->worldPosition().x - fishX) * ahead, 0.0f);
     gameStates->shutdown();
 }
