@@ -15,6 +15,8 @@
 #include "graphics/RenderManager.h"
 #include "platform/RenderContext.h"
 
+#include <cstdlib>
+
 namespace KRN::Test {
 
 // The engine parts a level load of the game needs, drawing to the headless
@@ -49,6 +51,9 @@ inline RenderManager* startDemoEngine(KorrinGames::DefaultGame& game)
 // level itself. Call it once the master package is active.
 inline void startAtTheDemo()
 {
+    // The demo's creatures draw random numbers from the level's start on:
+    // each case starts from the same draws, whatever ran before it.
+    std::srand(1);
     if (Package* master = Singleton<PackageManager>::instance()->activePackage()) {
         master->startKind = FixedSymbolize("Singleplayer");
         master->startLevel = FixedSymbolize("demo");

@@ -2653,12 +2653,16 @@ TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoes
     EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.6f) << "at home";
 
     // The player comes down beside the weasel: the alarm narrows its sight to 5.
-    player->getComponent<Box2dBody>()->setModelPosition(weasel->worldPosition() + V2f(-2.5f, 1.0f));
+    const V2f weaselWhenSeen = weasel->worldPosition();
+    player->getComponent<Box2dBody>()->setModelPosition(weaselWhenSeen + V2f(-2.5f, 1.0f));
     run(60);
     EXPECT_EQ(mood(weasel), "alarm");
     EXPECT_EQ(weaselView->visibleRange(), 5.0f);
     EXPECT_EQ(weaselView->savedVisibleRange(), 8.0f);
-    EXPECT_LT(glm::length(weasel->worldPosition() - player->position()), 3.2f) << "it went after the player";
+    // The bird drifts as it sinks: measured against where the weasel stood.
+    const float nowApart = glm::length(weasel->worldPosition() - player->position());
+    EXPECT_LT(nowApart, glm::length(weaselWhenSeen - player->position()) - 0.3f) << "it went after the player";
+    EXPECT_LT(nowApart, 4.0f);
 
     // Beside the vole now.
     EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.6f) << "it saw nothing of that";
