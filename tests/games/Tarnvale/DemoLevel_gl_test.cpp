@@ -43,6 +43,9 @@
 #include "components/logic/Random.h"
 #include "components/logic/RepeatedEventSender.h"
 #include "input/InputManager.h"
+#include "Tarnvale/bird/Grabber.h"
+#include "Tarnvale/environment/Grabable.h"
+#include "components/box2d/Box2dRopeJoint.h"
 #include "components/logic/Pathfinder.h"
 #include "components/logic/Capacitor.h"
 #include "components/logic/TimeScaler.h"
@@ -507,7 +510,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
                 machine != Symbolize("mammalsGate") && machine != Symbolize("mammalsCrate"))
                 moving.push_back(body);
     }
-    ASSERT_EQ(moving.size(), 16u); // with the platform, the lift, the pond's pebble, the vase, the shards and the bouncy ball
+    ASSERT_EQ(moving.size(), 19u); // with the platform, the lift, the pond's pebble, the vase, the shards, the bouncy ball and the grab yard's crates
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
     auto fixtures = [](const char* name) {
         return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
@@ -3412,4 +3415,55 @@ TEST_F(LevelExitOwnProcess, EFoldsThePlayersBirdIntoASteepDiveAndTheCloudBankMak
     EXPECT_LT(frames.body->position().y, 20.0f);
     EXPECT_FALSE(fold("active"));
     gameStates->shutdown();
+}
+
+// Q near the grab yard's crates: the nearest hangs on both claws' ropes with
+// safety lines to the hips, goes along with the bird and drops when Q is let go.
+TEST_F(DemoLevel, QGrabsTheNearestCrateOnTwoRopesAndLettingGoDropsIt)
+{
+    enterStartLevel(game);
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    Node* crate = NodeManager::getNode(Symbolize("grabYard.crateEast"));
+    ASSERT_NE(bird, nullptr);
+    ASSERT_NE(crate, nullptr);
+    PlayerBirdFrames frames(bird);
+    auto* grabber = bird->getComponent<KorrinGames::Grabber>();
+    ASSERT_NE(grabber, nullptr);
+    ASSERT_EQ(grabber->grabJoints().size(), 2u);
+    Box2dBody* crateBody = crate->getComponent<Box2dBody>();
+    frames.run(10);
+    frames.body->setModelPosition(crateBody->position() + V2f(0.0f, 1.4f));
+    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
+
+    InputManager::setKeyDown(Key::Q, true);
+    frames.run(20);
+    ASSERT_TRUE(grabber->hasTarget());
+    EXPECT_EQ(grabber->targetGrabable(), crate->getComponent<KorrinGames::Grabable>()) << "the nearest of three";
+    auto line = [&](const char* name) {
+        return static_cast<Box2dRopeJoint*>(
+            bird->getComponentByType(Box2dRopeJoint::_info.type, false, Symbolize(name)));
+    };
+    for (Box2dRopeJoint* rope : grabber->grabJoints())
+        EXPECT_NE(rope->joint(), nullptr);
+    EXPECT_NE(line("safetyLine0")->joint(), nullptr);
+    EXPECT_NE(line("safetyLine1")->joint(), nullptr);
+    EXPECT_EQ(line("safetyLine2")->joint(), nullptr) << "a crate has no chain of its own";
+
+    // Carried off to the east, it hangs under the claws.
+    const float start = crateBody->position().x;
+    InputManager::setKeyDown(Key::RIGHT, true);
+    frames.run(60);
+    InputManager::setKeyDown(Key::RIGHT, false);
+    EXPECT_TRUE(grabber->hasTarget());
+    EXPECT_GT(crateBody->position().x, start + 3.0f) << "it went along";
+    EXPECT_LT(glm::length(crateBody->position() - frames.body->position()), 1.2f) << "close under the bird";
+
+    InputManager::setKeyDown(Key::Q, false);
+    frames.run(30);
+    EXPECT_FALSE(grabber->hasTarget());
+    for (Box2dRopeJoint* rope : grabber->grabJoints())
+        EXPECT_EQ(rope->joint(), nullptr);
+    EXPECT_EQ(line("safetyLine0")->joint(), nullptr);
+    EXPECT_FALSE(crate->getComponent<KorrinGames::Grabable>()->isGrabbed());
+    EXPECT_LT(crateBody->velocity().y, -1.0f) << "let go, it drops";
 }
