@@ -43,6 +43,8 @@ void MammalStateMachine::init(void* data, InitStage::Enum stage)
     }
 }
 
+Grabable* MammalStateMachine::grabable() const { return m_grabable.get(); }
+
 void MammalStateMachine::report(const std::string& text) { Notices::notify(WarnLevel::Warning, text.c_str(), this); }
 
 void MammalStateMachine::collectMissing(std::vector<std::string>& out) const

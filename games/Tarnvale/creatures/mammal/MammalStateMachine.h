@@ -40,7 +40,7 @@ public:
 
     // The required parts found missing at Created, in the order reported.
     const std::vector<std::string>& missing() const { return m_missing; }
-    Grabable* grabable() const { return m_grabable.get(); }
+    Grabable* grabable() const;
 
 protected:
     // One bool condition on a component of the node, found by class (a
