@@ -5,6 +5,7 @@
 // run whole ticks.
 #include "games/Tarnvale/creatures/mammal/MammalFixture.h"
 
+#include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/creatures/mammal/Biped.h"
 #include "Tarnvale/creatures/mammal/BipedStateMachine.h"
 #include "components/animation/InverseKinemator.h"
@@ -32,6 +33,19 @@ std::string bipedLegXml(const char* name, float hipX)
             <Box2dRevoluteJoint/><PhysicsAnimator/><InverseKinemator/>
             <Box2dDistanceJoint autoCreate="false" attachToParent="false" length="0.1" frequency="0"/>
         </node></node></node>)";
+}
+
+// One arm: upper arm from the shoulder, forearm with the grabber, hand.
+std::string bipedArmXml(const char* name, float shoulderX)
+{
+    const char* bone = R"(<Box2dBody/><Path points="-0.06 -0.55, 0.06 -0.55, 0.06 0, -0.06 0"/>
+        <Box2dFixture density="0.5" collisionCategory="creature" collisionMask="environment"/>
+        <Box2dRevoluteJoint/><PhysicsAnimator/>)";
+    return std::string("<node name=\"") + name + "\" position=\"" + std::to_string(shoulderX) + " 0.45\">" + bone +
+           "<node name=\"forearm\" position=\"0 -0.55\">" + bone + R"(<Grabber/>
+            <node name="hand" position="0 -0.55"><Box2dBody/><Path points="-0.08 -0.08, 0.08 -0.08, 0.08 0.08, -0.08 0.08"/>
+            <Box2dFixture density="0.5" collisionCategory="creature" collisionMask="environment"/>
+            <Box2dRevoluteJoint/><PhysicsAnimator/><InverseKinemator/></node></node></node>)";
 }
 
 std::string bipedXml(float x, float y, const std::string& biped = "", const std::string& legs = "")
@@ -383,6 +397,43 @@ TEST_F(BipedTest, AGroundJointBreaksAboveTheGripAndReformsOnContact)
         reformed = biped_->groundJoint(pinned)->joint() != nullptr;
     }
     EXPECT_TRUE(reformed);
+}
+
+// The sticks put each arm's target at its shoulder plus the stick times the
+// arm's length, a resting stick releases the arm; L1 and R1 grip.
+TEST_F(BipedTest, SticksReachWithTheArmsAndTheShoulderButtonsGrip)
+{
+    const std::string limbs = bipedLegXml("frontleg", 0.15f) + bipedLegXml("backleg", -0.15f) +
+                              bipedArmXml("frontarm", 0.1f) + bipedArmXml("backarm", -0.1f);
+    walker = load(bipedXml(0.0f, 20.0f, "", limbs));
+    biped_ = walker->getComponent<Biped>();
+    ASSERT_FALSE(biped_->inert()) << biped_->missing();
+    for (Biped::Bodypart arm : {Biped::FrontArm, Biped::BackArm}) {
+        KRN::InverseKinemator* ik = biped_->chain(arm);
+        ASSERT_NE(ik, nullptr);
+        EXPECT_TRUE(ik->bones().back().followBody) << "an arm's root follows its body";
+        ASSERT_NE(biped_->grabber(arm), nullptr);
+        EXPECT_EQ(biped_->grabber(arm)->owner(), ik->owner()->parent());
+    }
+    EXPECT_STREQ(biped_->targetNode(Biped::FrontArm)->name().c_str(), "armFront");
+    EXPECT_STREQ(biped_->targetNode(Biped::BackArm)->name().c_str(), "armBack");
+
+    Biped::Controls c;
+    c.sticks[0] = KRN::V2f(0.6f, 0.8f);
+    c.grip[1] = true;
+    biped_->step(c);
+    KRN::InverseKinemator* front = biped_->chain(Biped::FrontArm);
+    const KRN::V2f shoulder = front->bones().back().shadowNode()->pivotWorldPosition();
+    const KRN::V2f reach = biped_->targetNode(Biped::FrontArm)->position() - shoulder;
+    EXPECT_NEAR(reach.x, 0.6f * front->chainLength(), 1e-4f);
+    EXPECT_NEAR(reach.y, 0.8f * front->chainLength(), 1e-4f);
+    EXPECT_EQ(front->targetNode(), biped_->targetNode(Biped::FrontArm));
+    EXPECT_EQ(biped_->chain(Biped::BackArm)->targetNode(), nullptr) << "a resting stick";
+    EXPECT_EQ(biped_->grabber(Biped::FrontArm)->grabState(), Grabber::Idle);
+    EXPECT_NE(biped_->grabber(Biped::BackArm)->grabState(), Grabber::Idle) << "R1 grips with the back arm";
+    biped_->step({});
+    EXPECT_EQ(front->targetNode(), nullptr);
+    EXPECT_EQ(biped_->grabber(Biped::BackArm)->grabState(), Grabber::Idle) << "released";
 }
 
 // Missing rig parts are reported once and leave the biped inert; a machine
