@@ -1,6 +1,7 @@
 #include "Tarnvale/creatures/mammal/MammalMovement.h"
 
 #include "Tarnvale/bird/Grabber.h"
+#include "Tarnvale/creatures/mammal/MammalStateMachine.h"
 #include "Tarnvale/environment/Grabable.h"
 #include "components/ai/PilotGround.h"
 #include "components/animation/AnimationController.h"
@@ -146,7 +147,7 @@ void MammalMovement::init(void* data, KRN::InitStage::Enum stage)
     case KRN::InitStage::Created: {
         if (!node)
             break;
-        m_stateMachine = node->getComponent<KRN::AnimationStateMachine>();
+        m_stateMachine = node->getComponent<MammalStateMachine>();
         m_pilot = node->getComponent<KRN::PilotGround>();
         m_body = static_cast<KRN::Box2dBody*>(
             node->getComponentByType(KRN::Box2dBody::_info.type, false, KRN::Symbol(), false, false));

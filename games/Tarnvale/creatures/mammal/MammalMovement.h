@@ -20,6 +20,7 @@ class PilotGround;
 namespace KorrinGames {
 
 class Grabber;
+class MammalStateMachine;
 
 // The locomotion of the ground mammals. The model is a root body with the
 // fixture "torsoMain" (and maybe a child "torsoBack") and two wheels hung on
@@ -30,8 +31,9 @@ class Grabber;
 // it onto the ground, turns the rig round, swims, holds the torso's posture
 // through the physics animator's remote keyframe, glues resting wheels to the
 // ground ("stickyJoint" on a wheel node) and lets the model pass through soft
-// platforms on "needPermeability". The mammal's animation state machine
-// drives it: most branches test the current state's name.
+// platforms on "needPermeability". The mammal's state machine (one of the
+// MammalStateMachine family on the same node) drives it: most branches test
+// the current state's name.
 //
 // Siblings are held by handle, and the ray records keep the hit fixture's
 // component handle: a fixture destroyed between two casts counts as no hit.
@@ -215,7 +217,7 @@ private:
     KRN::PoolHandle m_permeableTask;
     KRN::PoolHandle m_inclinationTask;
 
-    KRN::ComponentRef<KRN::AnimationStateMachine> m_stateMachine;
+    KRN::ComponentRef<MammalStateMachine> m_stateMachine;
     KRN::ComponentRef<KRN::PilotGround> m_pilot;
     KRN::ComponentRef<KRN::Box2dBody> m_body;
     KRN::ComponentRef<KRN::Box2dFixture> m_torso;

@@ -1,7 +1,7 @@
 #pragma once
 // A walking mammal over a real physics world (scale 1): the fox rig of the
 // walking components (root body with "torsoMain", two suspensions with a
-// wheel each, the ground pilot, an animation state machine of plain states,
+// wheel each, the ground pilot, a mammal state machine of plain data states,
 // animation controller and physics animator), ground boxes and the ticks
 // of the main loop (TickControl, TickLogic, the step, TickPostPhysics).
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
@@ -43,8 +43,9 @@ protected:
     // hang 1.2 below the root at x +-1.2. `children` go into the root element.
     // With torsoBack the back suspension hangs from a rear torso ("torsoBack",
     // its fixture and node filter of that name) hinged to the root.
+    // `machine` replaces the machine of plain data states that tests switch by hand.
     static std::string foxXml(float x, float y, const std::string& movement = "", const std::string& children = "",
-                              bool torsoBack = false)
+                              bool torsoBack = false, const std::string& machine = "")
     {
         const char* wheel = R"(<node name="wheel" position="0 -0.6"><Box2dBody/>
                 <Path points="-0.5 0, 0 -0.5, 0.5 0, 0 0.5"/>
@@ -67,11 +68,12 @@ protected:
             <Box2dFixture name="torsoMain" pathNode="torsoShape" density="1" collisionCategory="creature"
                 collisionMask="environment,dynamic,water"/>
             <NodeFilter name="torsoMain"/>
-            <PilotGround/>
-            <AnimationStateMachine useDynamicStates="true"
+            <PilotGround/>)" +
+               (machine.empty() ? R"(<MammalStateMachine useDynamicStates="true"
                 allStates="idle,walk,run,jump,fall,land,swim,dead,grabbed,eating,sit,duck,stunned"
-                defaultState="idle"/>
-            <AnimationController/><PhysicsAnimator/>
+                defaultState="idle"/>)"
+                                : machine) +
+               R"(<AnimationController/><PhysicsAnimator/>
             <MammalMovement )" +
                movement + "/>" + suspension("suspensionFront", 1.2f) +
                (torsoBack ? R"(<node name="torsoBack" position="-1 0"><Box2dBody/>
@@ -88,7 +90,7 @@ protected:
     KRN::Node* makeFox(float x = 0.0f, float y = 1.7f, const std::string& movement = "",
                        const std::string& children = "")
     {
-        fox = load(foxXml(x, y, movement, children, withTorsoBack));
+        fox = load(foxXml(x, y, movement, children, withTorsoBack, machineXml));
         return fox;
     }
 
@@ -136,6 +138,7 @@ protected:
     KRN::Node* fox = nullptr;
     KRN::Node* ground = nullptr;
     bool withTorsoBack = false;
+    std::string machineXml; // empty: the machine of plain data states
 };
 
 } // namespace KorrinGames::Test

@@ -296,8 +296,9 @@ TEST_F(MammalTest, NeedPermeabilityTagsTheFourFiltersForHalfASecond)
 // Each missing required sibling leaves the component inert and unreported.
 TEST_F(MammalTest, AMissingRequiredSiblingLeavesTheComponentInert)
 {
-    const char* removed[] = {"PilotGround", "AnimationStateMachine", "AnimationController", "PhysicsAnimator",
-                             "suspensionFront", "torsoMain"};
+    // "plainMachine": the engine's machine in place of a mammal's does not count.
+    const char* removed[] = {"PilotGround",     "MammalStateMachine", "AnimationController", "PhysicsAnimator",
+                             "suspensionFront", "torsoMain",          "plainMachine"};
     for (const char* what : removed) {
         SCOPED_TRACE(what);
         std::string xml = foxXml(0.0f, 1.7f);
@@ -305,6 +306,8 @@ TEST_F(MammalTest, AMissingRequiredSiblingLeavesTheComponentInert)
             const size_t at = xml.find("<node name=\"suspensionFront\"");
             const size_t end = xml.find("<node name=\"suspensionBack\"");
             xml.erase(at, end - at);
+        } else if (std::string(what) == "plainMachine") {
+            xml.replace(xml.find("<MammalStateMachine"), 19, "<AnimationStateMachine");
         } else if (std::string(what) == "torsoMain") {
             const size_t at = xml.find("name=\"torsoMain\" pathNode");
             xml.replace(at, 16, "name=\"torsoOther\"");
