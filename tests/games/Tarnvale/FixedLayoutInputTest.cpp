@@ -4,17 +4,21 @@
 #include "SessionFixture.h"
 
 #include "Tarnvale/bird/Pilot.h"
+#include "Tarnvale/player/ConfigurablePlayerInput.h"
 #include "Tarnvale/player/PlayerInput.h"
 #include "common/InputTestSupport.h"
 #include "common/TestSupport.h"
 #include "core/ConfigurationManager.h"
+#include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/PropertyManager.h"
+#include "core/PropertyReference.h"
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <glm/geometric.hpp>
 
@@ -39,6 +43,7 @@ protected:
     void TearDown() override
     {
         SessionTest::TearDown(); // the components first: they drop their mappings
+        the<PropertyReferenceManager>()->clear();
         Singleton<ConfigurationManager>::instance()->clear(false);
         KRN::Test::stopTestInput();
         the<GameClock>()->reset();
@@ -251,4 +256,31 @@ TEST_F(FixedLayoutInputTest, EachTickWritesThePilotFromTheKeys)
     the<GameClock>()->setPaused(false);
     tick();
     EXPECT_FALSE(pilot->enabled());
+}
+
+// The pond's level logic hands the shared player bird from the configurable
+// input to the fixed layouts once the level has started.
+TEST_F(FixedLayoutInputTest, ThePondSwitchesThePlayerToTheFixedLayouts)
+{
+    TiXmlDocument pond;
+    ASSERT_TRUE(pond.LoadFile(KRN_SOURCE_DIR "/data/Tarnvale/levels/pond.objects.xml"));
+    const TiXmlElement* logic = pond.RootElement()->FirstChildElement("node");
+    while (logic && std::string(logic->Attribute("name")) != "fixedLayoutInput")
+        logic = logic->NextSiblingElement("node");
+    ASSERT_NE(logic, nullptr);
+    TiXmlPrinter text;
+    logic->Accept(&text);
+    the<PropertyReferenceManager>()->init(); // the property paths of the level logic
+
+    Node* player = node(R"(<node name="thePlayer"><Pilot/><ConfigurablePlayerInput/>
+        <PlayerInput active="false"/></node>)");
+    ASSERT_NE(player, nullptr);
+    player->callInit(nullptr, InitStage::LevelStarted, true);
+    ASSERT_NE(node(text.CStr()), nullptr);
+    EXPECT_EQ(mapping("fold").key, Key::E) << "the configurable input's binding";
+    Singleton<EventManager>::instance()->getEvent(Symbolize("levelStarts"))->emit(nullptr);
+    EXPECT_FALSE(player->getComponent<KorrinGames::ConfigurablePlayerInput>()->active());
+    EXPECT_TRUE(input(player)->active());
+    EXPECT_EQ(mapping("fold").key, Key::D) << "the fixed layout's";
+    EXPECT_EQ(mapping("grab").key, Key::A);
 }

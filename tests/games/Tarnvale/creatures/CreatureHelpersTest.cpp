@@ -19,7 +19,10 @@
 #include "components/ai/PilotBase.h"
 #include "components/animation/AnimationController.h"
 #include "components/logic/TagBits.h"
+#include "core/TemplateManager.h"
 #include "core/stateMachine/State.h"
+
+#include <tinyxml.h>
 
 #include <cmath>
 #include <numbers>
@@ -125,6 +128,30 @@ TEST_F(CreatureHelpersTest, DamageOnEventSwitchedOffSendsNothingAndUnsubscribesO
         EXPECT_EQ(m_damage.records.size(), 2u) << name;
         m_damage = {};
     }
+}
+
+TEST_F(CreatureHelpersTest, TheDemosHareIsHurtWhenItHitsTheThornBush)
+{
+    TiXmlDocument templates;
+    ASSERT_TRUE(templates.LoadFile(KRN_SOURCE_DIR "/data/Tarnvale/environments/helpersYard.templates.xml"));
+    the<KRN::TemplateManager>()->parseScene(templates.RootElement()->FirstChildElement(), KRN::FixedSymbolize("level"));
+    KRN::Box2dManager::setGravity(KRN::V2f(0.0f, -10.0f));
+    load(R"(<node name="helpersYard"><node name="thornBush"><Box2dBody bodyType="static"/>
+        <Path points="-1.2 -0.8, 1.2 -0.8, 0.7 0.7, 0 1, -0.7 0.7"/>
+        <Box2dFixture collisionCategory="environment" collisionMask="creature,player"/></node></node>)");
+    KRN::Node* hare = load(R"(<node name="hare" ref="helpersHare" position="0.2 5"/>)");
+    ASSERT_NE(hare->getComponent<DamageOnEvent>(), nullptr);
+    hearDamage(hare);
+    KRN::GameClock* clock = the<KRN::GameClock>();
+    for (int i = 0; i < 360 && m_damage.records.empty(); ++i) {
+        clock->setTickTime(clock->tickTime() + KRN::Korrin::TICK_DURATION);
+        tick();
+    }
+    ASSERT_FALSE(m_damage.records.empty()) << "the hare hit the bush";
+    float health = 0.0f;
+    hare->getPropertyValue("Health", "health", &health);
+    EXPECT_FLOAT_EQ(health, 2.0f);
+    the<KRN::TemplateManager>()->clear();
 }
 
 // ---- KilledByWater
