@@ -3155,6 +3155,7 @@ TEST_F(DemoLevel, GoldifyTurnsThePlayersWingGold)
     EXPECT_NEAR(gold[2], 40, 4);
 }
 
+#include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/creatures/OrientToVelocity.h"
 #include "Tarnvale/creatures/other/DamageOnEvent.h"
 #include "Tarnvale/creatures/other/Elder.h"
@@ -3162,12 +3163,13 @@ TEST_F(DemoLevel, GoldifyTurnsThePlayersWingGold)
 #include "Tarnvale/player/AntiButtonMashing.h"
 #include "Tarnvale/player/FlapButtonHUD.h"
 #include "Tarnvale/player/PlayerInput.h"
+#include "components/animation/AnimationController.h"
 
 // The helpers' yard: a second in, a hare drops onto the thorn bush, whose
 // impacts hurt it through its damage on the collision event, and three
 // fireflies fly east, then turn west, mirrored, under their free flight. The
 // elder sleeps (dark blue) until the player comes near, then wakes (yellow)
-// and looks round (white). The flap hint pulses on the HUD until the tenth
+// and looks round (white). A stand-in AI bird grabs a rabbit. The flap hint pulses on the HUD until the tenth
 // flap; the player's flap build-ups weigh it down.
 TEST_F(DemoLevel, ItsHelpersYardHurtsTheHareWakesTheElderFliesTheFirefliesAndHintsTheFlap)
 {
@@ -3233,6 +3235,12 @@ TEST_F(DemoLevel, ItsHelpersYardHurtsTheHareWakesTheElderFliesTheFirefliesAndHin
     float hareHealth = 3.0f;
     hare->getPropertyValue("Health", "health", &hareHealth);
     EXPECT_LT(hareHealth, 3.0f) << "the bush hurt it";
+
+    // The stand-in AI bird holds the rabbit, facing as it does.
+    Node* carrier = Node::find(FindSymbol("helpersYard.carrier"));
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_TRUE(carrier->getComponent<KorrinGames::Grabber>()->hasTarget());
+    EXPECT_FALSE(carrier->getComponent<AnimationController>()->isFlipped());
 
     // The elder's colour on screen: asleep, awake, looking round (the beacon,
     // drawn at the view's edge, is switched off).
