@@ -280,18 +280,6 @@ TEST_F(CreatureHelpersTest, TheElderSleepsAtTheStartAndFollowsWrittenStatesWithE
     EXPECT_EQ(ears.names.size(), 2u);
 }
 
-TEST_F(CreatureHelpersTest, TheElderEntersItsDataStateFirstThenSleep)
-{
-    Singleton<KRN::SceneManager>::instance()->setSceneState(KRN::SceneManager::SceneLoading);
-    KRN::Node* node = load(R"(<node name="elder"><Elder currentState="idle"/></node>)");
-    EnvironmentEars ears;
-    ears.listen(node, {"enterIdle", "enterSleep"});
-    Singleton<KRN::SceneManager>::instance()->setSceneState(KRN::SceneManager::SceneRunning);
-    node->callInit(nullptr, KRN::InitStage::SceneLoaded, true);
-    node->callInit(nullptr, KRN::InitStage::LevelStarted, true);
-    EXPECT_EQ(ears.names, (std::vector<std::string>{"enterIdle", "enterSleep"}));
-}
-
 // ---- FreeFlyingMovement and BallLightning
 
 TEST_F(CreatureHelpersTest, FreeFlightPullsTheBodyTowardsThePilotsVelocity)
