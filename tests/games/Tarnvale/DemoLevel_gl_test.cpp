@@ -3166,10 +3166,10 @@ TEST_F(DemoLevel, GoldifyTurnsThePlayersWingGold)
 #include "components/animation/AnimationController.h"
 
 // The helpers' yard: a second in, a hare drops onto the thorn bush, whose
-// impacts hurt it through its damage on the collision event, and three
-// fireflies fly east, then turn west, mirrored, under their free flight. The
+// impacts hurt it through its damage on the collision event. The
 // elder sleeps (dark blue) until the player comes near, then wakes (yellow)
-// and looks round (white). A stand-in AI bird grabs a rabbit. The flap hint pulses on the HUD until the tenth
+// and looks round (white); three fireflies come out then and fly east, then
+// west, mirrored, under their free flight. A stand-in AI bird grabs a rabbit. The flap hint pulses on the HUD until the tenth
 // flap; the player's flap build-ups weigh it down.
 TEST_F(DemoLevel, ItsHelpersYardHurtsTheHareWakesTheElderFliesTheFirefliesAndHintsTheFlap)
 {
@@ -3206,10 +3206,7 @@ TEST_F(DemoLevel, ItsHelpersYardHurtsTheHareWakesTheElderFliesTheFirefliesAndHin
     EXPECT_TRUE(hint->active());
     EXPECT_FLOAT_EQ(brightest, 1.0f) << "the hint pulsed";
 
-    // The spawned creatures.
-    std::vector<Component*> flights;
-    ComponentManager::getComponents(flights, KorrinGames::FreeFlyingMovement::_info.type);
-    ASSERT_EQ(flights.size(), 3u);
+    // The hare a second in, hurt by the bush.
     Node* hare = nullptr;
     std::vector<Component*> damages;
     ComponentManager::getComponents(damages, KorrinGames::DamageOnEvent::_info.type);
@@ -3218,20 +3215,6 @@ TEST_F(DemoLevel, ItsHelpersYardHurtsTheHareWakesTheElderFliesTheFirefliesAndHin
             hare = c->owner();
     ASSERT_NE(hare, nullptr);
     run(120);
-    for (Component* c : flights) {
-        Node* firefly = c->owner();
-        const V2f v = firefly->getComponent<Box2dBody>()->velocity();
-        EXPECT_NEAR(v.x, 1.5f, 0.05f);
-        EXPECT_NEAR(v.y, 0.4f, 0.05f);
-        EXPECT_EQ(firefly->scale().x, 1.0f);
-    }
-    run(150);
-    for (Component* c : flights) {
-        Node* firefly = c->owner();
-        EXPECT_LT(firefly->getComponent<Box2dBody>()->velocity().x, -1.0f) << "turned west";
-        EXPECT_EQ(firefly->scale().x, -1.0f) << "and mirrored";
-        EXPECT_TRUE(firefly->getComponent<KorrinGames::OrientToVelocity>()->isFlipped());
-    }
     float hareHealth = 3.0f;
     hare->getPropertyValue("Health", "health", &hareHealth);
     EXPECT_LT(hareHealth, 3.0f) << "the bush hurt it";
@@ -3268,6 +3251,26 @@ TEST_F(DemoLevel, ItsHelpersYardHurtsTheHareWakesTheElderFliesTheFirefliesAndHin
     EXPECT_STREQ(elder->currentStateName().c_str(), "look");
     seen = look();
     EXPECT_NEAR(seen[2], 255, 4);
+
+    // The fireflies came out as the player came near the elder.
+    std::vector<Component*> flights;
+    ComponentManager::getComponents(flights, KorrinGames::FreeFlyingMovement::_info.type);
+    ASSERT_EQ(flights.size(), 3u);
+    run(25);
+    for (Component* c : flights) {
+        Node* firefly = c->owner();
+        const V2f v = firefly->getComponent<Box2dBody>()->velocity();
+        EXPECT_NEAR(v.x, 1.5f, 0.05f);
+        EXPECT_NEAR(v.y, 0.4f, 0.05f);
+        EXPECT_EQ(firefly->scale().x, 1.0f);
+    }
+    run(150);
+    for (Component* c : flights) {
+        Node* firefly = c->owner();
+        EXPECT_LT(firefly->getComponent<Box2dBody>()->velocity().x, -1.0f) << "turned west";
+        EXPECT_EQ(firefly->scale().x, -1.0f) << "and mirrored";
+        EXPECT_TRUE(firefly->getComponent<KorrinGames::OrientToVelocity>()->isFlipped());
+    }
 
     // Ten flaps end the hint; flap build-ups in quick succession weigh the bird down.
     for (int i = 0; i < 10; ++i)
