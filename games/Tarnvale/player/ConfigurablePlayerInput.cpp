@@ -1,10 +1,8 @@
 #include "Tarnvale/player/ConfigurablePlayerInput.h"
 
-#include "Tarnvale/SingleplayerSession.h"
-#include "Tarnvale/player/PlayableCharacter.h"
+#include "Tarnvale/player/InputSlot.h"
 #include "components/logic/MouseDirection.h"
 #include "core/ConfigurationManager.h"
-#include "core/Enum.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
@@ -77,13 +75,9 @@ int32_t configuredInputValue(KRN::ConfigurationManager* config, const PlayerInpu
     if (!entry)
         return binding.fallback;
     const std::string label = config->getValue<std::string>(entry);
-    const KRN::Enum* values = KRN::Enum::get(binding.enumId);
-    const KRN::FixedSymbol name = KRN::FindFixedSymbol(label.c_str());
-    if (values && name) {
-        const auto found = values->labels().find(name);
-        if (found != values->labels().end())
-            return int32_t(found->second);
-    }
+    int32_t value = 0;
+    if (InputSlot::labelValue(binding.enumId, label, &value))
+        return value;
     KRN_LOG("ConfigurablePlayerInput: the key '%s' of group '%s' names '%s', which is no input of its kind; "
             "it keeps the default",
             key, binding.group, label.c_str());
@@ -181,23 +175,13 @@ void ConfigurablePlayerInput::readMouseControls()
     m_mouseControls = config->getValue<bool>(config->getEntry("mouseControls", "player"));
 }
 
-void ConfigurablePlayerInput::reloadInputID(uint32_t id)
-{
-    const PlayableCharacter* character = owner() ? owner()->getComponent<PlayableCharacter>() : nullptr;
-    if (id == uint32_t(-1) && character) {
-        const int player = SingleplayerSession::playerID(character->characterID());
-        setInputID(player == -1 ? uint32_t(-1) : uint32_t(SingleplayerSession::inputID(unsigned(player))));
-        return;
-    }
-    setInputID(0);
-}
+void ConfigurablePlayerInput::reloadInputID(uint32_t id) { setInputID(InputSlot::forNode(owner(), id)); }
 
 void ConfigurablePlayerInput::setInputID(uint32_t id)
 {
     m_inputID = id;
-    m_inputActive = id != uint32_t(-1);
-    m_controllerType =
-        m_inputActive ? the<KRN::InputManager>()->controllerType(unsigned(id)) : KRN::Controller::None;
+    m_inputActive = id != InputSlot::None;
+    m_controllerType = InputSlot::controllerType(id);
 }
 
 void ConfigurablePlayerInput::setMouseControls(bool on)

@@ -176,6 +176,7 @@ public:
     float gravityScale() const;
     void setGravityScale(float scale); // current only
     void setSavedGravityScale(float scale);
+    float savedGravityScale() const { return m_savedGravityScale; }
     void resetGravityScale() { setGravityScale(m_savedGravityScale); } // this body only
     float linearDamping() const;
     void setLinearDamping(float damping); // current only
