@@ -106,7 +106,10 @@ void TargetGrabber::startChasing()
     Grabable* target = targetGrabable();
     CatchTarget* catcher = KRN::resolveComponent<CatchTarget>(m_catcher);
     FlyToPosition* navigation = KRN::resolveComponent<FlyToPosition>(m_navigation);
-    if (!target || m_chasing || !catcher || !navigation)
+    // Without all its siblings the component stays inactive, whoever asks.
+    const bool complete = catcher && navigation && KRN::resolveComponent<CreatureBrain>(m_brain) &&
+                          KRN::resolveComponent<Pilot>(m_pilot);
+    if (!target || m_chasing || !complete)
         return;
     m_chasing = true;
     KRN::EventManager* events = the<KRN::EventManager>();

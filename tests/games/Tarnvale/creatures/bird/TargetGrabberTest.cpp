@@ -185,4 +185,28 @@ TEST_F(TargetGrabberTest, TheIntruderChangingWhileTheStartIsPendingKeepsItsDelay
     EXPECT_EQ(catcher()->target(), other->fullName());
 }
 
+TEST_F(TargetGrabberTest, TheCatcherReachesAsFarAsTheGrabber)
+{
+    KRN::Node* node = bird({0.0f, 10.0f}, R"(<node name="reachArea"><Path points="3 0, 0 3, -3 0, 0 -3"/></node>
+        <Box2dFixture name="reach" shapeType="circle" pathNode="reachArea" density="0" collisionCategory="grabber"
+            collisionMask="dynamic"/>
+        <Trigger name="grabberTrigger" fixture="reach"/><Grabber/>
+        <FlyToPosition/><CatchTarget/><CreatureBrain/><TargetGrabber/>)");
+    EXPECT_FLOAT_EQ(node->getComponent<CatchTarget>()->targetReachedDistance, 3.0f);
+}
+
+TEST_F(TargetGrabberTest, WithoutItsBrainTheComponentReportsOnceAndNeverChases)
+{
+    load(R"(<node name="pebble" position="3 10"><Grabable/></node>)");
+    KRN::Node* node = bird({0.0f, 10.0f}, R"(<FlyToPosition/><CatchTarget/><TargetGrabber targetNodeName="pebble"/>)");
+    auto* lone = node->getComponent<TargetGrabber>();
+    lone->startChasing();
+    EXPECT_FALSE(lone->isChasing());
+    EXPECT_FALSE(lone->active());
+    int reports = 0;
+    for (const auto& n : notifications())
+        reports += n.text.find("CreatureBrain") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+}
+
 } // namespace KorrinGames::Test
