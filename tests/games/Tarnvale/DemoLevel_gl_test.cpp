@@ -493,6 +493,10 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         // The impacts yard's ram charges to and fro for ever.
         if (c->owner()->root()->name() == Symbolize("impactsYard"))
             continue;
+        // The AI flight yard's crow takes off whenever the player comes near, with its pebble.
+        if (c->owner()->root()->name() == Symbolize("aiflightCrow") ||
+            c->owner()->root()->name() == Symbolize("aiflightPebble"))
+            continue;
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
             machine != Symbolize("leverBase") && machine != Symbolize("fireYard"))
