@@ -65,6 +65,8 @@ public:
 
     // ---- Speeds: current and saved
     void setMaxVelocity(float v);
+    // The current maximum only; the acceleration derived earlier stays.
+    void overwriteMaxVelocity(float v) { m_maxVelocity = v; }
     void setSavedMaxVelocity(float v);
     // A time of 0 or less is refused with a log line.
     void setSavedTimeToFullspeed(float t);

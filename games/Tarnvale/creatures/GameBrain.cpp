@@ -48,7 +48,7 @@ void GameBrain::init(void* data, KRN::InitStage::Enum stage)
     KRN::Brain::init(data, stage);
     if (stage == KRN::InitStage::Allocated) {
         m_failures = 0;
-        m_reportedNoNavigate = m_reportedFollow = false;
+        m_reportedNoNavigate = m_reportedFollow = m_followWired = false;
         m_lost = m_follow = nullptr;
         if (!m_machine)
             return;
@@ -142,7 +142,7 @@ void GameBrain::onStopMoving(void*)
 
 void GameBrain::onPlayersLoaded(void*)
 {
-    if (!wireFollow || !m_machine || !m_follow)
+    if (!wireFollow || !m_machine || !m_follow || m_followWired)
         return;
     KRN::Node* player = SingleplayerSession::getPlayerNode();
     KRN::Component* grabber =
@@ -159,6 +159,7 @@ void GameBrain::onPlayersLoaded(void*)
     if (follower && !unreachable)
         follower = nullptr;
 
+    m_followWired = true; // once per level, however often the event comes
     auto* toFollow = new KRN::PropertyTransition(m_follow); // 12
     toFollow->addComponentProperty(hasShard, true, grabber);
     if (follower)

@@ -60,6 +60,7 @@ private:
     u32 m_failures = 0;
     bool m_reportedNoNavigate = false;
     bool m_reportedFollow = false;
+    bool m_followWired = false;
 };
 
 } // namespace KorrinGames

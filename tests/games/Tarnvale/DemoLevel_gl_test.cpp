@@ -12,6 +12,8 @@
 #include "Tarnvale/environment/LightningArea.h"
 #include "Tarnvale/environment/LoadLevel.h"
 #include "Tarnvale/environment/Water.h"
+#include "Tarnvale/environment/Buoyancy.h"
+#include "Tarnvale/creatures/FishStateMachine.h"
 #include "Tarnvale/creatures/mammal/MammalMovement.h"
 #include "Tarnvale/creatures/mammal/SuperMusclePower.h"
 #include "Korrin/SceneRegistration.h"
@@ -496,6 +498,11 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         // The AI flight yard's crow takes off whenever the player comes near, with its pebble.
         if (c->owner()->root()->name() == Symbolize("aiflightCrow") ||
             c->owner()->root()->name() == Symbolize("aiflightPebble"))
+            continue;
+        // The fish yard's fish swim for ever and its log bobs in their wake.
+        const Symbol fishYardNode = c->owner()->root()->name();
+        if (fishYardNode == Symbolize("fishA") || fishYardNode == Symbolize("fishB") ||
+            fishYardNode == Symbolize("fishOnBank") || fishYardNode == Symbolize("floatLog"))
             continue;
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
@@ -3160,9 +3167,7 @@ TEST_F(DemoLevel, GoldifyTurnsThePlayersWingGold)
 }
 
 #include "Tarnvale/bird/BirdFlyingMovement.h"
-#include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/creatures/CreatureBrain.h"
-#include "Tarnvale/creatures/bird/FlyToPosition.h"
 #include "Tarnvale/environment/Grabable.h"
 
 // The crow in the demo's tree: the player coming near alarms it; it flies
@@ -3201,5 +3206,201 @@ TEST_F(DemoLevel, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
     EXPECT_LT(landed.y, -11.0f) << "dropped to the ground";
     EXPECT_GT(landed.x, 250.0f);
     EXPECT_LT(landed.x, 290.0f);
+
+#include "Tarnvale/creatures/CreatureBrain.h"
+#include "Tarnvale/creatures/GameBrain.h"
+
+// The creatures yard: the penned stoat turns lost after its third failed
+// search for a way to the player and tries again once the player has moved;
+// the bird on the branch flashes in alarm while the player is in its watch
+// area; the hare runs from the player it is given. The HUD names the stoat's
+// state.
+TEST_F(DemoLevel, ItsPennedStoatGetsLostItsBirdFlashesInAlarmAndItsHareKeepsAway)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* stoat = NodeManager::getNode(Symbolize("creaturesStoat"));
+    Node* bird = NodeManager::getNode(Symbolize("creaturesBird"));
+    Node* hare = NodeManager::getNode(Symbolize("creaturesHare"));
+    Node* label = NodeManager::getNode(Symbolize("creaturesHud.stoatState"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(stoat && bird && hare && label && player);
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto stoatMood = [&] { return std::string(stoat->getComponent<KorrinGames::GameBrain>()->currentStateName().c_str()); };
+    auto birdMood = [&] { return std::string(bird->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str()); };
+    auto putPlayer = [&](V2f p) { player->getComponent<Box2dBody>()->setModelPosition(p); };
+    run(30);
+    EXPECT_EQ(stoatMood(), "routine");
+    EXPECT_EQ(birdMood(), "routine");
+
+    // Beside the pen: seen and chased in vain until the stoat is lost.
+    auto moods = [&](int frames) {
+        std::vector<std::string> seen;
+        for (int i = 0; i < frames; ++i) {
+            run(1);
+            if (seen.empty() || seen.back() != stoatMood())
+                seen.push_back(stoatMood());
+        }
+        return seen;
+    };
+    const V2f penned = stoat->worldPosition();
+    putPlayer(V2f(94.0f, -11.5f));
+    std::vector<std::string> seen = moods(60);
+    EXPECT_EQ(seen, (std::vector<std::string>{"alert", "alarm", "lost"}));
+    EXPECT_EQ(moods(90), std::vector<std::string>{"lost"}) << "the player stays put";
+    EXPECT_EQ(label->getComponent<PropertyLabel>()->displayText(), "stoat: lost");
+    // The player moves off: the stoat tries again.
+    putPlayer(V2f(94.0f, -8.0f));
+    seen = moods(5);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "routine");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "alarm"), seen.end());
+    EXPECT_LT(glm::length(stoat->worldPosition() - penned), 0.5f) << "never out of its pen";
+
+    // Under the bird's branch.
+    int flashes = 0;
+    struct FlashCounter {
+        int* count;
+        void on(void*) { ++*count; }
+    } counter{&flashes};
+    the<EventManager>()->getEvent(bird, "flashNow")->connectMethod<FlashCounter, &FlashCounter::on>(&counter);
+    putPlayer(V2f(97.5f, -10.0f));
+    run(75);
+    EXPECT_EQ(birdMood(), "alarm");
+    EXPECT_GE(flashes, 2);
+
+    // Beside the hare: it keeps away from the player.
+    const V2f burrow(104.5f, -11.5f);
+    EXPECT_LT(glm::length(hare->worldPosition() - burrow), 0.5f) << "at home so far";
+    putPlayer(V2f(102.5f, -11.5f));
+    run(10);
+    EXPECT_EQ(birdMood(), "routine") << "the player left its watch area";
+    const int flashed = flashes;
+    run(110);
+    EXPECT_EQ(flashes, flashed) << "no flashes in routine";
+    EXPECT_GT(hare->worldPosition().x - player->worldPosition().x, 3.0f) << "it fled east";
+    the<EventManager>()->getEvent(bird, "flashNow")->disconnect(&counter);
+    gameStates->shutdown();
+}
+
+#include "Tarnvale/behaviours/FleeToWayPointNeighbourBehaviour.h"
+#include "Tarnvale/creatures/bird/FlyToPosition.h"
+#include "components/ai/WayPoint.h"
+
+#include <set>
+
+// The flight yard's roamer flies leg after leg at its roaming speed while
+// it sees no one and zig-zags away at full speed from the player it sees;
+// its hopper hops from perch to perch away from the player.
+TEST_F(DemoLevel, ItsFlightYardRoamerRoamsAndZigZagsAwayAndItsHopperHopsAlongThePerches)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* roamer = NodeManager::getNode(Symbolize("flightbehRoamer"));
+    Node* hopper = NodeManager::getNode(Symbolize("flightbehHopper"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(roamer && hopper && player);
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto mood = [](Node* n) { return std::string(n->getComponent<Brain>()->currentStateName().c_str()); };
+    auto* flight = roamer->getComponent<KorrinGames::FlyToPosition>();
+    const V2f farAbove(-5.0f, 30.0f);
+    player->getComponent<Box2dBody>()->setModelPosition(farAbove);
+    std::set<std::pair<float, float>> legs;
+    const V2f roamerStart = roamer->worldPosition();
+    for (int half = 0; half < 8; ++half) {
+        run(30);
+        legs.insert({flight->target().x, flight->target().y});
+        EXPECT_NE(mood(roamer), "alarm");
+    }
+    EXPECT_GE(legs.size(), 3u) << "a new leg after each stop";
+    EXPECT_GT(glm::length(roamer->worldPosition() - roamerStart), 1.0f);
+    EXPECT_FLOAT_EQ(flight->speedFactor(), 0.6f) << "roaming speed";
+
+    // The player beside the roamer: it flies away at full speed.
+    const V2f beside = roamer->worldPosition() + V2f(-2.0f, 0.5f);
+    player->getComponent<Box2dBody>()->setModelPosition(beside);
+    run(20);
+    EXPECT_EQ(mood(roamer), "alarm");
+    EXPECT_FLOAT_EQ(flight->speedFactor(), 1.0f);
+    run(40);
+    EXPECT_GT(glm::length(roamer->worldPosition() - player->position()), 3.0f) << "it got away";
+
+    // Beside the hopper: it hops to a perch farther from the player.
+    const V2f perches[] = {{322.0f, -6.0f}, {327.0f, -2.0f}, {334.0f, -5.0f}, {328.0f, -9.5f}};
+    player->getComponent<Box2dBody>()->setModelPosition(hopper->worldPosition() + V2f(-2.0f, 0.0f));
+    const V2f seenAt = player->position();
+    run(20);
+    EXPECT_EQ(mood(hopper), "alarm");
+    auto* hop = hopper->getComponent<KorrinGames::FleeToWayPointNeighbourBehaviour>();
+    ASSERT_NE(hop->targetWayPoint(), nullptr);
+    const V2f perch = hop->targetWayPoint()->owner()->worldPosition();
+    EXPECT_TRUE(std::any_of(std::begin(perches), std::end(perches), [&](V2f p) { return p == perch; }));
+    EXPECT_GT(glm::length(perch - seenAt), 5.0f) << "the farthest of its neighbours";
+    run(60);
+    EXPECT_GT(glm::length(hopper->worldPosition() - seenAt), 4.0f) << "it flew off";
+    gameStates->shutdown();
+}
+
+// The fish yard's pond: two fish swim back and forth, turning at its wall
+// and bank and staying in its water; the western one darts away from the
+// player that comes near; a fish on the bank flops until it slides back in;
+// a log dropped from high above splashes in and settles level.
+TEST_F(DemoLevel, ItsFishSwimBackAndForthFleeThePlayerFlopBackInAndItsLogFloatsLevel)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* fishA = NodeManager::getNode(Symbolize("fishA"));
+    Node* fishB = NodeManager::getNode(Symbolize("fishB"));
+    Node* onBank = NodeManager::getNode(Symbolize("fishOnBank"));
+    Node* log = NodeManager::getNode(Symbolize("floatLog"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(fishA && fishB && onBank && log && player);
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto state = [](Node* n) {
+        return std::string(n->getComponent<KorrinGames::FishStateMachine>()->currentStateName().c_str());
+    };
+    auto heading = [](Node* n) { return n->getComponent<PilotBase>()->direction(); };
+    const float surface = -12.5f;
+    auto inPond = [&](Node* n) {
+        const V2f p = n->worldPosition();
+        return p.x > -88.0f && p.x < -69.5f && p.y > -18.5f && p.y < surface;
+    };
+
+    run(6);
+    EXPECT_EQ(state(onBank), "inAir");
+    EXPECT_GT(onBank->worldPosition().y, surface) << "on the bank";
+    EXPECT_GT(std::fabs(onBank->getComponent<Box2dBody>()->angularVelocity()), 1.0f) << "flopping";
+    bool headedLeft[2] = {}, headedRight[2] = {};
+    for (int second = 0; second < 12; ++second) {
+        run(60);
+        int i = 0;
+        for (Node* n : {fishA, fishB}) {
+            SCOPED_TRACE(std::string(n->name().c_str()) + " at second " + std::to_string(second));
+            EXPECT_TRUE(state(n) == "swim" || state(n) == "finning") << state(n);
+            EXPECT_TRUE(inPond(n));
+            headedLeft[i] = headedLeft[i] || heading(n).x < 0.0f;
+            headedRight[i] = headedRight[i] || heading(n).x > 0.0f;
+            ++i;
+        }
+    }
+    EXPECT_TRUE(headedLeft[0] && headedRight[0] && headedLeft[1] && headedRight[1]) << "back and forth";
+    EXPECT_EQ(state(onBank), "swim");
+    EXPECT_TRUE(inPond(onBank)) << "slid back in";
+    auto* logBuoyancy = log->getComponent<KorrinGames::Buoyancy>();
+    EXPECT_TRUE(logBuoyancy->isInsideWater());
+    EXPECT_LT(std::fabs(log->getComponent<Box2dBody>()->angle()), 0.05f) << "level";
+    EXPECT_NEAR(log->worldPosition().y, surface, 0.6f) << "afloat";
+
+    // The western fish heads for the nearer end of the pond and the player comes
+    // down just ahead of it: it turns and darts away into open water.
+    const float fishX = fishA->worldPosition().x;
+    const float ahead = fishX < -79.0f ? -1.0f : 1.0f;
+    fishA->getComponent<PilotBase>()->setDirection(V2f(ahead, 0.0f));
+    player->getComponent<Box2dBody>()->setModelPosition(fishA->worldPosition() + V2f(1.5f * ahead, 0.5f));
+    run(2);
+    EXPECT_LT(heading(fishA).x * ahead, 0.0f) << "turned away";
+    EXPECT_LT(fishA->getComponent<Box2dBody>()->velocity().x * ahead, 0.0f) << "darting";
+    run(30);
+    EXPECT_LT((fishA->worldPosition().x - fishX) * ahead, 0.0f);
     gameStates->shutdown();
 }

@@ -214,6 +214,8 @@ TEST_F(GameBrainTest, FollowWhileThePlayerHoldsAShardUntilItDrops)
     s_notices.clear(); // the player's own
     creature(R"(wireFollow="true")");
     playersLoaded();
+    playersLoaded();
+    EXPECT_EQ(brain()->state("follow")->transitions().size(), 1u) << "wired once";
     holdShard(true);
     frameAnimate();
     EXPECT_EQ(current(brain()), "follow");
