@@ -3206,6 +3206,8 @@ TEST_F(DemoLevel, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
     EXPECT_LT(landed.y, -11.0f) << "dropped to the ground";
     EXPECT_GT(landed.x, 250.0f);
     EXPECT_LT(landed.x, 290.0f);
+    gameStates->shutdown();
+}
 
 #include "Tarnvale/creatures/CreatureBrain.h"
 #include "Tarnvale/creatures/GameBrain.h"
