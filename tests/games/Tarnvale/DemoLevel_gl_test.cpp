@@ -493,6 +493,10 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         // The impacts yard's ram charges to and fro for ever.
         if (c->owner()->root()->name() == Symbolize("impactsYard"))
             continue;
+        // The AI flight yard's crow takes off whenever the player comes near, with its pebble.
+        if (c->owner()->root()->name() == Symbolize("aiflightCrow") ||
+            c->owner()->root()->name() == Symbolize("aiflightPebble"))
+            continue;
         // The fish yard's fish swim for ever and its log bobs in their wake.
         const Symbol fishYardNode = c->owner()->root()->name();
         if (fishYardNode == Symbolize("fishA") || fishYardNode == Symbolize("fishB") ||
@@ -3165,6 +3169,49 @@ TEST_F(DemoLevel, GoldifyTurnsThePlayersWingGold)
     EXPECT_NEAR(gold[0], 240, 4);
     EXPECT_NEAR(gold[1], 190, 4);
     EXPECT_NEAR(gold[2], 40, 4);
+}
+
+#include "Tarnvale/bird/BirdFlyingMovement.h"
+#include "Tarnvale/creatures/CreatureBrain.h"
+#include "Tarnvale/environment/Grabable.h"
+
+// The crow in the demo's tree: the player coming near alarms it; it flies
+// down to its pebble, snatches it and, accomplished, stops flying and drops.
+TEST_F(DemoLevel, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* crow = NodeManager::getNode(Symbolize("aiflightCrow"));
+    Node* pebble = NodeManager::getNode(Symbolize("aiflightPebble"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(crow && pebble && player);
+    auto* brain = crow->getComponent<KorrinGames::CreatureBrain>();
+    auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) { t = playFrames(t, frames); };
+    run(60);
+    EXPECT_EQ(mood(), "routine");
+    const V2f perch = crow->worldPosition();
+    EXPECT_LT(glm::length(perch - V2f(270.0f, -3.1f)), 0.3f) << "it sits on its branch";
+
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(280.0f, -2.0f));
+    run(20);
+    EXPECT_EQ(mood(), "alarm");
+    int frames = 0;
+    for (; frames < 360 && mood() != "accomplished"; frames += 5)
+        run(5);
+    ASSERT_EQ(mood(), "accomplished") << "it got its pebble";
+    EXPECT_GT(frames, 20) << "after a moment";
+    EXPECT_GT(glm::length(crow->worldPosition() - perch), 8.0f) << "it flew down to the pebble";
+    const auto* grabable = pebble->getComponent<KorrinGames::Grabable>();
+    EXPECT_TRUE(grabable->isGrabbedBy(crow));
+    EXPECT_FALSE(crow->getComponent<KorrinGames::BirdFlyingMovement>()->active()) << "it folded its wings";
+    run(120);
+    EXPECT_TRUE(grabable->isGrabbedBy(crow)) << "it keeps the pebble";
+    const V2f landed = crow->worldPosition();
+    EXPECT_LT(landed.y, -11.0f) << "dropped to the ground";
+    EXPECT_GT(landed.x, 250.0f);
+    EXPECT_LT(landed.x, 290.0f);
+    gameStates->shutdown();
 }
 
 #include "Tarnvale/creatures/CreatureBrain.h"
