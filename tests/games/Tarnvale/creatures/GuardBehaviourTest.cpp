@@ -161,3 +161,23 @@ TEST_F(GuardBehaviourTest, TeamSpacingTheFirstCloseMateCounts)
 }
 
 } // namespace KorrinGames::Test
+
+namespace KorrinGames::Test {
+
+TEST_F(GuardBehaviourTest, WithoutAMagpieObserverItWarnsOnceAndLeavesTheTarget)
+{
+    notifications(); // the editor's list listens from here on
+    KRN::Node* g = load(R"(<node name="lone"><Brain/><Navigate usePathFinder="false"/><GuardBehaviour state="alarm"/></node>)");
+    g->getComponent<KRN::Brain>()->setCurrentStateName(KRN::Symbolize("alarm"));
+    KRN::Navigate* nav = g->getComponent<KRN::Navigate>();
+    nav->setTarget(KRN::V2f(7.0f, 7.0f));
+    for (int i = 0; i < 2; ++i)
+        g->getComponent<GuardBehaviour>()->update(KRN::UpdateStage::TickControl);
+    EXPECT_EQ(nav->target(), KRN::V2f(7.0f, 7.0f));
+    size_t warnings = 0;
+    for (const auto& n : notifications())
+        warnings += n.text.find("GuardBehaviour") != std::string::npos && n.text.find("MagpieObserver") != std::string::npos;
+    EXPECT_EQ(warnings, 1u);
+}
+
+} // namespace KorrinGames::Test

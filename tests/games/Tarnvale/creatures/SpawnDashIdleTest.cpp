@@ -213,3 +213,23 @@ TEST_F(SpawnDashIdleTest, TheTopRandomValueStillPicksAVariant)
 }
 
 } // namespace KorrinGames::Test
+
+namespace KorrinGames::Test {
+
+TEST_F(SpawnDashIdleTest, ADasherWithoutItsBirdPartsWarnsOnceAndNeverDashes)
+{
+    notifications(); // the editor's list listens from here on
+    KRN::Node* bare = load(R"(<node name="bare"><Brain/><WorldView/><Pilot/><Navigate usePathFinder="false"/>
+        <SetBirdDashingBehaviour state="routine" dashPauseRange="0 0"/></node>)");
+    bare->getComponent<KRN::WorldView>()->setIntruder(load(R"(<node name="near" position="1 0"/>)"), nullptr);
+    endFrame(0.1);
+    for (int i = 0; i < 2; ++i)
+        bare->getComponent<SetBirdDashingBehaviour>()->update(KRN::UpdateStage::TickControl);
+    EXPECT_FALSE(bare->getComponent<Pilot>()->isDashing);
+    size_t warnings = 0;
+    for (const auto& n : notifications())
+        warnings += n.text.find("BirdStateMachine, BirdDashMovement") != std::string::npos;
+    EXPECT_EQ(warnings, 1u);
+}
+
+} // namespace KorrinGames::Test

@@ -223,3 +223,27 @@ TEST_F(ThrowBiteTest, BitesOnThePlayer)
 }
 
 } // namespace KorrinGames::Test
+
+namespace KorrinGames::Test {
+
+TEST_F(ThrowBiteTest, MissingCompanionsWarnOnceAndLeaveTheBehaviourInert)
+{
+    notifications(); // the editor's list listens from here on
+    KRN::Node* bare = load(R"(<node name="bare"><Brain/><PilotBase/><Navigate usePathFinder="false"/>
+        <ThrowBehaviour state="routine" throwDirectionCompliance="-1"/><BiteBehaviour state="routine"/></node>)");
+    ThrowBehaviour* t = bare->getComponent<ThrowBehaviour>();
+    for (int i = 0; i < 2; ++i) {
+        t->startThrowing(KRN::V2f(1.0f, 0.0f));
+        t->update(KRN::UpdateStage::TickControl);
+        bare->getComponent<BiteBehaviour>()->bite();
+    }
+    EXPECT_FALSE(t->armed()) << "nothing to throw";
+    for (const char* name : {"ThrowBehaviour", "BiteBehaviour"}) {
+        size_t warnings = 0;
+        for (const auto& n : notifications())
+            warnings += n.text.find(name) != std::string::npos && n.text.find("Grabber") != std::string::npos;
+        EXPECT_EQ(warnings, 1u) << name;
+    }
+}
+
+} // namespace KorrinGames::Test
