@@ -34,6 +34,11 @@ void BehaviourTimer::cancel()
         the<TaskManager>()->cancel(m_task, false);
 }
 
+bool BehaviourTimer::pending() const
+{
+    return Singleton<TaskManager>::exists() && !m_task.isNull() && the<TaskManager>()->isPending(m_task);
+}
+
 void BehaviourTimer::free()
 {
     if (Singleton<TaskManager>::exists() && !m_task.isNull())

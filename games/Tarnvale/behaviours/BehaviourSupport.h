@@ -52,6 +52,8 @@ public:
     void schedule(float seconds);
     void cancel();
     void free();
+    // Scheduled and not yet run.
+    bool pending() const;
 
 private:
     KRN::PoolHandle task();
