@@ -4,6 +4,7 @@
 // stay as each case sets them.
 #include "games/Tarnvale/creatures/mammal/MammalFixture.h"
 
+#include "Tarnvale/behaviours/PickIdleAnimationBehaviour.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/combat/Stunnable.h"
 #include "Tarnvale/creatures/mammal/MammalStateMachine.h"
@@ -20,22 +21,6 @@
 
 namespace KorrinGames::Test {
 
-// Stands in for the idle behaviour where none is built in: the machine reads
-// it only by class and property name.
-class MammalMachineTestIdlePicker : public KRN::Component {
-    KRN_COMPONENT_NAMED(MammalMachineTestIdlePicker, "PickIdleAnimationBehaviour", KRN::Component, 0)
-public:
-    static void declareProperties(KRN::ComponentProperties<MammalMachineTestIdlePicker>& p)
-    {
-        p.member("picked1", &MammalMachineTestIdlePicker::picked1, false);
-        p.member("picked2", &MammalMachineTestIdlePicker::picked2, false);
-        p.member("picked3", &MammalMachineTestIdlePicker::picked3, false);
-    }
-    bool picked1 = false;
-    bool picked2 = false;
-    bool picked3 = false;
-};
-
 namespace {
 
 // The parts every mammal machine needs, as children of the fox's element.
@@ -50,8 +35,6 @@ protected:
         if (!checked) {
             checked = true;
             KRN::Initializer::Initialize();
-            if (!KRN::ComponentManager::isRegistered("PickIdleAnimationBehaviour"))
-                MammalMachineTestIdlePicker::registerPreMain();
         }
         MammalTest::SetUp();
     }
@@ -330,29 +313,33 @@ TEST_F(MammalMachineTest, AGrabableOnAChildMakesGrabbedUnlessTheMammalHoldsATarg
 TEST_F(MammalMachineTest, IdleVariantsFollowThePicksAndReturnThroughIdle)
 {
     makeMammal("MammalStateMachine", "<PickIdleAnimationBehaviour/>");
-    auto set = [&](const char* prop, bool v) {
-        ASSERT_TRUE(fox->setPropertyValue("PickIdleAnimationBehaviour", prop, &v)) << prop;
+    auto* picker = fox->getComponent<PickIdleAnimationBehaviour>();
+    ASSERT_NE(picker, nullptr);
+    // Picks until the draw shows that variant; each pick says "idleChanged".
+    auto pickVariant = [&](uint32_t count, int variant) {
+        picker->animationCount = count;
+        for (int i = 0; i < 1000 && picker->picked() != variant; ++i)
+            picker->pick();
+        ASSERT_EQ(picker->picked(), variant);
     };
-    set("picked1", true);
+    pickVariant(1, 1);
     steer(1.0f);
     think();
     EXPECT_EQ(now(), "idle1") << "the pick is tested before running";
     steer(0.0f);
     think(3);
     EXPECT_EQ(now(), "idle1");
-    set("picked1", false);
+    picker->onExitState(nullptr); // clears the pick without a word
     think(3);
     EXPECT_EQ(now(), "idle1") << "only \"idleChanged\" ends a variant";
-    set("picked3", true);
-    the<KRN::EventManager>()->emitNodeEvent(fox, "idleChanged", nullptr);
+    pickVariant(3, 3);
     think();
     EXPECT_EQ(now(), "idle");
     think();
     EXPECT_EQ(now(), "idle3");
-    set("picked3", false); // a pick of 4
-    the<KRN::EventManager>()->emitNodeEvent(fox, "idleChanged", nullptr);
+    pickVariant(5, 4);
     think(3);
-    EXPECT_EQ(now(), "idle");
+    EXPECT_EQ(now(), "idle") << "no variant above 3";
 }
 
 TEST_F(MammalMachineTest, WithoutTheIdleBehaviourIdleChangedDoesNothing)
