@@ -40,6 +40,10 @@ inline constexpr uint64_t lynx = uint64_t(1) << 4;
 inline constexpr uint64_t spawned = uint64_t(1) << 19;
 inline constexpr uint64_t stunned = uint64_t(1) << 36;
 inline constexpr uint64_t weapon = uint64_t(1) << 25;
+inline constexpr uint64_t mammal = uint64_t(1) << 14;
+inline constexpr uint64_t hasShard = uint64_t(1) << 31;
+inline constexpr uint64_t grabbed = uint64_t(1) << 37;
+inline constexpr uint64_t grabbedAnchor = uint64_t(1) << 40;
 } // namespace GameTags
 
 } // namespace KorrinGames
