@@ -254,7 +254,19 @@ void DuskraceLevel::adaptBirdSpeed(Node* bird, float maxVelocityFactor, float ma
     }
 }
 
-void DuskraceLevel::resetBirdSpeed(Node* bird) { adaptBirdSpeed(bird, 1.0f, 1.0f, 1.0f, 1.0f); }
+void DuskraceLevel::resetBirdSpeed(Node* bird)
+{
+    if (BirdFlyingMovement* flying = bird ? bird->getComponent<BirdFlyingMovement>() : nullptr) {
+        // Without the setter: the acceleration derived at the adaptation stays.
+        flying->overwriteMaxVelocity(flying->savedMaxVelocity());
+        flying->setMaxGlideVelocity(flying->savedMaxGlideVelocity());
+        flying->setImpulse(flying->savedImpulse());
+    }
+    if (BirdFoldMovement* folding = bird ? bird->getComponent<BirdFoldMovement>() : nullptr) {
+        folding->setDownwardForce(folding->savedDownwardForce());
+        folding->setMaxSpeed(folding->savedMaxSpeed());
+    }
+}
 
 void DuskraceLevel::showEndPanel()
 {

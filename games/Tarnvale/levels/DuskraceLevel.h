@@ -76,10 +76,11 @@ public:
     // the input id of the character's player; null without either.
     virtual KRN::Node* startPositionNode(PlayableCharacter* character);
 
-    // The shard carrier slows the bird while it carries a shard: the bird's
+    // The shard carrier changes the bird while it carries a shard: the bird's
     // flying speeds and its fold movement's downward force and maximum speed
     // become the factors times their saved values, each movement only when
-    // the bird has it. resetBirdSpeed puts the saved values back.
+    // the bird has it. resetBirdSpeed puts the saved values back, the maximum
+    // velocity without its setter, so the acceleration set at the adaptation stays.
     void adaptBirdSpeed(KRN::Node* bird, float maxVelocityFactor, float maxGlideVelocityFactor,
                                float impulseFactor, float foldFactor);
     void resetBirdSpeed(KRN::Node* bird);

@@ -3744,3 +3744,45 @@ TEST_F(DemoLevel, ItsHelpersYardHurtsTheHareWakesTheElderFliesTheFirefliesAndHin
     // The first after a long pause adds 7/60, the second at once three times that.
     EXPECT_NEAR(body->gravityScale(), base + 7.0f / 60.0f + 0.35f, 1e-3f);
 }
+
+#include "Tarnvale/creatures/CreatureBrain.h"
+#include "Tarnvale/creatures/other/Dweller.h"
+
+// The homes yard's nest: its housing's two spawners share one pool of three
+// birds, each told the nest is home; they fly to it, the player below the
+// nest alarms them all, and once it has gone they fly home again.
+TEST_F(DemoLevel, ItsNestSpawnsThreeBirdsThatFlyHomeAndAreAlarmedTogether)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* nest = NodeManager::getNode(Symbolize("homesNest"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(nest && player);
+    std::vector<Node*> birds;
+    const auto& pool = NodeManager::nodes();
+    for (u32 k = 0; k < NodeManager::numNodes(); ++k) {
+        Node* node = const_cast<Node*>(&pool[pool.usedIds()[k]]);
+        if (auto* dweller = node->getComponent<KorrinGames::Dweller>()) {
+            EXPECT_EQ(dweller->housingNode(), nest);
+            birds.push_back(node);
+        }
+    }
+    ASSERT_EQ(birds.size(), 3u) << "two from the first spawner, one from the second";
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto mood = [](Node* n) { return std::string(n->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str()); };
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 30.0f));
+    run(300);
+    for (Node* bird : birds) {
+        EXPECT_EQ(mood(bird), "routine");
+        EXPECT_LT(glm::length(bird->worldPosition() - nest->pivotWorldPosition()), 1.0f) << "at home";
+    }
+    player->getComponent<Box2dBody>()->setModelPosition(nest->pivotWorldPosition() + V2f(0.0f, -5.0f));
+    run(10);
+    for (Node* bird : birds)
+        EXPECT_EQ(mood(bird), "alarm");
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 30.0f));
+    run(10);
+    for (Node* bird : birds)
+        EXPECT_EQ(mood(bird), "routine");
+    gameStates->shutdown();
+}

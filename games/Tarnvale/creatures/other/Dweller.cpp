@@ -1,0 +1,108 @@
+#include "Tarnvale/creatures/other/Dweller.h"
+
+#include "Tarnvale/creatures/CreatureBrain.h"
+#include "Tarnvale/creatures/other/Housing.h"
+#include "componentsystem/ComponentRef.h"
+#include "core/EventManager.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+
+namespace KorrinGames {
+
+KRN_REGISTER_COMPONENT(Dweller)
+
+void Dweller::declareProperties(KRN::ComponentProperties<Dweller>& p)
+{
+    p.accessor<KRN::PropertyType::Name>("housingName", &Dweller::housingName, &Dweller::setHousingName,
+                                        &Def::housingName);
+    p.accessor("goHomeOnAccomplished", &Dweller::goHomeOnAccomplished, &Dweller::setGoHomeOnAccomplished,
+               &Def::goHomeOnAccomplished);
+}
+
+void Dweller::init(void* data, KRN::InitStage::Enum stage)
+{
+    if (stage == KRN::InitStage::Allocated) {
+        m_goHomeOnAccomplished = Def().goHomeOnAccomplished;
+        m_housingName = KRN::Symbol();
+        m_housing = m_brain = KRN::PoolHandle();
+    }
+    KRN::Component::init(data, stage);
+    if (stage == KRN::InitStage::Created) {
+        listen("enterRoutine");
+        listen("exitStunned");
+        m_brain = KRN::handleOf(owner() ? owner()->getComponent<CreatureBrain>() : nullptr);
+    } else if (stage == KRN::InitStage::SceneLoaded) {
+        resolveHousing();
+        goHome(nullptr);
+    }
+}
+
+void Dweller::listen(const char* event)
+{
+    if (!owner())
+        return;
+    KRN::EventManager* events = the<KRN::EventManager>();
+    KRN::Event* e = events->getEvent(owner(), event);
+    if (!e)
+        return;
+    e->connectMethod<Dweller, &Dweller::goHome>(this); // a second connect is no second binding
+    events->addSubscriber(this, e);
+}
+
+void Dweller::setHousingName(KRN::Symbol name)
+{
+    m_housingName = name;
+    resolveHousing();
+}
+
+void Dweller::setGoHomeOnAccomplished(bool on)
+{
+    m_goHomeOnAccomplished = on;
+    if (!owner())
+        return;
+    if (on) {
+        listen("enterAccomplished");
+        return;
+    }
+    KRN::EventManager* events = the<KRN::EventManager>();
+    if (KRN::Event* e = events->findEvent(events->createEventName(owner(), "enterAccomplished"))) {
+        e->disconnect(this);
+        events->removeSubscriber(this, e);
+    }
+}
+
+void Dweller::resolveHousing()
+{
+    m_housing = KRN::PoolHandle();
+    if (m_housingName.empty())
+        return;
+    if (const KRN::Node* node = KRN::NodeManager::getNode(m_housingName))
+        m_housing = KRN::handleOf(node->getComponentByType(Housing::_info.type, false));
+}
+
+Housing* Dweller::housing() const { return KRN::resolveComponent<Housing>(m_housing); }
+
+KRN::Node* Dweller::housingNode() const
+{
+    const Housing* h = housing();
+    return h ? h->owner() : nullptr;
+}
+
+void Dweller::goHome(void*)
+{
+    KRN::Node* home = housingNode();
+    const auto* brain = KRN::resolveComponent<CreatureBrain>(m_brain);
+    if (!home || !brain || !owner())
+        return;
+    const KRN::State* state = brain->currentState();
+    const bool routine = state && state == brain->routineState();
+    const bool accomplished = state && state == brain->accomplishedState();
+    if (!routine && !(m_goHomeOnAccomplished && accomplished))
+        return;
+    const bool on = true;
+    owner()->setPropertyValue("FlyToPosition", "active", &on);
+    const KRN::V2f target = home->pivotWorldPosition();
+    owner()->setPropertyValue("FlyToPosition", "target", &target);
+}
+
+} // namespace KorrinGames
