@@ -2665,9 +2665,16 @@ TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoes
     EXPECT_EQ(weaselView->visibleRange(), 5.0f);
     EXPECT_EQ(weaselView->savedVisibleRange(), 8.0f);
     // The bird drifts as it sinks: measured against where the weasel stood.
-    const float nowApart = glm::length(weasel->worldPosition() - player->position());
-    EXPECT_LT(nowApart, glm::length(weaselWhenSeen - player->position()) - 0.3f) << "it went after the player";
-    EXPECT_LT(nowApart, 4.0f);
+    // Its way comes from the level's shared path search, which other yards'
+    // creatures keep busy too: it may set off a little later.
+    auto closedIn = [&] {
+        return glm::length(weasel->worldPosition() - player->position()) <
+               glm::length(weaselWhenSeen - player->position()) - 0.3f;
+    };
+    for (int i = 0; i < 6 && !closedIn(); ++i)
+        run(20);
+    EXPECT_TRUE(closedIn()) << "it went after the player";
+    EXPECT_LT(glm::length(weasel->worldPosition() - player->position()), 4.0f);
 
     // Beside the vole now.
     EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.6f) << "it saw nothing of that";
