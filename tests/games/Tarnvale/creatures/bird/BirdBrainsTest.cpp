@@ -260,6 +260,21 @@ TEST_F(BirdBrainsTest, DawWithoutAGrabberWarnsOnceAndKeepsItsOtherRows)
     EXPECT_EQ(noticesAbout("Grabber").size(), 1u);
 }
 
+TEST_F(BirdBrainsTest, BuzzardWithoutAWorldViewWarnsOnceAndLeavesItsCalmRowOut)
+{
+    m_bird = bird({0.0f, 20.0f}, flyingRig() + "<BuzzardBrain/>", "buzzard");
+    m_brain = m_bird->getComponent<GameBrain>();
+    const std::vector<std::string> notices = noticesAbout("readyToAttack");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("BuzzardBrain: no WorldView"), std::string::npos) << notices[0];
+    const std::vector<KRN::Transition*>& fromAccomplished = m_brain->state("accomplished")->transitions();
+    ASSERT_EQ(fromAccomplished.size(), 1u) << "only the event row";
+    putIn("accomplished");
+    EXPECT_EQ(think(), "accomplished");
+    emit("readyToAttack");
+    EXPECT_EQ(think(), "alarm");
+}
+
 TEST_F(BirdBrainsTest, RobinRestsUntilFlyAwayOrSomethingSuspicious)
 {
     m_bird = bird({0.0f, 20.0f}, flyingRig() + "<WorldView/><RobinBrain/>", "robin");
