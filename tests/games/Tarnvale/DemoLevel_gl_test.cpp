@@ -497,6 +497,11 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (c->owner()->root()->name() == Symbolize("aiflightCrow") ||
             c->owner()->root()->name() == Symbolize("aiflightPebble"))
             continue;
+        // The magpie yard's magpies fetch their shard and carry it about.
+        if (c->owner()->root()->name() == Symbolize("magpieWest") ||
+            c->owner()->root()->name() == Symbolize("magpieEast") ||
+            c->owner()->root()->name() == Symbolize("magpieShard"))
+            continue;
         // The fish yard's fish swim for ever and its log bobs in their wake.
         const Symbol fishYardNode = c->owner()->root()->name();
         if (fishYardNode == Symbolize("fishA") || fishYardNode == Symbolize("fishB") ||
@@ -1142,7 +1147,7 @@ TEST_F(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     auto* container = pedestal()->getComponent<UniqueObjectContainer>();
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container->capacity(), 5u);
-    EXPECT_EQ(shardsInTheLevel(), 3);
+    EXPECT_EQ(shardsInTheLevel(), 4); // with the magpie yard's
     EXPECT_EQ(lamps(), "00000");
     // The checkpoint is taken as the level starts.
     EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Singleplayer.demo"));
@@ -1163,7 +1168,7 @@ TEST_F(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     EXPECT_EQ(pedestal()->getComponent<Trigger>()->numNodesInside(), 2u);
     Singleton<TaskManager>::instance()->update();
     EXPECT_EQ(container->numStoredObjects(), 2u);
-    EXPECT_EQ(shardsInTheLevel(), 1);
+    EXPECT_EQ(shardsInTheLevel(), 2);
     EXPECT_EQ(lamps(), "11000");
     gameStates->onQuit();
     gameStates->shutdown();
@@ -1175,7 +1180,7 @@ TEST_F(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     gameStates = startGame(game);
     ASSERT_NE(pedestal(), nullptr);
     EXPECT_EQ(pedestal()->getComponent<UniqueObjectContainer>()->numStoredObjects(), 2u);
-    EXPECT_EQ(shardsInTheLevel(), 1);
+    EXPECT_EQ(shardsInTheLevel(), 2);
     EXPECT_EQ(lamps(), "11000");
 
     gameStates->shutdown();
@@ -3987,5 +3992,62 @@ TEST_F(DemoLevel, ItsDawRoamsTheNearerTerritoryAndItsBuzzardAttacksTheVoleFromAb
     player->getComponent<Box2dBody>()->setModelPosition(buzzard->worldPosition() + V2f(2.0f, 1.0f));
     run(20);
     EXPECT_EQ(mood(), "alarm") << "the player is no mammal";
+    gameStates->shutdown();
+}
+
+#include "Tarnvale/creatures/bird/MagpieBrain.h"
+
+// The magpie yard: the magpie nearer the shard fetches it while the other
+// guards; the carrier flees the player it sees within 12, teases it from
+// farther off and, the player within 10, throws the shard to its fellow,
+// who catches it.
+TEST_F(DemoLevel, ItsMagpiesFetchTheShardFleeAndTeaseThePlayerAndPassIt)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* west = NodeManager::getNode(Symbolize("magpieWest"));
+    Node* east = NodeManager::getNode(Symbolize("magpieEast"));
+    Node* shard = NodeManager::getNode(Symbolize("magpieShard"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(west && east && shard && player);
+    auto mood = [](Node* n) { return std::string(n->getComponent<KorrinGames::MagpieBrain>()->currentStateName().c_str()); };
+    const auto* grabable = shard->getComponent<KorrinGames::Grabable>();
+    std::vector<std::string> westMoods;
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            t = playFrames(t, 1);
+            if (westMoods.empty() || westMoods.back() != mood(west))
+                westMoods.push_back(mood(west));
+        }
+    };
+    int frames = 0;
+    for (; frames < 300 && !grabable->isGrabbedBy(west); frames += 5)
+        run(5);
+    ASSERT_TRUE(grabable->isGrabbedBy(west)) << "the nearer one fetched it";
+    EXPECT_EQ(mood(east), "guard");
+    run(30);
+    EXPECT_TRUE(grabable->isGrabbedBy(west)) << "it keeps it";
+
+    // The player held at a distance from the carrier, level with it.
+    auto keepPlayerAt = [&](float dx, int frames) {
+        for (int i = 0; i < frames && grabable->isGrabbedBy(west); i += 5) {
+            player->getComponent<Box2dBody>()->setModelPosition(west->worldPosition() + V2f(dx, 0.0f));
+            player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+            run(5);
+        }
+    };
+    keepPlayerAt(-11.0f, 30);
+    EXPECT_EQ(mood(west), "flee");
+    keepPlayerAt(-15.0f, 20);
+    EXPECT_EQ(mood(west), "tease");
+    keepPlayerAt(-11.0f, 20);
+    EXPECT_EQ(mood(west), "flee");
+    EXPECT_TRUE(grabable->isGrabbedBy(west)) << "no pass at 11";
+    keepPlayerAt(-8.0f, 240);
+    EXPECT_FALSE(grabable->isGrabbedBy(west)) << "thrown";
+    EXPECT_NE(std::find(westMoods.begin(), westMoods.end(), "throw"), westMoods.end());
+    for (frames = 0; frames < 300 && !grabable->isGrabbedBy(east); frames += 5)
+        run(5);
+    EXPECT_TRUE(grabable->isGrabbedBy(east)) << "its fellow caught it";
     gameStates->shutdown();
 }
