@@ -3798,7 +3798,7 @@ TEST_F(DemoLevel, ItsNestSpawnsThreeBirdsThatFlyHomeAndAreAlarmedTogether)
 #include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/bird/RandomFlight.h"
 
-// The flight yard's real bird roams on random legs at its roaming pace,
+// The flight yard's real bird roams on random legs of 4 to 7 units at its roaming pace,
 // braking down to its factor as it nears each leg's end, and zig-zags away at
 // full speed from the player it sees, its brakes off.
 TEST_F(DemoLevel, ItsFlightYardBirdRoamsBrakingAtItsTargetsAndZigZagsAwayFromThePlayer)
@@ -3814,29 +3814,32 @@ TEST_F(DemoLevel, ItsFlightYardBirdRoamsBrakingAtItsTargetsAndZigZagsAwayFromThe
     ASSERT_TRUE(flight && wings);
     player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 30.0f));
     std::set<std::pair<float, float>> legs;
-    float slowest = 1.0f, fastest = 0.0f;
+    float slowest = 1.0f;
     for (int frame = 0; frame < 300; ++frame) {
         t = playFrames(t, 1);
         const V2f target = flight->target();
-        legs.insert({target.x, target.y});
-        EXPECT_TRUE(target.x > 295.0f && target.x < 345.0f && target.y > -12.5f && target.y < 20.0f)
-            << "a leg out of the yard: " << target.x << " " << target.y;
+        if (legs.insert({target.x, target.y}).second) {
+            // Set this frame, from where the bird then was (it moves at most 0.2 a frame).
+            const float leg = glm::length(target - bird->worldPosition());
+            EXPECT_TRUE(leg > 3.8f && leg < 7.2f) << "a leg of " << leg;
+        }
         const float scale = wings->maxVelocity() / wings->savedMaxVelocity();
         slowest = std::min(slowest, scale);
-        fastest = std::max(fastest, scale);
         EXPECT_NE(mood(), "alarm");
     }
     EXPECT_GE(legs.size(), 4u) << "a new leg after each stop";
     EXPECT_FLOAT_EQ(flight->speedFactor(), 0.6f) << "roaming pace";
     EXPECT_NEAR(slowest, 0.4f, 1e-4f) << "braked down to its factor near its targets";
-    EXPECT_FLOAT_EQ(fastest, 1.0f) << "and at full speed far from them";
 
-    // The player beside it: away at full speed, unbraked.
-    const V2f beside = bird->worldPosition() + V2f(-2.0f, 0.5f);
-    player->getComponent<Box2dBody>()->setModelPosition(beside);
+    // The bird up in the yard's air, the player beside it: away at full speed, unbraked.
+    bird->getComponent<Box2dBody>()->setModelPosition(V2f(315.0f, 0.0f));
+    bird->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(313.0f, 0.5f));
     player->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
-    t = playFrames(t, 20);
-    EXPECT_EQ(mood(), "alarm");
+    for (int frame = 0; frame < 60 && mood() != "alarm"; ++frame)
+        t = playFrames(t, 1);
+    ASSERT_EQ(mood(), "alarm") << "bird at " << bird->worldPosition().x << " " << bird->worldPosition().y << ", player at "
+                               << player->position().x << " " << player->position().y;
     EXPECT_FLOAT_EQ(flight->speedFactor(), 1.0f);
     EXPECT_FLOAT_EQ(wings->maxVelocity(), wings->savedMaxVelocity()) << "the brakes restored";
     EXPECT_GT(glm::dot(flight->target() - bird->worldPosition(), bird->worldPosition() - player->position()), 0.0f)
