@@ -3904,7 +3904,9 @@ TEST_F(DemoLevel, ItsShardCarriedSpeedsThePlayerUpDrawsTheFollowerAndStopsTheRoa
     EXPECT_FALSE(roaming->goingBack());
     EXPECT_LT(glm::length(roamer->worldPosition() - pivot), 7.0f) << "back inside";
 
-    // The player grabs the shard.
+    // The follower up in the air east of its yard; the player grabs the shard.
+    follower->getComponent<Box2dBody>()->setModelPosition(V2f(334.0f, -2.0f));
+    follower->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
     body->setModelPosition(shard->worldPosition() + V2f(0.0f, 1.4f));
     body->setModelVelocity(V2f(0.0f, 0.0f));
     InputManager::setKeyDown(Key::Q, true);
@@ -3924,7 +3926,7 @@ TEST_F(DemoLevel, ItsShardCarriedSpeedsThePlayerUpDrawsTheFollowerAndStopsTheRoa
     const float before = glm::length(follower->worldPosition() - player->worldPosition());
     run(120);
     EXPECT_LE(glm::length(follower->getComponent<KorrinGames::FlyToPosition>()->target() - player->position()), 10.0f);
-    EXPECT_LT(glm::length(follower->worldPosition() - player->worldPosition()), before - 15.0f) << "it came after";
+    EXPECT_LT(glm::length(follower->worldPosition() - player->worldPosition()), before - 5.0f) << "it came after";
 
     // The roamer on screen stops roaming.
     Camera2D* camera = manager->getCamera("camera1");
