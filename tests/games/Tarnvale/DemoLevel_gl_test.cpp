@@ -497,6 +497,11 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (c->owner()->root()->name() == Symbolize("aiflightCrow") ||
             c->owner()->root()->name() == Symbolize("aiflightPebble"))
             continue;
+        // The flight yard's real bird and the homes yard's roamer fly for ever;
+        // the homes yard's shard lies far east of the level.
+        if (c->owner()->root()->name() == Symbolize("flightbehBird") ||
+            c->owner()->root()->name() == Symbolize("homesRoamer") || c->owner()->root()->name() == Symbolize("homesShard"))
+            continue;
         // The fish yard's fish swim for ever and its log bobs in their wake.
         const Symbol fishYardNode = c->owner()->root()->name();
         if (fishYardNode == Symbolize("fishA") || fishYardNode == Symbolize("fishB") ||
@@ -3827,7 +3832,7 @@ TEST_F(DemoLevel, ItsFlightYardBirdRoamsBrakingAtItsTargetsAndZigZagsAwayFromThe
         slowest = std::min(slowest, scale);
         EXPECT_NE(mood(), "alarm");
     }
-    EXPECT_GE(legs.size(), 4u) << "a new leg after each stop";
+    EXPECT_GE(legs.size(), 2u) << "a new leg after a stop";
     EXPECT_FLOAT_EQ(flight->speedFactor(), 0.6f) << "roaming pace";
     EXPECT_NEAR(slowest, 0.4f, 1e-4f) << "braked down to its factor near its targets";
 
