@@ -502,6 +502,11 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
             c->owner()->root()->name() == Symbolize("magpieEast") ||
             c->owner()->root()->name() == Symbolize("magpieShard"))
             continue;
+        // The flight yard's real bird and the homes yard's roamer fly for ever;
+        // the homes yard's shard lies far east of the level.
+        if (c->owner()->root()->name() == Symbolize("flightbehBird") ||
+            c->owner()->root()->name() == Symbolize("homesRoamer") || c->owner()->root()->name() == Symbolize("homesShard"))
+            continue;
         // The fish yard's fish swim for ever and its log bobs in their wake.
         const Symbol fishYardNode = c->owner()->root()->name();
         if (fishYardNode == Symbolize("fishA") || fishYardNode == Symbolize("fishB") ||
@@ -4049,5 +4054,161 @@ TEST_F(DemoLevel, ItsMagpiesFetchTheShardFleeAndTeaseThePlayerAndPassIt)
     for (frames = 0; frames < 300 && !grabable->isGrabbedBy(east); frames += 5)
         run(5);
     EXPECT_TRUE(grabable->isGrabbedBy(east)) << "its fellow caught it";
+    gameStates->shutdown();
+}
+
+#include "Tarnvale/behaviours/FollowShardCarrierBehaviour.h"
+#include "Tarnvale/bird/BirdFlyingMovement.h"
+#include "Tarnvale/bird/RandomFlight.h"
+
+// The flight yard's real bird roams on random legs of 4 to 7 units at its roaming pace,
+// braking down to its factor as it nears each leg's end, and zig-zags away at
+// full speed from the player it sees, its brakes off.
+TEST_F(DemoLevel, ItsFlightYardBirdRoamsBrakingAtItsTargetsAndZigZagsAwayFromThePlayer)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* bird = NodeManager::getNode(Symbolize("flightbehBird"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(bird && player);
+    double t = the<GameClock>()->gameTime();
+    auto mood = [&] { return std::string(bird->getComponent<KorrinGames::GameBrain>()->currentStateName().c_str()); };
+    auto* flight = bird->getComponent<KorrinGames::FlyToPosition>();
+    auto* wings = bird->getComponent<KorrinGames::BirdFlyingMovement>();
+    ASSERT_TRUE(flight && wings);
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 30.0f));
+    std::set<std::pair<float, float>> legs;
+    float slowest = 1.0f;
+    for (int frame = 0; frame < 300; ++frame) {
+        t = playFrames(t, 1);
+        const V2f target = flight->target();
+        if (legs.insert({target.x, target.y}).second) {
+            // Set this frame, from where the bird then was (it moves at most 0.2 a frame).
+            const float leg = glm::length(target - bird->worldPosition());
+            EXPECT_TRUE(leg > 3.8f && leg < 7.2f) << "a leg of " << leg;
+        }
+        const float scale = wings->maxVelocity() / wings->savedMaxVelocity();
+        slowest = std::min(slowest, scale);
+        EXPECT_NE(mood(), "alarm");
+    }
+    EXPECT_GE(legs.size(), 2u) << "a new leg after a stop";
+    EXPECT_FLOAT_EQ(flight->speedFactor(), 0.6f) << "roaming pace";
+    EXPECT_NEAR(slowest, 0.4f, 1e-4f) << "braked down to its factor near its targets";
+
+    // The bird up in the yard's air, the player beside it: away at full speed, unbraked.
+    bird->getComponent<Box2dBody>()->setModelPosition(V2f(315.0f, 0.0f));
+    bird->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(313.0f, 0.5f));
+    player->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
+    for (int frame = 0; frame < 60 && mood() != "alarm"; ++frame)
+        t = playFrames(t, 1);
+    ASSERT_EQ(mood(), "alarm") << "bird at " << bird->worldPosition().x << " " << bird->worldPosition().y << ", player at "
+                               << player->position().x << " " << player->position().y;
+    EXPECT_FLOAT_EQ(flight->speedFactor(), 1.0f);
+    EXPECT_FLOAT_EQ(wings->maxVelocity(), wings->savedMaxVelocity()) << "the brakes restored";
+    EXPECT_GT(glm::dot(flight->target() - bird->worldPosition(), bird->worldPosition() - player->position()), 0.0f)
+        << "its leg leads away from the player";
+    t = playFrames(t, 40);
+    EXPECT_GT(glm::length(bird->worldPosition() - player->position()), 4.0f) << "it got away";
+    gameStates->shutdown();
+}
+
+// The homes yard's shard: carried by the player it shows the "huntedEffect"
+// and speeds the bird up, the flight yard's bird follows it, and the roamer
+// east of the nest, which keeps to its area, stops roaming once on screen;
+// let go, all of it ends.
+TEST_F(DemoLevel, ItsShardCarriedSpeedsThePlayerUpDrawsTheFollowerAndStopsTheRoamerOnScreen)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    Node* shard = NodeManager::getNode(Symbolize("homesShard"));
+    Node* follower = NodeManager::getNode(Symbolize("flightbehBird"));
+    Node* roamer = NodeManager::getNode(Symbolize("homesRoamer"));
+    Node* hunted = NodeManager::getNode(Symbolize("thePlayer.dynamicEffects.huntedEffect"));
+    Node* sparks = NodeManager::getNode(Symbolize("thePlayer.dynamicEffects.huntedEffect.sparks"));
+    ASSERT_TRUE(player && shard && follower && roamer && hunted && sparks);
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            Singleton<MappingManager>::instance()->update();
+            t = playFrames(t, 1);
+        }
+    };
+    auto followerMood = [&] {
+        return std::string(follower->getComponent<KorrinGames::GameBrain>()->currentStateName().c_str());
+    };
+    auto roamerMood = [&] {
+        return std::string(roamer->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str());
+    };
+    auto* roaming = roamer->getComponent<KorrinGames::RandomFlight>();
+    auto* wings = player->getComponent<KorrinGames::BirdFlyingMovement>();
+    auto* grabber = player->getComponent<KorrinGames::Grabber>();
+    auto* glow = hunted->getComponent<SpriteRenderer>();
+    auto* sparkles = sparks->getComponent<ParticleSystem>();
+    Box2dBody* body = player->getComponent<Box2dBody>();
+    ASSERT_TRUE(roaming && wings && grabber && glow && sparkles);
+    EXPECT_FALSE(glow->active());
+    EXPECT_FALSE(sparkles->enabled());
+
+    // Roaming inside its area; strayed out, it heads back to the middle.
+    body->setModelPosition(V2f(-5.0f, 30.0f));
+    const V2f pivot(381.0f, -4.0f);
+    std::set<std::pair<float, float>> targets;
+    for (int f = 0; f < 180; ++f) {
+        run(1);
+        targets.insert({roaming->navigation()->target().x, roaming->navigation()->target().y});
+        EXPECT_LT(glm::length(roamer->worldPosition() - pivot), 8.5f) << "kept near its area";
+    }
+    EXPECT_GE(targets.size(), 3u);
+    roamer->getComponent<Box2dBody>()->setModelPosition(pivot + V2f(10.0f, 0.0f));
+    run(2);
+    EXPECT_TRUE(roaming->goingBack());
+    EXPECT_EQ(roaming->navigation()->target(), pivot);
+    run(120);
+    EXPECT_FALSE(roaming->goingBack());
+    EXPECT_LT(glm::length(roamer->worldPosition() - pivot), 7.0f) << "back inside";
+
+    // The follower up in the air east of its yard; the player grabs the shard.
+    follower->getComponent<Box2dBody>()->setModelPosition(V2f(334.0f, -2.0f));
+    follower->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
+    body->setModelPosition(shard->worldPosition() + V2f(0.0f, 1.4f));
+    body->setModelVelocity(V2f(0.0f, 0.0f));
+    InputManager::setKeyDown(Key::Q, true);
+    run(20);
+    ASSERT_TRUE(grabber->hasShard());
+    EXPECT_TRUE(glow->active());
+    EXPECT_TRUE(sparkles->enabled());
+    EXPECT_FLOAT_EQ(wings->maxVelocity(), 1.2f * wings->savedMaxVelocity());
+    EXPECT_FLOAT_EQ(wings->maxGlideVelocity(), 1.2f * wings->savedMaxGlideVelocity());
+    EXPECT_FLOAT_EQ(wings->impulse(), 1.5f * wings->savedImpulse());
+    EXPECT_EQ(followerMood(), "follow");
+    auto* chase = follower->getComponent<KorrinGames::FollowShardCarrierBehaviour>();
+    ASSERT_NE(chase, nullptr);
+    EXPECT_EQ(chase->carrier(), player);
+    EXPECT_EQ(roamerMood(), "routine") << "off screen it keeps roaming";
+    EXPECT_TRUE(roaming->enabled());
+    const float before = glm::length(follower->worldPosition() - player->worldPosition());
+    run(120);
+    EXPECT_LE(glm::length(follower->getComponent<KorrinGames::FlyToPosition>()->target() - player->position()), 10.0f);
+    EXPECT_LT(glm::length(follower->worldPosition() - player->worldPosition()), before - 5.0f) << "it came after";
+
+    // The roamer on screen stops roaming.
+    Camera2D* camera = manager->getCamera("camera1");
+    camera->setConstraints({{-3.4028235e38f, -3.4028235e38f}, {3.4028235e38f, 3.4028235e38f}});
+    camera->setPosition(pivot);
+    run(5);
+    EXPECT_EQ(roamerMood(), "follow");
+    EXPECT_FALSE(roaming->enabled());
+
+    // Let go: all back.
+    InputManager::setKeyDown(Key::Q, false);
+    run(10);
+    EXPECT_FALSE(grabber->hasTarget());
+    EXPECT_FALSE(glow->active());
+    EXPECT_FALSE(sparkles->enabled());
+    EXPECT_FLOAT_EQ(wings->maxVelocity(), wings->savedMaxVelocity());
+    EXPECT_FLOAT_EQ(wings->impulse(), wings->savedImpulse());
+    EXPECT_NE(followerMood(), "follow");
+    EXPECT_EQ(roamerMood(), "routine");
+    EXPECT_TRUE(roaming->enabled());
     gameStates->shutdown();
 }
