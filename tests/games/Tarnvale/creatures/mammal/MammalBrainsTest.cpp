@@ -285,6 +285,20 @@ TEST_F(MammalBrainsTest, ASquirrelWithoutItsObserverOrShardTriggerWarnsOnceAndGr
         KRN::NodeManager::destroy(m_node, false);
         Singleton<KRN::GUIManager>::destroyInstance();
     }
+    // The retry row's reader counts only for a squirrel that can get lost.
+    for (const bool retries : {false, true}) {
+        mammal("SquirrelBrain",
+               "<Observer/><PilotGround/><Navigate/>" + mammalBrainsTrigger("shardObserverTrigger") +
+                   (retries ? R"(<ObserveUnreachableTargetBehaviour state="lost"/>)" : ""),
+               0.0f, R"(wireLost="true")");
+        const std::vector<std::string> notices = brainNotices("SquirrelBrain");
+        ASSERT_EQ(notices.size(), retries ? 0u : 1u);
+        if (!retries) {
+            EXPECT_NE(notices[0].find("ObserveUnreachableTargetBehaviour"), std::string::npos) << notices[0];
+        }
+        KRN::NodeManager::destroy(m_node, false);
+        Singleton<KRN::GUIManager>::destroyInstance();
+    }
 }
 
 TEST_F(MammalBrainsTest, ALynxTurnsCautiousBelowAnArmedIntruder)
