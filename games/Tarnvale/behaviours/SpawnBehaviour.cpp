@@ -22,6 +22,11 @@ void SpawnBehaviour::init(void* data, KRN::InitStage::Enum stage)
     } else if (stage == KRN::InitStage::SceneLoaded) {
         m_spawner = KRN::PoolHandle();
         setSpawner(m_spawnerName);
+    } else if (stage == KRN::InitStage::LevelStarted) {
+        // A clocked Spawner starts itself at the level's start (it comes
+        // first on the node): outside the state it must not run.
+        if (KRN::Spawner* s = resolvedSpawner(); s && !inState())
+            s->stopSpawning();
     }
 }
 

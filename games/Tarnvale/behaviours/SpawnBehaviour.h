@@ -10,7 +10,9 @@ namespace KorrinGames {
 
 // Runs one of the node's spawners while its brain state lasts: the one of
 // the component name "spawner", or the first one when that is empty. A name
-// changed while running takes effect at the next entry or exit.
+// changed while running takes effect at the next entry or exit. A clocked
+// spawner that started itself at the level's start is stopped then unless
+// the state is current (the spawner must come before the behaviour).
 class SpawnBehaviour : public KRN::Behaviour {
     KRN_COMPONENT(SpawnBehaviour, KRN::Behaviour, 0)
 public:

@@ -104,6 +104,30 @@ TEST_F(SpawnDashIdleTest, TheSpawnerRunsExactlyWhileTheStateLasts)
     }
 }
 
+// A clocked spawner starts itself at the level's start; its behaviour lets
+// it run on only while its state is the brain's current one.
+TEST_F(SpawnDashIdleTest, AClockedSpawnerStartedByTheLevelRunsOnlyInTheState)
+{
+    struct Row {
+        const char* state;
+        bool running;
+    };
+    for (Row row : {Row{"alarm", false}, Row{"routine", true}}) {
+        KRN::Node* nest = load(std::string(R"(<node name="nest"><Brain/>)"
+                                           R"(<Spawner templateName="nestEgg" interval="5" initialDelay="5"/>)"
+                                           R"(<SpawnBehaviour state=")") +
+                               row.state + R"("/></node>)");
+        const KRN::Spawner* spawner = nest->getComponent<KRN::Spawner>();
+        EXPECT_EQ(nest->getComponent<KRN::Brain>()->currentStateName(), KRN::Symbolize("routine"));
+        EXPECT_EQ(running(spawner), row.running) << row.state;
+        enter(nest, "alarm");
+        EXPECT_EQ(running(spawner), !row.running) << row.state << " in alarm";
+        enter(nest, "routine");
+        EXPECT_EQ(running(spawner), row.running) << row.state << " back in routine";
+        KRN::NodeManager::destroy(nest, false);
+    }
+}
+
 TEST_F(SpawnDashIdleTest, ADashAfterThePauseAndAfterTheDashStateWasLeft)
 {
     dasher(1.0f);
