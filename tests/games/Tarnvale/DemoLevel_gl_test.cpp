@@ -506,7 +506,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (c->owner()->root()->name() == Symbolize("animalsBiped") ||
             c->owner()->root()->name() == Symbolize("animalsCrate"))
             continue;
-        // The mammal brains yard's lynx and rabbit stand on their rigs beside the stick (its own test).
+        // The mammal brains yard's lynx stands on its rig beside the stick (its own test).
         if (std::string(c->owner()->root()->name().c_str()).rfind("mammalbrains", 0) == 0)
             continue;
         // The actions yard's kite carries its crates about; its shrike flies at the player.
@@ -3955,9 +3955,8 @@ TEST_F(DemoLevel, ItsKiteCarriesCratesItsNestLaysWhileAlarmedItsShrikeDashesAndI
 }
 
 #include "Tarnvale/creatures/mammal/LynxBrain.h"
-#include "Tarnvale/creatures/mammal/RabbitBrain.h"
 
-// The mammal brains yard: a lynx on the walking rig and a resting rabbit.
+// The mammal brains yard: a lynx on the walking rig.
 // The player beside the lynx alarms it; holding the yard's stick (a weapon)
 // while not below the lynx turns it cautious; the stick dropped, it is back
 // in alarm.
@@ -3965,10 +3964,9 @@ TEST_F(DemoLevel, ItsLynxTurnsCautiousBeforeThePlayerWithTheStick)
 {
     GameStateManager* gameStates = enterStartLevel(game);
     Node* lynx = NodeManager::getNode(Symbolize("mammalbrainsLynx"));
-    Node* rabbit = NodeManager::getNode(Symbolize("mammalbrainsRabbit"));
     Node* stick = NodeManager::getNode(Symbolize("mammalbrainsStick"));
     Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_TRUE(lynx && rabbit && stick && bird);
+    ASSERT_TRUE(lynx && stick && bird);
     auto mood = [](Node* n, u32 type) {
         return std::string(static_cast<KRN::Brain*>(n->getComponentByType(type))->currentStateName().c_str());
     };
@@ -3976,7 +3974,6 @@ TEST_F(DemoLevel, ItsLynxTurnsCautiousBeforeThePlayerWithTheStick)
     PlayerBirdFrames frames(bird);
     frames.run(120);
     EXPECT_EQ(mood(lynx, lynxType), "routine");
-    EXPECT_EQ(mood(rabbit, KorrinGames::RabbitBrain::_info.type), "resting");
     EXPECT_TRUE(lynx->getComponent<KorrinGames::MammalMovement>()->nearGround()) << "stands on its rig";
 
     frames.body->setModelPosition(stick->getComponent<Box2dBody>()->position() + V2f(0.0f, 1.4f));
