@@ -516,6 +516,9 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (c->owner()->root()->name() == Symbolize("animalsBiped") ||
             c->owner()->root()->name() == Symbolize("animalsCrate"))
             continue;
+        // The mammal brains yard's lynx stands on its rig beside the stick (its own test).
+        if (std::string(c->owner()->root()->name().c_str()).rfind("mammalbrains", 0) == 0)
+            continue;
         // The actions yard's kite carries its crates about; its shrike flies at the player.
         const Symbol actionsNode = c->owner()->root()->name();
         if (actionsNode == Symbolize("actionsKite") || actionsNode == Symbolize("actionsShrike") ||
@@ -4210,5 +4213,42 @@ TEST_F(DemoLevel, ItsShardCarriedSpeedsThePlayerUpDrawsTheFollowerAndStopsTheRoa
     EXPECT_NE(followerMood(), "follow");
     EXPECT_EQ(roamerMood(), "routine");
     EXPECT_TRUE(roaming->enabled());
+    gameStates->shutdown();
+}
+
+#include "Tarnvale/creatures/mammal/LynxBrain.h"
+
+// The mammal brains yard: a lynx on the walking rig.
+// The player beside the lynx alarms it; holding the yard's stick (a weapon)
+// while not below the lynx turns it cautious; the stick dropped, it is back
+// in alarm.
+TEST_F(DemoLevel, ItsLynxTurnsCautiousBeforeThePlayerWithTheStick)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* lynx = NodeManager::getNode(Symbolize("mammalbrainsLynx"));
+    Node* stick = NodeManager::getNode(Symbolize("mammalbrainsStick"));
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(lynx && stick && bird);
+    auto mood = [](Node* n, u32 type) {
+        return std::string(static_cast<KRN::Brain*>(n->getComponentByType(type))->currentStateName().c_str());
+    };
+    const u32 lynxType = KorrinGames::LynxBrain::_info.type;
+    PlayerBirdFrames frames(bird);
+    frames.run(120);
+    EXPECT_EQ(mood(lynx, lynxType), "routine");
+    EXPECT_TRUE(lynx->getComponent<KorrinGames::MammalMovement>()->nearGround()) << "stands on its rig";
+
+    frames.body->setModelPosition(stick->getComponent<Box2dBody>()->position() + V2f(0.0f, 1.4f));
+    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
+    frames.run(10);
+    EXPECT_EQ(mood(lynx, lynxType), "alarm") << "the player, unarmed";
+    InputManager::setKeyDown(Key::Q, true);
+    frames.run(20);
+    ASSERT_TRUE(bird->getComponent<KorrinGames::Grabber>()->hasTarget());
+    EXPECT_GT(bird->position().y, lynx->position().y);
+    EXPECT_EQ(mood(lynx, lynxType), "cautious");
+    InputManager::setKeyDown(Key::Q, false);
+    frames.run(20);
+    EXPECT_EQ(mood(lynx, lynxType), "alarm") << "the stick dropped";
     gameStates->shutdown();
 }
