@@ -4282,7 +4282,7 @@ TEST_F(DemoLevel, ItsHawkDashesAtThePlayerBetweenPausesAndItsRiderBitesItsVoleEv
     auto run = [&](int frames) { t = playFrames(t, frames); };
     run(120);
     EXPECT_EQ(mood(hawk), "routine");
-    EXPECT_LT(glm::length(hawk->worldPosition() - V2f(210.0f, -5.6f)), 0.5f) << "on its post";
+    EXPECT_LT(glm::length(hawk->worldPosition() - V2f(560.0f, -5.6f)), 0.5f) << "on its post";
     EXPECT_EQ(mood(rider), "accomplished");
     EXPECT_TRUE(prey->isGrabbedBy(rider)) << "it seized the vole";
     EXPECT_EQ(voleHealth->health(), 100.0f) << "the first bite comes two seconds after the catch";
@@ -4292,7 +4292,7 @@ TEST_F(DemoLevel, ItsHawkDashesAtThePlayerBetweenPausesAndItsRiderBitesItsVoleEv
     bool dashing = false;
     float health = voleHealth->health();
     for (int frame = 0; frame < 300; ++frame) {
-        player->getComponent<Box2dBody>()->setModelPosition(V2f(216.0f, -6.0f));
+        player->getComponent<Box2dBody>()->setModelPosition(V2f(566.0f, -6.0f));
         player->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
         run(1);
         const bool now = hawkMachine->isInState(Symbolize("dash"));
