@@ -3538,14 +3538,22 @@ TEST_F(DemoLevel, QGrabsTheNearestCrateOnTwoRopesAndLettingGoDropsIt)
     EXPECT_GT(crateBody->position().x, start + 3.0f) << "it went along";
     EXPECT_LT(glm::length(crateBody->position() - frames.body->position()), 1.2f) << "close under the bird";
 
+    // Let go, it drops: at some time within the first second, as the demo's
+    // roaming creatures may have it land on one of them or bump it first.
     InputManager::setKeyDown(Key::Q, false);
-    frames.run(30);
-    EXPECT_FALSE(grabber->hasTarget());
-    for (Box2dRopeJoint* rope : grabber->grabJoints())
-        EXPECT_EQ(rope->joint(), nullptr);
-    EXPECT_EQ(line("safetyLine0")->joint(), nullptr);
-    EXPECT_FALSE(crate->getComponent<KorrinGames::Grabable>()->isGrabbed());
-    EXPECT_LT(crateBody->velocity().y, -1.0f) << "let go, it drops";
+    float fastestFall = 0.0f;
+    for (int f = 0; f < 60; ++f) {
+        frames.run(1);
+        if (f == 29) {
+            EXPECT_FALSE(grabber->hasTarget());
+            for (Box2dRopeJoint* rope : grabber->grabJoints())
+                EXPECT_EQ(rope->joint(), nullptr);
+            EXPECT_EQ(line("safetyLine0")->joint(), nullptr);
+            EXPECT_FALSE(crate->getComponent<KorrinGames::Grabable>()->isGrabbed());
+        }
+        fastestFall = std::min(fastestFall, crateBody->velocity().y);
+    }
+    EXPECT_LT(fastestFall, -1.0f) << "let go, it drops";
 }
 
 #include "Tarnvale/creatures/mammal/Biped.h"
@@ -3939,11 +3947,16 @@ TEST_F(DemoLevel, ItsKiteCarriesCratesItsNestLaysWhileAlarmedItsShrikeDashesAndI
     EXPECT_EQ(mood(nest), "routine");
     EXPECT_EQ(actions->getAction(eggs->clock()), nullptr);
 
-    // The shrike flies at the player it sees and dashes.
+    // The shrike flies at the player it sees and dashes. Its behaviour offers
+    // a dash for one tick every 1.5 to 2.5 s, taken only in the air and when
+    // no flap ends that tick: the player hangs in the air within its reach
+    // (a falling one draws the shrike down to the ground) and several offers
+    // come, whatever the draws of the other yards' creatures.
     auto* machine = shrike->getComponent<KorrinGames::BirdStateMachine>();
-    place(V2f(236.0f, -5.0f));
-    for (frames = 0; frames < 180 && !machine->isInState(Symbolize("dash")); ++frames)
+    for (frames = 0; frames < 480 && !machine->isInState(Symbolize("dash")); ++frames) {
+        place(V2f(236.0f, -5.0f));
         run(1);
+    }
     EXPECT_TRUE(machine->isInState(Symbolize("dash")));
     EXPECT_EQ(mood(shrike), "alarm");
     place(away);
