@@ -40,7 +40,18 @@ function(krn_register_tests name sources labels)
   list(LENGTH sources count)
   math(EXPR shards "(${count} + 3) / 4")
   if(labels STREQUAL "gl")
-    set(shards 1) # GL tests run one at a time anyway
+    # GL tests are few to a file but long (a demo case loads the whole level): a shard per twelve
+    # tests, so that two or more shards can share the cores.
+    set(tests 0)
+    foreach(src ${sources})
+      file(STRINGS ${src} found REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+      list(LENGTH found n)
+      math(EXPR tests "${tests} + ${n}")
+    endforeach()
+    math(EXPR shards "(${tests} + 11) / 12")
+    if(shards LESS 1)
+      set(shards 1)
+    endif()
   endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
@@ -54,10 +65,20 @@ function(krn_register_tests name sources labels)
     set_tests_properties(${entry} PROPERTIES LABELS "${labels}" TIMEOUT 900
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=1")
   endforeach()
-  # The order check: the whole executable once more, in another shuffled order.
-  add_test(NAME "${name}/shuffled" COMMAND ${name} --gtest_filter=-*OwnProcess.* --gtest_shuffle
-    --gtest_random_seed=2 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  set_tests_properties("${name}/shuffled" PROPERTIES LABELS "${labels};order" TIMEOUT 900)
+  # The order check: the whole executable once more, in another shuffled order; a sharded GL one
+  # shard by shard, so that a long demo suite never runs as one process.
+  if(labels STREQUAL "gl" AND shards GREATER 1)
+    foreach(index RANGE ${last})
+      add_test(NAME "${name}/shuffled/${index}" COMMAND ${name} --gtest_filter=-*OwnProcess.*
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+      set_tests_properties("${name}/shuffled/${index}" PROPERTIES LABELS "${labels};order" TIMEOUT 900
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=2")
+    endforeach()
+  else()
+    add_test(NAME "${name}/shuffled" COMMAND ${name} --gtest_filter=-*OwnProcess.* --gtest_shuffle
+      --gtest_random_seed=2 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties("${name}/shuffled" PROPERTIES LABELS "${labels};order" TIMEOUT 900)
+  endif()
   if(own)
     gtest_discover_tests(${name}
       TEST_FILTER "*OwnProcess.*"

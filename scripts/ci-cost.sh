@@ -36,7 +36,9 @@ t2=$(now)
 ASAN_OPTIONS=detect_leaks=1 "${pin[@]}" ctest -j"$cores" -LE gl >"$work/unit.log" 2>&1 \
   || { grep -E "Failed|\*\*\*" "$work/unit.log" | tail -30; }
 t3=$(now)
-ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 "${pin[@]}" "${xvfb[@]}" ctest -L gl >"$work/gl.log" 2>&1 \
+gl_jobs=$cores
+[ "$gl_jobs" -gt 4 ] && gl_jobs=4
+ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 "${pin[@]}" "${xvfb[@]}" ctest -j"$gl_jobs" -L gl >"$work/gl.log" 2>&1 \
   || { grep -E "Failed|\*\*\*" "$work/gl.log" | tail -30; }
 t4=$(now)
 # One process that runs one pure-math test: its whole cost is start-up.

@@ -16,5 +16,8 @@ cd build/asan
 export UBSAN_OPTIONS=print_stacktrace=1
 # The GL driver keeps allocations for the life of the process: no leak check there.
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)" -LE gl "$@"
-# One X server for all: GL tests run one at a time so window-system connections never pile up.
-ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 ctest --output-on-failure -L gl "$@"
+# One X server for all: at most four GL processes at once, so window-system connections never pile
+# up; each renders on one thread (the software renderer's own threads would only fight them).
+gl_jobs=$(nproc)
+[ "$gl_jobs" -gt 4 ] && gl_jobs=4
+ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 ctest --output-on-failure -j"$gl_jobs" -L gl "$@"

@@ -1,13 +1,18 @@
 // The water's debug marks under Xvfb: the points of a clipped polygon drawn
-// as small circles, read back from the screen (camera1 sees one world unit
-// per pixel, world (0, 0) at pixel (32, 32)).
+// as small circles, and the wave's band, read back from the screen (camera1
+// sees one world unit per pixel, world (0, 0) at pixel (32, 32)).
 #include "components/box2d/PhysicsDrawingGL.h"
 #include "components/box2d/PhysicsFixture.h"
 
 #include "Tarnvale/environment/Water.h"
+#include "Tarnvale/environment/Wave.h"
 #include "common/ComponentSupport.h"
+#include "componentsystem/ComponentManager.h"
+#include "components/box2d/Box2dBody.h"
+#include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
+#include "core/NodeManager.h"
 #include "core/SceneManager.h"
 
 using namespace KRN;
@@ -81,4 +86,92 @@ TEST_F(WaterMarksTest, KeptPointsAreGreyCrossingsRedAndOnlyWhileTheDebugStageIsO
         EXPECT_EQ(brightestNear(32, 38, 0), 0);
         manager->clearFaces();
     }
+}
+
+namespace {
+
+// The wave's band drawn through camera1 in red "flat": columns every world
+// unit from x -20 to 20, resting surface at y 0.
+class WaveBandTest : public PhysicsDrawingGL {
+protected:
+    void SetUp() override
+    {
+        PhysicsDrawingGL::SetUp();
+        KRN::Test::registerCollisionCategories();
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneRunning);
+        the<GameClock>()->setDt(0.0); // paused: only splashes change the surface
+    }
+    void TearDown() override
+    {
+        KRN::Test::releaseComponents();
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);
+        PhysicsDrawingGL::TearDown();
+    }
+    static Wave* wave(float left, float right)
+    {
+        const std::string l = std::to_string(left), r = std::to_string(right);
+        Node* node = KRN::Test::createNode(("<node name=\"pond\" layer=\"main\"><Path points=\"" + l + " -10, " + r + " -10, " + r +
+                                            " 0, " + l + R"( 0"/><Wave material="flat" blendColor="1 0 0 1" lineHeight="6"/></node>)")
+                                               .c_str());
+        return node->getComponent<Wave>();
+    }
+    void frame()
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        NodeManager::update();
+        ComponentManager::updateComponents(UpdateStage::FrameDraw);
+        drawFrame();
+    }
+    // Red at the pixel of world (x, y)?
+    static bool red(int x, int y) { return at(32 + x, 32 + y)[0] > 200 && at(32 + x, 32 + y)[2] < 50; }
+};
+
+} // namespace
+
+TEST_F(WaveBandTest, TheBandSpansRestLevelToRestLevelPlusLineHeight)
+{
+    struct Case {
+        float left;
+        float right;
+        size_t columns;
+    };
+    // Two columns are not simulated, but drawn.
+    for (const Case c : {Case{-20.0f, 20.0f, 41}, Case{-1.0f, 0.5f, 2}}) {
+        SCOPED_TRACE(c.columns);
+        KRN::Test::releaseComponents();
+        Wave* w = wave(c.left, c.right);
+        ASSERT_EQ(w->waveColumns().size(), c.columns);
+        frame();
+        for (int x = int(c.left) + 1; x < int(c.right); ++x) {
+            EXPECT_TRUE(red(x, 1)) << x;
+            EXPECT_TRUE(red(x, 5)) << x;
+            EXPECT_FALSE(red(x, -2)) << x << " below the resting surface";
+            EXPECT_FALSE(red(x, 8)) << x << " above the band";
+        }
+        EXPECT_FALSE(red(int(c.left) - 3, 3));
+        EXPECT_FALSE(red(int(c.right) + 3, 3));
+        manager->clearFaces();
+    }
+}
+
+TEST_F(WaveBandTest, ASplashLowersTheBandOverItsColumn)
+{
+    Wave* w = wave(-20.0f, 20.0f);
+    Node* stone = KRN::Test::createNode(R"(<node name="stone" position="5.5 3"><Box2dBody gravityScale="0"/>
+        <Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/><Box2dFixture density="1" collisionCategory="dynamic" collisionMask="environment"/></node>)");
+    Box2dBody* body = stone->getComponent<Box2dBody>();
+    ASSERT_GT(body->mass(), 0.0f);
+    body->setVelocity(V2f(0.0f, -50.0f / body->mass())); // a momentum of 50 down
+    Event* enter = the<EventManager>()->getEvent(w->owner(), "onEnter");
+    enter->emit(stone);
+    frame();
+    // Column 25 (x 5) is 5 down: its band reaches from 0 to 1, and at the
+    // pixel centres beside it (x 4.5 and 5.5) up to 3.5.
+    EXPECT_FLOAT_EQ(w->waveColumns()[25].columnHeight, -5.0f);
+    EXPECT_FALSE(red(4, 4));
+    EXPECT_FALSE(red(5, 4));
+    EXPECT_TRUE(red(5, 0));
+    EXPECT_TRUE(red(-10, 3));
+    EXPECT_TRUE(red(15, 3));
+    manager->clearFaces();
 }
