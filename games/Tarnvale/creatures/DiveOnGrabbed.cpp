@@ -23,6 +23,8 @@
 #include "core/tasks/TaskManager.h"
 #include "platform/Logger.h"
 
+#include <box2d/b2_fixture.h>
+
 #include <cmath>
 
 namespace KorrinGames {
@@ -290,6 +292,9 @@ void DiveOnGrabbed::onBeginContact(void* payload)
     if (!contact || !inState("zigZag"))
         return;
     if (isWaterOrGrabber(contact->otherFixture ? contact->otherFixture->owner() : nullptr))
+        return;
+    // An area or trigger is no obstacle.
+    if (contact->otherB2Fixture && contact->otherB2Fixture->IsSensor())
         return;
     // The record's normal points from the fish to the other side.
     const KRN::V2f n = contact->getNormal() * -1.0f;

@@ -23,6 +23,7 @@
 #include "core/tasks/TaskManager.h"
 
 #include <box2d/b2_contact.h>
+#include <box2d/b2_fixture.h>
 
 #include <cmath>
 
@@ -327,7 +328,9 @@ void Swim::onCollision(void* payload)
     KRN::Node* other = contact->otherFixture ? contact->otherFixture->owner() : nullptr;
     if (other && other->getComponentByType(Water::_info.type, false))
         return;
-    if (contact->contact && !contact->contact->IsTouching())
+    // A sensor (an area, a trigger) never really overlaps.
+    if ((contact->contact && !contact->contact->IsTouching()) ||
+        (contact->otherB2Fixture && contact->otherB2Fixture->IsSensor()))
         return;
     if (routine) {
         cancelSwimming();

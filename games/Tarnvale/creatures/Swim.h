@@ -66,6 +66,7 @@ public:
     KRN::PoolHandle turnTask() const { return m_turnTask; }
     KRN::PoolHandle finTask() const { return m_finTask; }
     KRN::PoolHandle finAction() const { return m_finAction; }
+    KRN::PoolHandle zigZagUpTask() const { return m_upTask; }
 
     // Event handlers.
     void onEnterRoutine(void*);

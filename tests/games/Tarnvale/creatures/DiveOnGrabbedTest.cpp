@@ -79,6 +79,7 @@ protected:
     {
         KRN::Box2dContact contact;
         contact.otherFixture = other->getComponent<KRN::Box2dFixture>();
+        contact.otherB2Fixture = contact.otherFixture->fixtures().front();
         send(node, "onBeginContact", &contact);
     }
     Water* water = nullptr;
@@ -178,7 +179,7 @@ TEST_F(DiveTest, ContactsTurnAtMostOncePerFifthOfASecondAndNotForThePlayerOrWate
         std::string extra;
         int sideAfter;
     };
-    const Case cases[] = {{"rock", "", -1}, {"player", "<Grabber/>", 1}, {"lake", "<Water/>", 1}};
+    const Case cases[] = {{"rock", "", -1}, {"player", "<Grabber/>", 1}, {"lake", "<Water/>", 1}, {"reeds", "<Trigger/>", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.other);
         KRN::Node* node = diver(-20.0f, R"(turnAroundPause="0.3 2")");

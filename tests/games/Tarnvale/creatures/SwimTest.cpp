@@ -50,6 +50,7 @@ protected:
     {
         KRN::Box2dContact contact;
         contact.otherFixture = other->getComponent<KRN::Box2dFixture>();
+        contact.otherB2Fixture = contact.otherFixture->fixtures().front();
         contact.otherBody = bodyOf(other);
         send(node, "onCollision", &contact);
     }
@@ -133,7 +134,10 @@ TEST_F(SwimTest, ADivingCreatureZigZagsOffRockButNotOffThePlayer)
         std::string extra;
         bool hitGround;
     };
-    const Case cases[] = {{"rock", "", true}, {"player", "<Grabber/>", false}, {"pond", "<Water/>", false}};
+    const Case cases[] = {{"rock", "", true},
+                          {"player", "<Grabber/>", false},
+                          {"pond", "<Water/>", false},
+                          {"reeds", "<Trigger/>", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.other);
         KRN::Node* node = pike(-5.0f);
