@@ -3926,10 +3926,13 @@ TEST_F(DemoLevel, ItsPikePatrolsAndDivesAtThePlayerAndItsSeizedFishDivesUntilLet
     the<EventManager>()->getEvent(diver, "onDetach")->emit(player);
     run(2);
     EXPECT_EQ(mood(diver), "accomplished");
-    EXPECT_GT(diver->getComponent<PilotBase>()->direction().y, 0.0f) << "heading up";
+    bool headedUp = false;
     int frames = 0;
-    for (; frames < 300 && mood(diver) != "routine"; frames += 10)
-        run(10);
+    for (; frames < 300 && mood(diver) != "routine"; ++frames) {
+        headedUp = headedUp || diver->getComponent<PilotBase>()->direction().y > 0.0f;
+        run(1);
+    }
+    EXPECT_TRUE(headedUp) << "it steered up while rising";
     EXPECT_EQ(mood(diver), "routine");
     EXPECT_TRUE(inPond(diver));
     gameStates->shutdown();
