@@ -514,7 +514,8 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         // The fish yard's fish swim for ever and its log bobs in their wake.
         const Symbol fishYardNode = c->owner()->root()->name();
         if (fishYardNode == Symbolize("fishA") || fishYardNode == Symbolize("fishB") ||
-            fishYardNode == Symbolize("fishOnBank") || fishYardNode == Symbolize("floatLog"))
+            fishYardNode == Symbolize("fishOnBank") || fishYardNode == Symbolize("floatLog") ||
+            fishYardNode == Symbolize("fishPike") || fishYardNode == Symbolize("fishDiver"))
             continue;
         // The animals yard's biped stands, sways and steps; its crate is thrown at it.
         if (c->owner()->root()->name() == Symbolize("animalsBiped") ||
@@ -4328,5 +4329,98 @@ TEST_F(DemoLevel, ItsHawkDashesAtThePlayerBetweenPausesAndItsRiderBitesItsVoleEv
     }
     EXPECT_FLOAT_EQ(voleHealth->health(), 100.0f - 0.5f * float(bites.size()));
     EXPECT_TRUE(prey->isGrabbedBy(rider)) << "a living vole is kept";
+    gameStates->shutdown();
+}
+
+#include "Tarnvale/creatures/DiveOnGrabbed.h"
+#include "Tarnvale/creatures/FishMovement.h"
+
+// The fish yard's pike patrols its pond with fin strokes and dives when the
+// player comes near; its seizable fish, held, dives under its navigation
+// and, let go, rises into its routine.
+TEST_F(DemoLevel, ItsPikePatrolsAndDivesAtThePlayerAndItsSeizedFishDivesUntilLetGo)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* pike = NodeManager::getNode(Symbolize("fishPike"));
+    Node* diver = NodeManager::getNode(Symbolize("fishDiver"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(pike && diver && player);
+    double t = the<GameClock>()->gameTime();
+    // Frames as the game runs them, with the actions (the fin strokes).
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            t = playFrames(t, 1);
+            the<ActionManager>()->update();
+        }
+    };
+    auto mood = [](Node* n) {
+        return std::string(n->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str());
+    };
+    const float surface = -12.5f;
+    auto inPond = [&](Node* n) {
+        const V2f p = n->worldPosition();
+        return p.x > -88.0f && p.x < -69.5f && p.y > -18.5f && p.y < surface + 0.5f;
+    };
+
+    // Patrol: fin strokes in both directions, always in the pond.
+    bool facedLeft = false, facedRight = false, stroked = false;
+    for (int i = 0; i < 12; ++i) {
+        run(30);
+        EXPECT_EQ(mood(pike), "routine");
+        EXPECT_TRUE(inPond(pike)) << pike->worldPosition().x << ", " << pike->worldPosition().y;
+        facedLeft = facedLeft || pike->scale().x < 0.0f;
+        facedRight = facedRight || pike->scale().x > 0.0f;
+        stroked = stroked || std::fabs(pike->getComponent<Box2dBody>()->velocity().x) > 0.5f;
+    }
+    EXPECT_TRUE(facedLeft && facedRight && stroked);
+
+    // The player above the pond alarms it: it dives for the floor.
+    const float before = pike->worldPosition().y;
+    player->getComponent<Box2dBody>()->setModelPosition(pike->worldPosition() + V2f(0.0f, 3.0f));
+    player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+    run(3);
+    EXPECT_EQ(mood(pike), "alarm");
+    float lowest = before;
+    std::string seen = " ";
+    for (int i = 0; i < 150; ++i) {
+        run(1);
+        lowest = std::min(lowest, pike->worldPosition().y);
+        const std::string m = mood(pike) + " ";
+        if (seen.find(" " + m) == std::string::npos)
+            seen += m;
+    }
+    EXPECT_LT(lowest, before - 2.0f) << "it dived";
+    EXPECT_NE(seen.find(" zigZagUp "), std::string::npos) << seen << "darted up off the floor";
+    EXPECT_NE(seen.find(" zigZag "), std::string::npos) << seen << "and zig-zagged";
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 4.0f));
+    run(30);
+    EXPECT_NE(mood(pike), "alarm");
+
+    // The diver, seized: "onAttach" is its "onFishGrabbed"; the player holds on.
+    player->getComponent<PilotBase>()->setIsGrabbing(true);
+    the<EventManager>()->getEvent(diver, "onAttach")->emit(player);
+    run(2);
+    ASSERT_EQ(mood(diver), "zigZag");
+    auto* dive = diver->getComponent<KorrinGames::DiveOnGrabbed>();
+    EXPECT_TRUE(dive->active());
+    EXPECT_TRUE(diver->getComponent<KorrinGames::FlyToPosition>()->active()) << "steering the dive";
+    EXPECT_FLOAT_EQ(diver->getComponent<KorrinGames::FishMovement>()->flipThreshold(), 5.0f);
+    run(60);
+    EXPECT_EQ(mood(diver), "zigZag") << "while the player holds on";
+    EXPECT_TRUE(inPond(diver));
+    // Let go: it rises into its routine.
+    player->getComponent<PilotBase>()->setIsGrabbing(false);
+    the<EventManager>()->getEvent(diver, "onDetach")->emit(player);
+    run(2);
+    EXPECT_EQ(mood(diver), "accomplished");
+    bool headedUp = false;
+    int frames = 0;
+    for (; frames < 300 && mood(diver) != "routine"; ++frames) {
+        headedUp = headedUp || diver->getComponent<PilotBase>()->direction().y > 0.0f;
+        run(1);
+    }
+    EXPECT_TRUE(headedUp) << "it steered up while rising";
+    EXPECT_EQ(mood(diver), "routine");
+    EXPECT_TRUE(inPond(diver));
     gameStates->shutdown();
 }

@@ -9,6 +9,7 @@
 #include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/creatures/FishMovement.h"
 #include "Tarnvale/creatures/FishStateMachine.h"
+#include "Tarnvale/environment/Buoyancy.h"
 #include "Tarnvale/environment/Water.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "components/animation/PhysicsAnimator.h"
@@ -87,6 +88,18 @@ protected:
         wet(node, true);
         machineOf(node)->update(KRN::UpdateStage::TickLogic);
         return node;
+    }
+    // A pond 100 wide whose surface lies at y = 0, 30 deep.
+    static Water* surfacePond()
+    {
+        return load(R"(<node name="pond"><Path points="-50 -30, 50 -30, 50 0, -50 0"/><Water/></node>)")
+            ->getComponent<Water>();
+    }
+    // The node's buoyancy told of the water, its depth measured.
+    static void floatIn(KRN::Node* node, Water* water)
+    {
+        send(node, "onWaterEntered", water);
+        node->getComponent<Buoyancy>()->update(KRN::UpdateStage::TickLogic);
     }
     static void still(KRN::Node* node, KRN::V2f v = KRN::V2f(0.0f, 0.0f))
     {
