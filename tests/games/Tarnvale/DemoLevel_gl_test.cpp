@@ -3955,7 +3955,7 @@ TEST_F(DemoLevel, ItsKiteCarriesCratesItsNestLaysWhileAlarmedItsShrikeDashesAndI
     // come, whatever the draws of the other yards' creatures.
     auto* machine = shrike->getComponent<KorrinGames::BirdStateMachine>();
     for (frames = 0; frames < 480 && !machine->isInState(Symbolize("dash")); ++frames) {
-        place(V2f(236.0f, -5.0f));
+        place(V2f(233.0f, 0.0f)); // open air in its reach, clear of branch, nest and ground
         run(1);
     }
     EXPECT_TRUE(machine->isInState(Symbolize("dash")));
