@@ -511,11 +511,12 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (c->owner()->root()->name() == Symbolize("ridersHawk") ||
             c->owner()->root()->name() == Symbolize("ridersRider") || c->owner()->root()->name() == Symbolize("ridersVole"))
             continue;
-        // The fish yard's fish swim for ever and its log bobs in their wake.
+        // The fish yard's fish swim for ever, its log bobs in their wake and its kingfisher hovers.
         const Symbol fishYardNode = c->owner()->root()->name();
         if (fishYardNode == Symbolize("fishA") || fishYardNode == Symbolize("fishB") ||
             fishYardNode == Symbolize("fishOnBank") || fishYardNode == Symbolize("floatLog") ||
-            fishYardNode == Symbolize("fishPike") || fishYardNode == Symbolize("fishDiver"))
+            fishYardNode == Symbolize("fishPike") || fishYardNode == Symbolize("fishDiver") ||
+            fishYardNode == Symbolize("kingfisher"))
             continue;
         // The animals yard's biped stands, sways and steps; its crate is thrown at it.
         if (c->owner()->root()->name() == Symbolize("animalsBiped") ||
@@ -3799,6 +3800,9 @@ TEST_F(DemoLevel, ItsNestSpawnsThreeBirdsThatFlyHomeAndAreAlarmedTogether)
     const auto& pool = NodeManager::nodes();
     for (u32 k = 0; k < NodeManager::numNodes(); ++k) {
         Node* node = const_cast<Node*>(&pool[pool.usedIds()[k]]);
+        // The fish yard's kingfisher has a home of its own.
+        if (node->name() == Symbolize("kingfisher"))
+            continue;
         if (auto* dweller = node->getComponent<KorrinGames::Dweller>()) {
             EXPECT_EQ(dweller->housingNode(), nest);
             birds.push_back(node);
@@ -4422,5 +4426,60 @@ TEST_F(DemoLevel, ItsPikePatrolsAndDivesAtThePlayerAndItsSeizedFishDivesUntilLet
     EXPECT_TRUE(headedUp) << "it steered up while rising";
     EXPECT_EQ(mood(diver), "routine");
     EXPECT_TRUE(inPond(diver));
+    gameStates->shutdown();
+}
+
+#include "Tarnvale/creatures/CreatureBrain.h"
+#include "Tarnvale/creatures/bird/TargetGrabber.h"
+#include "Tarnvale/environment/Grabable.h"
+
+// The fish yard's kingfisher hovers over its post until the player comes by;
+// then it picks a fish in the pond, plunges after it, carries it home and
+// lets go of it there.
+TEST_F(DemoLevel, ItsKingfisherWaitsAtItsPostThenTakesAFishFromThePondAndDropsItAtHome)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* bird = NodeManager::getNode(Symbolize("kingfisher"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(bird && player);
+    auto* brain = bird->getComponent<KorrinGames::CreatureBrain>();
+    auto* grabber = bird->getComponent<KorrinGames::TargetGrabber>();
+    auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) { t = playFrames(t, frames); };
+    const V2f post(-66.0f, -4.8f);
+    run(60);
+    EXPECT_EQ(mood(), "routine");
+    EXPECT_LT(glm::length(bird->worldPosition() - post), 1.0f) << "it keeps to its post";
+    EXPECT_EQ(std::string(grabber->targetNodeName().c_str()), "");
+
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(-65.5f, -6.0f));
+    player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+    run(10);
+    EXPECT_EQ(mood(), "alarm");
+    const std::string first = grabber->targetNodeName().c_str();
+    ASSERT_TRUE(first == "fishA" || first == "fishB") << "a fish in the pond: " << first;
+
+    // It plunges and seizes its fish.
+    auto* fish = NodeManager::getNode(Symbolize(first.c_str()))->getComponent<KorrinGames::Grabable>();
+    float lowest = bird->worldPosition().y;
+    int frames = 0;
+    for (; frames < 600 && !fish->isGrabbedBy(bird); ++frames) {
+        run(1);
+        lowest = std::min(lowest, bird->worldPosition().y);
+    }
+    ASSERT_TRUE(fish->isGrabbedBy(bird)) << "it took its fish";
+    EXPECT_LT(lowest, -12.5f) << "down in the pond";
+    EXPECT_EQ(mood(), "accomplished");
+
+    // It carries the fish up out of the water and lets go of it at home.
+    float highest = fish->owner()->worldPosition().y;
+    for (frames = 0; frames < 240 && fish->isGrabbedBy(bird); ++frames) {
+        run(1);
+        highest = std::max(highest, fish->owner()->worldPosition().y);
+    }
+    EXPECT_FALSE(fish->isGrabbedBy(bird)) << "it let go";
+    EXPECT_GT(highest, -11.0f) << "the fish came out of the water";
+    EXPECT_LT(glm::length(bird->worldPosition() - post), 4.0f) << "at home";
     gameStates->shutdown();
 }
