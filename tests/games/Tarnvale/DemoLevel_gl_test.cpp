@@ -4483,3 +4483,73 @@ TEST_F(DemoLevel, ItsKingfisherWaitsAtItsPostThenTakesAFishFromThePondAndDropsIt
     EXPECT_LT(glm::length(bird->worldPosition() - post), 4.0f) << "at home";
     gameStates->shutdown();
 }
+
+#include "Tarnvale/behaviours/EvacuateBehaviour.h"
+#include "Tarnvale/behaviours/WalkAroundBehaviour.h"
+#include "components/ai/PilotGround.h"
+
+// The pond's west: the stroller walks home, rests there and strolls around
+// that home within its stretch, to both sides or back home from too far;
+// the penned bird, sent "lost", sweeps round itself past the roof and the
+// east wall, finds its way only through the hedge and ends up outside the
+// pen, where its brain leaves "lost".
+TEST_F(DemoLevel, ThePondsStrollerWalksAroundItsHomeAndItsPennedBirdEvacuatesThroughTheHedge)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    gameStates->loadLevel(FixedSymbolize("Singleplayer"), FixedSymbolize("pond"));
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    Node* stroller = NodeManager::getNode(Symbolize("pondwalkStroller"));
+    Node* bird = NodeManager::getNode(Symbolize("pondwalkBird"));
+    ASSERT_TRUE(stroller && bird);
+    auto* strollerBrain = stroller->getComponent<KorrinGames::GameBrain>();
+    auto* stroll = stroller->getComponent<KorrinGames::WalkAroundBehaviour>();
+    auto* birdBrain = bird->getComponent<KorrinGames::GameBrain>();
+    auto* evacuate = bird->getComponent<KorrinGames::EvacuateBehaviour>();
+    auto* flight = bird->getComponent<Navigate>();
+    ASSERT_TRUE(strollerBrain && stroll && birdBrain && evacuate && flight);
+    auto state = [](KRN::Brain* b) { return std::string(b->currentStateName().c_str()); };
+    double t = the<GameClock>()->gameTime();
+    const V2f penned = bird->worldPosition();
+
+    // Home first; at rest there it strolls.
+    t = playFrames(t, 60);
+    EXPECT_EQ(state(strollerBrain), "resting");
+    EXPECT_NEAR(stroll->homePosition().x, -15.0f, 0.35f) << "it came home before it rested";
+    EXPECT_TRUE(stroller->getComponent<PilotGround>()->isWalking);
+    const float home = stroll->homePosition().x;
+
+    bool lost = false, leftLost = false, backFromFar = false;
+    unsigned foundAt = 0;
+    V2f target(0.0f, 0.0f), from(0.0f, 0.0f);
+    float west = home, east = home, farthest = 0.0f;
+    for (int frame = 0; frame < 420; ++frame) {
+        const V2f birdBefore = bird->worldPosition();
+        t = playFrames(t, 1);
+        const float away = stroller->worldPosition().x - home;
+        west = std::min(west, away);
+        east = std::max(east, away);
+        farthest = std::max(farthest, std::fabs(away));
+        backFromFar = backFromFar || (farthest > stroll->maxDistance && std::fabs(away) < 1.0f);
+        lost = lost || state(birdBrain) == "lost";
+        if (!foundAt && evacuate->foundTarget()) {
+            foundAt = evacuate->candidateIndex();
+            target = flight->target();
+            from = birdBefore;
+        }
+        leftLost = leftLost || (lost && state(birdBrain) != "lost");
+    }
+    EXPECT_EQ(state(strollerBrain), "resting") << "its own arrivals never end the rest";
+    EXPECT_GT(east - west, 1.0f) << "it strolls";
+    EXPECT_TRUE((west < -0.5f && east > 0.5f) || backFromFar)
+        << "both sides of home, or home again from too far: " << west << " " << east << " " << farthest;
+    EXPECT_LE(farthest, stroll->maxDistance + stroll->distanceRange.y + 0.35f) << "never past its stretch";
+
+    EXPECT_TRUE(lost) << "sent lost in its pen";
+    ASSERT_EQ(foundAt, 6u) << "four candidates on the roof and one on the east wall, the sixth through the hedge";
+    EXPECT_NEAR(penned.x, from.x, 0.1f) << "found from where it sat";
+    EXPECT_NEAR(target.x, from.x - 10.0f * std::sin(0.6f), 0.01f);
+    EXPECT_NEAR(target.y, from.y + 10.0f * std::cos(0.6f), 0.01f);
+    EXPECT_LT(bird->worldPosition().x, -10.5f) << "out of the pen, west of the hedge: " << bird->worldPosition().x;
+    EXPECT_TRUE(leftLost) << "arrived, it is no longer lost: " << state(birdBrain);
+    gameStates->shutdown();
+}
