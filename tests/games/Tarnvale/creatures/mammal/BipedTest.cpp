@@ -370,6 +370,21 @@ TEST_F(BipedTest, AnAbandonedStepWithoutAPinnedFootStandsThenFalls)
     EXPECT_EQ(state(), "fall");
 }
 
+// A Biped removed from its node (an editor edit) is never asked again: the
+// machine's conditions read as not holding instead of calling the freed one.
+TEST_F(BipedTest, AMachineWhoseBipedWasRemovedStaysWhereItIs)
+{
+    standing();
+    biped_->step(walking(1.0f));
+    ASSERT_TRUE(biped_->isStepping()) << "the next machine update would start the step";
+    walker->removeComponent(biped_, true);
+    biped_ = nullptr;
+    machine->update(KRN::UpdateStage::TickLogic);
+    EXPECT_EQ(state(), "idle");
+    machine->update(KRN::UpdateStage::TickLogic);
+    EXPECT_EQ(state(), "idle") << "neither stepping nor falling without its walker";
+}
+
 // A ground joint breaks above "maxGripForce" and is made again when the foot
 // touches ground while standing.
 TEST_F(BipedTest, AGroundJointBreaksAboveTheGripAndReformsOnContact)
