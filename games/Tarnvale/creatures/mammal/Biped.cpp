@@ -36,10 +36,14 @@ float bipedSign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 int bipedLegIndex(Biped::Bodypart part) { return part == Biped::BackLeg ? 1 : 0; }
 bool bipedNameHas(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
 
-// The arm's grip through the grabber's present interface: pressing starts
-// reaching, releasing lets go and stops grabbing.
-void bipedStartGrabbing(Grabber* grabber) { grabber->setGrabState(Grabber::Reaching); }
-void bipedReleaseAndStop(Grabber* grabber) { grabber->setGrabState(Grabber::Idle); }
+// The arm's grip: pressing starts reaching, releasing lets go of what the
+// arm holds (unforced) and stops grabbing.
+void bipedStartGrabbing(Grabber* grabber) { grabber->startGrabbing(); }
+void bipedReleaseAndStop(Grabber* grabber)
+{
+    grabber->releaseTarget(false);
+    grabber->stopGrabbing();
+}
 } // namespace
 
 void Biped::declareProperties(KRN::ComponentProperties<Biped>& p)

@@ -1,10 +1,10 @@
 #include "Tarnvale/creatures/mammal/BipedStateMachine.h"
 
 #include "Tarnvale/creatures/mammal/Biped.h"
+#include "Tarnvale/creatures/mammal/MammalBrainWiring.h"
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "core/stateMachine/AnimationState.h"
-#include "core/stateMachine/Condition.h"
 #include "core/stateMachine/StateMachine.h"
 #include "core/stateMachine/Transition.h"
 
@@ -18,7 +18,8 @@ template <bool (Biped::*Query)() const>
 KRN::Transition* bipedWhen(KRN::StateMachine* m, const char* target, const Biped* biped, bool expected)
 {
     auto* t = new KRN::PropertyTransition(m->getState(target));
-    t->addCondition(KRN::Condition0::create<Biped, Query>(biped, expected));
+    // By handle: a Biped removed from the node (an editor edit) is never called again.
+    t->addCondition(mammalBrainCall(biped, [](const Biped& b) { return (b.*Query)(); }, expected));
     return t;
 }
 } // namespace

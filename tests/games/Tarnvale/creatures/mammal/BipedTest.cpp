@@ -8,6 +8,7 @@
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/creatures/mammal/Biped.h"
 #include "Tarnvale/creatures/mammal/BipedStateMachine.h"
+#include "Tarnvale/environment/Grabable.h"
 #include "components/animation/InverseKinemator.h"
 #include "components/box2d/Box2dDistanceJoint.h"
 #include "core/stateMachine/StateMachine.h"
@@ -66,6 +67,15 @@ protected:
         biped_ = walker->getComponent<Biped>();
         machine = walker->getComponent<BipedStateMachine>();
         ASSERT_TRUE(biped_ && machine);
+        ASSERT_FALSE(biped_->inert()) << biped_->missing();
+    }
+    // A biped with both arms at (0, 20), in the air.
+    void makeArmedBiped()
+    {
+        const std::string limbs = bipedLegXml("frontleg", 0.15f) + bipedLegXml("backleg", -0.15f) +
+                                  bipedArmXml("frontarm", 0.1f) + bipedArmXml("backarm", -0.1f);
+        walker = load(bipedXml(0.0f, 20.0f, "", limbs));
+        biped_ = walker->getComponent<Biped>();
         ASSERT_FALSE(biped_->inert()) << biped_->missing();
     }
     KRN::Box2dBody* footBody(Biped::Bodypart leg) const { return biped_->footBody(leg); }
@@ -370,6 +380,21 @@ TEST_F(BipedTest, AnAbandonedStepWithoutAPinnedFootStandsThenFalls)
     EXPECT_EQ(state(), "fall");
 }
 
+// A Biped removed from its node (an editor edit) is never asked again: the
+// machine's conditions read as not holding instead of calling the freed one.
+TEST_F(BipedTest, AMachineWhoseBipedWasRemovedStaysWhereItIs)
+{
+    standing();
+    biped_->step(walking(1.0f));
+    ASSERT_TRUE(biped_->isStepping()) << "the next machine update would start the step";
+    walker->removeComponent(biped_, true);
+    biped_ = nullptr;
+    machine->update(KRN::UpdateStage::TickLogic);
+    EXPECT_EQ(state(), "idle");
+    machine->update(KRN::UpdateStage::TickLogic);
+    EXPECT_EQ(state(), "idle") << "neither stepping nor falling without its walker";
+}
+
 // A ground joint breaks above "maxGripForce" and is made again when the foot
 // touches ground while standing.
 TEST_F(BipedTest, AGroundJointBreaksAboveTheGripAndReformsOnContact)
@@ -403,11 +428,7 @@ TEST_F(BipedTest, AGroundJointBreaksAboveTheGripAndReformsOnContact)
 // arm's length, a resting stick releases the arm; L1 and R1 grip.
 TEST_F(BipedTest, SticksReachWithTheArmsAndTheShoulderButtonsGrip)
 {
-    const std::string limbs = bipedLegXml("frontleg", 0.15f) + bipedLegXml("backleg", -0.15f) +
-                              bipedArmXml("frontarm", 0.1f) + bipedArmXml("backarm", -0.1f);
-    walker = load(bipedXml(0.0f, 20.0f, "", limbs));
-    biped_ = walker->getComponent<Biped>();
-    ASSERT_FALSE(biped_->inert()) << biped_->missing();
+    ASSERT_NO_FATAL_FAILURE(makeArmedBiped());
     for (Biped::Bodypart arm : {Biped::FrontArm, Biped::BackArm}) {
         KRN::InverseKinemator* ik = biped_->chain(arm);
         ASSERT_NE(ik, nullptr);
@@ -434,6 +455,26 @@ TEST_F(BipedTest, SticksReachWithTheArmsAndTheShoulderButtonsGrip)
     biped_->step({});
     EXPECT_EQ(front->targetNode(), nullptr);
     EXPECT_EQ(biped_->grabber(Biped::BackArm)->grabState(), Grabber::Idle) << "released";
+}
+
+// Letting go of a shoulder button lets go of what that arm holds: the target
+// is released, not only the grabber's state set back to idle.
+TEST_F(BipedTest, ReleasingAShoulderButtonLetsGoOfWhatTheArmHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(makeArmedBiped());
+    KRN::Node* stick = load(R"(<node name="stick" position="-0.5 19"><Grabable/></node>)");
+    auto* grabable = stick->getComponent<Grabable>();
+    Grabber* back = biped_->grabber(Biped::BackArm);
+    Biped::Controls held;
+    held.grip[1] = true;
+    biped_->step(held);
+    back->grabTarget(grabable, stick->position(), true);
+    ASSERT_TRUE(back->hasTarget());
+    biped_->step(held);
+    EXPECT_TRUE(grabable->isGrabbedBy(back->owner())) << "held while the button is";
+    biped_->step({});
+    EXPECT_EQ(back->grabState(), Grabber::Idle);
+    EXPECT_FALSE(grabable->isGrabbed()) << "let go";
 }
 
 // Missing rig parts are reported once and leave the biped inert; a machine
