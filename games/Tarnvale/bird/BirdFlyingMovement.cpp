@@ -172,10 +172,12 @@ void BirdFlyingMovement::steerPosture(float angle)
     PhysicsAnimator* a = animator();
     if (!a)
         return;
-    if (!a->isRemoteControlled()) {
+    if (!a->isRemoteControlled())
         a->setRemoteControlled(true, false);
-        a->setMirrorAngles(false);
-    }
+    // The target is a world angle. Leaving active flight hands the mirroring
+    // back while the water states keep steering: a bird facing left would
+    // then swim towards the mirror image of its course.
+    a->setMirrorAngles(false);
     a->snapshotKeyframe().target = angle;
 }
 

@@ -4433,10 +4433,14 @@ TEST_F(DemoLevel, ItsPikePatrolsAndDivesAtThePlayerAndItsSeizedFishDivesUntilLet
 #include "Tarnvale/creatures/bird/TargetGrabber.h"
 #include "Tarnvale/environment/Grabable.h"
 
-// The fish yard's kingfisher hovers over its post until the player comes by;
-// then it picks a fish in the pond, plunges after it, carries it home and
-// lets go of it there.
-TEST_F(DemoLevel, ItsKingfisherWaitsAtItsPostThenTakesAFishFromThePondAndDropsItAtHome)
+// The fish yard's kingfisher sits on its post until the player comes by;
+// then it picks a fish in the pond, plunges into the water after it, seizes
+// it under water, strokes its way up and out with it, carries it home and
+// lets go of it there. Its strokes under water wait for its wing animation
+// (a wing with nothing to play used to stroke every third tick, hold the
+// bird in its water states for good and drive it off at 40 units a second
+// and more).
+TEST_F(DemoLevel, ItsKingfisherWaitsAtItsPostThenPlungesForAFishAndDropsItAtHome)
 {
     GameStateManager* gameStates = enterStartLevel(game);
     Node* bird = NodeManager::getNode(Symbolize("kingfisher"));
@@ -4444,13 +4448,18 @@ TEST_F(DemoLevel, ItsKingfisherWaitsAtItsPostThenTakesAFishFromThePondAndDropsIt
     ASSERT_TRUE(bird && player);
     auto* brain = bird->getComponent<KorrinGames::CreatureBrain>();
     auto* grabber = bird->getComponent<KorrinGames::TargetGrabber>();
+    auto* machine = bird->getComponent<KorrinGames::BirdStateMachine>();
+    const Box2dBody* body = bird->getComponent<Box2dBody>();
     auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
+    auto underWater = [&] { return machine->isInState(Symbolize("underWater")); };
     double t = the<GameClock>()->gameTime();
     auto run = [&](int frames) { t = playFrames(t, frames); };
     const V2f post(-66.0f, -4.8f);
+    const float surface = -12.5f;
     run(60);
     EXPECT_EQ(mood(), "routine");
-    EXPECT_LT(glm::length(bird->worldPosition() - post), 1.0f) << "it keeps to its post";
+    EXPECT_LT(glm::length(bird->worldPosition() - post), 1.0f) << "it sits on its post";
+    EXPECT_LT(body->velocityLength(), 0.1f);
     EXPECT_EQ(std::string(grabber->targetNodeName().c_str()), "");
 
     player->getComponent<Box2dBody>()->setModelPosition(V2f(-65.5f, -6.0f));
@@ -4459,18 +4468,35 @@ TEST_F(DemoLevel, ItsKingfisherWaitsAtItsPostThenTakesAFishFromThePondAndDropsIt
     EXPECT_EQ(mood(), "alarm");
     const std::string first = grabber->targetNodeName().c_str();
     ASSERT_TRUE(first == "fishA" || first == "fishB") << "a fish in the pond: " << first;
-
-    // It plunges and seizes its fish.
     auto* fish = NodeManager::getNode(Symbolize(first.c_str()))->getComponent<KorrinGames::Grabable>();
-    float lowest = bird->worldPosition().y;
+
+    struct KingfisherStrokes {
+        int n = 0;
+        void on(void*) { ++n; }
+    } strokes;
+    Event* stroke = the<EventManager>()->getEvent(bird, "enterWaterflap");
+    stroke->connectMethod<KingfisherStrokes, &KingfisherStrokes::on>(&strokes);
+
+    // It plunges into the pond and seizes its fish under water.
     int frames = 0;
-    for (; frames < 600 && !fish->isGrabbedBy(bird); ++frames) {
+    for (; frames < 300 && !underWater(); ++frames)
         run(1);
-        lowest = std::min(lowest, bird->worldPosition().y);
+    ASSERT_TRUE(underWater()) << "it took the water states";
+    int wetFrames = 0;
+    float fastest = 0.0f;
+    bool seizedUnderWater = false;
+    for (frames = 0; frames < 300 && underWater(); ++frames, ++wetFrames) {
+        run(1);
+        fastest = std::max(fastest, body->velocityLength());
+        seizedUnderWater = seizedUnderWater || (fish->isGrabbedBy(bird) && bird->worldPosition().y < surface - 1.0f);
     }
-    ASSERT_TRUE(fish->isGrabbedBy(bird)) << "it took its fish";
-    EXPECT_LT(lowest, -12.5f) << "down in the pond";
+    stroke->disconnect(&strokes);
+    EXPECT_FALSE(underWater()) << "it came out of its water states";
+    EXPECT_TRUE(seizedUnderWater) << "it took its fish a unit or more under the surface";
     EXPECT_EQ(mood(), "accomplished");
+    EXPECT_GE(strokes.n, 1);
+    EXPECT_LT(strokes.n * 10, wetFrames) << "a stroke a sixth of a second at most, not one a frame";
+    EXPECT_LT(fastest, 25.0f) << "no run-away under water";
 
     // It carries the fish up out of the water and lets go of it at home.
     float highest = fish->owner()->worldPosition().y;
@@ -4479,7 +4505,7 @@ TEST_F(DemoLevel, ItsKingfisherWaitsAtItsPostThenTakesAFishFromThePondAndDropsIt
         highest = std::max(highest, fish->owner()->worldPosition().y);
     }
     EXPECT_FALSE(fish->isGrabbedBy(bird)) << "it let go";
-    EXPECT_GT(highest, -11.0f) << "the fish came out of the water";
+    EXPECT_GT(highest, surface + 1.5f) << "the fish came out of the water";
     EXPECT_LT(glm::length(bird->worldPosition() - post), 4.0f) << "at home";
     gameStates->shutdown();
 }

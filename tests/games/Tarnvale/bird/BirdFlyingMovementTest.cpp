@@ -357,6 +357,31 @@ TEST_F(BirdFlyingMovementTest, CarryingPreyUnderWaterADownwardTurnPointsStraight
     }
 }
 
+// A bird facing left (its node mirrored) dives from flight into water: the
+// water steering keeps aiming at world angles, so the body turns towards its
+// course and not towards the course's mirror image.
+TEST_F(BirdFlyingMovementTest, ABirdFacingLeftSteersUnmirroredUnderWater)
+{
+    bird();
+    m_bird->setScale(KRN::V2f(-1.0f, 1.0f));
+    auto* animator = m_bird->getComponent<KRN::PhysicsAnimator>();
+    const float course = -3.0f * flightTestPi / 4.0f; // down and to the left
+    steer(KRN::V2f(-1.0f, -1.0f));
+    m_body->setAngle(course - 0.3f);
+    m_body->setVelocity(KRN::V2f(-5.0f, -5.0f));
+    control();
+    ASSERT_TRUE(animator->isRemoteControlled());
+    putIn("swim"); // "exitActiveFlight" hands the mirroring back
+    m_body->setAngularVelocity(0.0f);
+    m_body->setVelocity(KRN::V2f(-5.0f, -5.0f));
+    control();
+    EXPECT_FALSE(animator->mirrorAngles());
+    EXPECT_NEAR(postureTarget(), course, 1e-4f);
+    animator->update(KRN::UpdateStage::TickLogic);
+    step();
+    EXPECT_GT(m_body->angularVelocity(), 0.0f) << "0.3 anticlockwise to its course, not 1.27 clockwise to the mirror";
+}
+
 TEST_F(BirdFlyingMovementTest, WithoutItsCompanionsItReportsOnceAndSkipsTheirWork)
 {
     KRN::Node* lone = load(R"(<node name="lone"><BirdFlyingMovement/></node>)");
