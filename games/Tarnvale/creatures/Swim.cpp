@@ -115,6 +115,10 @@ void Swim::deInit()
         tasks->cancel(m_upTask, true);
     }
     m_turnTask = m_finTask = m_upTask = KRN::PoolHandle();
+    // A stroke outliving its swimmer would push the body on alone.
+    if (m_finAction && Singleton<KRN::ActionManager>::exists())
+        the<KRN::ActionManager>()->removeAction(m_finAction);
+    m_finAction = KRN::PoolHandle();
     Super::deInit();
 }
 

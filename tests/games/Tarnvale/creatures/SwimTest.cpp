@@ -87,6 +87,15 @@ TEST_F(SwimTest, ARoutineStartsFacingLeftWithFinStrokesAndTimedTurns)
     EXPECT_GT(swim->swimmingDirection().x, 0.95f);
 }
 
+TEST_F(SwimTest, RemovedItTakesItsRunningStrokeAlong)
+{
+    KRN::Node* node = pike(-5.0f);
+    const KRN::PoolHandle stroke = swimOf(node)->finAction();
+    ASSERT_NE(the<KRN::ActionManager>()->getAction(stroke), nullptr);
+    node->removeComponent(swimOf(node), true);
+    EXPECT_EQ(the<KRN::ActionManager>()->getAction(stroke), nullptr);
+}
+
 TEST_F(SwimTest, WithoutDiveSpeedItOnlyPatrols)
 {
     struct Case {
