@@ -4487,8 +4487,9 @@ TEST_F(DemoLevel, ItsKingfisherWaitsAtItsPostThenTakesAFishFromThePondAndDropsIt
 // The pond level's fish tank: its path grid takes the water for passage and
 // the walls and the ground for rock, so a seized fish there finds its dive
 // targets, drags down in zig-zags from side to side and, let go, rises into
-// its routine. Its pike, alarmed by the player over the tank, dives, darts
-// up off the floor and zig-zags.
+// its routine; the player's claws reaching it set it diving. Its pike,
+// alarmed by the player over the tank, dives, darts up off the floor and
+// zig-zags.
 TEST_F(DemoLevel, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
 {
     GameStateManager* gameStates = enterStartLevel(game);
@@ -4529,14 +4530,19 @@ TEST_F(DemoLevel, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLet
     };
     auto* brain = fish->getComponent<KorrinGames::CreatureBrain>();
     auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
-    auto inTank = [](V2f p) { return p.x > 6.0f && p.x < 23.0f && p.y > -12.5f && p.y < -3.0f; };
+    // Leaps from the water included, not over the walls (their tops at 1).
+    auto inTank = [](V2f p) { return p.x > 6.0f && p.x < 23.0f && p.y > -12.5f && p.y < 1.0f; };
     run(30);
     ASSERT_EQ(mood(), "routine");
     ASSERT_TRUE(inTank(fish->worldPosition()));
     auto* pikeBrain = pike->getComponent<KorrinGames::CreatureBrain>();
     EXPECT_EQ(std::string(pikeBrain->currentStateName().c_str()), "routine");
-    player->getComponent<Box2dBody>()->setModelPosition(V2f(14.5f, -1.5f));
-    player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+    // The player hovers over the tank, in the pike's watch.
+    auto hover = [&] {
+        player->getComponent<Box2dBody>()->setModelPosition(V2f(14.5f, 3.0f));
+        player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+    };
+    hover();
     std::string pikeMoods = " ";
     // The player holds on, or lets go, and the fish's Grabable says so.
     auto hold = [&](bool on) {
@@ -4554,6 +4560,7 @@ TEST_F(DemoLevel, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLet
     std::set<int> sides;
     bool swamLeft = false, swamRight = false, foundWay = false;
     for (int f = 0; f < 300; ++f) {
+        hover();
         run(1);
         ASSERT_EQ(mood(), "zigZag") << "while the player holds on, frame " << f;
         const V2f p = fish->worldPosition();
@@ -4569,17 +4576,15 @@ TEST_F(DemoLevel, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLet
         const std::string m = std::string(pikeBrain->currentStateName().c_str()) + " ";
         if (pikeMoods.find(" " + m) == std::string::npos)
             pikeMoods += m;
-        // It may leap from the water, not over the walls.
-        const V2f at = pike->worldPosition();
-        EXPECT_TRUE(at.x > 6.0f && at.x < 23.0f && at.y > -12.5f && at.y < 2.0f)
-            << "the pike at " << at.x << ", " << at.y;
+        EXPECT_TRUE(inTank(pike->worldPosition()))
+            << "the pike at " << pike->worldPosition().x << ", " << pike->worldPosition().y;
     }
     EXPECT_LT(lowest, start - 1.0f) << "it dived";
     ASSERT_GE(targets.size(), 2u) << "targets handed to its navigation";
     EXPECT_TRUE(foundWay) << "which found its way through the water";
     for (const V2f& target : targets) {
         EXPECT_TRUE(pathfinder->isReachable(target)) << target.x << ", " << target.y;
-        EXPECT_TRUE(inTank(target)) << target.x << ", " << target.y;
+        EXPECT_TRUE(inTank(target) && target.y < -3.5f) << target.x << ", " << target.y;
     }
     EXPECT_EQ(sides.size(), 2u) << "it turned from side to side";
     EXPECT_TRUE(swamLeft && swamRight) << "and swam both ways";
@@ -4598,5 +4603,16 @@ TEST_F(DemoLevel, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLet
     EXPECT_EQ(mood(), "routine");
     EXPECT_GT(highest, released + 1.0f) << "it rose";
     EXPECT_TRUE(inTank(fish->worldPosition()));
+
+    // The player's claws reach it: the grab itself sets it diving.
+    auto* grabable = fish->getComponent<KorrinGames::Grabable>();
+    player->getComponent<Box2dBody>()->setModelPosition(fish->worldPosition() + V2f(0.0f, 1.2f));
+    player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+    player->getComponent<PilotBase>()->setEnabled(true);
+    player->getComponent<PilotBase>()->setIsGrabbing(true);
+    for (int f = 0; f < 60 && !grabable->isGrabbedBy(player); ++f)
+        run(1);
+    EXPECT_TRUE(grabable->isGrabbedBy(player));
+    EXPECT_EQ(mood(), "zigZag");
     gameStates->shutdown();
 }
