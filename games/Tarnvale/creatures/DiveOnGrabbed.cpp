@@ -159,14 +159,20 @@ DiveOnGrabbed::Search DiveOnGrabbed::searchOnce()
     const Water* water = buoyancy ? buoyancy->surfaceWater() : nullptr;
     const float surface = water ? water->surfaceLevel() : 0.0f;
     if (!pathfinder || !pathfinder->isReachable(target)) {
-        // Beyond the grid, or with none, no raise would ever reach.
+        // Without a grid no raise would ever reach.
+        if (!pathfinder || !pathfinder->aStar())
+            return Search::Unreachable;
         int raises = 0;
         do {
-            if (raises >= MaxRaises || (water && target.y > surface))
+            if (raises >= MaxRaises)
                 return Search::Unreachable;
+            // Raised out of the water (past a wall that stands above it), the
+            // target is too shallow: the dive turns to the other side.
+            if (water && target.y > surface)
+                return Search::TooShallow;
             target.y += groundBuffer;
             ++raises;
-        } while (!pathfinder || !pathfinder->isReachable(target));
+        } while (!pathfinder->isReachable(target));
         target.y += groundBuffer;
     }
     if (water && buoyancy) {

@@ -28,8 +28,9 @@ class FlyToPosition;
 // ("accomplished") until it is back within its buoyancy depth.
 //
 // A target search is bounded: raising an unreachable target stops once it
-// is above the water's surface or after MaxRaises raises, and such a target
-// is not handed over; the side flips once per search for shallow targets,
+// is above the water's surface, where it counts as too shallow, or after
+// MaxRaises raises; without a grid it is not raised at all. Such a target is
+// not handed over; the side flips once per search for shallow targets,
 // after which the fish keeps its current target. Without one of its
 // siblings the component reports that once and stays inert.
 class DiveOnGrabbed : public KRN::Component {
@@ -88,8 +89,8 @@ public:
     float minDiveDepth = 0.5f;
 
 private:
-    // One pass of the search; true when a target was handed over or the
-    // search ended, false when it is too shallow on this side.
+    // One pass of the search: a target handed over, none that could be
+    // (the search ends), or one too shallow on this side (the side flips).
     enum class Search { HandedOver, Unreachable, TooShallow };
     Search searchOnce();
     bool inState(const char* name) const;

@@ -275,6 +275,51 @@ TEST_F(DiveTest, ASearchWithoutAReachableOrDeepEnoughTargetEnds)
     }
 }
 
+// A target behind a wall that stands above the water is raised out of the
+// water, which makes it too shallow: the dive turns to the other side.
+TEST_F(DiveTest, ATargetBehindAWallTurnsTheDiveToTheOtherSide)
+{
+    diveGrid();
+    auto* grid = KRN::Node::find(KRN::FindSymbol("collisionGrid"))->getComponent<KRN::CollisionGrid>();
+    struct Case {
+        const char* name;
+        int rockFrom; // the columns from the fish's one plus this on are rock
+        bool wet;
+        const char* groundBuffer;
+        bool target;
+        int sideAfter;
+    };
+    const Case cases[] = {{"rock to the right", -1, true, "6", true, -1},
+                          {"rock on both sides", -40, true, "6", false, -1},
+                          {"rock and no water, no raise", -40, false, "0", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u8> cells(800, 100);
+        grid->setCells(40, 20, cells);
+        // Targets to the left lie in the column before the fish's, to the right in its own.
+        const int fishColumn = int(grid->gridPoint(KRN::V2f(0.0f, -20.0f)).x);
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (int(i % 40) >= fishColumn + c.rockFrom)
+                cells[i] = 255;
+        grid->setCells(40, 20, cells);
+        KRN::Node* node = diver(-20.0f, std::string("groundBuffer=\"") + c.groundBuffer + "\"",
+                                R"(enabled="true" direction="1 0")", c.wet);
+        grab(node);
+        ASSERT_EQ(brainState(node), "zigZag");
+        DiveOnGrabbed* dive = diveOf(node);
+        EXPECT_EQ(dive->hasTarget(), c.target);
+        EXPECT_EQ(dive->side(), c.sideAfter);
+        if (c.target) {
+            EXPECT_GE(dive->currentTarget().x, -9.41f);
+            EXPECT_LE(dive->currentTarget().x, -4.69f);
+            EXPECT_LE(dive->currentTarget().y, -21.70f) << "not raised";
+        }
+        KRN::NodeManager::destroy(node, false);
+        if (c.wet)
+            KRN::NodeManager::destroy(water->owner(), false);
+    }
+}
+
 TEST_F(DiveTest, AMissingSiblingIsReportedOnceAndLeavesItInert)
 {
     for (const char* omitted : {"Pathfinder", "FlyToPosition"}) {
