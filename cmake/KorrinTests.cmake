@@ -25,9 +25,10 @@ add_dependencies(krn_testcommon krn_keep_libraries_loaded)
 # The tests of a suite whose name ends in "OwnProcess" need a fresh process (start-up twice,
 # signal handlers, a process-wide state no other test may have touched first): the shards skip
 # them and each gets a ctest entry of its own. Failures still name the test and show its output.
-# The shards run their tests shuffled (seed 1) and the order check runs each executable whole once
-# more (seed 2), so a test that leans on what an earlier one left behind fails, and fails again
-# the same way.
+# The shards run their tests shuffled (seed 1), so a test that leans on what an earlier one left
+# behind fails, and fails again the same way. The GL executables share a level, its physics world and
+# the one random stream across their tests: they run once more in another order (seed 2), shard by
+# shard. The others are not run twice, which would double the suite's time for little more.
 function(krn_register_tests name sources labels)
   set(own FALSE)
   foreach(src ${sources})
@@ -65,8 +66,8 @@ function(krn_register_tests name sources labels)
     set_tests_properties(${entry} PROPERTIES LABELS "${labels}" TIMEOUT 900
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=1")
   endforeach()
-  # The order check: the whole executable once more, in another shuffled order; a sharded GL one
-  # shard by shard, so that a long demo suite never runs as one process.
+  # The GL order check: the executable once more in another shuffled order, a sharded one shard by
+  # shard, so that a long demo suite never runs as one process.
   if(labels STREQUAL "gl" AND shards GREATER 1)
     foreach(index RANGE ${last})
       add_test(NAME "${name}/shuffled/${index}" COMMAND ${name} --gtest_filter=-*OwnProcess.*
@@ -74,7 +75,7 @@ function(krn_register_tests name sources labels)
       set_tests_properties("${name}/shuffled/${index}" PROPERTIES LABELS "${labels};order" TIMEOUT 900
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=2")
     endforeach()
-  else()
+  elseif(labels STREQUAL "gl")
     add_test(NAME "${name}/shuffled" COMMAND ${name} --gtest_filter=-*OwnProcess.* --gtest_shuffle
       --gtest_random_seed=2 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties("${name}/shuffled" PROPERTIES LABELS "${labels};order" TIMEOUT 900)
