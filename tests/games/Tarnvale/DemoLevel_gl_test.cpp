@@ -4722,3 +4722,69 @@ TEST_F(DemoLevel, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLet
     EXPECT_EQ(mood(), "zigZag");
     gameStates->shutdown();
 }
+
+// The player's hoopoe in the water yard's pond with the flap button held:
+// its strokes take their wing animation's time (not one every third tick),
+// the buoyancy and the strokes take it up at a swimmer's speed, and once out
+// of the water it leaves the water states although the button is still held.
+TEST_F(DemoLevel, ThePlayerHoldingFlapInThePondStrokesAtAStrokesPaceAndLeavesTheWaterStatesOnceOut)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_NE(bird, nullptr);
+    auto* machine = bird->getComponent<KorrinGames::BirdStateMachine>();
+    ASSERT_NE(machine, nullptr);
+    Box2dBody* body = bird->getComponent<Box2dBody>();
+    double t = the<GameClock>()->gameTime();
+    // Whole frames with the keys read first, as the game does.
+    auto run = [&](int n) {
+        for (int f = 0; f < n; ++f) {
+            Singleton<MappingManager>::instance()->update();
+            t = playFrames(t, 1);
+        }
+    };
+    auto underWater = [&] { return machine->isInState(Symbolize("underWater")); };
+    auto wet = [&] { return bird->hasAnyTags(KorrinGames::Water::UnderwaterTag); };
+    body->setModelPosition(V2f(-6.0f, -11.8f));
+    body->setVelocity(V2f(0.0f, 0.0f));
+    run(10);
+    ASSERT_TRUE(wet());
+    ASSERT_TRUE(underWater()) << "it swims: " << machine->currentStateName().c_str();
+
+    struct HoopoeStrokes {
+        int n = 0;
+        void on(void*) { ++n; }
+    } strokes;
+    Event* stroke = the<EventManager>()->getEvent(bird, "enterWaterflap");
+    stroke->connectMethod<HoopoeStrokes, &HoopoeStrokes::on>(&strokes);
+    // DOWN steers (an idle bird only bathes) and SPACE flaps: a second
+    // down, then UP out of the pond.
+    InputManager::setKeyDown(Key::DOWN, true);
+    InputManager::setKeyDown(Key::SPACE, true);
+    int wetFrames = 0;
+    float fastest = 0.0f;
+    for (; wetFrames < 240 && (wetFrames < 60 || wet()); ++wetFrames) {
+        if (wetFrames == 60) {
+            InputManager::setKeyDown(Key::DOWN, false);
+            InputManager::setKeyDown(Key::UP, true);
+        }
+        run(1);
+        fastest = std::max(fastest, body->velocityLength());
+    }
+    stroke->disconnect(&strokes);
+    EXPECT_FALSE(wet()) << "it came up out of the pond";
+    EXPECT_GE(strokes.n, 2) << "it strokes while the button is held";
+    EXPECT_LT(strokes.n * 15, wetFrames) << strokes.n << " strokes in " << wetFrames
+                                         << " frames: not one every third tick";
+    EXPECT_LT(fastest, 16.0f) << "no run-away under water (its top speed in the air is 15)";
+
+    // Out of the water with the button still held: the water states end.
+    for (int f = 0; f < 5 && underWater() && !wet(); ++f)
+        run(1);
+    EXPECT_FALSE(underWater()) << "still in " << machine->currentStateName().c_str();
+    InputManager::setKeyDown(Key::SPACE, false);
+    InputManager::setKeyDown(Key::UP, false);
+    InputManager::setKeyDown(Key::DOWN, false);
+    run(1);
+    gameStates->shutdown();
+}
