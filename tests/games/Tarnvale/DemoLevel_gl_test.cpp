@@ -4436,6 +4436,17 @@ TEST_F(DemoLevel, ItsPikePatrolsAndDivesAtThePlayerAndItsSeizedFishDivesUntilLet
     EXPECT_TRUE(headedUp || !rising) << "it steered up while rising";
     EXPECT_EQ(mood(diver), "routine");
     EXPECT_TRUE(inPond(diver));
+
+    // The player's claws reach its handle: the grab itself sets it diving.
+    auto* grabable = diver->getComponent<KorrinGames::Grabable>();
+    player->getComponent<Box2dBody>()->setModelPosition(diver->worldPosition() + V2f(0.0f, 1.2f));
+    player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+    player->getComponent<PilotBase>()->setEnabled(true);
+    player->getComponent<PilotBase>()->setIsGrabbing(true);
+    for (int f = 0; f < 60 && !grabable->isGrabbedBy(player); ++f)
+        run(1);
+    EXPECT_TRUE(grabable->isGrabbedBy(player));
+    EXPECT_EQ(mood(diver), "zigZag");
     gameStates->shutdown();
 }
 
