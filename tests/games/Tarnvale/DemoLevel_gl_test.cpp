@@ -4345,6 +4345,21 @@ TEST_F(DemoLevel, ItsHawkDashesAtThePlayerBetweenPausesAndItsRiderBitesItsVoleEv
 #include "Tarnvale/creatures/DiveOnGrabbed.h"
 #include "Tarnvale/creatures/FishMovement.h"
 
+// Puts the player just above a fish with its claws out and plays frames
+// (at most 60) until the fish's Grabable counts the player among its grabbers.
+template <class Run>
+bool seizeWithTheClaws(Node* player, Node* fish, Run run)
+{
+    auto* grabable = fish->getComponent<KorrinGames::Grabable>();
+    player->getComponent<Box2dBody>()->setModelPosition(fish->worldPosition() + V2f(0.0f, 1.2f));
+    player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+    player->getComponent<PilotBase>()->setEnabled(true);
+    player->getComponent<PilotBase>()->setIsGrabbing(true);
+    for (int f = 0; f < 60 && !grabable->isGrabbedBy(player); ++f)
+        run(1);
+    return grabable->isGrabbedBy(player);
+}
+
 // The fish yard's pike patrols its pond with fin strokes and dives when the
 // player comes near; its seizable fish, held, dives under its navigation
 // and, let go, rises into its routine.
@@ -4438,14 +4453,7 @@ TEST_F(DemoLevel, ItsPikePatrolsAndDivesAtThePlayerAndItsSeizedFishDivesUntilLet
     EXPECT_TRUE(inPond(diver));
 
     // The player's claws reach its handle: the grab itself sets it diving.
-    auto* grabable = diver->getComponent<KorrinGames::Grabable>();
-    player->getComponent<Box2dBody>()->setModelPosition(diver->worldPosition() + V2f(0.0f, 1.2f));
-    player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
-    player->getComponent<PilotBase>()->setEnabled(true);
-    player->getComponent<PilotBase>()->setIsGrabbing(true);
-    for (int f = 0; f < 60 && !grabable->isGrabbedBy(player); ++f)
-        run(1);
-    EXPECT_TRUE(grabable->isGrabbedBy(player));
+    EXPECT_TRUE(seizeWithTheClaws(player, diver, run));
     EXPECT_EQ(mood(diver), "zigZag");
     gameStates->shutdown();
 }
@@ -4722,14 +4730,7 @@ TEST_F(DemoLevel, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLet
     EXPECT_TRUE(inTank(fish->worldPosition()));
 
     // The player's claws reach it: the grab itself sets it diving.
-    auto* grabable = fish->getComponent<KorrinGames::Grabable>();
-    player->getComponent<Box2dBody>()->setModelPosition(fish->worldPosition() + V2f(0.0f, 1.2f));
-    player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
-    player->getComponent<PilotBase>()->setEnabled(true);
-    player->getComponent<PilotBase>()->setIsGrabbing(true);
-    for (int f = 0; f < 60 && !grabable->isGrabbedBy(player); ++f)
-        run(1);
-    EXPECT_TRUE(grabable->isGrabbedBy(player));
+    EXPECT_TRUE(seizeWithTheClaws(player, fish, run));
     EXPECT_EQ(mood(), "zigZag");
     gameStates->shutdown();
 }
