@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <type_traits>
 
 // Events of the toolkit. A Caller is one event of one object; a Handler is
 // anything that listens. Receivers are called in ascending order of their
@@ -45,7 +46,7 @@ public:
     void AddInternal(Handler* handler, Handler::Function function);
     // A receiver's own member function, taken as the Handler's.
     template <typename T>
-    void Add(T* handler, void (T::*function)(Controls::Base*))
+    void Add(std::type_identity_t<T>* handler, void (T::*function)(Controls::Base*))
     {
         AddInternal(handler, static_cast<Handler::Function>(function));
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
 
 namespace Widgets {
 
@@ -256,7 +257,7 @@ public:
     void AddAccelerator(const String& accelerator, Event::Handler::Function function,
                         Event::Handler* handler = nullptr);
     template <typename T>
-    void AddAccelerator(const String& accelerator, void (T::*function)(Base*), T* handler)
+    void AddAccelerator(const String& accelerator, void (T::*function)(Base*), std::type_identity_t<T>* handler)
     {
         AddAccelerator(accelerator, static_cast<Event::Handler::Function>(function), handler);
     }
