@@ -26,6 +26,11 @@ struct BoundsCounter : Controls::Base {
     int changes = 0;
 };
 
+struct DeletionCounter : Event::Handler {
+    void Count(Controls::Base*) { ++count; }
+    int count = 0;
+};
+
 } // namespace
 
 TEST(WidgetsTree, AChildJoinsItsParentsListAndRemoveChildKeepsItsParentPointer)
@@ -103,6 +108,38 @@ TEST(WidgetsTree, TheInnerPanelSentToTheBackStaysTheInnerPanel)
     EXPECT_EQ(framed.GetInnerPanel(), framed.inner);
     auto* child = new Controls::Base(&framed);
     EXPECT_EQ(child->GetActualParent(), framed.inner);
+}
+
+TEST(WidgetsTree, OnDeletedFiresWhenAControlIsQueuedAndWhenItsParentDeletesIt)
+{
+    DeletionCounter counter;
+    auto parent = std::make_unique<Controls::Base>(nullptr);
+    auto* owned = new Controls::Base(parent.get());
+    auto* queued = new Controls::Base(parent.get());
+    owned->onDeleted.Add(&counter, &DeletionCounter::Count);
+    queued->onDeleted.Add(&counter, &DeletionCounter::Count);
+
+    queued->DelayedDelete();
+    EXPECT_EQ(counter.count, 1);
+
+    parent.reset();
+    EXPECT_EQ(counter.count, 3);
+}
+
+TEST(WidgetsTree, InvalidateChildrenReachesTheInnerPanelsChildren)
+{
+    Framed framed(nullptr);
+    auto* child = new Controls::Base(&framed);
+    auto* grandchild = new Controls::Base(child);
+    framed.RecurseLayout(nullptr);
+    ASSERT_FALSE(grandchild->NeedsLayout());
+
+    framed.InvalidateChildren(false);
+    EXPECT_TRUE(child->NeedsLayout());
+    EXPECT_FALSE(grandchild->NeedsLayout());
+
+    framed.InvalidateChildren(true);
+    EXPECT_TRUE(grandchild->NeedsLayout());
 }
 
 TEST(WidgetsGeometry, MoveToKeepsARestrictedControlInsideItsParentAndMoveByDoesNot)

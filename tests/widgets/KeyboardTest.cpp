@@ -178,6 +178,25 @@ TEST_F(KeyboardTest, AnAcceleratorAddedAgainReplacesTheEarlierOneAndMayCallAnoth
     EXPECT_EQ(keyLog, (std::vector<std::string>{"saved by button"}));
 }
 
+TEST_F(KeyboardTest, AControlWhoseAcceleratorsNeedTheFocusStillAsksItsChildren)
+{
+    struct FocusOnly : KeyProbe {
+        using KeyProbe::KeyProbe;
+        bool AccelOnlyFocus() override { return true; }
+    };
+    FocusOnly field(nullptr, "field");
+    field.AddAccelerator("Ctrl + a", &KeyProbe::DefaultAccel, &field);
+    auto* child = new KeyProbe(&field, "child");
+    child->AddAccelerator("Ctrl + b", &KeyProbe::DefaultAccel, child);
+
+    String a = "Ctrl + a", b = "Ctrl + b";
+    EXPECT_FALSE(field.HandleAccelerator(a));
+    EXPECT_TRUE(field.HandleAccelerator(b));
+    field.Focus();
+    EXPECT_TRUE(field.HandleAccelerator(a));
+    EXPECT_EQ(keyLog, (std::vector<std::string>{"child accelerated", "gained field", "field accelerated"}));
+}
+
 TEST_F(KeyboardTest, TheFocusHighlightIsDrawnOnlyForAFocusedTabableControl)
 {
     WidgetsTest::RecordingSkin skin;
