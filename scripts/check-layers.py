@@ -3,10 +3,12 @@
 including file's own layer or a lower one.
 
 The layers are the table in src/LAYERS.md: rows "| <rank> | <name> | <paths> |",
-lowest rank first, the paths in backticks. A path ending in "/" is a folder,
-"dir/Name.*" a file stem (its header and source), anything else one file. A
-file belongs to the layer of its longest matching path; a file no path covers
-is an error, so a new folder has to be placed in the table.
+lowest rank first, the paths in backticks. A rank is a whole number or one
+with a fraction ("5.5"), which puts a layer between two others. A path
+ending in "/" is a folder, "dir/Name.*" a file stem (its header and source),
+anything else one file. A file belongs to the layer of its longest matching
+path; a file no path covers is an error, so a new folder has to be placed in
+the table.
 
     scripts/check-layers.py              fail (exit 1) on upward includes
     scripts/check-layers.py --count      upward includes per pair of layers,
@@ -93,7 +95,7 @@ PENDING_EXCEPTIONS = [
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-ROW = re.compile(r"^\|\s*(\d+)\s*\|\s*([^|]+?)\s*\|(.*)\|\s*$")
+ROW = re.compile(r"^\|\s*(\d+(?:\.\d+)?)\s*\|\s*([^|]+?)\s*\|(.*)\|\s*$")
 
 
 class Layers:
@@ -111,12 +113,17 @@ class Layers:
                     self.entries.append((path, False, rank))
 
     @staticmethod
+    def rank(text):
+        """5 stays an int, so labels read "5 graphics"; 5.5 is a float."""
+        return float(text) if "." in text else int(text)
+
+    @staticmethod
     def parse(text):
         rows = []
         for line in text.splitlines():
             m = ROW.match(line.strip())
             if m:
-                rows.append((int(m.group(1)), m.group(2).strip(), re.findall(r"`([^`]+)`", m.group(3))))
+                rows.append((Layers.rank(m.group(1)), m.group(2).strip(), re.findall(r"`([^`]+)`", m.group(3))))
         return Layers(rows)
 
     def rank_of(self, path):
@@ -286,6 +293,22 @@ class SelfTest(unittest.TestCase):
         code, text = self.run_check(self.tree(files))
         self.assertEqual(code, 1)
         self.assertIn("layer 1 base uses the higher layer 3 physics", text)
+
+    def test_fractional_rank_sits_between_its_neighbours(self):
+        table = self.TABLE.replace("| 3 | physics |", "| 2.5 | tools | `src/tools/` |\n| 3 | physics |")
+        files = dict(self.CLEAN)
+        files[TABLE_FILE] = table
+        files["src/tools/Probe.h"] = '#include "core/Node.h"\n'
+        code, text = self.run_check(self.tree(files))
+        self.assertEqual(code, 0, text)
+        files["src/tools/Probe.h"] = '#include "physics/Body.h"\n'
+        files["src/core/Node.cpp"] = '#include "tools/Probe.h"\n'
+        code, text = self.run_check(self.tree(files))
+        self.assertEqual(code, 1)
+        self.assertIn("src/tools/Probe.h:1: includes src/physics/Body.h: layer 2.5 tools uses the higher layer 3 physics",
+                      text)
+        self.assertIn("src/core/Node.cpp:1: includes src/tools/Probe.h: layer 2 kernel uses the higher layer 2.5 tools",
+                      text)
 
     def test_listed_exception_passes(self):
         files = dict(self.CLEAN)
