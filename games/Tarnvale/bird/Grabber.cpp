@@ -137,9 +137,11 @@ void Grabber::deInit()
 {
     // Going while it pulls or holds, the grabber lets go: the target's list
     // and its "onDetach" listeners learn it. The ropes go with their nodes.
+    // An unload or the shut-down takes everything: nobody is left to tell.
     Grabable* target = hasTarget() ? targetGrabable() : nullptr;
     m_grabState = Idle;
-    if (target && owner() && Singleton<SceneManager>::instance()->sceneState() != SceneManager::SceneUnloading)
+    if (target && owner() && Singleton<SceneManager>::exists() &&
+        Singleton<SceneManager>::instance()->sceneState() != SceneManager::SceneUnloading)
         target->onDetach(owner(), m_ownNode);
     m_grabJoints.clear();
     Super::deInit();
