@@ -547,18 +547,17 @@ TEST_F(GrabberTest, AReleaseLooksItsTargetAndItselfUpAgainAfterEachEvent)
     m_grabber->grabTarget(grabable, KRN::V2f(1.0f, 0.0f), true);
     setTime(10.5);
     KRN::Node* successor = nullptr;
-    EnvironmentEars ears;
+    EnvironmentEars ears, successorEars;
     ears.onHear = [&](const std::string&, void*) {
         KRN::NodeManager::destroy(prey, false);
         successor = load(preyXml);
         successor->addTags(GameTags::creature, false);
+        successorEars.listen(successor, {"damage"});
     };
     ears.listen(prey, {"onDetach"});
     m_grabber->releaseTarget(false);
     ASSERT_NE(successor, nullptr);
     ASSERT_EQ(grabableOf(successor), grabable) << "the pool gives the Grabable's slot to the next one";
-    EnvironmentEars successorEars;
-    successorEars.listen(successor, {"damage"});
     EXPECT_EQ(m_grabber->grabState(), Grabber::Idle);
     EXPECT_TRUE(successorEars.names.empty());
 

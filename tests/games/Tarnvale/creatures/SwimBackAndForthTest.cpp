@@ -119,8 +119,7 @@ TEST_F(BackAndForthTest, AWallWhoseBodyTookTheFirstGroupIsSeen)
 {
     KRN::Box2dManager::reset();
     KRN::Node* rock = wall("rock", 3.0f, 4.0f);
-    bodyOf(rock)->assignUniqueCollisionGroup();
-    EXPECT_EQ(bodyOf(rock)->uniqueCollisionGroup(), 2);
+    EXPECT_EQ(bodyOf(rock)->uniqueCollisionGroup(), 2) << "the first group handed out";
     KRN::Node* node = swimmer(-10.0f, R"(turnAroundPause="3 3")");
     bodyOf(node)->setPosition(KRN::V2f(0.0f, 0.0f));
     node->setPosition(KRN::V2f(0.0f, 0.0f));
