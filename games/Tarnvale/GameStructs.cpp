@@ -24,17 +24,17 @@ void init()
 
     KRN::Enum* categories = KRN::Enum::getOrCreate("CollisionCategory", 71);
     categories->add("none", 0)
-        .add("player", 1)
-        .add("environment", 2)
-        .add("grabber", 4)
-        .add("creature", 8)
-        .add("shard", 16)
-        .add("dynamic", 32)
-        .add("altar", 64)
-        .add("sliver", 128)
-        .add("canopy", 256)
-        .add("destructor", 512)
-        .add("water", 1024);
+        .add("player", GameCategories::player)
+        .add("environment", GameCategories::environment)
+        .add("grabber", GameCategories::grabber)
+        .add("creature", GameCategories::creature)
+        .add("shard", GameCategories::shard)
+        .add("dynamic", GameCategories::dynamic)
+        .add("altar", GameCategories::altar)
+        .add("sliver", GameCategories::sliver)
+        .add("canopy", GameCategories::canopy)
+        .add("destructor", GameCategories::destructor)
+        .add("water", GameCategories::water);
 
     // The engine made "Tags" with its labels in bits 59 to 63; those stay.
     static constexpr struct {

@@ -49,7 +49,24 @@ inline constexpr uint64_t grabbed = uint64_t(1) << 37;
 inline constexpr uint64_t grabbedAnchor = uint64_t(1) << 40;
 inline constexpr uint64_t magpie = uint64_t(1) << 11;
 inline constexpr uint64_t bird = uint64_t(1) << 18;
+inline constexpr uint64_t underwater = uint64_t(1) << 35;
 } // namespace GameTags
+
+// The bits of the enum "CollisionCategory": the categories fixtures belong
+// to and collide with.
+namespace GameCategories {
+inline constexpr uint16_t player = 1;
+inline constexpr uint16_t environment = 2;
+inline constexpr uint16_t grabber = 4;
+inline constexpr uint16_t creature = 8;
+inline constexpr uint16_t shard = 16;
+inline constexpr uint16_t dynamic = 32;
+inline constexpr uint16_t altar = 64;
+inline constexpr uint16_t sliver = 128;
+inline constexpr uint16_t canopy = 256;
+inline constexpr uint16_t destructor = 512;
+inline constexpr uint16_t water = 1024;
+} // namespace GameCategories
 
 } // namespace KorrinGames
 

@@ -71,10 +71,13 @@ void BiteBehaviour::bite()
             if (length > 0.0f)
                 damage.impulse = KRN::V2f(d.x / length, d.y / length);
         }
+        const KRN::PoolHandle victimHandle = victim->handle;
         the<KRN::EventManager>()->getEvent(victim, "damage")->emit(&damage);
+        // A listener may have destroyed the victim: gone, it counts as dead.
+        victim = KRN::Node::get(victimHandle);
     }
     if (!player && !releasePending())
-        m_release.schedule(GameUtils::isAlive(victim) ? postBitePreReleaseDuration : disembowelDuration);
+        m_release.schedule(victim && GameUtils::isAlive(victim) ? postBitePreReleaseDuration : disembowelDuration);
 }
 
 } // namespace KorrinGames

@@ -32,7 +32,9 @@ void FollowShardCarrierBehaviour::init(void* data, KRN::InitStage::Enum stage)
 void FollowShardCarrierBehaviour::deInit()
 {
     KRN::NavigateBehaviour::deInit();
-    the<KRN::TaskManager>()->cancel(m_resetTask, true);
+    // At shut-down the task manager may be gone already: asking for it would make a new one.
+    if (Singleton<KRN::TaskManager>::exists())
+        the<KRN::TaskManager>()->cancel(m_resetTask, true);
     m_resetTask = KRN::PoolHandle();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnvale/GameStructs.h"
 #include "componentsystem/ComponentClass.h"
 #include "math/Types.h"
 
@@ -22,7 +23,8 @@ class BirdCollision : public KRN::Component, public b2RayCastCallback {
     KRN_COMPONENT(BirdCollision, KRN::Component, KRN::UpdateStage::TickPostPhysics)
 public:
     static constexpr float ProbeDelay = 0.2f; // seconds between probes
-    static constexpr uint16_t EnvironmentCategory = 2, DynamicCategory = 32, WaterCategory = 1024;
+    static constexpr uint16_t EnvironmentCategory = GameCategories::environment,
+                              DynamicCategory = GameCategories::dynamic, WaterCategory = GameCategories::water;
 
     struct Def : KRN::Component::Def {
         float groundCollisionDistance = 3.0f; // world units below the node

@@ -16,6 +16,7 @@
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/SceneManager.h"
 #include "utils/Box2dUtils.h"
 
 #include <box2d/b2_circle_shape.h>
@@ -98,7 +99,8 @@ void Grabber::init(void* data, InitStage::Enum stage)
     switch (stage) {
     case InitStage::Allocated:
         m_grabState = Idle;
-        m_targetNode = m_targetGrabable = m_ownGrabable = m_trigger = m_body = m_prioritizer = PoolHandle();
+        m_targetNode = m_targetGrabable = m_ownGrabable = m_ownNode = m_trigger = m_body = m_prioritizer = PoolHandle();
+        m_grabbedShard = m_goneShard = false;
         m_hasTargetNode = false;
         m_grabJoints.clear();
         m_reachRadius = m_grabTime = m_releaseTime = 0.0f;
@@ -108,6 +110,7 @@ void Grabber::init(void* data, InitStage::Enum stage)
     case InitStage::Created:
         if (!node)
             break;
+        m_ownNode = node->handle;
         m_body = handleOf(node->getComponent<Box2dBody>());
         m_ownGrabable = handleOf(node->getComponentByType(Grabable::_info.type, false));
         m_prioritizer = name().empty()
@@ -132,6 +135,14 @@ void Grabber::init(void* data, InitStage::Enum stage)
 
 void Grabber::deInit()
 {
+    // Going while it pulls or holds, the grabber lets go: the target's list
+    // and its "onDetach" listeners learn it. The ropes go with their nodes.
+    // An unload or the shut-down takes everything: nobody is left to tell.
+    Grabable* target = hasTarget() ? targetGrabable() : nullptr;
+    m_grabState = Idle;
+    if (target && owner() && Singleton<SceneManager>::exists() &&
+        Singleton<SceneManager>::instance()->sceneState() != SceneManager::SceneUnloading)
+        target->onDetach(owner(), m_ownNode);
     m_grabJoints.clear();
     Super::deInit();
 }
@@ -195,7 +206,9 @@ std::vector<Box2dRopeJoint*> Grabber::grabJoints() const
 bool Grabber::hadShard() const
 {
     const Grabable* target = targetGrabable();
-    return target && target->owner() && target->owner()->hasAnyTags(GameTags::shard);
+    if (!target)
+        return m_goneShard;
+    return target->owner() && target->owner()->hasAnyTags(GameTags::shard);
 }
 
 bool Grabber::hasShard() const { return hasTarget() && hadShard(); }
@@ -237,7 +250,7 @@ Node* Grabber::targetNode() const { return NodeManager::getNode(m_targetNode); }
 
 void Grabber::startGrabbing()
 {
-    if (m_gripLocked || m_grabState == Pulling)
+    if (!dropGoneTarget() || m_gripLocked || m_grabState == Pulling)
         return;
     if (m_grabState == Holding)
         releaseTarget(false);
@@ -269,6 +282,8 @@ void Grabber::onStunned(void*)
 
 void Grabber::update(UpdateStage::Enum)
 {
+    if (!dropGoneTarget())
+        return;
     if (m_grabState == Pulling)
         pull(float(GameClock::TICK_DURATION));
     else if (m_grabState == Reaching)
@@ -475,30 +490,61 @@ void Grabber::grabTarget(Grabable* grabable, V2f point, bool world)
     m_grabTime = grabberNow();
     grabable->onGrab(owner());
     attachSafetyLines();
-    if (hasShard())
+    m_grabbedShard = hasShard();
+    if (m_grabbedShard)
         owner()->addTags(GameTags::hasShard, false);
     the<EventManager>()->emitNodeEvent(owner(), "targetGrabbed", this);
+}
+
+void Grabber::untie()
+{
+    m_releaseTime = grabberNow();
+    for (Box2dRopeJoint* rope : grabJoints())
+        if (rope->joint())
+            rope->destroyJoint(false);
+    takeDownSafetyLines();
+}
+
+bool Grabber::dropGoneTarget()
+{
+    if (!hasTarget() || !m_targetGrabable || targetGrabable() || !owner())
+        return true;
+    owner()->removeTags(GameTags::hasShard, false);
+    m_grabState = Idle;
+    the<EventManager>()->unsubscribeAll(this, "jointDestroyed");
+    untie();
+    m_goneShard = m_grabbedShard;
+    const PoolHandle self = handle;
+    the<EventManager>()->emitNodeEvent(owner(), "targetReleased", this);
+    if (resolveComponent<Grabber>(self) != this)
+        return false;
+    m_goneShard = false;
+    return true;
 }
 
 void Grabber::releaseTarget(bool silent)
 {
     if (m_gripLocked || !hasTarget() || !owner())
         return;
+    // Each event below may destroy the target, the bird or both: both are
+    // looked up again by handle after it.
+    const PoolHandle self = handle;
     owner()->removeTags(GameTags::hasShard, false);
     m_grabState = Idle;
     the<EventManager>()->unsubscribeAll(this, "jointDestroyed");
     Grabable* target = targetGrabable();
+    const PoolHandle targetNode = target && target->owner() ? target->owner()->handle : PoolHandle();
     if (target)
         target->onDetach(owner());
-    m_releaseTime = grabberNow();
-    for (Box2dRopeJoint* rope : grabJoints())
-        if (rope->joint())
-            rope->destroyJoint(false);
-    takeDownSafetyLines();
+    if (resolveComponent<Grabber>(self) != this || !owner())
+        return;
+    untie();
     the<EventManager>()->emitNodeEvent(owner(), "targetReleased", this);
+    if (resolveComponent<Grabber>(self) != this)
+        return;
 
     // A creature that is not a mammal, carried a while, comes out stunned.
-    Node* released = target ? target->owner() : nullptr;
+    Node* released = NodeManager::getNode(targetNode);
     if (silent || !released || !released->hasAnyTags(GameTags::creature) || released->hasAnyTags(GameTags::mammal) ||
         !(m_releaseTime - m_grabTime > 0.2f))
         return;

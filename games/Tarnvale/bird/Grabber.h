@@ -42,7 +42,10 @@ class Grabable;
 //
 // Everything met across frames (target node, Grabables, trigger, body,
 // ropes) is held by handle: a gone target node matches nothing, a gone
-// Grabable reads as none.
+// Grabable reads as none. A target destroyed in the claws is a release (at
+// the next tick, or at once when the grab starts again): idle, no "onDetach"
+// and no stun, but "targetReleased". A Grabber that goes while it pulls or
+// holds tells its target ("onDetach").
 class Grabber : public KRN::Component {
     KRN_COMPONENT(Grabber, KRN::Component, KRN::UpdateStage::TickControl)
 public:
@@ -90,7 +93,8 @@ public:
     bool hasTarget() const { return m_grabState == Pulling || m_grabState == Holding; }
     // Pulling or holding a target whose node carries the tag "shard".
     bool hasShard() const;
-    // The last grabbed (also after its release) carries "shard".
+    // The last grabbed (also after its release) carries "shard"; a target
+    // destroyed in the claws answers for itself during its release only.
     bool hadShard() const;
     // A last grabbed target whose node has no DiveOnGrabbed.
     bool canDragTarget() const;
@@ -155,6 +159,11 @@ private:
 
     void pull(float dt);
     void reach();
+    // The release of a target whose Grabable is gone; false when the
+    // Grabber itself went while its listeners heard of it.
+    bool dropGoneTarget();
+    // The release steps after the target is told: the time, the ropes and the safety lines.
+    void untie();
     // The nodes of the reach step, in order; empty when it stops.
     std::vector<KRN::Node*> candidates(KRN::Trigger* trigger) const;
     // Distance (world units) and nearest point (world) of the node's solid
@@ -181,6 +190,7 @@ private:
     bool m_hasTargetNode = false; // a target node was set (it may be gone since)
     KRN::PoolHandle m_targetGrabable;
     KRN::PoolHandle m_ownGrabable;
+    KRN::PoolHandle m_ownNode; // kept: a node in destruction no longer answers to its handle
     KRN::PoolHandle m_trigger;
     KRN::PoolHandle m_body;
     KRN::PoolHandle m_prioritizer;
@@ -192,6 +202,8 @@ private:
     float m_releaseTime = 0.0f;
     KRN::V2f m_grabLocalPoint{0.0f, 0.0f};
     bool m_gripLocked = false;
+    bool m_grabbedShard = false; // the target carried "shard" when it was grabbed
+    bool m_goneShard = false;    // during the release of a gone target: it was a shard
 };
 
 } // namespace KorrinGames

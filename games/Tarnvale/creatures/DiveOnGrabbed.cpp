@@ -78,7 +78,8 @@ void DiveOnGrabbed::init(void* data, KRN::InitStage::Enum stage)
                                           {KRN::handleOf(m_pathfinder.get()), "Pathfinder"},
                                           {KRN::handleOf(m_buoyancy.get()), "Buoyancy"},
                                           {KRN::handleOf(m_brain.get()), "CreatureBrain"},
-                                          {KRN::handleOf(m_fixture.get()), "Box2dFixture"}});
+                                          {KRN::handleOf(m_fixture.get()), "Box2dFixture"}},
+                                  false);
         if (m_inert)
             return;
         CreatureBrain* brain = m_brain.get();

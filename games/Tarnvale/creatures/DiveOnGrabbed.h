@@ -32,7 +32,7 @@ class FlyToPosition;
 // MaxRaises raises; without a grid it is not raised at all. Such a target is
 // not handed over; the side flips once per search for shallow targets,
 // after which the fish keeps its current target. Without one of its
-// siblings the component reports that once and stays inert.
+// siblings the component stays inert, unreported.
 class DiveOnGrabbed : public KRN::Component {
     KRN_COMPONENT(DiveOnGrabbed, KRN::Component, KRN::UpdateStage::TickLogic)
 public:

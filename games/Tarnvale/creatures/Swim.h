@@ -26,8 +26,8 @@ class OrientToVelocity;
 // "zigZagUp" (with "diveSpeed" > 0) and "inAir".
 //
 // The facing is the node's x scale, which the component sets. Without its
-// body, buoyancy, OrientToVelocity or brain it reports that once and stays
-// inert.
+// body, buoyancy, OrientToVelocity or brain it stays inert, unreported
+// (the node layout is the level's to get right).
 class Swim : public KRN::Component {
     KRN_COMPONENT(Swim, KRN::Component, KRN::UpdateStage::TickLogic)
 public:

@@ -1,10 +1,12 @@
 #include "Tarnvale/creatures/SwimBackAndForth.h"
 
+#include "Tarnvale/GameStructs.h"
 #include "Tarnvale/creatures/CreatureBrain.h"
 #include "Tarnvale/creatures/SwimRandom.h"
 #include "Tarnvale/environment/Water.h"
 #include "components/ai/PilotBase.h"
 #include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dManager.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
@@ -22,7 +24,7 @@ namespace {
 
 constexpr float kSwimWallPause = 0.5f;   // seconds between two wall turns
 constexpr float kSwimSurfaceBand = 5.0f; // world units below the surface that still head down
-constexpr u16 kSwimEnvironment = 2;
+constexpr u16 kSwimEnvironment = GameCategories::environment;
 
 } // namespace
 
@@ -119,7 +121,8 @@ void SwimBackAndForth::update(KRN::UpdateStage::Enum)
     const KRN::V2f p = owner()->worldPosition();
     // Without a direction the ray has no length and finds nothing.
     const KRN::RaycastCallback ray =
-        KRN::Raycast::cast(p, KRN::V2f(p.x + s * raycastDistance, p.y), false, kSwimEnvironment, 1);
+        KRN::Raycast::cast(p, KRN::V2f(p.x + s * raycastDistance, p.y), false, kSwimEnvironment,
+                           KRN::Box2dManager::ReservedCollisionGroup);
     KRN::Node* hit = ray.fixture ? ray.fixture->owner() : nullptr;
     if (!hit || hit->getComponentByType(Water::_info.type, false))
         return;

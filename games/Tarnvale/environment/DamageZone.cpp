@@ -1,5 +1,6 @@
 #include "Tarnvale/environment/DamageZone.h"
 
+#include "Tarnvale/GameStructs.h"
 #include "Tarnvale/environment/PlayerCredit.h"
 #include "Tarnvale/environment/TriggerListening.h"
 #include "components/box2d/Box2dBody.h"
@@ -14,10 +15,6 @@
 #include <glm/geometric.hpp>
 
 namespace KorrinGames {
-
-namespace {
-constexpr uint64_t kZonePlayerTag = 1; // "player"
-}
 
 void DamageZone::declareProperties(KRN::ComponentProperties<DamageZone>& p)
 {
@@ -185,7 +182,7 @@ void DamageZone::damage(KRN::Node* node)
     const KRN::PoolHandle rootHandle = root->handle;
     if (active()) {
         Damage record = Damage::defaultDescriptor();
-        record.amount = m_amount * (root->hasAnyTags(kZonePlayerTag) ? m_amountPlayerFactor : 1.0f);
+        record.amount = m_amount * (root->hasAnyTags(GameTags::player) ? m_amountPlayerFactor : 1.0f);
         record.kind = m_damageType;
         record.recoverDuration = m_recoverDuration;
         record.invincibleDuration = m_invincibleDuration;

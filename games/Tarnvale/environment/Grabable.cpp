@@ -150,9 +150,15 @@ void Grabable::onGrab(Node* grabber)
 
 void Grabable::onDetach(Node* grabber)
 {
+    if (grabber)
+        onDetach(grabber, grabber->handle);
+}
+
+void Grabable::onDetach(Node* grabber, PoolHandle entry)
+{
     if (!grabber)
         return;
-    const auto last = std::find(grabbers.rbegin(), grabbers.rend(), grabber->handle);
+    const auto last = std::find(grabbers.rbegin(), grabbers.rend(), entry);
     if (last == grabbers.rend())
         return;
     grabbers.erase(std::next(last).base());

@@ -43,6 +43,9 @@ public:
     // then empty the "grabbed" tags go; then "onDetach". A node not in the
     // list changes nothing and sends nothing.
     void onDetach(KRN::Node* grabber);
+    // The same for a grabber node whose handle no longer answers (it is
+    // being destroyed): entry is the handle it had.
+    void onDetach(KRN::Node* grabber, KRN::PoolHandle entry);
 
     // Held by at least one grabber whose node is still there.
     bool isGrabbed() const;

@@ -135,7 +135,7 @@ void IntrusionSpawner::onEnter(void* payload)
     info.node = follower->handle;
     // An intruder that has a follower keeps it; the new node stays where it came out.
     const auto [entry, inserted] = m_followers.emplace(intruder->handle, info);
-    adaptEmissionRate(entry->second, intrusionSpeedOf(info.body));
+    adaptEmissionRate(entry->second, intrusionSpeedOf(info.body.get()));
     (void)inserted;
     follower->setPosition(follower->pivotWorldPosition());
     follower->setDirty();
@@ -183,18 +183,19 @@ void IntrusionSpawner::adaptEmissionRate(const VisInfo& info, float speed)
 {
     if (!useVelocityDependence)
         return;
-    if (info.gpuParticles && KRN::NodeManager::getNode(info.node)) {
+    KRN::ParticleSystem* particles = info.particles.get();
+    if (info.gpuParticles.get() && KRN::NodeManager::getNode(info.node)) {
         const std::string text = std::string("cannot adapt emissionrate of gpu particle system dynamically! ") +
                                  (owner() ? owner()->fullName().c_str() : "");
         KRN::Notices::notify(KRN::WarnLevel::Warning, text.c_str(), this);
         return;
     }
-    if (!info.particles || !KRN::NodeManager::getNode(info.node))
+    if (!particles || !KRN::NodeManager::getNode(info.node))
         return;
     float factor = 1.0f;
     if (minVelocity != maxVelocity)
         factor = std::clamp((speed - minVelocity) / (maxVelocity - minVelocity), 0.0f, 1.0f);
-    info.particles->setEmissionRate(info.particles->savedEmissionRate() * factor);
+    particles->setEmissionRate(particles->savedEmissionRate() * factor);
 }
 
 IntrusionSpawner::Followers::iterator IntrusionSpawner::stopSpawner(Followers::iterator entry)
@@ -203,11 +204,11 @@ IntrusionSpawner::Followers::iterator IntrusionSpawner::stopSpawner(Followers::i
     if (KRN::NodeManager::getNode(info.node)) {
         // Without particles there is nothing to live out: it goes at once.
         float delay = 0.0f;
-        if (info.gpuParticles) {
-            delay = info.gpuParticles->lifetimeRange.x;
-        } else if (info.particles) {
-            delay = info.particles->lifetime() + info.particles->lifetimeRange();
-            info.particles->setEnabled(false);
+        if (const KRN::GpuParticleSystem* gpu = info.gpuParticles.get()) {
+            delay = gpu->lifetimeRange.x;
+        } else if (KRN::ParticleSystem* particles = info.particles.get()) {
+            delay = particles->lifetime() + particles->lifetimeRange();
+            particles->setEnabled(false);
         }
         const KRN::PoolHandle task = KRN::Task1<void, KRN::PoolHandle>::createTask<
             IntrusionFollowerEnd, &IntrusionFollowerEnd::destroy>(&intrusionFollowerEnd, info.node);
@@ -232,7 +233,7 @@ void IntrusionSpawner::update(KRN::UpdateStage::Enum)
             follower->setDirty();
             follower->setBoundingBoxDirty(true, true);
         }
-        const float speed = intrusionSpeedOf(info.body);
+        const float speed = intrusionSpeedOf(info.body.get());
         maxSpeed = std::max(maxSpeed, speed);
         adaptEmissionRate(info, speed);
         ++entry;

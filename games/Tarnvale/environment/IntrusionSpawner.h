@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "componentsystem/ComponentRef.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 
@@ -42,11 +43,13 @@ public:
         bool gpuParticles = false;
     };
 
+    // Kept across frames, so all by handle: a body or particle system gone
+    // from a live node counts as none, and the follower's particle systems
+    // count only while it lives.
     struct VisInfo {
-        KRN::Box2dBody* body = nullptr;
-        KRN::GpuParticleSystem* gpuParticles = nullptr;
-        KRN::ParticleSystem* particles = nullptr;
-        // The follower, by handle: its particle systems count only while it lives.
+        KRN::ComponentRef<KRN::Box2dBody> body;
+        KRN::ComponentRef<KRN::GpuParticleSystem> gpuParticles;
+        KRN::ComponentRef<KRN::ParticleSystem> particles;
         KRN::PoolHandle node;
     };
     using Followers = std::map<KRN::PoolHandle, VisInfo>;

@@ -1,5 +1,6 @@
 #include "Tarnvale/environment/Water.h"
 
+#include "Tarnvale/GameStructs.h"
 #include "Tarnvale/environment/TriggerListening.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
@@ -33,7 +34,6 @@ namespace {
 constexpr float kWaterEdgeTolerance = 1.1920929e-7f;   // 2^-23
 constexpr float kWaterCrossingWeld = 1.4210855e-14f;    // 2^-46, squared distance
 constexpr float kWaterPi = 3.14159265358979f;
-constexpr uint64_t kWaterPlayerTag = 1;                // "player"
 
 float waterCross(b2Vec2 a, b2Vec2 b) { return a.x * b.y - a.y * b.x; }
 
@@ -264,7 +264,7 @@ void Water::setBodyValues(KRN::Node* node, bool entering)
     // A node without a body of its own leaves its parent's body untouched.
     if (!body)
         return;
-    const bool player = node->root()->hasAnyTags(kWaterPlayerTag);
+    const bool player = node->root()->hasAnyTags(GameTags::player);
     if (entering) {
         body->setGravityScale(1.0f);
         if (!player) {

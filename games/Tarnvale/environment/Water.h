@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnvale/GameStructs.h"
 #include "componentsystem/ComponentClass.h"
 #include "memory/ObjectPool.h"
 
@@ -38,7 +39,7 @@ class Water : public KRN::Component {
     KRN_COMPONENT(Water, KRN::Component, KRN::UpdateStage::TickControl)
 public:
     // The game's tag "underwater" (bit 35 of "Tags").
-    static constexpr uint64_t UnderwaterTag = uint64_t(1) << 35;
+    static constexpr uint64_t UnderwaterTag = GameTags::underwater;
 
     struct Def : KRN::Component::Def {
         float density = 1.0f;         // mass per physics area unit

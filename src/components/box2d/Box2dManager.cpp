@@ -52,12 +52,13 @@ void setDrawBit(int bit, bool on)
         _debugDraw->SetFlags(static_cast<uint32>(_debugDrawFlags));
 }
 
-// Id 0 means "no group" to the contact filter: it is taken once per reset
-// and never handed out.
+// Id 0 means "no group" to the contact filter, and rays of the game skip
+// group 1 as their own: both are taken once per reset and never handed out.
 void reserveNoGroup()
 {
     _collisionGroups.reset();
-    _collisionGroups.fetchId();
+    for (u32 reserved = 0; reserved <= ReservedCollisionGroup; ++reserved)
+        _collisionGroups.fetchId();
     ++_collisionGroupEpoch;
 }
 
@@ -442,7 +443,7 @@ u16 getCollisionGroup() { return static_cast<u16>(_collisionGroups.fetchId()); }
 
 void freeCollisionGroup(u16 id)
 {
-    if (id != 0)
+    if (id > ReservedCollisionGroup)
         _collisionGroups.freeId(id);
 }
 

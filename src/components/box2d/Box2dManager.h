@@ -119,10 +119,15 @@ u16 collisionCategory(const std::vector<FixedSymbol>& names);
 // Appends, in the enum's order, the categories that share a bit with bits.
 void collisionCategories(std::vector<FixedSymbol>* out, u16 bits);
 
-// A group id no other model holds: 1 to 9999 after a reset, never 0 (no
-// group). More than 9999 live ids stop the program (the pool's fatal error).
+// The group a ray passes as the one to ignore when it has none of its own
+// (the fish's wall ray): never handed out, so it hides no body.
+inline constexpr u16 ReservedCollisionGroup = 1;
+// A group id no other model holds: 2 to 9999 after a reset, never 0 (no
+// group) nor the reserved 1. More than 9998 live ids stop the program (the
+// pool's fatal error).
 u16 getCollisionGroup();
-// Returns an id; an id given back is the next one handed out.
+// Returns an id; an id given back is the next one handed out (0 and 1 are
+// never taken back).
 void freeCollisionGroup(u16 id);
 // Changes with every reset: an id taken before it is no longer the taker's.
 u32 collisionGroupEpoch();

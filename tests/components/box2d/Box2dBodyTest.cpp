@@ -363,11 +363,11 @@ TEST_F(Box2dBodyTest, AModelGetsAGroupAtSceneLoadedOnlyWithFixtures)
     for (Node* n : {root, arm, tail})
         box(bodyOf(n), V2f(1.0f, 1.0f));
     root->callInit(nullptr, InitStage::SceneLoaded, true);
-    EXPECT_EQ(bodyOf(root)->uniqueCollisionGroup(), 1);
-    EXPECT_EQ(bodyOf(arm)->uniqueCollisionGroup(), 1);
+    EXPECT_EQ(bodyOf(root)->uniqueCollisionGroup(), 2);
+    EXPECT_EQ(bodyOf(arm)->uniqueCollisionGroup(), 2);
     EXPECT_EQ(bodyOf(tail)->uniqueCollisionGroup(), 0);
     // A child body takes no group of its own at that stage.
-    EXPECT_EQ(Box2dManager::getCollisionGroup(), 2);
+    EXPECT_EQ(Box2dManager::getCollisionGroup(), 3);
 }
 
 TEST_F(Box2dBodyTest, GroupIdsComeBackWhenABodyGoesOrRegroups)
@@ -375,21 +375,21 @@ TEST_F(Box2dBodyTest, GroupIdsComeBackWhenABodyGoesOrRegroups)
     Node* first = load(R"(<node name="first"><Box2dBody /></node>)");
     box(bodyOf(first), V2f(1.0f, 1.0f));
     bodyOf(first)->assignUniqueCollisionGroup();
-    EXPECT_EQ(bodyOf(first)->uniqueCollisionGroup(), 1);
+    EXPECT_EQ(bodyOf(first)->uniqueCollisionGroup(), 2);
     bodyOf(first)->assignUniqueCollisionGroup(); // the old id goes back first
-    EXPECT_EQ(bodyOf(first)->uniqueCollisionGroup(), 1);
+    EXPECT_EQ(bodyOf(first)->uniqueCollisionGroup(), 2);
     Node* second = load(R"(<node name="second"><Box2dBody /></node>)");
     box(bodyOf(second), V2f(1.0f, 1.0f));
     bodyOf(second)->assignUniqueCollisionGroup();
-    EXPECT_EQ(bodyOf(second)->uniqueCollisionGroup(), 2);
+    EXPECT_EQ(bodyOf(second)->uniqueCollisionGroup(), 3);
     NodeManager::destroy(first, false);
-    EXPECT_EQ(Box2dManager::getCollisionGroup(), 1);
+    EXPECT_EQ(Box2dManager::getCollisionGroup(), 2);
 
     // An id from before a reset is the pool's again: the body does not give it back twice.
     Box2dManager::reset();
-    EXPECT_EQ(Box2dManager::getCollisionGroup(), 1);
-    NodeManager::destroy(second, false);
     EXPECT_EQ(Box2dManager::getCollisionGroup(), 2);
+    NodeManager::destroy(second, false);
+    EXPECT_EQ(Box2dManager::getCollisionGroup(), 3);
 }
 
 TEST_F(Box2dBodyTest, TenThousandSpawnedBodiesDoNotRunOutOfGroups)

@@ -199,22 +199,23 @@ TEST_F(Box2dManagerTest, CollisionCategoriesByName)
     EXPECT_EQ(out, expected);
 }
 
-TEST_F(Box2dManagerTest, GroupIdsStartAtOneAndAGivenBackIdComesNext)
+TEST_F(Box2dManagerTest, GroupIdsStartAtTwoAndAGivenBackIdComesNext)
 {
-    EXPECT_EQ(Box2dManager::getCollisionGroup(), 1);
     EXPECT_EQ(Box2dManager::getCollisionGroup(), 2);
-    Box2dManager::freeCollisionGroup(2);
-    EXPECT_EQ(Box2dManager::getCollisionGroup(), 2);
-    Box2dManager::freeCollisionGroup(0); // no group: nothing to give back
     EXPECT_EQ(Box2dManager::getCollisionGroup(), 3);
+    Box2dManager::freeCollisionGroup(3);
+    EXPECT_EQ(Box2dManager::getCollisionGroup(), 3);
+    Box2dManager::freeCollisionGroup(0); // no group: nothing to give back
+    Box2dManager::freeCollisionGroup(Box2dManager::ReservedCollisionGroup); // never handed out
+    EXPECT_EQ(Box2dManager::getCollisionGroup(), 4);
 
     Box2dManager::reset();
-    EXPECT_EQ(Box2dManager::getCollisionGroup(), 1);
-    for (int i = 2; i <= 9999; ++i)
-        ASSERT_NE(Box2dManager::getCollisionGroup(), 0);
+    EXPECT_EQ(Box2dManager::getCollisionGroup(), 2);
+    for (int i = 3; i <= 9999; ++i)
+        ASSERT_GT(Box2dManager::getCollisionGroup(), Box2dManager::ReservedCollisionGroup);
 }
 
-TEST_F(Box2dManagerTest, MoreThan9999LiveGroupsStopTheProgram)
+TEST_F(Box2dManagerTest, MoreThan9998LiveGroupsStopTheProgram)
 {
     EXPECT_DEATH(
         {

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 using namespace KRN;
 
@@ -81,6 +82,31 @@ TEST(GameStructs, TheGameTagsJoinTheEngineTags)
     }
     for (const unsigned unlabelled : {20u, 33u, 39u, 41u, 58u})
         EXPECT_EQ(all & (uint64_t(1) << unlabelled), 0u) << "bit " << unlabelled;
+}
+
+// The constants code tests tags and categories by are the enums' own bits.
+TEST(GameStructs, TheNamedConstantsAreTheEnumsBits)
+{
+    Enum::preMain();
+    KorrinGames::DefaultGame().initStructs();
+    namespace T = KorrinGames::GameTags;
+    namespace C = KorrinGames::GameCategories;
+    const std::map<std::string, uint64_t> tags = gameStructsLabelsOf(Enum::get(77));
+    const std::pair<const char*, uint64_t> tagTable[] = {
+        {"creature", T::creature}, {"shard", T::shard},     {"alive", T::alive},       {"player", T::player},
+        {"buzzard", T::buzzard},   {"daw", T::daw},         {"lynx", T::lynx},         {"stag", T::stag},
+        {"rabbit", T::rabbit},     {"squirrel", T::squirrel}, {"spawned", T::spawned}, {"stunned", T::stunned},
+        {"weapon", T::weapon},     {"mammal", T::mammal},   {"hasShard", T::hasShard}, {"grabbed", T::grabbed},
+        {"grabbedAnchor", T::grabbedAnchor}, {"magpie", T::magpie}, {"bird", T::bird}, {"underwater", T::underwater}};
+    for (const auto& [label, value] : tagTable)
+        EXPECT_EQ(tags.at(label), value) << label;
+    const std::map<std::string, uint64_t> categories = gameStructsLabelsOf(Enum::get(71));
+    const std::pair<const char*, uint64_t> categoryTable[] = {
+        {"player", C::player}, {"environment", C::environment}, {"grabber", C::grabber}, {"creature", C::creature},
+        {"shard", C::shard},   {"dynamic", C::dynamic},         {"altar", C::altar},     {"sliver", C::sliver},
+        {"canopy", C::canopy}, {"destructor", C::destructor},   {"water", C::water}};
+    for (const auto& [label, value] : categoryTable)
+        EXPECT_EQ(categories.at(label), value) << label;
 }
 
 TEST(GameStructs, TheGameMakesTheTagsWhenTheEngineHasNot)

@@ -10,6 +10,7 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
+#include "core/Notices.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
 #include "core/tasks/TaskManager.h"
@@ -18,13 +19,23 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace KRN;
 using KorrinGames::PlayableCharacter;
 using KorrinGames::SingleplayerSession;
 
 namespace {
+
+std::vector<std::string> characterNotices;
+void hearCharacterNotice(WarnLevel::Levels, const char* text, Node*)
+{
+    if (text && std::string(text).rfind("PlayableCharacter:", 0) == 0)
+        characterNotices.emplace_back(text);
+}
 
 class PlayableCharacterTest : public KorrinGames::Test::SessionTest {
 protected:
@@ -164,4 +175,41 @@ TEST_F(PlayableCharacterTest, TheStartPositionIsTheModesNodeElseThePlainOneElseI
     KorrinGames::SinglePlayerLevel level({});
     node->getComponent<PlayableCharacter>()->acquireStartPosition(&level);
     EXPECT_EQ(node->position(), V2f(1.0f, 1.0f));
+}
+
+// A missing part is reported once, however often what needs it runs: the
+// state machine at creation, the body at each start position, the
+// indicator's particles at each call.
+TEST_F(PlayableCharacterTest, EachMissingPartIsReportedOnce)
+{
+    const Notices::Subscriber previous = Notices::subscribe(&hearCharacterNotice);
+    characterNotices.clear();
+    SingleplayerSession::setInputID(0, 0);
+    Node* node = player(R"(<node name="bird" position="7 8"><PlayableCharacter/></node>)");
+    ASSERT_NE(node, nullptr);
+    this->node(R"(<node name="player0startPosition" position="-3 2"/>)");
+    this->node(R"(<node name="sliver" position="0 -20"><Sliver/></node>)");
+    KorrinGames::SinglePlayerLevel level({});
+    auto* character = node->getComponent<PlayableCharacter>();
+    const std::vector<std::pair<std::function<void()>, const char*>> steps = {
+        {[] {}, "BirdStateMachine"},
+        {[&] { character->acquireStartPosition(&level); }, "Box2dBody"},
+        {[&] {
+             Singleton<TemplateManager>::instance()->clear();
+             TiXmlDocument document;
+             document.Parse(R"(<root><node templateName="sliverIndicatorParticles"/></root>)");
+             Singleton<TemplateManager>::instance()->parseScene(document.RootElement()->FirstChildElement(),
+                                                                FixedSymbolize("level"));
+             call(node);
+         },
+         "ParticleSystem"},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        for (int twice = 0; twice < 2; ++twice)
+            steps[i].first();
+        ASSERT_EQ(characterNotices.size(), i + 1) << steps[i].second;
+        EXPECT_NE(characterNotices[i].find(steps[i].second), std::string::npos) << characterNotices[i];
+    }
+    EXPECT_EQ(node->position(), V2f(7.0f, 8.0f)) << "without a body it stays";
+    Notices::subscribe(previous);
 }

@@ -12,13 +12,15 @@
 
 namespace KorrinGames {
 
-bool requireSiblings(KRN::Component* c, std::initializer_list<RequiredSibling> siblings)
+bool requireSiblings(KRN::Component* c, std::initializer_list<RequiredSibling> siblings, bool report)
 {
     bool complete = true;
     for (const RequiredSibling& s : siblings) {
         if (s.handle)
             continue;
         complete = false;
+        if (!report)
+            continue;
         const std::string text = std::string("needs a ") + s.className + " on its node; it stays inactive";
         KRN_LOG("%s on '%s' %s", c->className().c_str(), c->owner() ? c->owner()->fullName().c_str() : "",
                 text.c_str());

@@ -19,9 +19,9 @@ struct RequiredSibling {
     const char* className;
 };
 
-// Reports every missing sibling once as a warning about c and deactivates c
-// when one is missing; true when all are there.
-bool requireSiblings(KRN::Component* c, std::initializer_list<RequiredSibling> siblings);
+// Deactivates c when a sibling is missing; true when all are there. With
+// report, every missing one is also logged and warned about once.
+bool requireSiblings(KRN::Component* c, std::initializer_list<RequiredSibling> siblings, bool report = true);
 
 // Adds to the brain a transition from "alarm" to "accomplished" while c's
 // bool property of that name is true, and one back while it is false.

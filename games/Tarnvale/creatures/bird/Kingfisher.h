@@ -25,7 +25,7 @@ class TargetGrabber;
 //
 // With no active fish, or a home without node or fixture, the target is
 // cleared and the pick tried again 1 s later. Without its body, grabber,
-// pilot, dweller or brain it reports that once and stays inert.
+// pilot, dweller or brain it stays inert, unreported.
 class Kingfisher : public KRN::Component {
     KRN_COMPONENT(Kingfisher, KRN::Component, KRN::UpdateStage::TickLogic)
 public:

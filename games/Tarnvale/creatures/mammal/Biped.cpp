@@ -35,15 +35,6 @@ constexpr float kBipedTorsoRayFactor = 0.7f; // torso probe length in leg length
 float bipedSign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 int bipedLegIndex(Biped::Bodypart part) { return part == Biped::BackLeg ? 1 : 0; }
 bool bipedNameHas(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
-
-// The arm's grip: pressing starts reaching, releasing lets go of what the
-// arm holds (unforced) and stops grabbing.
-void bipedStartGrabbing(Grabber* grabber) { grabber->startGrabbing(); }
-void bipedReleaseAndStop(Grabber* grabber)
-{
-    grabber->releaseTarget(false);
-    grabber->stopGrabbing();
-}
 } // namespace
 
 void Biped::declareProperties(KRN::ComponentProperties<Biped>& p)
@@ -448,11 +439,15 @@ void Biped::updateArmInput(const Controls& controls)
         Grabber* grabber = arm.grabber.get();
         if (!grabber)
             continue;
+        // The grip is the bird's grab key: pressing starts reaching, letting go
+        // releases what the arm holds (as "grabStopped" does) and ends the search.
         const bool idle = grabber->grabState() == Grabber::Idle;
-        if (controls.grip[i] && idle)
-            bipedStartGrabbing(grabber);
-        else if (!controls.grip[i] && !idle)
-            bipedReleaseAndStop(grabber);
+        if (controls.grip[i] && idle) {
+            grabber->startGrabbing();
+        } else if (!controls.grip[i] && !idle) {
+            grabber->releaseTarget(false);
+            grabber->stopGrabbing();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Tarnvale/creatures/mammal/MammalMovement.h"
 
+#include "Tarnvale/GameStructs.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/creatures/mammal/MammalStateMachine.h"
 #include "Tarnvale/environment/Grabable.h"
@@ -33,7 +34,6 @@ namespace KorrinGames {
 KRN_REGISTER_COMPONENT(MammalMovement)
 
 namespace {
-constexpr u64 kMammalUnderwaterTag = u64(1) << 35;
 constexpr u64 kMammalHeavyRockTag = u64(1) << 27;
 constexpr float kMammalTiny = 1.1920929e-7f;
 constexpr float kMammalDegrees = 180.0f / KRN::Math<float>::PI;
@@ -570,7 +570,7 @@ void MammalMovement::tickLogic(const Parts& parts)
         walkingForce(parts, Front, moving);
     }
 
-    if (stickyDelay >= 0.0f && !owner()->hasAnyTags(kMammalUnderwaterTag)) {
+    if (stickyDelay >= 0.0f && !owner()->hasAnyTags(GameTags::underwater)) {
         checkStickyConditions(Front);
         checkStickyConditions(Back);
     }
@@ -614,7 +614,7 @@ void MammalMovement::walkingForce(const Parts& parts, Side side, bool moving)
         force = gain * glm::dot(d, t) * t;
     else
         force = gain * d;
-    if (const KRN::Node* ground = hitNode(wheel.ray); ground && !ground->hasAnyTags(kMammalUnderwaterTag))
+    if (const KRN::Node* ground = hitNode(wheel.ray); ground && !ground->hasAnyTags(GameTags::underwater))
         force -= gripForce * n;
     parts.body->applyForceAtCenter(force, true);
 }

@@ -1,5 +1,6 @@
 #include "Tarnvale/creatures/mammal/TerrainRaycaster.h"
 
+#include "Tarnvale/GameStructs.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dListener.h"
@@ -18,8 +19,6 @@
 namespace KorrinGames {
 
 namespace {
-constexpr u16 kTerrainWaterCategory = 0x400;
-constexpr u64 kTerrainUnderwaterTag = u64(1) << 35;
 constexpr float kTerrainEpsilon = 1.1920929e-7f;
 
 bool terrainFinite(b2Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
@@ -98,12 +97,12 @@ float TerrainRaycaster::ReportFixture(b2Fixture* fixture, const b2Vec2& point, c
         if ((b.maskBits & a.category) == 0 || (a.mask & b.categoryBits) == 0)
             return ignore;
     }
-    if (b.categoryBits & kTerrainWaterCategory) {
+    if (b.categoryBits & GameCategories::water) {
         m_info->water = true;
         return ignore;
     }
     b2Body* otherBody = fixture->GetBody();
-    if (ownNode && ownNode->hasAnyTags(kTerrainUnderwaterTag) && otherBody->GetType() == b2_staticBody)
+    if (ownNode && ownNode->hasAnyTags(GameTags::underwater) && otherBody->GetType() == b2_staticBody)
         return ignore;
     if (b.groupIndex != 0)
         for (int i = 0; i < m_numExcludeGroups; ++i)

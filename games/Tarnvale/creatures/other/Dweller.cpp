@@ -6,6 +6,8 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/Notices.h"
+#include "core/tasks/TaskManager.h"
 
 namespace KorrinGames {
 
@@ -24,19 +26,31 @@ void Dweller::init(void* data, KRN::InitStage::Enum stage)
     if (stage == KRN::InitStage::Allocated) {
         m_goHomeOnAccomplished = Def().goHomeOnAccomplished;
         m_housingName = KRN::Symbol();
-        m_housing = m_brain = KRN::PoolHandle();
+        m_housing = m_brain = m_homeTask = KRN::PoolHandle();
     }
     KRN::Component::init(data, stage);
     if (stage == KRN::InitStage::Created) {
-        listen("enterRoutine");
-        listen("exitStunned");
+        listen<&Dweller::goHome>("enterRoutine");
+        listen<&Dweller::goHomeLater>("exitStunned");
         m_brain = KRN::handleOf(owner() ? owner()->getComponent<CreatureBrain>() : nullptr);
+        if (!m_brain)
+            KRN::Notices::notify(KRN::WarnLevel::Warning, "no CreatureBrain on the node; it never flies home", this);
+        m_homeTask = KRN::Task0<void>::createTask<Dweller, &Dweller::goHomeNow>(this);
     } else if (stage == KRN::InitStage::SceneLoaded) {
         resolveHousing();
         goHome(nullptr);
     }
 }
 
+void Dweller::deInit()
+{
+    if (m_homeTask && Singleton<KRN::TaskManager>::exists())
+        the<KRN::TaskManager>()->cancel(m_homeTask, true);
+    m_homeTask = KRN::PoolHandle();
+    KRN::Component::deInit();
+}
+
+template <void (Dweller::*Handler)(void*)>
 void Dweller::listen(const char* event)
 {
     if (!owner())
@@ -45,7 +59,7 @@ void Dweller::listen(const char* event)
     KRN::Event* e = events->getEvent(owner(), event);
     if (!e)
         return;
-    e->connectMethod<Dweller, &Dweller::goHome>(this); // a second connect is no second binding
+    e->connectMethod<Dweller, Handler>(this); // a second connect is no second binding
     events->addSubscriber(this, e);
 }
 
@@ -61,7 +75,7 @@ void Dweller::setGoHomeOnAccomplished(bool on)
     if (!owner())
         return;
     if (on) {
-        listen("enterAccomplished");
+        listen<&Dweller::goHome>("enterAccomplished");
         return;
     }
     KRN::EventManager* events = the<KRN::EventManager>();
@@ -86,6 +100,12 @@ KRN::Node* Dweller::housingNode() const
 {
     const Housing* h = housing();
     return h ? h->owner() : nullptr;
+}
+
+void Dweller::goHomeLater(void*)
+{
+    if (m_homeTask)
+        the<KRN::TaskManager>()->addTask(0.0f, m_homeTask, false, false);
 }
 
 void Dweller::goHome(void*)

@@ -13,6 +13,7 @@
 #include "components/particlesystems/ParticleSystem.h"
 #include "components/particlesystems/SizeAffectors.h"
 #include "components/rendering/SpriteRenderer.h"
+#include "core/Notices.h"
 #include "graphics/AnimationManager.h"
 
 #include <algorithm>
@@ -23,6 +24,13 @@
 namespace KorrinGames::Test {
 
 namespace {
+
+std::vector<std::string> animatorNotices;
+void hearAnimatorNotice(KRN::WarnLevel::Levels, const char* text, KRN::Node*)
+{
+    if (text && std::string(text).rfind("BirdAnimator:", 0) == 0)
+        animatorNotices.emplace_back(text);
+}
 
 // The rig the animator works through, with `extra` components on the bird.
 std::string animatorBirdXml(const std::string& extra, bool frontWingAnimator = true)
@@ -358,6 +366,42 @@ TEST_F(BirdAnimatorTest, FireFollowsTheChargeAndSkinsSwapWholeNames)
     animator->normalify();
     EXPECT_EQ(std::string(wing->texture().c_str()), longName);
     EXPECT_STREQ(tail->texture().c_str(), "tail");
+}
+
+// The animator names every missing companion in one notice at creation;
+// what needs one is skipped.
+TEST_F(BirdAnimatorTest, MissingCompanionsAreNamedInOneNotice)
+{
+    const KRN::Notices::Subscriber previous = KRN::Notices::subscribe(&hearAnimatorNotice);
+    struct Case {
+        const char* removed; // from the rig; null: nothing
+        const char* missing; // null: nothing is
+    };
+    const Case cases[] = {
+        {nullptr, nullptr},
+        {"<Pilot/>", "Pilot"},
+        {"<BirdStateMachine/>", "BirdStateMachine"},
+        {R"(<AnimationController bundleName="hoopoe"/>)", "AnimationController"},
+        {R"(<BirdFlyingMovement flapDurationRange="0.55 0.55"/>)", "BirdFlyingMovement"},
+    };
+    for (const Case& c : cases) {
+        animatorNotices.clear();
+        std::string xml = animatorBirdXml(R"(<BirdFlyingMovement flapDurationRange="0.55 0.55"/>)");
+        if (c.removed)
+            xml.erase(xml.find(c.removed), std::string(c.removed).size());
+        KRN::Node* node = load(xml.c_str());
+        start();
+        startLevel();
+        if (!c.missing) {
+            EXPECT_TRUE(animatorNotices.empty()) << animatorNotices.size();
+        } else {
+            ASSERT_EQ(animatorNotices.size(), 1u) << c.missing;
+            EXPECT_NE(animatorNotices[0].find(std::string("no ") + c.missing + ";"), std::string::npos)
+                << animatorNotices[0];
+        }
+        KRN::NodeManager::destroy(node, false);
+    }
+    KRN::Notices::subscribe(previous);
 }
 
 } // namespace KorrinGames::Test

@@ -7,10 +7,25 @@
 #include "Tarnvale/bird/Pilot.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
+#include "core/Notices.h"
 
 #include <box2d/b2_body.h>
 
+#include <string>
+#include <vector>
+
 namespace KorrinGames::Test {
+
+namespace {
+
+std::vector<std::string> groundMovementNotices;
+void hearGroundMovementNotice(KRN::WarnLevel::Levels, const char* text, KRN::Node*)
+{
+    if (text && std::string(text).rfind("BirdGroundMovement:", 0) == 0)
+        groundMovementNotices.emplace_back(text);
+}
+
+} // namespace
 
 class BirdGroundMovementTest : public GameTest {
 protected:
@@ -77,6 +92,44 @@ TEST_F(BirdGroundMovementTest, OnlyALandedStatePushes)
     KRN::Box2dManager::update(tick);
     EXPECT_EQ(body->velocity().x, 0.0f) << "a disabled pilot: only the weight";
     EXPECT_LT(body->velocity().y, 0.0f);
+}
+
+// Without a companion it does not walk and names what is missing, once
+// however many ticks pass.
+TEST_F(BirdGroundMovementTest, AMissingCompanionIsNamedInOneNotice)
+{
+    const KRN::Notices::Subscriber previous = KRN::Notices::subscribe(&hearGroundMovementNotice);
+    struct Case {
+        const char* parts;
+        const char* missing; // null: nothing is
+    };
+    const Case cases[] = {
+        {R"(<Box2dBody/><BirdCollision/><BirdStateMachine/>)", nullptr},
+        {R"(<Box2dBody/><BirdCollision/>)", "BirdStateMachine"},
+        {R"(<BirdCollision/><BirdStateMachine/>)", "Box2dBody"},
+        {R"(<Box2dBody/><BirdStateMachine/>)", "BirdCollision"},
+        {R"(<BirdCollision/>)", "BirdStateMachine, Box2dBody"},
+    };
+    for (const Case& c : cases) {
+        groundMovementNotices.clear();
+        KRN::Node* bird = load((std::string(R"(<node name="bird"><Pilot/>)") + c.parts +
+                                R"(<BirdGroundMovement/><node name="wingFront"/></node>)")
+                                   .c_str());
+        start();
+        startLevel();
+        auto* movement = bird->getComponent<BirdGroundMovement>();
+        for (int i = 0; i < 3; ++i)
+            movement->update(KRN::UpdateStage::TickLogic);
+        if (!c.missing) {
+            EXPECT_TRUE(groundMovementNotices.empty()) << c.parts;
+        } else {
+            ASSERT_EQ(groundMovementNotices.size(), 1u) << c.parts;
+            EXPECT_NE(groundMovementNotices[0].find(std::string("no ") + c.missing + ";"), std::string::npos)
+                << groundMovementNotices[0];
+        }
+        KRN::NodeManager::destroy(bird, false);
+    }
+    KRN::Notices::subscribe(previous);
 }
 
 } // namespace KorrinGames::Test

@@ -482,16 +482,94 @@ TEST_F(GrabberTest, ATargetDestroyedWhileTargetedOrHeldLeavesNothingDangling)
             control();
             ASSERT_TRUE(m_grabber->hasTarget());
         }
+        EnvironmentEars ears;
+        ears.listen(m_bird, {"targetReleased"});
         KRN::NodeManager::destroy(crate, false);
         ticks(3);
         EXPECT_EQ(m_grabber->targetGrabable(), nullptr);
         EXPECT_EQ(m_grabber->targetNode(), nullptr);
         for (KRN::Box2dRopeJoint* rope : m_grabber->grabJoints())
             EXPECT_EQ(rope->joint(), nullptr) << "its joints went with its body";
+        EXPECT_FALSE(m_grabber->hasTarget()) << "a target destroyed in the claws is a release";
+        EXPECT_EQ(m_grabber->grabState(), held ? Grabber::Idle : Grabber::Reaching);
+        EXPECT_EQ(ears.names, held ? std::vector<std::string>{"targetReleased"} : std::vector<std::string>{});
         send(m_bird, "grabStopped", nullptr);
         EXPECT_EQ(m_grabber->grabState(), Grabber::Idle);
+        EXPECT_EQ(ears.names.size(), held ? 1u : 0u) << "nothing more to let go";
         KRN::NodeManager::destroy(m_bird, false);
     }
+}
+
+// Whether the whole bird goes or only its Grabber, pulling or holding: the
+// target hears "onDetach" once and is free.
+TEST_F(GrabberTest, AGrabberThatGoesWhileItHasATargetLetsGo)
+{
+    struct Row {
+        bool wholeNode;
+        bool holding;
+    };
+    for (Row row : {Row{true, false}, Row{true, true}, Row{false, false}, Row{false, true}}) {
+        bird();
+        KRN::Node* crate = load(grabCrateXml("crate", "1 0", 0.5f));
+        m_grabber->grabTarget(grabableOf(crate), KRN::V2f(1.0f, 0.0f), true);
+        if (row.holding)
+            control();
+        ASSERT_EQ(m_grabber->grabState(), row.holding ? Grabber::Holding : Grabber::Pulling);
+        EnvironmentEars ears;
+        ears.listen(crate, {"onDetach"});
+        if (row.wholeNode)
+            KRN::NodeManager::destroy(m_bird, false);
+        else
+            m_bird->removeComponent(m_grabber, true);
+        EXPECT_EQ(ears.names, std::vector<std::string>{"onDetach"}) << row.wholeNode << row.holding;
+        EXPECT_FALSE(grabableOf(crate)->isGrabbed());
+        EXPECT_TRUE(grabableOf(crate)->grabbers.empty());
+        EXPECT_FALSE(crate->hasAnyTags(GameTags::grabbed));
+        if (!row.wholeNode)
+            KRN::NodeManager::destroy(m_bird, false);
+        KRN::NodeManager::destroy(crate, false);
+    }
+}
+
+// An "onDetach" listener destroys the carried creature and a new creature
+// takes its pool slots: the release stuns nobody, and a "targetReleased"
+// listener that destroys the bird ends the release there.
+TEST_F(GrabberTest, AReleaseLooksItsTargetAndItselfUpAgainAfterEachEvent)
+{
+    const char* const preyXml = R"(<node name="prey" position="1 0">
+        <Box2dBody gravityScale="0"/><Path points="-0.3 -0.3, 0.3 -0.3, 0.3 0.3, -0.3 0.3"/>
+        <Box2dFixture density="1"/><Grabable/></node>)";
+    bird();
+    KRN::Node* prey = load(preyXml);
+    prey->addTags(GameTags::creature, false);
+    Grabable* const grabable = grabableOf(prey);
+    setTime(10.0);
+    m_grabber->grabTarget(grabable, KRN::V2f(1.0f, 0.0f), true);
+    setTime(10.5);
+    KRN::Node* successor = nullptr;
+    EnvironmentEars ears, successorEars;
+    ears.onHear = [&](const std::string&, void*) {
+        KRN::NodeManager::destroy(prey, false);
+        successor = load(preyXml);
+        successor->addTags(GameTags::creature, false);
+        successorEars.listen(successor, {"damage"});
+    };
+    ears.listen(prey, {"onDetach"});
+    m_grabber->releaseTarget(false);
+    ASSERT_NE(successor, nullptr);
+    ASSERT_EQ(grabableOf(successor), grabable) << "the pool gives the Grabable's slot to the next one";
+    EXPECT_EQ(m_grabber->grabState(), Grabber::Idle);
+    EXPECT_TRUE(successorEars.names.empty());
+
+    m_grabber->grabTarget(grabableOf(successor), KRN::V2f(1.0f, 0.0f), true);
+    setTime(11.0);
+    EnvironmentEars birdEars;
+    birdEars.onHear = [&](const std::string&, void*) { KRN::NodeManager::destroy(m_bird, false); };
+    birdEars.listen(m_bird, {"targetReleased"});
+    m_grabber->releaseTarget(false);
+    EXPECT_EQ(birdEars.names, std::vector<std::string>{"targetReleased"});
+    EXPECT_TRUE(successorEars.names.empty()) << "no stun from a bird that went";
+    KRN::NodeManager::destroy(successor, false);
 }
 
 TEST_F(GrabberTest, PropertiesInOrderWithTheirSavedMarks)

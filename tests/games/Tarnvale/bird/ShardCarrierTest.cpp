@@ -6,12 +6,15 @@
 #include "Tarnvale/bird/BirdAnimator.h"
 #include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/bird/BirdFoldMovement.h"
+#include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Grabber.h"
+#include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "Tarnvale/levels/SinglePlayerLevel.h"
 #include "Tarnvale/player/ShardCarrier.h"
 #include "components/box2d/Box2dManager.h"
+#include "componentsystem/ComponentManager.h"
 #include "components/particlesystems/ParticleSystem.h"
 #include "core/Notices.h"
 #include "core/gameManagement/GameStateManager.h"
@@ -241,6 +244,54 @@ TEST_F(ShardCarrierTest, NoLevelStateNoSpeedsAndMissingCompanionsAreReportedOnce
     ASSERT_EQ(shardCarrierNotices.size(), 2u);
     EXPECT_NE(shardCarrierNotices[0].find("BirdAnimator"), std::string::npos) << shardCarrierNotices[0];
     EXPECT_NE(shardCarrierNotices[1].find("Health"), std::string::npos) << shardCarrierNotices[1];
+}
+
+// The shard goes while in the claws: the grabber is free at its next tick,
+// the release is heard once and undoes the carry, and the next press grabs.
+TEST_F(ShardCarrierTest, AShardDestroyedInTheClawsEndsTheCarryAndFreesTheClaws)
+{
+    inSinglePlayerLevel();
+    // No flying movement: its glide test would take the machine from "fly"
+    // to "flutter" before a press is heard.
+    bird(R"(<Health healthMax="5"/><BirdFoldMovement downwardForce="2" maxSpeed="40"/><BirdAnimator/>
+        <ShardCarrier invincible="true"/><Pilot/><Stunnable/><BirdStateMachine/>)");
+    KRN::Node* shard = thing("shard", true);
+    start();
+    startLevel();
+    const std::vector<float> saved = speeds();
+    HeardEvents released;
+    released.listen(m_bird, {"targetReleased"});
+    auto* pilot = m_bird->getComponent<Pilot>();
+    auto* machine = m_bird->getComponent<BirdStateMachine>();
+    auto state = [&] { return std::string(machine->currentStateName().c_str()); };
+    machine->changeState(KRN::Symbolize("fly"));
+    pilot->setIsGrabbing(true);
+    machine->update(KRN::UpdateStage::TickLogic);
+    ASSERT_EQ(state(), "grab");
+    grab(shard);
+    machine->update(KRN::UpdateStage::TickLogic);
+    ASSERT_NE(state(), "grab") << "holding, the bird flies on";
+    ASSERT_TRUE(hunted());
+    ASSERT_TRUE(health()->invincible());
+
+    KRN::NodeManager::destroy(shard, false);
+    KRN::ComponentManager::updateComponents(KRN::UpdateStage::TickControl);
+    EXPECT_EQ(grabber()->grabState(), Grabber::Idle);
+    EXPECT_EQ(released.names, std::vector<std::string>{"targetReleased"});
+    EXPECT_FALSE(hunted());
+    EXPECT_FALSE(health()->invincible());
+    EXPECT_EQ(speeds(), saved);
+    EXPECT_FALSE(m_bird->hasAnyTags(GameTags::hasShard));
+    EXPECT_FALSE(grabber()->hadShard()) << "a gone shard answers only during its release";
+
+    pilot->setIsGrabbing(false);
+    machine->update(KRN::UpdateStage::TickLogic);
+    machine->changeState(KRN::Symbolize("fly"));
+    pilot->setIsGrabbing(true);
+    machine->update(KRN::UpdateStage::TickLogic);
+    EXPECT_EQ(state(), "grab") << "the next press grabs";
+    EXPECT_EQ(grabber()->grabState(), Grabber::Reaching);
+    EXPECT_EQ(released.names.size(), 1u) << "the key let go releases nothing more";
 }
 
 TEST_F(ShardCarrierTest, PropertiesInTheirOrderAllSaved)

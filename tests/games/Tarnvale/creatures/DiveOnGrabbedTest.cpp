@@ -320,14 +320,15 @@ TEST_F(DiveTest, ATargetBehindAWallTurnsTheDiveToTheOtherSide)
     }
 }
 
-TEST_F(DiveTest, AMissingSiblingIsReportedOnceAndLeavesItInert)
+// A missing sibling is the level's to get right: nothing is reported.
+TEST_F(DiveTest, AMissingSiblingLeavesItInertWithoutAReport)
 {
     for (const char* omitted : {"Pathfinder", "FlyToPosition"}) {
         SCOPED_TRACE(omitted);
         const size_t before = notifications().size();
         KRN::Node* node = diver(-20.0f, "", R"(enabled="true" direction="1 0")", true, omitted);
-        ASSERT_EQ(notifications().size(), before + 1);
-        EXPECT_NE(notifications().back().text.find(omitted), std::string::npos);
+        for (size_t i = before; i < notifications().size(); ++i)
+            EXPECT_NE(notifications()[i].text.rfind("DiveOnGrabbed:", 0), 0u) << notifications()[i].text;
         EXPECT_TRUE(diveOf(node)->inert());
         grab(node);
         EXPECT_EQ(brainState(node), "routine");

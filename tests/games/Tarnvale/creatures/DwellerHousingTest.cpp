@@ -47,8 +47,7 @@ protected:
         return load(std::string("<node name=\"") + name + "\" position=\"30 5\"><Housing/>" + extra + "</node>");
     }
     // A creature with a brain, a dweller of those attributes and an idle
-    // flight. The dweller comes first: the flight's own stop at the end of a
-    // stun is then heard before the dweller sends it home.
+    // flight. A stun's end sends it home at the end of the frame.
     Node* creature(const std::string& dwellerAttributes)
     {
         m_node = load(R"(<node name="bird"><CreatureBrain/><Dweller )" + dwellerAttributes +
@@ -118,10 +117,12 @@ TEST_F(DwellerHousingTest, AccomplishedAndStunsFollowTheSwitch)
         EXPECT_EQ(flyingHome(), c.homeOnAccomplished) << c.attributes;
         sendAway();
         send(m_node, "exitStunned");
+        frame(0.0);
         EXPECT_EQ(flyingHome(), c.homeOnAccomplished) << "a stun ending in accomplished: " << c.attributes;
         sendAway();
         enter("alarm");
         send(m_node, "exitStunned");
+        frame(0.0);
         EXPECT_FALSE(flyingHome()) << "a stun ending in alarm: " << c.attributes;
         enter("routine");
         EXPECT_TRUE(flyingHome()) << "home once the alarm is over: " << c.attributes;
@@ -188,6 +189,21 @@ TEST_F(DwellerHousingTest, ANodeWithoutAHousingOrAFlightIsNoTrouble)
     EXPECT_FALSE(flight()->active());
     EXPECT_EQ(get<Dweller>(walker)->housingNode(), Node::find(Symbolize("nest")));
     EXPECT_TRUE(s_notices.empty());
+}
+
+TEST_F(DwellerHousingTest, ADwellerWithoutABrainSaysSoOnceAndNeverFliesHome)
+{
+    nest();
+    Node* stray = load(R"(<node name="stray"><Dweller housingName="nest"/><FlyToPosition active="false"/></node>)");
+    start();
+    startLevel();
+    for (const char* event : {"enterRoutine", "exitStunned", "enterAccomplished"})
+        send(stray, event);
+    frame(0.0);
+    ASSERT_EQ(s_notices.size(), 1u);
+    EXPECT_NE(s_notices[0].find("Dweller"), std::string::npos) << s_notices[0];
+    EXPECT_NE(s_notices[0].find("CreatureBrain"), std::string::npos) << s_notices[0];
+    EXPECT_FALSE(get<FlyToPosition>(stray)->active());
 }
 
 TEST_F(DwellerHousingTest, ADestroyedHomeIsNoHome)

@@ -196,6 +196,16 @@ TEST_F(FollowShardCarrierTest, AMissingBrainPlayerOrGrabberIsReportedOnceAndNoth
     }
 }
 
+// At shut-down the task manager goes before the nodes: the behaviour's
+// end must not make a new one.
+TEST_F(FollowShardCarrierBehaviourTest, GoingAfterTheTaskManagerLeavesItGone)
+{
+    creature();
+    Singleton<TaskManager>::destroyInstance();
+    NodeManager::destroy(m_node, false);
+    EXPECT_FALSE(Singleton<TaskManager>::exists());
+}
+
 TEST_F(FollowShardCarrierBehaviourTest, TheEntryAimsAtThePlayerAndOnlyAMoveOfMoreThanTenAimsAgain)
 {
     makePlayer(V2f(20.0f, 0.0f));

@@ -4,7 +4,10 @@
 
 #include "Tarnvale/creatures/SwimBackAndForth.h"
 #include "Tarnvale/creatures/CreatureBrain.h"
+#include "components/box2d/Box2dManager.h"
 #include "core/stateMachine/StateMachine.h"
+
+#include <vector>
 
 namespace KorrinGames::Test {
 
@@ -108,6 +111,30 @@ TEST_F(BackAndForthTest, AWallAheadTurnsTheFishOncePerHalfSecond)
     endFrame(0.2);
     wallTest(node);
     EXPECT_GT(pilotOf(node)->direction().x, 0.0f);
+}
+
+// The wall ray passes the reserved group as its own: no body ever holds it,
+// so the wall whose body took the first group after a reset is seen.
+TEST_F(BackAndForthTest, AWallWhoseBodyTookTheFirstGroupIsSeen)
+{
+    KRN::Box2dManager::reset();
+    KRN::Node* rock = wall("rock", 3.0f, 4.0f);
+    EXPECT_EQ(bodyOf(rock)->uniqueCollisionGroup(), 2) << "the first group handed out";
+    KRN::Node* node = swimmer(-10.0f, R"(turnAroundPause="3 3")");
+    bodyOf(node)->setPosition(KRN::V2f(0.0f, 0.0f));
+    node->setPosition(KRN::V2f(0.0f, 0.0f));
+    endFrame(1.0); // the turn of landing from the air went
+    pilotOf(node)->setDirection(KRN::V2f(1.0f, 0.0f));
+    wallTest(node);
+    EXPECT_LT(pilotOf(node)->direction().x, 0.0f);
+
+    std::vector<u16> handed;
+    for (int i = 0; i < 300; ++i) {
+        handed.push_back(KRN::Box2dManager::getCollisionGroup());
+        EXPECT_GT(handed.back(), KRN::Box2dManager::ReservedCollisionGroup);
+    }
+    for (u16 id : handed)
+        KRN::Box2dManager::freeCollisionGroup(id);
 }
 
 TEST_F(BackAndForthTest, NoWallTurnForWaterThePlayerAFarWallADisabledPilotOrAnAccomplishedBrain)

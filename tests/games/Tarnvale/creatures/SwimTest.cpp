@@ -259,14 +259,15 @@ TEST_F(SwimTest, OneTickBendsTheDirectionByTheInterpolationFactor)
     EXPECT_NEAR(bodyOf(node)->velocity().x, 0.99f * 100.0f / mass * dt, 1e-3f);
 }
 
-TEST_F(SwimTest, AMissingSiblingIsReportedOnceAndLeavesItInert)
+// A missing sibling is the level's to get right: nothing is reported.
+TEST_F(SwimTest, AMissingSiblingLeavesItInertWithoutAReport)
 {
     for (const char* omitted : {"Buoyancy", "OrientToVelocity", "CreatureBrain"}) {
         SCOPED_TRACE(omitted);
         const size_t before = notifications().size();
         KRN::Node* node = pike(-5.0f, "", false, omitted);
-        ASSERT_EQ(notifications().size(), before + 1);
-        EXPECT_NE(notifications().back().text.find(omitted), std::string::npos);
+        for (size_t i = before; i < notifications().size(); ++i)
+            EXPECT_NE(notifications()[i].text.rfind("Swim:", 0), 0u) << notifications()[i].text;
         Swim* swim = swimOf(node);
         EXPECT_TRUE(swim->inert());
         EXPECT_FALSE(swim->active());

@@ -192,6 +192,29 @@ TEST_F(ThrowBiteTest, BitesOnCreatures)
     }
 }
 
+// The victim's "damage" listener destroys it, and a new node takes its pool
+// slot: the bite counts the victim as dead and lets go after the
+// disembowel pause, whatever now lives in that slot.
+TEST_F(ThrowBiteTest, AVictimDestroyedByItsDamageCountsAsDead)
+{
+    holding(R"(<BiteBehaviour state="alarm"/>)", R"(<Grabable/><Health healthMax="100"/>)");
+    KRN::Node* const victim = m_crate;
+    KRN::Node* successor = nullptr;
+    EnvironmentEars ears;
+    ears.onHear = [&](const std::string&, void*) {
+        KRN::NodeManager::destroy(m_crate, false);
+        successor = load(R"(<node name="successor"/>)");
+    };
+    ears.listen(m_crate, {"damage"});
+    biter()->bite();
+    ASSERT_EQ(successor, victim) << "the pool gives the victim's slot to the next node";
+    auto* pilot = m_hunter->getComponent<KRN::PilotBase>();
+    endFrame(1.1);
+    EXPECT_TRUE(pilot->isGrabbing()) << "no short pause after the bite of a living victim";
+    endFrame(2.0);
+    EXPECT_FALSE(pilot->isGrabbing());
+}
+
 TEST_F(ThrowBiteTest, BitesOnThePlayer)
 {
     struct Row {

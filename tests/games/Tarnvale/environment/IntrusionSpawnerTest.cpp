@@ -233,6 +233,33 @@ TEST_F(IntrusionSpawnerTest, AnIntruderDestroyedInsideStopsItsFollowerWithoutAnE
     EXPECT_EQ(KRN::NodeManager::getNode(follower), nullptr);
 }
 
+// The intruder's body and the follower's particles go from live nodes, and
+// new ones take their pool slots elsewhere: what went counts as none.
+TEST_F(IntrusionSpawnerTest, ABodyOrParticlesGoneFromALiveNodeCountAsNone)
+{
+    IntrusionSpawner* s = pond(R"(staySpawnerName="stay")");
+    KRN::Node* fish = swimmer("fish", KRN::V2f(3.0f, -4.0f), KRN::V2f(10.0f, 0.0f));
+    enter(s, fish);
+    KRN::Node* bubbles = followerOf(s, fish);
+    ASSERT_NE(bubbles, nullptr);
+    const KRN::PoolHandle follower = bubbles->handle;
+    KRN::Box2dBody* const body = bodyOf(fish);
+    KRN::ParticleSystem* const particles = particlesOf(bubbles);
+    fish->removeComponent(body, true);
+    bubbles->removeComponent(particles, true);
+    KRN::Node* other = swimmer("other", KRN::V2f(-30.0f, 30.0f), KRN::V2f(90.0f, 0.0f));
+    KRN::Node* otherFx = load(R"(<node name="otherFx"><ParticleSystem emissionRate="7"/></node>)");
+    ASSERT_EQ(bodyOf(other), body) << "the pool gives the body's slot to the next one";
+    ASSERT_EQ(particlesOf(otherFx), particles);
+    frame();
+    EXPECT_FLOAT_EQ(s->intruderSpeed(), 0.0f) << "no body: at rest";
+    EXPECT_FLOAT_EQ(particlesOf(otherFx)->emissionRate(), 7.0f) << "not the follower's any more";
+    leave(s, fish);
+    EXPECT_TRUE(particlesOf(otherFx)->enabled());
+    endFrame(0.0);
+    EXPECT_EQ(KRN::NodeManager::getNode(follower), nullptr) << "without particles it goes at once";
+}
+
 TEST_F(IntrusionSpawnerTest, ABodilessIntruderIsAtRestAndABareFollowerGoesAtOnce)
 {
     IntrusionSpawner* s = pond(R"(staySpawnerName="stay" enterSpawnerName="enter" velocityThresholdEnter="1")");

@@ -28,19 +28,22 @@ protected:
         node->setName(KRN::Symbolize(name));
         return node;
     }
-    // The kingfisher at (0, 30), its home the nest, without `omit`.
-    static KRN::Node* kingfisher(const std::string& own = "", const std::string& omit = "")
+    // The kingfisher at (0, 30), its home the nest, without `omit`; its
+    // Dweller after its FlyToPosition, as in the levels, unless dwellerFirst.
+    static KRN::Node* kingfisher(const std::string& own = "", const std::string& omit = "", bool dwellerFirst = false)
     {
+        const std::string dweller = omit != "Dweller" ? R"(<Dweller housingName="nest"/>)" : "";
         std::string parts = R"(<Box2dBody gravityScale="0"/>
             <Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/>
             <Box2dFixture density="1" collisionCategory="creature" collisionMask="environment"/>
-            <Pilot/><FlyToPosition usePathFinder="false"/><CatchTarget/>)";
+            <Pilot/>)" + (dwellerFirst ? dweller : "") +
+                            R"(<FlyToPosition usePathFinder="false"/><CatchTarget/>)";
         if (omit != "CreatureBrain")
             parts += "<CreatureBrain/>";
         if (omit != "TargetGrabber")
             parts += "<TargetGrabber/>";
-        if (omit != "Dweller")
-            parts += R"(<Dweller housingName="nest"/>)";
+        if (!dwellerFirst)
+            parts += dweller;
         return load("<node name=\"kingfisher\" position=\"0 30\">" + parts + "<Kingfisher " + own + "/></node>");
     }
     static Kingfisher* kingfisherOf(KRN::Node* node) { return node->getComponent<Kingfisher>(); }
@@ -55,6 +58,29 @@ protected:
         return the<KRN::TaskManager>()->isPending(kingfisherOf(node)->nextFishTask());
     }
 };
+
+// At the end of a stun the FlyToPosition stops the bird where it is and the
+// Dweller sends it home: home wins, whichever of the two is listed first.
+TEST_F(KingfisherTest, AStunnedKingfisherFliesHomeWhicheverOrderItsFlightAndDwellerHave)
+{
+    for (bool dwellerFirst : {false, true}) {
+        KRN::Node* home = nest();
+        KRN::Node* bird = kingfisher("", "", dwellerFirst);
+        enter(bird, "routine");
+        const KRN::V2f away(10.0f, 20.0f);
+        bird->setPosition(away);
+        bodyOf(bird)->setPosition(away);
+        auto* flight = bird->getComponent<FlyToPosition>();
+        flight->setActive(false);
+        flight->setTarget(away + KRN::V2f(5.0f, 0.0f));
+        send(bird, "exitStunned", nullptr);
+        endFrame(0.0);
+        EXPECT_TRUE(flight->active()) << dwellerFirst;
+        EXPECT_EQ(flight->target(), home->pivotWorldPosition()) << dwellerFirst;
+        KRN::NodeManager::destroy(bird, false);
+        KRN::NodeManager::destroy(home, false);
+    }
+}
 
 TEST_F(KingfisherTest, RegistersItsProperties)
 {
@@ -207,7 +233,9 @@ TEST_F(KingfisherTest, HoldingItsFishItLetsGoNearHomeUnlessTheDistanceIsZero)
     }
 }
 
-TEST_F(KingfisherTest, AMissingSiblingIsReportedOnceAndLeavesItInert)
+// A missing sibling is the level's to get right: the kingfisher reports
+// nothing (what its other components say is theirs).
+TEST_F(KingfisherTest, AMissingSiblingLeavesItInertWithoutAReport)
 {
     nest();
     prey("roach", 5.0f, 0.0f);
@@ -215,11 +243,8 @@ TEST_F(KingfisherTest, AMissingSiblingIsReportedOnceAndLeavesItInert)
         SCOPED_TRACE(omitted);
         const size_t before = notifications().size();
         KRN::Node* bird = kingfisher("", omitted);
-        size_t mine = 0;
         for (size_t i = before; i < notifications().size(); ++i)
-            if (notifications()[i].text.find(omitted) != std::string::npos)
-                ++mine;
-        EXPECT_GE(mine, 1u);
+            EXPECT_NE(notifications()[i].text.rfind("Kingfisher:", 0), 0u) << notifications()[i].text;
         Kingfisher* k = kingfisherOf(bird);
         EXPECT_TRUE(k->inert());
         EXPECT_FALSE(k->active());

@@ -472,9 +472,14 @@ TEST_F(BipedTest, ReleasingAShoulderButtonLetsGoOfWhatTheArmHolds)
     ASSERT_TRUE(back->hasTarget());
     biped_->step(held);
     EXPECT_TRUE(grabable->isGrabbedBy(back->owner())) << "held while the button is";
+    EnvironmentEars armEars, stickEars;
+    armEars.listen(back->owner(), {"targetReleased"});
+    stickEars.listen(stick, {"onDetach"});
     biped_->step({});
     EXPECT_EQ(back->grabState(), Grabber::Idle);
     EXPECT_FALSE(grabable->isGrabbed()) << "let go";
+    EXPECT_EQ(armEars.names, std::vector<std::string>{"targetReleased"}) << "as a bird's release";
+    EXPECT_EQ(stickEars.names, std::vector<std::string>{"onDetach"});
 }
 
 // Missing rig parts are reported once and leave the biped inert; a machine
