@@ -1025,179 +1025,6 @@ TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
     Singleton<SavegameManager>::destroyInstance();
 }
 
-// The event yard: a repeated sender lights one of three lamps at random about
-// every two seconds, each lamp's delayed sender puts it out a second later, and
-// the flag's pennant turns green when the rolling ball comes near.
-TEST_F(DemoLevel, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    auto sprite = [](const char* name) {
-        Node* n = NodeManager::getNode(Symbolize(name));
-        return n ? n->getComponent<SpriteRenderer>() : nullptr;
-    };
-    SpriteRenderer* lamps[] = {sprite("eventYard.lamps.lamp1"), sprite("eventYard.lamps.lamp2"),
-                               sprite("eventYard.lamps.lamp3")};
-    SpriteRenderer* pennant = sprite("eventYard.flag.pennant");
-    for (SpriteRenderer* lamp : lamps) {
-        ASSERT_NE(lamp, nullptr);
-        EXPECT_FALSE(lamp->visible());
-    }
-    ASSERT_NE(pennant, nullptr);
-    EXPECT_GT(pennant->blendColor().r, 0.9f);
-
-    // Frames of 1/60 s for ten seconds: the per-frame stages, then the tasks.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    std::vector<double> litAt, outAfter;
-    bool lit[3] = {};
-    double t = the<GameClock>()->gameTime();
-    for (int frame = 0; frame < 600; ++frame) {
-        t += 1.0 / 60.0;
-        logicFrame(korrin, tasks, t);
-        int on = 0;
-        for (int i = 0; i < 3; ++i) {
-            if (lamps[i]->visible() && !lit[i])
-                litAt.push_back(t);
-            if (!lamps[i]->visible() && lit[i])
-                outAfter.push_back(t - litAt.back());
-            lit[i] = lamps[i]->visible();
-            on += lit[i] ? 1 : 0;
-        }
-        EXPECT_LE(on, 1) << "at frame " << frame;
-    }
-    // Ticks 1.5 to 2.5 s apart: four or more in ten seconds.
-    EXPECT_GE(litAt.size(), 4u);
-    EXPECT_LE(litAt.size(), 7u);
-    for (size_t i = 1; i < litAt.size(); ++i) {
-        EXPECT_GE(litAt[i] - litAt[i - 1], 1.5 - 0.02);
-        EXPECT_LE(litAt[i] - litAt[i - 1], 2.5 + 0.02);
-    }
-    ASSERT_GE(outAfter.size(), litAt.size() - 1);
-    for (double d : outAfter)
-        EXPECT_NEAR(d, 1.0, 0.02);
-    // The ball rolled 6.6 units at one unit a second and stopped beside the flag.
-    EXPECT_NEAR(pennant->blendColor().r, 0.3f, 1e-4f);
-    EXPECT_NEAR(pennant->blendColor().g, 1.0f, 1e-4f);
-    gameStates->shutdown();
-}
-
-// The conditional yard: the ball bouncing through the door makes the door's
-// conditional read its store; a second later the bridge comes on when the
-// flag was up, else the lamp flashes and the bridge goes; the lever flips
-// the flag. The crate's "die" takes its lid and plank at the end of the frame.
-TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
-    Node* door = node("condYard.door");
-    Node* bridge = node("condYard.bridge");
-    Node* crate = node("condCrate");
-    ASSERT_TRUE(door && bridge && crate && node("condYard.lamp"));
-    auto* conditional = door->getComponent<ConditionalEventBool>();
-    auto* store = door->getComponent<StoreBool>();
-    ASSERT_TRUE(conditional && store);
-    EXPECT_NE(conditional->reference(), nullptr) << "the path resolves to the store";
-    EXPECT_TRUE(store->value);
-    EXPECT_FALSE(bridge->active()) << "off until its first activation";
-    auto* lamp = node("condYard.lamp")->getComponent<SpriteRenderer>();
-    Node* parts[] = {node("condCrate.lid"), node("condCrate.plank")};
-
-    struct Heard {
-        std::vector<double> at;
-        std::vector<bool> flag; // the store when heard
-        StoreBool* store;
-        void on(void*)
-        {
-            at.push_back(the<GameClock>()->gameTime());
-            flag.push_back(store->value);
-        }
-    } enters{{}, {}, store}, positives{{}, {}, store}, negatives{{}, {}, store};
-    struct DieProbe {
-        Node* part;
-        int calls = 0;
-        bool partOnInside = false;
-        void on(void*)
-        {
-            ++calls;
-            partOnInside = part->active();
-        }
-    } die{parts[0]};
-    EventManager* events = the<EventManager>();
-    events->getEvent(door, "door_onEnter")->connectMethod<Heard, &Heard::on>(&enters);
-    events->getEvent(door, "bridgeOn")->connectMethod<Heard, &Heard::on>(&positives);
-    events->getEvent(door, "flash")->connectMethod<Heard, &Heard::on>(&negatives);
-    events->getEvent(crate, "die")->connectMethod<DieProbe, &DieProbe::on>(&die);
-
-    // Ticks of 1/180 s; every third one ends a frame: game time moves, the
-    // frame stages run, then the tasks.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    bool lampSeen = false, partsSeenOff = false, partsBackAfterOff = false;
-    size_t storeFlips = 0;
-    bool lastFlag = store->value;
-    for (int tick = 0; tick < 9 * 180; ++tick) {
-        fullTick();
-        if (tick % 3 != 2)
-            continue;
-        t += 1.0 / 60.0;
-        logicFrame(korrin, tasks, t);
-        lampSeen = lampSeen || lamp->visible();
-        storeFlips += store->value != lastFlag ? 1 : 0;
-        lastFlag = store->value;
-        const bool partsOff = !parts[0]->active() && !parts[1]->active();
-        partsBackAfterOff = partsBackAfterOff || (partsSeenOff && parts[0]->active() && parts[1]->active());
-        partsSeenOff = partsSeenOff || partsOff;
-    }
-    EXPECT_TRUE(conditional->reference() != nullptr);
-    // The ball came in again and again; each entry gave one outcome a
-    // second later, by the flag at the entry.
-    ASSERT_GE(enters.at.size(), 3u);
-    EXPECT_GE(storeFlips, 1u) << "the lever flipped the flag";
-    // The sends the entries call for: one movable positive send (an entry
-    // with the flag up before the pending one went out moves it), one
-    // negative send per entry with the flag down.
-    std::vector<double> wantPositive, wantNegative;
-    double pending = -1.0;
-    for (size_t i = 0; i < enters.at.size(); ++i) {
-        const double e = enters.at[i];
-        if (pending >= 0.0 && pending <= e) {
-            wantPositive.push_back(pending);
-            pending = -1.0;
-        }
-        if (enters.flag[i])
-            pending = e + 1.0;
-        else if (e + 1.0 <= t)
-            wantNegative.push_back(e + 1.0);
-    }
-    if (pending >= 0.0 && pending <= t)
-        wantPositive.push_back(pending);
-    ASSERT_EQ(positives.at.size(), wantPositive.size());
-    ASSERT_EQ(negatives.at.size(), wantNegative.size());
-    for (size_t i = 0; i < wantPositive.size(); ++i)
-        EXPECT_NEAR(positives.at[i], wantPositive[i], 1.0 / 60.0 + 1e-6) << i;
-    for (size_t i = 0; i < wantNegative.size(); ++i)
-        EXPECT_NEAR(negatives.at[i], wantNegative[i], 1.0 / 60.0 + 1e-6) << i;
-    EXPECT_FALSE(positives.at.empty());
-    EXPECT_FALSE(negatives.at.empty());
-    EXPECT_TRUE(lampSeen);
-    // The bridge shows the later of the last outcomes.
-    EXPECT_EQ(bridge->active(), positives.at.back() > negatives.at.back());
-
-    // "die" every four seconds: the parts were still on inside the call, went
-    // off at the end of that frame and came back with "revive".
-    EXPECT_EQ(die.calls, 2);
-    EXPECT_TRUE(die.partOnInside);
-    EXPECT_TRUE(partsSeenOff);
-    EXPECT_TRUE(partsBackAfterOff);
-    // Its box went off with the first "die" and on with the second.
-    EXPECT_TRUE(crate->getComponent<SpriteRenderer>()->active());
-    EXPECT_FALSE(crate->getComponent<OnOff>()->isOn());
-    gameStates->shutdown();
-}
-
 // The gate in the air: the second ball drops through it at the start and
 // lights its lamp, which goes out as the ball leaves, and sets the sign's
 // actions off; the crate that falls past it is left out by the gate's filter.
@@ -1422,542 +1249,6 @@ TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
     gameStates->shutdown();
 }
 
-// The action yard: every four seconds a repeated sender puts the tile home,
-// fully coloured, and a tenth of a second later a delayed sender triggers its
-// ActionsTest: the tile eases three units to the right while it fades to a
-// quarter, is switched off for a moment at the end and comes back where the
-// move left it.
-TEST_F(DemoLevel, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSeconds)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    Node* tile = NodeManager::getNode(Symbolize("actionYard.tile"));
-    ASSERT_NE(tile, nullptr);
-    auto* sprite = tile->getComponent<SpriteRenderer>();
-    ASSERT_NE(sprite, nullptr);
-    const V2f home(-11.0f, 1.0f);
-    EXPECT_EQ(tile->position(), home);
-
-    // Frames of 1/60 s for eleven seconds: the per-frame stages, the actions, then the tasks.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
-    const double t0 = the<GameClock>()->gameTime();
-    double t = t0;
-    std::vector<double> offAt, backAt;
-    float lastX = home.x;
-    for (int frame = 0; frame < 660; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        const bool wasActive = tile->active();
-        ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        tasks->update();
-        if (wasActive && !tile->active())
-            offAt.push_back(t - t0);
-        if (!wasActive && tile->active()) {
-            backAt.push_back(t - t0);
-            EXPECT_NEAR(tile->position().x, home.x + 3.0f, 1e-4f);
-            EXPECT_NEAR(sprite->blendColor().a, 0.25f, 1e-4f);
-        }
-        const float x = tile->position().x;
-        if (x < lastX) {
-            // Put home by the sender, whole again.
-            EXPECT_EQ(tile->position(), home);
-            EXPECT_FLOAT_EQ(sprite->blendColor().a, 1.0f);
-        }
-        lastX = x;
-    }
-    // Triggered at 4.1 and 8.1 s; switched off about 1.76 s into each 2.05 s
-    // eased sequence, back at its end.
-    ASSERT_EQ(offAt.size(), 2u);
-    ASSERT_EQ(backAt.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        const double start = 4.0 * double(i + 1) + 0.1;
-        EXPECT_NEAR(offAt[i] - start, 1.76, 0.05);
-        EXPECT_NEAR(backAt[i] - start, 2.05, 0.05);
-    }
-    EXPECT_TRUE(tile->active());
-    gameStates->shutdown();
-}
-
-// The links yard: the wind's configurator sways the flags by halves, each
-// lamp's Random sets its next blink, the music's loops follow its chain and
-// the bird's stand-in aims at the mouse.
-TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMusicFollowsAChain)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
-    Node* music = node("music");
-    ASSERT_NE(music, nullptr);
-    ASSERT_NE(music->getComponent<MusicChunkTransitioned>()->boundChain(), nullptr);
-    EXPECT_EQ(music->getComponent<MusicChunkTransitioned>()->boundChain()->weights(), (std::vector<float>{1, 3, 3, 1}));
-
-    Pulser* flags[3] = {};
-    const char* flagNames[] = {"linksYard.flags.flag1", "linksYard.flags.flag1.flag2",
-                               "linksYard.flags.flag1.flag2.flag3"};
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_NE(node(flagNames[i]), nullptr) << flagNames[i];
-        flags[i] = node(flagNames[i])->getComponent<Pulser>();
-        EXPECT_EQ(flags[i]->amplitude(), 0.0f);
-    }
-    Node* lamps[] = {node("linksYard.lamps.lampA"), node("linksYard.lamps.lampB")};
-    for (Node* lamp : lamps)
-        ASSERT_NE(lamp, nullptr);
-
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    const double start = t;
-    double windyAt = -1.0, stillAt = -1.0;
-    float intervals[2] = {1.0f, 1.3f};
-    int draws = 0;
-    for (int frame = 0; frame < 660; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        tasks->update();
-        if (windyAt < 0.0 && flags[0]->amplitude() > 0.0f) {
-            windyAt = t - start;
-            EXPECT_FLOAT_EQ(flags[0]->amplitude(), 0.6f);
-            EXPECT_FLOAT_EQ(flags[1]->amplitude(), 0.3f);
-            EXPECT_FLOAT_EQ(flags[2]->amplitude(), 0.15f);
-        } else if (windyAt > 0.0 && stillAt < 0.0 && flags[0]->amplitude() == 0.0f) {
-            stillAt = t - start;
-            EXPECT_EQ(flags[2]->amplitude(), 0.0f);
-        }
-        for (int i = 0; i < 2; ++i) {
-            const float interval = lamps[i]->getComponent<RepeatedEventSender>()->interval();
-            if (interval == intervals[i])
-                continue;
-            ++draws;
-            intervals[i] = interval;
-            EXPECT_EQ(interval, lamps[i]->getComponent<Random>()->randomFloat());
-            EXPECT_GE(interval, 0.4f);
-            EXPECT_LE(interval, 2.0f);
-        }
-    }
-    EXPECT_NEAR(windyAt, 7.0, 0.05);
-    EXPECT_NEAR(stillAt - windyAt, 3.0, 0.05);
-    EXPECT_GE(draws, 8);
-
-    // Over the mouse: the stand-in's target is the world point under it.
-    Node* bird = node("linksYard.birdStandIn");
-    ASSERT_NE(bird, nullptr);
-    Singleton<InputManager>::instance()->updateMousePosition(V2i(10, 50), false);
-    ComponentManager::updateComponents(UpdateStage::FrameLogic);
-    const V2f under = manager->defaultCam()->screenToWorld(V2f(10.0f, 50.0f));
-    EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().x, under.x, 1e-3f);
-    EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().y, under.y, 1e-3f);
-    Singleton<InputManager>::destroyInstance();
-    gameStates->shutdown();
-}
-
-// The timers yard: the thirty-second countdown under the title board starts
-// with the level and again at each alarm; its bar shrinks with the time left
-// and pulses through the last three seconds. The bouncy ball drops onto the
-// bell, whose capacitor rings it once enough hits come close together; each
-// alarm throws the ball up again.
-TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    Node* countdown = NodeManager::getNode(Symbolize("timersYard.countdown"));
-    Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
-    Node* ball = NodeManager::getNode(Symbolize("timersYard.bouncer"));
-    ASSERT_NE(countdown, nullptr);
-    ASSERT_NE(bell, nullptr);
-    ASSERT_NE(ball, nullptr);
-    auto* timer = countdown->getComponent<Timer>();
-    auto* bar = countdown->getComponent<SpriteRenderer>();
-    auto* pulser = countdown->getComponent<Pulser>();
-    ASSERT_NE(timer, nullptr);
-    ASSERT_NE(bar, nullptr);
-    ASSERT_NE(pulser, nullptr);
-    EXPECT_TRUE(timer->running());
-    EXPECT_FLOAT_EQ(timer->getTimeLeft(), 30.0f);
-    EXPECT_FALSE(pulser->active());
-    struct Rings {
-        std::vector<double> at;
-        void on(void*) { at.push_back(Singleton<GameClock>::instance()->gameTime()); }
-    } rings, alarms;
-    EventManager* events = the<EventManager>();
-    events->getEvent(bell, "charged")->connectMethod<Rings, &Rings::on>(&rings);
-    events->getEvent(Symbolize("alarm"))->connectMethod<Rings, &Rings::on>(&alarms);
-
-    // Frames of 1/60 s with their three ticks for 32 seconds.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    const double t0 = the<GameClock>()->gameTime();
-    double t = t0;
-    std::vector<double> pulsing;
-    for (int frame = 0; frame < 32 * 60; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        for (int tick = 0; tick < 3; ++tick) {
-            // Impacts are timed by the tick clock.
-            the<GameClock>()->setTickTime(t + tick * Korrin::TICK_DURATION);
-            fullTick();
-        }
-        ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        ComponentManager::updateComponents(UpdateStage::FrameDraw);
-        tasks->update();
-        if (pulser->active())
-            pulsing.push_back(t - t0);
-        if (frame == 10 * 60 - 1) {
-            EXPECT_NEAR(bar->size().x, 400.0f * 20.0f / 30.0f, 1.0f);
-            EXPECT_EQ(bar->size().y, 4.0f);
-        }
-    }
-    ASSERT_EQ(alarms.at.size(), 1u);
-    EXPECT_NEAR(alarms.at[0] - t0, 30.0, 0.02);
-    ASSERT_FALSE(pulsing.empty());
-    EXPECT_NEAR(pulsing.front(), 27.0, 0.05);
-    EXPECT_NEAR(pulsing.back(), 30.0, 0.05);
-    // Started again: two seconds in, and the ball thrown up.
-    EXPECT_NEAR(timer->getTimeLeft(), 28.0f, 0.05f);
-    EXPECT_GT(ball->position().y, -10.0f);
-    // Rung before the alarm, by the ball's first bounces alone.
-    ASSERT_GE(rings.at.size(), 1u);
-    EXPECT_LT(rings.at[0] - t0, 30.0);
-    EXPECT_LT(bell->getComponent<Capacitor>()->currentCharge(), 5.0f);
-    // The gate's time scaler waits, switched off, till a ball enters the gate.
-    auto* slow = NodeManager::getNode(Symbolize("gate"))->getComponent<TimeScaler>(Symbolize("slow"));
-    ASSERT_NE(slow, nullptr);
-    EXPECT_FALSE(slow->active());
-    EXPECT_FLOAT_EQ(slow->factor(), 0.5f);
-    gameStates->shutdown();
-}
-
-// The water yard: light crates float half under in the tank, the player
-// diving in muffles the mix until it comes out, and the thorn bush and the
-// swinging log lower the player's health, which the gauge's needle shows.
-TEST_F(DemoLevel, ItsTankFloatsCratesMufflesThePlayerAndItsBushAndLogHurtIt)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
-    Node* pond = node("waterYard.pond");
-    Node* player = node("thePlayer");
-    ASSERT_NE(pond, nullptr);
-    ASSERT_NE(player, nullptr);
-    auto* water = pond->getComponent<KorrinGames::Water>();
-    ASSERT_NE(water, nullptr);
-    EXPECT_FLOAT_EQ(water->surfaceLevel(), -9.5f);
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
-    SoundManager* sounds = Singleton<SoundManager>::instance();
-    SoundManager::ChannelGroup* master = sounds->getChannelGroup(FindSymbol("master"));
-    ASSERT_NE(sounds->getDSPEffect(master, DSP::Lowpass), nullptr);
-    double t = the<GameClock>()->gameTime();
-    // Each tick at its own time: collision events are spaced by it.
-    auto frames = [&](int n) {
-        for (int f = 0; f < n; ++f) {
-            for (int i = 0; i < 3; ++i) {
-                korrin->setTickTime(t + (i + 1) / 180.0);
-                fullTick();
-            }
-            t += 1.0 / 60.0;
-            logicFrame(korrin, tasks, t);
-            actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        }
-    };
-    auto health = [&] {
-        float value = -1.0f;
-        player->getPropertyValue("Health", "health", &value);
-        return value;
-    };
-    auto putPlayer = [&](V2f p) {
-        Box2dBody* body = player->getComponent<Box2dBody>();
-        body->setModelPosition(p);
-        body->setVelocity(V2f(0.0f, 0.0f));
-    };
-    // Out of everyone's way while the crates settle.
-    putPlayer(V2f(-20.0f, 6.0f));
-    frames(6 * 60);
-    for (const char* crate : {"waterYard.crateA", "waterYard.crateB"}) {
-        Node* c = node(crate);
-        ASSERT_NE(c, nullptr) << crate;
-        EXPECT_NEAR(c->getComponent<Box2dBody>()->position().y, -9.5f, 0.1f) << crate << " floats half under";
-        EXPECT_TRUE(c->hasAnyTags(KorrinGames::Water::UnderwaterTag)) << crate;
-    }
-    EXPECT_TRUE(sounds->getDSPEffect(master, DSP::Lowpass)->bypass());
-    EXPECT_FLOAT_EQ(health(), 100.0f);
-
-    // Diving in muffles the mix; coming out opens it and switches the filter off.
-    putPlayer(V2f(-6.0f, -11.5f));
-    frames(45);
-    EXPECT_TRUE(player->hasAnyTags(KorrinGames::Water::UnderwaterTag));
-    EXPECT_FALSE(sounds->getDSPEffect(master, DSP::Lowpass)->bypass());
-    EXPECT_NEAR(sounds->getDSPParameter(master, DSP::Lowpass, DSP::Cutoff), 500.0f, 1.0f);
-    putPlayer(V2f(-20.0f, 6.0f));
-    frames(60);
-    EXPECT_FALSE(player->hasAnyTags(KorrinGames::Water::UnderwaterTag));
-    EXPECT_TRUE(sounds->getDSPEffect(master, DSP::Lowpass)->bypass());
-    EXPECT_NEAR(sounds->getDSPParameter(master, DSP::Lowpass, DSP::Cutoff), 22000.0f, 1.0f);
-    EXPECT_FLOAT_EQ(health(), 100.0f);
-
-    // In the thorn bush: 5 points half a second after coming in, then every half second.
-    putPlayer(node("waterYard.thornBush")->position());
-    frames(20);
-    EXPECT_FLOAT_EQ(health(), 100.0f);
-    frames(20);
-    EXPECT_FLOAT_EQ(health(), 95.0f);
-    frames(30);
-    EXPECT_FLOAT_EQ(health(), 90.0f);
-    putPlayer(V2f(-20.0f, 6.0f));
-    frames(60);
-    EXPECT_FLOAT_EQ(health(), 90.0f);
-
-    // Where the log's lower end passes, while the log is raised to one side:
-    // knocked, 10 points.
-    Box2dBody* log = node("waterYard.beam.log")->getComponent<Box2dBody>();
-    for (int i = 0; i < 180 && std::fabs(log->angle()) < 0.8f; ++i)
-        frames(1);
-    ASSERT_GE(std::fabs(log->angle()), 0.8f) << "the log swings";
-    putPlayer(V2f(-6.0f, -4.4f));
-    frames(60);
-    EXPECT_FLOAT_EQ(health(), 80.0f);
-    // The gauge's needle: up at full health, turned by the part lost.
-    const float needle = node("waterYard.healthGauge.needle")->rotation();
-    EXPECT_NEAR(needle, 3.1416f * (1.0f - health() / 100.0f), 0.01f);
-    gameStates->shutdown();
-}
-
-TEST_F(DemoLevel, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftIt)
-{
-    using KorrinGames::SingleplayerSession;
-    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
-    SavegameManager* saves = Singleton<SavegameManager>::instance();
-    saves->setUser(FixedSymbolize(System::username().c_str()));
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    auto player = [] { return NodeManager::getNode(Symbolize("thePlayer")); };
-    auto health = [&] {
-        float value = -1.0f;
-        player()->getPropertyValue("Health", "health", &value);
-        return value;
-    };
-
-    GameStateManager* gameStates = startGame(game);
-    ASSERT_NE(player(), nullptr);
-    EXPECT_EQ(SingleplayerSession::getPlayerNode(), player()) << "the mover made it player 0";
-    EXPECT_EQ(SingleplayerSession::characterID(0), 0);
-    const V2f shipped = player()->position();
-    InputManager::setKeyDown(Key::RIGHT, true);
-    InputManager::setKeyDown(Key::UP, true);
-    for (int i = 0; i < 180; ++i)
-        fullTick();
-    bool steering = false;
-    player()->getPropertyValue("PilotBase", "enabled", &steering);
-    EXPECT_TRUE(steering);
-    // The bird flies: it turned to the diagonal it is steered along.
-    EXPECT_NEAR(player()->getComponent<Box2dBody>()->angle(), 3.1416f / 4.0f, 0.05f);
-    InputManager::setKeyDown(Key::RIGHT, false);
-    InputManager::setKeyDown(Key::UP, false);
-    for (int i = 0; i < 90; ++i)
-        fullTick();
-    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-    player()->getPropertyValue("PilotBase", "enabled", &steering);
-    EXPECT_FALSE(steering) << "released, the pilot idles";
-    Symbol birdState;
-    player()->getPropertyValue("BirdStateMachine", "currentState", &birdState);
-    EXPECT_STREQ(birdState.c_str(), "idleAir") << "and the bird idles in the air";
-    const V2f moved = player()->position();
-    EXPECT_GT(moved.x, shipped.x + 1.0f);
-    EXPECT_GT(moved.y, shipped.y + 1.0f);
-    const float hurt = 61.5f;
-    player()->setPropertyValue("Health", "health", &hurt);
-    gameStates->onQuit();
-    gameStates->shutdown();
-    Singleton<GameStateManager>::destroyInstance();
-    const std::string file = KRN::Test::readFile(SingleplayerSession::progressFilePath());
-    EXPECT_NE(file.find("health=\"61.500000\""), std::string::npos) << file;
-    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"Singleplayer\""), std::string::npos) << file;
-
-    // A new run: the levels are registered, then the session starts afresh
-    // and reads the file, then the start level loads, as start-up does.
-    gameStates = Singleton<GameStateManager>::instance();
-    gameStates->setGame(&game);
-    gameStates->init();
-    gameStates->loadGameStates();
-    SingleplayerSession::init();
-    saves->loadProgress();
-    EXPECT_STREQ(saves->lastLevelName().c_str(), "demo");
-    EXPECT_STREQ(saves->lastLevelKind().c_str(), "Singleplayer");
-    gameStates->changeState(gameStates->defaultState());
-    ASSERT_NE(player(), nullptr);
-    EXPECT_NEAR(player()->position().x, moved.x, 1e-3f);
-    EXPECT_NEAR(player()->position().y, moved.y, 1e-3f);
-    EXPECT_FLOAT_EQ(health(), 61.5f);
-    // Drawn there: camera1 looks closely at where it came back to.
-    Camera2D* camera = manager->getCamera("camera1");
-    ASSERT_NE(camera, nullptr);
-    camera->setSize(V2f(4.0f, 4.0f));
-    camera->setPosition(moved);
-    drawFrame(manager);
-    EXPECT_NEAR(channel(32, 32, 0), 255, 3);
-    EXPECT_NEAR(channel(32, 32, 1), 186, 3);
-    EXPECT_NEAR(channel(32, 32, 2), 0, 3);
-
-    // Ctrl+Shift+N: a new game starts from the shipped place at full health.
-    InputEvents::OnKeyPressed.emit(Key::N, false, true, true);
-    ASSERT_NE(player(), nullptr);
-    EXPECT_NEAR(player()->position().x, shipped.x, 1e-3f);
-    EXPECT_NEAR(player()->position().y, shipped.y, 1e-3f);
-    EXPECT_FLOAT_EQ(health(), 100.0f);
-
-    gameStates->shutdown();
-    SingleplayerSession::init();
-    Singleton<SavegameManager>::destroyInstance();
-}
-
-// The hopper of the spawn yard drops a ball every three seconds, the first
-// one second in; each ball is gone eight seconds after it fell out, so no
-// more than three are about at once.
-TEST_F(DemoLevel, ItsHopperDropsABallEveryThreeSecondsThatLastsEight)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    Node* hopper = NodeManager::getNode(Symbolize("spawnYard.hopper"));
-    ASSERT_NE(hopper, nullptr);
-    auto* spawner = hopper->getComponent<Spawner>();
-    ASSERT_NE(spawner, nullptr);
-    EXPECT_EQ(spawner->poolSize(), 5u);
-
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
-    const double t0 = the<GameClock>()->gameTime();
-    double t = t0;
-    std::vector<PoolHandle> balls;
-    std::vector<double> droppedAt, lasted;
-    size_t mostAbout = 0;
-    for (int frame = 0; frame < 1200; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        tasks->update();
-        for (PoolHandle h : spawner->spawnedNodes()) {
-            if (std::find(balls.begin(), balls.end(), h) != balls.end() || !NodeManager::isValid(h))
-                continue;
-            balls.push_back(h);
-            droppedAt.push_back(t - t0);
-            Node* ball = NodeManager::getNode(h);
-            EXPECT_EQ(ball->myTemplateName(), FindSymbol("Ball"));
-            EXPECT_EQ(ball->position(), V2f(6.0f, 7.5f));
-        }
-        size_t about = 0;
-        for (size_t i = 0; i < balls.size(); ++i) {
-            if (NodeManager::isValid(balls[i]))
-                ++about;
-            else if (lasted.size() == i)
-                lasted.push_back(t - t0 - droppedAt[i]);
-        }
-        mostAbout = std::max(mostAbout, about);
-    }
-    ASSERT_EQ(droppedAt.size(), 7u);
-    for (size_t i = 0; i < droppedAt.size(); ++i)
-        EXPECT_NEAR(droppedAt[i], 1.0 + 3.0 * double(i), 0.02) << i;
-    ASSERT_EQ(lasted.size(), 4u);
-    for (double life : lasted)
-        EXPECT_NEAR(life, 8.0, 0.02);
-    EXPECT_EQ(mostAbout, 3u);
-    gameStates->shutdown();
-}
-
-TEST_F(DemoLevel, ItsStormStrikesAndHurtsAndItsTorchLightsTheStickThatLightsTheCressetThatLightsTheBird)
-{
-    std::srand(5);
-    GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
-    auto burning = [&](const char* name) {
-        bool on = false;
-        node(name)->getPropertyValue("Burnable", "isBurning", &on);
-        return on;
-    };
-    for (const char* name : {"fireYard.storm", "fireYard.torch", "fireYard.stick", "fireYard.cresset", "fireYard.bird",
-                             "fireYardSky", "thePlayer"})
-        ASSERT_NE(node(name), nullptr) << name;
-    Node* player = node("thePlayer");
-    auto health = [&] {
-        float value = -1.0f;
-        player->getPropertyValue("Health", "health", &value);
-        return value;
-    };
-    const float healthBefore = health();
-
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    bool torchLit = false, stickLit = false, cressetLit = false, birdLit = false, birdDark = false;
-    bool cressetOutAfterBird = false, birdRecovered = false;
-    int strikes = 0; // ticks of fire phases
-    PoolHandle followed;
-    float skyLow = 1.0f, skyHigh = 0.0f;
-    SpriteRenderer* birdSprite = node("fireYard.bird")->getComponent<SpriteRenderer>();
-    auto* storm = node("fireYard.storm")->getComponent<KorrinGames::LightningArea>();
-    ASSERT_EQ(storm->bolts().size(), 3u);
-    SpriteRenderer* sky = node("fireYardSky")->getComponent<SpriteRenderer>();
-    for (int frame = 0; frame < 60 * 25; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        for (int i = 0; i < 3; ++i)
-            fullTick();
-        ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        NodeManager::update();
-        ComponentManager::updateComponents(UpdateStage::FrameDraw);
-        actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        tasks->update();
-        torchLit = torchLit || burning("fireYard.torch");
-        stickLit = stickLit || burning("fireYard.stick");
-        cressetLit = cressetLit || burning("fireYard.cresset");
-        if (burning("fireYard.bird")) {
-            birdLit = true;
-            birdDark = birdDark || birdSprite->blendColor().r < 0.11f;
-            cressetOutAfterBird = cressetOutAfterBird || !burning("fireYard.cresset");
-        } else if (birdLit) {
-            birdRecovered = birdRecovered || birdSprite->blendColor() == Color4f(1.0f, 1.0f, 1.0f, 1.0f);
-        }
-        // The player steps to where each bolt is about to strike.
-        for (PoolHandle h : storm->bolts()) {
-            auto* bolt = Node::get(h)->getComponent<KorrinGames::Lightning>();
-            if (bolt->busy() && bolt->strikeAction() != followed) {
-                followed = bolt->strikeAction();
-                player->getComponent<Box2dBody>()->setModelPosition(
-                    Node::get(h)->getChildByPath("graphics.impact")->worldPosition());
-                player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
-            }
-            strikes += bolt->active();
-        }
-        skyLow = std::min(skyLow, sky->blendColor().a);
-        skyHigh = std::max(skyHigh, sky->blendColor().a);
-    }
-    EXPECT_TRUE(torchLit);
-    EXPECT_TRUE(stickLit);
-    EXPECT_TRUE(cressetLit);
-    EXPECT_TRUE(birdLit);
-    EXPECT_TRUE(birdDark);
-    EXPECT_TRUE(cressetOutAfterBird);
-    EXPECT_TRUE(birdRecovered);
-    EXPECT_GT(strikes, 0);
-    EXPECT_LT(health(), healthBefore);
-    EXPECT_EQ(skyLow, 0.0f);
-    EXPECT_GT(skyHigh, 0.2f);
-    gameStates->shutdown();
-}
-
 } // namespace
 
 namespace {
@@ -2121,129 +1412,6 @@ TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
     Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
-// The nav yard's stoat patrols its loop of way points while the player is
-// out of its sight, and heads for the player once it sees it.
-TEST_F(DemoLevel, ItsStoatPatrolsItsWayPointsAndHeadsForThePlayerItSees)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    Node* stoat = NodeManager::getNode(Symbolize("navYard.stoat"));
-    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_TRUE(stoat && player);
-    auto* navigate = stoat->getComponent<Navigate>();
-    auto* view = stoat->getComponent<WorldView>();
-    ASSERT_TRUE(navigate && view);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
-    const V2f start = stoat->worldPosition();
-    run(240);
-    EXPECT_FALSE(view->hasIntruder()) << "the player is far above";
-    EXPECT_GT(glm::length(stoat->worldPosition() - start), 3.0f) << "it walked its loop";
-    const V2f wayPoints[] = {{-27.0f, -10.5f}, {-22.0f, -8.5f}, {-17.0f, -10.5f}};
-    EXPECT_TRUE(std::any_of(std::begin(wayPoints), std::end(wayPoints),
-                            [&](V2f w) { return glm::length(navigate->target() - w) < 1e-4f; }))
-        << "heading for a way point";
-    EXPECT_NE(navigate->target(), V2f(-22.0f, -8.5f)) << "past the first way point of its loop";
-
-    // The player comes down beside it with nothing between them.
-    const V2f beside = stoat->worldPosition() + V2f(4.0f, 1.0f);
-    player->getComponent<Box2dBody>()->setModelPosition(beside);
-    run(60);
-    EXPECT_TRUE(view->intruderVisible());
-    EXPECT_EQ(view->intruder(), player);
-    EXPECT_LT(glm::length(navigate->target() - player->position()), 2.0f) << "heading for the player";
-    EXPECT_LT(glm::length(stoat->worldPosition() - player->position()), 4.0f);
-    gameStates->shutdown();
-}
-
-// The brains yard's magpie walks to its perch and rests there, is alarmed by
-// the player it sees and flashes every second, and stops where it stands
-// once it is killed.
-TEST_F(DemoLevel, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKilled)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    Node* magpie = NodeManager::getNode(Symbolize("brainsMagpie"));
-    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_TRUE(magpie && player);
-    auto* brain = magpie->getComponent<Brain>();
-    ASSERT_NE(brain, nullptr);
-    int flashes = 0;
-    struct FlashCounter {
-        int* count;
-        void on(void*) { ++*count; }
-    } counter{&flashes};
-    the<EventManager>()->getEvent(magpie, "flashNow")->connectMethod<FlashCounter, &FlashCounter::on>(&counter);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
-    run(600);
-    EXPECT_LT(glm::length(magpie->position() - V2f(16.0f, -8.0f)), 1.5f) << "on its perch";
-    EXPECT_STREQ(brain->currentStateName().c_str(), "resting");
-    EXPECT_EQ(flashes, 0);
-
-    player->getComponent<Box2dBody>()->setModelPosition(magpie->position() + V2f(-3.0f, 1.0f));
-    run(60);
-    const std::string mood = brain->currentStateName().c_str();
-    EXPECT_TRUE(mood == "alert" || mood == "alarm") << mood;
-    run(150);
-    EXPECT_GE(flashes, 2);
-
-    magpie->getComponent<KorrinGames::Health>()->kill();
-    run(30);
-    EXPECT_STREQ(brain->currentStateName().c_str(), "unconscious");
-    const V2f where = magpie->position();
-    run(120);
-    EXPECT_FALSE(magpie->getComponent<PilotBase>()->enabled());
-    EXPECT_LT(glm::length(magpie->position() - where), 1.0f) << "stopped where it stood";
-    the<EventManager>()->getEvent(magpie, "flashNow")->disconnect(&counter);
-    gameStates->shutdown();
-}
-
-
-// The knobs yard: C flies the camera from the west end towards the east, so
-// the centre mill's tower moves right on the screen; the clouds ride ten
-// units above the camera and the HUD ring counts the bell's charge.
-TEST_F(DemoLevel, CFliesTheCameraOverTheLevelTheCloudsRideAboveAndTheRingCountsTheBellsCharge)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    Node* clouds = NodeManager::getNode(Symbolize("knobsYard.clouds"));
-    Node* charge = NodeManager::getNode(Symbolize("knobsYard.charge"));
-    ASSERT_NE(clouds, nullptr);
-    ASSERT_NE(charge, nullptr);
-    u32 notches = 0;
-    ASSERT_TRUE(charge->getPropertyValue("ProgressCircle", "notches", &notches));
-    EXPECT_EQ(notches, 5u);
-    Camera2D* camera = manager->getCamera("camera1");
-    ASSERT_NE(camera, nullptr);
-    drawFrame(manager);
-    expectSkyAndCentreMill();
-    EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
-
-    // Two and a half hits on the bell light two notches (no ticks run here, so nothing leaks).
-    Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
-    ASSERT_NE(bell, nullptr);
-    const float hits = 2.6f;
-    ASSERT_TRUE(bell->setPropertyValue("Capacitor", "charge", &hits));
-
-    InputEvents::OnKeyPressed.emit(Key::C, false, false, false);
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    for (int frame = 0; frame <= 150; ++frame) // 2.5 s: 15.625 % of the way from x -27 to 25
-        logicFrame(korrin, tasks, t += 1.0 / 60.0);
-    EXPECT_NEAR(camera->position().x, -27.0f + 52.0f * 0.15625f, 0.05f);
-    u32 lit = 0;
-    ASSERT_TRUE(charge->getPropertyValue("ProgressCircle", "activeNotches", &lit));
-    EXPECT_EQ(lit, 2u);
-    drawFrame(manager);
-    EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
-    // The tower's stone, at x 0 of the world, now some 20 pixels right of the middle.
-    EXPECT_FALSE(std::abs(channel(32, 20, 0) - 150) <= 4 && std::abs(channel(32, 20, 2) - 80) <= 4);
-    const int column = 32 + int(std::lround(-camera->position().x * 64.0f / 60.0f));
-    EXPECT_NEAR(channel(column, 20, 0), 150, 4);
-    EXPECT_NEAR(channel(column, 20, 1), 110, 4);
-    EXPECT_NEAR(channel(column, 20, 2), 80, 4);
-    gameStates->shutdown();
-}
 
 // The title screen's knob opens with the level: its five colour slots move
 // onto the ring (80 pixels out, slot 0 on top), and pad 0's Cross picks the
@@ -2289,75 +1457,6 @@ TEST_F(TitleScreenOwnProcess, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBac
     EXPECT_NE(dragger->touchCamera(), nullptr);
 }
 
-// The behaviours yard's weasel wanders between the way points of its group
-// and goes after the player it sees with its sight narrowed for the alarm;
-// its vole flees the player it sees and walks back to its burrow once calm.
-TEST_F(DemoLevel, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAndGoesHome)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    Node* weasel = NodeManager::getNode(Symbolize("behavioursWeasel"));
-    Node* vole = NodeManager::getNode(Symbolize("behavioursVole"));
-    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_TRUE(weasel && vole && player);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
-    auto mood = [](Node* n) { return std::string(n->getComponent<Brain>()->currentStateName().c_str()); };
-    auto* weaselView = weasel->getComponent<WorldView>();
-    const V2f wayPoints[] = {{-0.5f, -10.5f}, {2.0f, -8.5f}, {4.5f, -10.0f}};
-    auto nearWayPoint = [&](V2f p) {
-        return std::any_of(std::begin(wayPoints), std::end(wayPoints),
-                           [&](V2f w) { return std::fabs(p.x - w.x) <= 0.31f && std::fabs(p.y - w.y) <= 0.31f; });
-    };
-    // The player's bird sinks in idle air: it starts high above, out of sight.
-    const V2f farAbove(-5.0f, 30.0f);
-    player->getComponent<Box2dBody>()->setModelPosition(farAbove);
-    const V2f weaselStart = weasel->worldPosition();
-    double moved = 0.0;
-    for (int second = 0; second < 6; ++second) {
-        run(60);
-        moved = std::max(moved, double(glm::length(weasel->worldPosition() - weaselStart)));
-        EXPECT_TRUE(nearWayPoint(weasel->getComponent<Navigate>()->target())) << second;
-        const std::string m = mood(weasel);
-        EXPECT_TRUE(m == "routine" || m == "resting") << m;
-    }
-    EXPECT_GT(moved, 1.5) << "it wandered";
-    const V2f voleHome(6.0f, -11.0f);
-    EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.6f) << "at home";
-
-    // The player comes down beside the weasel: the alarm narrows its sight to 5.
-    const V2f weaselWhenSeen = weasel->worldPosition();
-    player->getComponent<Box2dBody>()->setModelPosition(weaselWhenSeen + V2f(-2.5f, 1.0f));
-    run(60);
-    EXPECT_EQ(mood(weasel), "alarm");
-    EXPECT_EQ(weaselView->visibleRange(), 5.0f);
-    EXPECT_EQ(weaselView->savedVisibleRange(), 8.0f);
-    // The bird drifts as it sinks: measured against where the weasel stood.
-    // Its way comes from the level's shared path search, which other yards'
-    // creatures keep busy too: it may set off a little later.
-    auto closedIn = [&] {
-        return glm::length(weasel->worldPosition() - player->position()) <
-               glm::length(weaselWhenSeen - player->position()) - 0.3f;
-    };
-    for (int i = 0; i < 6 && !closedIn(); ++i)
-        run(20);
-    EXPECT_TRUE(closedIn()) << "it went after the player";
-    EXPECT_LT(glm::length(weasel->worldPosition() - player->position()), 4.0f);
-
-    // Beside the vole now.
-    EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.6f) << "it saw nothing of that";
-    player->getComponent<Box2dBody>()->setModelPosition(voleHome + V2f(-1.5f, 0.5f));
-    run(30);
-    EXPECT_EQ(mood(vole), "alarm");
-    EXPECT_GT(glm::length(vole->worldPosition() - player->position()), 2.5f) << "it fled";
-    // The player leaves: both calm down, the weasel's sight widens again and the vole walks home.
-    player->getComponent<Box2dBody>()->setModelPosition(farAbove);
-    run(480);
-    EXPECT_NE(mood(vole), "alarm");
-    EXPECT_EQ(weaselView->visibleRange(), 8.0f);
-    EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.8f) << "home again";
-    gameStates->shutdown();
-}
-
 // The option texts lie on the panel, deeper in its tree: the label of the
 // option at the panel's centre ("editor", white unless highlighted) shows
 // over the panel's colour, which still fills the rows above and below it.
@@ -2386,56 +1485,6 @@ TEST_F(DemoMenusOwnProcess, TheMainMenuShowsItsOptionTextOverItsPanel)
     EXPECT_GT(textPixels, 100) << "the option's text";
     Singleton<InputManager>::destroyInstance();
     Singleton<GameClock>::instance()->setRealDt(0.0);
-}
-
-// The player's bird: let go, it idles in the air and sinks gently, lands
-// on the ground below, and takes off again when steered; the HUD label
-// names its state each time.
-TEST_F(DemoLevel, ThePlayersBirdSinksLandsAndTakesOffWhileTheHudNamesItsState)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
-    Node* labelNode = NodeManager::getNode(Symbolize("flightYard.birdState"));
-    ASSERT_TRUE(player && labelNode);
-    auto* label = labelNode->getComponent<PropertyLabel>();
-    ASSERT_NE(label, nullptr);
-    Box2dBody* body = player->getComponent<Box2dBody>();
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
-    auto state = [&] {
-        Symbol name;
-        player->getPropertyValue("BirdStateMachine", "currentState", &name);
-        return std::string(name.c_str());
-    };
-    run(1);
-    EXPECT_EQ(state(), "idleAir") << "nobody steers";
-    EXPECT_EQ(label->displayText(), "bird: idleAir");
-    const float startY = body->position().y;
-    run(60);
-    EXPECT_LT(body->position().y, startY - 0.5f) << "sinking";
-    EXPECT_GT(body->velocity().y, -3.0f) << "gently";
-    // Over the open turf east of the water yard, to land on flat ground.
-    body->setModelPosition(V2f(5.0f, -6.0f));
-    int frames = 0;
-    while (state() != "idleGround" && frames++ < 900)
-        run(1);
-    ASSERT_EQ(state(), "idleGround");
-    EXPECT_EQ(label->displayText(), "bird: idleGround");
-    run(120);
-    const V2f landed = body->position();
-    run(60);
-    EXPECT_NEAR(body->position().y, landed.y, 0.05f) << "standing on the ground";
-
-    InputManager::setKeyDown(Key::UP, true);
-    run(60);
-    InputManager::setKeyDown(Key::UP, false);
-    Symbol flying;
-    player->getPropertyValue("BirdStateMachine", "currentState", &flying);
-    EXPECT_TRUE(player->getComponent<KorrinGames::BirdStateMachine>()->isInState(Symbolize("activeFlight")))
-        << flying.c_str();
-    EXPECT_EQ(label->displayText(), std::string("bird: ") + flying.c_str());
-    EXPECT_GT(body->position().y, landed.y + 0.5f) << "taken off";
-    gameStates->shutdown();
 }
 
 namespace {
@@ -2723,70 +1772,6 @@ TEST_F(LevelExitOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestartCo
 // down-stroke lifts it; "goldify" swaps its wing feathers to the gold skin
 // on screen.
 
-TEST_F(DemoLevel, ThePlayersKeysFlyTheBirdRightAndSpaceFlapsItUpThroughThePhases)
-{
-    enterStartLevel(game);
-    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_NE(bird, nullptr);
-    PlayerBirdFrames frames(bird);
-    ASSERT_NE(frames.body, nullptr);
-    const V2f start = frames.body->position();
-    InputManager::setKeyDown(Key::RIGHT, true);
-    frames.run(60);
-    InputManager::setKeyDown(Key::RIGHT, false);
-    EXPECT_GT(frames.body->position().x, start.x + 1.0f) << "RIGHT flies it right";
-
-    // Climbing straight up at full speed, a flap: the down-stroke pushes it up.
-    InputManager::setKeyDown(Key::UP, true);
-    frames.run(60);
-    frames.phases.clear();
-    InputManager::setKeyDown(Key::SPACE, true);
-    frames.run(2);
-    InputManager::setKeyDown(Key::SPACE, false);
-    frames.run(120);
-    InputManager::setKeyDown(Key::UP, false);
-    EXPECT_EQ(frames.phases,
-              (std::vector<std::string>{"enterBuildupFlap", "enterDoTheFlap", "enterFinishFlap", "enterFly"}));
-    EXPECT_GT(frames.fastestClimb, frames.climbAtDownStroke + 2.0f) << "the down-stroke lifts it";
-
-    // S ("attract") calls: the indicator points to the sliver above the start.
-    InputManager::setKeyDown(Key::S, true);
-    frames.run(2);
-    InputManager::setKeyDown(Key::S, false);
-    const auto* character = bird->getComponent<KorrinGames::PlayableCharacter>();
-    ASSERT_NE(character, nullptr);
-    const Node* target = NodeManager::getNode(character->indicatorTarget());
-    ASSERT_NE(target, nullptr);
-    EXPECT_STREQ(target->name().c_str(), "hoopoeSliver");
-    EXPECT_NE(NodeManager::getNode(character->indicatorNode()), nullptr);
-}
-TEST_F(DemoLevel, GoldifyTurnsThePlayersWingGold)
-{
-    enterStartLevel(game);
-    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_NE(bird, nullptr);
-    Node* feathers = bird->getChild(Symbolize("feathers"), true);
-    ASSERT_NE(feathers, nullptr);
-    Camera2D* camera = manager->getCamera("camera1");
-    ASSERT_NE(camera, nullptr);
-    auto look = [&] {
-        NodeManager::update();
-        camera->setSize(V2f(0.2f, 0.2f));
-        camera->setPosition(feathers->worldPosition());
-        drawFrame(manager);
-        return std::array<int, 3>{channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
-    };
-    const std::array<int, 3> plain = look();
-    EXPECT_NEAR(plain[0], 196, 4);
-    EXPECT_NEAR(plain[1], 120, 4);
-    EXPECT_NEAR(plain[2], 72, 4);
-    ASSERT_TRUE(bird->triggerPropertyCallback("BirdAnimator", "goldify"));
-    const std::array<int, 3> gold = look();
-    EXPECT_NEAR(gold[0], 240, 4);
-    EXPECT_NEAR(gold[1], 190, 4);
-    EXPECT_NEAR(gold[2], 40, 4);
-}
-
 
 
 
@@ -2847,141 +1832,401 @@ TEST_F(LevelExitOwnProcess, EFoldsThePlayersBirdIntoASteepDiveAndTheCloudBankMak
     gameStates->shutdown();
 }
 
-// Q near the grab yard's crates: the nearest hangs on both claws' ropes with
-// safety lines to the hips, goes along with the bird and drops when Q is let go.
-TEST_F(DemoLevel, QGrabsTheNearestCrateOnTwoRopesAndLettingGoDropsIt)
+TEST_F(DemoLevel, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftIt)
 {
-    enterStartLevel(game);
-    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
-    Node* crate = NodeManager::getNode(Symbolize("grabYard.crateEast"));
-    ASSERT_NE(bird, nullptr);
-    ASSERT_NE(crate, nullptr);
-    PlayerBirdFrames frames(bird);
-    auto* grabber = bird->getComponent<KorrinGames::Grabber>();
-    ASSERT_NE(grabber, nullptr);
-    ASSERT_EQ(grabber->grabJoints().size(), 2u);
-    Box2dBody* crateBody = crate->getComponent<Box2dBody>();
-    frames.run(10);
-    frames.body->setModelPosition(crateBody->position() + V2f(0.0f, 1.4f));
-    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
-
-    InputManager::setKeyDown(Key::Q, true);
-    frames.run(20);
-    ASSERT_TRUE(grabber->hasTarget());
-    EXPECT_EQ(grabber->targetGrabable(), crate->getComponent<KorrinGames::Grabable>()) << "the nearest of three";
-    auto line = [&](const char* name) {
-        return static_cast<Box2dRopeJoint*>(
-            bird->getComponentByType(Box2dRopeJoint::_info.type, false, Symbolize(name)));
+    using KorrinGames::SingleplayerSession;
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    SavegameManager* saves = Singleton<SavegameManager>::instance();
+    saves->setUser(FixedSymbolize(System::username().c_str()));
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    auto player = [] { return NodeManager::getNode(Symbolize("thePlayer")); };
+    auto health = [&] {
+        float value = -1.0f;
+        player()->getPropertyValue("Health", "health", &value);
+        return value;
     };
-    for (Box2dRopeJoint* rope : grabber->grabJoints())
-        EXPECT_NE(rope->joint(), nullptr);
-    EXPECT_NE(line("safetyLine0")->joint(), nullptr);
-    EXPECT_NE(line("safetyLine1")->joint(), nullptr);
-    EXPECT_EQ(line("safetyLine2")->joint(), nullptr) << "a crate has no chain of its own";
 
-    // Carried off to the east, it hangs under the claws.
-    const float start = crateBody->position().x;
+    GameStateManager* gameStates = startGame(game);
+    ASSERT_NE(player(), nullptr);
+    EXPECT_EQ(SingleplayerSession::getPlayerNode(), player()) << "the mover made it player 0";
+    EXPECT_EQ(SingleplayerSession::characterID(0), 0);
+    const V2f shipped = player()->position();
     InputManager::setKeyDown(Key::RIGHT, true);
-    frames.run(60);
+    InputManager::setKeyDown(Key::UP, true);
+    for (int i = 0; i < 180; ++i)
+        fullTick();
+    bool steering = false;
+    player()->getPropertyValue("PilotBase", "enabled", &steering);
+    EXPECT_TRUE(steering);
+    // The bird flies: it turned to the diagonal it is steered along.
+    EXPECT_NEAR(player()->getComponent<Box2dBody>()->angle(), 3.1416f / 4.0f, 0.05f);
     InputManager::setKeyDown(Key::RIGHT, false);
-    EXPECT_TRUE(grabber->hasTarget());
-    EXPECT_GT(crateBody->position().x, start + 3.0f) << "it went along";
-    EXPECT_LT(glm::length(crateBody->position() - frames.body->position()), 1.2f) << "close under the bird";
+    InputManager::setKeyDown(Key::UP, false);
+    for (int i = 0; i < 90; ++i)
+        fullTick();
+    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    player()->getPropertyValue("PilotBase", "enabled", &steering);
+    EXPECT_FALSE(steering) << "released, the pilot idles";
+    Symbol birdState;
+    player()->getPropertyValue("BirdStateMachine", "currentState", &birdState);
+    EXPECT_STREQ(birdState.c_str(), "idleAir") << "and the bird idles in the air";
+    const V2f moved = player()->position();
+    EXPECT_GT(moved.x, shipped.x + 1.0f);
+    EXPECT_GT(moved.y, shipped.y + 1.0f);
+    const float hurt = 61.5f;
+    player()->setPropertyValue("Health", "health", &hurt);
+    gameStates->onQuit();
+    gameStates->shutdown();
+    Singleton<GameStateManager>::destroyInstance();
+    const std::string file = KRN::Test::readFile(SingleplayerSession::progressFilePath());
+    EXPECT_NE(file.find("health=\"61.500000\""), std::string::npos) << file;
+    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"Singleplayer\""), std::string::npos) << file;
 
-    // Let go, it drops: at some time within the first second, as the demo's
-    // roaming creatures may have it land on one of them or bump it first.
-    InputManager::setKeyDown(Key::Q, false);
-    float fastestFall = 0.0f;
-    for (int f = 0; f < 60; ++f) {
-        frames.run(1);
-        if (f == 29) {
-            EXPECT_FALSE(grabber->hasTarget());
-            for (Box2dRopeJoint* rope : grabber->grabJoints())
-                EXPECT_EQ(rope->joint(), nullptr);
-            EXPECT_EQ(line("safetyLine0")->joint(), nullptr);
-            EXPECT_FALSE(crate->getComponent<KorrinGames::Grabable>()->isGrabbed());
-        }
-        fastestFall = std::min(fastestFall, crateBody->velocity().y);
-    }
-    EXPECT_LT(fastestFall, -1.0f) << "let go, it drops";
+    // A new run: the levels are registered, then the session starts afresh
+    // and reads the file, then the start level loads, as start-up does.
+    gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    gameStates->loadGameStates();
+    SingleplayerSession::init();
+    saves->loadProgress();
+    EXPECT_STREQ(saves->lastLevelName().c_str(), "demo");
+    EXPECT_STREQ(saves->lastLevelKind().c_str(), "Singleplayer");
+    gameStates->changeState(gameStates->defaultState());
+    ASSERT_NE(player(), nullptr);
+    EXPECT_NEAR(player()->position().x, moved.x, 1e-3f);
+    EXPECT_NEAR(player()->position().y, moved.y, 1e-3f);
+    EXPECT_FLOAT_EQ(health(), 61.5f);
+    // Drawn there: camera1 looks closely at where it came back to.
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    camera->setSize(V2f(4.0f, 4.0f));
+    camera->setPosition(moved);
+    drawFrame(manager);
+    EXPECT_NEAR(channel(32, 32, 0), 255, 3);
+    EXPECT_NEAR(channel(32, 32, 1), 186, 3);
+    EXPECT_NEAR(channel(32, 32, 2), 0, 3);
+
+    // Ctrl+Shift+N: a new game starts from the shipped place at full health.
+    InputEvents::OnKeyPressed.emit(Key::N, false, true, true);
+    ASSERT_NE(player(), nullptr);
+    EXPECT_NEAR(player()->position().x, shipped.x, 1e-3f);
+    EXPECT_NEAR(player()->position().y, shipped.y, 1e-3f);
+    EXPECT_FLOAT_EQ(health(), 100.0f);
+
+    gameStates->shutdown();
+    SingleplayerSession::init();
+    Singleton<SavegameManager>::destroyInstance();
 }
 
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-// The player's hoopoe in the water yard's pond with the flap button held:
-// its strokes take their wing animation's time (not one every third tick),
-// the buoyancy and the strokes take it up at a swimmer's speed, and once out
-// of the water it leaves the water states although the button is still held.
-TEST_F(DemoLevel, ThePlayerHoldingFlapInThePondStrokesAtAStrokesPaceAndLeavesTheWaterStatesOnceOut)
+// The knobs yard: C flies the camera from the west end towards the east, so
+// the centre mill's tower moves right on the screen; the clouds ride ten
+// units above the camera and the HUD ring counts the bell's charge.
+TEST_F(DemoLevel, CFliesTheCameraOverTheLevelTheCloudsRideAboveAndTheRingCountsTheBellsCharge)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_NE(bird, nullptr);
-    auto* machine = bird->getComponent<KorrinGames::BirdStateMachine>();
-    ASSERT_NE(machine, nullptr);
-    Box2dBody* body = bird->getComponent<Box2dBody>();
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    Node* clouds = NodeManager::getNode(Symbolize("knobsYard.clouds"));
+    Node* charge = NodeManager::getNode(Symbolize("knobsYard.charge"));
+    ASSERT_NE(clouds, nullptr);
+    ASSERT_NE(charge, nullptr);
+    u32 notches = 0;
+    ASSERT_TRUE(charge->getPropertyValue("ProgressCircle", "notches", &notches));
+    EXPECT_EQ(notches, 5u);
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    drawFrame(manager);
+    expectSkyAndCentreMill();
+    EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
+
+    // Two and a half hits on the bell light two notches (no ticks run here, so nothing leaks).
+    Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
+    ASSERT_NE(bell, nullptr);
+    const float hits = 2.6f;
+    ASSERT_TRUE(bell->setPropertyValue("Capacitor", "charge", &hits));
+
+    InputEvents::OnKeyPressed.emit(Key::C, false, false, false);
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
     double t = the<GameClock>()->gameTime();
-    // Whole frames with the keys read first, as the game does.
-    auto run = [&](int n) {
-        for (int f = 0; f < n; ++f) {
-            Singleton<MappingManager>::instance()->update();
-            t = playFrames(t, 1);
-        }
-    };
-    auto underWater = [&] { return machine->isInState(Symbolize("underWater")); };
-    auto wet = [&] { return bird->hasAnyTags(KorrinGames::Water::UnderwaterTag); };
-    body->setModelPosition(V2f(-6.0f, -11.8f));
-    body->setVelocity(V2f(0.0f, 0.0f));
-    run(10);
-    ASSERT_TRUE(wet());
-    ASSERT_TRUE(underWater()) << "it swims: " << machine->currentStateName().c_str();
+    for (int frame = 0; frame <= 150; ++frame) // 2.5 s: 15.625 % of the way from x -27 to 25
+        logicFrame(korrin, tasks, t += 1.0 / 60.0);
+    EXPECT_NEAR(camera->position().x, -27.0f + 52.0f * 0.15625f, 0.05f);
+    u32 lit = 0;
+    ASSERT_TRUE(charge->getPropertyValue("ProgressCircle", "activeNotches", &lit));
+    EXPECT_EQ(lit, 2u);
+    drawFrame(manager);
+    EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
+    // The tower's stone, at x 0 of the world, now some 20 pixels right of the middle.
+    EXPECT_FALSE(std::abs(channel(32, 20, 0) - 150) <= 4 && std::abs(channel(32, 20, 2) - 80) <= 4);
+    const int column = 32 + int(std::lround(-camera->position().x * 64.0f / 60.0f));
+    EXPECT_NEAR(channel(column, 20, 0), 150, 4);
+    EXPECT_NEAR(channel(column, 20, 1), 110, 4);
+    EXPECT_NEAR(channel(column, 20, 2), 80, 4);
+    gameStates->shutdown();
+}
 
-    struct HoopoeStrokes {
-        int n = 0;
-        void on(void*) { ++n; }
-    } strokes;
-    Event* stroke = the<EventManager>()->getEvent(bird, "enterWaterflap");
-    stroke->connectMethod<HoopoeStrokes, &HoopoeStrokes::on>(&strokes);
-    // DOWN steers (an idle bird only bathes) and SPACE flaps: a second
-    // down, then UP out of the pond.
-    InputManager::setKeyDown(Key::DOWN, true);
-    InputManager::setKeyDown(Key::SPACE, true);
-    int wetFrames = 0;
-    float fastest = 0.0f;
-    for (; wetFrames < 240 && (wetFrames < 60 || wet()); ++wetFrames) {
-        if (wetFrames == 60) {
-            InputManager::setKeyDown(Key::DOWN, false);
-            InputManager::setKeyDown(Key::UP, true);
+// The conditional yard: the ball bouncing through the door makes the door's
+// conditional read its store; a second later the bridge comes on when the
+// flag was up, else the lamp flashes and the bridge goes; the lever flips
+// the flag. The crate's "die" takes its lid and plank at the end of the frame.
+TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+    Node* door = node("condYard.door");
+    Node* bridge = node("condYard.bridge");
+    Node* crate = node("condCrate");
+    ASSERT_TRUE(door && bridge && crate && node("condYard.lamp"));
+    auto* conditional = door->getComponent<ConditionalEventBool>();
+    auto* store = door->getComponent<StoreBool>();
+    ASSERT_TRUE(conditional && store);
+    EXPECT_NE(conditional->reference(), nullptr) << "the path resolves to the store";
+    EXPECT_TRUE(store->value);
+    EXPECT_FALSE(bridge->active()) << "off until its first activation";
+    auto* lamp = node("condYard.lamp")->getComponent<SpriteRenderer>();
+    Node* parts[] = {node("condCrate.lid"), node("condCrate.plank")};
+
+    struct Heard {
+        std::vector<double> at;
+        std::vector<bool> flag; // the store when heard
+        StoreBool* store;
+        void on(void*)
+        {
+            at.push_back(the<GameClock>()->gameTime());
+            flag.push_back(store->value);
         }
-        run(1);
-        fastest = std::max(fastest, body->velocityLength());
+    } enters{{}, {}, store}, positives{{}, {}, store}, negatives{{}, {}, store};
+    struct DieProbe {
+        Node* part;
+        int calls = 0;
+        bool partOnInside = false;
+        void on(void*)
+        {
+            ++calls;
+            partOnInside = part->active();
+        }
+    } die{parts[0]};
+    EventManager* events = the<EventManager>();
+    events->getEvent(door, "door_onEnter")->connectMethod<Heard, &Heard::on>(&enters);
+    events->getEvent(door, "bridgeOn")->connectMethod<Heard, &Heard::on>(&positives);
+    events->getEvent(door, "flash")->connectMethod<Heard, &Heard::on>(&negatives);
+    events->getEvent(crate, "die")->connectMethod<DieProbe, &DieProbe::on>(&die);
+
+    // Ticks of 1/180 s; every third one ends a frame: game time moves, the
+    // frame stages run, then the tasks.
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    bool lampSeen = false, partsSeenOff = false, partsBackAfterOff = false;
+    size_t storeFlips = 0;
+    bool lastFlag = store->value;
+    for (int tick = 0; tick < 9 * 180; ++tick) {
+        fullTick();
+        if (tick % 3 != 2)
+            continue;
+        t += 1.0 / 60.0;
+        logicFrame(korrin, tasks, t);
+        lampSeen = lampSeen || lamp->visible();
+        storeFlips += store->value != lastFlag ? 1 : 0;
+        lastFlag = store->value;
+        const bool partsOff = !parts[0]->active() && !parts[1]->active();
+        partsBackAfterOff = partsBackAfterOff || (partsSeenOff && parts[0]->active() && parts[1]->active());
+        partsSeenOff = partsSeenOff || partsOff;
     }
-    stroke->disconnect(&strokes);
-    EXPECT_FALSE(wet()) << "it came up out of the pond";
-    EXPECT_GE(strokes.n, 2) << "it strokes while the button is held";
-    EXPECT_LT(strokes.n * 15, wetFrames) << strokes.n << " strokes in " << wetFrames
-                                         << " frames: not one every third tick";
-    EXPECT_LT(fastest, 16.0f) << "no run-away under water (its top speed in the air is 15)";
+    EXPECT_TRUE(conditional->reference() != nullptr);
+    // The ball came in again and again; each entry gave one outcome a
+    // second later, by the flag at the entry.
+    ASSERT_GE(enters.at.size(), 3u);
+    EXPECT_GE(storeFlips, 1u) << "the lever flipped the flag";
+    // The sends the entries call for: one movable positive send (an entry
+    // with the flag up before the pending one went out moves it), one
+    // negative send per entry with the flag down.
+    std::vector<double> wantPositive, wantNegative;
+    double pending = -1.0;
+    for (size_t i = 0; i < enters.at.size(); ++i) {
+        const double e = enters.at[i];
+        if (pending >= 0.0 && pending <= e) {
+            wantPositive.push_back(pending);
+            pending = -1.0;
+        }
+        if (enters.flag[i])
+            pending = e + 1.0;
+        else if (e + 1.0 <= t)
+            wantNegative.push_back(e + 1.0);
+    }
+    if (pending >= 0.0 && pending <= t)
+        wantPositive.push_back(pending);
+    ASSERT_EQ(positives.at.size(), wantPositive.size());
+    ASSERT_EQ(negatives.at.size(), wantNegative.size());
+    for (size_t i = 0; i < wantPositive.size(); ++i)
+        EXPECT_NEAR(positives.at[i], wantPositive[i], 1.0 / 60.0 + 1e-6) << i;
+    for (size_t i = 0; i < wantNegative.size(); ++i)
+        EXPECT_NEAR(negatives.at[i], wantNegative[i], 1.0 / 60.0 + 1e-6) << i;
+    EXPECT_FALSE(positives.at.empty());
+    EXPECT_FALSE(negatives.at.empty());
+    EXPECT_TRUE(lampSeen);
+    // The bridge shows the later of the last outcomes.
+    EXPECT_EQ(bridge->active(), positives.at.back() > negatives.at.back());
 
-    // Out of the water with the button still held: the water states end.
-    for (int f = 0; f < 5 && underWater() && !wet(); ++f)
-        run(1);
-    EXPECT_FALSE(underWater()) << "still in " << machine->currentStateName().c_str();
-    InputManager::setKeyDown(Key::SPACE, false);
-    InputManager::setKeyDown(Key::UP, false);
-    InputManager::setKeyDown(Key::DOWN, false);
-    run(1);
+    // "die" every four seconds: the parts were still on inside the call, went
+    // off at the end of that frame and came back with "revive".
+    EXPECT_EQ(die.calls, 2);
+    EXPECT_TRUE(die.partOnInside);
+    EXPECT_TRUE(partsSeenOff);
+    EXPECT_TRUE(partsBackAfterOff);
+    // Its box went off with the first "die" and on with the second.
+    EXPECT_TRUE(crate->getComponent<SpriteRenderer>()->active());
+    EXPECT_FALSE(crate->getComponent<OnOff>()->isOn());
+    gameStates->shutdown();
+}
+
+// The links yard: the wind's configurator sways the flags by halves, each
+// lamp's Random sets its next blink, the music's loops follow its chain and
+// the bird's stand-in aims at the mouse.
+TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMusicFollowsAChain)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+    Node* music = node("music");
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(music->getComponent<MusicChunkTransitioned>()->boundChain(), nullptr);
+    EXPECT_EQ(music->getComponent<MusicChunkTransitioned>()->boundChain()->weights(), (std::vector<float>{1, 3, 3, 1}));
+
+    Pulser* flags[3] = {};
+    const char* flagNames[] = {"linksYard.flags.flag1", "linksYard.flags.flag1.flag2",
+                               "linksYard.flags.flag1.flag2.flag3"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(node(flagNames[i]), nullptr) << flagNames[i];
+        flags[i] = node(flagNames[i])->getComponent<Pulser>();
+        EXPECT_EQ(flags[i]->amplitude(), 0.0f);
+    }
+    Node* lamps[] = {node("linksYard.lamps.lampA"), node("linksYard.lamps.lampB")};
+    for (Node* lamp : lamps)
+        ASSERT_NE(lamp, nullptr);
+
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    const double start = t;
+    double windyAt = -1.0, stillAt = -1.0;
+    float intervals[2] = {1.0f, 1.3f};
+    int draws = 0;
+    for (int frame = 0; frame < 660; ++frame) {
+        t += 1.0 / 60.0;
+        korrin->setDt(1.0 / 60.0);
+        korrin->setCurrentTime(t);
+        ComponentManager::updateComponents(UpdateStage::FrameLogic);
+        tasks->update();
+        if (windyAt < 0.0 && flags[0]->amplitude() > 0.0f) {
+            windyAt = t - start;
+            EXPECT_FLOAT_EQ(flags[0]->amplitude(), 0.6f);
+            EXPECT_FLOAT_EQ(flags[1]->amplitude(), 0.3f);
+            EXPECT_FLOAT_EQ(flags[2]->amplitude(), 0.15f);
+        } else if (windyAt > 0.0 && stillAt < 0.0 && flags[0]->amplitude() == 0.0f) {
+            stillAt = t - start;
+            EXPECT_EQ(flags[2]->amplitude(), 0.0f);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const float interval = lamps[i]->getComponent<RepeatedEventSender>()->interval();
+            if (interval == intervals[i])
+                continue;
+            ++draws;
+            intervals[i] = interval;
+            EXPECT_EQ(interval, lamps[i]->getComponent<Random>()->randomFloat());
+            EXPECT_GE(interval, 0.4f);
+            EXPECT_LE(interval, 2.0f);
+        }
+    }
+    EXPECT_NEAR(windyAt, 7.0, 0.05);
+    EXPECT_NEAR(stillAt - windyAt, 3.0, 0.05);
+    EXPECT_GE(draws, 8);
+
+    // Over the mouse: the stand-in's target is the world point under it.
+    Node* bird = node("linksYard.birdStandIn");
+    ASSERT_NE(bird, nullptr);
+    Singleton<InputManager>::instance()->updateMousePosition(V2i(10, 50), false);
+    ComponentManager::updateComponents(UpdateStage::FrameLogic);
+    const V2f under = manager->defaultCam()->screenToWorld(V2f(10.0f, 50.0f));
+    EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().x, under.x, 1e-3f);
+    EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().y, under.y, 1e-3f);
+    Singleton<InputManager>::destroyInstance();
+    gameStates->shutdown();
+}
+
+// The timers yard: the thirty-second countdown under the title board starts
+// with the level and again at each alarm; its bar shrinks with the time left
+// and pulses through the last three seconds. The bouncy ball drops onto the
+// bell, whose capacitor rings it once enough hits come close together; each
+// alarm throws the ball up again.
+TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
+{
+    GameStateManager* gameStates = enterStartLevel(game);
+    Node* countdown = NodeManager::getNode(Symbolize("timersYard.countdown"));
+    Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
+    Node* ball = NodeManager::getNode(Symbolize("timersYard.bouncer"));
+    ASSERT_NE(countdown, nullptr);
+    ASSERT_NE(bell, nullptr);
+    ASSERT_NE(ball, nullptr);
+    auto* timer = countdown->getComponent<Timer>();
+    auto* bar = countdown->getComponent<SpriteRenderer>();
+    auto* pulser = countdown->getComponent<Pulser>();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(pulser, nullptr);
+    EXPECT_TRUE(timer->running());
+    EXPECT_FLOAT_EQ(timer->getTimeLeft(), 30.0f);
+    EXPECT_FALSE(pulser->active());
+    struct Rings {
+        std::vector<double> at;
+        void on(void*) { at.push_back(Singleton<GameClock>::instance()->gameTime()); }
+    } rings, alarms;
+    EventManager* events = the<EventManager>();
+    events->getEvent(bell, "charged")->connectMethod<Rings, &Rings::on>(&rings);
+    events->getEvent(Symbolize("alarm"))->connectMethod<Rings, &Rings::on>(&alarms);
+
+    // Frames of 1/60 s with their three ticks for 32 seconds.
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    const double t0 = the<GameClock>()->gameTime();
+    double t = t0;
+    std::vector<double> pulsing;
+    for (int frame = 0; frame < 32 * 60; ++frame) {
+        t += 1.0 / 60.0;
+        korrin->setDt(1.0 / 60.0);
+        korrin->setCurrentTime(t);
+        for (int tick = 0; tick < 3; ++tick) {
+            // Impacts are timed by the tick clock.
+            the<GameClock>()->setTickTime(t + tick * Korrin::TICK_DURATION);
+            fullTick();
+        }
+        ComponentManager::updateComponents(UpdateStage::FrameLogic);
+        ComponentManager::updateComponents(UpdateStage::FrameDraw);
+        tasks->update();
+        if (pulser->active())
+            pulsing.push_back(t - t0);
+        if (frame == 10 * 60 - 1) {
+            EXPECT_NEAR(bar->size().x, 400.0f * 20.0f / 30.0f, 1.0f);
+            EXPECT_EQ(bar->size().y, 4.0f);
+        }
+    }
+    ASSERT_EQ(alarms.at.size(), 1u);
+    EXPECT_NEAR(alarms.at[0] - t0, 30.0, 0.02);
+    ASSERT_FALSE(pulsing.empty());
+    EXPECT_NEAR(pulsing.front(), 27.0, 0.05);
+    EXPECT_NEAR(pulsing.back(), 30.0, 0.05);
+    // Started again: two seconds in, and the ball thrown up.
+    EXPECT_NEAR(timer->getTimeLeft(), 28.0f, 0.05f);
+    EXPECT_GT(ball->position().y, -10.0f);
+    // Rung before the alarm, by the ball's first bounces alone.
+    ASSERT_GE(rings.at.size(), 1u);
+    EXPECT_LT(rings.at[0] - t0, 30.0);
+    EXPECT_LT(bell->getComponent<Capacitor>()->currentCharge(), 5.0f);
+    // The gate's time scaler waits, switched off, till a ball enters the gate.
+    auto* slow = NodeManager::getNode(Symbolize("gate"))->getComponent<TimeScaler>(Symbolize("slow"));
+    ASSERT_NE(slow, nullptr);
+    EXPECT_FALSE(slow->active());
+    EXPECT_FLOAT_EQ(slow->factor(), 0.5f);
     gameStates->shutdown();
 }

@@ -49,6 +49,7 @@ protected:
         gameStates->loadGameStates();
         std::srand(seed);
         gameStates->changeState(gameStates->defaultState());
+        EXPECT_EQ(std::string(gameStates->currentStateName().c_str()), std::string("Singleplayer.") + level);
         return gameStates;
     }
     // Another level of the same game, seeded again as it loads.
