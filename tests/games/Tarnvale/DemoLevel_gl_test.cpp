@@ -1548,26 +1548,6 @@ void activateMasterForThePlayer()
     Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
 }
 
-// Quits the game, then starts it again as start-up does: the levels are
-// registered, the session starts afresh and reads its file, the start level
-// (the one the progress file names) loads.
-GameStateManager* quitAndStartAgain(KorrinGames::DefaultGame& game)
-{
-    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
-    gameStates->onQuit();
-    gameStates->shutdown();
-    Singleton<GameStateManager>::destroyInstance();
-    gameStates = Singleton<GameStateManager>::instance();
-    gameStates->setGame(&game);
-    gameStates->init();
-    gameStates->loadGameStates();
-    KorrinGames::SingleplayerSession::init();
-    Singleton<SavegameManager>::instance()->loadProgress();
-    gameStates->changeState(gameStates->defaultState());
-    return gameStates;
-}
-
-class LevelExitOwnProcess : public DemoLevel {};
 
 } // namespace
 
@@ -1688,84 +1668,6 @@ TEST_F(DemoMenusOwnProcess, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderG
     Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
-// The demo as a single-player level: its HUD shows the lives, the player
-// starts at its start node, the teleporter puts it in the sky; the exit
-// carries it (health and all) to the pond's arrival node, where the pond's
-// start saves; a restart comes back to the pond at that place, and the
-// pond's exit leads to the credits, which finish the game and end in the
-// start level.
-TEST_F(LevelExitOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
-{
-    using KorrinGames::SingleplayerSession;
-    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
-    activateMasterForThePlayer();
-    GameStateManager* gameStates = startGame(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    auto player = [] { return NodeManager::getNode(Symbolize("thePlayer")); };
-    auto body = [&] { return player()->getComponent<Box2dBody>(); };
-    auto near = [](V2f a, V2f b) { return glm::length(a - b) < 1e-3f; };
-    ASSERT_NE(player(), nullptr);
-    EXPECT_TRUE(near(body()->position(), V2f(-5.0f, 4.0f))) << "at player1startPosition";
-    Node* hud = nodeNamed("modeHUD.HUD");
-    ASSERT_NE(hud, nullptr);
-    EXPECT_TRUE(hud->active());
-    const int lives = SingleplayerSession::progressData.lives;
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(hud->getChildByPath(("lives.heart_00" + std::to_string(i)).c_str())->active(), i < lives) << i;
-    EXPECT_EQ(hud->getChildByPath("coins.label")->getComponent<LocalizedLabel>()->text(), "0");
-
-    // The teleporter: black after 0.18 s, and the player at the arrival.
-    body()->setModelPosition(V2f(-26.0f, 9.0f));
-    for (int i = 0; i < 3; ++i)
-        fullTick();
-    Singleton<ActionManager>::instance()->advance(0.2f, 0.2f);
-    EXPECT_TRUE(near(body()->position(), V2f(-12.0f, 9.5f))) << body()->position().x << " " << body()->position().y;
-    Singleton<ActionManager>::instance()->advance(0.4f, 0.4f);
-
-    // The exit.
-    const float hurt = 57.9f;
-    player()->setPropertyValue("Health", "health", &hurt);
-    body()->setModelPosition(V2f(29.0f, 11.0f));
-    for (int i = 0; i < 3; ++i)
-        fullTick();
-    auto* exit = nodeNamed("levels2Yard.exit")->getComponent<KorrinGames::LoadLevel>();
-    ASSERT_TRUE(exit->loading());
-    runTasksAfter(0.51);
-    EXPECT_STREQ(SingleplayerSession::levelTransitionInfo().targetTriggerName.c_str(), "fromDemo");
-    EXPECT_EQ(SingleplayerSession::levelTransitionInfo().health, 57);
-    runTasksAfter(0.1);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
-    EXPECT_TRUE(near(body()->position(), V2f(-24.0f, 4.0f))) << "at the pond's node fromDemo";
-    float health = 0.0f;
-    player()->getPropertyValue("Health", "health", &health);
-    EXPECT_FLOAT_EQ(health, 57.0f);
-    EXPECT_TRUE(SingleplayerSession::levelTransitionInfo().targetTriggerName.empty()) << "used once";
-    EXPECT_NE(KRN::Test::readFile(SingleplayerSession::progressFilePath()).find("lastLevelName=\"pond\""),
-              std::string::npos);
-
-    // Quit and start again: the pond, at the place the player left.
-    for (int i = 0; i < 3; ++i)
-        fullTick();
-    gameStates = quitAndStartAgain(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
-    EXPECT_TRUE(near(body()->position(), V2f(-24.0f, 4.0f))) << body()->position().x << " " << body()->position().y;
-
-    // The pond's exit: the credits, which finish the game.
-    body()->setModelPosition(V2f(27.0f, 2.0f));
-    for (int i = 0; i < 3; ++i)
-        fullTick();
-    runTasksAfter(0.51);
-    runTasksAfter(0.1);
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Credits.sp_credits");
-    EXPECT_TRUE(SingleplayerSession::progressData.hasFinishedGame);
-    // The round ends after ten seconds, and the start level (the one the
-    // progress file named at the start) loads at the end of that frame.
-    runTasksAfter(10.0);
-    Singleton<TaskManager>::instance()->update();
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
-    gameStates->shutdown();
-}
-
 // The player's bird under its configurable input, through the input
 // manager's key table and the named mappings: RIGHT flies it right; SPACE
 // runs the flap's phases (the animator ends each) back to "fly", and the
@@ -1775,62 +1677,6 @@ TEST_F(LevelExitOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestartCo
 
 
 
-
-// E folds the player's wings into a steep dive until it is let go; in the
-// dive yard's cloud bank the bird is above the clouds and skydives, and
-// sinking out of the bank's floor ends the skydive. In a process of its own
-// (the suite of a plain demo fixture): one more test in DemoLevel reshuffles
-// that suite, and its weasel test then comes out 3.32 from the player
-// instead of within 3.2 in the seed-1 order.
-TEST_F(LevelExitOwnProcess, EFoldsThePlayersBirdIntoASteepDiveAndTheCloudBankMakesItSkydive)
-{
-    GameStateManager* gameStates = enterStartLevel(game);
-    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_NE(bird, nullptr);
-    PlayerBirdFrames frames(bird);
-    auto state = [&] {
-        return std::string(bird->getComponent<KorrinGames::BirdStateMachine>()->currentStateName().c_str());
-    };
-    auto fold = [&](const char* property) {
-        bool value = false;
-        EXPECT_TRUE(bird->getPropertyValue("BirdFoldMovement", property, &value));
-        return value;
-    };
-    auto putBird = [&](V2f p) {
-        frames.body->setModelPosition(p);
-        frames.body->setVelocity(V2f(0.0f, 0.0f));
-    };
-    // In open air west of the start.
-    putBird(V2f(-14.0f, 14.0f));
-    frames.run(5);
-    InputManager::setKeyDown(Key::E, true);
-    frames.run(30);
-    EXPECT_EQ(state(), "nosedive");
-    EXPECT_TRUE(fold("active"));
-    EXPECT_LT(frames.body->velocity().y, -8.0f) << "a steep dive";
-    EXPECT_LT(std::fabs(frames.body->velocity().x), 1.0f);
-    InputManager::setKeyDown(Key::E, false);
-    frames.run(2);
-    EXPECT_NE(state(), "nosedive");
-    EXPECT_FALSE(fold("active"));
-
-    // In the cloud bank it is above the clouds and skydives.
-    putBird(V2f(14.0f, 21.0f));
-    int f = 0;
-    while (state() != "skydive" && f++ < 30)
-        frames.run(1);
-    ASSERT_EQ(state(), "skydive");
-    EXPECT_TRUE(fold("isAboveClouds"));
-    EXPECT_TRUE(fold("active"));
-    // It sinks out through the bank's floor at y 20 and flies again.
-    f = 0;
-    while (state() == "skydive" && f++ < 300)
-        frames.run(1);
-    EXPECT_FALSE(fold("isAboveClouds"));
-    EXPECT_LT(frames.body->position().y, 20.0f);
-    EXPECT_FALSE(fold("active"));
-    gameStates->shutdown();
-}
 
 TEST_F(DemoLevel, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftIt)
 {

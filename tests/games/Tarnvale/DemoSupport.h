@@ -287,6 +287,25 @@ inline bool seizeWithTheClaws(Node* player, Node* fish, Run run)
     return grabable->isGrabbedBy(player);
 }
 
+// Quits the game, then starts it again as start-up does: the levels are
+// registered, the session starts afresh and reads its file, the start level
+// (the one the progress file names) loads.
+inline GameStateManager* quitAndStartAgain(KorrinGames::DefaultGame& game)
+{
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->onQuit();
+    gameStates->shutdown();
+    Singleton<GameStateManager>::destroyInstance();
+    gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    gameStates->loadGameStates();
+    KorrinGames::SingleplayerSession::init();
+    Singleton<SavegameManager>::instance()->loadProgress();
+    gameStates->changeState(gameStates->defaultState());
+    return gameStates;
+}
+
 // Plays frames of the level with the mapping update first, as the input
 // update of each frame does; records the bird's flap phases as they enter
 // and its climb speed when the down-stroke starts and at its fastest then.

@@ -1,4 +1,4 @@
-// ActionYard: its cases, each on its own yard level.
+// The actionYard's cases, each on its yard level ("yard_actionYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

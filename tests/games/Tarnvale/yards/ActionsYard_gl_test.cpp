@@ -1,4 +1,4 @@
-// ActionsYard: its cases, each on its own yard level.
+// The actionsYard's cases, each on its yard level ("yard_actionsYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

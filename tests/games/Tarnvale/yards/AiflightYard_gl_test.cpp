@@ -1,4 +1,4 @@
-// AiflightYard: its cases, each on its own yard level.
+// The aiflightYard's cases, each on its yard level ("yard_aiflightYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// BehavioursYard: its cases, each on its own yard level.
+// The behavioursYard's cases, each on its yard level ("yard_behavioursYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// BirdbrainsYard: its cases, each on its own yard level.
+// The birdbrainsYard's cases, each on its yard level ("yard_birdbrainsYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

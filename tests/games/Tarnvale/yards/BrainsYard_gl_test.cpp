@@ -1,4 +1,4 @@
-// BrainsYard: its cases, each on its own yard level.
+// The brainsYard's cases, each on its yard level ("yard_brainsYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

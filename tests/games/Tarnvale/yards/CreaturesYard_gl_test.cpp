@@ -1,4 +1,4 @@
-// CreaturesYard: its cases, each on its own yard level.
+// The creaturesYard's cases, each on its yard level ("yard_creaturesYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// EventYard: its cases, each on its own yard level.
+// The eventYard's cases, each on its yard level ("yard_eventYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// FireYard: its cases, each on its own yard level.
+// The fireYard's cases, each on its yard level ("yard_fireYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

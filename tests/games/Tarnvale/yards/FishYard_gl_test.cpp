@@ -1,4 +1,4 @@
-// FishYard: its cases, each on its own yard level.
+// The fishYard's cases, each on its yard level ("yard_fishYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// FlightYard: its cases, each on its own yard level.
+// The flightYard's cases, each on its yard level ("yard_flightYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

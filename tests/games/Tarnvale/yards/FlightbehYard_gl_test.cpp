@@ -1,4 +1,4 @@
-// FlightbehYard: its cases, each on its own yard level.
+// The flightbehYard's cases, each on its yard level ("yard_flightbehYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

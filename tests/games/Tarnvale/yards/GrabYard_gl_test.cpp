@@ -1,4 +1,4 @@
-// GrabYard: its cases, each on its own yard level.
+// The grabYard's cases, each on its yard level ("yard_grabYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// HelpersYard: its cases, each on its own yard level.
+// The helpersYard's cases, each on its yard level ("yard_helpersYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// HomesYard: its cases, each on its own yard level.
+// The homesYard's cases, each on its yard level ("yard_homesYard", "yard_homesYard_flightbehYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

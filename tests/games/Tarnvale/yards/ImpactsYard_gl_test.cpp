@@ -1,4 +1,4 @@
-// ImpactsYard: its cases, each on its own yard level.
+// The impactsYard's cases, each on its yard level ("yard_impactsYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// MagpieYard: its cases, each on its own yard level.
+// The magpieYard's cases, each on its yard level ("yard_magpieYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// MammalbrainsYard: its cases, each on its own yard level.
+// The mammalbrainsYard's cases, each on its yard level ("yard_mammalbrainsYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// MammalsYard: its cases, each on its own yard level.
+// The mammalsYard's cases, each on its yard level ("yard_mammalsYard", "yard_mammalsYard_animalsYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// NavYard: its cases, each on its own yard level.
+// The navYard's cases, each on its yard level ("yard_navYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// RidersYard: its cases, each on its own yard level.
+// The ridersYard's cases, each on its yard level ("yard_ridersYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// SpawnYard: its cases, each on its own yard level.
+// The spawnYard's cases, each on its yard level ("yard_spawnYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

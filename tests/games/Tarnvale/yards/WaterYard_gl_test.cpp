@@ -1,4 +1,4 @@
-// WaterYard: its cases, each on its own yard level.
+// The waterYard's cases, each on its yard level ("yard_waterYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;

@@ -1,4 +1,4 @@
-// WaveYard: its cases, each on its own yard level.
+// The waveYard's cases, each on its yard level ("yard_fishYard_waveYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;
