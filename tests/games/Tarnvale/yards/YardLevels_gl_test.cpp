@@ -1,7 +1,12 @@
 // Every yard level: it loads without a notice, its world frame holds every
 // body of its yard and its path grid covers the frame. A yard's draws do not
-// depend on the yards loaded before it.
+// depend on the yards loaded before it, and a case that stops mid-level
+// leaves nothing behind for the next.
 #include "games/Tarnvale/yards/YardLevel.h"
+
+#include "components/ui/AchievementLabel.h"
+
+#include <gtest/gtest-spi.h>
 
 #include <filesystem>
 #include <set>
@@ -127,4 +132,48 @@ TEST_F(YardIsolation, AYardDrawsTheSameAfterAnotherYardWasLoadedAndPlayed)
     playFrames(the<GameClock>()->gameTime(), 300);
     switchToYard("flightbehYard");
     EXPECT_EQ(roamersFirstLegs(), first);
+}
+
+namespace {
+
+// A case that stops in the middle of its level, as a failed assertion does.
+class StopsMidLevel : public YardLevel {
+protected:
+    static StopsMidLevel* running;
+    static void playAndStop()
+    {
+        running->loadYard("spawnYard");
+        playFrames(the<GameClock>()->gameTime(), 30);
+        ASSERT_TRUE(false) << "stopped mid-level";
+    }
+    static std::size_t liveLabels()
+    {
+        std::vector<Component*> labels;
+        ComponentManager::getComponents(labels, AchievementLabel::_info.type);
+        return labels.size();
+    }
+};
+StopsMidLevel* StopsMidLevel::running = nullptr;
+
+} // namespace
+
+// Its teardown unloads the level whatever the outcome: none of its labels is
+// left connected for the next level's achievement changes to reach.
+TEST_F(StopsMidLevel, TheNextLevelLoadsAndCountsAchievementsAfterACaseThatStoppedMidLevel)
+{
+    running = this;
+    EXPECT_FATAL_FAILURE(playAndStop(), "stopped mid-level");
+    ASSERT_GT(liveLabels(), 0u) << "the menus' statistics panel has its label";
+    TearDown();
+    EXPECT_EQ(liveLabels(), 0u);
+
+    SetUp();
+    loadYard("fireYard");
+    playFrames(the<GameClock>()->gameTime(), 10);
+    ASSERT_EQ(liveLabels(), 1u);
+    StatisticsManager* stats = Singleton<StatisticsManager>::instance();
+    stats->addAchievementValue(FixedSymbolize("levelsStarted"), 1);
+    std::vector<Component*> labels;
+    ComponentManager::getComponents(labels, AchievementLabel::_info.type);
+    EXPECT_EQ(static_cast<AchievementLabel*>(labels[0])->text(), TranslateLabelText(stats->achievementText()));
 }
