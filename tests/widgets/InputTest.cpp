@@ -70,13 +70,20 @@ TEST_F(InputTest, TheRightButtonHasItsOwnClickTimeAndButtonsTwoToFourAreLeftToTh
     EXPECT_EQ(log, (std::vector<std::string>{"box right down", "box right up", "box right double", "box down 10,10"}));
 }
 
-TEST_F(InputTest, APressOnTheBareCanvasIsNotUsed)
+TEST_F(InputTest, APressOnTheBareCanvasIsNotUsedAndClosesNoMenuOfItsOwn)
 {
+    struct Menu : Probe {
+        using Probe::Probe;
+        void CloseMenus() override { log.push_back("closed"); }
+    };
+    new Menu(canvas, "menu", log);
+
     canvas->InputMouseMoved(300, 300, 0, 0);
     EXPECT_EQ(HoveredControl, canvas);
     EXPECT_FALSE(canvas->InputMouseMoved(301, 300, 1, 0));
     EXPECT_FALSE(canvas->InputMouseButton(0, true));
     EXPECT_FALSE(canvas->InputMouseWheel(120));
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(InputTest, AHeldKeyGivesOnePressAndCodesOutsideOneToSixteenAreNotTaken)
@@ -288,4 +295,25 @@ TEST_F(InputTest, TabAndShiftTabWalkTheTabableControlsInLayoutOrderAndWrap)
     canvas->InputKey(Key::Shift, true);
     press(Key::Tab);
     EXPECT_EQ(KeyboardFocus, free);
+}
+
+TEST_F(InputTest, TheWheelGoesToTheHoveredControlAndBubblesUpToOneThatTakesIt)
+{
+    struct Scroller : Controls::Base {
+        using Controls::Base::Base;
+        bool OnMouseWheeled(int delta) override
+        {
+            wheeled += delta;
+            return true;
+        }
+        int wheeled = 0;
+    };
+    auto* scroller = new Scroller(canvas);
+    scroller->SetBounds(0, 0, 100, 100);
+    auto* row = new Controls::Base(scroller);
+    row->SetBounds(0, 0, 100, 20);
+
+    canvas->InputMouseMoved(10, 10, 0, 0);
+    EXPECT_TRUE(canvas->InputMouseWheel(-3));
+    EXPECT_EQ(scroller->wheeled, -3);
 }
