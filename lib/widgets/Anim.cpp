@@ -74,34 +74,29 @@ void TimedAnimation::Think()
 
 namespace Size {
 
-Width::Width(int startSize, int change, float length, bool hide, float delay, float ease)
-    : TimedAnimation(length, delay, ease), m_iStartSize(startSize), m_iDelta(change), m_bHide(hide)
+Change::Change(Setter set, int startSize, int change, float length, bool hide, float delay, float ease)
+    : TimedAnimation(length, delay, ease), m_set(set), m_iStartSize(startSize), m_iDelta(change), m_bHide(hide)
 {
 }
 
-void Width::OnStart() { m_Control->SetWidth(m_iStartSize); }
+void Change::OnStart() { (m_Control->*m_set)(m_iStartSize); }
 
-void Width::Run(float delta) { m_Control->SetWidth(m_iStartSize + static_cast<int>(m_iDelta * delta)); }
+void Change::Run(float delta) { (m_Control->*m_set)(m_iStartSize + static_cast<int>(m_iDelta * delta)); }
 
-void Width::OnFinish()
+void Change::OnFinish()
 {
-    m_Control->SetWidth(m_iStartSize + m_iDelta);
+    (m_Control->*m_set)(m_iStartSize + m_iDelta);
     m_Control->SetHidden(m_bHide);
+}
+
+Width::Width(int startSize, int change, float length, bool hide, float delay, float ease)
+    : Change(&Controls::Base::SetWidth, startSize, change, length, hide, delay, ease)
+{
 }
 
 Height::Height(int startSize, int change, float length, bool hide, float delay, float ease)
-    : TimedAnimation(length, delay, ease), m_iStartSize(startSize), m_iDelta(change), m_bHide(hide)
+    : Change(&Controls::Base::SetHeight, startSize, change, length, hide, delay, ease)
 {
-}
-
-void Height::OnStart() { m_Control->SetHeight(m_iStartSize); }
-
-void Height::Run(float delta) { m_Control->SetHeight(m_iStartSize + static_cast<int>(m_iDelta * delta)); }
-
-void Height::OnFinish()
-{
-    m_Control->SetHeight(m_iStartSize + m_iDelta);
-    m_Control->SetHidden(m_bHide);
 }
 
 } // namespace Size

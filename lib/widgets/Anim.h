@@ -49,36 +49,32 @@ private:
 
 namespace Size {
 
-// Changes the width from the start size by change; at the end the control is hidden
-// when asked to, and shown otherwise.
-class Width : public TimedAnimation {
-public:
-    Width(int startSize, int change, float length, bool hide = false, float delay = 0.0f, float ease = 1.0f);
-
+// Changes one side of the control from the start size by change; at the end
+// the control is hidden when asked to, and shown otherwise.
+class Change : public TimedAnimation {
 protected:
+    using Setter = bool (Controls::Base::*)(int);
+    Change(Setter set, int startSize, int change, float length, bool hide, float delay, float ease);
+
     void OnStart() override;
     void Run(float delta) override;
     void OnFinish() override;
 
 private:
+    Setter m_set;
     int m_iStartSize;
     int m_iDelta;
     bool m_bHide;
 };
 
-class Height : public TimedAnimation {
+class Width : public Change {
+public:
+    Width(int startSize, int change, float length, bool hide = false, float delay = 0.0f, float ease = 1.0f);
+};
+
+class Height : public Change {
 public:
     Height(int startSize, int change, float length, bool hide = false, float delay = 0.0f, float ease = 1.0f);
-
-protected:
-    void OnStart() override;
-    void Run(float delta) override;
-    void OnFinish() override;
-
-private:
-    int m_iStartSize;
-    int m_iDelta;
-    bool m_bHide;
 };
 
 } // namespace Size

@@ -317,3 +317,22 @@ TEST_F(InputTest, TheWheelGoesToTheHoveredControlAndBubblesUpToOneThatTakesIt)
     EXPECT_TRUE(canvas->InputMouseWheel(-3));
     EXPECT_EQ(scroller->wheeled, -3);
 }
+
+TEST_F(InputTest, ATabTargetDestroyedBeforeTheKeyIsForgotten)
+{
+    auto* first = new Controls::Base(canvas);
+    auto* second = new Controls::Base(canvas);
+    for (Controls::Base* stop : {first, second}) {
+        stop->SetKeyboardInputEnabled(true);
+        stop->SetTabable(true);
+    }
+    first->Focus();
+    canvas->DoThink();
+    ASSERT_EQ(canvas->ForwardTabTarget(), second);
+
+    delete second;
+    EXPECT_TRUE(canvas->InputKey(Key::Tab, true));
+
+    EXPECT_EQ(canvas->ForwardTabTarget(), nullptr);
+    EXPECT_EQ(KeyboardFocus, first);
+}
