@@ -30,6 +30,10 @@ namespace Platform {
 void SetCursor(unsigned char cursor);
 unsigned char GetCursor();
 
+// Seconds of real time since the toolkit first read the clock: double clicks
+// and animations must not stretch with the processor load.
+float GetTimeInSeconds();
+
 } // namespace Platform
 
 } // namespace Widgets

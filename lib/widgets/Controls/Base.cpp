@@ -1,5 +1,7 @@
 #include "widgets/Controls/Base.h"
 
+#include "widgets/Anim.h"
+#include "widgets/Controls/Canvas.h"
 #include "widgets/Debug.h"
 #include "widgets/DragAndDrop.h"
 #include "widgets/InputHandler.h"
@@ -37,6 +39,9 @@ Base::Base(Base* parent)
 Base::~Base()
 {
     m_deleted = true;
+    // A queued control deleted by other means must not be deleted again.
+    if (Canvas* canvas = m_parent ? m_parent->GetCanvas() : nullptr)
+        canvas->PreDelete(this);
 
     while (!m_children.empty()) {
         Base* child = m_children.front();
@@ -67,7 +72,9 @@ Base::~Base()
         KeyboardFocus = nullptr;
     if (MouseFocus == this)
         MouseFocus = nullptr;
+    DragAndDrop::ControlDeleted(this);
     ToolTip::ControlDeleted(this);
+    Anim::Cancel(this);
 }
 
 void Base::DelayedDelete()
@@ -75,6 +82,9 @@ void Base::DelayedDelete()
     if (m_master)
         m_master->RemoveSlave(this);
     m_deleted = true;
+    // The canvas deletes it at its next think or after its next render.
+    if (Canvas* canvas = GetCanvas())
+        canvas->AddDelayedDelete(this);
     onDeleted.Call(this);
 }
 
@@ -108,8 +118,7 @@ Base* Base::FindMaster(Base* control)
     Base* at = this;
     for (;;) {
         Base* parent = at->GetParent();
-        // Only the canvas answers with a canvas while having no parent.
-        const bool parentIsCanvas = parent && !parent->GetParent() && parent->GetCanvas();
+        const bool parentIsCanvas = parent && parent->GetCanvas() == parent;
         if (!parent || parentIsCanvas || at->IsSlave(control))
             return at;
         at = parent;
@@ -557,10 +566,21 @@ bool Base::OnKeyShift(bool down)
     return false;
 }
 
-bool Base::OnKeyTab(bool)
+bool Base::OnKeyTab(bool down)
 {
-    // Focusing the canvas's next tab target comes with the canvas; the key is
-    // taken either way.
+    // The key is taken either way. Shift is read from the key state, not from
+    // this control's own flag: a control focused by an earlier Shift+Tab
+    // never saw the Shift press.
+    if (!down)
+        return true;
+    Canvas* canvas = GetCanvas();
+    if (!canvas)
+        return true;
+    Base* target = Input::IsShiftDown() ? canvas->BackwardTabTarget() : canvas->ForwardTabTarget();
+    if (target) {
+        target->Focus();
+        Redraw();
+    }
     return true;
 }
 
@@ -646,6 +666,30 @@ bool Base::DragAndDrop_HandleDrop(DragAndDrop::Package*, int, int)
     return true;
 }
 
+// Size animations
+
+void Base::Anim_WidthIn(float length, float delay, float ease)
+{
+    Anim::Add(this, new Anim::Size::Width(0, Width(), length, false, delay, ease));
+    SetWidth(0);
+}
+
+void Base::Anim_HeightIn(float length, float delay, float ease)
+{
+    Anim::Add(this, new Anim::Size::Height(0, Height(), length, false, delay, ease));
+    SetHeight(0);
+}
+
+void Base::Anim_WidthOut(float length, bool hide, float delay, float ease)
+{
+    Anim::Add(this, new Anim::Size::Width(Width(), -Width(), length, hide, delay, ease));
+}
+
+void Base::Anim_HeightOut(float length, bool hide, float delay, float ease)
+{
+    Anim::Add(this, new Anim::Size::Height(Height(), -Height(), length, hide, delay, ease));
+}
+
 // Layout
 
 void Base::Layout(Skin::Base* skin)
@@ -729,7 +773,11 @@ void Base::RecurseLayout(Skin::Base* skin)
     }
 
     PostLayout(skin);
-    // The canvas's tab targets are taken from here once the canvas exists.
+    // Children come before their parent: that is the tab order.
+    if (IsTabable() || KeyboardFocus == this) {
+        if (Canvas* canvas = GetCanvas())
+            canvas->NoteLaidOut(this);
+    }
     onLayouted.Call(this);
 }
 

@@ -246,6 +246,13 @@ public:
     virtual bool DragAndDrop_HandleDrop(DragAndDrop::Package* package, int x, int y);
     virtual bool DragAndDrop_CanAcceptPackage(DragAndDrop::Package*) { return false; }
 
+    // Width or height grows from 0 to the current size, or shrinks from it to
+    // 0 and hides the control when asked to (shows it otherwise).
+    virtual void Anim_WidthIn(float length, float delay = 0.0f, float ease = 1.0f);
+    virtual void Anim_HeightIn(float length, float delay = 0.0f, float ease = 1.0f);
+    virtual void Anim_WidthOut(float length, bool hide, float delay = 0.0f, float ease = 1.0f);
+    virtual void Anim_HeightOut(float length, bool hide, float delay = 0.0f, float ease = 1.0f);
+
     // Marks this control for layout and its cached drawing as stale.
     void Invalidate();
     void InvalidateChildren(bool recursive = false);
