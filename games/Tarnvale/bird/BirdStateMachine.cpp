@@ -426,6 +426,14 @@ void BirdStateMachine::Builder::makeTransitions()
 
 void BirdStateMachine::init(void* data, InitStage::Enum stage)
 {
+    // The level start enters states, which rearms their event transitions;
+    // an event that came during the load stays pending for the first update.
+    std::vector<EventTransition*> pending;
+    if (stage == InitStage::LevelStarted && machine())
+        for (const auto& entry : machine()->states())
+            for (Transition* t : entry.second->transitions())
+                if (auto* e = dynamic_cast<EventTransition*>(t); e && e->fired())
+                    pending.push_back(e);
     Super::init(data, stage);
     if (stage == InitStage::Allocated) {
         m_isInGame = true;
@@ -434,6 +442,8 @@ void BirdStateMachine::init(void* data, InitStage::Enum stage)
         Builder(*this).build();
     } else if (stage == InitStage::LevelStarted && machine()) {
         machine()->setDefaultState("fly");
+        for (EventTransition* e : pending)
+            e->onEvent(nullptr);
     }
 }
 

@@ -26,7 +26,8 @@ public:
     };
     static void declareProperties(KRN::ComponentProperties<BirdStateMachine>& p);
 
-    // Created: the states and transitions. LevelStarted: enters "fly".
+    // Created: the states and transitions. LevelStarted: enters "fly"; events
+    // that came during the load are handled at the first update.
     void init(void* data, KRN::InitStage::Enum stage) override;
     void update(KRN::UpdateStage::Enum stage) override { KRN::AnimationStateMachine::update(stage); }
 

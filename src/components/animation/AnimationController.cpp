@@ -136,6 +136,10 @@ void AnimationController::init(void* data, InitStage::Enum stage)
         m_stateMachine = machine ? machine->handle : PoolHandle();
     } else if (stage == InitStage::SceneLoaded) {
         setBundleName(m_bundleName);
+    } else if (stage == InitStage::LevelStarted && node && m_flipTarget == 0.0f) {
+        // The load may set the scale after creation (saved state, sync
+        // data): the facing is what the node shows when the level starts.
+        m_flipScale = m_flipX ? node->scale().x : node->scale().y;
     }
 }
 

@@ -53,6 +53,8 @@ public:
     static void declareProperties(ComponentProperties<AnimationController>& p);
 
     // Created: the facing from the node's scale, the state machine found.
+    // LevelStarted: the facing again from the scale, which the load may have
+    // set since (not during a smooth flip).
     // SceneLoaded: the state table is built.
     void init(void* data, InitStage::Enum stage) override;
     void deInit() override;

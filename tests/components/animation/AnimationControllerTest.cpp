@@ -310,4 +310,31 @@ TEST_F(AnimationControllerTest, WithoutAStateMachineThereIsNoTableAndFlipsWait)
     EXPECT_EQ(controller->flipTarget(), -1.0f);
 }
 
+TEST_F(AnimationControllerTest, ANegativeScaleInTheDataStartsMirrored)
+{
+    // later: the scale the load gives the node after its creation (saved state).
+    struct Case {
+        const char* scale;
+        const char* flipX;
+        V2f later;
+        bool flipped;
+    };
+    const V2f none(0.0f);
+    for (const Case& c :
+         {Case{"-1 1", "true", none, true}, Case{"1 -1", "true", none, false}, Case{"1 -1", "false", none, true},
+          Case{"-2 1", "true", none, true}, Case{"1 1", "true", none, false},
+          Case{"1 1", "true", V2f(-1.0f, 1.0f), true}, Case{"-1 1", "true", V2f(1.0f, 1.0f), false}}) {
+        Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading); // created only
+        Node* n = load(std::string("<node name=\"m\" scale=\"") + c.scale +
+                       "\"><AnimationStateMachine useDynamicStates=\"true\" allStates=\"A\" />"
+                       "<AnimationController bundleName=\"none\" flipX=\"" +
+                       c.flipX + "\" /></node>");
+        if (c.later != none)
+            n->setScale(c.later);
+        n->callInit(nullptr, InitStage::SceneLoaded, true);
+        startLevel(n);
+        EXPECT_EQ(n->getComponent<AnimationController>()->isFlipped(), c.flipped) << c.scale << " " << c.flipX;
+    }
+}
+
 } // namespace

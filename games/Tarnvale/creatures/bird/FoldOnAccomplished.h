@@ -9,7 +9,7 @@ namespace KorrinGames {
 // "exitAccomplished" on its node with the events the bird's state machine
 // sends for its nosedive, "enterNosedive" and "exitNosedive", on the same
 // node with itself as payload, to which the fold and flight movements
-// listen.
+// listen. Its pilot folds while the brain is accomplished.
 class FoldOnAccomplished : public KRN::Component {
     KRN_COMPONENT(FoldOnAccomplished, KRN::Component, 0)
 public:

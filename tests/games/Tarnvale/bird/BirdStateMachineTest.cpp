@@ -108,6 +108,41 @@ TEST_F(BirdStateMachineTest, TheFirstFlyAtLevelStartSendsOnlyStateChangedAndEnte
     EXPECT_EQ(std::string(node->getComponent<BirdStateMachine>()->currentStateName().c_str()), "fly");
 }
 
+TEST_F(BirdStateMachineTest, AnEventSentDuringALevelLoadIsHandledAtTheFirstUpdate)
+{
+    // before: the state the bird is in when the level loads (null: a new bird).
+    struct Row {
+        const char* before;
+        const char* event;
+        const char* to;
+    };
+    const std::vector<Row> rows{{nullptr, "buildupFlap", "buildupFlap"},
+                                {nullptr, "burn", "burn"},
+                                {"idleAir", "buildupFlap", "buildupFlap"},
+                                {"swim", "burn", "burn"},
+                                {"dead", "buildupFlap", "buildupFlap"}};
+    for (const Row& row : rows) {
+        const std::string name = std::string(row.before ? row.before : "new") + " " + row.event;
+        KRN::Node* node = nullptr;
+        if (row.before) {
+            node = bird();
+            putIn(row.before);
+            ASSERT_EQ(current(), row.before) << name;
+        } else {
+            node = load(R"(<node name="bird"><Pilot/><Health healthMax="10"/><Stunnable/><BirdStateMachine/></node>)");
+            start();
+            m_machine = node->getComponent<BirdStateMachine>();
+        }
+        send(node, row.event, nullptr);
+        startLevel();
+        ASSERT_EQ(current(), "fly") << name;
+        tick();
+        EXPECT_EQ(current(), row.to) << name;
+        KRN::NodeManager::destroy(node, false);
+        heard = HeardEvents();
+    }
+}
+
 TEST_F(BirdStateMachineTest, ChangesSendTheirExitAndEnterEventsInOrder)
 {
     struct Row {

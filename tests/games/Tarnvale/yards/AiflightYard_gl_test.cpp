@@ -1,6 +1,9 @@
 // The aiflightYard's cases, each on its yard level ("yard_aiflightYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
+#include "Tarnvale/bird/BirdFoldMovement.h"
+#include "Tarnvale/bird/Pilot.h"
+
 using namespace KRN;
 using namespace KRN::Test;
 
@@ -39,7 +42,18 @@ TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
     EXPECT_GT(glm::length(crow->worldPosition() - perch), 8.0f) << "it flew down to the pebble";
     const auto* grabable = pebble->getComponent<KorrinGames::Grabable>();
     EXPECT_TRUE(grabable->isGrabbedBy(crow));
-    EXPECT_FALSE(crow->getComponent<KorrinGames::BirdFlyingMovement>()->active()) << "it folded its wings";
+    // Folded, its state machine dives it as the player's: the fold servo
+    // drives it in the air, and on the ground it is spring-locked.
+    EXPECT_TRUE(crow->getComponent<KorrinGames::Pilot>()->isFolding()) << "it folded its wings";
+    const auto* machine = crow->getComponent<KorrinGames::BirdStateMachine>();
+    const auto* fold = crow->getComponent<KorrinGames::BirdFoldMovement>();
+    std::string state;
+    for (int i = 0; i < 30; ++i) {
+        run(1);
+        state = machine->currentStateName().c_str();
+        EXPECT_EQ(fold->active(), state == "nosedive") << state;
+    }
+    EXPECT_TRUE(state == "nosedive" || state == "springLocked") << state;
     // Where it comes down depends on the draws earlier cases left in the
     // random stream; what it does once down is not this case's concern.
     V2f landed = crow->worldPosition();

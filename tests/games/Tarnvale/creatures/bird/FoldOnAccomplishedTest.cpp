@@ -38,10 +38,23 @@ TEST_F(AiBirdTest, AnAccomplishedBrainDivesTheBirdWhateverItsStateMachineSays)
     for (const char* state : {"alarm", "accomplished"})
         brain->setCurrentStateName(KRN::Symbolize(state));
     EXPECT_EQ(ears.names, std::vector<std::string>{"enterNosedive"}) << "inside the brain's change";
+    EXPECT_TRUE(pilotOf(node)->isFolding());
     EXPECT_FALSE(flying->active()) << "the flight lets go: the bird drops";
-    EXPECT_EQ(std::string(node->getComponent<BirdStateMachine>()->currentStateName().c_str()), "fly");
+    EXPECT_TRUE(folding->active()) << "the fold servo takes over";
+    auto* machine = node->getComponent<BirdStateMachine>();
+    EXPECT_EQ(std::string(machine->currentStateName().c_str()), "fly") << "untouched";
+    auto state = [machine] { return std::string(machine->currentStateName().c_str()); };
+    // A bird at rest flutters first; its next rows are the dive's.
+    for (int i = 0; i < 3 && state() != "nosedive"; ++i)
+        machine->update(KRN::UpdateStage::TickLogic);
+    EXPECT_EQ(state(), "nosedive") << "the machine follows";
+    EXPECT_TRUE(folding->active());
     brain->setCurrentStateName(KRN::Symbolize("alarm"));
-    EXPECT_EQ(ears.names, (std::vector<std::string>{"enterNosedive", "exitNosedive"}));
+    EXPECT_EQ(ears.names, (std::vector<std::string>{"enterNosedive", "enterNosedive", "exitNosedive"}));
+    EXPECT_FALSE(folding->active());
+    EXPECT_TRUE(flying->active());
+    machine->update(KRN::UpdateStage::TickLogic);
+    EXPECT_NE(state(), "nosedive") << "and leaves the dive with the brain";
     EXPECT_FALSE(folding->active());
     EXPECT_TRUE(flying->active());
 }
