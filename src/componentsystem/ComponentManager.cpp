@@ -239,7 +239,7 @@ Component* ComponentManager::allocate(u32 type, PoolHandle node, std::vector<Com
         return nullptr;
     }
     FullPools& full = fullPools();
-    if (full.refuse && p->count() >= p->size()) {
+    if (full.refuse && !p->objectPool()->canFetch()) {
         ++full.refused;
         if (full.reported.insert(type).second)
             KRN_LOG("More %s components than the level's statistics make room for (%u): the rest are left out",
