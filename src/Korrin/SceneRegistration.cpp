@@ -142,6 +142,7 @@ void registerSceneParticipants()
     p.steps[KillActions] = [](const SceneStepContext&) { the<ActionManager>()->killAll(); };
 
     // Game flow and the application.
+    p.steps[ResetProgress] = [](const SceneStepContext&) { the<SavegameManager>()->resetLevelProgress(); };
     p.steps[LevelProgress] = [](const SceneStepContext& c) { the<SavegameManager>()->loadLevelProgress(c.state); };
     p.steps[SavePackageInfo] = [](const SceneStepContext&) {
         if (Singleton<Korrin>::instance()->editMode() && the<PackageManager>()->isEditablePackageActive())

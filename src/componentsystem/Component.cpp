@@ -6,6 +6,7 @@
 #include "core/Node.h"
 #include "core/PropertyRegistrar.h"
 #include "core/TemplateManager.h"
+#include "core/tasks/TaskManager.h"
 
 #include <tinyxml.h>
 
@@ -73,6 +74,10 @@ void Component::deInit()
     TemplateManager::forget(this);
     if (Singleton<EventManager>::exists())
         Singleton<EventManager>::instance()->unsubscribeAll(this);
+    // A task left pending would call into the free slot, or the component
+    // that takes it next.
+    if (Singleton<TaskManager>::exists())
+        Singleton<TaskManager>::instance()->cancelOwnedBy(this);
     delete m_def;
     m_def = nullptr;
     m_state = Free;

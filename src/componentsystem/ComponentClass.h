@@ -198,6 +198,9 @@ public:
 
     static void preMain()
     {
+        // Once per start-up, whoever runs it first.
+        if (T::_info.type != ComponentInfo::Unregistered)
+            return;
         if constexpr (T::AbstractComponent || std::is_abstract_v<T>) {
             T::_pool = nullptr;
             ComponentManager::registerType(&T::_info);

@@ -1,6 +1,7 @@
 #include "componentsystem/ComponentManager.h"
 
 #include "componentsystem/ComponentPool.h"
+#include "componentsystem/UpdateOrder.h"
 #include "core/GameClock.h"
 #include "core/Initializer.h"
 #include "core/NameUtils.h"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <string>
 
 namespace KRN {
 
@@ -36,6 +39,49 @@ Registry& registry()
 constexpr unsigned LastDelayedStage = UpdateStage::TickPostPhysics;
 
 PropertyManager* properties() { return Singleton<PropertyManager>::instance(); }
+
+// The tables added to the engine's update order; kept across shut-downs.
+std::vector<std::pair<const char* const*, size_t>>& addedUpdateOrders()
+{
+    static std::vector<std::pair<const char* const*, size_t>> tables;
+    return tables;
+}
+
+// Each name of the tables to its place in the update order.
+std::map<std::string, size_t> updateRanks()
+{
+    std::map<std::string, size_t> ranks;
+    auto add = [&](const char* const* names, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            ranks.try_emplace(names[i], ranks.size());
+    };
+    const std::vector<const char*>& engine = UpdateOrder::engine();
+    add(engine.data(), engine.size());
+    for (const auto& [names, count] : addedUpdateOrders())
+        add(names, count);
+    return ranks;
+}
+
+// Puts the entries of every stage in the update order; entries of classes
+// no table names keep their registration order after the others.
+void applyUpdateOrder(Registry& r)
+{
+    const std::map<std::string, size_t> ranks = updateRanks();
+    auto rankOf = [&](u32 type) {
+        auto it = ranks.find(r.componentPools[type].info->name.c_str());
+        return it == ranks.end() ? ranks.size() : it->second;
+    };
+    std::vector<std::pair<UpdateStage::Enum, ComponentManager::UpdateInfo>> entries(r.updateStageMap.begin(),
+                                                                                     r.updateStageMap.end());
+    std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return rankOf(a.second.type) < rankOf(b.second.type);
+    });
+    r.updateStageMap.clear();
+    for (const auto& entry : entries)
+        r.updateStageMap.emplace_hint(r.updateStageMap.end(), entry);
+}
 
 // The class and its registered ancestors, the class first.
 template <typename F>
@@ -82,6 +128,7 @@ void ComponentManager::init()
         if (!p.info->parentName.empty())
             p.info->parentType = typeSafe(p.info->parentName);
     }
+    applyUpdateOrder(r);
     // The renderer base belongs to the rendering components; found by name so
     // its pools are collected whenever it is registered.
     r.rendererPools.clear();
@@ -152,6 +199,36 @@ void ComponentManager::updateComponents(UpdateStage::Enum stage)
         }
         entry.cursor = end;
     }
+}
+
+void ComponentManager::addUpdateOrder(const char* const* names, size_t count)
+{
+    for (const auto& table : addedUpdateOrders())
+        if (table.first == names)
+            return;
+    addedUpdateOrders().emplace_back(names, count);
+}
+
+std::vector<FixedSymbol> ComponentManager::stageClasses(UpdateStage::Enum stage)
+{
+    const Registry& r = registry();
+    std::vector<FixedSymbol> out;
+    auto range = r.updateStageMap.equal_range(stage);
+    for (auto it = range.first; it != range.second; ++it)
+        out.push_back(r.componentPools[it->second.type].info->name);
+    return out;
+}
+
+std::vector<FixedSymbol> ComponentManager::unorderedClasses()
+{
+    const Registry& r = registry();
+    const std::map<std::string, size_t> ranks = updateRanks();
+    std::set<u32> seen;
+    std::vector<FixedSymbol> out;
+    for (const auto& [stage, entry] : r.updateStageMap)
+        if (seen.insert(entry.type).second && !ranks.contains(r.componentPools[entry.type].info->name.c_str()))
+            out.push_back(r.componentPools[entry.type].info->name);
+    return out;
 }
 
 void ComponentManager::setUpdateDelay(u32 type, UpdateStage::Enum stage, float delay)
@@ -239,7 +316,7 @@ Component* ComponentManager::allocate(u32 type, PoolHandle node, std::vector<Com
         return nullptr;
     }
     FullPools& full = fullPools();
-    if (full.refuse && p->count() >= p->size()) {
+    if (full.refuse && !p->objectPool()->canFetch()) {
         ++full.refused;
         if (full.reported.insert(type).second)
             KRN_LOG("More %s components than the level's statistics make room for (%u): the rest are left out",

@@ -48,7 +48,8 @@ public:
     static void registerType(ComponentInfo* info, ComponentPoolBase* pool, unsigned int stageMask, unsigned int);
     // An abstract class: no pool, no stages.
     static void registerType(ComponentInfo* info);
-    // Resolves parent types and collects the renderer pools.
+    // Resolves parent types, collects the renderer pools and puts every
+    // stage in the update order.
     static void init();
     // Deletes every pool and empties the registries. The classes stay queued
     // for registration, so a later start-up in the same process finds them
@@ -57,8 +58,17 @@ public:
 
     // ---- Updates
 
-    // Runs one stage for every class registered for it, in registration order.
+    // Runs one stage for every class registered for it, in the update order.
     static void updateComponents(UpdateStage::Enum stage);
+    // The update order within every stage: the classes of the engine's table
+    // (UpdateOrder.cpp), then those of the tables added here, in table
+    // order; then the classes no table names, in the order they registered.
+    // A table stays added across shut-downs; init() applies the order.
+    static void addUpdateOrder(const char* const* names, size_t count);
+    // The classes of a stage in the order they update.
+    static std::vector<FixedSymbol> stageClasses(UpdateStage::Enum stage);
+    // Registered classes with an update stage that no table names.
+    static std::vector<FixedSymbol> unorderedClasses();
     // Spreads the class's updates in a tick stage (up to TickPostPhysics) so
     // that each component runs about once every `delay` seconds; other stages
     // ignore it.

@@ -4,8 +4,10 @@
 #include "core/NodeManager.h"
 #include "core/Notices.h"
 #include "core/tasks/TaskManager.h"
+#include "platform/Logger.h"
 #include "utils/StringUtils.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -239,6 +241,11 @@ PoolHandle EventManager::emitEventIn(Symbol name, void* payload, float delay)
     const EventHandle event = getEventHandle(name);
     if (event.empty())
         return PoolHandle();
+    if (!std::isfinite(delay)) {
+        KRN_LOG("EventManager: \"%s\" asked to be sent in %f seconds; it is not sent", name.c_str(),
+                static_cast<double>(delay));
+        return PoolHandle();
+    }
     const DelayedEmission emission{event, payload};
     PoolHandle task = Task1<void, DelayedEmission>::createTask<EventManager, &EventManager::emitDelayed>(this, emission);
     return Singleton<TaskManager>::instance()->addTask(delay, task, true, false);

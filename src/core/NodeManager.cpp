@@ -171,7 +171,7 @@ u32 NodeManager::refusedCount() { return state().refused; }
 Node* NodeManager::create(const char* name, FixedSymbol scope)
 {
     NodeState& s = state();
-    if (s.refuseWhenFull && s.pool.count() >= s.pool.size()) {
+    if (s.refuseWhenFull && !s.pool.canFetch()) {
         ++s.refused;
         if (!s.reportedFull)
             KRN_LOG("More nodes than the node pool holds (%u): the rest are left out", s.pool.size());

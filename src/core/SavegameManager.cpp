@@ -386,15 +386,19 @@ void SavegameManager::backUp(const std::string& syncFolder)
     }
 }
 
+void SavegameManager::resetLevelProgress()
+{
+    if (m_user.empty())
+        the<UniqueObjectManager>()->reset();
+}
+
 bool SavegameManager::loadLevelProgress(const LevelState* level)
 {
     m_userProgressLoaded = false;
     if (!level)
         return false;
     const FixedSymbol scope = SceneManager::levelScope();
-    if (m_user.empty()) {
-        the<UniqueObjectManager>()->reset();
-    } else if (!the<PackageManager>()->currentSyncFolder().empty()) {
+    if (!m_user.empty() && !the<PackageManager>()->currentSyncFolder().empty()) {
         const std::string path = levelPath(level->levelName());
         TiXmlDocument document;
         if (!path.empty() && SaveFiles::loaded(SaveFiles::load(document, path.c_str()))) {

@@ -94,6 +94,9 @@ public:
     bool saveTranscendingNode(Node* node);
     // Appends the persistent, not deleted root nodes of the scope.
     static void saveUserSyncData(TiXmlElement* root, FixedSymbol scope);
+    // Before the level's nodes exist: without a save user the unique
+    // objects start over, so the level's containers register afresh.
+    void resetLevelProgress();
     // After the level's nodes exist: the user's level file and the
     // transcending node, else (and always in edit mode) the package's
     // shipped sync file. True when a file was read.

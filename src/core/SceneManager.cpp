@@ -289,6 +289,11 @@ void SceneManager::loadScene(const LevelState* state)
         if (!runLoadStep(step, run))
             return;
     }
+    // From here on content asks for nodes, components and tasks as the game
+    // runs: one that finds its pool full is refused and the game goes on.
+    ComponentManager::setRefuseWhenFull(true);
+    NodeManager::setRefuseWhenFull(true);
+    the<TaskManager>()->setRefuseWhenFull(true);
 }
 
 bool SceneManager::runLoadStep(SceneStep::Id step, LoadRun& run)
@@ -305,6 +310,7 @@ bool SceneManager::runLoadStep(SceneStep::Id step, LoadRun& run)
         run.context.userData = userData;
         ComponentManager::setRefuseWhenFull(userData);
         NodeManager::setRefuseWhenFull(userData);
+        the<TaskManager>()->setRefuseWhenFull(userData);
         break;
     }
     case SceneStep::ReadStatistics:

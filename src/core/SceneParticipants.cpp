@@ -13,7 +13,8 @@ const char* const Names[] = {
     "BeginLoad",        "AttachResourceSource", "ReadStatistics",   "ClearFaces",         "LoadResources",
     "UnloadCameras",    "ResetPhysics",         "ApplyStatistics",  "RecreatePools",      "Templates",
     "Configuration",    "StopIfQuitting",       "UserOptions",      "LoadCameras",        "SizeNodePool",
-    "ActivateLanguage", "Objects",              "LevelProgress",    "OrderRoots",         "SceneLoaded",
+    "ActivateLanguage", "ResetProgress",        "Objects",          "LevelProgress",      "OrderRoots",
+    "SceneLoaded",
     "MusicLevelLoaded", "LevelLoadedEvent",     "SavePackageInfo",  "BeginUnload",        "UnloadLevelEvent",
     "KillActions",      "KillTasks",            "ClearConfiguration", "ClearTemplates",   "ClearTemporaryReferences",
     "DeleteNodes",      "ClearEvents",          "StopSound",        "StopMusic",          "ClearNames",
@@ -25,7 +26,8 @@ const char* name(Id step) { return step >= 0 && step < Count ? Names[step] : "";
 
 // Resources of every scope before physics and pools, templates before
 // configuration, cameras after the user options, nodes after the pools are
-// sized, the saved progress over the level's own nodes, init stage 3, then
+// sized, the stored objects reset before the level's containers register,
+// the saved progress over the level's own nodes, init stage 3, then
 // music and "levelLoaded". The load stops at either quit check.
 const std::vector<Id>& loadOrder()
 {
@@ -47,6 +49,7 @@ const std::vector<Id>& loadOrder()
         StopIfQuitting,
         SizeNodePool,
         ActivateLanguage,
+        ResetProgress,
         Objects,
         LevelProgress,
         OrderRoots,

@@ -38,6 +38,7 @@ enum Id {
     LoadCameras, // renderer
     SizeNodePool,
     ActivateLanguage, // resources
+    ResetProgress,    // game flow: without a save user, what the last level stored goes
     Objects,
     LevelProgress, // game flow: the saved progress
     OrderRoots,

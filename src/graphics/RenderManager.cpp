@@ -619,7 +619,7 @@ AxisAlignedBox2<float> RenderManager::getActiveCameraAABB() const
 
 Camera2D* RenderManager::defaultCam() const { return getCamera("camera1"); }
 
-Camera2D* RenderManager::firstActiveCam() const { return m_activeCameras.front(); }
+Camera2D* RenderManager::firstActiveCam() const { return m_activeCameras.empty() ? nullptr : m_activeCameras.front(); }
 
 Camera2D* RenderManager::directorsCam() const { return getCamera(Camera2D::DirectorsCamName); }
 

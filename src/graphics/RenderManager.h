@@ -178,7 +178,7 @@ public:
     Camera2D* getCamera(V2f screenPoint) const;
     AxisAlignedBox2<float> getActiveCameraAABB() const;
     Camera2D* defaultCam() const;
-    // The list must not be empty.
+    // Null when no camera is active.
     Camera2D* firstActiveCam() const;
     Camera2D* directorsCam() const;
     void useDirectorsCam(bool on);

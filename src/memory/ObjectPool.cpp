@@ -87,6 +87,18 @@ u32 IdPool::fetchId()
     return id;
 }
 
+bool IdPool::canFetch() const
+{
+    if (m_count >= m_size)
+        return false;
+    if (m_passDepth == 0)
+        return true;
+    for (u32 k = m_count; k < m_size; ++k)
+        if (m_releasedInPass[m_ids[k]] != m_pass)
+            return true;
+    return false;
+}
+
 void IdPool::freeId(unsigned int id)
 {
     // Releasing an id twice (or one never handed out) would hand one slot to

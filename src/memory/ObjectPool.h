@@ -87,6 +87,8 @@ public:
     void init(unsigned int n);
     void reset();
     u32 fetchId();
+    // Whether fetchId would hand out an id now rather than stop.
+    bool canFetch() const;
     void freeId(unsigned int id);
 
     // A pass over the objects in use (an update stage) runs between these

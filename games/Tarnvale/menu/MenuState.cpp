@@ -76,8 +76,8 @@ Node* menuFind(const char* name) { return Node::find(FindSymbol(name)); }
 
 void scheduleNow(std::function<void()> call)
 {
-    auto* task = new MenuDeferredTask(std::move(call));
-    Singleton<TaskManager>::instance()->addTask(0.0f, task->handle, true, false);
+    const PoolHandle task = TaskBase::adopt(new MenuDeferredTask(std::move(call)));
+    Singleton<TaskManager>::instance()->addTask(0.0f, task, true, false);
 }
 
 MenuState::MenuState(const char* stateName, const char* mainNodeName) : State(stateName)

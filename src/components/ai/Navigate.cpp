@@ -274,8 +274,11 @@ bool Navigate::following() const
 
 void Navigate::update(UpdateStage::Enum stage)
 {
-    if (stage == UpdateStage::DebugDraw && visible) {
-        draw();
+    // Steering belongs to the tick stage alone: with debug drawing on, the
+    // creature must go the same way.
+    if (stage == UpdateStage::DebugDraw) {
+        if (visible)
+            draw();
         return;
     }
     PilotBase* p = pilot();

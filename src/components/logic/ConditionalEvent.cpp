@@ -21,6 +21,7 @@ void ConditionalEvent::init(void* data, InitStage::Enum stage)
     if (stage == InitStage::Allocated) {
         m_reference.clear();
         m_negativeEmission = PoolHandle();
+        m_negativeEmissions.clear();
     } else if (stage == InitStage::SceneLoaded) {
         setPath(m_path);
         // A path given at run time before the scene loaded is kept with the
@@ -32,8 +33,11 @@ void ConditionalEvent::init(void* data, InitStage::Enum stage)
 
 void ConditionalEvent::deInit()
 {
+    // Each pending emission carries this component as its payload.
     if (Singleton<TaskManager>::exists())
-        the<TaskManager>()->cancel(m_negativeEmission, true);
+        for (PoolHandle emission : m_negativeEmissions)
+            the<TaskManager>()->cancel(emission, true);
+    m_negativeEmissions.clear();
     m_negativeEmission = PoolHandle();
     m_reference.clear();
     DelayedEventSender::deInit();
@@ -79,7 +83,11 @@ void ConditionalEvent::onEvent(void*)
         return;
     EventManager* events = the<EventManager>();
     if (delay() > 0.0f) {
+        TaskManager* tasks = the<TaskManager>();
+        std::erase_if(m_negativeEmissions, [tasks](PoolHandle h) { return !tasks->isPending(h); });
         m_negativeEmission = events->emitEventIn(owner(), m_sendNegativeEvent.c_str(), this, delay());
+        if (m_negativeEmission)
+            m_negativeEmissions.push_back(m_negativeEmission);
         return;
     }
     if (Event* event = events->getEvent(owner(), m_sendNegativeEvent.c_str()))

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace KRN {
 
@@ -72,7 +73,10 @@ private:
     Symbol m_sendNegativeEvent;
     Conditionals::Enum m_condition = Conditionals::Equal;
     HeldReference m_reference;
+    // The latest delayed negative emission (the cancel event stops it) and
+    // every one still to come (removal stops them all).
     PoolHandle m_negativeEmission;
+    std::vector<PoolHandle> m_negativeEmissions;
     int32_t m_valueType;
 };
 

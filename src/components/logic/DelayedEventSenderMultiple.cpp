@@ -28,10 +28,12 @@ void DelayedEventSenderMultiple::onEvent(void*)
     using SendTask = Task1<void, PoolHandle>;
     const PoolHandle task =
         SendTask::createTask<DelayedEventSenderMultiple, &DelayedEventSenderMultiple::doSendEvent>(this, PoolHandle());
+    if (!task)
+        return; // the task pool is full
     // The task hands its own handle to the call, which finds it in the list.
     static_cast<SendTask*>(tasks->getTask(task))->setArgument(task);
-    m_pending.push_back(task);
-    tasks->addTask(delay(), task, true, false);
+    if (tasks->addTask(delay(), task, true, false))
+        m_pending.push_back(task);
 }
 
 void DelayedEventSenderMultiple::doSendEvent(PoolHandle task)

@@ -7,6 +7,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeTemplate.h"
+#include "core/Notices.h"
 #include "core/TemplateManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
@@ -47,6 +48,8 @@ void SpawnerBase::declareProperties(ComponentProperties<SpawnerBase>& p)
 void SpawnerBase::init(void* data, InitStage::Enum stage)
 {
     Super::init(data, stage);
+    if (stage == InitStage::Allocated)
+        m_toldFull = false;
     if (stage == InitStage::LevelStarted)
         raisePoolSize();
 }
@@ -80,8 +83,14 @@ void SpawnerBase::spawn(u32 count, std::vector<PoolHandle>* list, V2f position)
     const PoolHandle self = handle;
     for (u32 i = 0; i < count && handle == self && state() != Free; ++i) {
         Node* node = nodeTemplate->createObject(nullptr, FixedSymbol());
-        if (!node)
-            break; // the node pool is full and refuses
+        if (!node) {
+            // The node pool is full and refuses: the rest of the batch is
+            // left out, and the game goes on.
+            if (!m_toldFull)
+                Notices::notify(WarnLevel::Error, "the node pool is full: spawned nodes are left out", this);
+            m_toldFull = true;
+            break;
+        }
         if (m_randomOffset) {
             const AxisAlignedBox2f& box = owner()->boundingBox();
             const V2f size = box.max - box.min;

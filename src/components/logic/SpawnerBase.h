@@ -76,6 +76,9 @@ protected:
 private:
     // One new node placed at position: transform, save scope, lists, life time.
     void place(Node* node, V2f position, std::vector<PoolHandle>* list);
+
+    // Told the player's log that the node pool refused a spawn.
+    bool m_toldFull = false;
 };
 
 } // namespace KRN

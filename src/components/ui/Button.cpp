@@ -27,7 +27,7 @@ void Button::init(void* data, InitStage::Enum stage)
 {
     Component::init(data, stage);
     if (stage == InitStage::Allocated) {
-        m_camera = nullptr;
+        m_cameraName = FixedSymbol();
         m_connected = false;
     } else if (stage == InitStage::Created) {
         if (m_touchLayer == Layer::None)
@@ -78,8 +78,11 @@ void Button::disconnect()
 void Button::setLayer(Layer::Value layer)
 {
     m_touchLayer = layer;
-    m_camera = touchCameraFor(uint32_t(layer));
+    m_cameraName = FixedSymbol();
+    touchCamera();
 }
+
+Camera2D* Button::touchCamera() const { return touchCameraNamed(m_cameraName, uint32_t(m_touchLayer)); }
 
 void Button::fireEvent(Symbol name) const
 {
@@ -122,12 +125,15 @@ void Button::onGamepadButtonReleased(unsigned, Joy::Button released)
 
 bool Button::hits(unsigned x, unsigned y)
 {
-    if (!active() || !m_camera || the<EditMode>()->editorActive())
+    if (!active() || the<EditMode>()->editorActive())
+        return false;
+    const Camera2D* camera = touchCamera();
+    if (!camera)
         return false;
     Node* node = owner();
-    V2f point = m_camera->designToWorld(V2f(float(x), float(y)));
+    V2f point = camera->designToWorld(V2f(float(x), float(y)));
     if (Layer::isPixelExact(uint32_t(node->effectiveLayer())))
-        point = m_camera->worldToPixelExact(point);
+        point = camera->worldToPixelExact(point);
     AxisAlignedBox2f box;
     if (local) {
         point = node->globalToLocal(point);

@@ -42,7 +42,7 @@ public:
     Layer::Value layer() const { return m_touchLayer; }
     // Stores the touch layer and finds the camera that draws it.
     void setLayer(Layer::Value layer);
-    Camera2D* touchCamera() const { return m_camera; }
+    Camera2D* touchCamera() const;
 
     // Sends the event of that name with the node as payload.
     void fireEvent(Symbol name) const;
@@ -74,7 +74,8 @@ private:
 
     Layer::Value m_touchLayer = Layer::None;
     // Refreshed whenever the touch layer is set.
-    Camera2D* m_camera = nullptr;
+    // The camera that mapped the pointer last, by name.
+    mutable FixedSymbol m_cameraName;
     bool m_connected = false;
 };
 

@@ -22,7 +22,7 @@ void CursorFollow::init(void* data, InitStage::Enum stage)
 {
     Component::init(data, stage);
     if (stage == InitStage::Allocated) {
-        m_camera = nullptr;
+        m_cameraName = FixedSymbol();
         m_connected = false;
     } else if (stage == InitStage::Created) {
         if (m_touchLayer == Layer::None)
@@ -55,8 +55,11 @@ void CursorFollow::deInit()
 void CursorFollow::setLayer(Layer::Value layer)
 {
     m_touchLayer = layer;
-    m_camera = touchCameraFor(uint32_t(layer));
+    m_cameraName = FixedSymbol();
+    touchCamera();
 }
+
+Camera2D* CursorFollow::touchCamera() const { return touchCameraNamed(m_cameraName, uint32_t(m_touchLayer)); }
 
 void CursorFollow::store(unsigned x, unsigned y) { m_pointer = V2i(int32_t(x), int32_t(y)); }
 
@@ -81,12 +84,13 @@ void CursorFollow::onMouseMoved(unsigned x, unsigned y)
 void CursorFollow::update(UpdateStage::Enum)
 {
     Node* node = owner();
-    if (!m_camera || !node)
+    const Camera2D* camera = touchCamera();
+    if (!camera || !node)
         return;
-    const V2f ratio = m_camera->screenToDesignRatio();
-    V2f point = m_camera->designToWorld(V2f(float(m_pointer.x) * ratio.x, float(m_pointer.y) * ratio.y));
+    const V2f ratio = camera->screenToDesignRatio();
+    V2f point = camera->designToWorld(V2f(float(m_pointer.x) * ratio.x, float(m_pointer.y) * ratio.y));
     if (Layer::isPixelExact(uint32_t(node->effectiveLayer())))
-        point = m_camera->worldToPixelExact(point);
+        point = camera->worldToPixelExact(point);
     node->setPosition(point);
     node->setDirty();
     node->setBoundingBoxDirty(true, true);

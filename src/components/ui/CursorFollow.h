@@ -31,7 +31,7 @@ public:
     Layer::Value layer() const { return m_touchLayer; }
     // Stores the touch layer and finds the camera that draws it.
     void setLayer(Layer::Value layer);
-    Camera2D* touchCamera() const { return m_camera; }
+    Camera2D* touchCamera() const;
     V2i pointer() const { return m_pointer; }
 
     void onMouseDown(unsigned x, unsigned y, Mouse::Button button);
@@ -50,7 +50,8 @@ private:
     void press(unsigned x, unsigned y, const char* event);
 
     Layer::Value m_touchLayer = Layer::None;
-    Camera2D* m_camera = nullptr;
+    // The camera that mapped the pointer last, by name.
+    mutable FixedSymbol m_cameraName;
     V2i m_pointer{0, 0};
     bool m_connected = false;
 };

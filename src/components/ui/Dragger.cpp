@@ -29,7 +29,7 @@ void Dragger::init(void* data, InitStage::Enum stage)
 {
     Component::init(data, stage);
     if (stage == InitStage::Allocated) {
-        m_camera = nullptr;
+        m_cameraName = FixedSymbol();
         m_dragging = false;
         m_connected = false;
     } else if (stage == InitStage::Created) {
@@ -58,12 +58,17 @@ void Dragger::deInit()
 void Dragger::setLayer(Layer::Value layer)
 {
     m_touchLayer = layer;
-    m_camera = touchCameraFor(uint32_t(layer));
+    m_cameraName = FixedSymbol();
+    touchCamera();
 }
+
+Camera2D* Dragger::touchCamera() const { return touchCameraNamed(m_cameraName, uint32_t(m_touchLayer)); }
 
 V2f Dragger::mapPointer(unsigned x, unsigned y) const
 {
-    return m_camera->designToLayer(V2f(float(x), float(y)), uint32_t(owner()->effectiveLayer()));
+    const Camera2D* camera = touchCamera();
+    return camera ? camera->designToLayer(V2f(float(x), float(y)), uint32_t(owner()->effectiveLayer()))
+                  : V2f(float(x), float(y));
 }
 
 void Dragger::send(Symbol event)
@@ -76,7 +81,7 @@ void Dragger::send(Symbol event)
 void Dragger::onMouseDown(unsigned x, unsigned y, Mouse::Button)
 {
     Node* node = owner();
-    if (!active() || !m_camera || !node || the<EditMode>()->editorActive())
+    if (!active() || !touchCamera() || !node || the<EditMode>()->editorActive())
         return;
     const V2f point = mapPointer(x, y);
     const AxisAlignedBox2f& box = node->boundingBox();
@@ -92,7 +97,7 @@ void Dragger::onMouseDown(unsigned x, unsigned y, Mouse::Button)
 void Dragger::onMouseMoved(unsigned x, unsigned y)
 {
     Node* node = owner();
-    if (!m_dragging || !active() || !m_camera || !node || the<EditMode>()->editorActive())
+    if (!m_dragging || !active() || !touchCamera() || !node || the<EditMode>()->editorActive())
         return;
     const V2f to = mapPointer(x, y) - m_offset;
     KRN_LOG("> dragged inside %s, location %f/%f", node->fullName().c_str(), double(to.x), double(to.y));

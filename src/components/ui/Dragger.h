@@ -36,7 +36,7 @@ public:
 
     Layer::Value layer() const { return m_touchLayer; }
     void setLayer(Layer::Value layer);
-    Camera2D* touchCamera() const { return m_camera; }
+    Camera2D* touchCamera() const;
     bool dragging() const { return m_dragging; }
     V2f grabOffset() const { return m_offset; }
     V2f startPosition() const { return m_start; }
@@ -58,7 +58,8 @@ private:
     void returnToStart();
 
     Layer::Value m_touchLayer = Layer::None;
-    Camera2D* m_camera = nullptr;
+    // The camera that mapped the pointer last, by name.
+    mutable FixedSymbol m_cameraName;
     bool m_dragging = false;
     bool m_connected = false;
     V2f m_offset{0.0f, 0.0f};

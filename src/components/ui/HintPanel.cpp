@@ -49,21 +49,16 @@ void HintPanel::init(void* data, InitStage::Enum stage)
     LocalizedLabel::init(data, stage);
     if (stage == InitStage::Allocated) {
         m_target = m_arrowTarget = m_arrow = m_staticArrow = m_glow = PoolHandle();
-        m_worldCamera = m_targetCamera = nullptr;
         m_hideTime = -1.0f;
         m_arrowOn = false;
         m_subscribed = false;
         m_glowScale = V2f(1.0f, 1.0f);
     } else if (stage == InitStage::Created) {
-        RenderManager* renders = Singleton<RenderManager>::instance();
-        if (!cameraName.empty()) {
-            m_worldCamera = renders->getCamera(cameraName.c_str());
-        } else {
-            m_worldCamera = owner() ? renders->getCamera(uint32_t(owner()->effectiveLayer())) : nullptr;
-            if (m_worldCamera)
-                cameraName = Symbol(m_worldCamera->name());
-        }
-        setTargetCameraName(m_targetCameraName);
+        // Without a name, the camera drawing the panel's layer gives it.
+        if (cameraName.empty() && owner())
+            if (const Camera2D* drawing =
+                    Singleton<RenderManager>::instance()->getCamera(uint32_t(owner()->effectiveLayer())))
+                cameraName = Symbol(drawing->name());
         computeFrameSize();
     } else if (stage == InitStage::SceneLoaded) {
         char name[32];
@@ -110,18 +105,26 @@ void HintPanel::setFrameFactor(V2f factor)
     computeFrameSize();
 }
 
-void HintPanel::computeFrameSize()
+Camera2D* HintPanel::worldCamera() const
 {
-    m_frameSize = m_worldCamera ? m_frameFactor * hintHalfPixels(m_worldCamera) : m_frameFactor;
+    return Singleton<RenderManager>::exists() ? Singleton<RenderManager>::instance()->getCamera(cameraName.c_str())
+                                              : nullptr;
 }
 
-void HintPanel::setTargetCameraName(Symbol name)
+Camera2D* HintPanel::targetCamera() const
 {
-    m_targetCameraName = name;
-    m_targetCamera = !name.empty() && Singleton<RenderManager>::exists()
-                         ? Singleton<RenderManager>::instance()->getCamera(name.c_str())
-                         : nullptr;
+    return Singleton<RenderManager>::exists()
+               ? Singleton<RenderManager>::instance()->getCamera(m_targetCameraName.c_str())
+               : nullptr;
 }
+
+void HintPanel::computeFrameSize()
+{
+    const Camera2D* world = worldCamera();
+    m_frameSize = world ? m_frameFactor * hintHalfPixels(world) : m_frameFactor;
+}
+
+void HintPanel::setTargetCameraName(Symbol name) { m_targetCameraName = name; }
 
 bool HintPanel::isShown() const { return m_hideTime > hintNow(); }
 
@@ -206,28 +209,31 @@ V2f HintPanel::toWorldPixels(Node* n) const
 {
     const V2f p = n->position();
     const uint32_t layer = uint32_t(n->effectiveLayer());
-    if (!m_worldCamera || layer >= 49)
+    const Camera2D* camera = worldCamera();
+    if (!camera || layer >= 49)
         return p;
-    const V2f world = layer <= 45 ? p : m_worldCamera->designToWorld(p);
-    const glm::ivec4& vp = m_worldCamera->viewport();
-    const V2f screen = m_worldCamera->worldToScreen(world);
+    const V2f world = layer <= 45 ? p : camera->designToWorld(p);
+    const glm::ivec4& vp = camera->viewport();
+    const V2f screen = camera->worldToScreen(world);
     return screen - V2f(float(vp.x) + float(vp.z) * 0.5f, float(vp.y) + float(vp.w) * 0.5f);
 }
 
 V2f HintPanel::projectToTargetCamera(V2f p) const
 {
-    if (!m_targetCamera || !m_worldCamera)
+    const Camera2D* world = worldCamera();
+    const Camera2D* target = targetCamera();
+    if (!target || !world)
         return p;
-    const V2f h = hintHalfPixels(m_worldCamera);
+    const V2f h = hintHalfPixels(world);
     const float u = h.x != 0.0f ? std::clamp((p.x + h.x) / (2.0f * h.x), 0.0f, 1.0f) : 1.0f;
     const float v = h.y != 0.0f ? std::clamp((p.y + h.y) / (2.0f * h.y), 0.0f, 1.0f) : 1.0f;
-    const V4f from = m_worldCamera->viewportFrame();
+    const V4f from = world->viewportFrame();
     const float sx = from.x + u * from.z;
     const float sy = from.y + v * from.w;
-    const V4f to = m_targetCamera->viewportFrame();
+    const V4f to = target->viewportFrame();
     const float s = to.z != 0.0f ? (sx - to.x) / to.z : 1.0f;
     const float t = to.w != 0.0f ? (sy - to.y) / to.w : 1.0f;
-    const V2f h2 = hintHalfPixels(m_targetCamera);
+    const V2f h2 = hintHalfPixels(target);
     return V2f(h2.x * (2.0f * s - 1.0f), h2.y * (2.0f * t - 1.0f));
 }
 
@@ -238,7 +244,8 @@ void HintPanel::place()
         return;
     V2f panel(0.0f, 0.0f);
     Node* target = node(m_target);
-    if (target && !m_worldCamera) {
+    const Camera2D* world = worldCamera();
+    if (target && !world) {
         panel = target->position() + m_offset;
     } else if (target) {
         const V2f t = toWorldPixels(target);
@@ -247,7 +254,7 @@ void HintPanel::place()
         const V2f p = t + d * hintReach(hintLength(m_offset), width(), height(), d);
         const AxisAlignedBox2f& box = own->boundingBox();
         const V2f e = (box.max - box.min) * 0.5f + m_frameSize;
-        const V2f h = hintHalfPixels(m_worldCamera);
+        const V2f h = hintHalfPixels(world);
         panel = projectToTargetCamera(V2f(std::min(h.x - e.x, std::max(e.x - h.x, p.x)),
                                           std::min(h.y - e.y, std::max(e.y - h.y, p.y))));
     }

@@ -57,8 +57,9 @@ public:
 
     float duration = 3.0f;
     Symbol cameraName;
-    Camera2D* worldCamera() const { return m_worldCamera; }
-    Camera2D* targetCamera() const { return m_targetCamera; }
+    // Looked up by name at each use: cameras go with a reload.
+    Camera2D* worldCamera() const;
+    Camera2D* targetCamera() const;
     Symbol targetCameraName() const { return m_targetCameraName; }
     V2f frameSize() const { return m_frameSize; }
     float hideTime() const { return m_hideTime; }
@@ -80,8 +81,6 @@ private:
     V2f m_frameFactor{0.0f, 0.0f}, m_savedFrameFactor{0.0f, 0.0f};
     float m_arrowOffset = 5.0f, m_savedArrowOffset = 5.0f;
     Symbol m_targetCameraName;
-    Camera2D* m_worldCamera = nullptr;
-    Camera2D* m_targetCamera = nullptr;
     V2f m_frameSize{0.0f, 0.0f};
     PoolHandle m_target, m_arrowTarget, m_arrow, m_staticArrow, m_glow;
     V2f m_glowScale{1.0f, 1.0f};

@@ -3,6 +3,9 @@
 #include "components/geometry/Path.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/Notices.h"
 #include "core/Property.h"
 #include "core/TemplateManager.h"
 
@@ -151,13 +154,49 @@ void RemovePathNode::step(float t)
 
 // ---- Property edits
 
+SetProperty::SetProperty(PropertyBase* property, Node* node, std::string value)
+    : m_property(property), m_object(node ? node->handle : PoolHandle()), m_isNode(true), m_value(std::move(value))
+{
+}
+
+SetProperty::SetProperty(PropertyBase* property, Component* component, std::string value)
+    : m_property(property), m_object(component ? component->handle : PoolHandle()), m_isNode(false),
+      m_value(std::move(value))
+{
+}
+
+void* SetProperty::live() const
+{
+    if (m_isNode)
+        return NodeManager::getNode(m_object);
+    Component* c = ComponentManager::resolveHandle(m_object);
+    return c && c->state() != Component::Free ? c : nullptr;
+}
+
+void* SetProperty::object() const
+{
+    void* found = live();
+    if (!found)
+        Notices::notify(WarnLevel::Warning, "A property edit's object is gone: nothing is written");
+    return found;
+}
+
+void* SetProperty::savedDefOf(void* object) const
+{
+    if (!object)
+        return nullptr;
+    return m_isNode ? static_cast<void*>(static_cast<Node*>(object)->savedDef())
+                    : static_cast<void*>(static_cast<Component*>(object)->def());
+}
+
 void SetProperty::trigger()
 {
-    if (!m_property || !m_object)
+    void* target = m_property ? object() : nullptr;
+    if (!target)
         return;
     m_previous.clear();
-    m_property->getString(m_object, m_previous);
-    m_property->setString(m_object, m_value.c_str());
+    m_property->getString(target, m_previous);
+    m_property->setString(target, m_value.c_str());
 }
 
 void SetProperty::reverse()
@@ -166,28 +205,56 @@ void SetProperty::reverse()
     std::swap(m_value, m_previous);
 }
 
-SetPropertyDef::SetPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* def,
+SetPropertyDef::SetPropertyDef(PropertyBase* property, Node* node, PropertyBase* defProperty, void* def,
                                const char* value)
-    : SetProperty(property, object, value ? value : ""), m_defProperty(defProperty), m_def(def)
+    : SetProperty(property, node, value ? value : ""), m_defProperty(defProperty), m_def(def)
 {
-    if (hasDefinition())
-        m_wasOverridden = Singleton<TemplateManager>::instance()->checkOverridden(object, defProperty);
+    m_ownDef = def && def == savedDefOf(node);
+    noteOverride();
+}
+
+SetPropertyDef::SetPropertyDef(PropertyBase* property, Component* component, PropertyBase* defProperty, void* def,
+                               const char* value)
+    : SetProperty(property, component, value ? value : ""), m_defProperty(defProperty), m_def(def)
+{
+    m_ownDef = def && def == savedDefOf(component);
+    noteOverride();
+}
+
+void SetPropertyDef::noteOverride()
+{
+    void* target = live();
+    if (target && definition(target))
+        m_wasOverridden = Singleton<TemplateManager>::instance()->checkOverridden(target, m_defProperty);
+}
+
+void* SetPropertyDef::definition(void* object) const
+{
+    if (!m_defProperty || !object)
+        return nullptr;
+    return m_ownDef ? savedDefOf(object) : m_def;
 }
 
 void SetPropertyDef::trigger()
 {
     SetProperty::trigger();
-    if (!hasDefinition() || std::strcmp(m_defProperty->fullName().c_str(), "Node::Def.name") == 0)
+    // Without the object there is nothing to keep in step (its notice went out).
+    void* target = live();
+    void* def = definition(target);
+    if (!def || std::strcmp(m_defProperty->fullName().c_str(), "Node::Def.name") == 0)
         return;
-    m_defProperty->setString(m_def, m_value.c_str());
-    Singleton<TemplateManager>::instance()->setOverridden(m_object, m_defProperty, true);
+    m_defProperty->setString(def, m_value.c_str());
+    Singleton<TemplateManager>::instance()->setOverridden(target, m_defProperty, true);
 }
 
 void SetPropertyDef::undo()
 {
     SetProperty::undo();
-    if (hasDefinition() && !m_wasOverridden)
-        Singleton<TemplateManager>::instance()->setOverridden(m_object, m_defProperty, false);
+    if (m_wasOverridden)
+        return;
+    void* target = live();
+    if (definition(target))
+        Singleton<TemplateManager>::instance()->setOverridden(target, m_defProperty, false);
 }
 
 } // namespace KRN::Actions

@@ -10,6 +10,8 @@
 
 namespace KRN {
 
+class Component;
+class Node;
 class Path;
 class PropertyBase;
 
@@ -108,15 +110,15 @@ private:
     V2f m_point{0.0f, 0.0f};
 };
 
-// Sets a property from its text form; reversed, the new and the previous
-// text swap, so undo writes back the value the edit replaced (and takes the
-// undone one as its previous). Texts of any length.
+// Sets a property of a node or a component from its text form; reversed,
+// the new and the previous text swap, so undo writes back the value the edit
+// replaced (and takes the undone one as its previous). Texts of any length.
+// The object is held by handle: an undo that comes after the game freed it
+// writes nothing and sends a notice.
 class SetProperty : public Oneshot {
 public:
-    SetProperty(PropertyBase* property, void* object, std::string value)
-        : m_property(property), m_object(object), m_value(std::move(value))
-    {
-    }
+    SetProperty(PropertyBase* property, Node* node, std::string value);
+    SetProperty(PropertyBase* property, Component* component, std::string value);
     void trigger() override;
     void reverse() override;
 
@@ -124,8 +126,16 @@ public:
     const std::string& previous() const { return m_previous; }
 
 protected:
+    // The node or component while it lives, else null.
+    void* live() const;
+    // live(), with a notice when it is gone.
+    void* object() const;
+    // Its saved state: the node's saved Def or the component's Def.
+    void* savedDefOf(void* object) const;
+
     PropertyBase* m_property;
-    void* m_object;
+    PoolHandle m_object;
+    bool m_isNode;
     std::string m_value;
     std::string m_previous;
 };
@@ -137,15 +147,22 @@ protected:
 // the property was not overridden before the action was made.
 class SetPropertyDef : public SetProperty {
 public:
-    SetPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* def, const char* value);
+    // def is the object's own saved state (then looked up again at each use)
+    // or one the editor keeps.
+    SetPropertyDef(PropertyBase* property, Node* node, PropertyBase* defProperty, void* def, const char* value);
+    SetPropertyDef(PropertyBase* property, Component* component, PropertyBase* defProperty, void* def,
+                   const char* value);
     void trigger() override;
     void undo() override;
 
 private:
-    bool hasDefinition() const { return m_defProperty && m_def; }
+    void noteOverride();
+    // The Def to write for the living object, or null.
+    void* definition(void* object) const;
 
     PropertyBase* m_defProperty;
     void* m_def;
+    bool m_ownDef = false;
     bool m_wasOverridden = false;
 };
 

@@ -3,12 +3,46 @@
 #include "memory/ObjectPool.h"
 
 #include <map>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 namespace KRN {
 
+class Component;
 class TaskBase;
+
+// Who made a task, for the log lines about it: the receiving object and a
+// function that names it (null: nameless).
+struct TaskOwner {
+    const void* object = nullptr;
+    std::string (*describe)(const void* object) = nullptr;
+
+    std::string text() const;
+};
+
+// "<class> on <node>" for a component.
+std::string describeComponentTaskOwner(const Component* component);
+
+// A component names itself and its node; another class may offer
+// taskOwnerText().
+template <class C>
+std::string describeTaskOwner(const void* object)
+{
+    const C* owner = static_cast<const C*>(object);
+    if constexpr (std::is_base_of_v<Component, C>)
+        return describeComponentTaskOwner(owner);
+    else if constexpr (requires { owner->taskOwnerText(); })
+        return owner->taskOwnerText();
+    else
+        return std::string();
+}
+
+template <class C>
+TaskOwner taskOwner(const C* object)
+{
+    return TaskOwner{object, &describeTaskOwner<C>};
+}
 
 // Deadline (seconds of game time) to task; equal deadlines keep their
 // insertion order.
@@ -19,7 +53,9 @@ using TaskSchedule = std::multimap<float, TaskBase*>;
 // manager and addressed by handle; making one registers it (not scheduled yet).
 class TaskBase : public PooledObject {
 public:
-    TaskBase();
+    // Registers the task; when the pool is full and refuses, the handle
+    // stays null (see adopt).
+    explicit TaskBase(TaskOwner owner = TaskOwner());
     virtual ~TaskBase() = default;
     TaskBase(const TaskBase&) = delete;
     TaskBase& operator=(const TaskBase&) = delete;
@@ -32,10 +68,18 @@ public:
     bool repeat() const { return m_repeat; }
     bool killWhenDone() const { return m_killWhenDone; }
     bool killed() const { return m_killed; }
+    const TaskOwner& owner() const { return m_owner; }
+
+    // The handle of a task just made with new, or the null handle (and the
+    // task deleted) when the pool refused it.
+    static PoolHandle adopt(TaskBase* task);
 
 private:
     friend class TaskManager;
 
+    TaskOwner m_owner;
+    // Where the task sits in its owner's list of tasks.
+    u32 m_ownerSlot = 0;
     bool m_pending = false;
     float m_interval = 0.0f;
     bool m_repeat = false;
@@ -57,14 +101,14 @@ public:
     template <class C, R (C::*Method)()>
     static PoolHandle createTask(C* object)
     {
-        return (new Task0(object, &call<C, Method>))->handle;
+        return adopt(new Task0(taskOwner(object), object, &call<C, Method>));
     }
 
     void complete() override { m_stub(m_object); }
 
 private:
     using Stub = R (*)(void*);
-    Task0(void* object, Stub stub) : m_object(object), m_stub(stub) {}
+    Task0(TaskOwner owner, void* object, Stub stub) : TaskBase(owner), m_object(object), m_stub(stub) {}
 
     template <class C, R (C::*Method)()>
     static R call(void* object)
@@ -86,7 +130,7 @@ public:
     template <class C, R (C::*Method)(A)>
     static PoolHandle createTask(C* object, Stored a)
     {
-        return (new Task1(object, &call<C, Method>, std::move(a)))->handle;
+        return adopt(new Task1(taskOwner(object), object, &call<C, Method>, std::move(a)));
     }
 
     void complete() override { m_stub(m_object, m_a); }
@@ -98,7 +142,10 @@ public:
 
 private:
     using Stub = R (*)(void*, Stored&);
-    Task1(void* object, Stub stub, Stored a) : m_object(object), m_stub(stub), m_a(std::move(a)) {}
+    Task1(TaskOwner owner, void* object, Stub stub, Stored a)
+        : TaskBase(owner), m_object(object), m_stub(stub), m_a(std::move(a))
+    {
+    }
 
     template <class C, R (C::*Method)(A)>
     static R call(void* object, Stored& a)
@@ -121,15 +168,15 @@ public:
     template <class C, R (C::*Method)(A, B)>
     static PoolHandle createTask(C* object, StoredA a, StoredB b)
     {
-        return (new Task2(object, &call<C, Method>, std::move(a), std::move(b)))->handle;
+        return adopt(new Task2(taskOwner(object), object, &call<C, Method>, std::move(a), std::move(b)));
     }
 
     void complete() override { m_stub(m_object, m_a, m_b); }
 
 private:
     using Stub = R (*)(void*, StoredA&, StoredB&);
-    Task2(void* object, Stub stub, StoredA a, StoredB b)
-        : m_object(object), m_stub(stub), m_a(std::move(a)), m_b(std::move(b))
+    Task2(TaskOwner owner, void* object, Stub stub, StoredA a, StoredB b)
+        : TaskBase(owner), m_object(object), m_stub(stub), m_a(std::move(a)), m_b(std::move(b))
     {
     }
 

@@ -1,11 +1,38 @@
 #include "core/tasks/TaskManager.h"
 
+#include "componentsystem/Component.h"
 #include "core/GameClock.h"
+#include "core/Node.h"
+#include "core/Notices.h"
 #include "platform/Logger.h"
+
+#include <cmath>
 
 namespace KRN {
 
-TaskBase::TaskBase() { Singleton<TaskManager>::instance()->registerTask(this); }
+std::string TaskOwner::text() const
+{
+    std::string name = describe ? describe(object) : std::string();
+    return name.empty() ? std::string("an object without a name") : name;
+}
+
+std::string describeComponentTaskOwner(const Component* component)
+{
+    std::string text = component->className().c_str();
+    if (const Node* node = component->owner())
+        text += std::string(" on ") + node->name().c_str();
+    return text;
+}
+
+TaskBase::TaskBase(TaskOwner owner) : m_owner(owner) { Singleton<TaskManager>::instance()->registerTask(this); }
+
+PoolHandle TaskBase::adopt(TaskBase* task)
+{
+    const PoolHandle h = task->handle;
+    if (!h)
+        delete task;
+    return h;
+}
 
 TaskManager::~TaskManager()
 {
@@ -21,17 +48,70 @@ void TaskManager::init(unsigned n)
         delete m_pool[i];
     m_schedule.clear();
     m_killList.clear();
+    m_byOwner.clear();
+    m_toldFull.clear();
     m_pool.setSize(n);
 }
 
 void TaskManager::registerTask(TaskBase* task)
 {
+    if (m_refuseWhenFull && !m_pool.canFetch()) {
+        ++m_refused;
+        task->handle = PoolHandle();
+        if (m_toldFull.insert(task->m_owner.object).second)
+            Notices::notify(WarnLevel::Error,
+                            ("The task pool is full (" + std::to_string(m_pool.size()) +
+                             "): a task of " + task->m_owner.text() + " is left out")
+                                .c_str());
+        return;
+    }
     const u32 generation = m_generation.next();
     const u32 id = m_pool.fetchId(); // fatal when full
     task->handle = PoolHandle::make(generation, 0, static_cast<u16>(id));
     task->m_pending = false;
     task->m_scheduled = false;
     m_pool[id] = task;
+    std::vector<TaskBase*>& owned = m_byOwner[task->m_owner.object];
+    task->m_ownerSlot = u32(owned.size());
+    owned.push_back(task);
+}
+
+void TaskManager::forgetOwner(TaskBase* task)
+{
+    auto it = m_byOwner.find(task->m_owner.object);
+    if (it == m_byOwner.end())
+        return;
+    std::vector<TaskBase*>& owned = it->second;
+    const u32 slot = task->m_ownerSlot;
+    if (slot >= owned.size() || owned[slot] != task)
+        return;
+    owned[slot] = owned.back();
+    owned[slot]->m_ownerSlot = slot;
+    owned.pop_back();
+    if (owned.empty())
+        m_byOwner.erase(it);
+}
+
+void TaskManager::cancelOwnedBy(const void* owner)
+{
+    auto it = m_byOwner.find(owner);
+    if (it == m_byOwner.end())
+        return;
+    // Killing leaves the list as it is; the tasks leave it when deleted.
+    for (TaskBase* task : it->second)
+        if (!task->m_killed)
+            cancel(task->handle, true);
+}
+
+size_t TaskManager::numOwnedBy(const void* owner) const
+{
+    auto it = m_byOwner.find(owner);
+    if (it == m_byOwner.end())
+        return 0;
+    size_t n = 0;
+    for (const TaskBase* task : it->second)
+        n += task->m_killed ? 0 : 1;
+    return n;
 }
 
 TaskBase* TaskManager::getTask(PoolHandle handle) const { return m_pool.resolve(handle); }
@@ -48,9 +128,21 @@ PoolHandle TaskManager::addTask(float delay, PoolHandle handle, bool killWhenDon
 {
     TaskBase* task = getTask(handle);
     if (!task) {
-        KRN_LOG("TaskManager: addTask with a handle that names no task (%llu)",
-                static_cast<unsigned long long>(handle.value()));
+        // The null handle of a refused task was reported when it was made.
+        if (handle)
+            KRN_LOG("TaskManager: addTask with a handle that names no task (%llu)",
+                    static_cast<unsigned long long>(handle.value()));
         return PoolHandle();
+    }
+    // One such deadline would stop every task after it in the schedule.
+    if (!std::isfinite(delay)) {
+        KRN_LOG("TaskManager: a task of %s asked for a delay of %f; it is not scheduled", task->m_owner.text().c_str(),
+                static_cast<double>(delay));
+        if (killWhenDone && !repeat && !task->m_pending) {
+            kill(handle);
+            return PoolHandle();
+        }
+        return handle;
     }
     unschedule(task);
     task->m_entry = m_schedule.emplace(now() + delay, task);
@@ -142,8 +234,11 @@ void TaskManager::deleteKilled()
         cancel(handle, false);
         m_pool[handle.index()] = nullptr;
         m_pool.freeId(handle.index());
+        forgetOwner(task);
         delete task;
     }
+    if (!m_toldFull.empty() && m_pool.canFetch())
+        m_toldFull.clear();
 }
 
 void TaskManager::update()

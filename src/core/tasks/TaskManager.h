@@ -4,6 +4,8 @@
 #include "core/tasks/Task.h"
 #include "memory/ObjectPool.h"
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace KRN {
@@ -32,15 +34,28 @@ public:
     // The pool gets n slots, all empty (tasks left from before are deleted).
     void init(unsigned n);
     // Called by the TaskBase constructor: a slot and a handle, not scheduled.
-    // Fatal when every slot is in use.
+    // When every slot is in use: fatal, or while refusing, the handle stays
+    // null and the owner gets one notice until a slot frees up.
     void registerTask(TaskBase* task);
+    // Loading the game's own data stops on a full pool; a running game (and
+    // a user package's level) refuses the task instead.
+    void setRefuseWhenFull(bool refuse) { m_refuseWhenFull = refuse; }
+    bool refusesWhenFull() const { return m_refuseWhenFull; }
+    u32 refusedCount() const { return m_refused; }
 
     // Schedules the task delay seconds of game time from now (re-arming it
     // when it is scheduled already); returns the handle, or the null handle
-    // (and nothing happens) for a stale one.
+    // (and nothing happens) for a stale one. A delay that is no number or
+    // infinite is refused with a log line: nothing is scheduled, and a
+    // one-shot task that was not pending is killed. A negative delay is due
+    // at once.
     PoolHandle addTask(float delay, PoolHandle handle, bool killWhenDone, bool repeat);
     // Takes the task off the schedule; then kills it when asked.
     void cancel(PoolHandle handle, bool kill);
+    // Cancels and kills every task whose call goes to owner (a component
+    // that is going away).
+    void cancelOwnedBy(const void* owner);
+    size_t numOwnedBy(const void* owner) const;
     // The task never runs again; it is deleted at the start of the next update.
     void kill(PoolHandle handle);
     // Logs the high-water mark and kills every task (a level unload).
@@ -74,6 +89,7 @@ private:
     static float now();
     void unschedule(TaskBase* task);
     void deleteKilled();
+    void forgetOwner(TaskBase* task);
 
     ObjectPool<TaskBase*> m_pool;
     GenerationCounter m_generation;
@@ -81,6 +97,12 @@ private:
     std::vector<PoolHandle> m_killList;
     unsigned long long m_pass = 0;
     bool m_updating = false;
+    bool m_refuseWhenFull = false;
+    u32 m_refused = 0;
+    // Owners told about the full pool since it last had room.
+    std::unordered_set<const void*> m_toldFull;
+    // The tasks of each receiving object, live or killed.
+    std::unordered_map<const void*, std::vector<TaskBase*>> m_byOwner;
 };
 
 } // namespace KRN

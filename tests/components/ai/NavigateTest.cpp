@@ -330,4 +330,27 @@ TEST_F(NavigateTest, ACreatureWalksAThreeWayPointRouteInTheTimeItsSpeedGives)
     EXPECT_EQ(stopped->count(), 1u);
 }
 
+TEST_F(NavigateTest, DebugDrawingDoesNotChangeTheCreaturesPath)
+{
+    load("<node name=\"r3\" position=\"15 4\"><WayPoint/></node>");
+    load("<node name=\"r2\" position=\"10 -4\"><WayPoint neighbours=\"r3\"/></node>");
+    load("<node name=\"r1\" position=\"5 4\"><WayPoint neighbours=\"r2\"/></node>");
+    std::vector<V2f> paths[2];
+    for (bool debugStage : {false, true}) {
+        SCOPED_TRACE(debugStage);
+        Navigate* n = creature(V2f(0.0f, 0.0f), "pointReachedDistance=\"0.2\"", "<Router/>");
+        n->setTarget(V2f(20.0f, 0.0f));
+        // Ten seconds of ticks, each followed by the debug stage when it is on.
+        for (int tick = 0; tick < int(10.0 / Korrin::TICK_DURATION); ++tick) {
+            walk(n, 5.0f);
+            if (debugStage)
+                n->update(UpdateStage::DebugDraw);
+            paths[debugStage].push_back(n->owner()->position());
+        }
+        EXPECT_TRUE(n->targetReached());
+        NodeManager::destroy(n->owner(), false);
+    }
+    EXPECT_EQ(paths[0], paths[1]);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "components/logic/Prioritizer.h"
 #include "core/Enum.h"
 #include "core/NodeManager.h"
+#include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
 
 #include <box2d/b2_mouse_joint.h>
@@ -163,3 +164,13 @@ TEST_F(FilteredPickerTest, TheFilterAndPrioritizerOfItsNameDecide)
 }
 
 } // namespace
+
+TEST_F(MousePickerTest, WithoutACameraAMouseMoveLeavesTheCursor)
+{
+    RenderManager* render = Singleton<RenderManager>::instance();
+    render->unloadCameras();
+    ASSERT_EQ(render->firstActiveCam(), nullptr);
+    picker->setCursor(V2f(3.0f, 4.0f));
+    InputEvents::OnMouseMoved.emit(10, 20);
+    EXPECT_EQ(picker->cursor(), V2f(3.0f, 4.0f));
+}

@@ -519,13 +519,14 @@ TEST_F(ConditionalTest, ARemovedConditionalLeavesNoPendingNegative)
         <ConditionalEventBool event="go" path=":Sink/b" sendNegativeEvent="no" delay="1"/></node>)");
     start();
     Heard& no = listen(n, "no");
-    fire(n, "go");
-    fire(n, "go");
-    EXPECT_EQ(tasksScheduled(), 2u);
+    // Each emission carries the component, which is gone when they are due.
+    for (int i = 0; i < 3; ++i)
+        fire(n, "go");
+    EXPECT_EQ(tasksScheduled(), 3u);
     n->removeComponent(get<ConditionalEventBool>(n), true);
-    EXPECT_EQ(tasksScheduled(), 1u) << "the latest withdrawn, the earlier kept";
+    EXPECT_EQ(tasksScheduled(), 0u);
     runTo(3.0);
-    EXPECT_EQ(no.count(), 1u);
+    EXPECT_EQ(no.count(), 0u);
 }
 
 } // namespace

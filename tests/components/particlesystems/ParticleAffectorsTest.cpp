@@ -112,9 +112,9 @@ TEST_F(ParticleAffectorsTest, StretchTurnsAlongTheVelocityAndKeepsTheSizeWhilePa
     korrin->setPaused(false);
 }
 
-TEST_F(ParticleAffectorsTest, OfTwoTypesWritingOneFieldTheLaterRegisteredWins)
+TEST_F(ParticleAffectorsTest, OfTwoTypesWritingOneFieldTheLaterInTheUpdateOrderWins)
 {
-    // AlphaFaderAffector registers before FadeInOutAffector, SizeAffector
+    // AlphaFaderAffector updates before FadeInOutAffector, SizeAffector
     // before VelocityStretchAffector's later stage.
     ParticleSystem* s = single(R"(lifetime="3" color="1 1 1 0.8" scale="2 2" speed="1" angle="90")",
                                R"(<FadeInOutAffector fadeInDuration="0.5" fadeOutDuration="1"/>)"
@@ -122,6 +122,22 @@ TEST_F(ParticleAffectorsTest, OfTwoTypesWritingOneFieldTheLaterRegisteredWins)
     s->particles()[0].age = 0.25f;
     frameStage(UpdateStage::FrameAffect, 0.1);
     EXPECT_NEAR(s->particles()[0].color.a, 0.4f, 1e-5f);
+}
+
+TEST_F(ParticleAffectorsTest, TheColourFadersAlphaStandsOverTheAlphaFadersOnOneSystem)
+{
+    // Either order on the node: the classes update in the written order.
+    for (const char* affectors : {R"(<AlphaFaderAffector targetAlpha="0"/><ColorFaderAffector targetColor="1 0 0 0"/>)",
+                                  R"(<ColorFaderAffector targetColor="1 0 0 0"/><AlphaFaderAffector targetAlpha="0"/>)"}) {
+        SCOPED_TRACE(affectors);
+        ParticleSystem* s = single(R"(lifetime="2" color="1 1 1 1")", affectors);
+        ASSERT_NE(s, nullptr);
+        s->particles()[0].age = 0.5f;
+        frameStage(UpdateStage::FrameAffect, 0.1);
+        const float f = s->particles()[0].age / s->particles()[0].lifetime;
+        EXPECT_NEAR(s->particles()[0].color.a, 1.0f - f, 1e-5f);
+        NodeManager::destroy(s->owner(), false);
+    }
 }
 
 TEST_F(ParticleAffectorsTest, AlphaFaderReachesItsTargetAsTheParticleDies)

@@ -222,3 +222,18 @@ TEST_F(ButtonTest, RootEventsGoToTheRootWithTheButtonsNodeAsPayload)
 }
 
 } // namespace
+
+TEST_F(ButtonTest, AButtonFindsItsCameraAgainAfterTheCamerasWereReloaded)
+{
+    button("b", clickPoint(), "rootEvents=\"false\"");
+    start();
+    manager->unloadCameras();
+    InputEvents::OnMouseDown.emit(PixelX, PixelY, Mouse::Left);
+    EXPECT_TRUE(take().empty()) << "no camera, no hit";
+    manager->loadCameras();
+    camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    camera->setDesignResolution(V2f(64.0f, 64.0f));
+    InputEvents::OnMouseDown.emit(PixelX, PixelY, Mouse::Left);
+    EXPECT_EQ(take(), (Lines{"b.pressed b"}));
+}

@@ -8,6 +8,7 @@
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
 #include "core/actions/EditActions.h"
+#include "ui/korred/GUIManager.h"
 
 #include <functional>
 #include <string>
@@ -194,6 +195,49 @@ TEST_F(EditActionTest, AThousandCharacterValueIsUndoneWhole)
     edit.undo();
     EXPECT_EQ(name->toString(path), longName);
     EXPECT_EQ(set->previous(), "short") << "the undone value becomes the previous one";
+}
+
+TEST_F(EditActionTest, UndoingAnEditAfterItsObjectWasDestroyedWritesNothing)
+{
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    PropertyBase* nodeName = properties->get("Node", "name");
+    PropertyBase* closed = path->getProperty("closed");
+    PropertyBase* savedClosed = ComponentManager::getComponentDefProperty(FixedSymbolize("Path"), "closed");
+    ASSERT_NE(nodeName, nullptr);
+    ASSERT_NE(closed, nullptr);
+    struct Case {
+        const char* what;
+        std::function<Actions::SetProperty*(Node*)> make;
+    };
+    const Case cases[] = {
+        {"a node's property", [&](Node* n) { return new Actions::SetProperty(nodeName, n, "renamed"); }},
+        {"a component's property",
+         [&](Node* n) { return new Actions::SetProperty(closed, n->getComponent<Path>(), "false"); }},
+        {"a component's saved property", [&](Node* n) {
+             Path* p = n->getComponent<Path>();
+             return new Actions::SetPropertyDef(closed, p, savedClosed, p->def(), "false");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* doomed = loadNode(R"(<node name="dune"><Path points="0 0, 1 0, 1 1" closed="true"/></node>)");
+        ASSERT_NE(doomed, nullptr);
+        Actions::Command edit("edit", c.make(doomed));
+        edit.trigger();
+        NodeManager::destroy(doomed, false);
+        // Another node may take the freed slots: the edit must not reach it.
+        Node* next = loadNode(R"(<node name="next"><Path points="0 0, 1 0, 1 1" closed="true"/></node>)");
+        ASSERT_NE(next, nullptr);
+        const auto& notices = Singleton<GUIManager>::instance()->notifications();
+        const size_t before = notices.size();
+        edit.undo();
+        ASSERT_EQ(notices.size(), before + 1);
+        EXPECT_EQ(notices.back().text, "A property edit's object is gone: nothing is written");
+        EXPECT_STREQ(next->name().c_str(), "next");
+        EXPECT_TRUE(next->getComponent<Path>()->closed);
+        EXPECT_TRUE(static_cast<Path::Def*>(next->getComponent<Path>()->def())->closed);
+        NodeManager::destroy(next, false);
+    }
 }
 
 } // namespace

@@ -258,8 +258,9 @@ TEST_F(Saves, SavedNodesThatDoNotFitThePoolsAreLeftOutWithALogLine)
         EXPECT_NE(log().find(std::string("The saved node '") + name + "' does not fit the level's pools; it is left out"),
                   std::string::npos)
             << name << "\n" << log();
-    EXPECT_FALSE(NodeManager::refusesWhenFull()) << "the game's own data still must fit";
-    EXPECT_FALSE(ComponentManager::refusesWhenFull());
+    // Loaded, the level runs: what does not fit from here on is refused.
+    EXPECT_TRUE(NodeManager::refusesWhenFull());
+    EXPECT_TRUE(ComponentManager::refusesWhenFull());
 }
 
 TEST_F(Saves, EditModeSavesOnlyTheVersionEntries)

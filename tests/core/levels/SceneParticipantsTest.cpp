@@ -54,7 +54,7 @@ const Steps kLoad = {
     "BeginLoad",     "AttachResourceSource", "ReadStatistics", "ClearFaces",     "LoadResources",
     "UnloadCameras", "ResetPhysics",         "ApplyStatistics", "RecreatePools", "Templates",
     "Configuration", "StopIfQuitting",       "UserOptions",    "LoadCameras",    "StopIfQuitting",
-    "SizeNodePool",  "ActivateLanguage",     "Objects",        "LevelProgress",  "OrderRoots",
+    "SizeNodePool",  "ActivateLanguage",     "ResetProgress",  "Objects",        "LevelProgress",  "OrderRoots",
     "SceneLoaded",   "MusicLevelLoaded",     "LevelLoadedEvent", "SavePackageInfo",
 };
 
@@ -99,6 +99,7 @@ TEST_F(SceneSteps, ParticipantsRunInTheirPlaceAmongTheScenesOwnSteps)
         "LoadCameras", "participant LoadCameras",
         "StopIfQuitting", "SizeNodePool",
         "ActivateLanguage", "participant ActivateLanguage",
+        "ResetProgress", "participant ResetProgress",
         "Objects",
         "LevelProgress", "participant LevelProgress",
         "OrderRoots", "SceneLoaded",

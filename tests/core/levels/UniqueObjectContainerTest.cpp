@@ -129,30 +129,32 @@ TEST_F(Containers, StoredObjectsOutliveTheLevelAndTheRun)
     EXPECT_EQ(node("shard1"), nullptr) << "its level progress no longer holds it";
 }
 
-TEST_F(Containers, InEditModeLevelObjectsGoDarkAndObjectsMadeAtRunTimeGo)
+TEST_F(Containers, InEditModeAFreshContainerStoresLevelObjectsGoDarkAndObjectsMadeAtRunTimeGo)
 {
-    // In the level's objects file, so the container registers before the
-    // edit-mode load empties the registry.
+    // No save user: the level load starts the registry over before the
+    // container registers, so what it takes in is stored.
     startLevel(R"(<node name="pedestal"><UniqueObject/><UniqueObjectContainer templateName="shard" capacity="3"/></node>
         <node name="shard1" ref="shard"/><node name="shard2" ref="shard"/>
         <node name="dispenser"><DispenseUniqueObjectOnEvent event="give" templateName="shard"/></node>)");
     announcements.listen(node("pedestal"));
     enter(node("pedestal"), node("shard1"));
+    EXPECT_EQ(pedestal()->numStoredObjects(), 1u);
+    EXPECT_TRUE(pedestal()->isStored(object("shard1")));
     m_registry->consumeObject(identity("Level.beta", "cave.made", "shard"));
     Singleton<EventManager>::instance()->getEvent(node("dispenser"), "give")->emit(nullptr);
     ASSERT_NE(node("made"), nullptr);
     enter(node("pedestal"), node("made"));
     EXPECT_EQ(announcements.seen, (std::vector<std::string>{"consumed shard1", "consumed cave.made"}));
-    EXPECT_EQ(pedestal()->numStoredObjects(), 0u) << "stores record nothing";
+    EXPECT_EQ(pedestal()->numStoredObjects(), 2u);
     endFrame();
     ASSERT_NE(node("shard1"), nullptr);
     EXPECT_FALSE(node("shard1")->active());
     EXPECT_EQ(node("made"), nullptr);
 
-    // Setting the template again registers it.
+    // Setting the template again keeps what is stored.
     pedestal()->setTemplateName(Symbolize("shard"));
     enter(node("pedestal"), node("shard2"));
-    EXPECT_EQ(pedestal()->numStoredObjects(), 1u);
+    EXPECT_EQ(pedestal()->numStoredObjects(), 3u);
 }
 
 TEST_F(Containers, AContainerWithoutIdentityTakesNothingInAndSaysSoOnce)

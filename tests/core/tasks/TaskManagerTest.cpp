@@ -1,9 +1,14 @@
 #include "Korrin/KorrinFixture.h"
 #include "core/EventManager.h"
+#include "core/Notices.h"
 #include "core/tasks/TaskManager.h"
+#include "platform/Logger.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,7 @@ struct Work {
     }
     void take(float value) { log->push_back(tag + ":" + std::to_string(static_cast<int>(value))); }
     void takeTwo(std::string text, int number) { log->push_back(tag + ":" + text + std::to_string(number)); }
+    std::string taskOwnerText() const { return "work " + tag; }
 };
 
 class TaskTest : public KorrinTest {
@@ -270,6 +276,127 @@ TEST_F(TaskTest, AFullTaskPoolStopsNamingItsSize)
                 createTask<&Work::run>(&w);
         },
         "Pool is full \\(size: 65000\\)");
+}
+
+// The log written since the mark.
+struct LogMark {
+    size_t from = KRN::Test::readFile(logger.path()).size();
+    std::string since() const
+    {
+        const std::string all = KRN::Test::readFile(logger.path());
+        return all.size() > from ? all.substr(from) : std::string();
+    }
+};
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(TaskTest, DelaysThatAreNoNumberAreRefusedAndTheRestStillRun)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float delay;
+        bool refused;
+        bool runsInAFrame;
+    };
+    const Case cases[] = {
+        {std::nanf(""), true, false}, {inf, true, false}, {-inf, true, false},
+        {-1.0f, false, true},         {1e30f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        log.clear();
+        Work odd = work("odd"), before = work("before"), after = work("after");
+        schedule(before, 0.01f);
+        const LogMark mark;
+        const PoolHandle h = schedule(odd, c.delay);
+        schedule(after, 0.02f);
+        EXPECT_EQ(occurrences(mark.since(), "a task of work odd asked for a delay of"), c.refused ? 1u : 0u)
+            << mark.since();
+        EXPECT_EQ(static_cast<bool>(h), !c.refused);
+        frame(0.05);
+        EXPECT_EQ(before.runs, 1);
+        EXPECT_EQ(after.runs, 1);
+        EXPECT_EQ(odd.runs, c.runsInAFrame ? 1 : 0);
+        if (!c.refused && !c.runsInAFrame) {
+            EXPECT_TRUE(tasks->isPending(h));
+            tasks->cancel(h, true);
+        }
+        frame(0.01);
+    }
+    // A refused one-shot leaves no task behind.
+    frame(0.01);
+    EXPECT_EQ(tasks->numTasks(), 0u);
+}
+
+TEST_F(TaskTest, ARefusedDelayLeavesAKeptTaskAsItWas)
+{
+    Work w = work("kept");
+    const PoolHandle h = schedule(w, 0.02f, false);
+    EXPECT_EQ(tasks->addTask(std::nanf(""), h, false, false), h);
+    EXPECT_TRUE(tasks->isPending(h));
+    EXPECT_NEAR(tasks->timeUntilCompletion(h), 0.02f, 1e-4);
+    frame(0.03);
+    EXPECT_EQ(w.runs, 1);
+}
+
+TEST_F(TaskTest, ADelayedEventThatIsNoNumberIsNotSent)
+{
+    EventManager* events = Singleton<EventManager>::instance();
+    const LogMark mark;
+    EXPECT_EQ(events->emitEventIn(Symbolize("odd"), nullptr, std::nanf("")), PoolHandle());
+    EXPECT_NE(mark.since().find("\"odd\" asked to be sent in nan seconds"), std::string::npos) << mark.since();
+    EXPECT_EQ(tasks->numScheduled(), 0u);
+}
+
+// The notices sent while it lives.
+struct NoticeCapture {
+    static inline std::vector<std::string> texts;
+    Notices::Subscriber before;
+    NoticeCapture()
+    {
+        texts.clear();
+        before = Notices::subscribe([](WarnLevel::Levels, const char* text, Node*) { texts.push_back(text); });
+    }
+    ~NoticeCapture() { Notices::subscribe(before); }
+    size_t count(const std::string& part) const
+    {
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    }
+};
+
+TEST_F(TaskTest, AtRunTimeAFullPoolRefusesTasksWithOneNoticePerOwner)
+{
+    tasks->init(4);
+    tasks->setRefuseWhenFull(true);
+    Work a = work("a"), b = work("b");
+    std::vector<PoolHandle> made;
+    const NoticeCapture notices;
+    for (int i = 0; i < 6; ++i)
+        made.push_back(createTask<&Work::run>(&a));
+    made.push_back(createTask<&Work::run>(&b));
+    EXPECT_EQ(tasks->numTasks(), 4u);
+    EXPECT_EQ(std::count(made.begin(), made.end(), PoolHandle()), 3);
+    EXPECT_EQ(tasks->refusedCount(), 3u);
+    EXPECT_EQ(notices.count("The task pool is full (4): a task of work a is left out"), 1u);
+    EXPECT_EQ(notices.count("a task of work b is left out"), 1u);
+    EXPECT_EQ(notices.texts.size(), 2u);
+    // The refused handle schedules nothing and the game goes on.
+    EXPECT_EQ(tasks->addTask(0.0f, made.back(), true, false), PoolHandle());
+    tasks->addTask(0.0f, made.front(), true, false);
+    frame(0.01);
+    EXPECT_EQ(a.runs, 1);
+    // With room again the next one is made; a later full pool tells again.
+    frame(0.01);
+    EXPECT_TRUE(createTask<&Work::run>(&a));
+    createTask<&Work::run>(&a);
+    EXPECT_EQ(notices.count("a task of work a is left out"), 2u);
 }
 
 // ---- Delayed events

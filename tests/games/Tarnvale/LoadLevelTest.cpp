@@ -218,3 +218,14 @@ TEST_F(LevelExitTest, ANaNVelocityAbandonsTheExitWithALogLine)
     KRN::Test::releaseComponents();
     Box2dManager::shutdown();
 }
+
+TEST_F(LevelExitTest, AnExitRemovedWithinItsSaveDelayDoesNotSave)
+{
+    runIn("Singleplayer.meadow");
+    Node* exit = exitNode(R"(<node name="exit"><LoadLevel levelName="pond" targetTriggerName="arrival"/></node>)");
+    the<EventManager>()->getEvent(exit, "onEnter")->emit(thePlayer);
+    exit->removeComponent(exit->getComponent<LoadLevel>(), true);
+    at(0.5);
+    EXPECT_TRUE(SingleplayerSession::levelTransitionInfo().targetTriggerName.empty());
+    EXPECT_FALSE(std::filesystem::exists(progressPath()));
+}

@@ -309,9 +309,12 @@ void WalkToPosition::progressWatch()
 
 void WalkToPosition::update(KRN::UpdateStage::Enum stage)
 {
-    if (stage == KRN::UpdateStage::DebugDraw && visible) {
-        Navigate::update(stage);
-        drawWalk();
+    // The walk is steered in the tick stage alone.
+    if (stage == KRN::UpdateStage::DebugDraw) {
+        if (visible) {
+            Navigate::update(stage);
+            drawWalk();
+        }
         return;
     }
     // Without its walker or its ground pilot the navigation stays inert, unreported.

@@ -1,0 +1,112 @@
+// The game's component classes that update, in the order they update within
+// each stage, after the engine's (componentsystem/UpdateOrder.cpp). A class
+// takes its place here when it is written: before the classes whose update
+// reads what it writes.
+#include "componentsystem/ComponentManager.h"
+
+#include <iterator>
+
+namespace KorrinGames {
+
+namespace {
+
+const char* const GameUpdateOrder[] = {
+    "ApproachGivenIntruderBehaviour",
+    "EvacuateBehaviour",
+    "FleeGivenIntruderBehaviour",
+    "FleeToWayPointBehaviour",
+    "FleeToWayPointNeighbourBehaviour",
+    "FollowShardCarrierBehaviour",
+    "GrabBehaviour",
+    "GrabTargetBehaviour",
+    "GuardBehaviour",
+    "ObserveUnreachableTargetBehaviour",
+    "SetBirdDashingBehaviour",
+    "SlowDownBirdAtTargetBehaviour",
+    "ThrowBehaviour",
+    "WalkAroundBehaviour",
+    "BirdAnimator",
+    "BirdCollision",
+    "BirdDashMovement",
+    "BirdFlyingMovement",
+    "BirdFoldMovement",
+    "BirdGroundMovement",
+    "BirdStateMachine",
+    "Grabber",
+    "RandomFlight",
+    "CutSequenceController",
+    "CreatureBrain",
+    "CreaturesObserver",
+    "DiveOnGrabbed",
+    "FishMovement",
+    "FishStateMachine",
+    "GameBrain",
+    "OrientToVelocity",
+    "Swim",
+    "SwimBackAndForth",
+    "TrackGrabbedFlip",
+    "BuzzardBrain",
+    "DawBrain",
+    "RobinBrain",
+    "CatchTarget",
+    "Flap",
+    "FlyToPosition",
+    "Kingfisher",
+    "MagpieBrain",
+    "MagpieObserver",
+    "RiderAttacker",
+    "RiderGrabber",
+    "TargetGrabber",
+    "Biped",
+    "BipedStateMachine",
+    "Fox",
+    "FoxHole",
+    "LynxBrain",
+    "MammalMovement",
+    "MammalStateMachine",
+    "GrabbingMammalStateMachine",
+    "EatingMammalStateMachine",
+    "RabbitBrain",
+    "SimpleMovementStateMachine",
+    "SquirrelBrain",
+    "StagBrain",
+    "SuperMusclePower",
+    "WalkToPosition",
+    "Drop",
+    "Elder",
+    "FreeFlyingMovement",
+    "Cheats",
+    "StandInCreatureMover",
+    "Buoyancy",
+    "CameraFollower",
+    "Crushable",
+    "FlashPulser",
+    "IntrusionSpawner",
+    "Lightning",
+    "Shaker",
+    "Shockwave",
+    "SlowDownIntruder",
+    "Water",
+    "Wave",
+    "Candle",
+    "Cresset",
+    "Torch",
+    "LynxTeaserAchievement",
+    "DeepSeaDiverAchievement",
+    "Teleporter",
+    "ShowSliverCount",
+    "AntiButtonMashing",
+    "ConfigurablePlayerInput",
+    "FlapButtonHUD",
+    "PlayableCharacter",
+    "PlayerInput",
+    "AimForBall",
+    "PongInput",
+};
+
+[[maybe_unused]] const bool gameUpdateOrderAdded =
+    (KRN::ComponentManager::addUpdateOrder(GameUpdateOrder, std::size(GameUpdateOrder)), true);
+
+} // namespace
+
+} // namespace KorrinGames
