@@ -67,11 +67,13 @@ std::string describeConfiguration()
 }
 
 // A node without a name is named by its handle, which another load gives
-// another generation: such names are left out of the comparison.
+// another generation: such names are left out of the comparison. Unique
+// objects are saved apart and come back after the level's other roots.
 std::string describeLevel()
 {
     static const std::regex handleName("(^|[ .])[0-9]{9,}(?=[ .])");
-    return std::regex_replace(Test::describeTree(), handleName, "$1#") + describeConfiguration();
+    return std::regex_replace(Test::describeTree(Test::RootOrder::AsSaved), handleName, "$1#") +
+           describeConfiguration();
 }
 
 // Whether the engine could have read the file: well-formed, with a root element.
