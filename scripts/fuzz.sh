@@ -5,10 +5,11 @@
 # packages uo sound soundstream sessionprogress
 # (fuzz/harnesses). Builds them with clang-19, ASan and UBSan in build/fuzz
 # (two compile jobs), seeds build/fuzz/corpus/TARGET from data/, the test
-# fixtures and the kept fault inputs of fuzz/regressions/TARGET, and runs one
-# fuzzing process (one core). A fault's input lands in build/fuzz/artifacts/:
-# minimise it with -minimize_crash=1 and keep it in fuzz/regressions/TARGET,
-# which the test suite replays.
+# fixtures, fuzz/seeds/TARGET and the kept fault inputs of
+# fuzz/regressions/TARGET, and runs one fuzzing process (one core). A
+# meaningful run is 30 minutes (1800 seconds). A fault's input lands in
+# build/fuzz/artifacts/: minimise it with -minimize_crash=1 and keep it in
+# fuzz/regressions/TARGET, which the test suite replays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: fuzz.sh TARGET SECONDS [libFuzzer options]}
