@@ -40,6 +40,10 @@ function(krn_register_tests name sources labels)
   # A shard per four source files keeps every shard within a few seconds of CPU.
   list(LENGTH sources count)
   math(EXPR shards "(${count} + 3) / 4")
+  # An executable whose few sources hold long tests names its shard count.
+  if(DEFINED KRN_TEST_SHARDS_${name})
+    set(shards ${KRN_TEST_SHARDS_${name}})
+  endif()
   if(labels STREQUAL "gl")
     # GL tests are few to a file but long (a demo case loads the whole level): a shard per twelve
     # tests, so that two or more shards can share the cores.
@@ -97,6 +101,9 @@ function(krn_add_test_exe name sources labels links)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,krn_testcommon>" ${links})
   krn_register_tests(${name} "${sources}" "${labels}")
 endfunction()
+
+# test_fuzz replays every fuzz harness over its whole seed corpus from one source file.
+set(KRN_TEST_SHARDS_test_fuzz 3)
 
 file(GLOB_RECURSE KRN_ALL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 set(KRN_TEST_DIRS "")

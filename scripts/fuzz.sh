@@ -3,12 +3,13 @@
 #     bash scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 # Targets: scene options strings font atlas animation zip values image scores
 # packages uo sound soundstream sessionprogress
-# (fuzz/harnesses). Builds them with clang-14, ASan and UBSan in build/fuzz
+# (fuzz/harnesses). Builds them with clang-19, ASan and UBSan in build/fuzz
 # (two compile jobs), seeds build/fuzz/corpus/TARGET from data/, the test
-# fixtures and the kept fault inputs of fuzz/regressions/TARGET, and runs one
-# fuzzing process (one core). A fault's input lands in build/fuzz/artifacts/:
-# minimise it with -minimize_crash=1 and keep it in fuzz/regressions/TARGET,
-# which the test suite replays.
+# fixtures, fuzz/seeds/TARGET and the kept fault inputs of
+# fuzz/regressions/TARGET, and runs one fuzzing process (one core). A
+# meaningful run is 30 minutes (1800 seconds). A fault's input lands in
+# build/fuzz/artifacts/: minimise it with -minimize_crash=1 and keep it in
+# fuzz/regressions/TARGET, which the test suite replays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: fuzz.sh TARGET SECONDS [libFuzzer options]}
@@ -16,12 +17,15 @@ seconds=${2:?usage: fuzz.sh TARGET SECONDS [libFuzzer options]}
 shift 2
 
 # Debian's clang with its fuzzer and sanitizer runtimes; the normal build never needs them.
-bash scripts/install-deps.sh clang-14 libclang-rt-14-dev llvm-14 >/dev/null
+bash scripts/install-deps.sh clang-19 libclang-rt-19-dev llvm-19 >/dev/null
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
-CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKRN_FUZZ=ON \
-  -DKRN_TESTS=OFF -DKRN_BENCH=OFF >/dev/null
+# Optimised a little (-O1, as fuzzing builds are) with asserts kept: without
+# optimisation the sanitized engine runs a few times slower.
+CC=clang-19 CXX=clang++-19 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKRN_FUZZ=ON \
+  -DKRN_TESTS=OFF -DKRN_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
+  "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" >/dev/null
 cmake --build build/fuzz -- -j2 "fuzz_$target"
 
 corpus=build/fuzz/corpus/$target

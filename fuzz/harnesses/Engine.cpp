@@ -47,6 +47,10 @@ void startEngine()
     std::filesystem::create_directories(bundle() + "/data/Tarnvale");
     std::filesystem::create_directories(package() + "/data/Tarnvale");
     std::filesystem::create_directories(package() + "/data/global");
+    // The application's statistics size the node pool a level load builds
+    // (15,000 nodes without them) to what a fuzzed level can use; a user
+    // package's level that holds more loads what fits.
+    std::ofstream(bundle() + "/data/Tarnvale/project.stats.xml") << "<root><nodeCount count=\"1000\" /></root>\n";
     Test::startLevelEngine(bundle(), package());
     levelState() = std::make_unique<LevelState>(std::vector<FixedSymbol>{});
     levelState()->setLevelName(FixedSymbolize("alpha"));

@@ -23,13 +23,18 @@ const Harness* findHarness(std::string_view name)
 
 namespace {
 
+// Every save is flushed to its disk (fsync) before it counts: on a disk a
+// fuzzer spends most of its time waiting for that, in memory it costs nothing.
+const char* memoryFolder() { return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp"; }
+
 struct WorkFolder {
     std::string path;
     WorkFolder()
     {
         const char* test = std::getenv("KRN_TEST_ROOT");
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(test && *test ? test : (tmp && *tmp ? tmp : "/tmp")) + "/krn-fuzz-XXXXXX";
+        const std::string parent = test && *test ? test : (tmp && *tmp ? tmp : memoryFolder());
+        std::string pattern = parent + "/krn-fuzz-XXXXXX";
         if (const char* made = mkdtemp(pattern.data()))
             path = made;
     }

@@ -31,7 +31,8 @@ struct RegisterHarness {
     RegisterHarness(const char* name, HarnessFunction run) { harnesses().push_back({name, run}); }
 };
 
-// A folder of this process's own (below $TMPDIR or /tmp), removed at exit.
+// A folder of this process's own (below $TMPDIR, else in memory below
+// /dev/shm where there is one, else below /tmp), removed at a clean exit.
 // Inside a test process it lies below the test's temporary folder.
 const std::string& workFolder();
 

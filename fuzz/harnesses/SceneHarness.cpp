@@ -10,6 +10,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/SceneManager.h"
 #include "core/tasks/TaskManager.h"
+#include "utils/XmlUtils.h"
 
 #include <tinyxml.h>
 
@@ -67,21 +68,23 @@ std::string describeConfiguration()
 }
 
 // A node without a name is named by its handle, which another load gives
-// another generation: such names are left out of the comparison.
+// another generation: such names are left out of the comparison. Unique
+// objects are saved apart and come back after the level's other roots.
 std::string describeLevel()
 {
     static const std::regex handleName("(^|[ .])[0-9]{9,}(?=[ .])");
-    return std::regex_replace(Test::describeTree(), handleName, "$1#") + describeConfiguration();
+    return std::regex_replace(Test::describeTree(Test::RootOrder::AsSaved), handleName, "$1#") +
+           describeConfiguration();
 }
 
-// Whether the engine could have read the file: well-formed, with a root element.
+// Whether the engine could have read the file: well-formed, with a root
+// element, parsed as the engine parses (bytes that are not UTF-8 read as
+// U+FFFD; plain TinyXML would take such a byte as the lead of a sequence and
+// swallow the quote after it).
 bool readable(const std::string& content)
 {
-    std::string padded = content;
-    padded.append(8, '\0');
     TiXmlDocument document;
-    document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    return !document.Error() && document.FirstChildElement();
+    return XmlUtils::parseText(document, content.data(), content.size()) && document.FirstChildElement();
 }
 
 std::string runScene(const uint8_t* data, size_t size)

@@ -6,6 +6,7 @@
 #include "core/PropertyManager.h"
 #include "core/Singleton.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace KRN::Test {
@@ -23,6 +24,8 @@ void describe(std::ostringstream& out, Node* node, int depth)
         std::vector<PropertyBase*> properties;
         Singleton<PropertyManager>::instance()->getClassProperties(properties, "Node::Def");
         for (PropertyBase* p : properties) {
+            if (!p->saved())
+                continue;
             std::string text;
             p->getString(const_cast<Node::Def*>(def), text);
             out << " " << p->name().c_str() << "=" << text;
@@ -36,6 +39,10 @@ void describe(std::ostringstream& out, Node* node, int depth)
         std::vector<PropertyBase*> saved;
         ComponentManager::getComponentDefProperties(saved, c->className());
         for (PropertyBase* p : saved) {
+            // Derived values (a renderer's layerZ) are not written: a reload
+            // need not give them back.
+            if (!p->saved())
+                continue;
             std::string text;
             if (c->def())
                 p->getString(c->def(), text);
@@ -49,10 +56,16 @@ void describe(std::ostringstream& out, Node* node, int depth)
 
 } // namespace
 
-std::string describeTree()
+std::string describeTree(RootOrder order)
 {
+    std::vector<Node*> roots = NodeManager::orderedRootNodes();
+    if (order == RootOrder::AsSaved) {
+        const FixedSymbol level = FixedSymbolize("level");
+        std::stable_partition(roots.begin(), roots.end(),
+                              [level](Node* root) { return !(root->persistent() && root->scope() == level); });
+    }
     std::ostringstream out;
-    for (Node* root : NodeManager::orderedRootNodes())
+    for (Node* root : roots)
         describe(out, root, 0);
     return out.str();
 }

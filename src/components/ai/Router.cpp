@@ -124,8 +124,9 @@ bool Router::searchRoute()
         for (const auto& [neighbour, edge] : w->weightedNeighbours()) {
             if (!neighbour->hasGroup(group))
                 continue;
-            auto at = std::find_if(open.begin(), open.end(),
-                                   [&](const WeightedWayPoint* e) { return e->wayPoint == neighbour->handle; });
+            auto at = std::find_if(open.begin(), open.end(), [target = neighbour->handle](const WeightedWayPoint* e) {
+                return e->wayPoint == target;
+            });
             if (at == open.end())
                 continue;
             const float g = s->weight + edge;

@@ -156,7 +156,9 @@ struct StreamReader {
             // Carry the last frame over and read on without seeking.
             std::memmove(window.data(), window.data() + size_t(count - 1) * 2, 2 * sizeof(float));
             kept = 1;
-        } else {
+        } else if (index != filePosition) {
+            // Only where the file is not already: a damaged file can decode
+            // otherwise after a seek than read straight on.
             file.seek(index * channels);
             filePosition = index;
         }

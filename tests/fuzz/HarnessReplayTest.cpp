@@ -1,0 +1,121 @@
+// Replays every harness over the corpus its fuzzer starts from (what
+// fuzz/seed.sh gathers: data/, the test fixtures, fuzz/seeds and the kept
+// inputs of fuzz/regressions), under the sanitizers of the test build: a data
+// change that breaks a harness, or a fault that comes back, fails here.
+#include "harnesses/Harness.h"
+
+#include "common/TestSupport.h"
+#include "componentsystem/ComponentClass.h"
+#include "platform/System.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string runHarness(const char* name, const std::string& bytes)
+{
+    const KRN::Fuzz::Harness* harness = KRN::Fuzz::findHarness(name);
+    if (!harness)
+        return std::string("no harness named ") + name;
+    return harness->run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::vector<std::string> harnessNames()
+{
+    std::vector<std::string> names;
+    for (const KRN::Fuzz::Harness& h : KRN::Fuzz::harnesses())
+        names.push_back(h.name);
+    return names;
+}
+
+class FuzzCorpus : public testing::TestWithParam<std::string> {};
+
+TEST_P(FuzzCorpus, RunsClean)
+{
+    const std::string target = GetParam();
+    const std::string corpus = KRN::Test::makeTempDir("corpus-" + target);
+    const std::string command = "bash '" KRN_FUZZ_DIR "/seed.sh' " + target + " '" + corpus + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<fs::path> seeds;
+    for (const fs::directory_entry& file : fs::directory_iterator(corpus))
+        seeds.push_back(file.path());
+    std::sort(seeds.begin(), seeds.end());
+    // The regressions alone would leave a harness whose real data fails unseen.
+    ASSERT_FALSE(seeds.empty()) << target << " has no seeds";
+    for (const fs::path& seed : seeds)
+        EXPECT_EQ(runHarness(target.c_str(), KRN::Test::readFile(seed.string())), "") << seed;
+    KRN::Test::removeTree(corpus);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryHarness, FuzzCorpus, testing::ValuesIn(harnessNames()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A folder of kept or seed inputs belongs to a harness; a misnamed one would
+// never be replayed.
+TEST(FuzzHarnesses, OwnEveryFolderOfInputs)
+{
+    for (const char* kind : {"/seeds", "/regressions"})
+        for (const fs::directory_entry& folder : fs::directory_iterator(KRN_FUZZ_DIR + std::string(kind)))
+            EXPECT_NE(KRN::Fuzz::findHarness(folder.path().filename().string()), nullptr) << folder.path();
+}
+
+} // namespace
+
+namespace KRN::Fuzz {
+
+// A component whose save leaves out one of its saved values: a reload loses it.
+class ForgetfulBox : public Component {
+    KRN_COMPONENT(ForgetfulBox, Component, 0)
+public:
+    struct Def : Component::Def {
+        float weight = 1.0f;
+    };
+    static void declareProperties(ComponentProperties<ForgetfulBox>& p)
+    {
+        p.field("weight", &ForgetfulBox::weight, &Def::weight);
+    }
+    bool saveToXml(TiXmlElement* parent, bool ignoreTemplate) override
+    {
+        const bool written = Component::saveToXml(parent, ignoreTemplate);
+        if (written && parent->LastChild() && parent->LastChild()->ToElement())
+            parent->LastChild()->ToElement()->RemoveAttribute("weight");
+        return written;
+    }
+    float weight = 1.0f;
+};
+
+KRN_REGISTER_COMPONENT(ForgetfulBox)
+
+} // namespace KRN::Fuzz
+
+// The scene harness compares what a save keeps: a renderer's layerZ, read
+// from the file but never written, may come back otherwise; a saved value
+// the save drops may not.
+TEST(FuzzSceneHarness, JudgesOnlyWhatTheSaveKeeps)
+{
+    const std::string layered = "\n====\n<root><node name=\"r\"><NurbsRenderer layerZ=\"3\" /></node></root>";
+    EXPECT_EQ(runHarness("scene", layered), "");
+
+    const std::string forgotten = "\n====\n<root><node name=\"f\"><ForgetfulBox weight=\"4\" /></node></root>";
+    const std::string failure = runHarness("scene", forgotten);
+    EXPECT_NE(failure.find("saving and loading again changed the level"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("weight=4"), std::string::npos) << failure;
+}
+
+// Fuzzers run side by side, each in a process of its own: a per-user folder
+// they shared let one read the options another had just written, and they
+// wrote into the user's own files. The harnesses' engine keeps it in the
+// process's work folder.
+TEST(FuzzHarnesses, KeepTheirPerUserFolderInTheirWorkFolder)
+{
+    ASSERT_EQ(runHarness("options", "<root><a value=\"x\" /></root>"), "");
+    const std::string folder = KRN::System::savePath().c_str();
+    EXPECT_EQ(folder.rfind(KRN::Fuzz::workFolder() + "/", 0), 0u) << folder;
+}
