@@ -12,6 +12,8 @@
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/KorredEditorBase.h"
 
+#include <tinyxml.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -72,6 +74,8 @@ protected:
     {
         DrawingTest::SetUp();
         configure("camera1", "used", "true");
+        // 0.2 world units per pixel of the 1280 pixel wide window at zoom 1.
+        configure("camera1", "size", "256 204.8");
         manager->loadCameras();
     }
 
@@ -152,15 +156,17 @@ TEST_P(EditorSwitchTable, SwitchingPausesAnnouncesAndGivesBack)
     EXPECT_TRUE(log.empty());
 }
 
+// Switching off with the pause flag, the unpause is heard while the manager
+// still listens to the pause: the physics edit mode ends first.
 INSTANTIATE_TEST_SUITE_P(
     PauseFlagAndGame, EditorSwitchTable,
     testing::Values(
         SwitchCase{true, false,
                    {"onEditorToggled true", "editorOn", "hideMenu manager", "onBox2dEditModeToggled true"},
-                   {"onEditorToggled false", "editorOff"}, true, false},
+                   {"onBox2dEditModeToggled false", "onEditorToggled false", "editorOff"}, true, false},
         SwitchCase{true, true,
                    {"onEditorToggled true", "editorOn", "hideMenu manager", "onBox2dEditModeToggled true"},
-                   {"onEditorToggled false", "editorOff"}, true, false},
+                   {"onBox2dEditModeToggled false", "onEditorToggled false", "editorOff"}, true, false},
         SwitchCase{false, false, {"onEditorToggled true", "editorOn", "hideMenu manager"},
                    {"onEditorToggled false", "editorOff"}, false, false},
         SwitchCase{false, true,
@@ -345,7 +351,7 @@ TEST_F(EditorSwitchTest, OptionsOutliveTheManager)
     startedGui();
     Singleton<GUIManager>::destroyInstance();
     // The entries keep the last values as text; nothing reads the freed manager.
-    EXPECT_EQ(config->getValue<std::string>(config->getEntry("gridSize", "editor")), "2 2");
+    EXPECT_EQ(config->getValue<V2f>(config->getEntry("gridSize", "editor")), V2f(2.0f, 2.0f));
     config->setValue("showGrid", true, "editor");
     TiXmlElement root("root");
     config->saveToXml(&root, FixedSymbolize("user"));
