@@ -1,0 +1,354 @@
+#pragma once
+
+// What the game's GL cases share: the engine's headers they reach, frames
+// played and drawn on the test window, pixels read back.
+#include "Korrin/Korrin.h"
+#include "Korrin/SceneRegistration.h"
+#include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/SingleplayerSession.h"
+#include "Tarnvale/behaviours/EvacuateBehaviour.h"
+#include "Tarnvale/behaviours/FleeToWayPointNeighbourBehaviour.h"
+#include "Tarnvale/behaviours/FollowShardCarrierBehaviour.h"
+#include "Tarnvale/behaviours/PickIdleAnimationBehaviour.h"
+#include "Tarnvale/behaviours/WalkAroundBehaviour.h"
+#include "Tarnvale/bird/BirdFlyingMovement.h"
+#include "Tarnvale/bird/BirdStateMachine.h"
+#include "Tarnvale/bird/Grabber.h"
+#include "Tarnvale/bird/RandomFlight.h"
+#include "Tarnvale/creatures/CreatureBrain.h"
+#include "Tarnvale/creatures/CreaturesObserver.h"
+#include "Tarnvale/creatures/DiveOnGrabbed.h"
+#include "Tarnvale/creatures/FishMovement.h"
+#include "Tarnvale/creatures/FishStateMachine.h"
+#include "Tarnvale/creatures/GameBrain.h"
+#include "Tarnvale/creatures/OrientToVelocity.h"
+#include "Tarnvale/creatures/bird/BirdBrains.h"
+#include "Tarnvale/creatures/bird/FlyToPosition.h"
+#include "Tarnvale/creatures/bird/MagpieBrain.h"
+#include "Tarnvale/creatures/bird/TargetGrabber.h"
+#include "Tarnvale/creatures/mammal/Biped.h"
+#include "Tarnvale/creatures/mammal/Fox.h"
+#include "Tarnvale/creatures/mammal/LynxBrain.h"
+#include "Tarnvale/creatures/mammal/MammalMovement.h"
+#include "Tarnvale/creatures/mammal/MammalStateMachine.h"
+#include "Tarnvale/creatures/mammal/SuperMusclePower.h"
+#include "Tarnvale/creatures/other/DamageOnEvent.h"
+#include "Tarnvale/creatures/other/Dweller.h"
+#include "Tarnvale/creatures/other/Elder.h"
+#include "Tarnvale/creatures/other/FreeFlyingMovement.h"
+#include "Tarnvale/environment/Buoyancy.h"
+#include "Tarnvale/environment/Grabable.h"
+#include "Tarnvale/environment/IntrusionSpawner.h"
+#include "Tarnvale/environment/Lightning.h"
+#include "Tarnvale/environment/LightningArea.h"
+#include "Tarnvale/environment/LoadLevel.h"
+#include "Tarnvale/environment/Water.h"
+#include "Tarnvale/environment/Wave.h"
+#include "Tarnvale/gameplay/Health.h"
+#include "Tarnvale/levels/GameLevel.h"
+#include "Tarnvale/player/AntiButtonMashing.h"
+#include "Tarnvale/player/FlapButtonHUD.h"
+#include "Tarnvale/player/PlayableCharacter.h"
+#include "Tarnvale/player/PlayerInput.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "common/GLTestContext.h"
+#include "common/InputTestSupport.h"
+#include "common/TestSupport.h"
+#include "components/ai/Brain.h"
+#include "components/ai/Navigate.h"
+#include "components/ai/PilotBase.h"
+#include "components/ai/PilotGround.h"
+#include "components/ai/WayPoint.h"
+#include "components/ai/WorldView.h"
+#include "components/animation/AnimationController.h"
+#include "components/animation/AnimationStateMachine.h"
+#include "components/animation/InverseKinemator.h"
+#include "components/animation/PhysicsAnimator.h"
+#include "components/animation/TransformationAnimator.h"
+#include "components/audio/ChannelGroupEffects.h"
+#include "components/audio/MusicChunkTransitioned.h"
+#include "components/audio/SoundEvent.h"
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dDistanceJoint.h"
+#include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dGearJoint.h"
+#include "components/box2d/Box2dManager.h"
+#include "components/box2d/Box2dPrismaticJoint.h"
+#include "components/box2d/Box2dRevoluteJoint.h"
+#include "components/box2d/Box2dRopeJoint.h"
+#include "components/fluid/GpuFluidDraw.h"
+#include "components/fluid/GpuFluidSimulation.h"
+#include "components/geometry/HeightField.h"
+#include "components/geometry/NurbsPath.h"
+#include "components/geometry/Path.h"
+#include "components/logic/AStar.h"
+#include "components/logic/ActionsTest.h"
+#include "components/logic/ActivationOnEvent.h"
+#include "components/logic/Capacitor.h"
+#include "components/logic/ConditionalEvent.h"
+#include "components/logic/MarkovChainComponent.h"
+#include "components/logic/MouseDirection.h"
+#include "components/logic/Pathfinder.h"
+#include "components/logic/Random.h"
+#include "components/logic/RepeatedEventSender.h"
+#include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
+#include "components/logic/Spawner.h"
+#include "components/logic/Store.h"
+#include "components/logic/TimeScaler.h"
+#include "components/logic/Timer.h"
+#include "components/logic/Trigger.h"
+#include "components/logic/UniqueObject.h"
+#include "components/logic/UniqueObjectContainer.h"
+#include "components/particlesystems/ForceGridParticles.h"
+#include "components/particlesystems/GpuLightningPath.h"
+#include "components/particlesystems/GpuWindStreamsDraw.h"
+#include "components/particlesystems/GpuWindStreamsSimulation.h"
+#include "components/particlesystems/ParticleRenderers.h"
+#include "components/particlesystems/ParticleSystem.h"
+#include "components/rendering/Bezel.h"
+#include "components/rendering/BitmapFontLabel.h"
+#include "components/rendering/Blink.h"
+#include "components/rendering/CameraTracker.h"
+#include "components/rendering/DecoratedPathRenderer.h"
+#include "components/rendering/FadeInOut.h"
+#include "components/rendering/FilledPathRenderer.h"
+#include "components/rendering/LinkPointRenderer.h"
+#include "components/rendering/MeshRenderer.h"
+#include "components/rendering/NurbsRenderer.h"
+#include "components/rendering/OutlinePathRenderer.h"
+#include "components/rendering/PrimitiveRenderer.h"
+#include "components/rendering/Pulser.h"
+#include "components/rendering/RenderBase2D.h"
+#include "components/rendering/ShakeCamera.h"
+#include "components/rendering/SpriteRenderer.h"
+#include "components/rendering/TexturedPathRenderer.h"
+#include "components/rendering/TriangleFanPathRenderer.h"
+#include "components/rendering/TriangleSoupRenderer.h"
+#include "components/spatial/CollisionGrid.h"
+#include "components/spatial/ForceGrid.h"
+#include "components/spatial/Move.h"
+#include "components/spatial/Rotate.h"
+#include "components/spatial/TickInterpolator.h"
+#include "components/ui/Dragger.h"
+#include "components/ui/Knob.h"
+#include "components/ui/List.h"
+#include "components/ui/LocalizedLabel.h"
+#include "components/ui/PropertyLabel.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/EditMode.h"
+#include "core/EventManager.h"
+#include "core/GameClock.h"
+#include "core/Initializer.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/PropertyManager.h"
+#include "core/PropertyReference.h"
+#include "core/SavegameManager.h"
+#include "core/SceneManager.h"
+#include "core/Symbols.h"
+#include "core/actions/ActionManager.h"
+#include "core/actions/CoreActions.h"
+#include "core/gameManagement/GameStateManager.h"
+#include "core/gameManagement/PackageManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
+#include "core/tasks/TaskManager.h"
+#include "games/Tarnvale/DemoEngine.h"
+#include "graphics/Camera2D.h"
+#include "graphics/GraphicsTestSupport.h"
+#include "graphics/Material.h"
+#include "graphics/MaterialManager.h"
+#include "graphics/RenderChain.h"
+#include "graphics/RenderManager.h"
+#include "graphics/RenderMask.h"
+#include "graphics/Renderer.h"
+#include "graphics/Shader.h"
+#include "input/InputEvents.h"
+#include "input/InputManager.h"
+#include "input/MappingManager.h"
+#include "platform/EventSource.h"
+#include "platform/OpenGL/Framebuffer.h"
+#include "platform/RenderContext.h"
+#include "platform/System.h"
+#include "stats/StatisticsManager.h"
+#include "ui/korred/GUIManager.h"
+#include "utils/Box2dUtils.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace KRN::Test {
+
+inline int channel(int x, int y, int c)
+{
+    unsigned char rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return rgba[c];
+}
+
+inline void stopEngine(RenderManager* manager)
+{
+    Singleton<GameStateManager>::destroyInstance();
+    Singleton<PackageManager>::instance()->clear();
+    manager->shutdown();
+    Box2dManager::shutdown();
+    Singleton<PropertyReferenceManager>::instance()->clear();
+    Singleton<SoundManager>::instance()->shutdown();
+}
+
+// One physics step and what follows it.
+inline void physicsTick()
+{
+    Box2dManager::update(float(Korrin::TICK_DURATION));
+    ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
+}
+
+// A whole tick: the stages before the physics step, then the step.
+inline void fullTick()
+{
+    for (UpdateStage::Enum stage : {UpdateStage::TickFirst, UpdateStage::TickEarly, UpdateStage::TickControl,
+                                    UpdateStage::TickLogic})
+        ComponentManager::updateComponents(stage);
+    physicsTick();
+}
+
+// A frame of 1/60 s ending at game time t: the per-frame logic stages, then the tasks.
+inline void logicFrame(Korrin* korrin, TaskManager* tasks, double t)
+{
+    korrin->setDt(1.0 / 60.0);
+    korrin->setCurrentTime(t);
+    ComponentManager::updateComponents(UpdateStage::FrameLogic);
+    ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+    tasks->update();
+}
+
+// Whole frames of 1/60 s from game time t, three ticks each; the bodies write
+// their interpolated nodes, which creatures read, before the frame's logic.
+// Returns the game time reached.
+inline double playFrames(double t, int frames)
+{
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    for (int frame = 0; frame < frames; ++frame) {
+        t += 1.0 / 60.0;
+        for (int tick = 0; tick < 3; ++tick)
+            fullTick();
+        ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+        logicFrame(korrin, tasks, t);
+    }
+    return t;
+}
+
+// One frame drawn, then the screen is read.
+inline void drawFrame(RenderManager* manager)
+{
+    NodeManager::update();
+    ComponentManager::updateComponents(UpdateStage::FrameDraw);
+    manager->draw();
+    glFinish();
+    Framebuffer::activatePrimary({0, 0, 64, 64});
+}
+
+// Moves the game clock on and runs the tasks then due.
+inline void runTasksAfter(double seconds)
+{
+    GameClock* clock = Singleton<GameClock>::instance();
+    clock->setCurrentTime(clock->currentTime() + seconds);
+    Singleton<TaskManager>::instance()->update();
+}
+
+inline Node* nodeNamed(const char* name) { return Node::find(FindSymbol(name)); }
+
+// Puts the player just above a fish with its claws out and plays frames
+// (at most 60) until the fish's Grabable counts the player among its grabbers.
+template <class Run>
+inline bool seizeWithTheClaws(Node* player, Node* fish, Run run)
+{
+    auto* grabable = fish->getComponent<KorrinGames::Grabable>();
+    player->getComponent<Box2dBody>()->setModelPosition(fish->worldPosition() + V2f(0.0f, 1.2f));
+    player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+    player->getComponent<PilotBase>()->setEnabled(true);
+    player->getComponent<PilotBase>()->setIsGrabbing(true);
+    for (int f = 0; f < 60 && !grabable->isGrabbedBy(player); ++f)
+        run(1);
+    return grabable->isGrabbedBy(player);
+}
+
+// Quits the game, then starts it again as start-up does: the levels are
+// registered, the session starts afresh and reads its file, the start level
+// (the one the progress file names) loads.
+inline GameStateManager* quitAndStartAgain(KorrinGames::DefaultGame& game)
+{
+    GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+    gameStates->onQuit();
+    gameStates->shutdown();
+    Singleton<GameStateManager>::destroyInstance();
+    gameStates = Singleton<GameStateManager>::instance();
+    gameStates->setGame(&game);
+    gameStates->init();
+    gameStates->loadGameStates();
+    KorrinGames::SingleplayerSession::init();
+    Singleton<SavegameManager>::instance()->loadProgress();
+    gameStates->changeState(gameStates->defaultState());
+    return gameStates;
+}
+
+// Plays frames of the level with the mapping update first, as the input
+// update of each frame does; records the bird's flap phases as they enter
+// and its climb speed when the down-stroke starts and at its fastest then.
+struct PlayerBirdFrames {
+    explicit PlayerBirdFrames(Node* bird) : bird(bird), body(bird->getComponent<Box2dBody>())
+    {
+        for (const char* event : {"enterBuildupFlap", "enterDoTheFlap", "enterFinishFlap", "enterFly"}) {
+            ears.push_back({this, event});
+            Singleton<EventManager>::instance()->getEvent(bird, event)->connectMethod<Ear, &Ear::hear>(&ears.back());
+        }
+    }
+    void run(int frames)
+    {
+        for (int f = 0; f < frames; ++f) {
+            Singleton<MappingManager>::instance()->update();
+            t += 1.0 / 60.0;
+            for (int i = 0; i < 3; ++i)
+                fullTick();
+            logicFrame(korrin, Singleton<TaskManager>::instance(), t);
+            if (downStroke)
+                fastestClimb = std::max(fastestClimb, body->velocity().y);
+        }
+    }
+    struct Ear {
+        PlayerBirdFrames* frames;
+        std::string name;
+        void hear(void*)
+        {
+            frames->phases.push_back(name);
+            frames->downStroke = name == "enterDoTheFlap";
+            if (frames->downStroke)
+                frames->climbAtDownStroke = frames->fastestClimb = frames->body->velocity().y;
+        }
+    };
+    Node* bird;
+    Box2dBody* body;
+    Korrin* korrin = Singleton<Korrin>::instance();
+    double t = the<GameClock>()->gameTime();
+    bool downStroke = false;
+    float climbAtDownStroke = 0.0f;
+    float fastestClimb = 0.0f;
+    std::vector<std::string> phases;
+    std::deque<Ear> ears;
+};
+
+} // namespace KRN::Test

@@ -1,0 +1,54 @@
+// The aiflightYard's cases, each on its yard level ("yard_aiflightYard").
+#include "games/Tarnvale/yards/YardLevel.h"
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+class AiflightYard : public YardLevel {};
+
+} // namespace
+
+// The crow in the demo's tree: the player coming near alarms it; it flies
+// down to its pebble, snatches it and, accomplished, stops flying and drops.
+TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
+{
+    loadYard("aiflightYard");
+    Node* crow = NodeManager::getNode(Symbolize("aiflightCrow"));
+    Node* pebble = NodeManager::getNode(Symbolize("aiflightPebble"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(crow && pebble && player);
+    auto* brain = crow->getComponent<KorrinGames::CreatureBrain>();
+    auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) { t = playFrames(t, frames); };
+    run(60);
+    EXPECT_EQ(mood(), "routine");
+    const V2f perch = crow->worldPosition();
+    EXPECT_LT(glm::length(perch - V2f(270.0f, -3.1f)), 0.3f) << "it sits on its branch";
+
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(280.0f, -2.0f));
+    run(20);
+    EXPECT_EQ(mood(), "alarm");
+    int frames = 0;
+    for (; frames < 360 && mood() != "accomplished"; frames += 5)
+        run(5);
+    ASSERT_EQ(mood(), "accomplished") << "it got its pebble";
+    EXPECT_GT(frames, 20) << "after a moment";
+    EXPECT_GT(glm::length(crow->worldPosition() - perch), 8.0f) << "it flew down to the pebble";
+    const auto* grabable = pebble->getComponent<KorrinGames::Grabable>();
+    EXPECT_TRUE(grabable->isGrabbedBy(crow));
+    EXPECT_FALSE(crow->getComponent<KorrinGames::BirdFlyingMovement>()->active()) << "it folded its wings";
+    // Where it comes down depends on the draws earlier cases left in the
+    // random stream; what it does once down is not this case's concern.
+    V2f landed = crow->worldPosition();
+    for (int i = 0; i < 120 && landed.y >= -11.0f; i += 5) {
+        run(5);
+        landed = crow->worldPosition();
+    }
+    EXPECT_TRUE(grabable->isGrabbedBy(crow)) << "it keeps the pebble";
+    EXPECT_LT(landed.y, -11.0f) << "dropped to the ground";
+    EXPECT_GT(landed.x, 250.0f);
+    EXPECT_LT(landed.x, 290.0f);
+}

@@ -1,0 +1,88 @@
+// The levels2Yard's cases, each in a process of its own: the yard level
+// "yard_levels2Yard" and the pond it leads to.
+#include "games/Tarnvale/yards/YardLevel.h"
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+class Levels2YardOwnProcess : public YardLevel {};
+
+} // namespace
+
+// The demo as a single-player level: its HUD shows the lives, the player
+// starts at its start node, the teleporter puts it in the sky; the exit
+// carries it (health and all) to the pond's arrival node, where the pond's
+// start saves; a restart comes back to the pond at that place, and the
+// pond's exit leads to the credits, which finish the game and end in the
+// start level.
+TEST_F(Levels2YardOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
+{
+    using KorrinGames::SingleplayerSession;
+    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
+    loadYard("levels2Yard");
+    auto player = [] { return NodeManager::getNode(Symbolize("thePlayer")); };
+    auto body = [&] { return player()->getComponent<Box2dBody>(); };
+    auto near = [](V2f a, V2f b) { return glm::length(a - b) < 1e-3f; };
+    ASSERT_NE(player(), nullptr);
+    EXPECT_TRUE(near(body()->position(), V2f(-5.0f, 4.0f))) << "at player1startPosition";
+    Node* hud = nodeNamed("modeHUD.HUD");
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->active());
+    const int lives = SingleplayerSession::progressData.lives;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(hud->getChildByPath(("lives.heart_00" + std::to_string(i)).c_str())->active(), i < lives) << i;
+    EXPECT_EQ(hud->getChildByPath("coins.label")->getComponent<LocalizedLabel>()->text(), "0");
+
+    // The teleporter: black after 0.18 s, and the player at the arrival.
+    body()->setModelPosition(V2f(-26.0f, 9.0f));
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    Singleton<ActionManager>::instance()->advance(0.2f, 0.2f);
+    EXPECT_TRUE(near(body()->position(), V2f(-12.0f, 9.5f))) << body()->position().x << " " << body()->position().y;
+    Singleton<ActionManager>::instance()->advance(0.4f, 0.4f);
+
+    // The exit.
+    const float hurt = 57.9f;
+    player()->setPropertyValue("Health", "health", &hurt);
+    body()->setModelPosition(V2f(29.0f, 11.0f));
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    auto* exit = nodeNamed("levels2Yard.exit")->getComponent<KorrinGames::LoadLevel>();
+    ASSERT_TRUE(exit->loading());
+    runTasksAfter(0.51);
+    EXPECT_STREQ(SingleplayerSession::levelTransitionInfo().targetTriggerName.c_str(), "fromDemo");
+    EXPECT_EQ(SingleplayerSession::levelTransitionInfo().health, 57);
+    runTasksAfter(0.1);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_TRUE(near(body()->position(), V2f(-24.0f, 4.0f))) << "at the pond's node fromDemo";
+    float health = 0.0f;
+    player()->getPropertyValue("Health", "health", &health);
+    EXPECT_FLOAT_EQ(health, 57.0f);
+    EXPECT_TRUE(SingleplayerSession::levelTransitionInfo().targetTriggerName.empty()) << "used once";
+    EXPECT_NE(KRN::Test::readFile(SingleplayerSession::progressFilePath()).find("lastLevelName=\"pond\""),
+              std::string::npos);
+
+    // Quit and start again: the pond, at the place the player left.
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    gameStates = quitAndStartAgain(game);
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_TRUE(near(body()->position(), V2f(-24.0f, 4.0f))) << body()->position().x << " " << body()->position().y;
+
+    // The pond's exit: the credits, which finish the game.
+    body()->setModelPosition(V2f(27.0f, 2.0f));
+    for (int i = 0; i < 3; ++i)
+        fullTick();
+    runTasksAfter(0.51);
+    runTasksAfter(0.1);
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Credits.sp_credits");
+    EXPECT_TRUE(SingleplayerSession::progressData.hasFinishedGame);
+    // The round ends after ten seconds, and the start level (the one the
+    // progress file named at the start) loads at the end of that frame.
+    runTasksAfter(10.0);
+    Singleton<TaskManager>::instance()->update();
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+}

@@ -1,0 +1,147 @@
+// The mammalsYard's cases, each on its yard level ("yard_mammalsYard", "yard_mammalsYard_animalsYard").
+#include "games/Tarnvale/yards/YardLevel.h"
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+class MammalsYard : public YardLevel {};
+
+} // namespace
+
+// The mammals yard: the fox rig walks east to its first target, over the
+// bump and up the ledge, and stands there on both wheels; while it stands in
+// the switch zone the gate's muscles hold the wing shut against the pushed
+// crate, which opened it before; once it heads west again they let go.
+TEST_F(MammalsYard, TheFoxWalksToItsTargetAndTheGateHoldsOnlyWhileItStandsInTheSwitchZone)
+{
+    loadYard("mammalsYard");
+    Node* fox = NodeManager::getNode(Symbolize("mammalsFox"));
+    Node* wing = NodeManager::getNode(Symbolize("mammalsGate.wing"));
+    Node* gate = NodeManager::getNode(Symbolize("mammalsGate"));
+    ASSERT_TRUE(fox && wing && gate);
+    auto* movement = fox->getComponent<KorrinGames::MammalMovement>();
+    auto* joint = wing->getComponent<Box2dRevoluteJoint>();
+    auto* muscles = gate->getComponent<KorrinGames::SuperMusclePower>();
+    ASSERT_TRUE(movement && joint && muscles);
+    ASSERT_FALSE(movement->inert());
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    auto frame = [&] {
+        t += 1.0 / 60.0;
+        for (int tick = 0; tick < 3; ++tick)
+            fullTick();
+        ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+        logicFrame(korrin, tasks, t);
+    };
+    float yielded = 0.0f;
+    int frames = 0;
+    for (; frames < 300 && !muscles->active(); ++frames) {
+        frame();
+        yielded = joint->jointAngle();
+    }
+    ASSERT_TRUE(muscles->active()) << "the fox reached the switch zone";
+    EXPECT_LT(yielded, -0.2f) << "the crate pushed the weak wing open";
+    for (int i = 0; i < 90; ++i)
+        frame();
+    EXPECT_TRUE(muscles->active());
+    EXPECT_GT(joint->jointAngle(), -0.05f) << "the strong wing is shut";
+    EXPECT_LT(std::fabs(fox->position().x - 43.5f), 1.5f);
+    EXPECT_TRUE(movement->nearGroundFront() && movement->nearGroundRear());
+    while (frames++ < 480)
+        frame();
+    EXPECT_FALSE(muscles->active()) << "the fox left for the west post";
+    EXPECT_LT(fox->position().x, 42.0f);
+}
+
+// The animals. The mammals yard's fox, on its eating mammal state machine
+// with a neck animation per state, runs east, brakes into a duck, leaps the
+// pit (jump, fall, land), idles on the ledge, comes back and sits at the
+// west bush, the nearer of its fox holes, its body static for a while. The
+// animals yard's biped lands on its feet, stands on a pinned foot and steps
+// by itself once the thrown crate has knocked it.
+TEST_F(MammalsYard, TheFoxLeapsThePitAndSitsAtItsBushAndTheBipedStandsAndSteps)
+{
+    loadYard("mammalsYard_animalsYard");
+    Node* fox = NodeManager::getNode(Symbolize("mammalsFox"));
+    Node* biped = NodeManager::getNode(Symbolize("animalsBiped"));
+    ASSERT_TRUE(fox && biped);
+    ASSERT_NE(fox->getComponent<KorrinGames::EatingMammalStateMachine>(), nullptr);
+    ASSERT_FALSE(fox->getComponent<KorrinGames::MammalMovement>()->inert());
+    const auto* foxData = fox->getComponent<KorrinGames::Fox>();
+    ASSERT_NE(foxData, nullptr);
+    EXPECT_STREQ(foxData->aimedBush().c_str(), "mammalsYard.westBush");
+    EXPECT_EQ(foxData->holes().size(), 2u);
+    auto* walker = biped->getComponent<KorrinGames::Biped>();
+    ASSERT_TRUE(walker && !walker->inert()) << (walker ? walker->missing() : "");
+
+    // Every state the two enter, in order, heard from their enter events.
+    struct AnimalsEar {
+        std::vector<std::string>* heard;
+        std::string name;
+        int* frame;
+        std::vector<int>* frames;
+        void hear(void*)
+        {
+            heard->push_back(name);
+            frames->push_back(*frame);
+        }
+    };
+    std::vector<std::string> foxStates, bipedStates;
+    std::vector<int> foxFrames, bipedFrames;
+    int frame = 0;
+    std::deque<AnimalsEar> ears;
+    std::vector<Event*> events;
+    auto listen = [&](Node* n, const char* state, std::vector<std::string>* heard, std::vector<int>* frames) {
+        std::string event = std::string("enter") + state;
+        event[5] = char(event[5] - 'a' + 'A');
+        ears.push_back({heard, state, &frame, frames});
+        Event* e = the<EventManager>()->getEvent(n, event.c_str());
+        e->connectMethod<AnimalsEar, &AnimalsEar::hear>(&ears.back());
+        events.push_back(e);
+    };
+    for (const char* state : {"idle", "run", "walk", "duck", "jump", "fall", "land", "swim", "stunned", "dead"})
+        listen(fox, state, &foxStates, &foxFrames);
+    for (const char* state : {"idle", "walk", "fall", "land"})
+        listen(biped, state, &bipedStates, &bipedFrames);
+
+    double t = the<GameClock>()->gameTime();
+    float highestLeap = -100.0f;
+    int sittingFrames = 0;
+    bool pinnedBeforeTheThrow = false;
+    for (frame = 0; frame < 840; ++frame) {
+        t = playFrames(t, 1);
+        const std::string foxState = fox->getComponent<AnimationStateMachine>()->currentStateName().c_str();
+        if (foxState == "jump" || foxState == "fall")
+            highestLeap = std::max(highestLeap, fox->position().y);
+        if (fox->getComponent<Box2dBody>()->body()->GetType() == b2_staticBody)
+            ++sittingFrames;
+        if (frame == 170)
+            pinnedBeforeTheThrow = walker->oneFootOnGround();
+    }
+    for (size_t i = 0; i < events.size(); ++i)
+        events[i]->disconnect(&ears[i]);
+
+    auto has = [](const std::vector<std::string>& states, const char* s) {
+        return std::find(states.begin(), states.end(), s) != states.end();
+    };
+    for (const char* s : {"idle", "run", "duck", "jump", "fall", "land"})
+        EXPECT_TRUE(has(foxStates, s)) << "the fox never entered " << s;
+    EXPECT_FALSE(has(foxStates, "stunned") || has(foxStates, "dead"));
+    EXPECT_GT(highestLeap, -9.5f) << "the leap lifts it well above its standing height";
+    EXPECT_GT(fox->position().x, 41.0f) << "across the pit again, on its second trip east";
+    EXPECT_GT(sittingFrames, 90) << "it sat at the bush";
+    EXPECT_LT(sittingFrames, 150);
+    EXPECT_EQ(fox->getComponent<Box2dBody>()->body()->GetType(), b2_dynamicBody) << "and got up";
+
+    ASSERT_GE(bipedStates.size(), 2u);
+    EXPECT_EQ(bipedStates[0], "land") << "the level starts it in \"fall\"";
+    EXPECT_EQ(bipedStates[1], "idle");
+    EXPECT_TRUE(pinnedBeforeTheThrow) << "standing on a pinned foot";
+    bool steppedAfterTheThrow = false;
+    for (size_t i = 0; i < bipedStates.size(); ++i)
+        steppedAfterTheThrow |= bipedStates[i] == "walk" && bipedFrames[i] > 180;
+    EXPECT_TRUE(steppedAfterTheThrow);
+}

@@ -1,0 +1,199 @@
+// The pond level's yards, on its own path grid.
+#include "games/Tarnvale/yards/YardLevel.h"
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+class Pond : public YardLevel {};
+
+} // namespace
+
+// The pond's west: the stroller walks home, rests there and strolls around
+// that home within its stretch, to both sides or back home from too far;
+// the penned bird, sent "lost", sweeps round itself past the roof and the
+// east wall, finds its way only through the hedge and ends up outside the
+// pen, where its brain leaves "lost".
+TEST_F(Pond, ThePondsStrollerWalksAroundItsHomeAndItsPennedBirdEvacuatesThroughTheHedge)
+{
+    loadLevel("pond");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    Node* stroller = NodeManager::getNode(Symbolize("pondwalkStroller"));
+    Node* bird = NodeManager::getNode(Symbolize("pondwalkBird"));
+    ASSERT_TRUE(stroller && bird);
+    auto* strollerBrain = stroller->getComponent<KorrinGames::GameBrain>();
+    auto* stroll = stroller->getComponent<KorrinGames::WalkAroundBehaviour>();
+    auto* birdBrain = bird->getComponent<KorrinGames::GameBrain>();
+    auto* evacuate = bird->getComponent<KorrinGames::EvacuateBehaviour>();
+    auto* flight = bird->getComponent<Navigate>();
+    ASSERT_TRUE(strollerBrain && stroll && birdBrain && evacuate && flight);
+    auto state = [](KRN::Brain* b) { return std::string(b->currentStateName().c_str()); };
+    double t = the<GameClock>()->gameTime();
+    const V2f penned = bird->worldPosition();
+
+    // Home first; at rest there it strolls.
+    t = playFrames(t, 60);
+    EXPECT_EQ(state(strollerBrain), "resting");
+    EXPECT_NEAR(stroll->homePosition().x, -15.0f, 0.35f) << "it came home before it rested";
+    EXPECT_TRUE(stroller->getComponent<PilotGround>()->isWalking);
+    const float home = stroll->homePosition().x;
+
+    bool lost = false, leftLost = false, backFromFar = false;
+    unsigned foundAt = 0;
+    V2f target(0.0f, 0.0f), from(0.0f, 0.0f);
+    float west = home, east = home, farthest = 0.0f;
+    for (int frame = 0; frame < 420; ++frame) {
+        const V2f birdBefore = bird->worldPosition();
+        t = playFrames(t, 1);
+        const float away = stroller->worldPosition().x - home;
+        west = std::min(west, away);
+        east = std::max(east, away);
+        farthest = std::max(farthest, std::fabs(away));
+        backFromFar = backFromFar || (farthest > stroll->maxDistance && std::fabs(away) < 1.0f);
+        lost = lost || state(birdBrain) == "lost";
+        if (!foundAt && evacuate->foundTarget()) {
+            foundAt = evacuate->candidateIndex();
+            target = flight->target();
+            from = birdBefore;
+        }
+        leftLost = leftLost || (lost && state(birdBrain) != "lost");
+    }
+    EXPECT_EQ(state(strollerBrain), "resting") << "its own arrivals never end the rest";
+    EXPECT_GT(east - west, 1.0f) << "it strolls";
+    EXPECT_TRUE((west < -0.5f && east > 0.5f) || backFromFar)
+        << "both sides of home, or home again from too far: " << west << " " << east << " " << farthest;
+    EXPECT_LE(farthest, stroll->maxDistance + stroll->distanceRange.y + 0.35f) << "never past its stretch";
+
+    EXPECT_TRUE(lost) << "sent lost in its pen";
+    ASSERT_EQ(foundAt, 6u) << "four candidates on the roof and one on the east wall, the sixth through the hedge";
+    EXPECT_NEAR(penned.x, from.x, 0.1f) << "found from where it sat";
+    EXPECT_NEAR(target.x, from.x - 10.0f * std::sin(0.6f), 0.01f);
+    EXPECT_NEAR(target.y, from.y + 10.0f * std::cos(0.6f), 0.01f);
+    EXPECT_LT(bird->worldPosition().x, -10.5f) << "out of the pen, west of the hedge: " << bird->worldPosition().x;
+    EXPECT_TRUE(leftLost) << "arrived, it is no longer lost: " << state(birdBrain);
+}
+
+// The pond level's fish tank: its path grid takes the water for passage and
+// the walls and the ground for rock, so a seized fish there finds its dive
+// targets, drags down in zig-zags from side to side and, let go, rises into
+// its routine; the player's claws reaching it set it diving. Its pike,
+// alarmed by the player over the tank, dives, darts up off the floor and
+// zig-zags.
+TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
+{
+    loadLevel("pond");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    Node* fish = NodeManager::getNode(Symbolize("pondDiverWest"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    Node* grid = NodeManager::getNode(Symbolize("navGrid"));
+    Node* pike = NodeManager::getNode(Symbolize("pondPike"));
+    ASSERT_TRUE(fish && player && grid && pike);
+    auto* cells = grid->getComponent<CollisionGrid>();
+    auto* dive = fish->getComponent<KorrinGames::DiveOnGrabbed>();
+    auto* pathfinder = fish->getComponent<Pathfinder>();
+    ASSERT_TRUE(cells && dive && pathfinder);
+
+    // The walls and the ground are rock; the fish passes the water away
+    // from them, not the open air, which others of the grid may pass.
+    auto cell = [&](float x, float y) { return int(cells->value(cells->gridPoint(V2f(x, y)))); };
+    const int fishPasses = pathfinder->unpassableCost();
+    for (float y = -11.5f; y <= -3.5f; y += 1.0f) {
+        for (float x = 7.5f; x <= 21.5f && y > -11.0f; x += 1.0f)
+            EXPECT_LT(cell(x, y), fishPasses) << "water at " << x << ", " << y;
+        EXPECT_GE(cell(5.5f, y), 200) << "west wall at " << y;
+        EXPECT_GE(cell(23.5f, y), 200) << "east wall at " << y;
+    }
+    for (float x = 7.5f; x <= 21.5f; x += 1.0f) {
+        EXPECT_GE(cell(x, -13.5f), 200) << "ground at " << x;
+        EXPECT_GE(cell(x, -0.5f), fishPasses) << "air at " << x;
+        EXPECT_LT(cell(x, -0.5f), 200) << "air at " << x;
+    }
+
+    double t = the<GameClock>()->gameTime();
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            t = playFrames(t, 1);
+            the<ActionManager>()->update();
+        }
+    };
+    auto* brain = fish->getComponent<KorrinGames::CreatureBrain>();
+    auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
+    // Leaps from the water included, not over the walls (their tops at 1).
+    auto inTank = [](V2f p) { return p.x > 6.0f && p.x < 23.0f && p.y > -12.5f && p.y < 1.0f; };
+    run(30);
+    ASSERT_EQ(mood(), "routine");
+    ASSERT_TRUE(inTank(fish->worldPosition()));
+    auto* pikeBrain = pike->getComponent<KorrinGames::CreatureBrain>();
+    EXPECT_EQ(std::string(pikeBrain->currentStateName().c_str()), "routine");
+    // The player hovers over the tank, in the pike's watch.
+    auto hover = [&] {
+        player->getComponent<Box2dBody>()->setModelPosition(V2f(14.5f, 3.0f));
+        player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+    };
+    hover();
+    std::string pikeMoods = " ";
+    // The player holds on, or lets go, and the fish's Grabable says so.
+    auto hold = [&](bool on) {
+        player->getComponent<PilotBase>()->setIsGrabbing(on);
+        the<EventManager>()->getEvent(fish, on ? "onAttach" : "onDetach")->emit(player);
+        run(1);
+    };
+
+    // Seized ("onAttach" is its "onFishGrabbed").
+    hold(true);
+    ASSERT_EQ(mood(), "zigZag");
+    const float start = fish->worldPosition().y;
+    float lowest = start;
+    std::vector<V2f> targets;
+    std::set<int> sides;
+    bool swamLeft = false, swamRight = false, foundWay = false;
+    for (int f = 0; f < 300; ++f) {
+        hover();
+        run(1);
+        ASSERT_EQ(mood(), "zigZag") << "while the player holds on, frame " << f;
+        const V2f p = fish->worldPosition();
+        EXPECT_TRUE(inTank(p)) << p.x << ", " << p.y;
+        lowest = std::min(lowest, p.y);
+        if (dive->hasTarget() && (targets.empty() || targets.back() != dive->currentTarget()))
+            targets.push_back(dive->currentTarget());
+        sides.insert(dive->side());
+        foundWay = foundWay || pathfinder->found();
+        const float vx = fish->getComponent<Box2dBody>()->velocity().x;
+        swamLeft = swamLeft || vx < -1.0f;
+        swamRight = swamRight || vx > 1.0f;
+        const std::string m = std::string(pikeBrain->currentStateName().c_str()) + " ";
+        if (pikeMoods.find(" " + m) == std::string::npos)
+            pikeMoods += m;
+        EXPECT_TRUE(inTank(pike->worldPosition()))
+            << "the pike at " << pike->worldPosition().x << ", " << pike->worldPosition().y;
+    }
+    EXPECT_LT(lowest, start - 1.0f) << "it dived";
+    ASSERT_GE(targets.size(), 2u) << "targets handed to its navigation";
+    EXPECT_TRUE(foundWay) << "which found its way through the water";
+    for (const V2f& target : targets) {
+        EXPECT_TRUE(pathfinder->isReachable(target)) << target.x << ", " << target.y;
+        EXPECT_TRUE(inTank(target) && target.y < -3.5f) << target.x << ", " << target.y;
+    }
+    EXPECT_EQ(sides.size(), 2u) << "it turned from side to side";
+    EXPECT_TRUE(swamLeft && swamRight) << "and swam both ways";
+    for (const char* m : {" alarm ", " zigZagUp ", " zigZag "})
+        EXPECT_NE(pikeMoods.find(m), std::string::npos) << pikeMoods << "the pike's" << m;
+
+    // Let go ("onDetach" is its "onFishReleased"): it rises into its routine.
+    hold(false);
+    EXPECT_EQ(mood(), "accomplished");
+    const float released = fish->worldPosition().y;
+    float highest = released;
+    for (int f = 0; f < 300 && mood() != "routine"; ++f) {
+        run(1);
+        highest = std::max(highest, fish->worldPosition().y);
+    }
+    EXPECT_EQ(mood(), "routine");
+    EXPECT_GT(highest, released + 1.0f) << "it rose";
+    EXPECT_TRUE(inTank(fish->worldPosition()));
+
+    // The player's claws reach it: the grab itself sets it diving.
+    EXPECT_TRUE(seizeWithTheClaws(player, fish, run));
+    EXPECT_EQ(mood(), "zigZag");
+}

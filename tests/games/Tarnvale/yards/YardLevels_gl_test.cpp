@@ -1,0 +1,179 @@
+// Every yard level: it loads without a notice, its world frame holds every
+// body of its yard and its path grid covers the frame. A yard's draws do not
+// depend on the yards loaded before it, and a case that stops mid-level
+// leaves nothing behind for the next.
+#include "games/Tarnvale/yards/YardLevel.h"
+
+#include "components/ui/AchievementLabel.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <filesystem>
+#include <set>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+// The yards that have a level: levels/yard_<yard>.desc.xml (or two yards,
+// yard_<yard>_<yard>).
+std::vector<std::string> yardsWithALevel()
+{
+    std::vector<std::string> yards;
+    const std::string prefix = "yard_", suffix = ".desc.xml";
+    for (const auto& entry : std::filesystem::directory_iterator(KRN_SOURCE_DIR "/data/Tarnvale/levels")) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(prefix, 0) == 0 && file.size() > prefix.size() + suffix.size() &&
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
+            yards.push_back(file.substr(prefix.size(), file.size() - prefix.size() - suffix.size()));
+    }
+    std::sort(yards.begin(), yards.end());
+    return yards;
+}
+
+class EveryYardLevel : public YardLevel, public ::testing::WithParamInterface<std::string> {};
+
+bool inside(V2f p, const V4f& frame)
+{
+    return p.x >= frame.x && p.y >= frame.y && p.x <= frame.x + frame.z && p.y <= frame.y + frame.w;
+}
+
+} // namespace
+
+TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversTheFrame)
+{
+    const std::string yard = GetParam();
+    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->notifications().size();
+    loadYard(yard);
+    ASSERT_EQ(std::string(gameStates->currentStateName().c_str()), "Singleplayer.yard_" + yard);
+    EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
+    const auto& notices = Singleton<GUIManager>::instance()->notifications();
+    for (std::size_t i = noticesBefore; i < notices.size(); ++i)
+        ADD_FAILURE() << "notice: " << notices[i].text;
+
+    Camera2D* camera = manager->firstActiveCam();
+    ASSERT_NE(camera, nullptr);
+    const V4f frame = camera->worldFrame();
+    EXPECT_LT(frame.z, 1000.0f) << "a frame of its own, not the unbounded one";
+    // A level of two yards ("homesYard_flightbehYard") holds both.
+    std::set<FixedSymbol> scopes;
+    for (std::size_t from = 0, to = 0; from <= yard.size(); from = to + 1) {
+        to = std::min(yard.find('_', from), yard.size());
+        scopes.insert(FixedSymbolize(yard.substr(from, to - from).c_str()));
+    }
+    const ObjectPool<Node>& nodes = NodeManager::nodes();
+    int bodies = 0;
+    for (u32 k = 0; k < nodes.count(); ++k) {
+        Node* node = const_cast<Node*>(&nodes[nodes.usedIds()[k]]);
+        if (!scopes.count(node->scope()) || node->isOnUILayer() || !node->getComponent<Box2dBody>())
+            continue;
+        ++bodies;
+        EXPECT_TRUE(inside(node->worldPosition(), frame))
+            << node->fullName().c_str() << " at " << node->worldPosition().x << ", " << node->worldPosition().y;
+    }
+    RecordProperty("bodies", bodies);
+
+    Node* grid = NodeManager::getNode(Symbolize("navGrid"));
+    ASSERT_NE(grid, nullptr);
+    auto* cells = grid->getComponent<CollisionGrid>();
+    ASSERT_NE(cells, nullptr);
+    const float size = cells->cellSize();
+    EXPECT_GE(float(cells->gridWidth()) * size, frame.z);
+    EXPECT_GE(float(cells->gridHeight()) * size, frame.w);
+    const V2f first = cells->worldPoint(V2u(0, 0));
+    EXPECT_NEAR(first.x - 0.5f * size, frame.x, 0.01f);
+    EXPECT_NEAR(first.y - 0.5f * size, frame.y, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Yards, EveryYardLevel, ::testing::ValuesIn(yardsWithALevel()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+namespace {
+
+class YardIsolation : public YardLevel {
+protected:
+    // The flight yard roamer's first ten legs, as its random flight draws them.
+    std::vector<V2f> roamersFirstLegs()
+    {
+        Node* roamer = NodeManager::getNode(Symbolize("flightbehRoamer"));
+        Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+        EXPECT_TRUE(roamer && player);
+        if (!roamer || !player)
+            return {};
+        auto* flight = roamer->getComponent<KorrinGames::FlyToPosition>();
+        double t = the<GameClock>()->gameTime();
+        std::vector<V2f> legs;
+        for (int frame = 0; frame < 60 * 90 && legs.size() < 10; ++frame) {
+            // Far from the roamer's sight, whatever the player does.
+            player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 30.0f));
+            t = playFrames(t, 1);
+            if (legs.empty() || legs.back() != flight->target())
+                legs.push_back(flight->target());
+        }
+        return legs;
+    }
+};
+
+} // namespace
+
+TEST_F(YardIsolation, AYardDrawsTheSameAfterAnotherYardWasLoadedAndPlayed)
+{
+    loadYard("flightbehYard");
+    const std::vector<V2f> first = roamersFirstLegs();
+    ASSERT_EQ(first.size(), 10u);
+    std::set<std::pair<float, float>> distinct;
+    for (V2f leg : first)
+        distinct.insert({leg.x, leg.y});
+    EXPECT_GE(distinct.size(), 3u) << "legs drawn at random";
+
+    // The fish yard's fish draw on every stroke and turn.
+    switchToYard("fishYard");
+    playFrames(the<GameClock>()->gameTime(), 300);
+    switchToYard("flightbehYard");
+    EXPECT_EQ(roamersFirstLegs(), first);
+}
+
+namespace {
+
+// A case that stops in the middle of its level, as a failed assertion does.
+class StopsMidLevel : public YardLevel {
+protected:
+    static StopsMidLevel* running;
+    static void playAndStop()
+    {
+        running->loadYard("spawnYard");
+        playFrames(the<GameClock>()->gameTime(), 30);
+        ASSERT_TRUE(false) << "stopped mid-level";
+    }
+    static std::size_t liveLabels()
+    {
+        std::vector<Component*> labels;
+        ComponentManager::getComponents(labels, AchievementLabel::_info.type);
+        return labels.size();
+    }
+};
+StopsMidLevel* StopsMidLevel::running = nullptr;
+
+} // namespace
+
+// Its teardown unloads the level whatever the outcome: none of its labels is
+// left connected for the next level's achievement changes to reach.
+TEST_F(StopsMidLevel, TheNextLevelLoadsAndCountsAchievementsAfterACaseThatStoppedMidLevel)
+{
+    running = this;
+    EXPECT_FATAL_FAILURE(playAndStop(), "stopped mid-level");
+    ASSERT_GT(liveLabels(), 0u) << "the menus' statistics panel has its label";
+    TearDown();
+    EXPECT_EQ(liveLabels(), 0u);
+
+    SetUp();
+    loadYard("fireYard");
+    playFrames(the<GameClock>()->gameTime(), 10);
+    ASSERT_EQ(liveLabels(), 1u);
+    StatisticsManager* stats = Singleton<StatisticsManager>::instance();
+    stats->addAchievementValue(FixedSymbolize("levelsStarted"), 1);
+    std::vector<Component*> labels;
+    ComponentManager::getComponents(labels, AchievementLabel::_info.type);
+    EXPECT_EQ(static_cast<AchievementLabel*>(labels[0])->text(), TranslateLabelText(stats->achievementText()));
+}
