@@ -239,7 +239,7 @@ TEST_F(ComponentXmlTest, UnknownComponentClassesInDataAreReportedAndSkipped)
     ASSERT_EQ(notifications().size(), before + 2);
     EXPECT_EQ(notifications()[before].text, "Component NoSuchComponent does not exist!");
     EXPECT_EQ(notifications()[before].level, WarnLevel::Error);
-    EXPECT_EQ(notifications()[before].node, n);
+    EXPECT_EQ(notifications()[before].node(), n);
     EXPECT_EQ(notifications()[before + 1].text, "Component Shape does not exist!");
     // Data never becomes a class name.
     EXPECT_FALSE(IsFixedSymbol("NoSuchComponent"));

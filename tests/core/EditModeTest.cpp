@@ -59,6 +59,7 @@ TEST_F(EditModeTest, TheEditorsSwitchAndModeAreReadHere)
 TEST_F(EditModeTest, PhysicsIsEditedWhileTheEditorIsOnOverAPausedGame)
 {
     GUIManager* gui = the<GUIManager>();
+    gui->setPauseWhileEditing(false);
     gui->setActive(true);
     EXPECT_FALSE(the<EditMode>()->physicsEditActive());
     the<Korrin>()->setPaused(true);

@@ -107,7 +107,7 @@ TEST_F(EventNamesTest, AMissingRootPathIsReportedAndFallsBackToTheGlobalName)
     ASSERT_EQ(notes.size(), before + 1);
     EXPECT_EQ(notes.back().text, "didn't find a node for your root.path event: root.nowhere.onHit");
     EXPECT_EQ(notes.back().level, WarnLevel::Error);
-    EXPECT_EQ(notes.back().node, nullptr);
+    EXPECT_EQ(notes.back().node(), nullptr);
     // Other prefixes fall back without a report.
     name(b, "parent.nowhere.onHit");
     name(b, ".nowhere.onHit");

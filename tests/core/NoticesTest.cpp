@@ -3,6 +3,8 @@
 #include "core/Notices.h"
 
 #include "common/TestSupport.h"
+#include "core/NodeManager.h"
+#include "core/Symbols.h"
 #include "platform/Logger.h"
 #include "ui/korred/GUIManager.h"
 
@@ -37,16 +39,19 @@ TEST_F(NoticesTest, TheEditorIsSubscribedFromStartUp) { EXPECT_NE(m_editor, null
 
 TEST_F(NoticesTest, WithTheEditorANoticeReachesItsListAndNotTheLog)
 {
-    Node* node = reinterpret_cast<Node*>(0x1234);
+    Symbols::createSymbolDatabase();
+    NodeManager::initScene(8);
+    Node* node = NodeManager::createFromScratch(FixedSymbol());
     Notices::notify(WarnLevel::Error, "template door not found", node);
     Notices::notify(WarnLevel::Note, "plain");
     ASSERT_EQ(listed().size(), 2u);
     EXPECT_EQ(listed()[0].level, WarnLevel::Error);
     EXPECT_EQ(listed()[0].text, "template door not found");
-    EXPECT_EQ(listed()[0].node, node);
+    EXPECT_EQ(listed()[0].node(), node);
     EXPECT_EQ(listed()[1].level, WarnLevel::Note);
-    EXPECT_EQ(listed()[1].node, nullptr);
+    EXPECT_EQ(listed()[1].node(), nullptr);
     EXPECT_EQ(log().find("template door not found"), std::string::npos) << log();
+    NodeManager::deleteAll();
 }
 
 TEST_F(NoticesTest, WithoutTheEditorANoticeGoesToTheLog)

@@ -3,9 +3,14 @@
 #include "core/EditMode.h"
 #include "core/Notices.h"
 #include "core/Singleton.h"
+#include "core/Symbol.h"
+#include "input/InputCodes.h"
 #include "math/Types.h"
+#include "memory/ObjectPool.h"
+#include "ui/korred/CameraController.h"
 #include "ui/korred/ObjectSelection.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,13 +20,14 @@ namespace KRN {
 class Box2dBody;
 class Box2dRevoluteJoint;
 class Component;
+class KorredEditorBase;
 class Node;
 
 // The level editor's manager. It exists from start-up whether or not the
-// editor is shown. So far it keeps the editor-on switch and the current mode
-// number, and collects the notifications (the sink for content problems)
-// that the editor's notification window will show; the editor itself
-// (toolkit, selection, the modes' editors, camera) comes with the editor.
+// editor is shown, switches the editor on and off over the running game,
+// keeps one editing mode current and routes the window's mouse and keys to
+// the editor's GUI, then to the current mode, then to the free editor
+// camera. It is also the sink for content problems (the notifications).
 // The switch, the mode and the editor's mouse live in the kernel's EditMode
 // and the notices come through the kernel's Notices, so the layers below
 // ask there; this manager subscribes to the notices from start-up.
@@ -30,18 +36,24 @@ public:
     struct Notification {
         WarnLevel::Levels level;
         std::string text;
-        Node* node; // the node the message is about, or null
+        PoolHandle nodeHandle; // the node the message is about, or none
+        // Null once the node is gone.
+        Node* node() const;
     };
 
     GUIManager() = default;
-    // The editor's state in EditMode goes with it.
+    // Hands its configuration bindings back and drops its input connections;
+    // the editor's state in EditMode goes with it.
     ~GUIManager();
     GUIManager(const GUIManager&) = delete;
     GUIManager& operator=(const GUIManager&) = delete;
 
-    // Builds the editor's parts.
+    // Registers the manager's properties (at start-up).
+    static void preMain();
+
+    // Binds the editor's configuration keys and builds the editor's parts.
     void init();
-    // When the editor is shown: updates and draws it.
+    // When the editor is shown: updates and draws it; then moves the camera.
     void update();
     // Switches the editor off and deletes its parts.
     void shutdown();
@@ -59,8 +71,12 @@ public:
 
     // The editor is switched on over the running game.
     bool active() const;
-    // Stores the switch and emits the global event "onEditorToggled" with a
-    // pointer to the new value.
+    // Switches the editor on or off: the game pauses (with
+    // "pauseWhileEditing"), the free camera takes the view, input is routed
+    // to the editor; off gives everything back and clears the undo history.
+    // Emits "onEditorToggled", then "editorOn" and "hideMenu" or "editorOff",
+    // and "onBox2dEditModeToggled" when the game is paused. Nothing when the
+    // state does not change.
     void setActive(bool on);
     // The editor's physics edit mode: editor on and game paused.
     bool box2dEditModeActive() const;
@@ -68,9 +84,18 @@ public:
     // The current mode; None before the first switch. Components ask whether
     // it is Animation.
     Mode::Tag mode() const;
-    // Nothing for None or the current mode. The editor of each mode joins
-    // the switch when the editor's modes are built.
+    // Nothing for None or the current mode.
     void setEditorMode(Mode::Tag mode);
+    // A temporary switch; popEditorMode returns to the mode before it,
+    // except to Select.
+    void pushEditorMode(Mode::Tag mode);
+    void popEditorMode();
+    Mode::Tag pushedMode() const { return m_pushedMode; }
+    // Puts `editor` (not owned; null for none) in charge of a mode number's
+    // editor slot: 1 and 7 (and every number without a slot of its own) share
+    // the select slot; 2, 4, 5 and 6 have their own.
+    void setModeEditor(Mode::Tag mode, KorredEditorBase* editor);
+    KorredEditorBase* currentEditor() const { return m_currentEditor; }
 
     // The current editor's mouse position in world units, which the editors
     // keep up to date; none while no editor keeps one.
@@ -88,21 +113,75 @@ public:
 
     // The nodes selected in the editor; the layers below ask through EditorSelection.
     ObjectSelection& objectSelection() { return m_selection; }
+    CameraController& cameraController() { return m_camera; }
+    bool camControl() const { return m_camControl; }
+    bool pressedInView() const { return m_pressedInView; }
 
-    // A new level: resets the editor toolkit and the current editor. There
-    // is neither before the editor itself; nothing to reset until then.
-    void reset() {}
+    // A new level: resets the editor toolkit and the current editor.
+    void reset();
     // Remembers the director's camera position and zoom, and puts the camera
-    // back there (position, target position and zoom), so a reload of the
-    // level under edit keeps the view.
+    // back there, so a reload of the level under edit keeps the view.
     void storeCameraPosition();
     void restoreCameraPosition();
 
+    void clearSelection() { m_selection.reset(); }
+    void refresh();
+    // Places a node where the user looks (at its parent's origin when it has
+    // one) and selects it.
+    void centerAndSelectNode(Node* node);
+    void centerCameraAndSelectNode(Node* node);
+
+    // The editor's settings (configuration "editor" and "colors").
+    bool pauseWhileEditing() const { return m_pauseWhileEditing; }
+    void setPauseWhileEditing(bool on) { m_pauseWhileEditing = on; }
+    bool selectPartiallyVisibleNodes() const { return m_selectPartiallyVisibleNodes; }
+    V2f grid() const { return m_grid; }
+    bool showGrid() const { return m_showGrid; }
+    Color4f gridColor() const { return m_gridcolor; }
+
+    // Input, connected while the editor is on (the window size always after init).
+    void onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shift);
+    void onKeyReleased(Key::Code key, bool alt, bool ctrl, bool shift);
+    void onMouseEntered();
+    void onMouseLeft();
+    void onMouseWheel(int delta);
+    void onMouseDown(unsigned x, unsigned y, Mouse::Button button);
+    void onMouseDoubleDown(unsigned x, unsigned y, Mouse::Button button);
+    void onMouseUp(unsigned x, unsigned y, Mouse::Button button);
+    void onMouseMoved(unsigned x, unsigned y);
+    void onTouchBegan(unsigned x, unsigned y, unsigned char id);
+    void onTouchEnded(unsigned x, unsigned y, unsigned char id);
+    void onTouchMoved(unsigned x, unsigned y, unsigned char id);
+    void onLostFocus();
+    void onResize(unsigned width, unsigned height);
+    void onSelectionChanged(void* selection);
+    void onPauseToggled(void* korrin);
+
 private:
+    enum Slot { SelectSlot, PathSlot, ForcedSlot, AnimationSlot, JointSlot, SlotCount };
+    static Slot slotOf(Mode::Tag mode);
+
+    void connectInput(bool on);
+    void setCamControl(bool on);
+    void emit(const char* name, void* payload);
+
+    CameraController m_camera;
+    ObjectSelection m_selection;
+    std::array<KorredEditorBase*, SlotCount> m_editors{};
+    KorredEditorBase* m_currentEditor = nullptr;
+    Mode::Tag m_pushedMode = Mode::None;
+    bool m_camControl = false;
+    bool m_pressedInView = false;
+    bool m_pauseWhileEditing = true;
+    bool m_selectPartiallyVisibleNodes = false;
+    bool m_showGrid = false;
+    V2f m_grid{1.0f, 1.0f};
+    Color4f m_gridcolor{0.0f, 0.8f, 0.3f, 0.3f};
+    std::vector<Symbol> m_stackedObjects;
     V2f m_storedCameraPosition{0.0f, 0.0f};
     float m_storedCameraZoom = 1.0f;
+    bool m_configBound = false;
     std::vector<Notification> m_notifications;
-    ObjectSelection m_selection;
 };
 
 } // namespace KRN

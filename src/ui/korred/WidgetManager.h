@@ -1,15 +1,33 @@
 #pragma once
 
+#include "core/Notices.h"
 #include "core/Singleton.h"
 
 namespace KRN {
 
+class Node;
+
 // The editor's widget side. What exists so far is the request for the modal
 // "New Scene" dialog, in which the user names a new package when the active
 // one cannot be saved; the dialog itself comes with the editor toolkit, which
-// shows every request it finds pending.
+// shows every request it finds pending. The editor's manager already calls
+// the toolkit's entry points below; until the toolkit comes they do nothing
+// and no control ever holds the mouse.
 class WidgetManager {
 public:
+    void init() {}
+    void shutdown() {}
+    void update() {}
+    void reset() {}
+    void refresh() {}
+    void refreshMode() {}
+    void browseSelection() {}
+    void resetScreenSize() {}
+    void setActive(bool) {}
+    void notify(WarnLevel::Levels, const char*, Node*) {}
+    // A control other than the canvas is hovered or holds the mouse.
+    bool mouseFocussed() const { return false; }
+
     // Asks for the dialog; returns at once.
     void showNewPackageNameDialog() { ++m_newPackageNameRequests; }
     // Requests not yet shown.

@@ -408,7 +408,7 @@ TEST_F(ConditionalTest, NoPropertyWarnsOnEveryEventAndSendsNothing)
         EXPECT_EQ(yes.count() + no.count(), 0u);
         ASSERT_EQ(notifications().size(), 2u);
         EXPECT_EQ(notifications()[0].level, WarnLevel::Warning);
-        EXPECT_EQ(notifications()[0].node, n);
+        EXPECT_EQ(notifications()[0].node(), n);
         EXPECT_EQ(notifications()[0].text,
                   std::string(k.className) + ": ConditionalEvent n:c cant find its property");
         NodeManager::destroy(n, false);

@@ -153,7 +153,7 @@ TEST_F(EventPropertyBaseTest, ATypedSetterAimedAtAnotherTypeIsRefusedWithOneNote
     EXPECT_EQ(get<Sink>(n)->v2, V2f(0.0f, 0.0f));
     ASSERT_EQ(notifications().size(), 1u);
     EXPECT_EQ(notifications()[0].level, WarnLevel::Warning);
-    EXPECT_EQ(notifications()[0].node, n);
+    EXPECT_EQ(notifications()[0].node(), n);
     const std::string& text = notifications()[0].text;
     EXPECT_EQ(text.rfind("EventPropertyF32: ", 0), 0u) << text;
     EXPECT_NE(text.find(":Sink/v2"), std::string::npos) << text;

@@ -114,7 +114,7 @@ TEST_F(TriggerNotifierTest, TheNamedTriggerIsRelayedAndAMissingOneIsReportedOnce
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].level, WarnLevel::Warning);
     EXPECT_NE(notes[0].text.find("TriggerNotifier zone has no trigger g"), std::string::npos) << notes[0].text;
-    EXPECT_EQ(notes[0].node, z);
+    EXPECT_EQ(notes[0].node(), z);
 
     Node* a = intruder("a");
     Relayed toA;

@@ -58,7 +58,7 @@ TEST_F(Tracking, AMissingCameraIsReportedAndLaterWritesDoNothing)
     ASSERT_EQ(gui->notifications().size(), before + 1);
     const GUIManager::Notification& note = gui->notifications().back();
     EXPECT_EQ(note.level, WarnLevel::Warning);
-    EXPECT_EQ(note.node, t->owner());
+    EXPECT_EQ(note.node(), t->owner());
     EXPECT_NE(note.text.find("CameraTracker: camera nowhere not found."), std::string::npos) << note.text;
 
     EXPECT_EQ(t->record(), nullptr);

@@ -170,12 +170,15 @@ TEST_F(EdgeRenderingGL, ALinkPointShowsOnlyInTheEditorSizedByItsParentAndUpright
     EXPECT_EQ(marker->layerZ(), 15.0f);
     EXPECT_FALSE(marker->active());
 
+    // While the editor is on, the director's camera is the one that draws.
     auto animateLate = [&] {
         ComponentManager::updateComponents(UpdateStage::FrameAnimateLate);
-        std::vector<DrawnFace> faces = drawnFaces(camera);
+        size_t faces = 0;
+        for (Camera2D* active : Singleton<RenderManager>::instance()->activeCameras())
+            faces += drawnFaces(active).size();
         endFrame();
         NodeManager::update();
-        return faces.size();
+        return faces;
     };
     EXPECT_EQ(animateLate(), 0u);
     marker->setActive(true); // refused while the editor is hidden

@@ -166,7 +166,7 @@ TEST_F(Containers, AContainerWithoutIdentityTakesNothingInAndSaysSoOnce)
     const std::vector<GUIManager::Notification>& notes = Singleton<GUIManager>::instance()->notifications();
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].text, "UniqueObjectContainer: needs a UniqueObject on its node; it takes nothing in");
-    EXPECT_EQ(notes[0].node, node("pedestal"));
+    EXPECT_EQ(notes[0].node(), node("pedestal"));
     EXPECT_EQ(notes[1].text, "UniqueObjectContainer: the UniqueObject must come before the container on its node");
     announcements.listen(node("pedestal"));
     enter(node("pedestal"), node("shard1"));

@@ -183,7 +183,7 @@ TEST_F(NodeManagerTest, MissingTemplateIsReported)
     ASSERT_NE(n, nullptr);
     ASSERT_FALSE(notifications().empty());
     EXPECT_EQ(notifications().back().text, "template Rock not found (reqested by rock1)");
-    EXPECT_EQ(notifications().back().node, n);
+    EXPECT_EQ(notifications().back().node(), n);
     EXPECT_EQ(notifications().back().level, WarnLevel::Error);
     // Saved back as it was read, not lost.
     TiXmlElement root("root");

@@ -21,7 +21,7 @@ TEST_F(BirdbrainsYard, ItsDawRoamsTheNearerTerritoryAndItsBuzzardAttacksTheVoleF
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(daw && buzzard && player);
     for (const auto& n : Singleton<GUIManager>::instance()->notifications())
-        EXPECT_EQ(n.node == daw || n.node == buzzard, false) << n.text;
+        EXPECT_EQ(n.node() == daw || n.node() == buzzard, false) << n.text;
     const auto* observer = daw->getComponent<KorrinGames::CreaturesObserver>();
     ASSERT_EQ(observer->resolvedTriggers().size(), 1u);
     EXPECT_EQ(observer->resolvedTriggers()[0]->owner(), NodeManager::getNode(Symbolize("birdbrainsDawWest")));

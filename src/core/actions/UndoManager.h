@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/Singleton.h"
+
+#include <vector>
+
+namespace KRN {
+
+namespace Actions {
+class Command;
+}
+
+// The editor's one undo history: commands, bottom first, each able to revert
+// itself. A command named "Snap" without an action closes one user step; one
+// undo reverts everything back to the previous step marker. The stack owns
+// what it holds.
+class UndoManager {
+public:
+    UndoManager() = default;
+    ~UndoManager() { clear(); }
+    UndoManager(const UndoManager&) = delete;
+    UndoManager& operator=(const UndoManager&) = delete;
+
+    // Takes the command. A marker on a marker is dropped (and freed).
+    void push(Actions::Command* command);
+    // Closes the current step.
+    void mark();
+    // Reverts the commands of the latest step, newest first, and frees them.
+    void undo();
+    void clear();
+    void shutdown() { clear(); }
+
+    const std::vector<Actions::Command*>& commands() const { return m_commands; }
+
+private:
+    std::vector<Actions::Command*> m_commands;
+};
+
+} // namespace KRN

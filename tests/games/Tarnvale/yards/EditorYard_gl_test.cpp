@@ -1,0 +1,141 @@
+// The editorYard's case on its yard level ("yard_editorYard"): the editor
+// switched on and off over the running game by the window's events.
+#include "games/Tarnvale/yards/YardLevel.h"
+
+#include "core/actions/UndoManager.h"
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+// The red marker's pixels on the 64 x 64 window (origin bottom left).
+struct Marker {
+    int count = 0;
+    float x = 0.0f, y = 0.0f; // centre
+    int width = 0;
+};
+
+Marker findMarker()
+{
+    std::vector<unsigned char> rgba(64 * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    Marker m;
+    int left = 64, right = -1;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const unsigned char* p = &rgba[size_t(y * 64 + x) * 4];
+            if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
+                ++m.count;
+                m.x += float(x);
+                m.y += float(y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    if (m.count > 0) {
+        m.x /= float(m.count);
+        m.y /= float(m.count);
+        m.width = right - left + 1;
+    }
+    return m;
+}
+
+class EditorYard : public YardLevel {
+protected:
+    void TearDown() override
+    {
+        if (Singleton<GUIManager>::exists())
+            the<GUIManager>()->setActive(false);
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<UndoManager>::destroyInstance();
+        Singleton<InputManager>::destroyInstance();
+        YardLevel::TearDown();
+    }
+
+    // Window events, as the window delivers them (SFML's y grows downwards).
+    void send(const sf::Event& event)
+    {
+        input->setThrottled(false);
+        input->eventSource()->handleEvent(event, 64);
+        input->eventSource()->endOfEvents();
+    }
+    void controlE()
+    {
+        send(keyEvent(sf::Keyboard::E, true, false, true, false));
+        send(keyEvent(sf::Keyboard::E, false, false, true, false));
+    }
+    void moveTo(int x, int y) { send(mouseMoveEvent(x, 64 - y)); }
+    void button(sf::Mouse::Button b, int x, int y, bool pressed) { send(mouseButtonEvent(b, x, 64 - y, pressed)); }
+
+    // Frames of the game: the ticks run only while the game is not paused,
+    // as the application's frame does.
+    void frames(int n)
+    {
+        Korrin* korrin = the<Korrin>();
+        for (int f = 0; f < n; ++f) {
+            if (korrin->effectiveTimeScale() > 0.0)
+                t = playFrames(t, 1);
+            drawFrame(manager);
+        }
+    }
+
+    InputManager* input = nullptr;
+    double t = 0.0;
+};
+
+} // namespace
+
+// Ctrl+E stops the game and gives the view to the free camera: the ball
+// stays put, the wheel zooms about the pointer, a right drag pans; Ctrl+E
+// again resumes the game through camera1 and the ball falls.
+TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
+{
+    loadYard("editorYard");
+    GUIManager* gui = the<GUIManager>();
+    gui->init();
+    input = the<InputManager>();
+    input->init();
+    Korrin* korrin = the<Korrin>();
+    ASSERT_TRUE(korrin->editMode());
+    Node* ball = NodeManager::getNode(Symbolize("editorYard.ball"));
+    ASSERT_NE(ball, nullptr);
+    t = the<GameClock>()->gameTime();
+    frames(10);
+
+    controlE();
+    ASSERT_TRUE(gui->active());
+    EXPECT_TRUE(korrin->paused());
+    EXPECT_EQ(manager->firstActiveCam(), manager->directorsCam());
+    const V2f held = ball->position();
+    frames(30);
+    EXPECT_EQ(ball->position(), held) << "the ball stays put";
+
+    const Marker before = findMarker();
+    ASSERT_GT(before.count, 4) << "the marker is in view";
+    const int px = int(std::lround(before.x)), py = int(std::lround(before.y));
+    moveTo(px, py);
+    for (int notch = 0; notch < 30; ++notch)
+        send(wheelEvent(sf::Mouse::VerticalWheel, 1.0f));
+    frames(1);
+    const Marker zoomed = findMarker();
+    EXPECT_GT(zoomed.width, before.width) << "zoomed in";
+    EXPECT_NEAR(zoomed.x, before.x, 1.0f) << "about the pointer";
+    EXPECT_NEAR(zoomed.y, before.y, 1.0f);
+
+    button(sf::Mouse::Right, px, py, true);
+    moveTo(px + 20, py);
+    button(sf::Mouse::Right, px + 20, py, false);
+    frames(1);
+    const Marker dragged = findMarker();
+    EXPECT_NEAR(dragged.x, zoomed.x + 20.0f, 1.0f) << "the marker follows the pointer";
+    EXPECT_NEAR(dragged.y, zoomed.y, 1.0f);
+    EXPECT_EQ(ball->position(), held);
+
+    controlE();
+    EXPECT_FALSE(gui->active());
+    EXPECT_FALSE(korrin->paused());
+    EXPECT_EQ(manager->firstActiveCam(), manager->getCamera("camera1"));
+    frames(30);
+    EXPECT_LT(ball->position().y, held.y - 0.5f) << "the ball falls again";
+}
