@@ -80,6 +80,7 @@ void ToolkitGallery::init(void* data, KRN::InitStage::Enum stage)
     if (stage == KRN::InitStage::Allocated) {
         release();
         m_lastMouse = Widgets::Point();
+        m_shown = false;
     } else if (stage == KRN::InitStage::LevelStarted) {
         connect(true);
     }
@@ -148,8 +149,14 @@ Widgets::Controls::Canvas* ToolkitGallery::shown() const { return editorOn() ? m
 
 void ToolkitGallery::update(KRN::UpdateStage::Enum)
 {
-    if (!editorOn())
+    if (!editorOn()) {
+        // The pointer the card asked for goes with it.
+        if (m_shown)
+            Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
+        m_shown = false;
         return;
+    }
+    m_shown = true;
     if (!m_canvas)
         build();
     const KRN::V2u window = Singleton<KRN::RenderContext>::instance()->windowSize();

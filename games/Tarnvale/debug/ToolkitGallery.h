@@ -94,6 +94,7 @@ private:
     Widgets::Controls::Base* m_text = nullptr;
     Widgets::Point m_lastMouse;
     bool m_connected = false;
+    bool m_shown = false;
 };
 
 } // namespace KorrinGames

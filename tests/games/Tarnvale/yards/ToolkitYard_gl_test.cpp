@@ -143,9 +143,11 @@ TEST_F(ToolkitYard, TheEditorShowsTheTestCardOverTheGameWhichIsUntouchedWithoutI
     EXPECT_EQ(Widgets::Platform::GetCursor(), Widgets::CursorType::Beam) << "an I-beam over the text";
     InputEvents::OnMouseMoved.emit(unsigned(Card::Bounds.w / 2), unsigned(Side - 2));
     EXPECT_EQ(Widgets::Platform::GetCursor(), Widgets::CursorType::Normal);
+    InputEvents::OnMouseMoved.emit(unsigned(text.x + 3), unsigned(overText));
 
     gui->setActive(false);
     frame();
+    EXPECT_EQ(Widgets::Platform::GetCursor(), Widgets::CursorType::Normal) << "the I-beam goes with the card";
     const Screen after;
     EXPECT_EQ(after.rgba, game.rgba) << "the game's frame after the toolkit's, as without it";
 }
