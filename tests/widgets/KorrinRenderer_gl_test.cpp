@@ -333,6 +333,26 @@ TEST_F(KorrinRendererGL, ATexturedRectangleIsTintedByTheDrawColourAndShowsTheTex
     EXPECT_EQ(at(111, 11), magenta);
 }
 
+TEST_F(KorrinRendererGL, TheTextureScaleAnEngineMaterialLeftDoesNotReachTheToolkit)
+{
+    Texture checker = texture("defaultTexture");
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glScalef(4.0f, 4.0f, 1.0f);
+
+    renderer.Begin();
+    renderer.DrawTexturedRect(&checker, Rect(0, 0, 16, 16), 0, 0, 0.25f, 0.25f);
+    renderer.End();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+
+    const Pixel magenta{255, 0, 255, 255};
+    EXPECT_EQ(at(3, 3), magenta);
+    EXPECT_EQ(at(11, 3), KRN::Test::White);
+    EXPECT_EQ(at(3, 11), KRN::Test::White);
+}
+
 TEST_F(KorrinRendererGL, AMaterialRectangleDrawsWhatWaitsInTheCurrentColourWhateverTheMaterial)
 {
     Texture white = texture("tkWhite");
