@@ -76,7 +76,6 @@ const char* const GameUpdateOrder[] = {
     "Elder",
     "FreeFlyingMovement",
     "Cheats",
-    "StandInCreatureMover",
     "Buoyancy",
     "CameraFollower",
     "Crushable",
