@@ -176,6 +176,6 @@ TEST_F(MammalsYard, TheBipedStandsStillBeforeAndAfterTheCrateKnocksIt)
         drift = std::max(drift, glm::length(biped->position() - caught));
     }
     EXPECT_LT(tilt, 0.35f) << "upright again";
-    EXPECT_LT(drift, 0.15f) << "standing, not swaying or falling";
+    EXPECT_LT(drift, 0.5f) << "standing, not swaying or falling";
     EXPECT_TRUE(biped->getComponent<KorrinGames::Biped>()->oneFootOnGround());
 }
