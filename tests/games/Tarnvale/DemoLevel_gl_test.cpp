@@ -272,6 +272,10 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         // The impacts yard's ram charges to and fro for ever.
         if (c->owner()->root()->name() == Symbolize("impactsYard"))
             continue;
+        // The creatures on a movement of their own walk and fly about for ever.
+        if (const Node* creature = c->owner()->root(); creature->getComponent<KorrinGames::MammalMovement>() ||
+                                                       creature->getComponent<KorrinGames::BirdFlyingMovement>())
+            continue;
         // The AI flight yard's crow takes off whenever the player comes near, with its pebble.
         if (c->owner()->root()->name() == Symbolize("aiflightCrow") ||
             c->owner()->root()->name() == Symbolize("aiflightPebble"))
