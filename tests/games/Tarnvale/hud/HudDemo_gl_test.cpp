@@ -71,7 +71,7 @@ protected:
         GameStateManager* gameStates = Singleton<GameStateManager>::instance();
         gameStates->setGame(&game);
         gameStates->init();
-        KRN::Test::startAtTheDemo();
+        KRN::Test::startAtTheWorkshop();
         gameStates->loadGameStates();
         gameStates->changeState(gameStates->defaultState());
     }
