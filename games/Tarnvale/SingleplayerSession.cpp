@@ -1,6 +1,5 @@
 #include "Tarnvale/SingleplayerSession.h"
 
-#include "Tarnvale/GameSymbols.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "componentsystem/ComponentManager.h"
@@ -441,9 +440,8 @@ void SingleplayerSession::onLoadProgress()
     progress.lastLevelKind = sessionIsRegisteredKind(kind) ? kind : FixedSymbol();
     Singleton<KRN::SavegameManager>::instance()->setLastLevel(progress.lastLevelName, progress.lastLevelKind);
     sessionReadReachedLevels(root, progress.reachedLevels);
-    // A progress from before the reached levels were kept names its level only.
-    if (progress.lastLevelKind == ::Symbols::Singleplayer && !progress.lastLevelName.empty() &&
-        !root->Attribute("reachedLevels"))
+    // A progress that names the demo goes on in the meadow, which it reached.
+    if (lastName && renamedLevel(lastName) != lastName)
         reachLevel(progress.lastLevelName);
     s_progressLoaded = true;
 }
@@ -462,7 +460,7 @@ bool SingleplayerSession::hasReached(FixedSymbol level)
 
 FixedSymbol SingleplayerSession::continueLevel(FixedSymbol first)
 {
-    if (progressData.lastLevelKind == ::Symbols::Singleplayer && hasReached(progressData.lastLevelName))
+    if (progressData.lastLevelKind == KRN::FixedSymbolize("Singleplayer") && hasReached(progressData.lastLevelName))
         return progressData.lastLevelName;
     return progressData.reachedLevels.empty() ? first : progressData.reachedLevels.back();
 }

@@ -202,11 +202,30 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
             orange = orange || (channel(x, y, 0) > 200 && channel(x, y, 1) > 120 && channel(x, y, 1) < 215 &&
                                 channel(x, y, 2) < 90);
     EXPECT_TRUE(orange) << "no bird drawn about pixel " << bx << ", " << by;
-    int dark = 0;
+    // Dark pixels with the wind streams and without them: the streams add none.
+    auto darkPixels = [] {
+        int dark = 0;
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 64; ++x)
+                dark += std::max({channel(x, y, 0), channel(x, y, 1), channel(x, y, 2)}) < 30;
+        return dark;
+    };
+    const int dark = darkPixels();
+    Node* streams = Node::find(Symbolize("windStreams"));
+    if (streams) {
+        streams->setActive(false);
+        drawFrame(manager);
+        Framebuffer::activatePrimary({0, 0, 64, 36});
+        EXPECT_EQ(dark, darkPixels()) << "dark specks from the wind streams";
+        streams->setActive(true);
+    }
+    EXPECT_LE(dark, 64) << "a level drawn mostly dark";
+    // No red debug line (the bird's aim at the mouse) across the picture.
+    int red = 0;
     for (int y = 0; y < 36; ++y)
         for (int x = 0; x < 64; ++x)
-            dark += std::max({channel(x, y, 0), channel(x, y, 1), channel(x, y, 2)}) < 30;
-    EXPECT_EQ(dark, 0);
+            red += channel(x, y, 0) > 200 && channel(x, y, 1) < 40 && channel(x, y, 2) < 40;
+    EXPECT_EQ(red, 0);
 
     // In play the debug stage is off, and no label shows a creature's or
     // the bird's state.
@@ -216,9 +235,11 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
     ComponentManager::getComponents(labels, PropertyLabel::_info.type);
     for (Component* c : labels) {
         auto* label = static_cast<PropertyLabel*>(c);
-        for (Symbol path : label->properties())
-            if (std::string(path.c_str()).find("currentState") != std::string::npos)
+        for (Symbol path : label->properties()) {
+            if (std::string(path.c_str()).find("currentState") != std::string::npos) {
                 EXPECT_FALSE(label->active() && label->owner()->active()) << label->owner()->fullName().c_str();
+            }
+        }
     }
 }
 

@@ -1278,7 +1278,7 @@ TEST_F(WorkshopMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromThe
 }
 
 // The title screen, through the window's key events: Escape does not pause
-// it, and the list's third option loads the pond through its level exit.
+// it, and the list's third option loads the workshop through its level exit.
 TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
 {
     Singleton<PackageManager>::instance()->loadAll();
@@ -1328,14 +1328,14 @@ TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
         frame(0.3f);
     }
     auto* titleList = Node::find(FindSymbol("titleMenu.list"))->getComponent<List>();
-    EXPECT_EQ(titleList->activeNotch, 2) << "the third option, pond";
+    EXPECT_EQ(titleList->activeNotch, 2) << "the third option, the workshop";
     key(sf::Keyboard::Return);
     frame(0.0f);
-    EXPECT_TRUE(Node::find(FindSymbol("titleMenu.pond"))->getComponent<KorrinGames::LoadLevel>()->loading());
+    EXPECT_TRUE(Node::find(FindSymbol("titleMenu.workshop"))->getComponent<KorrinGames::LoadLevel>()->loading());
     GameClock* clock = Singleton<GameClock>::instance();
     clock->setCurrentTime(clock->currentTime() + 0.61);
     Singleton<TaskManager>::instance()->update();
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
 
     input->shutdown();
     Singleton<InputManager>::destroyInstance();
