@@ -206,7 +206,10 @@ void SinglePlayerLevel::respawn()
         }
     }
     if (!placed) {
-        spawnNode = Node::find(Symbolize("player1startPosition"));
+        // A themed level's start, else the older levels' start position.
+        spawnNode = Node::find(Symbolize("start"));
+        if (!spawnNode)
+            spawnNode = Node::find(Symbolize("player1startPosition"));
         if (Event* revive = Singleton<EventManager>::instance()->getEvent(player, "revive"))
             revive->emit(this);
         spawnPosition = spawnNode ? spawnNode->pivotWorldPosition() : V2f(0.0f, 0.0f);

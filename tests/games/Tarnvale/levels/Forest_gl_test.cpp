@@ -1,37 +1,72 @@
-// The forest level: walking mammals, and a pond its fox swims across.
-#include "games/Tarnvale/yards/YardLevel.h"
+// The forest: its walkthrough, and its pond's fox swimming across.
+#include "games/Tarnvale/levels/Walkthrough.h"
 
 using namespace KRN;
 using namespace KRN::Test;
 
 namespace {
 
-class Forest : public YardLevel {};
+class Forest : public LevelPlay {};
+
+using K = sf::Keyboard;
 
 } // namespace
 
-TEST_F(Forest, ThePondsFoxSwimsAcrossToTheFarBank)
+// East over the yards at the height of the tree crowns, rising now and
+// then, into the exit to the cliffs.
+TEST_F(Forest, FromItsStartToTheCliffs)
 {
-    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->notifications().size();
-    loadLevel("forest");
-    const auto& notices = Singleton<GUIManager>::instance()->notifications();
-    for (std::size_t i = noticesBefore; i < notices.size(); ++i)
-        ADD_FAILURE() << "notice: " << notices[i].text;
+    Recording east = {{40, {K::Right, K::Up}}};
+    for (int i = 0; i < 9; ++i) {
+        east.push_back({100, {K::Right}});
+        east.push_back({25, {K::Right, K::Up}});
+    }
+    expectWalkthrough("forest", east, "Singleplayer.cliffs");
+}
+
+// The pond's fox walks down the bank into the water, swims across (its
+// state "swim", its torso afloat, its wheels off the bottom) and climbs
+// the far bank; later it swims home again.
+TEST_F(Forest, ThePondsFoxSwimsAcrossToTheFarBankAndBack)
+{
+    startInLevel("forest");
+    ASSERT_EQ(stateName(), "Singleplayer.forest");
     Node* fox = NodeManager::getNode(Symbolize("pondFox"));
-    ASSERT_NE(fox, nullptr);
+    Node* pond = NodeManager::getNode(Symbolize("pond"));
+    ASSERT_TRUE(fox && pond);
     auto* machine = fox->getComponent<AnimationStateMachine>();
     ASSERT_NE(machine, nullptr);
-    double t = the<GameClock>()->gameTime();
-    std::string seen;
-    float west = fox->worldPosition().x;
+    auto* movement = fox->getComponent<KorrinGames::MammalMovement>();
+    ASSERT_NE(movement, nullptr) << "a walking mammal";
+    const float den = fox->worldPosition().x;
+    // The water's width and surface.
+    const AxisAlignedBox2<float> water = pond->boundingBox();
+    float west = den, lowestSwimming = 1e9f;
+    int swimming = 0, wet = 0, afloat = 0, swimmingWest = 0, swimmingEast = 0;
+    bool onFarBank = false;
     for (int f = 0; f < 60 * 14; ++f) {
-        t = playFrames(t, 1);
-        const std::string s = machine->currentStateName().c_str();
-        if (seen.size() < s.size() + 1 || seen.compare(seen.size() - s.size() - 1, s.size() + 1, " " + s) != 0)
-            seen += " " + s;
-        west = std::min(west, fox->worldPosition().x);
-        if (f % 30 == 0)
-            printf("%d %s %.2f %.2f\n", f, s.c_str(), fox->worldPosition().x, fox->worldPosition().y);
+        frame();
+        const V2f at = fox->worldPosition();
+        west = std::min(west, at.x);
+        if (std::string(machine->currentStateName().c_str()) == "swim") {
+            ++swimming;
+            // The state follows the tag and the wheels a tick late.
+            wet += fox->hasAnyTags(KorrinGames::GameTags::underwater) && !movement->nearGround();
+            lowestSwimming = std::min(lowestSwimming, at.y);
+            afloat += std::fabs(at.y - water.max.y) < 1.0f;
+            const float vx = fox->getComponent<Box2dBody>()->velocity().x;
+            swimmingWest += vx < -1.0f;
+            swimmingEast += vx > 1.0f;
+        }
+        onFarBank = onFarBank || (at.x < water.min.x + 3.0f && !fox->hasAnyTags(KorrinGames::GameTags::underwater));
     }
-    printf("states:%s\nwest %.2f\n", seen.c_str(), west);
+    EXPECT_GT(swimming, 60) << "a second or more in the water";
+    EXPECT_GT(wet * 10, swimming * 9) << "in the water, its wheels off the bottom";
+    EXPECT_GT(swimmingWest, 30) << "across";
+    EXPECT_GT(swimmingEast, 30) << "and back";
+    EXPECT_TRUE(onFarBank) << "out of the water on the far bank, west to " << west;
+    // Afloat: its torso about the surface, never down on the bottom.
+    EXPECT_GT(lowestSwimming, water.min.y + 1.7f);
+    EXPECT_GT(afloat * 5, swimming * 4);
+    EXPECT_NEAR(fox->worldPosition().x, den, 1.5f) << "home at its den";
 }

@@ -2,7 +2,7 @@
 // a notice, its frame holds every body, its path and wind grids cover the
 // frame, its start lies inside and its exit leads on to the next level; no
 // creature moves on a stand-in.
-#include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/levels/Walkthrough.h"
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -21,7 +21,7 @@ const ThemedLevel themedLevels[] = {
     {"hazards", "Credits", "sp_credits"},
 };
 
-class EveryThemedLevel : public YardLevel, public ::testing::WithParamInterface<ThemedLevel> {};
+class EveryThemedLevel : public LevelPlay, public ::testing::WithParamInterface<ThemedLevel> {};
 
 bool inside(V2f p, const V4f& frame)
 {
@@ -33,12 +33,9 @@ bool inside(V2f p, const V4f& frame)
 TEST_P(EveryThemedLevel, LoadsWithoutNoticeItsFrameHoldsItsBodiesItsGridsCoverItAndItsExitLeadsOn)
 {
     const ThemedLevel level = GetParam();
-    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->notifications().size();
-    loadLevel(level.name);
-    ASSERT_EQ(std::string(gameStates->currentStateName().c_str()), std::string("Singleplayer.") + level.name);
-    const auto& notices = Singleton<GUIManager>::instance()->notifications();
-    for (std::size_t i = noticesBefore; i < notices.size(); ++i)
-        ADD_FAILURE() << "notice: " << notices[i].text;
+    const std::map<std::string, std::vector<std::string>> movements = expectLoadsWithoutNotice(level.name);
+    ASSERT_EQ(stateName(), std::string("Singleplayer.") + level.name);
+    EXPECT_FALSE(movements.empty()) << "creatures live here";
 
     Camera2D* camera = manager->firstActiveCam();
     ASSERT_NE(camera, nullptr);
@@ -77,7 +74,7 @@ TEST_P(EveryThemedLevel, LoadsWithoutNoticeItsFrameHoldsItsBodiesItsGridsCoverIt
     EXPECT_TRUE(inside(start->worldPosition(), frame));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_NE(player, nullptr);
-    EXPECT_LT(glm::length(player->worldPosition() - start->worldPosition()), 0.01f);
+    EXPECT_LT(glm::length(player->worldPosition() - start->worldPosition()), 0.5f) << "two frames after the load";
 
     // The exit: a trigger the player touches, inside the frame, leading on.
     Node* exit = NodeManager::getNode(Symbolize("exit"));
@@ -93,12 +90,10 @@ TEST_P(EveryThemedLevel, LoadsWithoutNoticeItsFrameHoldsItsBodiesItsGridsCoverIt
     ASSERT_NE(sensor, nullptr);
     EXPECT_TRUE(sensor->sensor());
 
-    // Every creature moves on its real movement: by name, so the check
-    // outlives the stand-in's class.
-    std::vector<Component*> standIns;
-    ComponentManager::getComponents(standIns, FixedSymbolize("StandInCreatureMover"));
-    for (Component* standIn : standIns)
-        ADD_FAILURE() << "moves on a stand-in: " << standIn->owner()->fullName().c_str();
+    // Every creature moves on its real movement, none on the stand-in.
+    for (const auto& [creature, classes] : movements)
+        for (const std::string& name : classes)
+            EXPECT_NE(name, "StandInCreatureMover") << creature;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryThemedLevel, ::testing::ValuesIn(themedLevels),

@@ -245,6 +245,9 @@ protected:
                 // again: listen to the new level's end.
                 ends = Singleton<EventManager>::instance()->getEvent(Symbolize("levelEnds"));
                 ends->connectMethod<Ending, &Ending::on>(&ending);
+                // The level loaded at the end of this frame, after the
+                // cameras moved: the next frame places them before it draws.
+                return;
             }
             std::string what;
             // The credits and the title have no bird to keep in view.
