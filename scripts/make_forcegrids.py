@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the demo level's wind: data/Tarnvale/forcegrids/demo.bfg.
+"""Writes the levels' wind: data/Tarnvale/forcegrids/<level>.bfg.
 
 A force file has no header: one pair of little-endian 32-bit floats (x, y)
 per cell, row by row from the lowest row's leftmost cell. The demo's grid is
 laid over camera1's world frame (-30, -17, 60 x 34, in cells of 2: 30 x 17,
-as its "forcegrid" element says). Run it after changing the wind below:
+as its "forcegrid" element says); each themed level's grid lies over its
+own frame in the same way (see GRIDS). Run it after changing the wind below:
     python3 scripts/make_forcegrids.py
 """
 import math
@@ -35,17 +36,56 @@ def wind(x, y):
     return fx, fy
 
 
+def forest_wind(x, y):
+    """A breeze from the west over the crowns, calm between the trees."""
+    return 3.0 * min(1.0, max(0.0, (y - 2.0) / 6.0)), 0.0
+
+
+def cliffs_wind(x, y):
+    """Updrafts over the crags, a westerly aloft."""
+    fx = -4.0 * min(1.0, max(0.0, (y - 4.0) / 8.0))
+    fy = 0.0
+    if -12.0 < y < 10.0:
+        for crag in (295.0, 345.0, 395.0, 447.5, 497.0, 547.5):
+            fy += 8.0 * math.exp(-(((x - crag) / 3.0) ** 2))
+    return fx, fy
+
+
+def hazards_wind(x, y):
+    """Gusts swirling round the storm column, down-draughts under the
+    fire yard's storm."""
+    fx, fy = 0.0, 0.0
+    dx, dy = x - 60.0, y - 2.0
+    r = math.hypot(dx, dy)
+    if 1.0 < r < 14.0:
+        s = 5.0 * (1.0 - r / 14.0)
+        fx += -dy / r * s
+        fy += dx / r * s
+    fy -= 6.0 * math.exp(-(((x - 24.5) / 3.0) ** 2)) * (1.0 if y > -12.0 else 0.0)
+    return fx, fy
+
+
+# Each level's grid: its wind, camera1's frame (left, bottom) and its cells.
+GRIDS = {
+    "demo": (wind, LEFT, BOTTOM, COLUMNS, ROWS),
+    "forest": (forest_wind, -62.0, -22.0, 89, 20),
+    "cliffs": (cliffs_wind, 244.0, -22.0, 178, 22),
+    "hazards": (hazards_wind, -14.0, -23.0, 132, 49),
+}
+
+
 def main():
-    data = bytearray()
-    for row in range(ROWS):
-        for column in range(COLUMNS):
-            # Cell (0, 0) is centred on the frame's lower-left corner.
-            data += struct.pack("<ff", *wind(LEFT + column * CELL, BOTTOM + row * CELL))
-    path = os.path.join(ROOT, "data", "Tarnvale", "forcegrids", "demo.bfg")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(bytes(data))
-    print(f"{path}: {COLUMNS} x {ROWS} cells, {len(data)} bytes")
+    for level, (field, left, bottom, columns, rows) in GRIDS.items():
+        data = bytearray()
+        for row in range(rows):
+            for column in range(columns):
+                # Cell (0, 0) is centred on the frame's lower-left corner.
+                data += struct.pack("<ff", *field(left + column * CELL, bottom + row * CELL))
+        path = os.path.join(ROOT, "data", "Tarnvale", "forcegrids", level + ".bfg")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(bytes(data))
+        print(f"{path}: {columns} x {rows} cells, {len(data)} bytes")
 
 
 if __name__ == "__main__":
