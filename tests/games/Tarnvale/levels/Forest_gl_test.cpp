@@ -1,5 +1,5 @@
 // The forest: its walkthrough, and its pond's fox swimming across.
-#include "games/Tarnvale/levels/Walkthrough.h"
+#include "games/Tarnvale/levels/FlyEast.h"
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -8,20 +8,13 @@ namespace {
 
 class Forest : public LevelPlay {};
 
-using K = sf::Keyboard;
-
 } // namespace
 
 // East over the yards at the height of the tree crowns, rising now and
 // then, into the exit to the cliffs.
 TEST_F(Forest, FromItsStartToTheCliffs)
 {
-    Recording east = {{40, {K::Right, K::Up}}};
-    for (int i = 0; i < 9; ++i) {
-        east.push_back({100, {K::Right}});
-        east.push_back({25, {K::Right, K::Up}});
-    }
-    expectWalkthrough("forest", east, "Singleplayer.cliffs");
+    expectWalkthrough("forest", flyEast(40, 9), "Singleplayer.cliffs");
 }
 
 // The pond's fox walks down the bank into the water, swims across (its

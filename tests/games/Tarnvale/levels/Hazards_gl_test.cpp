@@ -1,6 +1,6 @@
 // The hazards: its walkthrough over the storm, the fire, the ram's strip
 // and the creatures' actions.
-#include "games/Tarnvale/levels/Walkthrough.h"
+#include "games/Tarnvale/levels/FlyEast.h"
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -9,21 +9,13 @@ namespace {
 
 class Hazards : public LevelPlay {};
 
-using K = sf::Keyboard;
-
 } // namespace
 
-// East high over the hazards, out of the kite's and the shrike's sight,
+// East over the hazards, above the kite's and the shrike's reach,
 // into the exit to the credits.
 TEST_F(Hazards, FromItsStartToTheCredits)
 {
     // Just past the exit: the credits, once over, go back to the level
     // the progress names.
-    Recording east = {{60, {K::Right, K::Up}}};
-    for (int i = 0; i < 10; ++i) {
-        east.push_back({100, {K::Right}});
-        east.push_back({25, {K::Right, K::Up}});
-    }
-    east.push_back({60, {K::Right}});
-    expectWalkthrough("hazards", east, "Credits.sp_credits");
+    expectWalkthrough("hazards", flyEast(60, 10, 60), "Credits.sp_credits");
 }
