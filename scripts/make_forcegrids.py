@@ -2,10 +2,10 @@
 """Writes the levels' wind: data/Tarnvale/forcegrids/<level>.bfg.
 
 A force file has no header: one pair of little-endian 32-bit floats (x, y)
-per cell, row by row from the lowest row's leftmost cell. The demo's grid is
-laid over camera1's world frame (-30, -17, 60 x 34, in cells of 2: 30 x 17,
-as its "forcegrid" element says); each themed level's grid lies over its
-own frame in the same way (see GRIDS). Run it after changing the wind below:
+per cell, row by row from the lowest row's leftmost cell. A level's grid is
+laid over camera1's world frame in cells of 2 (the workshop's -30, -17,
+60 x 34: 30 x 17 cells, as its "forcegrid" element says). Run it after
+changing a wind or a frame below:
     python3 scripts/make_forcegrids.py
 """
 import math
@@ -14,12 +14,11 @@ import struct
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-COLUMNS, ROWS, CELL = 30, 17, 2.0
-LEFT, BOTTOM = -30.0, -17.0
+CELL = 2.0
 
 
-def wind(x, y):
-    """The static force at a world point."""
+def workshop_wind(x, y):
+    """The workshop's static force at a world point."""
     fx, fy = 0.0, 0.0
     # A westerly breeze aloft, stronger with height.
     if y > 4.0:
@@ -34,6 +33,21 @@ def wind(x, y):
         fx += -dy / r * s
         fy += dx / r * s
     return fx, fy
+
+
+def meadow_wind(x, y):
+    """A breeze over the meadow: westerly aloft, a thermal under the cloud bank."""
+    fx, fy = 0.0, 0.0
+    if y > 4.0:
+        fx -= 4.0 * min(1.0, (y - 4.0) / 10.0)
+    fy += 6.0 * math.exp(-(((x - 14.0) / 5.0) ** 2)) * (1.0 if -10.0 < y < 18.0 else 0.0)
+    return fx, fy
+
+
+def pond_wind(x, y):
+    """A light easterly over the water, calm near the surface."""
+    fx = 2.0 * min(1.0, max(0.0, (y + 8.0) / 12.0))
+    return fx, 0.0
 
 
 def forest_wind(x, y):
@@ -65,22 +79,25 @@ def hazards_wind(x, y):
     return fx, fy
 
 
-# Each level's grid: its wind, camera1's frame (left, bottom) and its cells.
-GRIDS = {
-    "demo": (wind, LEFT, BOTTOM, COLUMNS, ROWS),
-    "forest": (forest_wind, -62.0, -22.0, 89, 20),
-    "cliffs": (cliffs_wind, 244.0, -22.0, 178, 22),
-    "hazards": (hazards_wind, -14.0, -23.0, 132, 49),
+# Per level: its wind and camera1's world frame (left, bottom, width, height).
+LEVELS = {
+    "workshop": (workshop_wind, (-30.0, -17.0, 60.0, 34.0)),
+    "meadow": (meadow_wind, (-30.0, -17.0, 60.0, 50.0)),
+    "pond": (pond_wind, (-96.0, -27.0, 128.0, 50.0)),
+    "forest": (forest_wind, (-62.0, -22.0, 178.0, 40.0)),
+    "cliffs": (cliffs_wind, (244.0, -22.0, 356.0, 44.0)),
+    "hazards": (hazards_wind, (-14.0, -23.0, 264.0, 99.0)),
 }
 
 
 def main():
-    for level, (field, left, bottom, columns, rows) in GRIDS.items():
+    for level, (wind, (left, bottom, width, height)) in LEVELS.items():
+        columns, rows = int(width / CELL), int(height / CELL)
         data = bytearray()
         for row in range(rows):
             for column in range(columns):
                 # Cell (0, 0) is centred on the frame's lower-left corner.
-                data += struct.pack("<ff", *field(left + column * CELL, bottom + row * CELL))
+                data += struct.pack("<ff", *wind(left + column * CELL, bottom + row * CELL))
         path = os.path.join(ROOT, "data", "Tarnvale", "forcegrids", level + ".bfg")
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:

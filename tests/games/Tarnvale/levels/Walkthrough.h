@@ -35,6 +35,7 @@ struct WalkResult {
     int framesOutOfView = 0; // frames of the level in which the view did not hold the bird
     std::string firstOutOfView;
     std::string stateAtEnd;  // the game state once the recording (and the settling) ended
+    int exitsTaken = 0;      // level ends ("levelEnds": an exit taken)
     std::vector<std::string> notices;
 };
 
@@ -96,6 +97,15 @@ protected:
     GameStateManager* startInLevel(const char* level, unsigned seed = 1)
     {
         return startGame("Singleplayer", level, seed);
+    }
+
+    // Quits the game (saving as a quit does) and starts it again as
+    // start-up does: the start level is the one the progress names.
+    GameStateManager* restartGame()
+    {
+        GameStateManager* gameStates = quitAndStartAgain(game);
+        m_time = the<GameClock>()->gameTime();
+        return gameStates;
     }
 
     static std::string stateName()
@@ -228,7 +238,12 @@ protected:
     {
         struct Ending {
             bool ended = false;
-            void on(void*) { ended = true; }
+            int count = 0;
+            void on(void*)
+            {
+                ended = true;
+                ++count;
+            }
         } ending;
         Event* ends = Singleton<EventManager>::instance()->getEvent(Symbolize("levelEnds"));
         ends->connectMethod<Ending, &Ending::on>(&ending);
@@ -245,8 +260,8 @@ protected:
                 // again: listen to the new level's end.
                 ends = Singleton<EventManager>::instance()->getEvent(Symbolize("levelEnds"));
                 ends->connectMethod<Ending, &Ending::on>(&ending);
-                // The level loaded at the end of this frame, after the
-                // cameras moved: the next frame places them before it draws.
+                // The load ran last in the frame: the next frame's pre-draw
+                // is the first to aim the camera at the new level's bird.
                 return;
             }
             std::string what;
@@ -273,27 +288,49 @@ protected:
             if (Event* last = Singleton<EventManager>::instance()->getEvent(Symbolize("levelEnds")))
                 last->disconnect(&ending);
         result.stateAtEnd = stateName();
+        result.exitsTaken = ending.count;
         result.notices = noticesSince(mark);
         return result;
     }
 
     // The whole check of a walkthrough: from the level's start the recording
-    // takes the bird into the next level (state `next`), the view held it in
-    // every frame, and no notice came up.
-    void expectWalkthrough(const char* level, const Recording& recording, const std::string& next)
+    // takes the bird through the level's exit into the next level (state
+    // `next`; left empty, the state the node "exit"'s LoadLevel leads to),
+    // the view held it in every frame, and no notice came up.
+    void expectWalkthrough(const char* level, const Recording& recording, std::string next = {})
     {
         const std::size_t mark = noticeMark();
         startInLevel(level);
         ASSERT_EQ(stateName(), std::string("Singleplayer.") + level);
         ASSERT_NE(bird(), nullptr);
         ASSERT_NE(camera(), nullptr);
+        Node* exit = Node::find(Symbolize("exit"));
+        ASSERT_NE(exit, nullptr);
+        if (next.empty()) {
+            FixedSymbol kind, name;
+            ASSERT_TRUE(exit->getPropertyValue("LoadLevel", "levelKind", &kind));
+            ASSERT_TRUE(exit->getPropertyValue("LoadLevel", "levelName", &name));
+            next = stateAfterExitTo(kind.c_str(), name.c_str());
+        }
         const WalkResult result = walk(recording);
         const V2f at = bird() ? bird()->worldPosition() : V2f(0.0f);
+        EXPECT_EQ(result.exitsTaken, 1);
         EXPECT_EQ(result.stateAtEnd, next)
             << "after " << result.frames << " frames, the bird at " << at.x << ", " << at.y;
         EXPECT_EQ(result.framesOutOfView, 0) << result.firstOutOfView;
         for (const std::string& notice : noticesSince(mark))
             ADD_FAILURE() << "notice: " << notice;
+    }
+    // The state a level exit to `kind`.`level` ends in: that level's when it
+    // is registered, else the package's start level the loader falls back to.
+    static std::string stateAfterExitTo(const char* kind, const char* level)
+    {
+        GameStateManager* gameStates = Singleton<GameStateManager>::instance();
+        const FixedSymbol wanted = FixedSymbolize((std::string(kind) + "." + level).c_str());
+        if (gameStates->level(wanted))
+            return wanted.c_str();
+        const Package* package = Singleton<PackageManager>::instance()->activePackage();
+        return std::string(package->startKind.c_str()) + "." + package->startLevel.c_str();
     }
 
     // Starts the game in the level: it loads without a notice. Returns

@@ -14,9 +14,19 @@ using K = sf::Keyboard;
 
 } // namespace
 
-// East along the pond, rising now and then, into the exit to the credits.
-TEST_F(Walkthrough, ThePondFromItsStartToTheCredits)
+// East over the meadow, a little up now and then, into the exit to the pond.
+TEST_F(Walkthrough, TheMeadowFromItsStartToThePond)
 {
-    const Recording east = {{60, {K::Right, K::Up}}, {60, {K::Right}}, {30, {K::Right, K::Up}}, {240, {K::Right}}};
-    expectWalkthrough("pond", east, "Credits.sp_credits");
+    const Recording east = {{40, {K::Right, K::Up}}, {60, {K::Right}}, {30, {K::Right, K::Up}}, {200, {K::Right}}};
+    expectWalkthrough("meadow", east, "Singleplayer.pond");
+}
+
+// East along the pond high over the fish pond, the water yard and the fish
+// tank, into the exit to the forest.
+TEST_F(Walkthrough, ThePondFromItsStartToItsExit)
+{
+    const Recording east = {{60, {K::Right, K::Up}}, {60, {K::Right}}, {40, {K::Right, K::Up}}, {60, {K::Right}},
+                            {40, {K::Right, K::Up}}, {60, {K::Right}}, {40, {K::Right, K::Up}}, {60, {K::Right}},
+                            {40, {K::Right, K::Up}}, {300, {K::Right}}};
+    expectWalkthrough("pond", east);
 }
