@@ -117,6 +117,36 @@ TEST_F(Play, TheTitlesListOfLevelsLoadsTheOneChosen)
     EXPECT_TRUE(framesUntil("Singleplayer.workshop")) << stateName();
 }
 
+// A place saved in the pond puts the bird there in the pond only: the
+// meadow, chosen on the title's list of levels, starts the bird at the
+// meadow's start (it used to take the pond's place into any level).
+TEST_F(Play, APlaceSavedInOneLevelIsNotTakenIntoAnother)
+{
+    const std::string folder = std::string(System::syncPath().c_str()) + "master";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/user.progress.xml")
+        << "<root playerPosition=\"3 4\" health=\"100\" lives=\"3\" coins=\"0\" lastLevelName=\"pond\" "
+           "lastLevelKind=\"Singleplayer\" reachedLevels=\"meadow,pond\" />";
+    startGame("Menu", "sp_startscreen");
+    ASSERT_EQ(stateName(), "Singleplayer.pond");
+    ASSERT_NE(bird(), nullptr);
+    EXPECT_LT(glm::length(bird()->worldPosition() - V2f(3.0f, 4.0f)), 0.5f) << "the pond's saved place";
+
+    Singleton<GameStateManager>::instance()->loadLevel(FixedSymbolize("Menu"), FixedSymbolize("sp_startscreen"));
+    frame();
+    ASSERT_NE(option("levels"), nullptr);
+    EXPECT_EQ(option("levels")->values(), (Names{"MEADOW", "POND"}));
+    tap(K::Down);
+    frames(15);
+    EXPECT_EQ(option("levels")->sliderValue(), 0) << "MEADOW";
+    tap(K::Return);
+    ASSERT_TRUE(framesUntil("Singleplayer.meadow")) << stateName();
+    frame();
+    Node* start = Node::find(Symbolize("start"));
+    ASSERT_TRUE(bird() && start);
+    EXPECT_LT(glm::length(bird()->worldPosition() - start->worldPosition()), 0.5f);
+}
+
 // A progress file from before the demo was split names the demo: the game
 // starts in the meadow, which counts as reached.
 TEST_F(Play, AProgressThatNamesTheDemoStartsTheMeadow)
