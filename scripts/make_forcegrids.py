@@ -50,11 +50,43 @@ def pond_wind(x, y):
     return fx, 0.0
 
 
+def forest_wind(x, y):
+    """A breeze from the west over the crowns, calm between the trees."""
+    return 3.0 * min(1.0, max(0.0, (y - 2.0) / 6.0)), 0.0
+
+
+def cliffs_wind(x, y):
+    """Updrafts over the crags, a westerly aloft."""
+    fx = -4.0 * min(1.0, max(0.0, (y - 4.0) / 8.0))
+    fy = 0.0
+    if -12.0 < y < 10.0:
+        for crag in (295.0, 345.0, 395.0, 447.5, 497.0, 547.5):
+            fy += 8.0 * math.exp(-(((x - crag) / 3.0) ** 2))
+    return fx, fy
+
+
+def hazards_wind(x, y):
+    """Gusts swirling round the storm column, down-draughts under the
+    fire yard's storm."""
+    fx, fy = 0.0, 0.0
+    dx, dy = x - 60.0, y - 2.0
+    r = math.hypot(dx, dy)
+    if 1.0 < r < 14.0:
+        s = 5.0 * (1.0 - r / 14.0)
+        fx += -dy / r * s
+        fy += dx / r * s
+    fy -= 6.0 * math.exp(-(((x - 24.5) / 3.0) ** 2)) * (1.0 if y > -12.0 else 0.0)
+    return fx, fy
+
+
 # Per level: its wind and camera1's world frame (left, bottom, width, height).
 LEVELS = {
     "workshop": (workshop_wind, (-30.0, -17.0, 60.0, 34.0)),
     "meadow": (meadow_wind, (-30.0, -17.0, 60.0, 50.0)),
     "pond": (pond_wind, (-96.0, -27.0, 128.0, 50.0)),
+    "forest": (forest_wind, (-62.0, -22.0, 178.0, 40.0)),
+    "cliffs": (cliffs_wind, (244.0, -22.0, 356.0, 44.0)),
+    "hazards": (hazards_wind, (-14.0, -23.0, 264.0, 99.0)),
 }
 
 
