@@ -83,6 +83,8 @@ void KorredEditorBase::setActive(bool on)
 {
     if (on) {
         m_alt = m_shift = m_ctrl = false;
+        // Switching on twice (the editor's switch on the current mode) keeps one task.
+        the<TaskManager>()->cancel(_unpauseTask, true);
         _unpauseTask = createTask<&Korrin::setPaused>(the<Korrin>(), false);
         // A resumption started by the mode just left runs the task it killed:
         // it starts again with this mode's task.

@@ -286,11 +286,12 @@ TEST_P(UndoKey, ControlZAloneUndoes)
     InputEvents::OnKeyPressed.emit(Key::Z, c.alt, c.ctrl, c.shift);
     EXPECT_EQ(undone, c.undone);
     // Escape refreshes the mode; a key the mode consumes goes no further.
+    const int refreshes = mode.refreshes; // switching the mode on refreshes it too
     InputEvents::OnKeyPressed.emit(Key::ESCAPE, false, false, false);
-    EXPECT_EQ(mode.refreshes, 1);
+    EXPECT_EQ(mode.refreshes, refreshes + 1);
     mode.consumes = "key";
     InputEvents::OnKeyPressed.emit(Key::ESCAPE, false, false, false);
-    EXPECT_EQ(mode.refreshes, 1);
+    EXPECT_EQ(mode.refreshes, refreshes + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modifiers, UndoKey,
