@@ -1,7 +1,7 @@
 // What every editing mode gets from its base: the pointer, pausing while the
 // left button or Space is held, the zoom keys, the grid toggle and the grid
 // scaled with the zoom.
-#include "graphics/DrawingTestSupport.h"
+#include "ui/korred/EditorFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "core/EventManager.h"
@@ -32,22 +32,11 @@ public:
     std::vector<Mouse::Button> releases;
 };
 
-class ModeBaseTest : public DrawingTest {
+class ModeBaseTest : public EditorDrawingTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        DrawingTest::SetUpTestSuite();
-        if (!the<PropertyManager>()->get("GUIManager.grid"))
-            GUIManager::preMain();
-    }
-
     void SetUp() override
     {
-        DrawingTest::SetUp();
-        configure("camera1", "used", "true");
-        // 0.2 world units per pixel of the 1280 pixel wide window at zoom 1.
-        configure("camera1", "size", "256 204.8");
-        manager->loadCameras();
+        EditorDrawingTest::SetUp();
         select.init();
         path.init();
         gui.setModeEditor(Mode::Select, &select);
@@ -67,7 +56,7 @@ protected:
         Singleton<EventManager>::destroyInstance();
         Singleton<InputManager>::destroyInstance();
         Singleton<Korrin>::destroyInstance();
-        DrawingTest::TearDown();
+        EditorDrawingTest::TearDown();
     }
 
     // Real time passes; game time stands still, as while paused.
@@ -78,7 +67,6 @@ protected:
     }
 
     KorredEditorBase* current() const { return gui.currentEditor(); }
-    Camera2D* director() const { return manager->directorsCam(); }
 
     PlainMode select;
     PlainMode path;
