@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures how fast the release game starts: the dynamic loader's share (from
 # glibc's own statistics) and the wall time from exec until the log says the
-# demo level loads, as the median of five starts under Xvfb.
+# title level loads, as the median of five starts under Xvfb.
 # Usage: scripts/startup-cost.sh [path to the Tarnvale executable]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,8 +25,8 @@ for run in 1 2 3 4 5; do
     "$game" >/dev/null 2>&1 &
   fi
   pid=$!
-  until grep -qs "Loading level Level.demo" "$log"; do
-    kill -0 "$pid" 2>/dev/null || { echo "the game stopped before loading the demo" >&2; exit 1; }
+  until grep -qs "Loading level GameLevel.sp_startscreen" "$log"; do
+    kill -0 "$pid" 2>/dev/null || { echo "the game stopped before loading the title" >&2; exit 1; }
     sleep 0.01
   done
   times+=($(( ($(now) - start) / 1000000 )))

@@ -77,6 +77,7 @@ const char* const GameUpdateOrder[] = {
     "FreeFlyingMovement",
     "Cheats",
     "StandInCreatureMover",
+    "ToolkitGallery",
     "Buoyancy",
     "CameraFollower",
     "Crushable",
