@@ -430,25 +430,18 @@ void nodeUtilsRecenterGroupContainer(Node* node, bool physicsOnly)
     NodeUtils::setNodePosition(node, node->position() + centre, true, false);
 }
 
-// The game's pause as the application switches it, heard by the editor.
-void nodeUtilsSetPaused(bool paused)
-{
-    GameClock* clock = the<GameClock>();
-    if (clock->paused() == paused)
-        return;
-    clock->setPaused(paused);
-    if (Event* toggled = the<EventManager>()->findEvent(FindSymbol("pauseToggled")))
-        toggled->emit(nullptr);
-}
-
 } // namespace
 
 void NodeUtils::bake(Node* node, bool physicsOnly)
 {
     if (!node)
         return;
-    const bool wasPaused = the<GameClock>()->paused();
-    nodeUtilsSetPaused(true);
+    // Paused for the call only, on the clock alone: the bodies under the
+    // node are in the editor's physics edit mode while it runs, and nobody
+    // hears of a pause that ends before anything else runs.
+    GameClock* clock = the<GameClock>();
+    const bool wasPaused = clock->paused();
+    clock->setPaused(true);
 
     // The topmost irreversible node above decides what the bake reaches.
     std::vector<Node*> chain;
@@ -468,7 +461,7 @@ void NodeUtils::bake(Node* node, bool physicsOnly)
     nodeUtilsRecenterGroupContainer(node, physicsOnly);
 
     tempNodePositions().clear();
-    nodeUtilsSetPaused(wasPaused);
+    clock->setPaused(wasPaused);
 }
 
 Symbol NodeUtils::getNewNodeName(Symbol fullName)
