@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/Symbol.h"
-#include "math/Types.h"
-
 #include "graphics/Layer.h"
+#include "math/Types.h"
 
 #include <map>
 #include <string>

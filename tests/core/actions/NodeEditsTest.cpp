@@ -348,6 +348,25 @@ TEST_F(NodeEditTest, LayersResetsAndPivotsKeepTheTemplateOverridesRight)
     NodeUtils::centerPivotToBoundingBox(arm);
     EXPECT_EQ(arm->pivot(), V2f(0.0f, 0.0f)) << "a joint keeps its pivot";
     EXPECT_EQ(child(arm, "hand")->pivot(), V2f(3.0f, 3.0f));
+    NodeUtils::setTreePivot(arm, V2f(1.0f, 2.0f), true);
+    EXPECT_EQ(arm->pivot(), V2f(0.0f, 0.0f));
+    EXPECT_EQ(child(arm, "hand")->savedDef()->pivot, V2f(1.0f, 2.0f));
+}
+
+TEST_F(NodeEditTest, TagMasksAndUnitedBoxes)
+{
+    Enum::getOrCreate("Tags", 77)->add("wooden", 4).add("burning", 16);
+    EXPECT_EQ(NodeUtils::getTagBitmask(FixedSymbolize("burning")), 16u);
+    EXPECT_EQ(NodeUtils::getTagBitmask({FixedSymbolize("wooden"), FixedSymbolize("burning"), FixedSymbolize("wet")}),
+              20u);
+
+    EXPECT_EQ(NodeUtils::unitedBox({}).min, V2f(0.0f, 0.0f));
+    EXPECT_EQ(NodeUtils::unitedBox({}).max, V2f(0.0f, 0.0f));
+    Node* left = load(R"(<node name="left" position="-4 0"><Path points="-1 -1, 1 -1, 1 1, -1 1"/></node>)");
+    Node* right = load(R"(<node name="right" position="4 2"><Path points="-1 -1, 1 -1, 1 1, -1 1"/></node>)");
+    const AxisAlignedBox2<float> box = NodeUtils::unitedBox({left, right});
+    EXPECT_EQ(box.min, V2f(-5.0f, -1.0f));
+    EXPECT_EQ(box.max, V2f(5.0f, 3.0f));
 }
 
 TEST_F(NodeEditTest, InstancesAreNamedPlacedAndRefusedUnderANonPhysicalParent)

@@ -214,6 +214,7 @@ TEST_F(EditorYard, ALayerChangeKeepsTheSignsScreenPoint)
                               sign->savedDef(), "backParallax05");
     EXPECT_EQ(sign->layer(), Layer::BackParallax05);
     EXPECT_EQ(sign->savedDef()->layer, Layer::BackParallax05);
+    EXPECT_EQ(NodeUtils::getCamera(sign->children().front()), manager->getCamera(uint32_t(Layer::BackParallax05)));
     EXPECT_GT(glm::length(sign->position() - position), 0.1f) << "the layer's parallax moves the node";
     EXPECT_EQ(sign->savedDef()->position, sign->position());
     const V2f after = screen();
