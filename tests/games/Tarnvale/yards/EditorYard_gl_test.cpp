@@ -3,6 +3,8 @@
 #include "games/Tarnvale/yards/YardLevel.h"
 
 #include "core/actions/ActionManager.h"
+#include "core/NodeUtils.h"
+#include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
 #include "ui/korred/KorredEditorBase.h"
 
@@ -245,4 +247,88 @@ TEST_F(EditorYard, ADraggedCrateFollowsThePointerAndAltHoldsItsPlank)
     EXPECT_EQ(plankBody->bodyType(), b2_dynamicBody);
     editedFrames(30);
     EXPECT_GT(std::fabs(plankBody->angle() - held), 0.02f) << "and swings again";
+}
+
+namespace {
+
+// The sign's pixels: green for its face, blue for its plate, as one mask
+// each over the 64 x 64 window.
+struct SignPixels {
+    std::vector<bool> face, plate;
+    int faces = 0, plates = 0;
+};
+
+SignPixels readSign()
+{
+    std::vector<unsigned char> rgba(64 * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    SignPixels s;
+    s.face.resize(64 * 64);
+    s.plate.resize(64 * 64);
+    for (size_t i = 0; i < s.face.size(); ++i) {
+        const unsigned char* p = &rgba[i * 4];
+        s.face[i] = p[1] > 200 && p[0] < 60 && p[2] < 60;
+        s.plate[i] = p[2] > 200 && p[0] < 60 && p[1] < 60;
+        s.faces += s.face[i];
+        s.plates += s.plate[i];
+    }
+    return s;
+}
+
+} // namespace
+
+// The sign is scaled (2, 1) and turned: made reversible it has neither, and
+// its face and plate are drawn on the same pixels as before.
+TEST_F(EditorYard, MakingTheSignReversibleLeavesItsPixelsAsTheyWere)
+{
+    loadYard("editorYard");
+    Node* sign = NodeManager::getNode(Symbolize("sign"));
+    ASSERT_NE(sign, nullptr);
+    ASSERT_FALSE(NodeUtils::isReversible(sign));
+    drawFrame(manager);
+    const SignPixels before = readSign();
+    ASSERT_GT(before.faces, 8) << "the face is in view";
+    ASSERT_GT(before.plates, 8) << "the plate is in view";
+
+    NodeUtils::makeReversible(sign);
+    EXPECT_EQ(sign->scale(), V2f(1.0f, 1.0f));
+    EXPECT_EQ(sign->shear(), V2f(0.0f, 0.0f));
+    EXPECT_EQ(sign->rotation(), 0.0f);
+    EXPECT_FALSE(the<Korrin>()->paused()) << "the game runs on as it did";
+    drawFrame(manager);
+    const SignPixels after = readSign();
+    EXPECT_EQ(after.face, before.face);
+    EXPECT_EQ(after.plate, before.plate);
+}
+
+// The inspector moves a node to a parallax layer: the node's position is
+// changed so that the director's camera shows it at the same screen point.
+TEST_F(EditorYard, ALayerChangeKeepsTheSignsScreenPoint)
+{
+    loadYard("editorYard");
+    Node* sign = NodeManager::getNode(Symbolize("sign"));
+    ASSERT_NE(sign, nullptr);
+    const Camera2D* camera = manager->directorsCam();
+    ASSERT_NE(camera, nullptr);
+    auto screen = [&] {
+        return camera->worldToScreen(camera->parallaxToWorld(sign->position(), sign->effectiveLayer()));
+    };
+    const V2f before = screen();
+    const V2f position = sign->position();
+
+    PropertyManager* properties = the<PropertyManager>();
+    NodeUtils::setPropertyDef(properties->get("Node.layer"), sign, properties->get("Node::Def.layer"),
+                              sign->savedDef(), "backParallax05");
+    EXPECT_EQ(sign->layer(), Layer::BackParallax05);
+    EXPECT_EQ(sign->savedDef()->layer, Layer::BackParallax05);
+    EXPECT_EQ(NodeUtils::getCamera(sign->children().front()), manager->getCamera(uint32_t(Layer::BackParallax05)));
+    EXPECT_GT(glm::length(sign->position() - position), 0.1f) << "the layer's parallax moves the node";
+    EXPECT_EQ(sign->savedDef()->position, sign->position());
+    const V2f after = screen();
+    EXPECT_NEAR(after.x, before.x, 0.01f);
+    EXPECT_NEAR(after.y, before.y, 0.01f);
+    std::vector<std::string> names;
+    for (const Actions::Command* c : the<UndoManager>()->commands())
+        names.emplace_back(c->name().c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Set Property", "Snap"}));
 }
