@@ -26,13 +26,13 @@ struct SkinRecorder : Renderer::Base {
         Translate(rect);
         draws.push_back({rect, color, false, {}});
     }
-    void DrawTexturedRect(Texture* texture, Rect rect, float l, float t, float r, float b) override
+    void DrawTexturedRect(Widgets::Texture* texture, Rect rect, float l, float t, float r, float b) override
     {
         Translate(rect);
         textures.push_back(texture);
         draws.push_back({rect, color, true, {l, t, r, b}});
     }
-    void LoadTexture(Texture* texture) override
+    void LoadTexture(Widgets::Texture* texture) override
     {
         loaded.push_back(texture->name.Get());
         texture->width = textureWidth;
@@ -50,7 +50,7 @@ struct SkinRecorder : Renderer::Base {
     int textureHeight = 256;
     Color color;
     std::vector<SkinDraw> draws;
-    std::vector<Texture*> textures;
+    std::vector<Widgets::Texture*> textures;
     std::vector<String> loaded;
 };
 
