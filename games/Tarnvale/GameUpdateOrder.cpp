@@ -76,7 +76,6 @@ const char* const GameUpdateOrder[] = {
     "Elder",
     "FreeFlyingMovement",
     "Cheats",
-    "StandInCreatureMover",
     "ToolkitGallery",
     "Buoyancy",
     "CameraFollower",
