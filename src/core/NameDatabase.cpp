@@ -10,6 +10,7 @@
 #include "core/Singleton.h"
 #include "core/TemplateManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -197,7 +198,7 @@ int find(const char* query, const char* exclusions, Results* results, int maxRes
         refresh();
     if (s_rebuildEntryArray)
         rebuildEntryArray();
-    const size_t limit = maxResults > 0 ? static_cast<size_t>(maxResults) : static_cast<size_t>(INT_MAX);
+    const size_t limit = maxResults == 0 ? static_cast<size_t>(INT_MAX) : static_cast<size_t>(std::max(maxResults, 0));
     if (results)
         results->clear();
     if (!query || !*query || std::strcmp(query, "filter") == 0 || std::strcmp(query, "Find") == 0)
