@@ -42,3 +42,26 @@ TEST_F(NavYard, ItsStoatPatrolsItsWayPointsAndHeadsForThePlayerItSees)
     EXPECT_LT(glm::length(navigate->target() - player->position()), 2.0f) << "heading for the player";
     EXPECT_LT(glm::length(stoat->worldPosition() - player->position()), 4.0f);
 }
+
+// The stoat (a half-size walker) walks its loop upright and at a walking
+// pace: it neither tips over nor is flung along.
+TEST_F(NavYard, ItsStoatWalksUprightAtAWalkingPace)
+{
+    loadYard("navYard");
+    Node* stoat = NodeManager::getNode(Symbolize("navYard.stoat"));
+    ASSERT_TRUE(stoat);
+    auto* body = stoat->getComponent<Box2dBody>();
+    ASSERT_TRUE(body);
+    double t = the<GameClock>()->gameTime();
+    const V2f start = stoat->worldPosition();
+    float maxTilt = 0.0f;
+    float maxSpeed = 0.0f;
+    for (int i = 0; i < 240; ++i) {
+        t = playFrames(t, 1);
+        maxTilt = std::max(maxTilt, std::fabs(std::remainder(body->angle(), 6.2831853f)));
+        maxSpeed = std::max(maxSpeed, std::fabs(body->velocity().x));
+    }
+    EXPECT_LT(maxTilt, 0.6f) << "tipped over";
+    EXPECT_LT(maxSpeed, 15.0f) << "flung along";
+    EXPECT_GT(glm::length(stoat->worldPosition() - start), 2.0f) << "it walked";
+}
