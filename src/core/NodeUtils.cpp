@@ -15,7 +15,9 @@
 #include <cstring>
 #include <vector>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <cstdio>
 #include <string>
 
@@ -84,7 +86,7 @@ void writeNodeTransformField(Node* node, V value, bool updateDefinition, void (N
     }
     // Looked up, not created: most nodes have no listener.
     EventManager* events = the<EventManager>();
-    if (Event* edited = events->findEvent(events->createEventName(node, event)))
+    if (Event* edited = events->findEvent(node, event))
         edited->emit(node);
 }
 
@@ -129,16 +131,19 @@ Component* NodeUtils::addComponent(Node* node, u32 type)
     return component;
 }
 
-Symbol NodeUtils::getNewNodeName(Symbol fullName)
+namespace {
+
+// name, or name with the first numbered suffix ("tree_001") that taken
+// refuses; a name made of digits only keeps them as its base.
+std::string firstFreeName(const std::string& name, const std::function<bool(const std::string&)>& taken)
 {
-    if (!Node::find(fullName))
-        return fullName;
-    std::string base = fullName.empty() ? "Node" : fullName.c_str();
+    if (!taken(name))
+        return name;
+    std::string base = name.empty() ? "Node" : name;
     size_t digits = base.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(base[digits - 1])))
         --digits;
     unsigned long long n = 0;
-    // A name made of digits only keeps them as its base.
     if (digits > 0 && digits < base.size()) {
         n = std::strtoull(base.c_str() + digits, nullptr, 10);
         base.resize(base[digits - 1] == '_' ? digits - 1 : digits);
@@ -148,11 +153,35 @@ Symbol NodeUtils::getNewNodeName(Symbol fullName)
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "_%03llu", n);
         const std::string candidate = base + suffix;
-        // Looked up without interning; only the answer is interned.
-        const Symbol existing = FindSymbol(candidate.c_str());
-        if (existing.empty() || !Node::find(existing))
-            return Symbolize(candidate.c_str());
+        if (!taken(candidate))
+            return candidate;
     }
+}
+
+} // namespace
+
+Symbol NodeUtils::getNewNodeName(Symbol fullName)
+{
+    if (!Node::find(fullName))
+        return fullName;
+    // Looked up without interning; only the answer is interned.
+    return Symbolize(firstFreeName(fullName.c_str(), [](const std::string& candidate) {
+                         return NodeManager::getNode(candidate.c_str()) != nullptr;
+                     }).c_str());
+}
+
+Symbol NodeUtils::getNewChildName(const Node* parent, const Node* child, Symbol name)
+{
+    std::vector<Node*> siblings;
+    parent->getChildren(&siblings);
+    const auto taken = [&siblings, child](const std::string& candidate) {
+        return std::any_of(siblings.begin(), siblings.end(), [&candidate, child](const Node* sibling) {
+            return sibling != child && sibling->hasName(candidate.c_str());
+        });
+    };
+    if (!taken(name.c_str()))
+        return name;
+    return Symbolize(firstFreeName(name.c_str(), taken).c_str());
 }
 
 } // namespace KRN
