@@ -69,8 +69,8 @@ EXCEPTIONS = [
 PENDING_EXCEPTIONS = [
     # The application object creates, updates and shuts the editor down.
     ("src/Korrin/Korrin.cpp", "src/ui/korred/GUIManager.h", "editor start-up"),
-    # The editor's pin joint, pinned body and root torque: editor tools that
-    # do not exist yet, so no interface for them either.
+    # The editor's pin joint and pinned body (held by the modes' base) and the
+    # animation editor's root torque: a kernel service would take them.
     ("src/components/animation/PhysicsAnimator.cpp", "src/ui/korred/GUIManager.h", "editor tools"),
     # Reports its shader faults only while the editor exists, without
     # creating it.

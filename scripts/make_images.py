@@ -429,9 +429,14 @@ def logo_hollowfen():
     return rows
 
 
-# The player's hoopoe: a wing of plain feathers and the two skins the
-# animator swaps it to, "ice" and "gold" in front of the name.
-HOOPOE_WING_SKINS = {"hoopoeWing": (196, 120, 72), "icehoopoeWing": (170, 220, 250), "goldhoopoeWing": (240, 190, 40)}
+# The player's hoopoe: a wing of plain feathers, head and neck, legs and
+# feet, each with the two skins the animator swaps it to, "ice" and "gold"
+# in front of the name.
+HOOPOE_SKINS = {
+    "hoopoeWing": (196, 120, 72), "icehoopoeWing": (170, 220, 250), "goldhoopoeWing": (240, 190, 40),
+    "hoopoeHead": (228, 140, 100), "icehoopoeHead": (200, 235, 255), "goldhoopoeHead": (250, 210, 90),
+    "hoopoeLeg": (70, 60, 64), "icehoopoeLeg": (120, 170, 210), "goldhoopoeLeg": (180, 140, 30),
+}
 
 
 def solid(colour, size=8):
@@ -458,7 +463,7 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "stormCloud.png"), 64, 32, 4, storm_cloud())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "pennant.png"), 40, 12, 4, pennant())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "wheel.png"), 32, 32, 4, wheel())
-    for name, colour in HOOPOE_WING_SKINS.items():
+    for name, colour in HOOPOE_SKINS.items():
         write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", name + ".png"), 8, 8, 4, solid(colour))
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))
     # A 4 x 2 noise for the baking tests: every texel (128, 64, 32, 0) but

@@ -76,7 +76,7 @@ const char* const GameUpdateOrder[] = {
     "Elder",
     "FreeFlyingMovement",
     "Cheats",
-    "StandInCreatureMover",
+    "ToolkitGallery",
     "Buoyancy",
     "CameraFollower",
     "Crushable",

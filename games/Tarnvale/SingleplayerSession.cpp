@@ -190,6 +190,26 @@ bool sessionIsRegisteredKind(FixedSymbol kind)
     return Singleton<KRN::GameStateManager>::instance()->levelsByKind().count(kind) != 0;
 }
 
+// The reached levels: registered names only, each once, in the file's order.
+void sessionReadReachedLevels(const TiXmlElement* root, std::vector<FixedSymbol>& levels)
+{
+    levels.clear();
+    const char* text = root->Attribute("reachedLevels");
+    if (!text)
+        return;
+    const std::string all(text);
+    for (std::size_t from = 0; from <= all.size();) {
+        std::size_t to = all.find(',', from);
+        if (to == std::string::npos)
+            to = all.size();
+        const std::string name = SingleplayerSession::renamedLevel(all.substr(from, to - from));
+        const FixedSymbol level = KRN::FindFixedSymbol(name.c_str());
+        if (sessionIsRegisteredLevel(level) && std::find(levels.begin(), levels.end(), level) == levels.end())
+            levels.push_back(level);
+        from = to + 1;
+    }
+}
+
 // ---- Writing the file
 
 void sessionSetFormatted(TiXmlElement* root, const char* attribute, const char* format, ...)
@@ -377,8 +397,14 @@ bool SingleplayerSession::onSaveProgress()
     }
     root->SetAttribute("lastLevelName", levelName.c_str());
     root->SetAttribute("lastLevelKind", levelKind.c_str());
+    progressData.lastLevelName = levelName;
+    progressData.lastLevelKind = levelKind;
     if (progress.hasFinishedGame)
         root->SetAttribute("hasFinishedGame", "true");
+    std::string reached;
+    for (FixedSymbol level : progress.reachedLevels)
+        reached += (reached.empty() ? "" : ",") + std::string(level.c_str());
+    root->SetAttribute("reachedLevels", reached.c_str());
     return KRN::SaveFiles::save(document);
 }
 
@@ -407,13 +433,39 @@ void SingleplayerSession::onLoadProgress()
     progress.hasFinishedGame = sessionReadFlag(root, "hasFinishedGame");
     // Only levels and kinds that still exist; otherwise a restart takes the
     // package's start level.
-    const FixedSymbol name = KRN::FindFixedSymbol(root->Attribute("lastLevelName"));
+    const char* lastName = root->Attribute("lastLevelName");
+    const FixedSymbol name = KRN::FindFixedSymbol(lastName ? renamedLevel(lastName).c_str() : nullptr);
     const FixedSymbol kind = KRN::FindFixedSymbol(root->Attribute("lastLevelKind"));
     progress.lastLevelName = sessionIsRegisteredLevel(name) ? name : FixedSymbol();
     progress.lastLevelKind = sessionIsRegisteredKind(kind) ? kind : FixedSymbol();
     Singleton<KRN::SavegameManager>::instance()->setLastLevel(progress.lastLevelName, progress.lastLevelKind);
+    sessionReadReachedLevels(root, progress.reachedLevels);
+    // A progress that names the demo goes on in the meadow, which it reached.
+    if (lastName && renamedLevel(lastName) != lastName)
+        reachLevel(progress.lastLevelName);
     s_progressLoaded = true;
 }
+
+void SingleplayerSession::reachLevel(FixedSymbol level)
+{
+    if (!level.empty() && !hasReached(level))
+        progressData.reachedLevels.push_back(level);
+}
+
+bool SingleplayerSession::hasReached(FixedSymbol level)
+{
+    const std::vector<FixedSymbol>& reached = progressData.reachedLevels;
+    return std::find(reached.begin(), reached.end(), level) != reached.end();
+}
+
+FixedSymbol SingleplayerSession::continueLevel(FixedSymbol first)
+{
+    if (progressData.lastLevelKind == KRN::FixedSymbolize("Singleplayer") && hasReached(progressData.lastLevelName))
+        return progressData.lastLevelName;
+    return progressData.reachedLevels.empty() ? first : progressData.reachedLevels.back();
+}
+
+std::string SingleplayerSession::renamedLevel(const std::string& name) { return name == "demo" ? "meadow" : name; }
 
 void SingleplayerSession::onEraseProgress()
 {

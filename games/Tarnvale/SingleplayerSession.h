@@ -44,6 +44,9 @@ public:
         bool hasFinishedGame = false;
         KRN::FixedSymbol lastLevelName;
         KRN::FixedSymbol lastLevelKind;
+        // The themed levels the player has entered, in the order reached
+        // ("reachedLevels" in the file, names joined by commas).
+        std::vector<KRN::FixedSymbol> reachedLevels;
     };
 
     struct CharacterStats {
@@ -117,6 +120,17 @@ public:
     // Whether the player's Grabber holds or pulls a shard; false without a
     // registered player or without a Grabber on its node.
     static bool isPlayerCarryingShard();
+
+    // Records a themed level as reached (once).
+    static void reachLevel(KRN::FixedSymbol level);
+    static bool hasReached(KRN::FixedSymbol level);
+    // The single-player level a player goes on with: the progress's last
+    // level when the player reached it, else the level reached last, else
+    // `first`.
+    static KRN::FixedSymbol continueLevel(KRN::FixedSymbol first);
+    // The level a progress file names in place of one that was split up
+    // ("demo" became "meadow"); the name itself otherwise.
+    static std::string renamedLevel(const std::string& name);
 
     // The progress file. onSaveProgress returns false (logged) when the file
     // could not be written; the earlier file then stays.

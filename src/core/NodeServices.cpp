@@ -46,6 +46,12 @@ PhysicsJoint& physicsJoint()
     return instance;
 }
 
+PathBaking& pathBaking()
+{
+    static PathBaking instance;
+    return instance;
+}
+
 AnimationControl& animationControl()
 {
     static AnimationControl instance;

@@ -45,6 +45,9 @@ struct PhysicsBody {
     V2f (*position)(const Component* body) = nullptr; // world units
     float (*angle)(const Component* body) = nullptr;  // radians
     void (*adaptToNodeTransformation)(Component* body, bool children, bool ancestors) = nullptr;
+    // The node's position, rotation and scale into its saved Def (and the
+    // child bodies', the ancestors' as asked).
+    void (*adaptDefTransformation)(Component* body, bool children, bool ancestors) = nullptr;
     void (*updateNodeTransformation)(Component* body) = nullptr;
     void (*buildHierarchy)(Component* body) = nullptr;
     void (*flattenHierarchy)(Component* body) = nullptr;
@@ -58,6 +61,14 @@ struct PhysicsJoint {
     Node* (*connectedNode)(const Component* joint) = nullptr;
     // Whether the physics joint is (still) created.
     bool (*jointExists)(const Component* joint) = nullptr;
+};
+
+// "Path": an editable polyline. A bake writes the node's transformation into
+// its points (relative to the reference node, the world without one),
+// centred on their box, saved as an override; returns that centre.
+struct PathBaking {
+    const char* className = "Path";
+    V2f (*bake)(Component* path, Node* reference) = nullptr;
 };
 
 // "AnimationController": mirrored rigs are unflipped while physics is edited or saved.
@@ -124,6 +135,7 @@ Spatial& spatial();
 Renderer& renderer();
 PhysicsBody& physicsBody();
 PhysicsJoint& physicsJoint();
+PathBaking& pathBaking();
 AnimationControl& animationControl();
 SpriteAccess& spriteAccess();
 TriggerAccess& trigger();

@@ -2,24 +2,29 @@
 
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Node.h"
-#include "core/EditMode.h"
+#include "core/Enum.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
+#include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeServices.h"
-#include "core/TemplateManager.h"
+#include "core/NodeTemplate.h"
+#include "core/Notices.h"
 #include "core/Property.h"
+#include "core/TemplateManager.h"
 #include "math/GeometryUtils.h"
 #include "platform/Logger.h"
 
-#include <cstring>
-#include <vector>
-
 #include <algorithm>
 #include <cctype>
-#include <functional>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace KRN {
 
@@ -63,59 +68,6 @@ Node* NodeUtils::copyNode(Node* node)
     return copy;
 }
 
-namespace {
-
-// One transform field written as the node actions and the editor write it.
-template <class V>
-void writeNodeTransformField(Node* node, V value, bool updateDefinition, void (Node::*set)(V), V Node::Def::*saved,
-                             PropertyBase* savedProperty, const char* event)
-{
-    if (!node)
-        return;
-    (node->*set)(value);
-    const NodeServices::PhysicsBody& bodies = NodeServices::physicsBody();
-    const u32 bodyType = NodeServices::typeOf(bodies.className);
-    if (bodyType != ComponentInfo::Unregistered && bodies.adaptToNodeTransformation)
-        if (Component* body = node->getComponentByType(bodyType, true))
-            bodies.adaptToNodeTransformation(body, true, false);
-    if (updateDefinition && !the<EditMode>()->physicsEditActive()) {
-        if (Node::Def* def = node->savedDef())
-            def->*saved = value;
-        if (savedProperty && Singleton<TemplateManager>::exists())
-            the<TemplateManager>()->setOverridden(node, savedProperty, true);
-    }
-    // Looked up, not created: most nodes have no listener.
-    EventManager* events = the<EventManager>();
-    if (Event* edited = events->findEvent(node, event))
-        edited->emit(node);
-}
-
-} // namespace
-
-void NodeUtils::setNodePosition(Node* node, V2f position, bool updateDefinition)
-{
-    writeNodeTransformField<V2f>(node, position, updateDefinition, &Node::setPosition, &Node::Def::position,
-                                 CachedDefs::nodeDefPosition, "onPositionEdited");
-}
-
-void NodeUtils::setNodeRotation(Node* node, float radians, bool updateDefinition)
-{
-    writeNodeTransformField<float>(node, radians, updateDefinition, &Node::setRotation, &Node::Def::rotation,
-                                   CachedDefs::nodeDefRotation, "onRotationEdited");
-}
-
-void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition)
-{
-    writeNodeTransformField<V2f>(node, scale, updateDefinition, &Node::setScale, &Node::Def::scale,
-                                 CachedDefs::nodeDefScale, "onScaleEdited");
-}
-
-void NodeUtils::setNodeShear(Node* node, V2f shear, bool updateDefinition)
-{
-    writeNodeTransformField<V2f>(node, shear, updateDefinition, &Node::setShear, &Node::Def::shear,
-                                 CachedDefs::nodeDefShear, "onShearEdited");
-}
-
 Component* NodeUtils::addComponent(Node* node, u32 type)
 {
     if (!node)
@@ -129,6 +81,389 @@ Component* NodeUtils::addComponent(Node* node, u32 type)
     }
     node->initComponent(component);
     return component;
+}
+
+void NodeUtils::removeComponent(Node* node, Component* component)
+{
+    if (node && component)
+        node->removeComponent(component, true);
+}
+
+Node* NodeUtils::instantiateFromTemplate(const char* templateName, Node* parent)
+{
+    if (!templateName || !Singleton<TemplateManager>::exists())
+        return nullptr;
+    TemplateManager* templates = the<TemplateManager>();
+    NodeTemplate* nodeTemplate = templates->getNodeTemplate(templateName);
+    if (!nodeTemplate)
+        return nullptr;
+    const std::string name = std::string(templateName) + "_001";
+    Node* node = nodeTemplate->createObject(name.c_str(), FixedSymbolize("level"));
+    if (!node)
+        return nullptr;
+    if (parent) {
+        if (!parent->isPhysical() && node->isPhysical()) {
+            char text[2048];
+            std::snprintf(text, sizeof text, "cannot add physical node to non physical parent %s!",
+                                parent->fullName().c_str());
+            Notices::notify(WarnLevel::Error, text, parent);
+            // Refused: nothing of it may stay behind, its body least of all.
+            NodeManager::destroy(node, false);
+            return nullptr;
+        }
+        parent->addChild(node->handle);
+        if (node->effectiveLayer() == Layer::None)
+            node->inheritLayer(parent->effectiveLayer());
+    } else {
+        NodeManager::orderedRootNodes().push_back(node);
+    }
+    NodeManager::partition();
+    if (Node::Def* def = node->savedDef()) {
+        def->name = node->name();
+        if (PropertyBase* nameProperty = CachedDefs::nodeDefProperty("name"))
+            templates->setOverridden(node, nameProperty, true);
+    }
+    return node;
+}
+
+namespace {
+
+// The node's first component of the family's class (or a derived one).
+Component* nodeUtilsComponentOf(const Node* node, const char* className)
+{
+    const u32 type = NodeServices::typeOf(className);
+    if (!node || type == ComponentInfo::Unregistered)
+        return nullptr;
+    return node->getComponentByType(type, true);
+}
+
+bool nodeUtilsHasJoint(const Node* node)
+{
+    return nodeUtilsComponentOf(node, NodeServices::physicsJoint().className) != nullptr;
+}
+
+} // namespace
+
+void NodeUtils::notifyScaleEdited(Node* node)
+{
+    if (!node)
+        return;
+    the<EventManager>()->emitNodeEvent(node, "onScaleEdited", nullptr);
+    for (Node* child : node->children())
+        notifyScaleEdited(child);
+}
+
+void NodeUtils::setNodePivot(Node* node, V2f pivot, bool updateDefinition)
+{
+    if (!node)
+        return;
+    node->setPivot(pivot);
+    if (updateDefinition)
+        if (Node::Def* def = node->savedDef()) {
+            def->pivot = pivot;
+            if (Singleton<TemplateManager>::exists())
+                the<TemplateManager>()->setOverridden(node, CachedDefs::nodeDefPivot, true);
+        }
+    the<EventManager>()->emitNodeEvent(node, "onPivotEdited", nullptr);
+}
+
+void NodeUtils::setTreePivot(Node* node, V2f pivot, bool updateDefinition)
+{
+    if (!node)
+        return;
+    if (!nodeUtilsHasJoint(node)) {
+        setNodePivot(node, pivot, updateDefinition);
+        return;
+    }
+    for (Node* child : node->children())
+        setTreePivot(child, pivot, updateDefinition);
+}
+
+void NodeUtils::centerPivotToBoundingBox(Node* node)
+{
+    if (!node)
+        return;
+    if (!nodeUtilsHasJoint(node)) {
+        const AxisAlignedBox2f& box = node->boundingBox();
+        const V2f centre = (box.min + box.max) * 0.5f;
+        setNodePivot(node, node->globalToLocal(centre), true);
+    }
+    for (Node* child : node->children())
+        centerPivotToBoundingBox(child);
+}
+
+void NodeUtils::resetNode(Node* node, bool)
+{
+    if (!node)
+        return;
+    setNodeRotation(node, 0.0f, true, false);
+    setNodeScale(node, V2f(1.0f, 1.0f), true, false);
+    setNodeShear(node, V2f(0.0f, 0.0f), true, false);
+    if (!Singleton<TemplateManager>::exists())
+        return;
+    TemplateManager* templates = the<TemplateManager>();
+    const TemplateLinkInfo* link = templates->getLinkInfo(node);
+    const auto* templateDef = static_cast<const Node::Def*>(templates->templateDef(link));
+    if (!templateDef)
+        return;
+    templates->setOverridden(node, CachedDefs::nodeDefRotation, templateDef->rotation != 0.0f);
+    templates->setOverridden(node, CachedDefs::nodeDefScale, templateDef->scale != V2f(1.0f, 1.0f));
+    templates->setOverridden(node, CachedDefs::nodeDefShear, templateDef->shear != V2f(0.0f, 0.0f));
+}
+
+u64 NodeUtils::getTagBitmask(const std::vector<FixedSymbol>& names)
+{
+    u64 mask = 0;
+    for (FixedSymbol name : names)
+        mask |= getTagBitmask(name);
+    return mask;
+}
+
+u64 NodeUtils::getTagBitmask(FixedSymbol name)
+{
+    const Enum* tags = Enum::get(77);
+    return tags ? tags->getValue(name) : 0;
+}
+
+void NodeUtils::clearNodeChildrenLayer(Node* node)
+{
+    if (!node)
+        return;
+    const bool linked = Singleton<TemplateManager>::exists();
+    for (Node* child : node->children()) {
+        if (Node::Def* def = child->savedDef())
+            def->layer = Layer::None;
+        child->setLayer(Layer::None);
+        if (linked)
+            the<TemplateManager>()->setOverridden(child, CachedDefs::nodeDefLayer, true);
+        clearNodeChildrenLayer(child);
+    }
+}
+
+void NodeUtils::setNodeLayer(Node* node, Layer::Value layer)
+{
+    if (!node)
+        return;
+    Node* root = node->root();
+    clearNodeChildrenLayer(root);
+    if (Node::Def* def = root->savedDef())
+        def->layer = layer;
+    root->setLayer(layer);
+}
+
+AxisAlignedBox2<float> NodeUtils::unitedBox(const std::vector<Node*>& nodes)
+{
+    AxisAlignedBox2<float> united;
+    bool first = true;
+    for (Node* node : nodes) {
+        if (!node)
+            continue;
+        const AxisAlignedBox2f& box = node->boundingBox();
+        if (first) {
+            united = box;
+            first = false;
+            continue;
+        }
+        united.min = glm::min(united.min, box.min);
+        united.max = glm::max(united.max, box.max);
+    }
+    if (first)
+        united.min = united.max = V2f(0.0f, 0.0f);
+    return united;
+}
+
+Node* NodeUtils::selectChild(Node* node, const char* name)
+{
+    if (!node)
+        return nullptr;
+    const Symbol wanted = Symbolize(name ? name : "");
+    node->selectActiveChild(wanted);
+    if (Node* child = node->getChild(wanted, false))
+        return child;
+    // The name comes from content: a miss is the designer's to see.
+    char text[2048];
+    std::snprintf(text, sizeof text, "%s has no child named %s", node->fullName().c_str(), wanted.c_str());
+    Notices::notify(WarnLevel::Warning, text, node);
+    return nullptr;
+}
+
+// ---- Baking
+
+bool NodeUtils::isReversible(const Node* node)
+{
+    if (!node)
+        return true;
+    const V2f scale = node->scale();
+    return std::fabs(scale.x - scale.y) < std::numeric_limits<float>::epsilon() && node->shear() == V2f(0.0f, 0.0f);
+}
+
+void NodeUtils::makeReversible(Node* node)
+{
+    if (!node)
+        return;
+    if (!isReversible(node)) {
+        bake(node, false);
+        return;
+    }
+    // A copy: a bake below may not reorder, but children are the caller's.
+    const std::vector<Node*> children = node->children();
+    for (Node* child : children)
+        makeReversible(child);
+}
+
+namespace {
+
+M33f nodeUtilsM33(const M23f& m) { return M33f(V3f(m[0], 0.0f), V3f(m[1], 0.0f), V3f(m[2], 1.0f)); }
+M23f nodeUtilsM23(const M33f& m) { return M23f(V2f(m[0]), V2f(m[1]), V2f(m[2])); }
+
+// What a bake records of a node before it resets the transforms: for a path
+// node the centre of its baked points and its pivot, both in the
+// reference's space; for a node that keeps its place, its world matrix.
+struct BakedPosition {
+    V2f position{0.0f, 0.0f};
+    V2f pivot{0.0f, 0.0f};
+    bool keepsPlace = false;
+    M33f world{1.0f};
+};
+
+std::map<Node*, BakedPosition>& tempNodePositions()
+{
+    static std::map<Node*, BakedPosition> positions;
+    return positions;
+}
+
+// The space the node's own transform is in: its parent's world, or the
+// world for a root or a node that does not use its parent's transform.
+M33f nodeUtilsParentSpace(Node* node)
+{
+    Node* parent = node->parent();
+    if (!parent || !node->useParentTransform())
+        return M33f(1.0f);
+    return nodeUtilsM33(parent->transformation());
+}
+
+V2f nodeUtilsToWorld(Node* reference, V2f p) { return reference ? reference->localToGlobal(p) : p; }
+
+Component* nodeUtilsBakeablePath(const Node* node)
+{
+    Component* path = nodeUtilsComponentOf(node, NodeServices::pathBaking().className);
+    if (!path || nodeUtilsComponentOf(node, NodeServices::spriteAccess().className))
+        return nullptr;
+    return path;
+}
+
+// A node that the bake moves nothing into: without the physics-only flag a
+// leaf without a body or a path of its own to take the transform (its shape
+// would change), with it any node without a body.
+bool nodeUtilsKeepsPlace(const Node* node, bool physicsOnly)
+{
+    if (node->isPhysical())
+        return false;
+    return physicsOnly || (node->children().empty() && !nodeUtilsBakeablePath(node));
+}
+
+void nodeUtilsPreBake(Node* node, Node* reference, bool physicsOnly)
+{
+    for (Node* child : node->children()) {
+        if (!nodeUtilsKeepsPlace(child, physicsOnly)) {
+            nodeUtilsPreBake(child, reference, physicsOnly);
+            continue;
+        }
+        BakedPosition& record = tempNodePositions()[child];
+        record.keepsPlace = true;
+        record.world = nodeUtilsM33(child->transformation());
+        record.pivot = child->pivotWorldPosition();
+    }
+    if (Component* path = nodeUtilsBakeablePath(node)) {
+        BakedPosition record;
+        record.position = NodeServices::pathBaking().bake(path, reference);
+        record.pivot = node->pivotWorldPosition();
+        if (reference)
+            record.pivot = reference->globalToLocal(record.pivot);
+        tempNodePositions()[node] = record;
+    }
+    NodeUtils::resetNode(node);
+}
+
+void nodeUtilsPostBake(Node* node, Node* reference)
+{
+    const auto found = tempNodePositions().find(node);
+    if (found != tempNodePositions().end() && found->second.keepsPlace) {
+        // The recorded world matrix again, in the parent's new space.
+        const Decomposition d =
+            decompose(nodeUtilsM23(glm::inverse(nodeUtilsParentSpace(node)) * found->second.world));
+        NodeUtils::setNodePosition(node, d.position, true, false);
+        NodeUtils::setNodeRotation(node, d.rotation, true, false);
+        NodeUtils::setNodeScale(node, d.scale, true, false);
+        NodeUtils::setNodeShear(node, d.shear, true, false);
+        return;
+    }
+    if (found != tempNodePositions().end()) {
+        const BakedPosition& record = found->second;
+        V2f position = record.position;
+        if (reference != node->parent()) {
+            const V2f world = nodeUtilsToWorld(reference, position);
+            position = V2f(glm::inverse(nodeUtilsParentSpace(node)) * V3f(world, 1.0f));
+        }
+        NodeUtils::setNodePosition(node, position, true, false);
+        NodeUtils::setNodePivot(node, node->globalToLocal(nodeUtilsToWorld(reference, record.pivot)), true);
+        NodeUtils::setNodePosition(node, position, true, false);
+        the<EventManager>()->emitNodeEvent(node, "pathChanged", nullptr);
+    }
+    for (Node* child : node->children())
+        nodeUtilsPostBake(child, reference);
+}
+
+void nodeUtilsRecenterGroupContainer(Node* node, bool physicsOnly)
+{
+    if (physicsOnly && !node->isPhysical())
+        return;
+    for (Node* child : node->children())
+        nodeUtilsRecenterGroupContainer(child, physicsOnly);
+    if (node->children().empty() || nodeUtilsComponentOf(node, NodeServices::pathBaking().className))
+        return;
+    V2f centre(0.0f, 0.0f);
+    for (Node* child : node->children())
+        centre += child->position();
+    centre /= float(node->children().size());
+    for (Node* child : node->children())
+        NodeUtils::setNodePosition(child, child->position() - centre, true, false);
+    NodeUtils::setNodePivot(node, node->pivot() - centre, true);
+    NodeUtils::setNodePosition(node, node->position() + centre, true, false);
+}
+
+} // namespace
+
+void NodeUtils::bake(Node* node, bool physicsOnly)
+{
+    if (!node)
+        return;
+    // Paused for the call only, on the clock alone: the bodies under the
+    // node are in the editor's physics edit mode while it runs, and nobody
+    // hears of a pause that ends before anything else runs.
+    GameClock* clock = the<GameClock>();
+    const bool wasPaused = clock->paused();
+    clock->setPaused(true);
+
+    // The topmost irreversible node above decides what the bake reaches.
+    std::vector<Node*> chain;
+    for (Node* up = node->parent(); up; up = up->parent())
+        chain.push_back(up);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (!isReversible(*it)) {
+            node = *it;
+            break;
+        }
+
+    // The node itself is baked whether or not it has a body: its rotation,
+    // scale and shear go into its children, which keep their places.
+    Node* reference = node->parent();
+    nodeUtilsPreBake(node, reference, physicsOnly);
+    nodeUtilsPostBake(node, reference);
+    nodeUtilsRecenterGroupContainer(node, physicsOnly);
+
+    tempNodePositions().clear();
+    clock->setPaused(wasPaused);
 }
 
 namespace {

@@ -1,19 +1,32 @@
 #pragma once
 
 #include "core/Symbol.h"
+#include "graphics/Layer.h"
 #include "math/Types.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace KRN {
 
+class Camera2D;
 class Component;
 class Node;
+class PropertyBase;
+class RenderBase2D;
 
-// Class-wide operations on nodes for the editor and a few components. What
-// is here so far is creation and naming; the editor's transform, property,
-// copy, bake and layer operations are added with the editor's node operations.
+// Class-wide operations on nodes for the editor and a few components: edits
+// that keep the live node, its saved Def, its template overrides, its
+// physics body and the undo history together; creation and copies; tags,
+// colours, layers and depth of renderers; and baking, which moves rotation,
+// non-uniform scale and shear out of a node so that bodies see uniform
+// transforms.
+//
+// The kernel's part is in NodeUtils.cpp. What needs the undo history, the
+// actions, renderers or cameras is defined in the actions layer
+// (core/actions/NodeEdits.cpp); component work of the kernel's part goes
+// through NodeServices.
 class NodeUtils {
 public:
     // A new root node without components: the default Def applied, a saved
@@ -25,6 +38,12 @@ public:
     // copied first (in order), the node's live settings, then a copy of each
     // component in order. Null when the node pool refuses.
     static Node* copyNode(Node* node);
+    // A node of the template named name_001 in the level scope, as the
+    // editor places it: under the parent (taking its layer when it has none
+    // of its own) or as a new root, its name overridden. Null without such
+    // a template, or when a physical instance would go under a non-physical
+    // parent (an Error notice; the instance is destroyed).
+    static Node* instantiateFromTemplate(const char* templateName, Node* parent);
 
     // A component of the class on the node, made from a copy of the class's
     // default Def applied with re-initialisation (the component keeps that
@@ -32,18 +51,99 @@ public:
     // reached. Null for a null node, an unknown or abstract class or a pool
     // that refuses.
     static Component* addComponent(Node* node, u32 type);
+    // Frees the component.
+    static void removeComponent(Node* node, Component* component);
 
-    // The transform writes of the node actions (and the editor): the value,
-    // the node's world matrix and bounds marked, a physics body of the node
-    // moved along. With updateDefinition the node's saved Def takes the value
-    // too and the field is marked overridden against the node's template,
-    // so the edit reaches the saved level (not in the editor's physics edit
-    // mode). Then the node event "onPositionEdited" ("onRotationEdited",
-    // "onScaleEdited", "onShearEdited") with the node, when anyone listens.
-    static void setNodePosition(Node* node, V2f position, bool updateDefinition);
-    static void setNodeRotation(Node* node, float radians, bool updateDefinition);
-    static void setNodeScale(Node* node, V2f scale, bool updateDefinition);
-    static void setNodeShear(Node* node, V2f shear, bool updateDefinition);
+    // ---- Transform edits
+    // updateDefinition also writes the saved Def and marks the template
+    // override (not in the editor's animation mode, where keyframing moves
+    // the live node only); undo pushes an undoable command first. A node
+    // with a body and a parent is left alone outside the physics edit mode
+    // (the editor on and the game paused). The body follows the node (its
+    // saved transform too with updateDefinition); then the node event
+    // "onPositionEdited" (payload: the movement, V2f*), "onRotationEdited"
+    // (the change of angle unwrapped, float*) or "onShearEdited" (null).
+    static void setNodePosition(Node* node, V2f position, bool updateDefinition, bool undo);
+    static void setNodeRotation(Node* node, float radians, bool updateDefinition, bool undo);
+    static void setNodeShear(Node* node, V2f shear, bool updateDefinition, bool undo);
+    // The same in another order: command, live scale and Def first; only
+    // then the physics test, so a physical child outside the physics edit
+    // mode keeps the new scale but its body is not adapted and nothing is
+    // told.
+    static void setNodeScale(Node* node, V2f scale, bool updateDefinition, bool undo);
+    // "onScaleEdited" (null payload) on the node, then depth first on every
+    // descendant.
+    static void notifyScaleEdited(Node* node);
+    // The pivot (and with updateDefinition the saved one and its override);
+    // no undo, no physics; then "onPivotEdited" (null payload).
+    static void setNodePivot(Node* node, V2f pivot, bool updateDefinition);
+    // setNodePivot unless the node holds a joint, then the same below.
+    static void setTreePivot(Node* node, V2f pivot, bool updateDefinition);
+    // Unless the node holds a joint, its pivot goes to the centre of its
+    // world box; then the same for every child.
+    static void centerPivotToBoundingBox(Node* node);
+    // Rotation 0, scale (1, 1), shear (0, 0) into the live node and its
+    // Def; a template instance has the three overridden exactly where they
+    // now differ from its template's.
+    static void resetNode(Node* node, bool updateDefinition = true);
+
+    // ---- Property edits (the inspector's), undoable
+    // Sets a live property and its saved Def property, then closes the undo
+    // step. The node's position, rotation (text in degrees), scale and
+    // shear go through the transform edits; a read-only or write-only
+    // property, or a name or path text that is no valid one, changes
+    // nothing; a callback is called; a layer keeps the node's place on
+    // screen. Without a Def property or Def object: setProperty.
+    static void setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
+                               const char* text);
+    // Sets a live property from text as the undo command "Set Property";
+    // the step stays open. The object is a Node when the property is one of
+    // "Node", a Component otherwise.
+    static void setProperty(PropertyBase* property, void* object, const char* text);
+
+    // ---- Tags
+    // The OR of the values the enum "Tags" gives the names.
+    static u64 getTagBitmask(const std::vector<FixedSymbol>& names);
+    static u64 getTagBitmask(FixedSymbol name);
+
+    // ---- Renderers, layers and depth
+    // The live blend colour (or its alpha) of every renderer of the subtree;
+    // the saved colour is not touched.
+    static void setNodeColor(Node* node, V4f colour);
+    static void setNodeAlpha(Node* node, float alpha);
+    // The depth inside the layer of every renderer of the subtree, at most 15.
+    static void setNodeLayerZ(Node* node, float z);
+    // The node's renderers and those of its descendants down to a child
+    // with its own body, which is skipped with its subtree.
+    static void getBodyRenderers(Node* node, std::vector<RenderBase2D*>& out);
+    // The whole tree of the node's root: the root takes the layer (live and
+    // saved), every descendant inherits ("none", overridden).
+    static void setNodeLayer(Node* node, Layer::Value layer);
+    static void clearNodeChildrenLayer(Node* node);
+    // Reorders the nodes (and, in place, their children) by depth: the
+    // smallest layerZ of a node's renderers and its children's; equal
+    // depths come back reversed. Returns the smallest depth (0 for none).
+    static float sortByLayerZ(std::vector<Node*>& nodes);
+    // The union of the world boxes; (0, 0)-(0, 0) for none.
+    static AxisAlignedBox2<float> unitedBox(const std::vector<Node*>& nodes);
+    // The render manager's camera for the node's layer (its root's when it
+    // inherits); null without a render manager.
+    static Camera2D* getCamera(Node* node);
+    // Activates the child of that name and deactivates the others; returns
+    // it. A name no child bears deactivates them all, sends a Warning
+    // notice and returns null.
+    static Node* selectChild(Node* node, const char* name);
+
+    // ---- Baking
+    // Moves rotation, non-uniform scale and shear out of the node (or of the
+    // topmost irreversible node above it) into the points of its paths and
+    // its leaves; with physicsOnly only into bodies' paths, the rest keeping
+    // its place. The game's pause is as it was afterwards.
+    static void bake(Node* node, bool physicsOnly);
+    // Bakes an irreversible node (non-uniform scale or shear); a reversible
+    // one passes the call to its children.
+    static void makeReversible(Node* node);
+    static bool isReversible(const Node* node);
 
     // A full name that no node bears: the name itself when it is free,
     // otherwise its base with the next free number of at least three digits

@@ -179,6 +179,7 @@ void EventSource::handleEvent(const sf::Event& event, unsigned windowHeight)
         break;
     }
     case sf::Event::MouseMoved: {
+        Singleton<RenderContext>::instance()->window().mouseMoved();
         const V2i position(event.mouseMove.x, height - event.mouseMove.y);
         input->updateMousePosition(position, true);
         InputEvents::OnMouseMoved.emit(toUnsigned(position.x), toUnsigned(position.y));

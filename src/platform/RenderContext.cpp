@@ -126,6 +126,12 @@ void RenderContext::setFocus(bool focus) { m_window->focus = focus; }
 
 void RenderContext::setCursorVisible(bool visible) { m_window->setCursorVisible(visible); }
 
+void RenderContext::setCursorShape(CursorShape shape) { m_window->setCursorShape(shape); }
+
+CursorShape RenderContext::cursorShape() const { return m_window->cursorShape(); }
+
+void RenderContext::hideCursorUntilMouseMoves(bool hidden) { m_window->hideCursorUntilMoved(hidden); }
+
 void RenderContext::setCursorPosition(V2i position)
 {
     if (!m_window->isOpen())

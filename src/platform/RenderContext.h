@@ -2,6 +2,7 @@
 
 #include "core/Singleton.h"
 #include "math/Types.h"
+#include "platform/CursorShape.h"
 
 #include <chrono>
 #include <cmath>
@@ -107,6 +108,12 @@ public:
     void setCursorVisible(bool visible);
     // Engine coordinates: window pixels with the origin at the bottom-left.
     void setCursorPosition(V2i position);
+    // The system cursor shown over the window; nothing changes without a
+    // window.
+    void setCursorShape(CursorShape shape);
+    CursorShape cursorShape() const;
+    // Hidden until the mouse next moves; false shows it again at once.
+    void hideCursorUntilMouseMoves(bool hidden);
 
     // The window wrapper, for the event pump.
     Internal::RenderWindow& window() { return *m_window; }

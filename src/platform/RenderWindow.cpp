@@ -19,6 +19,7 @@ RenderWindow::RenderWindow() = default;
 RenderWindow::~RenderWindow()
 {
     close();
+    m_cursors.clear(); // cursors belong to the display: after the window, before the display
     m_displayHold.reset(); // the display goes after the window
 }
 
@@ -101,6 +102,15 @@ void RenderWindow::create()
     InputEvents::OnResize.emit(live.x, live.y);
     KRN_LOG("success");
 
+    if (m_cursorShape != CursorShape::Arrow) {
+        const CursorShape shape = m_cursorShape;
+        m_cursorShape = CursorShape::Arrow;
+        setCursorShape(shape);
+    }
+    // A new window shows its cursor.
+    m_cursorVisible = true;
+    m_hiddenUntilMoved = false;
+
     m_refreshRate = X11Display::refreshRate();
     KRN_LOGN("* Setting vsync to %i.... ", verticalSync ? 1 : 0);
     applyVerticalSync();
@@ -161,8 +171,65 @@ void RenderWindow::applyVerticalSync()
 
 void RenderWindow::setCursorVisible(bool visible)
 {
+    m_cursorVisible = visible;
+    m_hiddenUntilMoved = false;
     if (m_window)
         m_window->setMouseCursorVisible(visible);
+}
+
+namespace {
+
+sf::Cursor::Type systemCursor(CursorShape shape)
+{
+    switch (shape) {
+    case CursorShape::Text: return sf::Cursor::Text;
+    case CursorShape::Cross: return sf::Cursor::Cross;
+    case CursorShape::SizeAll: return sf::Cursor::SizeAll;
+    case CursorShape::Hand: return sf::Cursor::Hand;
+    case CursorShape::SizeHorizontal: return sf::Cursor::SizeHorizontal;
+    case CursorShape::SizeVertical: return sf::Cursor::SizeVertical;
+    case CursorShape::NotAllowed: return sf::Cursor::NotAllowed;
+    case CursorShape::Arrow: break;
+    }
+    return sf::Cursor::Arrow;
+}
+
+} // namespace
+
+bool RenderWindow::setCursorShape(CursorShape shape)
+{
+    if (!m_window)
+        return false;
+    if (shape == m_cursorShape)
+        return true;
+    std::unique_ptr<sf::Cursor>& cursor = m_cursors[shape];
+    if (!cursor) {
+        auto loaded = std::make_unique<sf::Cursor>();
+        if (!loaded->loadFromSystem(systemCursor(shape))) {
+            m_cursors.erase(shape);
+            return false;
+        }
+        cursor = std::move(loaded);
+    }
+    m_window->setMouseCursor(*cursor);
+    m_cursorShape = shape;
+    return true;
+}
+
+void RenderWindow::hideCursorUntilMoved(bool hidden)
+{
+    m_hiddenUntilMoved = hidden && m_cursorVisible;
+    if (m_window && m_cursorVisible)
+        m_window->setMouseCursorVisible(!hidden);
+}
+
+void RenderWindow::mouseMoved()
+{
+    if (!m_hiddenUntilMoved)
+        return;
+    m_hiddenUntilMoved = false;
+    if (m_window)
+        m_window->setMouseCursorVisible(m_cursorVisible);
 }
 
 void RenderWindow::setCursorPosition(V2i position)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "math/Types.h"
+#include "platform/CursorShape.h"
 
+#include <map>
 #include <memory>
 
 namespace sf {
@@ -72,6 +74,17 @@ public:
     void setCursorVisible(bool visible);
     // Window pixels, top-left origin.
     void setCursorPosition(V2i position);
+    // Shows the system cursor of that shape; false without a window (or when
+    // the system has no such cursor), and the shape shown stays.
+    bool setCursorShape(CursorShape shape);
+    // The shape shown; a window opened again shows it too.
+    CursorShape cursorShape() const { return m_cursorShape; }
+    // Hides the cursor until the mouse next moves over the window; false
+    // gives the cursor back at once.
+    void hideCursorUntilMoved(bool hidden);
+    bool cursorHiddenUntilMoved() const { return m_hiddenUntilMoved; }
+    // The event pump tells of every mouse move.
+    void mouseMoved();
 
     sf::Window* window() const { return m_window.get(); }
 
@@ -90,6 +103,12 @@ private:
     // may turn a connection away, and SFML ends the process then).
     std::unique_ptr<sf::Cursor> m_displayHold;
     std::unique_ptr<sf::Window> m_window;
+    // Loaded on first use and kept: the window must not lose the cursor it
+    // shows.
+    std::map<CursorShape, std::unique_ptr<sf::Cursor>> m_cursors;
+    CursorShape m_cursorShape = CursorShape::Arrow;
+    bool m_cursorVisible = true;
+    bool m_hiddenUntilMoved = false;
     V2u m_desktop{0, 0};
     bool m_desktopRead = false;
     bool m_verticalSyncActive = false;

@@ -140,24 +140,24 @@ DemoSave readDemoSave(const std::string& text)
 
 } // namespace
 
-// Playing the demo a little and quitting, over and over, in one per-user
+// Playing the workshop a little and quitting, over and over, in one per-user
 // folder: every start puts the saved vase (a unique object of the level's own
 // objects file) in the place of the level's whole one, and once the vase has
 // broken its pieces come back once, so the save keeps its nodes and every
 // start succeeds. Whether the vase breaks within a play depends on the
 // machine's speed; the save holds the same nodes either way.
-TEST(TarnvaleDemoSave, TenPlaysAndQuitsKeepTheSaveAndEveryStartSucceeds)
+TEST(TarnvaleWorkshopSave, TenPlaysAndQuitsKeepTheSaveAndEveryStartSucceeds)
 {
     const std::string home = KRN::Test::makeTempDir("tarnvale-plays");
-    const std::string save = home + "/share/Tarnvale/sync/master/user.demo.sync.xml";
+    const std::string save = home + "/share/Tarnvale/sync/master/user.workshop.sync.xml";
     // A small window draws its frames fast, under the software renderer too.
     KRN::Test::writeFile(home + "/share/Tarnvale/Options.xml",
                          "<root><rendering><fullscreen value=\"false\" /><windowSize value=\"320 240\" />"
                          "</rendering></root>");
-    // The game starts where the last run left: a progress file names the demo.
+    // The game starts where the last run left: a progress file names the workshop.
     KRN::Test::writeFile(home + "/share/Tarnvale/sync/master/user.progress.xml",
                          "<root playerPosition=\"0 0\" health=\"100\" lives=\"3\" coins=\"0\" "
-                         "lastLevelName=\"demo\" lastLevelKind=\"Singleplayer\" />");
+                         "lastLevelName=\"workshop\" lastLevelKind=\"Singleplayer\" />");
     std::vector<DemoSave> saves;
     for (int play = 0; play < 10; ++play) {
         SCOPED_TRACE("play " + std::to_string(play + 1));

@@ -6,6 +6,7 @@
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
 #include "platform/RenderContext.h"
+#include "platform/RenderWindow.h"
 #include "platform/System.h"
 #include "platform/linux/QuitRequest.h"
 
@@ -164,6 +165,25 @@ TEST_F(EventSourceTest, MouseCoordinatesHaveTheirOriginAtTheBottomLeft)
     EXPECT_EQ(input().mouseDelta(), V2i(16, 520));
     frame();
     EXPECT_EQ(input().mouseDelta(), V2i(0, 0));
+}
+
+TEST_F(EventSourceTest, ACursorHiddenUntilTheMouseMovesComesBackWithTheNextMove)
+{
+    Internal::RenderWindow& window = Singleton<RenderContext>::instance()->window();
+    window.hideCursorUntilMoved(true);
+    send(plainEvent(sf::Event::MouseLeft));
+    EXPECT_TRUE(window.cursorHiddenUntilMoved());
+    send(KRN::Test::mouseMoveEvent(10, 100));
+    EXPECT_FALSE(window.cursorHiddenUntilMoved());
+
+    window.hideCursorUntilMoved(true);
+    window.hideCursorUntilMoved(false);
+    EXPECT_FALSE(window.cursorHiddenUntilMoved()) << "given back at once";
+    // A cursor the game hid stays hidden whatever the mouse does.
+    window.setCursorVisible(false);
+    window.hideCursorUntilMoved(true);
+    EXPECT_FALSE(window.cursorHiddenUntilMoved());
+    window.setCursorVisible(true);
 }
 
 struct ClickCase {

@@ -64,39 +64,56 @@ protected:
 
 TEST(WidgetsRenderer, TranslateAddsTheOffsetThenScalesRoundingUp)
 {
-    RecordingRenderer renderer;
-    renderer.SetRenderOffset(Point(10, 20));
-    int x = 1, y = 2;
-    renderer.Translate(x, y);
-    EXPECT_EQ(Point(x, y), Point(11, 22));
-
-    renderer.SetScale(1.5f);
-    Rect rect(1, 2, 3, 5);
-    renderer.Translate(rect);
-    EXPECT_EQ(rect, Rect(17, 33, 5, 8));
+    struct Case {
+        Point offset;
+        float scale;
+        Rect rect;
+        Rect translated;
+    };
+    const Case cases[] = {
+        {{10, 20}, 1.0f, {1, 2, 3, 5}, {11, 22, 3, 5}},
+        {{10, 20}, 1.5f, {1, 2, 3, 5}, {17, 33, 5, 8}},
+        {{1, 0}, 1.25f, {2, 2, 1, 1}, {4, 3, 2, 2}},
+        {{0, 0}, 0.5f, {-3, 3, 3, 1}, {-1, 2, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        RecordingRenderer renderer;
+        renderer.SetRenderOffset(c.offset);
+        renderer.SetScale(c.scale);
+        int x = c.rect.x, y = c.rect.y;
+        renderer.Translate(x, y);
+        EXPECT_EQ(Point(x, y), Point(c.translated.x, c.translated.y)) << "scale " << c.scale;
+        Rect rect = c.rect;
+        renderer.Translate(rect);
+        EXPECT_EQ(rect, c.translated) << "scale " << c.scale;
+    }
 }
 
 TEST(WidgetsRenderer, AddClipRegionIntersectsARectangleOfTheGivenSizeAtTheRenderOffset)
 {
     struct Case {
         const char* name;
+        Rect clip;
         Point offset;
         Rect rect;
         Rect clipped;
     };
-    // The clip is (10, 10, 50, 40); rect's own position is never used.
+    // rect's own position is never used.
+    const Rect clip(10, 10, 50, 40);
     const Case cases[] = {
-        {"inside", {20, 20}, {99, 99, 10, 5}, {20, 20, 10, 5}},
-        {"left edge outside", {5, 20}, {0, 0, 20, 5}, {10, 20, 15, 5}},
-        {"right edge outside", {50, 20}, {0, 0, 20, 5}, {50, 20, 10, 5}},
-        {"wider on both sides", {0, 0}, {0, 0, 100, 100}, {10, 10, 50, 40}},
-        {"above", {20, 0}, {0, 0, 10, 5}, {20, 10, 10, -5}},
-        {"right of it", {70, 20}, {0, 0, 10, 5}, {70, 20, -10, 5}},
+        {"inside", clip, {20, 20}, {99, 99, 10, 5}, {20, 20, 10, 5}},
+        {"left edge outside", clip, {5, 20}, {0, 0, 20, 5}, {10, 20, 15, 5}},
+        {"left edge outside, tall", {10, 10, 100, 100}, {5, 20}, {0, 0, 50, 50}, {10, 20, 45, 50}},
+        {"right edge outside", clip, {50, 20}, {0, 0, 20, 5}, {50, 20, 10, 5}},
+        {"wider on both sides", clip, {0, 0}, {0, 0, 100, 100}, {10, 10, 50, 40}},
+        {"above", clip, {20, 0}, {0, 0, 10, 5}, {20, 10, 10, -5}},
+        {"right of it", clip, {70, 20}, {0, 0, 10, 5}, {70, 20, -10, 5}},
+        {"no width", clip, {20, 20}, {0, 0, 0, 5}, {20, 20, 0, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingRenderer renderer;
-        renderer.SetClipRegion(Rect(10, 10, 50, 40));
+        renderer.SetClipRegion(c.clip);
         renderer.SetRenderOffset(c.offset);
 
         renderer.AddClipRegion(c.rect);

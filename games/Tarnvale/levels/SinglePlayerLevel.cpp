@@ -149,6 +149,13 @@ void SinglePlayerLevel::onEnter()
     respawn();
     showSliverHUD();
     showLifeHUD();
+    // A themed level counts as reached once entered; the progress keeps it
+    // (with the place of the start) for the title's list and PLAY.
+    if (isThemedLevel()) {
+        SingleplayerSession::reachLevel(levelName());
+        if (hasSaveUser() && !Singleton<Korrin>::instance()->editMode())
+            SingleplayerSession::onSaveProgress();
+    }
 }
 
 void SinglePlayerLevel::findHUD()
@@ -192,8 +199,11 @@ void SinglePlayerLevel::respawn()
     } else if (!editMode) {
         setPlayerHealth(SingleplayerSession::progressData.health);
         emitGlobal("saveGameLoaded", nullptr);
-        // A saved coordinate of exactly 0 counts as no saved place.
-        const V2f saved = SingleplayerSession::progressData.playerPosition;
+        // A saved coordinate of exactly 0 counts as no saved place, and so
+        // does a place saved in another level.
+        const FixedSymbol savedLevel = SingleplayerSession::progressData.lastLevelName;
+        const bool savedHere = savedLevel.empty() || savedLevel == levelName();
+        const V2f saved = savedHere ? SingleplayerSession::progressData.playerPosition : V2f(0.0f, 0.0f);
         // The file is the user's: a finite place far beyond any level is refused too.
         const bool reachable = std::fabs(saved.x) <= Box2dFixture::MaxShapeReach &&
                                std::fabs(saved.y) <= Box2dFixture::MaxShapeReach;
@@ -206,7 +216,7 @@ void SinglePlayerLevel::respawn()
         }
     }
     if (!placed) {
-        spawnNode = Node::find(Symbolize("player1startPosition"));
+        spawnNode = startNode();
         if (Event* revive = Singleton<EventManager>::instance()->getEvent(player, "revive"))
             revive->emit(this);
         spawnPosition = spawnNode ? spawnNode->pivotWorldPosition() : V2f(0.0f, 0.0f);
@@ -257,6 +267,18 @@ void SinglePlayerLevel::carryOver(const TransitionCopy& copy)
         bool grabbing = true;
         player->setPropertyValue("Pilot", "isGrabbing", &grabbing);
     }
+}
+
+Node* SinglePlayerLevel::startNode()
+{
+    if (Node* start = Node::find(Symbolize("start")))
+        return start;
+    return Node::find(Symbolize("player1startPosition"));
+}
+
+bool SinglePlayerLevel::isThemedLevel()
+{
+    return Node::find(Symbolize("start")) && Node::find(Symbolize("exit"));
 }
 
 void SinglePlayerLevel::onRespawn(void*)

@@ -9,8 +9,8 @@ class Node;
 namespace KorrinGames {
 
 // Every level of kind "Singleplayer": the player bird of the chosen
-// character, placed where the previous level's exit, the saved progress or
-// the level's start node says, with whatever it carried over; the HUD of
+// character, placed where the previous level's exit, the progress saved in
+// this level or the level's start node says, with whatever it carried over; the HUD of
 // lives, coins and slivers under "modeHUD"; deaths with lives and the hard
 // mode.
 class SinglePlayerLevel : public DuskraceLevel {
@@ -39,6 +39,11 @@ public:
 
     // Places the player at the start of the level (see the class comment).
     void respawn();
+    // Where the player starts without a transition or a saved place: the
+    // node "start", else "player1startPosition"; null without either.
+    static KRN::Node* startNode();
+    // A level of the game's chain: it has a node "start" and a node "exit".
+    static bool isThemedLevel();
 
     // Looks up the HUD node and the debug label and shows the HUD; one log
     // line for a level without "modeHUD.HUD".

@@ -544,8 +544,12 @@ void AnimationController::flipNode(Node* n, V2f line)
                 n->setPosition(reflect(n->position(), centre, line));
                 body->setPosition(n->position());
                 if (m_flipBoneRotations) {
-                    const float rotation =
+                    // The same angle taken within half a turn of the parent bone's (flipped
+                    // before it): a hinge must not read a whole turn off when the rig faces
+                    // about a half turn, or its limits spin the bone round.
+                    const float mirrored =
                         Math<float>::UnwrapRadian(2.0f * controllerNode->rotation() - n->rotation());
+                    const float rotation = other->angle() + Math<float>::UnwrapRadian(mirrored - other->angle());
                     n->setRotation(rotation);
                     body->setAngle(rotation);
                 }

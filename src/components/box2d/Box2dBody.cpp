@@ -47,6 +47,10 @@ void serviceAdapt(Component* c, bool children, bool parents)
 {
     static_cast<Box2dBody*>(c)->adaptToNodeTransformation(children, parents);
 }
+void serviceAdaptDef(Component* c, bool children, bool parents)
+{
+    static_cast<Box2dBody*>(c)->adaptDefTransformation(children, parents);
+}
 void serviceUpdateNode(Component* c) { static_cast<Box2dBody*>(c)->updateNodeTransformation(); }
 void serviceBuild(Component* c) { static_cast<Box2dBody*>(c)->buildHierarchy(); }
 void serviceFlatten(Component* c) { static_cast<Box2dBody*>(c)->flattenHierarchy(); }
@@ -76,6 +80,7 @@ void Box2dBody::declareProperties(ComponentProperties<Box2dBody>& p)
     services.position = &servicePosition;
     services.angle = &serviceAngle;
     services.adaptToNodeTransformation = &serviceAdapt;
+    services.adaptDefTransformation = &serviceAdaptDef;
     services.updateNodeTransformation = &serviceUpdateNode;
     services.buildHierarchy = &serviceBuild;
     services.flattenHierarchy = &serviceFlatten;

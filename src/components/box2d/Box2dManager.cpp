@@ -173,12 +173,26 @@ void destroyGearsOf(const b2Joint* joint, Notices& notices)
     }
 }
 
+// A joint that kept its bodies from colliding took their contact with it,
+// and the broad phase finds a pair again only once a proxy has moved out of
+// its fattened box: resting bodies would sink into each other first. The
+// bodies' proxies are touched so that the contact comes back at the next step.
+void touchProxies(b2Body* body)
+{
+    for (b2Fixture* f = body ? body->GetFixtureList() : nullptr; f; f = f->GetNext())
+        f->Refilter();
+}
+
 void destroyJointNow(b2Joint* joint)
 {
     Notices notices;
     destroyGearsOf(joint, notices);
     joint->GetUserData().pointer = 0;
+    b2Body* a = joint->GetCollideConnected() ? nullptr : joint->GetBodyA();
+    b2Body* b = joint->GetCollideConnected() ? nullptr : joint->GetBodyB();
     _world->DestroyJoint(joint);
+    touchProxies(a);
+    touchProxies(b);
     tell(notices);
 }
 

@@ -1,6 +1,7 @@
 #include "components/geometry/Path.h"
 
 #include "core/EventManager.h"
+#include "core/NodeServices.h"
 #include "core/Node.h"
 #include "core/PropertyManager.h"
 #include "core/SavegameManager.h"
@@ -26,10 +27,13 @@ M33f toM33(const M23f& m) { return M33f(V3f(m[0], 0.0f), V3f(m[1], 0.0f), V3f(m[
 
 M23f toM23(const M33f& m) { return M23f(V2f(m[0]), V2f(m[1]), V2f(m[2])); }
 
+V2f serviceBakePath(Component* c, Node* reference) { return static_cast<Path*>(c)->bake(reference); }
+
 } // namespace
 
 void Path::declareProperties(ComponentProperties<Path>& p)
 {
+    NodeServices::pathBaking().bake = &serviceBakePath;
     p.field("points", &Path::points, &Def::points);
     p.field("closed", &Path::closed, &Def::closed);
     p.field("autoreverse", &Path::autoreverse, &Def::autoreverse);

@@ -104,7 +104,10 @@ MoveNodeTo::MoveNodeTo(Node* node, float duration, bool updateDefinition, V2f po
 }
 
 V2f MoveNodeTo::read(const Node& node) const { return node.position(); }
-void MoveNodeTo::write(Node* node, V2f value) const { NodeUtils::setNodePosition(node, value, m_updateDefinition); }
+void MoveNodeTo::write(Node* node, V2f value) const
+{
+    NodeUtils::setNodePosition(node, value, m_updateDefinition, false);
+}
 
 MoveNodeBy::MoveNodeBy(Node* node, float duration, bool updateDefinition, V2f offset)
     : MoveNodeTo(node, duration, updateDefinition, nodePositionOr0(node) + offset)
@@ -117,7 +120,10 @@ RotateNodeTo::RotateNodeTo(Node* node, float duration, bool updateDefinition, fl
 }
 
 float RotateNodeTo::read(const Node& node) const { return node.rotation(); }
-void RotateNodeTo::write(Node* node, float value) const { NodeUtils::setNodeRotation(node, value, m_updateDefinition); }
+void RotateNodeTo::write(Node* node, float value) const
+{
+    NodeUtils::setNodeRotation(node, value, m_updateDefinition, false);
+}
 
 RotateNodeBy::RotateNodeBy(Node* node, float duration, bool updateDefinition, float angle)
     : RotateNodeTo(node, duration, updateDefinition, nodeRotationOr0(node) + angle)
@@ -130,7 +136,10 @@ ScaleNodeTo::ScaleNodeTo(Node* node, float duration, bool updateDefinition, V2f 
 }
 
 V2f ScaleNodeTo::read(const Node& node) const { return node.scale(); }
-void ScaleNodeTo::write(Node* node, V2f value) const { NodeUtils::setNodeScale(node, value, m_updateDefinition); }
+void ScaleNodeTo::write(Node* node, V2f value) const
+{
+    NodeUtils::setNodeScale(node, value, m_updateDefinition, false);
+}
 
 ScaleNodeBy::ScaleNodeBy(Node* node, float duration, bool updateDefinition, V2f amount)
     : ScaleNodeTo(node, duration, updateDefinition, nodeScaleOr1(node) + amount)
@@ -143,7 +152,10 @@ ShearNodeTo::ShearNodeTo(Node* node, float duration, bool updateDefinition, V2f 
 }
 
 V2f ShearNodeTo::read(const Node& node) const { return node.shear(); }
-void ShearNodeTo::write(Node* node, V2f value) const { NodeUtils::setNodeShear(node, value, m_updateDefinition); }
+void ShearNodeTo::write(Node* node, V2f value) const
+{
+    NodeUtils::setNodeShear(node, value, m_updateDefinition, false);
+}
 
 // ---- Renderer groups
 

@@ -368,6 +368,10 @@ void GUIManager::restoreCameraPosition()
     }
 }
 
+Box2dRevoluteJoint* GUIManager::pinJoint() const { return KorredEditorBase::pinJoint(); }
+
+Box2dBody* GUIManager::pinnedBody() const { return KorredEditorBase::pinnedBody(); }
+
 bool GUIManager::box2dEditModeActive() const { return the<EditMode>()->physicsEditActive(); }
 
 void GUIManager::centerAndSelectNode(Node* node)

@@ -102,11 +102,10 @@ public:
     std::optional<V2f> editorMouseWorldPosition() const;
     void setEditorMouseWorldPosition(std::optional<V2f> position);
 
-    // The current editor's pin joint (the editors' shared hinge that holds a
-    // body while it is edited) and the body it holds; none until the editors
-    // exist.
-    Box2dRevoluteJoint* pinJoint() const { return nullptr; }
-    Box2dBody* pinnedBody() const { return nullptr; }
+    // The editors' shared pin (the hinge that holds a body while it is
+    // edited) and the body it holds; null without a pin or a live pin joint.
+    Box2dRevoluteJoint* pinJoint() const;
+    Box2dBody* pinnedBody() const;
     // The animation editor's "rootTorque": the torque strength for a body
     // animated without a joint while it is edited.
     float animationRootTorque() const { return 30.0f; }
@@ -137,6 +136,7 @@ public:
     bool selectPartiallyVisibleNodes() const { return m_selectPartiallyVisibleNodes; }
     V2f grid() const { return m_grid; }
     bool showGrid() const { return m_showGrid; }
+    void setShowGrid(bool on) { m_showGrid = on; }
     Color4f gridColor() const { return m_gridcolor; }
 
     // Input, connected while the editor is on (the window size always after init).

@@ -2,6 +2,7 @@
 
 #include "core/Notices.h"
 #include "core/Singleton.h"
+#include "widgets/Controls/Base.h"
 
 namespace KRN {
 
@@ -27,6 +28,9 @@ public:
     void notify(WarnLevel::Levels, const char*, Node*) {}
     // A control other than the canvas is hovered or holds the mouse.
     bool mouseFocussed() const { return false; }
+    // A control holds the keyboard (so far nothing sets the toolkit's focus).
+    bool keyboardFocussed() const { return Widgets::KeyboardFocus != nullptr; }
+    bool focussed() const { return mouseFocussed() || keyboardFocussed(); }
 
     // Asks for the dialog; returns at once.
     void showNewPackageNameDialog() { ++m_newPackageNameRequests; }

@@ -102,6 +102,39 @@ TEST_F(ControllerFlipTest, AFlipMirrorsBonesFixturesLimitsAndOutsideBodiesButNot
     EXPECT_EQ(flipped.calls, 1);
 }
 
+// A chain facing about a half turn, mirrored across its heading: the bones'
+// mirrored angles lie across the half turn from their parents', yet every
+// hinge reads its mirrored angle, not one a whole turn off.
+TEST_F(ControllerFlipTest, HingesAcrossTheHalfTurnReadTheirMirroredAnglesAfterAFlipAlongTheHeading)
+{
+    struct Case {
+        float root, bone, tip; // the root's angle, the hinges' angles
+    };
+    for (const Case& c : {Case{3.0f, -0.3f, 0.2f}, Case{-3.05f, 0.25f, 0.3f}, Case{0.2f, -0.3f, 0.2f}}) {
+        Node* rig = loadRig(R"(<node name="rig"><Box2dBody gravityScale="0"/><AnimationController flipX="false"/>
+            <node name="bone" position="1 0"><Box2dBody gravityScale="0"/><Box2dRevoluteJoint referenceAngle="0"/>
+                <node name="tip" position="2 0"><Box2dBody gravityScale="0"/><Box2dRevoluteJoint referenceAngle="0"/>
+            </node></node></node>)",
+                            V2f(0.2f, 0.2f));
+        ASSERT_NE(rig, nullptr);
+        Node* bone = child(rig, "bone");
+        Node* tip = child(rig, "bone.tip");
+        bodyOf(rig)->setAngle(c.root);
+        bodyOf(bone)->setAngle(c.root + c.bone);
+        bodyOf(tip)->setAngle(c.root + c.bone + c.tip);
+        for (Node* n : {rig, bone, tip})
+            bodyOf(n)->updateNodeTransformation();
+        ASSERT_NEAR(jointOf(bone)->jointTransformation(), c.bone, 1e-4f);
+        ASSERT_NEAR(jointOf(tip)->jointTransformation(), c.tip, 1e-4f);
+
+        rig->getComponent<AnimationController>()->setFlip(true);
+        ASSERT_NE(jointOf(bone)->joint(), nullptr);
+        EXPECT_NEAR(jointOf(bone)->jointTransformation(), -c.bone, 1e-3f) << "root at " << c.root;
+        EXPECT_NEAR(jointOf(tip)->jointTransformation(), -c.tip, 1e-3f) << "root at " << c.root;
+        rig->destroy(true);
+    }
+}
+
 TEST_F(ControllerFlipTest, PlacingAFlippedModelUnflipsItFirst)
 {
     Node* rig = loadRig(kRig, V2f(0.2f, 0.2f));

@@ -112,6 +112,37 @@ TEST_F(Box2dJointTest, BodyBComesFromTheOwnerAndBodyAFromTheParent)
     EXPECT_NEAR(glm::distance(j->globalAnchorA(), j->globalAnchorB()), 0.0f, 1e-4f);
 }
 
+// A hinge that kept its bodies from colliding gives them their contact back
+// as it goes: the crate it held on the ground rests on it at once instead of
+// falling through before the broad phase sees it move.
+TEST_F(Box2dJointTest, BodiesAJointKeptApartCollideAgainAsSoonAsItIsDestroyed)
+{
+    Node* rig = load(R"(<node name="ground"><Box2dBody bodyType="static"/>
+        <Path points="-5 -0.5, 5 -0.5, 5 0.5, -5 0.5"/>
+        <Box2dFixture collisionCategory="environment" collisionMask="dynamic"/></node>)");
+    Node* crate = load(R"(<node name="crate" position="0 1"><Box2dBody/>
+        <Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/>
+        <Box2dFixture collisionCategory="dynamic" collisionMask="environment"/>
+        <Box2dRevoluteJoint attachToParent="false" bodyA="ground"/></node>)");
+    Box2dRevoluteJoint* j = jointOf(crate);
+    ASSERT_NE(j->joint(), nullptr);
+    ASSERT_FALSE(j->collideConnected());
+    ticks(10);
+    j->destroyJoint(false);
+    // The pair is made at the end of the first step and collides in the next.
+    ticks(2);
+    bool touching = false;
+    for (b2ContactEdge* e = bodyOf(crate)->body()->GetContactList(); e; e = e->next)
+        touching = touching || (e->other == bodyOf(rig)->body() && e->contact->IsTouching());
+    EXPECT_TRUE(touching);
+    float lowest = bodyOf(crate)->position().y;
+    for (int i = 0; i < 60; ++i) {
+        ticks(1);
+        lowest = std::min(lowest, bodyOf(crate)->position().y);
+    }
+    EXPECT_GT(lowest, 0.98f);
+}
+
 TEST_F(Box2dJointTest, ANamedBodyAIsLookedUpWhenTheDefIsApplied)
 {
     // Found: the hook exists before the lamp is read.

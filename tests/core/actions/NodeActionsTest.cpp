@@ -97,19 +97,20 @@ TEST_F(NodeActionTest, ADefinitionMoveWritesTheSavedDefAndItsUndoRestoresBoth)
     EXPECT_EQ(node->savedDef()->position, V2f(1.0f, 1.0f));
 }
 
+// The payload is the change of angle of the write, not the node.
 TEST_F(NodeActionTest, ATransformWriteTellsTheNodesListeners)
 {
     Node* node = NodeUtils::createEmptyNode("signpost", FixedSymbol());
-    std::vector<void*> heard;
+    std::vector<float> heard;
     struct Listener {
-        std::vector<void*>* heard;
-        void on(void* payload) { heard->push_back(payload); }
+        std::vector<float>* heard;
+        void on(void* payload) { heard->push_back(*static_cast<const float*>(payload)); }
     } listener{&heard};
     Singleton<EventManager>::instance()->getEvent(node, "onRotationEdited")->connectMethod<Listener, &Listener::on>(&listener);
     actions->runAction(new RotateNodeTo(node, 1.0f, 2.0f));
     actions->runAction(new MoveNodeTo(node, 1.0f, V2f(2.0f, 0.0f)));
     actions->advance(0.5f, 0.5f);
-    EXPECT_EQ(heard, (std::vector<void*>{node}));
+    EXPECT_EQ(heard, (std::vector<float>{1.0f}));
 }
 
 TEST_F(NodeActionTest, BlinkNodeBlinksOnlyTheRenderersActiveAndVisibleWhenMade)

@@ -20,7 +20,7 @@
 namespace KRN::Test {
 
 // The engine parts a level load of the game needs, drawing to the headless
-// 64 x 64 test window. The task pool has room for every yard of the demo.
+// 64 x 64 test window. The task pool has room for a level of many yards.
 inline RenderManager* startDemoEngine(KorrinGames::DefaultGame& game)
 {
     game.preInit();
@@ -47,16 +47,16 @@ inline RenderManager* startDemoEngine(KorrinGames::DefaultGame& game)
     return manager;
 }
 
-// The game starts into its title screen; the demo cases start in the demo
-// level itself. Call it once the master package is active.
-inline void startAtTheDemo()
+// The game starts into its title screen; the workshop's cases start in the
+// workshop level itself. Call it once the master package is active.
+inline void startAtTheWorkshop()
 {
-    // The demo's creatures draw random numbers from the level's start on:
+    // The level's pieces draw random numbers from the level's start on:
     // each case starts from the same draws, whatever ran before it.
     std::srand(1);
     if (Package* master = Singleton<PackageManager>::instance()->activePackage()) {
         master->startKind = FixedSymbolize("Singleplayer");
-        master->startLevel = FixedSymbolize("demo");
+        master->startLevel = FixedSymbolize("workshop");
     }
 }
 

@@ -194,10 +194,10 @@ TEST_F(MenuStatesTest, TheGameLevelsPauseTable)
         {"sp_credits", [&] { press(1, Joy::Start); }, false, "connectingState"},
         {"sp_credits", [&] { press(0, Joy::Start); }, true, "mainMenu"},
         {"sp_credits", startTwice, false, "connectingState"},
-        {"demo", [&] { press(0, Joy::Start); }, true, "editorMainMenu"},
-        {"demo", circleRunning, false, "connectingState"},
-        {"demo", lostFocus, true, "editorMainMenu"},
-        {"demo", ignoringLostFocus, false, "connectingState"},
+        {"meadow", [&] { press(0, Joy::Start); }, true, "editorMainMenu"},
+        {"meadow", circleRunning, false, "connectingState"},
+        {"meadow", lostFocus, true, "editorMainMenu"},
+        {"meadow", ignoringLostFocus, false, "connectingState"},
     };
     for (const Row& row : rows) {
         node("menuBackground")->setActive(false);

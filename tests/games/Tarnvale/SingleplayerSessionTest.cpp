@@ -142,9 +142,9 @@ TEST_F(SessionTest, SavingWritesTheAttributesInTheirOrderWithIncalsOnlyWhenSet)
         std::vector<std::string> attributes;
     };
     const std::vector<std::string> plain{"playerPosition", "health", "lives", "coins", "lastLevelName",
-                                         "lastLevelKind"};
+                                         "lastLevelKind", "reachedLevels"};
     const std::vector<std::string> both{"playerPosition", "health", "lives", "coins", "incals",
-                                        "lastLevelName", "lastLevelKind", "hasFinishedGame"};
+                                        "lastLevelName", "lastLevelKind", "hasFinishedGame", "reachedLevels"};
     const Case cases[] = {
         {"stored values, flags clear", nullptr, false, false, "12.500000 -3.250000", "42.500000", plain},
         {"stored values, flags set", nullptr, true, true, "12.500000 -3.250000", "42.500000", both},
@@ -159,7 +159,7 @@ TEST_F(SessionTest, SavingWritesTheAttributesInTheirOrderWithIncalsOnlyWhenSet)
         // Without the health and the store, their stored values are written.
         {"live player, nothing but its position", R"(<node name="thePlayer" position="1 2"><PlayableCharacter/></node>)",
          true, false, "1.000000 2.000000", "42.500000",
-         {"playerPosition", "health", "lives", "coins", "incals", "lastLevelName", "lastLevelKind"}},
+         {"playerPosition", "health", "lives", "coins", "incals", "lastLevelName", "lastLevelKind", "reachedLevels"}},
     };
     for (const Case& c : cases) {
         KRN::Test::releaseComponents();
@@ -256,6 +256,56 @@ TEST_F(SessionTest, ASavedFileLoadsBackAfterAnErase)
     EXPECT_TRUE(SingleplayerSession::progressLoaded());
     EXPECT_STREQ(Singleton<SavegameManager>::instance()->lastLevelName().c_str(), "alpha");
     EXPECT_STREQ(Singleton<SavegameManager>::instance()->lastLevelKind().c_str(), "Level");
+}
+
+// The levels reached: kept in the order reached, each once, written joined
+// by commas and read back without the names of levels that are gone; a
+// progress that names the demo goes on in the meadow. The level a player
+// goes on with: the last level when it was reached, else the one reached
+// last, else the first level.
+TEST_F(SessionTest, TheReachedLevelsAreKeptInOrderAndChooseTheLevelToGoOnWith)
+{
+    GameStateManager* states = Singleton<GameStateManager>::instance();
+    for (const char* name : {"meadow", "pond", "workshop"}) {
+        auto* state = new LevelState({});
+        state->setLevelName(FixedSymbolize(name));
+        state->setKind(FixedSymbolize("Singleplayer"));
+        states->registerLevel(name, state);
+    }
+    const FixedSymbol meadow = FixedSymbolize("meadow"), pond = FixedSymbolize("pond"),
+                      first = FixedSymbolize("first");
+    EXPECT_EQ(SingleplayerSession::continueLevel(first), first) << "nothing reached";
+    SingleplayerSession::reachLevel(meadow);
+    SingleplayerSession::reachLevel(pond);
+    SingleplayerSession::reachLevel(meadow);
+    EXPECT_EQ(SingleplayerSession::progressData.reachedLevels, (std::vector<FixedSymbol>{meadow, pond}));
+    EXPECT_EQ(SingleplayerSession::continueLevel(first), pond) << "the level reached last";
+    ASSERT_TRUE(SingleplayerSession::onSaveProgress());
+    EXPECT_NE(readProgress().find("reachedLevels=\"meadow,pond\""), std::string::npos) << readProgress();
+
+    struct Case {
+        const char* attributes;
+        std::vector<FixedSymbol> reached;
+        FixedSymbol goOn;
+    };
+    const Case cases[] = {
+        {R"(lastLevelName="meadow" lastLevelKind="Singleplayer" reachedLevels="meadow,pond")", {meadow, pond}, meadow},
+        {R"(lastLevelName="workshop" lastLevelKind="Singleplayer" reachedLevels="meadow,pond")", {meadow, pond}, pond},
+        {R"(reachedLevels="pond,cave,pond,,meadow")", {pond, meadow}, meadow},
+        {R"(lastLevelName="demo" lastLevelKind="Singleplayer")", {meadow}, meadow},
+        {R"(lives="2")", {}, first},
+    };
+    for (const Case& c : cases) {
+        SingleplayerSession::init();
+        writeProgress(c.attributes);
+        SingleplayerSession::onLoadProgress();
+        EXPECT_EQ(SingleplayerSession::progressData.reachedLevels, c.reached) << c.attributes;
+        EXPECT_EQ(SingleplayerSession::continueLevel(first), c.goOn) << c.attributes;
+    }
+    EXPECT_STREQ(Singleton<SavegameManager>::instance()->lastLevelName().c_str(), "");
+    writeProgress(R"(lastLevelName="demo" lastLevelKind="Singleplayer")");
+    SingleplayerSession::onLoadProgress();
+    EXPECT_STREQ(Singleton<SavegameManager>::instance()->lastLevelName().c_str(), "meadow");
 }
 
 TEST_F(SessionTest, LoadingTakesEachFieldOnItsOwnAndRefusesWhatIsNotAFiniteNumber)

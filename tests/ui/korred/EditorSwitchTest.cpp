@@ -1,7 +1,7 @@
 // The editor switched over the game: the switch table, routing of the
 // window's input to the current mode and the free camera, modes, the stored
 // options and the camera's pan and zoom.
-#include "graphics/DrawingTestSupport.h"
+#include "ui/korred/EditorFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "core/EventManager.h"
@@ -61,31 +61,15 @@ struct EventLog {
     }
 };
 
-class EditorSwitchTest : public DrawingTest {
+class EditorSwitchTest : public EditorDrawingTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        DrawingTest::SetUpTestSuite();
-        if (!the<PropertyManager>()->get("GUIManager.grid"))
-            GUIManager::preMain();
-    }
-
-    void SetUp() override
-    {
-        DrawingTest::SetUp();
-        configure("camera1", "used", "true");
-        // 0.2 world units per pixel of the 1280 pixel wide window at zoom 1.
-        configure("camera1", "size", "256 204.8");
-        manager->loadCameras();
-    }
-
     void TearDown() override
     {
         Singleton<GUIManager>::destroyInstance();
         Singleton<UndoManager>::destroyInstance();
         Singleton<EventManager>::destroyInstance();
         Singleton<Korrin>::destroyInstance();
-        DrawingTest::TearDown();
+        EditorDrawingTest::TearDown();
     }
 
     void listen(std::vector<std::string>* log)
@@ -106,8 +90,6 @@ protected:
         gui.init();
         return gui;
     }
-
-    Camera2D* director() const { return manager->directorsCam(); }
 
     std::vector<EventLog> listeners;
     Korrin* korrin = the<Korrin>();
@@ -286,11 +268,12 @@ TEST_P(UndoKey, ControlZAloneUndoes)
     InputEvents::OnKeyPressed.emit(Key::Z, c.alt, c.ctrl, c.shift);
     EXPECT_EQ(undone, c.undone);
     // Escape refreshes the mode; a key the mode consumes goes no further.
+    const int refreshes = mode.refreshes; // switching the mode on refreshes it too
     InputEvents::OnKeyPressed.emit(Key::ESCAPE, false, false, false);
-    EXPECT_EQ(mode.refreshes, 1);
+    EXPECT_EQ(mode.refreshes, refreshes + 1);
     mode.consumes = "key";
     InputEvents::OnKeyPressed.emit(Key::ESCAPE, false, false, false);
-    EXPECT_EQ(mode.refreshes, 1);
+    EXPECT_EQ(mode.refreshes, refreshes + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modifiers, UndoKey,

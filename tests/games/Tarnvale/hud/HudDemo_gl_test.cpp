@@ -1,4 +1,4 @@
-// The demo level's HUD drawn through "camera1" on the 64 x 64 test window:
+// The workshop level's HUD drawn through "camera1" on the 64 x 64 test window:
 // the health bar after a hit, the sliver count as slivers come in, and the
 // pause button clicked through the input signals. The HUD is laid out in
 // pixels for a 1920 x 1080 window, so each case first brings the part it
@@ -71,7 +71,7 @@ protected:
         GameStateManager* gameStates = Singleton<GameStateManager>::instance();
         gameStates->setGame(&game);
         gameStates->init();
-        KRN::Test::startAtTheDemo();
+        KRN::Test::startAtTheWorkshop();
         gameStates->loadGameStates();
         gameStates->changeState(gameStates->defaultState());
     }

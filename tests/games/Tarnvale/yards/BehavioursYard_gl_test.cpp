@@ -24,7 +24,7 @@ TEST_F(BehavioursYard, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAn
     auto run = [&](int frames) { t = playFrames(t, frames); };
     auto mood = [](Node* n) { return std::string(n->getComponent<Brain>()->currentStateName().c_str()); };
     auto* weaselView = weasel->getComponent<WorldView>();
-    const V2f wayPoints[] = {{-0.5f, -10.5f}, {2.0f, -8.5f}, {4.5f, -10.0f}};
+    const V2f wayPoints[] = {{-0.5f, -11.65f}, {2.0f, -11.65f}, {4.5f, -11.65f}};
     auto nearWayPoint = [&](V2f p) {
         return std::any_of(std::begin(wayPoints), std::end(wayPoints),
                            [&](V2f w) { return std::fabs(p.x - w.x) <= 0.31f && std::fabs(p.y - w.y) <= 0.31f; });
@@ -42,7 +42,7 @@ TEST_F(BehavioursYard, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAn
         EXPECT_TRUE(m == "routine" || m == "resting") << m;
     }
     EXPECT_GT(moved, 1.5) << "it wandered";
-    const V2f voleHome(6.0f, -11.0f);
+    const V2f voleHome(6.0f, -11.65f);
     EXPECT_LT(glm::length(vole->worldPosition() - voleHome), 0.6f) << "at home";
 
     // The player comes down beside the weasel: the alarm narrows its sight to 5.

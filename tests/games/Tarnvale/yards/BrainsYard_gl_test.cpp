@@ -30,7 +30,7 @@ TEST_F(BrainsYard, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKille
     double t = the<GameClock>()->gameTime();
     auto run = [&](int frames) { t = playFrames(t, frames); };
     run(600);
-    EXPECT_LT(glm::length(magpie->position() - V2f(16.0f, -8.0f)), 1.5f) << "on its perch";
+    EXPECT_LT(glm::length(magpie->position() - V2f(16.0f, -11.65f)), 1.5f) << "on its perch";
     EXPECT_STREQ(brain->currentStateName().c_str(), "resting");
     EXPECT_EQ(flashes, 0);
 

@@ -2,7 +2,13 @@
 // switched on and off over the running game by the window's events.
 #include "games/Tarnvale/yards/YardLevel.h"
 
+#include "core/actions/ActionManager.h"
+#include "core/NodeUtils.h"
+#include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
+#include "ui/korred/KorredEditorBase.h"
+
+#include <cmath>
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -40,6 +46,24 @@ Marker findMarker()
     }
     return m;
 }
+
+// A mode of the case's own: a left press grabs the crate, as the select
+// editor grabs the running body under the pointer.
+class CrateGrabber : public KorredEditorBase {
+public:
+    void refresh() override {}
+    void draw() override {}
+    bool onMouseDown(unsigned x, unsigned y, Mouse::Button button) override
+    {
+        if (KorredEditorBase::onMouseDown(x, y, button))
+            return true;
+        if (button != Mouse::Left || !crate)
+            return false;
+        pickBody(crate);
+        return true;
+    }
+    Box2dBody* crate = nullptr;
+};
 
 class EditorYard : public YardLevel {
 protected:
@@ -80,8 +104,24 @@ protected:
         }
     }
 
+    // Frames of the running game with the editor's per-frame update, not drawn.
+    void editedFrames(int n)
+    {
+        for (int f = 0; f < n; ++f) {
+            t = playFrames(t, 1);
+            the<GUIManager>()->update();
+        }
+    }
+    // A world point in window pixels of the director's camera.
+    static V2i pixelOf(V2f world)
+    {
+        const V2f s = Singleton<RenderManager>::instance()->directorsCam()->worldToScreen(world);
+        return V2i(int(std::lround(s.x)), int(std::lround(s.y)));
+    }
+
     InputManager* input = nullptr;
     double t = 0.0;
+    CrateGrabber grabber; // outlives the editor's switch-off in TearDown
 };
 
 } // namespace
@@ -138,4 +178,157 @@ TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
     EXPECT_EQ(manager->firstActiveCam(), manager->getCamera("camera1"));
     frames(30);
     EXPECT_LT(ball->position().y, held.y - 0.5f) << "the ball falls again";
+}
+
+// The editor over the running game grabs the yard's crate by the window's
+// mouse: the crate follows the pointer 2 units right (rising 1 along its
+// swing) within a second; with Alt held the plank it hangs from keeps its
+// angle during the drag and swings again once the crate is let go.
+TEST_F(EditorYard, ADraggedCrateFollowsThePointerAndAltHoldsItsPlank)
+{
+    loadYard("editorYard");
+    GUIManager* gui = the<GUIManager>();
+    grabber.init();
+    gui->setModeEditor(Mode::Select, &grabber);
+    gui->init();
+    input = the<InputManager>();
+    input->init();
+    Node* plank = NodeManager::getNode(Symbolize("editorHinge.plank"));
+    Node* crate = NodeManager::getNode(Symbolize("editorHinge.plank.crate"));
+    ASSERT_NE(plank, nullptr);
+    ASSERT_NE(crate, nullptr);
+    Box2dBody* plankBody = plank->getComponent<Box2dBody>();
+    Box2dBody* crateBody = crate->getComponent<Box2dBody>();
+    ASSERT_NE(plankBody, nullptr);
+    ASSERT_NE(crateBody, nullptr);
+    grabber.crate = crateBody;
+    t = the<GameClock>()->gameTime();
+
+    controlE();
+    ASSERT_TRUE(gui->active());
+    // The game runs on under the editor.
+    the<Korrin>()->setPaused(false);
+    Camera2D* director = manager->directorsCam();
+    ASSERT_NE(director, nullptr);
+    // A tenth of a unit per pixel about the crate.
+    const V2f start = crateBody->massCenter();
+    director->setTargetPosition(start + V2f(1.0f, 0.5f), true);
+    director->setZoom(director->size().x / 6.4f, true);
+    editedFrames(1);
+
+    const V2i press = pixelOf(start);
+    moveTo(press.x, press.y);
+    button(sf::Mouse::Left, press.x, press.y, true);
+    ASSERT_NE(grabber.mouseJoint(), nullptr);
+    for (int step = 1; step <= 4; ++step)
+        moveTo(press.x + 5 * step, press.y + 5 * step / 2);
+    const V2f target = grabber.mouseWorldPosition();
+    EXPECT_NEAR(target.x - start.x, 2.0f, 0.1f);
+    editedFrames(60);
+    EXPECT_NEAR(crateBody->massCenter().x, target.x, 0.2f) << "the crate follows the pointer";
+    EXPECT_NEAR(crateBody->massCenter().y, target.y, 0.2f);
+    button(sf::Mouse::Left, press.x + 20, press.y + 10, false);
+    EXPECT_EQ(grabber.mouseJoint(), nullptr);
+    editedFrames(120);
+
+    send(keyEvent(sf::Keyboard::LAlt, true, true, false, false));
+    const V2i again = pixelOf(crateBody->massCenter());
+    moveTo(again.x, again.y);
+    button(sf::Mouse::Left, again.x, again.y, true);
+    ASSERT_NE(grabber.mouseJoint(), nullptr);
+    EXPECT_EQ(plankBody->bodyType(), b2_staticBody);
+    const float held = plankBody->angle();
+    for (int step = 1; step <= 4; ++step)
+        moveTo(again.x + 5 * step, again.y);
+    editedFrames(30);
+    EXPECT_EQ(plankBody->angle(), held) << "the plank holds";
+    button(sf::Mouse::Left, again.x + 20, again.y, false);
+    send(keyEvent(sf::Keyboard::LAlt, false, false, false, false));
+    EXPECT_EQ(plankBody->bodyType(), b2_dynamicBody);
+    editedFrames(30);
+    EXPECT_GT(std::fabs(plankBody->angle() - held), 0.02f) << "and swings again";
+}
+
+namespace {
+
+// The sign's pixels: green for its face, blue for its plate, as one mask
+// each over the 64 x 64 window.
+struct SignPixels {
+    std::vector<bool> face, plate;
+    int faces = 0, plates = 0;
+};
+
+SignPixels readSign()
+{
+    std::vector<unsigned char> rgba(64 * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    SignPixels s;
+    s.face.resize(64 * 64);
+    s.plate.resize(64 * 64);
+    for (size_t i = 0; i < s.face.size(); ++i) {
+        const unsigned char* p = &rgba[i * 4];
+        s.face[i] = p[1] > 200 && p[0] < 60 && p[2] < 60;
+        s.plate[i] = p[2] > 200 && p[0] < 60 && p[1] < 60;
+        s.faces += s.face[i];
+        s.plates += s.plate[i];
+    }
+    return s;
+}
+
+} // namespace
+
+// The sign is scaled (2, 1) and turned: made reversible it has neither, and
+// its face and plate are drawn on the same pixels as before.
+TEST_F(EditorYard, MakingTheSignReversibleLeavesItsPixelsAsTheyWere)
+{
+    loadYard("editorYard");
+    Node* sign = NodeManager::getNode(Symbolize("sign"));
+    ASSERT_NE(sign, nullptr);
+    ASSERT_FALSE(NodeUtils::isReversible(sign));
+    drawFrame(manager);
+    const SignPixels before = readSign();
+    ASSERT_GT(before.faces, 8) << "the face is in view";
+    ASSERT_GT(before.plates, 8) << "the plate is in view";
+
+    NodeUtils::makeReversible(sign);
+    EXPECT_EQ(sign->scale(), V2f(1.0f, 1.0f));
+    EXPECT_EQ(sign->shear(), V2f(0.0f, 0.0f));
+    EXPECT_EQ(sign->rotation(), 0.0f);
+    EXPECT_FALSE(the<Korrin>()->paused()) << "the game runs on as it did";
+    drawFrame(manager);
+    const SignPixels after = readSign();
+    EXPECT_EQ(after.face, before.face);
+    EXPECT_EQ(after.plate, before.plate);
+}
+
+// The inspector moves a node to a parallax layer: the node's position is
+// changed so that the director's camera shows it at the same screen point.
+TEST_F(EditorYard, ALayerChangeKeepsTheSignsScreenPoint)
+{
+    loadYard("editorYard");
+    Node* sign = NodeManager::getNode(Symbolize("sign"));
+    ASSERT_NE(sign, nullptr);
+    const Camera2D* camera = manager->directorsCam();
+    ASSERT_NE(camera, nullptr);
+    auto screen = [&] {
+        return camera->worldToScreen(camera->parallaxToWorld(sign->position(), sign->effectiveLayer()));
+    };
+    const V2f before = screen();
+    const V2f position = sign->position();
+
+    PropertyManager* properties = the<PropertyManager>();
+    NodeUtils::setPropertyDef(properties->get("Node.layer"), sign, properties->get("Node::Def.layer"),
+                              sign->savedDef(), "backParallax05");
+    EXPECT_EQ(sign->layer(), Layer::BackParallax05);
+    EXPECT_EQ(sign->savedDef()->layer, Layer::BackParallax05);
+    EXPECT_EQ(NodeUtils::getCamera(sign->children().front()), manager->getCamera(uint32_t(Layer::BackParallax05)));
+    EXPECT_GT(glm::length(sign->position() - position), 0.1f) << "the layer's parallax moves the node";
+    EXPECT_EQ(sign->savedDef()->position, sign->position());
+    const V2f after = screen();
+    EXPECT_NEAR(after.x, before.x, 0.01f);
+    EXPECT_NEAR(after.y, before.y, 0.01f);
+    std::vector<std::string> names;
+    for (const Actions::Command* c : the<UndoManager>()->commands())
+        names.emplace_back(c->name().c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Set Property", "Snap"}));
 }

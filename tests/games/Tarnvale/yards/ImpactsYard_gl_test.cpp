@@ -10,7 +10,12 @@ class ImpactsYard : public YardLevel {};
 
 } // namespace
 
-TEST_F(ImpactsYard, ItsRamStunsAndBreaksTheWallItsGlassAndStickGoItsBarrelsWaveHurtsAndItsMudBrakes)
+// The impacts yard: the ram, a walking mammal, breaks the boulder wall on
+// its run and charges at the player it sees, stunning it with a push away
+// from itself; the glass breaks, the stick burns down, the barrel's wave
+// hurts the goat and pushes the crates, the mud brakes the runner, and the
+// sky drop starts and ends in its bands.
+TEST_F(ImpactsYard, ItsRamBreaksTheWallAndChargesAndStunsThePlayerItsGlassAndStickGoItsBarrelsWaveHurtsAndItsMudBrakes)
 {
     loadYard("impactsYard");
     auto find = [](const char* name) {
@@ -21,18 +26,32 @@ TEST_F(ImpactsYard, ItsRamStunsAndBreaksTheWallItsGlassAndStickGoItsBarrelsWaveH
     Node* crate = find("wedgedCrateLow");
     Node* goat = find("goat");
     Node* runner = find("runner");
-    Node* traveller = find("traveller");
+    Node* ram = find("impactsRam");
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     Node* bush = find("mudBushWest");
     Node* blastCrate = find("blastCrateWest");
-    ASSERT_TRUE(wall && crate && goat && runner && traveller && bush && blastCrate && find("impactsGlass") &&
+    ASSERT_TRUE(wall && crate && goat && runner && ram && player && bush && blastCrate && find("impactsGlass") &&
                 find("impactsStick") && find("skyDropStart") && find("skyDropEnd"));
+    ASSERT_NE(ram->getComponent<KorrinGames::MammalMovement>(), nullptr);
+    ASSERT_FALSE(ram->getComponent<KorrinGames::MammalMovement>()->inert());
     EXPECT_EQ(crate->getComponent<Box2dBody>()->bodyType(), b2_staticBody) << "wedged at the start";
-    int stuns = 0;
     struct ImpactsYardCounter {
         int* count;
         void on(void*) { ++*count; }
-    } counter{&stuns};
-    the<EventManager>()->getEvent(traveller, "stunByEnvironment")->connectMethod<ImpactsYardCounter, &ImpactsYardCounter::on>(&counter);
+    };
+    // Every stun the player receives, with its push and where the ram stood.
+    struct ImpactsYardStuns {
+        Node* ram;
+        Node* player;
+        std::vector<std::pair<V2f, V2f>> pushes; // push, player minus ram
+        void on(void* payload)
+        {
+            pushes.push_back({*static_cast<const V2f*>(payload), player->position() - ram->position()});
+        }
+    } stuns{ram, player, {}};
+    the<EventManager>()->getEvent(player, "stunByEnvironment")->connectMethod<ImpactsYardStuns, &ImpactsYardStuns::on>(&stuns);
+    // Out of the ram's sight while it runs to the wall.
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(0.0f, 20.0f));
     Korrin* korrin = Singleton<Korrin>::instance();
     TaskManager* tasks = Singleton<TaskManager>::instance();
     double t = the<GameClock>()->gameTime();
@@ -61,8 +80,23 @@ TEST_F(ImpactsYard, ItsRamStunsAndBreaksTheWallItsGlassAndStickGoItsBarrelsWaveH
     EXPECT_FALSE(wall->getComponent<Box2dBody>()->active()) << "crushed by the ram";
     EXPECT_EQ(crate->getComponent<Box2dBody>()->bodyType(), b2_dynamicBody);
     EXPECT_GT(std::fabs(crate->position().x - 141.2f), 1.0f) << "set free";
+    EXPECT_EQ(std::string(ram->getComponent<Brain>()->currentStateName().c_str()), "routine");
+    EXPECT_TRUE(stuns.pushes.empty());
+    // The player on the strip west of the wall: the ram, on its way back, sees it and charges.
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(134.0f, -12.0f));
+    player->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
+    bool charged = false;
+    while (t < start + 5.5 && stuns.pushes.empty()) {
+        runTo(t - start + 1.0 / 60.0);
+        const std::string mood = ram->getComponent<Brain>()->currentStateName().c_str();
+        charged = charged || (mood == "alarm" && std::fabs(ram->getComponent<Box2dBody>()->velocity().x) > 4.0f);
+    }
+    EXPECT_TRUE(charged) << "it ran at the player it saw";
+    ASSERT_FALSE(stuns.pushes.empty()) << "the ram stunned the player";
+    const auto [push, away] = stuns.pushes.front();
+    EXPECT_NEAR(glm::length(push), 3.0f, 1e-4f);
+    EXPECT_GT(glm::dot(push, away), 0.0f) << "pushed away from the ram";
     runTo(5.5);
-    EXPECT_GE(stuns, 1) << "the ram came back and stunned the traveller";
     EXPECT_LT(bushLow, 180.0f);
     EXPECT_GT(bushHigh, 180.0f);
     EXPECT_EQ(bush->position().x, 180.0f) << "back at rest once the runner left the mud";
@@ -73,11 +107,9 @@ TEST_F(ImpactsYard, ItsRamStunsAndBreaksTheWallItsGlassAndStickGoItsBarrelsWaveH
     EXPECT_LT(goat->getComponent<KorrinGames::Health>()->health(), 100.0f) << "hurt by the wave";
     EXPECT_LT(blastCrate->position().x, 163.0f) << "pushed west by the wave";
     EXPECT_FALSE(find("blast")->active()) << "the wave ended at its limit";
-    the<EventManager>()->getEvent(traveller, "stunByEnvironment")->disconnect(&counter);
+    the<EventManager>()->getEvent(player, "stunByEnvironment")->disconnect(&stuns);
 
     // High above the meadow the sky drop starts in the upper band and ends on leaving the wider one.
-    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_NE(player, nullptr);
     int drops = 0;
     int landings = 0;
     ImpactsYardCounter dropCounter{&drops};

@@ -11,12 +11,11 @@ class Levels2YardOwnProcess : public YardLevel {};
 
 } // namespace
 
-// The demo as a single-player level: its HUD shows the lives, the player
-// starts at its start node, the teleporter puts it in the sky; the exit
-// carries it (health and all) to the pond's arrival node, where the pond's
-// start saves; a restart comes back to the pond at that place, and the
-// pond's exit leads to the credits, which finish the game and end in the
-// start level.
+// A single-player level: its HUD shows the lives, the player starts at its
+// start node, the teleporter puts it in the sky; the exit carries it
+// (health and all) to the pond's start node, where the pond's start saves;
+// a restart comes back to the pond at that place, and the credits finish
+// the game and end in the start level.
 TEST_F(Levels2YardOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
 {
     using KorrinGames::SingleplayerSession;
@@ -53,11 +52,11 @@ TEST_F(Levels2YardOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestart
     auto* exit = nodeNamed("levels2Yard.exit")->getComponent<KorrinGames::LoadLevel>();
     ASSERT_TRUE(exit->loading());
     runTasksAfter(0.51);
-    EXPECT_STREQ(SingleplayerSession::levelTransitionInfo().targetTriggerName.c_str(), "fromDemo");
+    EXPECT_STREQ(SingleplayerSession::levelTransitionInfo().targetTriggerName.c_str(), "start");
     EXPECT_EQ(SingleplayerSession::levelTransitionInfo().health, 57);
     runTasksAfter(0.1);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
-    EXPECT_TRUE(near(body()->position(), V2f(-24.0f, 4.0f))) << "at the pond's node fromDemo";
+    EXPECT_TRUE(near(body()->position(), V2f(-76.0f, 2.0f))) << "at the pond's node start";
     float health = 0.0f;
     player()->getPropertyValue("Health", "health", &health);
     EXPECT_FLOAT_EQ(health, 57.0f);
@@ -70,14 +69,10 @@ TEST_F(Levels2YardOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestart
         fullTick();
     gameStates = quitAndStartAgain(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
-    EXPECT_TRUE(near(body()->position(), V2f(-24.0f, 4.0f))) << body()->position().x << " " << body()->position().y;
+    EXPECT_TRUE(near(body()->position(), V2f(-76.0f, 2.0f))) << body()->position().x << " " << body()->position().y;
 
-    // The pond's exit: the credits, which finish the game.
-    body()->setModelPosition(V2f(27.0f, 2.0f));
-    for (int i = 0; i < 3; ++i)
-        fullTick();
-    runTasksAfter(0.51);
-    runTasksAfter(0.1);
+    // The credits, which finish the game.
+    gameStates->loadLevel(FixedSymbolize("Credits"), FixedSymbolize("sp_credits"));
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Credits.sp_credits");
     EXPECT_TRUE(SingleplayerSession::progressData.hasFinishedGame);
     // The round ends after ten seconds, and the start level (the one the

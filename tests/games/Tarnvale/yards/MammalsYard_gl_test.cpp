@@ -145,3 +145,37 @@ TEST_F(MammalsYard, TheFoxLeapsThePitAndSitsAtItsBushAndTheBipedStandsAndSteps)
         steppedAfterTheThrow |= bipedStates[i] == "walk" && bipedFrames[i] > 180;
     EXPECT_TRUE(steppedAfterTheThrow);
 }
+
+// The animals yard's biped stands still: upright and in place from its
+// landing until the crate is thrown at it five seconds in, and again once
+// the steps that caught it are done.
+TEST_F(MammalsYard, TheBipedStandsStillBeforeAndAfterTheCrateKnocksIt)
+{
+    loadYard("animalsYard");
+    Node* biped = NodeManager::getNode(Symbolize("animalsBiped"));
+    ASSERT_NE(biped, nullptr);
+    auto* torso = biped->getComponent<Box2dBody>();
+    double t = the<GameClock>()->gameTime();
+    t = playFrames(t, 60);
+    const V2f landed = biped->position();
+    float tilt = 0.0f, drift = 0.0f;
+    for (int frame = 60; frame < 290; ++frame) {
+        t = playFrames(t, 1);
+        tilt = std::max(tilt, std::fabs(torso->angle()));
+        drift = std::max(drift, glm::length(biped->position() - landed));
+    }
+    EXPECT_LT(tilt, 0.15f) << "upright while nothing touches it";
+    EXPECT_LT(drift, 0.25f);
+
+    t = playFrames(t, 310); // the throw at 300, the knock and its steps
+    const V2f caught = biped->position();
+    tilt = drift = 0.0f;
+    for (int frame = 0; frame < 180; ++frame) {
+        t = playFrames(t, 1);
+        tilt = std::max(tilt, std::fabs(torso->angle()));
+        drift = std::max(drift, glm::length(biped->position() - caught));
+    }
+    EXPECT_LT(tilt, 0.35f) << "upright again";
+    EXPECT_LT(drift, 0.5f) << "standing, not swaying or falling";
+    EXPECT_TRUE(biped->getComponent<KorrinGames::Biped>()->oneFootOnGround());
+}

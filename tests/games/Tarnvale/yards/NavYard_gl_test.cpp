@@ -27,11 +27,11 @@ TEST_F(NavYard, ItsStoatPatrolsItsWayPointsAndHeadsForThePlayerItSees)
     run(240);
     EXPECT_FALSE(view->hasIntruder()) << "the player is far above";
     EXPECT_GT(glm::length(stoat->worldPosition() - start), 3.0f) << "it walked its loop";
-    const V2f wayPoints[] = {{-27.0f, -10.5f}, {-22.0f, -8.5f}, {-17.0f, -10.5f}};
+    const V2f wayPoints[] = {{-27.0f, -11.65f}, {-22.0f, -11.65f}, {-17.0f, -11.65f}};
     EXPECT_TRUE(std::any_of(std::begin(wayPoints), std::end(wayPoints),
                             [&](V2f w) { return glm::length(navigate->target() - w) < 1e-4f; }))
         << "heading for a way point";
-    EXPECT_NE(navigate->target(), V2f(-22.0f, -8.5f)) << "past the first way point of its loop";
+    EXPECT_NE(navigate->target(), V2f(-22.0f, -11.65f)) << "past the first way point of its loop";
 
     // The player comes down beside it with nothing between them.
     const V2f beside = stoat->worldPosition() + V2f(4.0f, 1.0f);

@@ -1,4 +1,5 @@
-// The pond level's yards, on its own path grid.
+// The pond's walkers on their yard level ("yard_pondwalkYard"), the pond
+// level's fish tank on the level's own path grid.
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;
@@ -17,8 +18,7 @@ class Pond : public YardLevel {};
 // pen, where its brain leaves "lost".
 TEST_F(Pond, ThePondsStrollerWalksAroundItsHomeAndItsPennedBirdEvacuatesThroughTheHedge)
 {
-    loadLevel("pond");
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    loadYard("pondwalkYard");
     Node* stroller = NodeManager::getNode(Symbolize("pondwalkStroller"));
     Node* bird = NodeManager::getNode(Symbolize("pondwalkBird"));
     ASSERT_TRUE(stroller && bird);

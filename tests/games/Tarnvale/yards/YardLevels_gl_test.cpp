@@ -1,5 +1,6 @@
 // Every yard level: it loads without a notice, its world frame holds every
-// body of its yard and its path grid covers the frame. A yard's draws do not
+// body of its yard, its path grid covers the frame and every creature that a
+// pilot steers moves on its species' own movement. A yard's draws do not
 // depend on the yards loaded before it, and a case that stops mid-level
 // leaves nothing behind for the next.
 #include "games/Tarnvale/yards/YardLevel.h"
@@ -39,6 +40,28 @@ bool inside(V2f p, const V4f& frame)
     return p.x >= frame.x && p.y >= frame.y && p.x <= frame.x + frame.z && p.y <= frame.y + frame.w;
 }
 
+// A creature steered by a pilot walks, flies or swims on a movement of its
+// own, not on one that sets its body's velocity; an AI bird that grabs turns
+// its body itself (the last joint on its node is the grabber's rope).
+void expectRealMovements()
+{
+    const ObjectPool<Node>& nodes = NodeManager::nodes();
+    for (u32 k = 0; k < nodes.count(); ++k) {
+        const Node* node = &nodes[nodes.usedIds()[k]];
+        if (!node->getComponent<PilotBase>())
+            continue;
+        const bool walks = node->getComponent<KorrinGames::MammalMovement>() || node->getComponent<KorrinGames::Biped>();
+        const bool flies = node->getComponent<KorrinGames::BirdFlyingMovement>() != nullptr;
+        const bool swims = node->getComponent<KorrinGames::FishMovement>() != nullptr;
+        EXPECT_TRUE(walks || flies || swims) << node->fullName().c_str() << " has no movement of its own";
+        if (!flies || !node->getComponent<KorrinGames::Grabber>() || node->getComponent<KorrinGames::PlayableCharacter>())
+            continue;
+        bool animateJoint = true;
+        EXPECT_TRUE(node->getPropertyValue("PhysicsAnimator", "animateJoint", &animateJoint));
+        EXPECT_FALSE(animateJoint) << node->fullName().c_str() << " drives its grabber's rope";
+    }
+}
+
 } // namespace
 
 TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversTheFrame)
@@ -73,6 +96,7 @@ TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversThe
             << node->fullName().c_str() << " at " << node->worldPosition().x << ", " << node->worldPosition().y;
     }
     RecordProperty("bodies", bodies);
+    expectRealMovements();
 
     Node* grid = NodeManager::getNode(Symbolize("navGrid"));
     ASSERT_NE(grid, nullptr);

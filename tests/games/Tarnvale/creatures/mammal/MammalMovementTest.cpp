@@ -241,6 +241,28 @@ TEST_F(MammalTest, ATouchingWheelInIdleSticksAfterTheDelayAndLetsGoOnAStateChang
     }
 }
 
+// Glued to the ground at rest, the fox stands still: five seconds of idle
+// on its sticky wheels move its root by no more than a hair.
+TEST_F(MammalTest, AFoxAtRestOnStickyWheelsStandsStill)
+{
+    foxOnFlatGround(R"(stickyDelay="0.05")");
+    const float y0 = root()->position().y;
+    float low = y0, high = y0, tilt = 0.0f;
+    bool stuck = false;
+    for (int frame = 0; frame < 300; ++frame) {
+        mammalTicks(3);
+        endFrame(3 * KRN::Korrin::TICK_DURATION);
+        low = std::min(low, root()->position().y);
+        high = std::max(high, root()->position().y);
+        tilt = std::max(tilt, std::fabs(root()->angle()));
+        stuck = stuck || stickyJoint(MammalMovement::Front)->joint() != nullptr;
+    }
+    EXPECT_TRUE(stuck) << "its wheels stuck";
+    EXPECT_LT(high - low, 0.02f);
+    EXPECT_LT(tilt, 0.02f);
+    EXPECT_LT(root()->velocity().x * root()->velocity().x + root()->velocity().y * root()->velocity().y, 1e-4f);
+}
+
 // The ray records keep what they hit across ticks; the ground that goes
 // before the sticky task runs must not be read (ASan watches).
 TEST_F(MammalTest, GroundDestroyedBeforeTheStickyTaskIsNoHit)

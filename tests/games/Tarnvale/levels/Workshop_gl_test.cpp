@@ -1,7 +1,8 @@
-// The game's start-up level: the shipped package's start level loads from
+// The workshop level, the engine's bench: the shipped package's level loads from
 // the data of every scope, its sprites, sky, title and baked ground are drawn through
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
+#include "components/spatial/Follow.h"
 #include "games/Tarnvale/DemoSupport.h"
 
 using namespace KRN;
@@ -18,7 +19,7 @@ GameStateManager* enterStartLevel(KorrinGames::DefaultGame& game)
     gameStates->init();
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
-    KRN::Test::startAtTheDemo();
+    KRN::Test::startAtTheWorkshop();
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
     return gameStates;
@@ -30,7 +31,7 @@ GameStateManager* startGame(KorrinGames::DefaultGame& game)
     GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     gameStates->setGame(&game);
     gameStates->init();
-    KRN::Test::startAtTheDemo();
+    KRN::Test::startAtTheWorkshop();
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
     return gameStates;
@@ -56,7 +57,7 @@ void expectSkyAndCentreMill()
 
 // Every case runs the engine on the test window; a failed assertion still
 // shuts it down.
-class DemoLevel : public ::testing::Test {
+class Workshop : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -74,7 +75,7 @@ protected:
     RenderManager* manager = nullptr;
 };
 
-TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
+TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 {
     const std::size_t noticesBefore = Singleton<GUIManager>::instance()->notifications().size();
 
@@ -83,7 +84,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     // "soup" switch would, as play mode always does.
     manager->setRenderToSoup(true);
     GameStateManager* gameStates = enterStartLevel(game);
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     // Nodes of every scope, and template instances with their overrides.
     for (const char* name : {"world", "sun", "meadow.westMill.blades", "meadow.eastMill.blades",
@@ -184,7 +185,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         ASSERT_NE(soupOf(name), nullptr);
         EXPECT_NE(soupOf(name)->faceId(), TriangleSoupRenderer::NotRegistered);
     }
-    for (const char* name : {"ground", "westWall", "ramp", "pedestal", "checkpoint", "hills"}) {
+    for (const char* name : {"ground", "westWall", "ramp", "hills"}) {
         SCOPED_TRACE(name);
         const Node* node = NodeManager::getNode(Symbolize(name));
         ASSERT_NE(node, nullptr);
@@ -195,14 +196,19 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     }
     EXPECT_TRUE(NodeManager::getNode(Symbolize("ground"))->active()) << "its body stays";
     EXPECT_FALSE(NodeManager::getNode(Symbolize("hills"))->active());
-    // "camera1" follows the kite that circles the level.
+    // "camera1" follows the player's bird, not the kite that circles the level.
     Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
     ASSERT_NE(kite, nullptr);
-    ASSERT_NE(kite->getComponent<CameraTracker>(), nullptr);
-    const Camera2D::TrackedNode* tracked = camera->findTrackedNode(kite);
+    EXPECT_EQ(kite->getComponent<CameraTracker>(), nullptr);
+    Node* follower = NodeManager::getNode(Symbolize("playerCamera"));
+    ASSERT_NE(follower, nullptr);
+    EXPECT_EQ(follower->getComponent<Follow>()->targetNode(), NodeManager::getNode(Symbolize("thePlayer")));
+    const Camera2D::TrackedNode* tracked = camera->findTrackedNode(follower);
     ASSERT_NE(tracked, nullptr);
     EXPECT_FLOAT_EQ(tracked->weight, 1.0f);
-    EXPECT_EQ(tracked->zoomRange, V2f(1.5f, 1.5f));
+    EXPECT_EQ(tracked->zoomRange, V2f(1.5f, 1.3f));
+    for (const auto& [node, record] : camera->trackedNodes())
+        EXPECT_TRUE(node == follower || record.get() == camera->ownTrackedNode()) << node->fullName().c_str();
     // The effects: the sun pulses, the title fades in, the left pinwheel
     // blinks from the level's start and the ground trembles now and then.
     auto* pulser = NodeManager::getNode(Symbolize("sun"))->getComponent<Pulser>();
@@ -232,7 +238,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_NEAR(channel(32, 17, 2), 61, 3);
 
     // The GPU effects: flowers baked into the ground's soup (their node off),
-    // pollen blown by the level's wind grid, lightning that found its rod.
+    // pollen blown by the level's wind grid.
     EXPECT_FALSE(NodeManager::getNode(Symbolize("flowers"))->active());
     auto* pollen = NodeManager::getNode(Symbolize("pollen"))->getComponent<GpuParticleSystemFG>();
     ASSERT_NE(pollen, nullptr);
@@ -240,9 +246,6 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     ASSERT_NE(pollen->materialInUse(), nullptr);
     EXPECT_STREQ(pollen->materialInUse()->name().c_str(), "psStatelessFG");
     EXPECT_GT(pollen->forceGridTextureSize().x, 0.0f);
-    auto* bolt = NodeManager::getNode(Symbolize("stormCloud"))->getComponent<GpuLightningPath>();
-    ASSERT_NE(bolt, nullptr);
-    EXPECT_EQ(bolt->targetNode(), NodeManager::getNode(Symbolize("lightningRod")));
     // The grade waits in the post-processing material for post-processing to be switched on.
     const Material* grade = Singleton<MaterialManager>::instance()->getIfLoaded(FixedSymbolize("pp_colorandlight"));
     ASSERT_NE(grade, nullptr);
@@ -271,6 +274,10 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         // the brains yard's magpie walks to its perch.
         // The impacts yard's ram charges to and fro for ever.
         if (c->owner()->root()->name() == Symbolize("impactsYard"))
+            continue;
+        // The creatures on a movement of their own walk and fly about for ever.
+        if (const Node* creature = c->owner()->root(); creature->getComponent<KorrinGames::MammalMovement>() ||
+                                                       creature->getComponent<KorrinGames::BirdFlyingMovement>())
             continue;
         // The AI flight yard's crow takes off whenever the player comes near, with its pebble.
         if (c->owner()->root()->name() == Symbolize("aiflightCrow") ||
@@ -321,7 +328,7 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
                 machine != Symbolize("mammalsGate") && machine != Symbolize("mammalsCrate"))
                 moving.push_back(body);
     }
-    ASSERT_EQ(moving.size(), 19u); // with the platform, the lift, the pond's pebble, the vase, the shards, the bouncy ball and the grab yard's crates
+    ASSERT_EQ(moving.size(), 13u); // the platform, the lift, the pond's pebble, the vase, the crates, the balls and the bouncy ball
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
     auto fixtures = [](const char* name) {
         return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
@@ -421,10 +428,10 @@ TEST_F(DemoLevel, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 
 // Started by the level: the weathervane spins up to its top speed about its
 // own centre, the balloon drifts east and stops on the end of its way.
-TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
+TEST_F(Workshop, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     Node* vane = NodeManager::getNode(Symbolize("weathervane"));
     Node* balloon = NodeManager::getNode(Symbolize("balloon"));
     ASSERT_NE(vane, nullptr);
@@ -464,10 +471,10 @@ TEST_F(DemoLevel, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
 // The jointed machines: a hinged chain swinging from a hook, capped by a rope
 // from the hook to its lamp, and a motorised crank driving a platform up and
 // down its slider, with a geared idler wheel turning the other way.
-TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
+TEST_F(Workshop, ItsJointedMachinesSwingAndRun)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     const char* lampPath = "hangingLamp.link1.link2.link3.link4.lamp";
@@ -523,10 +530,10 @@ TEST_F(DemoLevel, ItsJointedMachinesSwingAndRun)
     gameStates->shutdown();
 }
 
-TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
+TEST_F(Workshop, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     Node* grip = node("robotArm.shoulder.elbow.wrist.grip");
@@ -571,10 +578,10 @@ TEST_F(DemoLevel, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
     gameStates->shutdown();
 }
 
-TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
+TEST_F(Workshop, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     auto system = [](const char* name) {
         Node* node = NodeManager::getNode(Symbolize(name));
         return node ? node->getComponent<ParticleSystem>() : nullptr;
@@ -624,10 +631,10 @@ TEST_F(DemoLevel, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
 
 // The sign behind the title, the grass, the mound, the vine through its link
 // points, the banner and the beacon held at the view's edge.
-TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
+TEST_F(Workshop, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
     auto* sign = node("titleSign")->getComponent<Bezel>();
@@ -696,13 +703,13 @@ TEST_F(DemoLevel, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
 // The wind comes from the level's force file; the collision grid prices the
 // level for path finding and follows the moving platform; the pool ripples
 // when the pebble drops in through its trigger.
-TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
+TEST_F(Workshop, ItsWindPoolAndCollisionGridComeAlive)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
 
-    // 60 x 34 in cells of 2, filled from forcegrids/demo.bfg: the updraft
+    // 60 x 34 in cells of 2, filled from forcegrids/workshop.bfg: the updraft
     // over the centre.
     auto* wind = node("forceGrid")->getComponent<ForceGrid>();
     ASSERT_NE(wind, nullptr);
@@ -765,10 +772,10 @@ TEST_F(DemoLevel, ItsWindPoolAndCollisionGridComeAlive)
 // four places every five seconds; the answers come ticks later (the AStar
 // searches 400 cells a tick), from the critter's cell to the place's. A
 // right click with the left shift key held sends it to the editor's mouse.
-TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
+TEST_F(Workshop, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     Node* critter = NodeManager::getNode(Symbolize("astarYard.critter"));
     ASSERT_NE(critter, nullptr);
     auto* pathfinder = critter->getComponent<Pathfinder>();
@@ -834,16 +841,16 @@ TEST_F(DemoLevel, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
 
 // Post-processing on: camera1 draws into its framebuffer, and a node of the
 // data's template "sprite" shows that framebuffer, the right way up.
-TEST_F(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
+TEST_F(Workshop, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
-    // The camera's pre-draw would aim at the kite, and would push this
-    // 60 x 60 view, taller than the level, up into the level's frame:
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
+    // The camera's pre-draw would aim at the player's bird, and would push
+    // this 60 x 60 view, taller than the level, up into the level's frame:
     // compare the view at the origin.
-    Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
-    ASSERT_NE(kite, nullptr);
-    kite->getComponent<CameraTracker>()->setWeight(0.0f);
+    Node* follower = NodeManager::getNode(Symbolize("playerCamera"));
+    ASSERT_NE(follower, nullptr);
+    follower->getComponent<CameraTracker>()->setWeight(0.0f);
     manager->getCamera("camera1")->setConstraints({{-3.4028235e38f, -3.4028235e38f}, {3.4028235e38f, 3.4028235e38f}});
 
     manager->setPostProcessingMaterials({FixedSymbolize("textured")});
@@ -868,7 +875,7 @@ TEST_F(DemoLevel, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
     manager->setPostProcessingMaterials({});
 }
 
-TEST_F(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
+TEST_F(Workshop, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsIt)
 {
     std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
 
@@ -878,7 +885,7 @@ TEST_F(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsI
     Singleton<PackageManager>::instance()->activateMaster(false);
     auto startDemo = [&] {
         GameStateManager* gameStates = startGame(game);
-        EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+        EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
         return gameStates;
     };
     // The tower of a persistent mill (its blades are animated: each start places them anew).
@@ -907,81 +914,7 @@ TEST_F(DemoLevel, TheWindmillsBladeAngleSurvivesQuitAndRestartAndANewGameResetsI
     Singleton<SavegameManager>::destroyInstance();
 }
 
-TEST_F(DemoLevel, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
-{
-    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
-
-    SavegameManager* saves = Singleton<SavegameManager>::instance();
-    saves->setUser(FixedSymbolize(System::username().c_str()));
-    UniqueObjectManager* registry = Singleton<UniqueObjectManager>::instance();
-    registry->reset();
-    Singleton<PackageManager>::instance()->loadAll();
-    Singleton<PackageManager>::instance()->activateMaster(false);
-    auto pedestal = [] { return NodeManager::getNode(Symbolize("pedestal")); };
-    // "1" for a lit lamp, "0" for a dark one, in display order.
-    auto lamps = [&] {
-        std::string lit;
-        auto* display = pedestal()->getComponent<ShowUniqueObjectContainerRenderersOnEvent>();
-        for (RenderBase2D* r : display->lightupRenderers())
-            lit += r->blendColor().a == 1.0f ? "1" : r->blendColor().a == 0.0f ? "0" : "?";
-        return lit;
-    };
-    auto shardsInTheLevel = [] {
-        std::vector<Component*> objects;
-        ComponentManager::getComponents(objects, UniqueObject::_info.type);
-        int n = 0;
-        for (Component* c : objects)
-            n += static_cast<UniqueObject*>(c)->templateName() == FindFixedSymbol("shard");
-        return n;
-    };
-
-    GameStateManager* gameStates = startGame(game);
-    ASSERT_NE(pedestal(), nullptr);
-    auto* container = pedestal()->getComponent<UniqueObjectContainer>();
-    ASSERT_NE(container, nullptr);
-    EXPECT_EQ(container->capacity(), 5u);
-    EXPECT_EQ(shardsInTheLevel(), 4); // with the magpie yard's
-    EXPECT_EQ(lamps(), "00000");
-    // The checkpoint is taken as the level starts.
-    EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Singleplayer.demo"));
-    EXPECT_EQ(registry->checkpoint().path, FixedSymbolize("checkpoint"));
-
-    // Two shards carried onto the pedestal, into its trigger's sensor: the
-    // next tick's batch hands them to the container, whose removal tasks
-    // take them from the floor at the end of the frame.
-    for (const char* name : {"shard1", "shard2"}) {
-        Node* shard = NodeManager::getNode(Symbolize(name));
-        ASSERT_NE(shard, nullptr) << name;
-        auto* body = shard->getComponent<Box2dBody>();
-        body->setPosition(V2f(-17.0f, -10.9f));
-        body->setVelocity(V2f(0.0f, 0.0f));
-    }
-    EXPECT_EQ(container->numStoredObjects(), 0u);
-    physicsTick();
-    EXPECT_EQ(pedestal()->getComponent<Trigger>()->numNodesInside(), 2u);
-    Singleton<TaskManager>::instance()->update();
-    EXPECT_EQ(container->numStoredObjects(), 2u);
-    EXPECT_EQ(shardsInTheLevel(), 2);
-    EXPECT_EQ(lamps(), "11000");
-    gameStates->onQuit();
-    gameStates->shutdown();
-    Singleton<GameStateManager>::destroyInstance();
-
-    // A new run reads the player's records again.
-    registry->reset();
-    ASSERT_TRUE(saves->loadProgress());
-    gameStates = startGame(game);
-    ASSERT_NE(pedestal(), nullptr);
-    EXPECT_EQ(pedestal()->getComponent<UniqueObjectContainer>()->numStoredObjects(), 2u);
-    EXPECT_EQ(shardsInTheLevel(), 2);
-    EXPECT_EQ(lamps(), "11000");
-
-    gameStates->shutdown();
-    registry->reset();
-    Singleton<SavegameManager>::destroyInstance();
-}
-
-TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
+TEST_F(Workshop, LevelsStartedAndTheWorkshopScoreboardAreKeptAcrossRuns)
 {
     Symbols::createSymbolDatabase(); // the player's name on the boards
     std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
@@ -990,7 +923,7 @@ TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
     SavegameManager* saves = Singleton<SavegameManager>::instance();
     const FixedSymbol levelsStarted = FixedSymbolize("levelsStarted");
 
-    // One run: the definitions, the save user's scores, the demo level.
+    // One run: the definitions, the save user's scores, the workshop level.
     auto run = [&] {
         Singleton<StatisticsManager>::destroyInstance();
         Singleton<StatisticsManager>::instance()->init();
@@ -1028,10 +961,10 @@ TEST_F(DemoLevel, LevelsStartedAndTheDemoScoreboardAreKeptAcrossRuns)
 // The gate in the air: the second ball drops through it at the start and
 // lights its lamp, which goes out as the ball leaves, and sets the sign's
 // actions off; the crate that falls past it is left out by the gate's filter.
-TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
+TEST_F(Workshop, AFallingBallLightsTheGateLampUntilItLeaves)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     Node* gate = NodeManager::getNode(Symbolize("gate"));
     ASSERT_NE(gate, nullptr);
     auto* lamp = gate->getChildByPath("lamp")->getComponent<SpriteRenderer>();
@@ -1076,10 +1009,10 @@ TEST_F(DemoLevel, AFallingBallLightsTheGateLampUntilItLeaves)
 // Crates and balls carry "useSemipermeability": the soft ledge by the east
 // wall holds them from above and lets them through from below; a crate
 // whose tag is taken off is stopped from below like any body.
-TEST_F(DemoLevel, TheSoftLedgeHoldsCratesAndBallsFromAboveAndLetsThemUpFromBelow)
+TEST_F(Workshop, TheSoftLedgeHoldsCratesAndBallsFromAboveAndLetsThemUpFromBelow)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     // The vase would land on the ledge too.
     NodeManager::destroy(NodeManager::getNode(Symbolize("vase")), false);
     const float ledgeTop = -5.25f;
@@ -1127,16 +1060,16 @@ TEST_F(DemoLevel, TheSoftLedgeHoldsCratesAndBallsFromAboveAndLetsThemUpFromBelow
 }
 
 // A wide window (16:9, the tracker's zoom 1.5: a 40 x 22.5 view) and the
-// camera following the kite round its whole line, then after the kite put
-// near the level's corners and far beyond them: the view stays inside the
-// level's frame and reaches each of its sides; where the kite is below the
-// level, the bottom row of the picture is the level's earth, never what lies
-// under or beside it.
-TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
+// camera following the player's bird round a circle of radius 10 about the
+// level's middle, then with the bird near the level's corners and far
+// beyond them: the view stays inside the level's frame and reaches each of
+// its sides; where the bird is below the level, the bottom row of the
+// picture is the level's earth, never what lies under or beside it.
+TEST_F(Workshop, TheCameraFollowingTheBirdNeverShowsOutsideTheLevel)
 {
     Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 36));
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     ASSERT_EQ(camera->worldFrame(), V4f(-30.0f, -17.0f, 60.0f, 34.0f));
@@ -1145,6 +1078,10 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
     // No shake: the view is where tracking puts it.
     NodeManager::getNode(Symbolize("tremor"))->getComponent<ShakeCamera>()->setActive(false);
     camera->stopShake();
+    // The camera's node follows the bird in the frame's stages; here it is
+    // placed by hand, at rest (the zoom at rest, 1.5).
+    Node* follower = NodeManager::getNode(Symbolize("playerCamera"));
+    ASSERT_NE(follower, nullptr);
 
     const auto expectInside = [&](const std::string& when) {
         const AxisAlignedBox2<float>& view = camera->bounds();
@@ -1156,14 +1093,15 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
         EXPECT_LE(view.max.y, 17.0f + 1e-3f) << when;
     };
 
-    // One turn of the kite's line (42 s) and a little more, in steps of 0.1 s.
+    // Once round the circle (42 s) and a little more, in steps of 0.1 s.
     Korrin* korrin = Singleton<Korrin>::instance();
     const double start = korrin->currentTime();
     V2f lowest(1e9f), highest(-1e9f);
     for (int step = 1; step <= 440; ++step) {
         korrin->setDt(0.1);
         korrin->setCurrentTime(start + 0.1 * step);
-        ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+        const float angle = 1.5708f + 0.015f * float(step);
+        follower->setPosition(V2f(0.0f, 2.0f) + 10.0f * V2f(std::cos(angle), std::sin(angle)));
         NodeManager::update();
         manager->predraw();
         expectInside("at " + std::to_string(0.1 * step) + " s");
@@ -1175,14 +1113,11 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
     EXPECT_NEAR(lowest.y, -5.75f, 1e-3f);
     EXPECT_NEAR(highest.y, 5.75f, 1e-3f);
 
-    // The kite placed by hand (its line no longer turned): the kite sits 10
-    // east of its line's node.
-    Node* line = NodeManager::getNode(Symbolize("kiteLine"));
-    ASSERT_NE(line, nullptr);
+    // The bird placed by hand near the corners and beyond.
     struct Case {
-        V2f kite;
+        V2f bird;
         V2f view; // the view's centre
-        bool below; // the kite is below what the view may show
+        bool below; // the bird is below what the view may show
     };
     const Case cases[] = {
         {{3.0f, -2.0f}, {3.0f, -2.0f}, false},
@@ -1194,9 +1129,8 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
         {{-40.0f, 30.0f}, {-10.0f, 5.75f}, false},
     };
     for (const Case& c : cases) {
-        const std::string when = "kite at " + std::to_string(c.kite.x) + ", " + std::to_string(c.kite.y);
-        line->setRotation(0.0f);
-        line->setPosition(c.kite - V2f(10.0f, 0.0f));
+        const std::string when = "bird at " + std::to_string(c.bird.x) + ", " + std::to_string(c.bird.y);
+        follower->setPosition(c.bird);
         NodeManager::update();
         manager->predraw();
         expectInside(when);
@@ -1220,10 +1154,10 @@ TEST_F(DemoLevel, TheCameraFollowingTheKiteNeverShowsOutsideTheLevel)
 
 // A level's frame comes from its configuration: one without a positive,
 // finite width and height bounds no camera, and says so in the log.
-TEST_F(DemoLevel, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
+TEST_F(Workshop, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -1271,7 +1205,7 @@ bool menuPanelAtCentre(bool middleColumn = true)
 // The menu case leaves the level's components behind for a later case's
 // level load to trip over (a save event reaching a freed component), so it
 // runs in a process of its own.
-class DemoMenusOwnProcess : public DemoLevel {
+class WorkshopMenusOwnProcess : public Workshop {
 protected:
     // The game in play mode: the pause opens the game's main menu, not the editor's.
     void startInPlayMode()
@@ -1290,11 +1224,11 @@ protected:
         drawFrame(manager);
     }
 };
-class TitleScreenOwnProcess : public DemoLevel {};
+class TitleScreenOwnProcess : public Workshop {};
 
 } // namespace
 
-TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
+TEST_F(WorkshopMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
 {
     startInPlayMode();
     InputManager* input = Singleton<InputManager>::instance();
@@ -1348,7 +1282,7 @@ TEST_F(DemoMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSett
 }
 
 // The title screen, through the window's key events: Escape does not pause
-// it, and the list's third option loads the pond through its level exit.
+// it, and the list's third option loads the workshop through its level exit.
 TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
 {
     Singleton<PackageManager>::instance()->loadAll();
@@ -1398,14 +1332,14 @@ TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
         frame(0.3f);
     }
     auto* titleList = Node::find(FindSymbol("titleMenu.list"))->getComponent<List>();
-    EXPECT_EQ(titleList->activeNotch, 2) << "the third option, pond";
+    EXPECT_EQ(titleList->activeNotch, 2) << "the third option, the workshop";
     key(sf::Keyboard::Return);
     frame(0.0f);
-    EXPECT_TRUE(Node::find(FindSymbol("titleMenu.pond"))->getComponent<KorrinGames::LoadLevel>()->loading());
+    EXPECT_TRUE(Node::find(FindSymbol("titleMenu.workshop"))->getComponent<KorrinGames::LoadLevel>()->loading());
     GameClock* clock = Singleton<GameClock>::instance();
     clock->setCurrentTime(clock->currentTime() + 0.61);
     Singleton<TaskManager>::instance()->update();
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
 
     input->shutdown();
     Singleton<InputManager>::destroyInstance();
@@ -1460,7 +1394,7 @@ TEST_F(TitleScreenOwnProcess, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBac
 // The option texts lie on the panel, deeper in its tree: the label of the
 // option at the panel's centre ("editor", white unless highlighted) shows
 // over the panel's colour, which still fills the rows above and below it.
-TEST_F(DemoMenusOwnProcess, TheMainMenuShowsItsOptionTextOverItsPanel)
+TEST_F(WorkshopMenusOwnProcess, TheMainMenuShowsItsOptionTextOverItsPanel)
 {
     startInPlayMode();
     InputManager* input = Singleton<InputManager>::instance();
@@ -1602,7 +1536,7 @@ TEST_F(TitleScreenOwnProcess, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsLi
 // In the demo, by keys and then by pad 0: the pause opens the main panel,
 // its settings option the settings panel, whose music slider moves down a
 // step; back returns to the main panel and resume closes it.
-TEST_F(DemoMenusOwnProcess, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderGoBackAndResume)
+TEST_F(WorkshopMenusOwnProcess, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderGoBackAndResume)
 {
     activateMasterForThePlayer();
     startGame(game);
@@ -1678,7 +1612,7 @@ TEST_F(DemoMenusOwnProcess, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderG
 
 
 
-TEST_F(DemoLevel, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftIt)
+TEST_F(Workshop, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftIt)
 {
     using KorrinGames::SingleplayerSession;
     std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
@@ -1727,7 +1661,7 @@ TEST_F(DemoLevel, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeft
     Singleton<GameStateManager>::destroyInstance();
     const std::string file = KRN::Test::readFile(SingleplayerSession::progressFilePath());
     EXPECT_NE(file.find("health=\"61.500000\""), std::string::npos) << file;
-    EXPECT_NE(file.find("lastLevelName=\"demo\" lastLevelKind=\"Singleplayer\""), std::string::npos) << file;
+    EXPECT_NE(file.find("lastLevelName=\"workshop\" lastLevelKind=\"Singleplayer\""), std::string::npos) << file;
 
     // A new run: the levels are registered, then the session starts afresh
     // and reads the file, then the start level loads, as start-up does.
@@ -1737,7 +1671,7 @@ TEST_F(DemoLevel, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeft
     gameStates->loadGameStates();
     SingleplayerSession::init();
     saves->loadProgress();
-    EXPECT_STREQ(saves->lastLevelName().c_str(), "demo");
+    EXPECT_STREQ(saves->lastLevelName().c_str(), "workshop");
     EXPECT_STREQ(saves->lastLevelKind().c_str(), "Singleplayer");
     gameStates->changeState(gameStates->defaultState());
     ASSERT_NE(player(), nullptr);
@@ -1769,10 +1703,10 @@ TEST_F(DemoLevel, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeft
 // The knobs yard: C flies the camera from the west end towards the east, so
 // the centre mill's tower moves right on the screen; the clouds ride ten
 // units above the camera and the HUD ring counts the bell's charge.
-TEST_F(DemoLevel, CFliesTheCameraOverTheLevelTheCloudsRideAboveAndTheRingCountsTheBellsCharge)
+TEST_F(Workshop, CFliesTheCameraOverTheLevelTheCloudsRideAboveAndTheRingCountsTheBellsCharge)
 {
     GameStateManager* gameStates = enterStartLevel(game);
-    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.demo");
+    ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
     Node* clouds = NodeManager::getNode(Symbolize("knobsYard.clouds"));
     Node* charge = NodeManager::getNode(Symbolize("knobsYard.charge"));
     ASSERT_NE(clouds, nullptr);
@@ -1817,7 +1751,7 @@ TEST_F(DemoLevel, CFliesTheCameraOverTheLevelTheCloudsRideAboveAndTheRingCountsT
 // conditional read its store; a second later the bridge comes on when the
 // flag was up, else the lamp flashes and the bridge goes; the lever flips
 // the flag. The crate's "die" takes its lid and plank at the end of the frame.
-TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
+TEST_F(Workshop, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
 {
     GameStateManager* gameStates = enterStartLevel(game);
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
@@ -1931,7 +1865,7 @@ TEST_F(DemoLevel, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
 // The links yard: the wind's configurator sways the flags by halves, each
 // lamp's Random sets its next blink, the music's loops follow its chain and
 // the bird's stand-in aims at the mouse.
-TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMusicFollowsAChain)
+TEST_F(Workshop, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMusicFollowsAChain)
 {
     GameStateManager* gameStates = enterStartLevel(game);
     auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
@@ -2006,7 +1940,7 @@ TEST_F(DemoLevel, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsM
 // and pulses through the last three seconds. The bouncy ball drops onto the
 // bell, whose capacitor rings it once enough hits come close together; each
 // alarm throws the ball up again.
-TEST_F(DemoLevel, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
+TEST_F(Workshop, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
 {
     GameStateManager* gameStates = enterStartLevel(game);
     Node* countdown = NodeManager::getNode(Symbolize("timersYard.countdown"));

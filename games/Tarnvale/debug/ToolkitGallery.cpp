@@ -1,0 +1,260 @@
+#include "Tarnvale/debug/ToolkitGallery.h"
+
+#include "core/EditMode.h"
+#include "input/InputEvents.h"
+#include "platform/RenderContext.h"
+#include "widgets/Controls/Canvas.h"
+#include "widgets/InputHandler.h"
+#include "widgets/Platform.h"
+#include "widgets/Renderers/Korrin.h"
+#include "widgets/Skin.h"
+
+namespace KorrinGames {
+
+KRN_REGISTER_COMPONENT(ToolkitGallery)
+
+namespace {
+
+using Card = ToolkitGallery::Card;
+
+// The bars and rectangles of the card on a dark ground.
+class TestCard : public Widgets::Controls::Base {
+public:
+    TestCard(Widgets::Controls::Base* parent, Widgets::Texture* texture) : Base(parent), m_texture(texture)
+    {
+        SetBounds(Card::Bounds);
+    }
+
+    void Render(Widgets::Skin::Base* skin) override
+    {
+        Widgets::Renderer::Base* render = skin->GetRender();
+        render->SetDrawColor(Card::Background);
+        render->DrawFilledRect(GetRenderBounds());
+        Widgets::Rect bar = Card::FirstBar;
+        for (const Widgets::Color& colour : Card::Bars) {
+            render->SetDrawColor(colour);
+            render->DrawFilledRect(bar);
+            bar.x += bar.w;
+        }
+        render->SetDrawColor(Card::LinedColor);
+        render->DrawLinedRect(Card::Lined);
+        render->SetDrawColor(Card::ShavedColor);
+        render->DrawShavedCornerRect(Card::Shaved);
+        render->SetDrawColor(Widgets::Color(255, 255, 255, 255));
+        render->DrawTexturedRect(m_texture, Card::Picture, 0.0f, 0.0f, 0.25f, 0.25f);
+    }
+
+private:
+    Widgets::Texture* m_texture;
+};
+
+// One line of text, an I-beam over it.
+class TextLine : public Widgets::Controls::Base {
+public:
+    TextLine(Widgets::Controls::Base* parent, Widgets::Skin::Base* skin) : Base(parent)
+    {
+        const Widgets::Point size = skin->GetRender()->MeasureText(skin->GetDefaultFont(), Card::Line);
+        SetBounds(Card::Text.x, Card::Text.y, size.x, size.y);
+        SetCursor(Widgets::CursorType::Beam);
+    }
+
+    void Render(Widgets::Skin::Base* skin) override
+    {
+        skin->GetRender()->RenderText(skin->GetDefaultFont(), Widgets::Point(0, 0), Card::Line);
+    }
+};
+
+bool editorOn() { return Singleton<KRN::EditMode>::instance()->editorActive(); }
+
+} // namespace
+
+ToolkitGallery::ToolkitGallery() = default;
+
+ToolkitGallery::~ToolkitGallery() { release(); }
+
+void ToolkitGallery::declareProperties(KRN::ComponentProperties<ToolkitGallery>&) {}
+
+void ToolkitGallery::init(void* data, KRN::InitStage::Enum stage)
+{
+    Component::init(data, stage);
+    if (stage == KRN::InitStage::Allocated) {
+        release();
+        m_lastMouse = Widgets::Point();
+        m_shown = false;
+    } else if (stage == KRN::InitStage::LevelStarted) {
+        connect(true);
+    }
+}
+
+void ToolkitGallery::deInit()
+{
+    connect(false);
+    release();
+    Component::deInit();
+}
+
+void ToolkitGallery::connect(bool on)
+{
+    using KRN::InputEvents;
+    if (on == m_connected)
+        return;
+    m_connected = on;
+    if (!on) {
+        InputEvents::OnMouseMoved.disconnect(this);
+        InputEvents::OnMouseDown.disconnect(this);
+        InputEvents::OnMouseUp.disconnect(this);
+        InputEvents::OnMouseWheel.disconnect(this);
+        InputEvents::OnMouseLeft.disconnect(this);
+        InputEvents::OnKeyPressed.disconnect(this);
+        InputEvents::OnKeyReleased.disconnect(this);
+        InputEvents::OnTextInput.disconnect(this);
+        return;
+    }
+    InputEvents::OnMouseMoved.connectMethod<ToolkitGallery, &ToolkitGallery::onMouseMoved>(this);
+    InputEvents::OnMouseDown.connectMethod<ToolkitGallery, &ToolkitGallery::onMouseDown>(this);
+    InputEvents::OnMouseUp.connectMethod<ToolkitGallery, &ToolkitGallery::onMouseUp>(this);
+    InputEvents::OnMouseWheel.connectMethod<ToolkitGallery, &ToolkitGallery::onMouseWheel>(this);
+    InputEvents::OnMouseLeft.connectMethod<ToolkitGallery, &ToolkitGallery::onMouseLeft>(this);
+    InputEvents::OnKeyPressed.connectMethod<ToolkitGallery, &ToolkitGallery::onKeyPressed>(this);
+    InputEvents::OnKeyReleased.connectMethod<ToolkitGallery, &ToolkitGallery::onKeyReleased>(this);
+    InputEvents::OnTextInput.connectMethod<ToolkitGallery, &ToolkitGallery::onTextInput>(this);
+}
+
+void ToolkitGallery::build()
+{
+    m_renderer = std::make_unique<Widgets::Renderer::Korrin>();
+    m_skin = std::make_unique<Widgets::Skin::Base>();
+    m_skin->SetRender(m_renderer.get());
+    m_texture.Load("defaultTexture", m_renderer.get());
+    m_canvas = new Widgets::Controls::Canvas(m_skin.get());
+    new TestCard(m_canvas, &m_texture);
+    m_text = new TextLine(m_canvas, m_skin.get());
+}
+
+void ToolkitGallery::release()
+{
+    if (m_canvas)
+        m_canvas->Release();
+    m_canvas = nullptr;
+    m_text = nullptr;
+    // The skin gives its font back through the renderer.
+    m_skin.reset();
+    m_renderer.reset();
+    m_texture = Widgets::Texture();
+}
+
+Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBounds() : Widgets::Rect(); }
+
+Widgets::Controls::Canvas* ToolkitGallery::shown() const { return editorOn() ? m_canvas : nullptr; }
+
+void ToolkitGallery::update(KRN::UpdateStage::Enum)
+{
+    if (!editorOn()) {
+        // The pointer the card asked for goes with it.
+        if (m_shown)
+            Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
+        m_shown = false;
+        return;
+    }
+    m_shown = true;
+    if (!m_canvas)
+        build();
+    const KRN::V2u window = Singleton<KRN::RenderContext>::instance()->windowSize();
+    m_canvas->SetSize(int(window.x), int(window.y));
+    m_canvas->RenderCanvas();
+}
+
+void ToolkitGallery::onMouseMoved(unsigned x, unsigned y)
+{
+    Widgets::Controls::Canvas* canvas = shown();
+    if (!canvas)
+        return;
+    // The engine counts y from the window's bottom, the toolkit from its top.
+    const Widgets::Point at(int(x), canvas->Height() - int(y));
+    canvas->InputMouseMoved(at.x, at.y, at.x - m_lastMouse.x, at.y - m_lastMouse.y);
+    m_lastMouse = at;
+}
+
+void ToolkitGallery::onMouseDown(unsigned x, unsigned y, KRN::Mouse::Button button)
+{
+    if (!shown())
+        return;
+    onMouseMoved(x, y);
+    m_canvas->InputMouseButton(int(button), true);
+}
+
+void ToolkitGallery::onMouseUp(unsigned, unsigned, KRN::Mouse::Button button)
+{
+    if (Widgets::Controls::Canvas* canvas = shown())
+        canvas->InputMouseButton(int(button), false);
+}
+
+void ToolkitGallery::onMouseWheel(int delta)
+{
+    if (Widgets::Controls::Canvas* canvas = shown())
+        canvas->InputMouseWheel(delta);
+}
+
+void ToolkitGallery::onMouseLeft()
+{
+    if (Widgets::Controls::Canvas* canvas = shown())
+        canvas->InputMouseLeft();
+}
+
+void ToolkitGallery::onTextInput(unsigned character)
+{
+    if (Widgets::Controls::Canvas* canvas = shown())
+        canvas->InputCharacter(wchar_t(character));
+}
+
+void ToolkitGallery::onKeyPressed(KRN::Key::Code key, bool alt, bool ctrl, bool shift)
+{
+    this->key(key, alt, ctrl, shift, true);
+}
+
+void ToolkitGallery::onKeyReleased(KRN::Key::Code key, bool alt, bool ctrl, bool shift)
+{
+    this->key(key, alt, ctrl, shift, false);
+}
+
+int ToolkitGallery::toolkitKey(KRN::Key::Code key)
+{
+    namespace Key = Widgets::Key;
+    switch (key) {
+    case KRN::Key::BACKSPACE: return Key::Backspace;
+    case KRN::Key::TAB: return Key::Tab;
+    case KRN::Key::RETURN: return Key::Return;
+    case KRN::Key::ESCAPE: return Key::Escape;
+    case KRN::Key::SPACE: return Key::Space;
+    case KRN::Key::DEL: return Key::Delete;
+    case KRN::Key::UP: return Key::Up;
+    case KRN::Key::DOWN: return Key::Down;
+    case KRN::Key::RIGHT: return Key::Right;
+    case KRN::Key::LEFT: return Key::Left;
+    case KRN::Key::HOME: return Key::Home;
+    case KRN::Key::END: return Key::End;
+    default: return Key::Invalid;
+    }
+}
+
+void ToolkitGallery::key(KRN::Key::Code key, bool alt, bool ctrl, bool shift, bool down)
+{
+    Widgets::Controls::Canvas* canvas = shown();
+    if (!canvas)
+        return;
+    const bool modifier = key == KRN::Key::LALT || key == KRN::Key::LCTRL || key == KRN::Key::LSHFT ||
+                          key == KRN::Key::RALT || key == KRN::Key::RCTRL || key == KRN::Key::RSHFT || key == 0;
+    if (!modifier) {
+        canvas->InputKey(toolkitKey(key), down);
+        return;
+    }
+    // A modifier's own state comes from the flags its event carries.
+    if (alt)
+        canvas->InputKey(Widgets::Key::Alt, down);
+    if (ctrl)
+        canvas->InputKey(Widgets::Key::Control, down);
+    if (shift)
+        canvas->InputKey(Widgets::Key::Shift, down);
+}
+
+} // namespace KorrinGames

@@ -1,0 +1,120 @@
+#include "Tarnvale/menu/TitleLevels.h"
+
+#include "Tarnvale/SingleplayerSession.h"
+#include "Tarnvale/environment/LoadLevel.h"
+#include "components/ui/List.h"
+#include "components/ui/LocalizedLabel.h"
+#include "core/Node.h"
+#include "platform/Logger.h"
+
+#include <cctype>
+#include <string>
+
+using namespace KRN;
+
+namespace KorrinGames {
+
+KRN_REGISTER_COMPONENT(ContinueProgress)
+KRN_REGISTER_COMPONENT(ReachedLevels)
+
+namespace {
+
+LoadLevel* titleLoadLevel(const Component* component, const char* what)
+{
+    Node* node = component->owner();
+    LoadLevel* load = node ? node->getComponent<LoadLevel>() : nullptr;
+    if (!load && node)
+        KRN_LOG("%s of '%s': the node has no LoadLevel; the option loads nothing", what, node->fullName().c_str());
+    return load;
+}
+
+FixedSymbol titleLevelName(LoadLevel* load)
+{
+    FixedSymbol name;
+    if (load)
+        load->owner()->getPropertyValue("LoadLevel", "levelName", &name);
+    return name;
+}
+
+void titleAim(LoadLevel* load, FixedSymbol level)
+{
+    if (load)
+        load->owner()->setPropertyValue("LoadLevel", "levelName", &level);
+}
+
+} // namespace
+
+// ---- ContinueProgress
+
+void ContinueProgress::declareProperties(ComponentProperties<ContinueProgress>&) {}
+
+void ContinueProgress::init(void* data, InitStage::Enum stage)
+{
+    Super::init(data, stage);
+    if (stage == InitStage::LevelStarted)
+        aim();
+}
+
+void ContinueProgress::aim()
+{
+    LoadLevel* load = titleLoadLevel(this, "ContinueProgress");
+    if (!load)
+        return;
+    // The data's level stays the fall-back however often the title starts.
+    if (m_firstLevel.empty())
+        m_firstLevel = titleLevelName(load);
+    titleAim(load, SingleplayerSession::continueLevel(m_firstLevel));
+}
+
+// ---- ReachedLevels
+
+void ReachedLevels::declareProperties(ComponentProperties<ReachedLevels>& p)
+{
+    p.field("firstLevel", &ReachedLevels::m_firstLevel, &Def::firstLevel);
+    p.callback("loadLevel", &ReachedLevels::loadLevel).unsaved();
+}
+
+void ReachedLevels::init(void* data, InitStage::Enum stage)
+{
+    Super::init(data, stage);
+    if (stage == InitStage::LevelStarted)
+        fill();
+}
+
+void ReachedLevels::fill()
+{
+    m_levels = SingleplayerSession::progressData.reachedLevels;
+    if (m_levels.empty() && !m_firstLevel.empty())
+        m_levels.push_back(m_firstLevel);
+    std::string text;
+    for (FixedSymbol level : m_levels) {
+        std::string name(level.c_str());
+        for (char& c : name)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        text += (text.empty() ? "" : ",") + name;
+    }
+    Node* node = owner();
+    ListOption* option = node ? node->getComponent<ListOption>() : nullptr;
+    if (!option || !option->label()) {
+        KRN_LOG("ReachedLevels of '%s': no slider option with a label to list the levels on",
+                node ? node->fullName().c_str() : "(no node)");
+        return;
+    }
+    option->label()->setText(text);
+    option->retrieveSliderOptions();
+}
+
+void ReachedLevels::loadLevel()
+{
+    LoadLevel* load = titleLoadLevel(this, "ReachedLevels");
+    const ListOption* option = owner() ? owner()->getComponent<ListOption>() : nullptr;
+    if (!load || !option || m_levels.empty())
+        return;
+    const int32_t chosen = option->sliderValue();
+    if (chosen < 0 || size_t(chosen) >= m_levels.size())
+        return;
+    titleAim(load, m_levels[size_t(chosen)]);
+    load->loadLevel();
+}
+
+} // namespace KorrinGames

@@ -1,0 +1,21 @@
+// The hazards: its walkthrough over the storm, the fire, the ram's strip
+// and the creatures' actions.
+#include "games/Tarnvale/levels/FlyEast.h"
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+class Hazards : public LevelPlay {};
+
+} // namespace
+
+// East over the hazards, above the kite's and the shrike's reach,
+// into the exit to the credits.
+TEST_F(Hazards, FromItsStartToTheCredits)
+{
+    // Just past the exit: the credits, once over, go back to the level
+    // the progress names.
+    expectWalkthrough("hazards", flyEast(60, 10, 60), "Credits.sp_credits");
+}

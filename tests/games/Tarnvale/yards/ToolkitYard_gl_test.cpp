@@ -1,0 +1,153 @@
+// The toolkitYard's case on its yard level ("yard_toolkitYard"): the widget
+// toolkit's test card over the game while the editor is on.
+#include "games/Tarnvale/yards/YardLevel.h"
+
+#include "Tarnvale/debug/ToolkitGallery.h"
+#include "core/actions/UndoManager.h"
+#include "graphics/FontManager.h"
+#include "graphics/TextureManager.h"
+#include "widgets/Controls/Canvas.h"
+#include "widgets/Platform.h"
+
+using namespace KRN;
+using namespace KRN::Test;
+using Card = KorrinGames::ToolkitGallery::Card;
+
+namespace {
+
+constexpr int Side = 64;
+
+// The test window's pixels, rows from the top as the toolkit counts them.
+struct Screen {
+    std::vector<unsigned char> rgba = std::vector<unsigned char>(Side * Side * 4);
+    Screen() { glReadPixels(0, 0, Side, Side, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); }
+    Pixel at(int x, int y) const
+    {
+        const unsigned char* p = &rgba[size_t(((Side - 1 - y) * Side + x) * 4)];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    int count(const Pixel& colour) const
+    {
+        int n = 0;
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x)
+                n += at(x, y) == colour;
+        return n;
+    }
+};
+
+Pixel pixel(Widgets::Color c) { return {c.r, c.g, c.b, c.a}; }
+
+class ToolkitYard : public YardLevel {
+protected:
+    void SetUp() override
+    {
+        YardLevel::SetUp();
+        // As start-up does: the editor's font and skin stay loaded.
+        the<TextureManager>()->init();
+        the<FontManager>()->init();
+    }
+    void TearDown() override
+    {
+        if (Singleton<GUIManager>::exists())
+            the<GUIManager>()->setActive(false);
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<UndoManager>::destroyInstance();
+        Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
+        // The next case's level loads without them.
+        for (const char* name : {"editorFont", "defaultSkin"})
+            if (Texture* texture = the<TextureManager>()->getIfLoaded(FixedSymbolize(name)))
+                texture->setPersistent(false);
+        if (Font* font = the<FontManager>()->getIfLoaded(FixedSymbolize("editorFont")))
+            font->setPersistent(false);
+        YardLevel::TearDown();
+    }
+
+    // The game's frame, then what comes after the sound update.
+    void frame()
+    {
+        drawFrame(manager);
+        ComponentManager::updateComponents(UpdateStage::PostSound);
+        glFinish();
+    }
+};
+
+} // namespace
+
+TEST_F(ToolkitYard, TheEditorShowsTheTestCardOverTheGameWhichIsUntouchedWithoutIt)
+{
+    loadYard("toolkitYard");
+    GUIManager* gui = the<GUIManager>();
+    gui->init();
+    Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
+    ASSERT_NE(node, nullptr);
+    auto* gallery = node->getComponent<KorrinGames::ToolkitGallery>();
+    ASSERT_NE(gallery, nullptr);
+
+    frame();
+    const Screen game;
+    EXPECT_EQ(gallery->canvas(), nullptr) << "nothing of the toolkit while the editor is off";
+    EXPECT_GT(game.count(Green), 20) << "the level's squares are in view";
+    EXPECT_GT(game.count(Blue), 20);
+
+    gui->setActive(true);
+    ASSERT_TRUE(gui->active());
+    frame();
+    const Screen card;
+    Widgets::Rect bar = Card::FirstBar;
+    for (const Widgets::Color& colour : Card::Bars) {
+        EXPECT_EQ(card.at(bar.x, bar.y), pixel(colour)) << "bar at " << bar.x;
+        EXPECT_EQ(card.at(bar.x + bar.w - 1, bar.y + bar.h - 1), pixel(colour)) << "bar at " << bar.x;
+        bar.x += bar.w;
+    }
+    EXPECT_EQ(card.at(bar.x, bar.y), pixel(Card::Background)) << "after the last bar";
+
+    const Widgets::Rect lined = Card::Lined;
+    EXPECT_EQ(card.at(lined.x, lined.y), pixel(Card::LinedColor));
+    EXPECT_EQ(card.at(lined.x + lined.w - 1, lined.y + lined.h - 1), pixel(Card::LinedColor));
+    EXPECT_EQ(card.at(lined.x + 1, lined.y + 1), pixel(Card::Background));
+    const Widgets::Rect shaved = Card::Shaved;
+    EXPECT_EQ(card.at(shaved.x, shaved.y), pixel(Card::Background)) << "the corner is shaved";
+    EXPECT_EQ(card.at(shaved.x + 1, shaved.y + 1), pixel(Card::ShavedColor));
+    EXPECT_EQ(card.at(shaved.x + 2, shaved.y), pixel(Card::ShavedColor));
+
+    // The default texture's magenta and white squares of eight texels.
+    const Pixel magenta{255, 0, 255, 255};
+    const Widgets::Rect picture = Card::Picture;
+    EXPECT_EQ(card.at(picture.x + 3, picture.y + 3), magenta);
+    EXPECT_EQ(card.at(picture.x + 11, picture.y + 3), White);
+    EXPECT_EQ(card.at(picture.x + 3, picture.y + 11), White);
+    EXPECT_EQ(card.at(picture.x + 11, picture.y + 11), magenta);
+
+    const Widgets::Rect text = gallery->textBounds();
+    EXPECT_EQ(Widgets::Point(text.x, text.y), Card::Text);
+    ASSERT_GT(text.w, 10);
+    ASSERT_GT(text.h, 5);
+    int glyph = 0, strayBelow = 0;
+    for (int y = text.y; y < text.y + text.h; ++y)
+        for (int x = text.x; x < std::min(text.x + text.w, Side); ++x)
+            glyph += card.at(x, y)[1] > 150;
+    for (int y = text.y + text.h; y < Card::Bounds.h; ++y)
+        for (int x = Card::Bounds.x; x < Card::Bounds.w; ++x)
+            strayBelow += card.at(x, y) != pixel(Card::Background);
+    EXPECT_GT(glyph, 15) << "glyph pixels inside the text's box";
+    EXPECT_EQ(strayBelow, 0);
+    // The squares beside the card, and a bar of each colour on it.
+    const int barArea = Card::FirstBar.w * Card::FirstBar.h;
+    EXPECT_EQ(card.count(Green), game.count(Green) + barArea);
+    EXPECT_EQ(card.count(Blue), game.count(Blue) + barArea);
+
+    // Engine mouse positions count from the bottom.
+    const int overText = Side - (text.y + text.h / 2);
+    InputEvents::OnMouseMoved.emit(unsigned(text.x + 3), unsigned(overText));
+    EXPECT_EQ(Widgets::Platform::GetCursor(), Widgets::CursorType::Beam) << "an I-beam over the text";
+    InputEvents::OnMouseMoved.emit(unsigned(Card::Bounds.w / 2), unsigned(Side - 2));
+    EXPECT_EQ(Widgets::Platform::GetCursor(), Widgets::CursorType::Normal);
+    InputEvents::OnMouseMoved.emit(unsigned(text.x + 3), unsigned(overText));
+
+    gui->setActive(false);
+    frame();
+    EXPECT_EQ(Widgets::Platform::GetCursor(), Widgets::CursorType::Normal) << "the I-beam goes with the card";
+    const Screen after;
+    EXPECT_EQ(after.rgba, game.rgba) << "the game's frame after the toolkit's, as without it";
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The editor's manager over the render manager's cameras, without a level:
+// camera1 is 256 x 204.8 world units on the 1280 x 1024 window, 0.2 world
+// units per pixel at zoom 1.
+
+#include "graphics/DrawingTestSupport.h"
+
+#include "ui/korred/GUIManager.h"
+
+namespace KRN::Test {
+
+class EditorDrawingTest : public DrawingTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        DrawingTest::SetUpTestSuite();
+        if (!the<PropertyManager>()->get("GUIManager.grid"))
+            GUIManager::preMain();
+    }
+
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        configure("camera1", "used", "true");
+        configure("camera1", "size", "256 204.8");
+        manager->loadCameras();
+    }
+
+    Camera2D* director() const { return manager->directorsCam(); }
+};
+
+} // namespace KRN::Test
