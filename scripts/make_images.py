@@ -442,6 +442,153 @@ HOOPOE_SKINS = {
 def solid(colour, size=8):
     return [[colour + (255,)] * size for _ in range(size)]
 
+def dark_skin():
+    """The editor's skin, 512 x 256: dark frames with an orange accent. Every
+    region sits at the rectangle the skin reads it from; the rest is clear."""
+    width, height = 512, 256
+    img = [[(0, 0, 0, 0)] * width for _ in range(height)]
+    accent, accent_dark = (255, 137, 32, 255), (215, 121, 0, 255)
+
+    def put(x, y, colour):
+        if 0 <= x < width and 0 <= y < height:
+            img[y][x] = colour
+
+    def fill(x, y, w, h, colour):
+        for yy in range(y, y + h):
+            for xx in range(x, x + w):
+                put(xx, yy, colour)
+
+    def frame(x, y, w, h, border, inside, band=0, band_colour=None):
+        # One-pixel border with clipped corners; an optional band at the top
+        # (the window's title) stays within the top margin.
+        fill(x, y, w, h, border)
+        fill(x + 1, y + 1, w - 2, h - 2, inside)
+        if band:
+            fill(x + 1, y + 1, w - 2, band - 1, band_colour)
+        for cx, cy in ((x, y), (x + w - 1, y), (x, y + h - 1), (x + w - 1, y + h - 1)):
+            put(cx, cy, (0, 0, 0, 0))
+
+    def shape(x, y, w, h, inside, colour):
+        # inside(u, v) with u, v in 0..1 over the pixel centres of the cell.
+        for yy in range(h):
+            for xx in range(w):
+                if inside((xx + 0.5) / w, (yy + 0.5) / h):
+                    put(x + xx, y + yy, colour)
+
+    def glyph(x, y, size, index, colour):
+        # A distinct pictogram for every index: a 3 x 3 pattern of the
+        # index's bits inside a thin outline.
+        fill(x + 1, y + 1, size - 2, 1, colour)
+        fill(x + 1, y + size - 2, size - 2, 1, colour)
+        fill(x + 1, y + 1, 1, size - 2, colour)
+        fill(x + size - 2, y + 1, 1, size - 2, colour)
+        cell = max(1, (size - 4) // 3)
+        bits = (index * 37 + 11) % 511 + 1
+        for k in range(9):
+            if bits >> k & 1:
+                fill(x + 2 + (k % 3) * cell, y + 2 + (k // 3) * cell, cell, cell, colour)
+
+    light = (220, 220, 220, 255)
+
+    # Button icons: 13 x 13, x 72 for 0..5, x 85 for 6..15.
+    pictograms = {
+        1: lambda u, v: (u - 0.5) ** 2 + (v - 0.5) ** 2 < 0.16 and (u - 0.5) ** 2 + (v - 0.5) ** 2 > 0.06,
+        2: lambda u, v: 0.4 < v < 0.6 and 0.15 < u < 0.85,
+        3: lambda u, v: 0.15 < u < 0.85 and 0.15 < v < 0.85 and (abs(u - v) < 0.12 or abs(u + v - 1) < 0.12),
+        4: lambda u, v: any(abs(v - c) < 0.08 and 0.1 + d < u < 0.7 + d for c, d in ((0.25, 0.2), (0.5, 0.1), (0.75, 0.0))),
+        5: lambda u, v: (u - 0.4) ** 2 + (v - 0.5) ** 2 < 0.07 or (0.55 < u < 0.9 and abs(v - 0.5) < 0.08),
+        6: lambda u, v: 0.25 < u < 0.8 and abs(v - 0.5) < (0.8 - u) * 0.7,
+    }
+    for i in range(16):
+        x, y = (72, 13 * i) if i < 6 else (85, 13 * (i - 6))
+        if i in pictograms:
+            shape(x, y, 13, 13, pictograms[i], light)
+        else:
+            glyph(x, y, 13, i, light)
+
+    # Windows: 20-pixel title band, 8-pixel frame.
+    frame(0, 0, 32, 40, (100, 100, 100, 255), (50, 50, 50, 255), 20, accent_dark)
+    frame(32, 0, 32, 40, (80, 80, 80, 255), (45, 45, 45, 255), 20, (70, 70, 70, 255))
+    # Material test image: a grey checker of 4-pixel cells.
+    shape(0, 49, 32, 32, lambda u, v: True, (120, 120, 120, 255))
+    shape(0, 49, 32, 32, lambda u, v: (int(u * 8) + int(v * 8)) % 2 == 0, (200, 200, 200, 255))
+    # Tabs and the tab title bar.
+    frame(0, 97, 24, 24, (110, 110, 110, 255), (80, 80, 80, 255), 3, accent)
+    frame(25, 97, 24, 24, (80, 80, 80, 255), (50, 50, 50, 255))
+    frame(50, 97, 24, 24, (90, 90, 90, 255), (45, 45, 45, 255))
+    frame(58, 105, 8, 8, (70, 70, 70, 255), (35, 35, 35, 255))
+    frame(0, 147, 74, 16, (90, 90, 90, 255), (60, 60, 60, 255))
+    # Text box, and with focus an orange frame.
+    frame(0, 122, 24, 24, (90, 90, 90, 255), (30, 30, 30, 255))
+    frame(25, 122, 24, 24, accent, (30, 30, 30, 255))
+    # Pop-up pointers in the window's colour.
+    shape(64, 122, 24, 13, lambda u, v: abs(u - 0.5) < v * 0.5, (50, 50, 50, 255))
+    shape(88, 122, 13, 24, lambda u, v: abs(v - 0.5) < u * 0.5, (50, 50, 50, 255))
+    # Check boxes (over button icons 13 and 14).
+    for x, on in ((80, False), (92, True)):
+        frame(x, 100, 10, 10, (150, 150, 150, 255), (30, 30, 30, 255))
+        if on:
+            fill(x + 2, 102, 6, 6, accent)
+    # Radio buttons.
+    for x, on in ((110, False), (127, True)):
+        shape(x, 97, 16, 16, lambda u, v: (u - 0.5) ** 2 + (v - 0.5) ** 2 < 0.22, (150, 150, 150, 255))
+        shape(x, 97, 16, 16, lambda u, v: (u - 0.5) ** 2 + (v - 0.5) ** 2 < 0.15, (30, 30, 30, 255))
+        if on:
+            shape(x, 97, 16, 16, lambda u, v: (u - 0.5) ** 2 + (v - 0.5) ** 2 < 0.05, accent)
+    # Tree buttons: a box with a minus (open) or a plus (closed); small ones
+    # a triangle down or right.
+    for x, open_ in ((159, True), (169, False)):
+        frame(x, 99, 11, 11, (150, 150, 150, 255), (40, 40, 40, 255))
+        fill(x + 3, 104, 5, 1, light)
+        if not open_:
+            fill(x + 5, 102, 1, 5, light)
+    shape(159, 90, 9, 9, lambda u, v: 0.2 < v < 0.75 and abs(u - 0.5) < (0.75 - v) * 0.8, light)
+    shape(169, 90, 9, 9, lambda u, v: 0.2 < u < 0.75 and abs(v - 0.5) < (0.75 - u) * 0.8, light)
+    # Marker: a diamond, light so that the draw colour tints it.
+    shape(180, 98, 13, 13, lambda u, v: abs(u - 0.5) + abs(v - 0.5) < 0.48, (235, 235, 235, 255))
+    # Pills: light, tinted by the row colour.
+    frame(136, 0, 24, 16, (170, 170, 170, 255), (200, 200, 200, 255))
+    frame(136, 16, 24, 16, (255, 255, 255, 255), (235, 235, 235, 255))
+    frame(136, 32, 24, 16, accent, (120, 80, 40, 255))
+    # Slider button: a pointer, light.
+    shape(176, 128, 9, 8, lambda u, v: v < 0.5 or abs(u - 0.5) < (1 - v), (235, 235, 235, 255))
+    # Buttons, plain, hovered, pressed; the open menu item.
+    frame(194, 0, 24, 24, (100, 100, 100, 255), (70, 70, 70, 255))
+    frame(194, 25, 24, 24, accent, (95, 95, 95, 255))
+    frame(194, 50, 24, 24, accent_dark, (40, 40, 40, 255))
+    frame(219, 50, 24, 24, accent, accent_dark)
+    # Menus: the strip, the one with a darker icon column, the plain one.
+    frame(194, 75, 62, 21, (70, 70, 70, 255), (45, 45, 45, 255))
+    frame(194, 97, 62, 32, (90, 90, 90, 255), (55, 55, 55, 255))
+    fill(195, 98, 23, 30, (42, 42, 42, 255))
+    frame(194, 130, 62, 32, (90, 90, 90, 255), (55, 55, 55, 255))
+    # Shadow: black, fading out over the 8-pixel margin.
+    for yy in range(32):
+        for xx in range(32):
+            edge = min(xx, yy, 31 - xx, 31 - yy)
+            put(223 + xx, yy, (0, 0, 0, 255 if edge >= 8 else 16 * (edge + 1) + 100 * edge // 8))
+    # Scroll thumb.
+    frame(203, 187, 10, 10, (140, 140, 140, 255), (170, 170, 170, 255))
+    # Navigation arrow (over button icon 0): a triangle to the right, light.
+    shape(72, 0, 11, 11, lambda u, v: 0.2 < u < 0.85 and abs(v - 0.5) < (0.85 - u) * 0.75, (235, 235, 235, 255))
+    # Image check boxes: 8 x 8 at y 200, plain at 80 + 16 i, checked at 88 + 16 i.
+    for i in range(16):
+        glyph(80 + 16 * i, 200, 8, i, (200, 200, 200, 255))
+        glyph(88 + 16 * i, 200, 8, i, accent)
+    # Menu icons: 16 x 16 at y 232 across the whole width.
+    for i in range(32):
+        glyph(32 * i if i < 16 else 32 * (i - 16) + 16, 232, 16, i + 16, light)
+    # Colour-picker overlay, last: it wins over the image check boxes it
+    # covers. Over a pure hue it shades to saturation s (0 at the left) and
+    # value v (1 at the top): alpha 1 - s v, grey v (1 - s) / (1 - s v).
+    for yy in range(64):
+        for xx in range(64):
+            s, v = xx / 63, 1 - yy / 63
+            alpha = 1 - s * v
+            grey = v * (1 - s) / alpha if alpha > 0 else 0
+            put(128 + xx, 162 + yy, (round(grey * 255), round(grey * 255), round(grey * 255), round(alpha * 255)))
+    return img
+
 
 if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "global", "textures", "default.png"), 64, 64, 4, default_texture())
@@ -463,6 +610,7 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "stormCloud.png"), 64, 32, 4, storm_cloud())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "pennant.png"), 40, 12, 4, pennant())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "wheel.png"), 32, 32, 4, wheel())
+    write_png(os.path.join(ROOT, "data", "global", "textures", "editor", "DarkSkin2.png"), 512, 256, 4, dark_skin())
     for name, colour in HOOPOE_SKINS.items():
         write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", name + ".png"), 8, 8, 4, solid(colour))
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))

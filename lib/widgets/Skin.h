@@ -77,6 +77,13 @@ public:
     virtual void SetRender(Renderer::Base* renderer) { m_render = renderer; }
     virtual Renderer::Base* GetRender() { return m_render; }
 
+    // Five filled rectangles in the current draw colour on a 5 x 5 grid of r.
+    virtual void DrawArrowDown(Rect r);
+    virtual void DrawArrowUp(Rect r);
+    virtual void DrawArrowLeft(Rect r);
+    virtual void DrawArrowRight(Rect r);
+    virtual void DrawCheck(Rect r);
+
     virtual void DrawMaterialTestbild(Control*, const char* /*material*/) {}
     virtual void DrawColorPickerOverlay(Control*) {}
 

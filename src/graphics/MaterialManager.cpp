@@ -2,6 +2,7 @@
 
 #include "core/Enum.h"
 #include "core/Fatal.h"
+#include "core/NameDatabase.h"
 #include "core/PropertyManager.h"
 #include "graphics/ShaderManager.h"
 #include "utils/StringUtils.h"
@@ -31,7 +32,14 @@ MaterialManager::MaterialManager()
     Singleton<ShaderManager>::instance();
     m_pool.setSize(PoolSize);
     setDefaultResourceName(FixedSymbolize("defaultMaterial"));
+    // The kernel's finder indexes materials without knowing graphics.
+    NameDatabase::setMaterialNameSource([this](std::vector<Symbol>& out) {
+        for (const auto& entry : resources())
+            out.push_back(Symbolize(entry.first.c_str()));
+    });
 }
+
+MaterialManager::~MaterialManager() { NameDatabase::setMaterialNameSource(nullptr); }
 
 uint32_t MaterialManager::registerMaterial(Material* material)
 {

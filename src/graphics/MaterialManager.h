@@ -20,6 +20,7 @@ public:
     static constexpr uint32_t PoolSize = 10000;
 
     MaterialManager();
+    ~MaterialManager() override;
 
     // A new material made from the definition, registered under the name.
     Material* load(FixedSymbol name, const Material::Def* def) override;

@@ -34,14 +34,14 @@ struct RecordingRenderer : Renderer::Base {
         rects.push_back(rect);
     }
     void StartClip() override { clips.push_back({ClipRegion(), GetRenderOffset()}); }
-    void FreeFont(Font* font) override { freedFonts.push_back(font); }
-    void LoadTexture(Texture* texture) override { loadedTextures.push_back(texture); }
+    void FreeFont(Widgets::Font* font) override { freedFonts.push_back(font); }
+    void LoadTexture(Widgets::Texture* texture) override { loadedTextures.push_back(texture); }
 
     std::vector<Color> colors;
     std::vector<Rect> rects;
     std::vector<Clip> clips;
-    std::vector<Font*> freedFonts;
-    std::vector<Texture*> loadedTextures;
+    std::vector<Widgets::Font*> freedFonts;
+    std::vector<Widgets::Texture*> loadedTextures;
 };
 
 struct RecordingSkin : Skin::Base {

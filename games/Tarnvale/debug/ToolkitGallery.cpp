@@ -3,11 +3,14 @@
 #include "core/EditMode.h"
 #include "input/InputEvents.h"
 #include "platform/RenderContext.h"
+#include "ui/korred/KorredSkin.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/InputHandler.h"
 #include "widgets/Platform.h"
 #include "widgets/Renderers/Korrin.h"
-#include "widgets/Skin.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace KorrinGames {
 
@@ -63,6 +66,122 @@ public:
         skin->GetRender()->RenderText(skin->GetDefaultFont(), Widgets::Point(0, 0), Card::Line);
     }
 };
+
+using Draw = std::function<void(Widgets::Skin::KorredSkin*, Widgets::Controls::Base*)>;
+
+// One skin operation in one state.
+class Sample : public Widgets::Controls::Base {
+public:
+    Sample(Widgets::Controls::Base* parent, Widgets::Skin::KorredSkin* skin, Widgets::Rect bounds, Draw draw)
+        : Base(parent), m_skin(skin), m_draw(std::move(draw))
+    {
+        SetBounds(bounds);
+    }
+
+    void Render(Widgets::Skin::Base*) override { m_draw(m_skin, this); }
+
+private:
+    Widgets::Skin::KorredSkin* m_skin;
+    Draw m_draw;
+};
+
+// Lays samples out left to right, wrapping at the canvas width it is given.
+class SampleRow {
+public:
+    SampleRow(Widgets::Controls::Base* parent, Widgets::Skin::KorredSkin* skin, int top, int width)
+        : m_parent(parent), m_skin(skin), m_x(2), m_y(top), m_width(width)
+    {
+    }
+
+    void add(int w, int h, Draw draw)
+    {
+        if (m_x + w > m_width && m_x > 2) {
+            m_x = 2;
+            m_y += m_rowHeight + 4;
+            m_rowHeight = 0;
+        }
+        new Sample(m_parent, m_skin, Widgets::Rect(m_x, m_y, w, h), std::move(draw));
+        m_x += w + 4;
+        m_rowHeight = std::max(m_rowHeight, h);
+    }
+
+private:
+    Widgets::Controls::Base* m_parent;
+    Widgets::Skin::KorredSkin* m_skin;
+    int m_x;
+    int m_y;
+    int m_width;
+    int m_rowHeight = 0;
+};
+
+using Skin = Widgets::Skin::KorredSkin;
+using Control = Widgets::Controls::Base;
+
+void addSamples(Control* canvas, Skin* skin)
+{
+    using Sampler = ToolkitGallery::Sampler;
+    new Sample(canvas, skin, Sampler::LiveButton, [](Skin* s, Control* c) { s->DrawButton(c, false, c->IsHovered()); });
+    new Sample(canvas, skin, Sampler::CheckOff, [](Skin* s, Control* c) { s->DrawCheckBox(c, false, false); });
+    new Sample(canvas, skin, Sampler::CheckOn, [](Skin* s, Control* c) { s->DrawCheckBox(c, true, false); });
+
+    SampleRow row(canvas, skin, Sampler::Top, 480);
+    for (int state = 0; state < 3; ++state)
+        row.add(40, 20, [state](Skin* s, Control* c) { s->DrawButton(c, state == 2, state == 1); });
+    for (bool on : {false, true}) {
+        row.add(16, 16, [on](Skin* s, Control* c) { s->DrawRadioButton(c, on, false); });
+        row.add(10, 10, [on](Skin* s, Control* c) { s->DrawCheckBox(c, on, false); });
+    }
+    for (bool focus : {false, true})
+        row.add(60, 20, [focus](Skin* s, Control* c) {
+            // The skin reads the focus from the toolkit.
+            Control* before = Widgets::KeyboardFocus;
+            if (focus)
+                Widgets::KeyboardFocus = c;
+            s->DrawTextBox(c);
+            Widgets::KeyboardFocus = before;
+        });
+    for (bool focus : {true, false})
+        row.add(60, 50, [focus](Skin* s, Control* c) { s->DrawWindow(c, 20, focus); });
+    for (unsigned direction : {2u, 8u, 4u, 16u})
+        row.add(70, 60, [direction](Skin* s, Control* c) { s->DrawPopUpWindow(c, 20, direction, true); });
+    const Widgets::Color rows[] = {Widgets::Skin::KorredRed, Widgets::Skin::KorredPink, Widgets::Skin::KorredGreen,
+                                   Widgets::Skin::KorredBlue, Widgets::Skin::KorredYellow};
+    for (int i = 0; i < 5; ++i)
+        row.add(40, 16, [colour = rows[i], i](Skin* s, Control* c) { s->DrawPill(c, i == 1, i == 2, colour); });
+    row.add(12, 60, [](Skin* s, Control* c) { s->DrawScrollBar(c, false, false, 1.0f); });
+    row.add(12, 30, [](Skin* s, Control* c) { s->DrawScrollBarBar(c, false, false, false, 1.0f); });
+    row.add(100, 16, [](Skin* s, Control* c) { s->DrawSlider(c, true, 11, 10); });
+    row.add(9, 8, [](Skin* s, Control* c) { s->DrawSliderButton(c, true, false); });
+    row.add(9, 8, [](Skin* s, Control* c) { s->DrawSliderButton(c, false, false); });
+    for (bool selected : {false, true})
+        row.add(13, 13, [selected](Skin* s, Control* c) { s->DrawMarker(c, selected, false); });
+    for (int i = 0; i < 16; ++i)
+        row.add(13, 13, [i](Skin* s, Control* c) { s->DrawImageButton(c, i % 3 == 0, i % 3 == 1, i); });
+    for (int i = 0; i < 16; ++i)
+        row.add(8, 8, [i](Skin* s, Control* c) { s->DrawImageCheckBox(c, i % 2 == 1, false, i); });
+    for (int i = 0; i < 32; ++i)
+        row.add(16, 16, [i](Skin* s, Control* c) { s->DrawImageMenuItem(c, i % 4 == 0, false, i); });
+    for (bool highlighted : {false, true})
+        row.add(11, 11, [highlighted](Skin* s, Control* c) { s->DrawNavArrow(c, highlighted); });
+    for (bool open : {true, false}) {
+        row.add(13, 13, [open](Skin* s, Control* c) { s->DrawTreeButton(c, open, false); });
+        row.add(13, 13, [open](Skin* s, Control* c) { s->DrawTreeButton(c, open, true); });
+    }
+    row.add(20, 20, [](Skin* s, Control* c) { s->DrawComboBoxButton(c, false); });
+    for (bool up : {true, false})
+        row.add(12, 10, [up](Skin* s, Control* c) { s->DrawNumericUpDownButton(c, false, up); });
+    row.add(64, 64, [](Skin* s, Control* c) {
+        s->GetRender()->SetDrawColor(Widgets::Color(255, 0, 0, 255));
+        s->GetRender()->DrawFilledRect(c->GetRenderBounds());
+        s->DrawColorPickerOverlay(c);
+    });
+    row.add(24, 16, [](Skin* s, Control* c) { s->DrawColorDisplay(c, Widgets::Color(255, 137, 32, 128)); });
+    row.add(60, 40, [](Skin* s, Control* c) { s->DrawMenu(c, false); });
+    row.add(60, 20, [](Skin* s, Control* c) {
+        c->SetShouldDrawBackground(true);
+        s->DrawMenuStrip(c);
+    });
+}
 
 bool editorOn() { return Singleton<KRN::EditMode>::instance()->editorActive(); }
 
@@ -123,12 +242,14 @@ void ToolkitGallery::connect(bool on)
 void ToolkitGallery::build()
 {
     m_renderer = std::make_unique<Widgets::Renderer::Korrin>();
-    m_skin = std::make_unique<Widgets::Skin::Base>();
+    m_skin = std::make_unique<Widgets::Skin::KorredSkin>();
     m_skin->SetRender(m_renderer.get());
+    m_skin->Init("defaultSkin");
     m_texture.Load("defaultTexture", m_renderer.get());
     m_canvas = new Widgets::Controls::Canvas(m_skin.get());
     new TestCard(m_canvas, &m_texture);
     m_text = new TextLine(m_canvas, m_skin.get());
+    addSamples(m_canvas, m_skin.get());
 }
 
 void ToolkitGallery::release()

@@ -15,7 +15,7 @@ namespace Renderer {
 class Korrin;
 }
 namespace Skin {
-class Base;
+class KorredSkin;
 }
 } // namespace Widgets
 
@@ -26,7 +26,9 @@ namespace KorrinGames {
 // window's size on the engine renderer, drawn after the frame and before the
 // swap, fed the engine's input. It shows a test card: colour bars, a lined
 // and a shaved-corner rectangle, a piece of "defaultTexture" and a line of
-// "editorFont" text, over which the pointer is an I-beam.
+// "editorFont" text, over which the pointer is an I-beam. Below it, the
+// editor's dark skin sampler: one live button that lights when hovered, then
+// every drawing operation of the skin side by side in its states.
 class ToolkitGallery : public KRN::Component {
     KRN_COMPONENT(ToolkitGallery, KRN::Component, KRN::UpdateStage::PostSound)
 public:
@@ -52,6 +54,14 @@ public:
         static constexpr Widgets::Rect Picture{32, 13, 16, 16};
         static constexpr Widgets::Point Text{2, 31};
         static constexpr const char* Line = "Toolkit";
+    };
+
+    // The sampler's first row lies under the card, the rest further down.
+    struct Sampler {
+        static constexpr Widgets::Rect LiveButton{2, 48, 30, 16};
+        static constexpr Widgets::Rect CheckOff{34, 51, 10, 10};
+        static constexpr Widgets::Rect CheckOn{46, 51, 10, 10};
+        static constexpr int Top = 70;
     };
 
     ToolkitGallery();
@@ -88,7 +98,7 @@ private:
     void connect(bool on);
 
     std::unique_ptr<Widgets::Renderer::Korrin> m_renderer;
-    std::unique_ptr<Widgets::Skin::Base> m_skin;
+    std::unique_ptr<Widgets::Skin::KorredSkin> m_skin;
     Widgets::Texture m_texture;
     Widgets::Controls::Canvas* m_canvas = nullptr;
     Widgets::Controls::Base* m_text = nullptr;

@@ -207,6 +207,9 @@ inline void stopEngine(RenderManager* manager)
     Box2dManager::shutdown();
     Singleton<PropertyReferenceManager>::instance()->clear();
     Singleton<SoundManager>::instance()->shutdown();
+    // The clock outlives the engine here; as when the program ends, the next
+    // case starts from time zero and not where the previous case left it.
+    the<GameClock>()->reset();
 }
 
 // One physics step and what follows it.

@@ -9,9 +9,12 @@
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Platform.h"
 
+#include <stb_image.h>
+
 using namespace KRN;
 using namespace KRN::Test;
 using Card = KorrinGames::ToolkitGallery::Card;
+using Sampler = KorrinGames::ToolkitGallery::Sampler;
 
 namespace {
 
@@ -37,6 +40,22 @@ struct Screen {
 };
 
 Pixel pixel(Widgets::Color c) { return {c.r, c.g, c.b, c.a}; }
+
+// A pixel of the committed skin image.
+Pixel skinPixel(int x, int y)
+{
+    const std::string path = std::string(KRN_SOURCE_DIR) + "/data/global/textures/editor/DarkSkin2.png";
+    int w = 0, h = 0, channels = 0;
+    unsigned char* image = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!image)
+        return {};
+    const unsigned char* p = image + (y * w + x) * 4;
+    const Pixel result{p[0], p[1], p[2], p[3]};
+    stbi_image_free(image);
+    return result;
+}
+
+Widgets::Point centre(const Widgets::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
 
 class ToolkitYard : public YardLevel {
 protected:
@@ -150,4 +169,26 @@ TEST_F(ToolkitYard, TheEditorShowsTheTestCardOverTheGameWhichIsUntouchedWithoutI
     EXPECT_EQ(Widgets::Platform::GetCursor(), Widgets::CursorType::Normal) << "the I-beam goes with the card";
     const Screen after;
     EXPECT_EQ(after.rgba, game.rgba) << "the game's frame after the toolkit's, as without it";
+}
+
+TEST_F(ToolkitYard, TheSamplerDrawsTheDarkSkinAndItsLiveButtonLightsUnderThePointer)
+{
+    loadYard("toolkitYard");
+    GUIManager* gui = the<GUIManager>();
+    gui->init();
+    gui->setActive(true);
+    frame();
+    const Screen plain;
+    const Widgets::Point button = centre(Sampler::LiveButton);
+    // The button region (194, 0, 24, 24) and the hover region below it.
+    EXPECT_EQ(plain.at(button.x, button.y), skinPixel(206, 12));
+    const Widgets::Point off = centre(Sampler::CheckOff);
+    const Widgets::Point on = centre(Sampler::CheckOn);
+    EXPECT_NE(plain.at(off.x, off.y), plain.at(on.x, on.y)) << "check box off and on";
+
+    InputEvents::OnMouseMoved.emit(unsigned(button.x), unsigned(Side - 1 - button.y));
+    frame();
+    const Screen hovered;
+    EXPECT_EQ(hovered.at(button.x, button.y), skinPixel(206, 37));
+    EXPECT_NE(hovered.at(button.x, button.y), plain.at(button.x, button.y));
 }
