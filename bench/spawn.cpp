@@ -3,9 +3,9 @@
 // 20 cycles. Each cycle is timed; after cycle 2 and cycle 20 the benchmark
 // reads what must not grow from cycle to cycle: node and component pool
 // slots in use, tasks, event entries and subscription records, interned
-// names (an unnamed node is named after its pool slot and its events are
-// keyed by the slot, so the slot's next node takes the same names) and the
-// heap in use (mallinfo2). The counters named "grew..." are the differences
+// names (an unnamed node is named after its handle, interned only when
+// asked for, and its events are kept by its handle, so spawning interns no
+// name per node) and the heap in use (mallinfo2; 0 under ASan). The counters named "grew..." are the differences
 // between the two readings and must be 0.
 #include "Korrin/Korrin.h"
 #include "componentsystem/ComponentManager.h"

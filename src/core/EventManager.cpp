@@ -53,42 +53,21 @@ bool splitAtLastPoint(const std::string& text, std::string& path, std::string& e
     return true;
 }
 
-// The slot of a node's event name "<slot>.<event>"; false for a global name.
-bool nodeSlotOfEventName(const char* text, u32* slot)
+// Whether the node of that handle value lives; one being destroyed does not.
+bool nodeLives(unsigned long long value)
 {
-    if (*text < '0' || *text > '9')
-        return false;
-    unsigned long long value = 0;
-    while (*text >= '0' && *text <= '9' && value < PoolHandle::MaxSlots)
-        value = value * 10 + unsigned(*text++ - '0');
-    if (*text != '.' || value >= PoolHandle::MaxSlots)
-        return false;
-    *slot = u32(value);
-    return true;
-}
-
-// Whether a node lives in the slot; one being destroyed does not.
-bool nodeSlotIsLive(u32 slot)
-{
-    const ObjectPool<Node>& pool = NodeManager::nodes();
-    return slot < pool.size() && pool.isUsed(slot) && pool[slot].handle.generation() != 0;
-}
-
-// "<slot>.<event>" of a node into text; false when it does not fit.
-bool formatNodeEventName(char* text, size_t size, const Node* node, const char* event)
-{
-    const int length = std::snprintf(text, size, "%u.%s", unsigned(node->handle.index()), event);
-    return length > 0 && size_t(length) < size;
+    const Node* node = NodeManager::getNode(PoolHandle(value));
+    return node && node->handle.generation() != 0;
 }
 
 } // namespace
 
 EventManager::~EventManager() { clear(); }
 
-Symbol EventManager::createEventName(Node* node, const char* text)
+bool EventManager::resolveName(Node* node, const char* text, Node** baseOut, std::string* eventOut)
 {
     if (!text || !*text)
-        return EmptySymbol;
+        return false;
     std::string rest = text;
     std::string path, event;
     Node* base = nullptr;
@@ -108,7 +87,7 @@ Symbol EventManager::createEventName(Node* node, const char* text)
     } else if (rest[0] == '.') {
         rest.erase(0, 1);
         if (splitAtLastPoint(rest, path, event))
-            base = Node::find(FindSymbol(path.c_str())); // a cut name could name another node
+            base = NodeManager::getNode(path.c_str()); // a cut name could name another node
         else
             event = rest;
     } else if (startsWith(rest, ParentPrefix)) {
@@ -132,14 +111,109 @@ Symbol EventManager::createEventName(Node* node, const char* text)
             event = rest;
         }
     }
-
     if (event.empty())
+        return false;
+    *baseOut = base;
+    *eventOut = std::move(event);
+    return true;
+}
+
+Symbol EventManager::createEventName(Node* node, const char* text)
+{
+    Node* base = nullptr;
+    std::string event;
+    if (!resolveName(node, text, &base, &event))
         return EmptySymbol;
     if (!base)
         return Symbolize(event.c_str());
-    char prefix[24];
-    std::snprintf(prefix, sizeof prefix, "%u.", unsigned(base->handle.index()));
-    return Symbolize((prefix + event).c_str());
+    return Symbolize((std::to_string(static_cast<unsigned long long>(base->handle.value())) + "." + event).c_str());
+}
+
+bool EventManager::splitNodeName(const char* text, unsigned long long* node, const char** event)
+{
+    if (*text < '0' || *text > '9')
+        return false;
+    unsigned long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (value > (~0ull - 9) / 10)
+            return false;
+        value = value * 10 + unsigned(*text - '0');
+    }
+    if (*text != '.' || !text[1])
+        return false;
+    *node = value;
+    *event = text + 1;
+    return true;
+}
+
+Event* EventManager::takeEvent(Symbol name)
+{
+    std::vector<Event*>& recycled = recycledNodeEvents().events;
+    Event* event = nullptr;
+    if (recycled.empty()) {
+        event = new Event;
+    } else {
+        event = recycled.back();
+        recycled.pop_back();
+    }
+    event->setName(name);
+    event->setObserver(this);
+    return event;
+}
+
+void EventManager::deleteEvent(Event* event)
+{
+    signalDestroyed(event); // its records go with it
+    event->setObserver(nullptr);
+    delete event;
+}
+
+EventManager::Entry* EventManager::nodeEntry(unsigned long long node, Symbol event, bool create)
+{
+    if (event.empty())
+        return nullptr;
+    auto events = m_nodeEvents.find(node);
+    if (events != m_nodeEvents.end()) {
+        auto it = events->second.find(event);
+        if (it != events->second.end())
+            return &it->second;
+    }
+    // A name kept past its node never makes an event.
+    if (!create || !nodeLives(node))
+        return nullptr;
+    ++m_numNodeEvents;
+    return &m_nodeEvents[node].emplace(event, Entry{takeEvent(event), s_nextSerial++, true}).first->second;
+}
+
+Event* EventManager::getEvent(Node* node, const char* text)
+{
+    return resolve(getEventHandle(node, text));
+}
+
+EventHandle EventManager::getEventHandle(Node* node, const char* text)
+{
+    Node* base = nullptr;
+    std::string event;
+    if (!resolveName(node, text, &base, &event))
+        return EventHandle();
+    if (!base)
+        return getEventHandle(Symbolize(event.c_str()));
+    const Symbol own = Symbolize(event.c_str());
+    const Entry* entry = nodeEntry(base->handle.value(), own, true);
+    return entry ? EventHandle{own, entry->serial, true, base->handle.value()} : EventHandle();
+}
+
+Event* EventManager::findEvent(Node* node, const char* text)
+{
+    Node* base = nullptr;
+    std::string event;
+    if (!resolveName(node, text, &base, &event))
+        return nullptr;
+    const Symbol own = FindSymbol(event.c_str()); // a name never interned has no event
+    if (!base)
+        return findEvent(own);
+    const Entry* entry = nodeEntry(base->handle.value(), own, false);
+    return entry ? entry->event : nullptr;
 }
 
 bool EventManager::needsNode(const char* text)
@@ -155,44 +229,41 @@ bool EventManager::needsNode(const char* text)
 
 Event* EventManager::getEvent(Symbol name)
 {
-    if (name.empty())
-        return nullptr;
-    auto it = m_events.find(name);
-    if (it != m_events.end())
-        return it->second.event;
-    // "<slot>.<event>": remembered, so the node's destruction drops it.
-    u32 slot = 0;
-    const bool ofNode = nodeSlotOfEventName(name.c_str(), &slot);
-    if (ofNode && !nodeSlotIsLive(slot))
-        return nullptr;
-    std::vector<Event*>& recycled = recycledNodeEvents().events;
-    Event* event = nullptr;
-    if (recycled.empty()) {
-        event = new Event;
-    } else {
-        event = recycled.back();
-        recycled.pop_back();
-    }
-    event->setName(name);
-    event->setObserver(this);
-    m_events.emplace(name, Entry{event, s_nextSerial++, ofNode});
-    if (ofNode)
-        m_nodeEvents[slot].push_back(name);
-    return event;
+    return name.empty() ? nullptr : resolve(getEventHandle(name));
 }
 
 Event* EventManager::findEvent(Symbol name) const
 {
+    if (name.empty())
+        return nullptr;
+    unsigned long long node = 0;
+    const char* event = nullptr;
+    if (splitNodeName(name.c_str(), &node, &event)) {
+        auto events = m_nodeEvents.find(node);
+        if (events == m_nodeEvents.end())
+            return nullptr;
+        auto it = events->second.find(FindSymbol(event));
+        return it == events->second.end() ? nullptr : it->second.event;
+    }
     auto it = m_events.find(name);
     return it == m_events.end() ? nullptr : it->second.event;
 }
 
 EventHandle EventManager::getEventHandle(Symbol name)
 {
-    if (!getEvent(name))
+    if (name.empty())
         return EventHandle();
-    const Entry& entry = m_events.find(name)->second;
-    return EventHandle{name, entry.serial, entry.ofNode};
+    unsigned long long node = 0;
+    const char* event = nullptr;
+    if (splitNodeName(name.c_str(), &node, &event)) {
+        const Symbol own = Symbolize(event);
+        const Entry* entry = nodeEntry(node, own, true);
+        return entry ? EventHandle{own, entry->serial, true, node} : EventHandle();
+    }
+    auto it = m_events.find(name);
+    if (it == m_events.end())
+        it = m_events.emplace(name, Entry{takeEvent(name), s_nextSerial++, false}).first;
+    return EventHandle{name, it->second.serial, false, 0};
 }
 
 void EventManager::unbind(const void* subscriber, EventHandle* bound)
@@ -208,9 +279,16 @@ Event* EventManager::resolve(const EventHandle& handle) const
 {
     if (handle.empty())
         return nullptr;
-    // The map compares name pointers only: a freed name's text is never read.
-    auto it = m_events.find(handle.name);
-    return it != m_events.end() && it->second.serial == handle.serial ? it->second.event : nullptr;
+    // The maps compare name pointers only: a freed name's text is never read.
+    const std::map<Symbol, Entry>* events = &m_events;
+    if (handle.ofNode) {
+        auto of = m_nodeEvents.find(handle.node);
+        if (of == m_nodeEvents.end())
+            return nullptr;
+        events = &of->second;
+    }
+    auto it = events->find(handle.name);
+    return it != events->end() && it->second.serial == handle.serial ? it->second.event : nullptr;
 }
 
 Event* EventManager::getEvent(const EventHandle& handle)
@@ -223,22 +301,24 @@ Event* EventManager::getEvent(const EventHandle& handle)
 void EventManager::emitNodeEvent(const Node* node, const char* name, void* payload) const
 {
     // A node being destroyed has a handle of generation 0: it sends nothing.
-    if (!node || !name || !*name || m_events.empty() || node->handle.generation() == 0)
+    if (!node || !name || !*name || m_nodeEvents.empty() || node->handle.generation() == 0)
         return;
-    char text[160];
-    if (!formatNodeEventName(text, sizeof text, node, name))
+    auto events = m_nodeEvents.find(node->handle.value());
+    if (events == m_nodeEvents.end())
         return;
     // Looked up without interning: a name never interned has no event.
-    const Symbol symbol = FindSymbol(text);
-    if (symbol.empty())
-        return;
-    if (Event* event = findEvent(symbol))
-        event->emit(payload);
+    auto it = events->second.find(FindSymbol(name));
+    if (it != events->second.end())
+        it->second.event->emit(payload);
 }
 
 PoolHandle EventManager::emitEventIn(Symbol name, void* payload, float delay)
 {
-    const EventHandle event = getEventHandle(name);
+    return emitEventIn(getEventHandle(name), name, payload, delay);
+}
+
+PoolHandle EventManager::emitEventIn(const EventHandle& event, Symbol name, void* payload, float delay)
+{
     if (event.empty())
         return PoolHandle();
     if (!std::isfinite(delay)) {
@@ -253,7 +333,7 @@ PoolHandle EventManager::emitEventIn(Symbol name, void* payload, float delay)
 
 PoolHandle EventManager::emitEventIn(Node* node, const char* event, void* payload, float delay)
 {
-    return emitEventIn(createEventName(node, event), payload, delay);
+    return emitEventIn(getEventHandle(node, event), Symbolize(event), payload, delay);
 }
 
 void EventManager::emitDelayed(DelayedEmission emission)
@@ -266,29 +346,52 @@ void EventManager::stopEvent(PoolHandle task) { Singleton<TaskManager>::instance
 
 void EventManager::unregisterEvent(Symbol name)
 {
+    unsigned long long node = 0;
+    const char* event = nullptr;
+    if (!name.empty() && splitNodeName(name.c_str(), &node, &event)) {
+        const Entry* entry = nodeEntry(node, FindSymbol(event), false);
+        if (entry)
+            unregisterEvent(EventHandle{FindSymbol(event), entry->serial, true, node});
+        return;
+    }
     auto it = m_events.find(name);
     if (it == m_events.end())
         return;
-    Event* event = it->second.event;
+    Event* doomed = it->second.event;
     m_events.erase(it);
-    signalDestroyed(event); // its records go with it
-    event->setObserver(nullptr);
-    delete event;
+    deleteEvent(doomed);
 }
+
+void EventManager::unregisterEvent(const EventHandle& handle)
+{
+    if (!resolve(handle))
+        return;
+    if (!handle.ofNode) {
+        unregisterEvent(handle.name);
+        return;
+    }
+    auto of = m_nodeEvents.find(handle.node);
+    auto it = of->second.find(handle.name);
+    Event* doomed = it->second.event;
+    of->second.erase(it);
+    --m_numNodeEvents;
+    if (of->second.empty())
+        m_nodeEvents.erase(of);
+    deleteEvent(doomed);
+}
+
+void EventManager::unregisterEvent(Node* node, const char* event) { unregisterEvent(getEventHandle(node, event)); }
 
 void EventManager::dropNodeEvents(unsigned long long handleValue)
 {
-    auto it = m_nodeEvents.find(PoolHandle(handleValue).index());
+    auto it = m_nodeEvents.find(handleValue);
     if (it == m_nodeEvents.end())
         return;
-    const std::vector<Symbol> names = std::move(it->second);
+    const std::map<Symbol, Entry> doomed = std::move(it->second);
     m_nodeEvents.erase(it);
-    for (Symbol name : names) {
-        auto entry = m_events.find(name);
-        if (entry == m_events.end())
-            continue;
-        Event* event = entry->second.event;
-        m_events.erase(entry);
+    m_numNodeEvents -= doomed.size();
+    for (const auto& entry : doomed) {
+        Event* event = entry.second.event;
         signalDestroyed(event); // its records go with it
         event->disconnectAll();
         event->setObserver(nullptr);
@@ -378,9 +481,16 @@ void EventManager::forgetRecords()
 void EventManager::clear()
 {
     forgetRecords();
-    m_nodeEvents.clear();
     std::map<Symbol, Entry> doomed;
     doomed.swap(m_events);
+    std::unordered_map<unsigned long long, std::map<Symbol, Entry>> doomedOfNodes;
+    doomedOfNodes.swap(m_nodeEvents);
+    m_numNodeEvents = 0;
+    for (auto& of : doomedOfNodes)
+        for (auto& entry : of.second) {
+            entry.second.event->setObserver(nullptr);
+            delete entry.second.event;
+        }
     for (auto& entry : doomed) {
         entry.second.event->setObserver(nullptr);
         delete entry.second.event;

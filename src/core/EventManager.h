@@ -7,6 +7,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -21,9 +22,10 @@ using Event = Signal1<void, void*>;
 // even when a later event took the same name. Resolving never reads the
 // name's text, so a handle may outlive the level that interned the name.
 struct EventHandle {
-    Symbol name;
+    Symbol name;                   // for a node's event the event's own name
     unsigned long long serial = 0; // 0: no event
     bool ofNode = false;           // a node's event: gone for good with its node
+    unsigned long long node = 0;   // the handle value of a node's event's node
     bool empty() const { return serial == 0; }
     bool operator==(const EventHandle&) const = default;
 };
@@ -33,12 +35,13 @@ struct EventHandle {
 // The payload is by convention the sending object.
 //
 // Names are global ("levelLoaded") or scoped to a node (createEventName):
-// a node's event is interned as the decimal text of the node's pool slot, a
-// point and the event name, so it stays distinct per live node while the
-// names a level that keeps spawning interns stay bounded by the pool. A node
-// made later in the same slot takes the same names: whoever keeps a node's
-// event across frames keeps an EventHandle, whose serial tells the later
-// node's event apart, never the bare name.
+// a node's event is named by the decimal value of the node's handle, a
+// point and the event name, so a node made later in the same pool slot has
+// other names, and a name kept past its node names nothing. A node's events
+// are kept by the node's handle and the event's own name: making, finding
+// and sending them through the node interns no name per node, so a level
+// that keeps spawning interns nothing for them. Whoever keeps an event
+// across frames keeps an EventHandle, never a name.
 //
 // A component subscribes at an init stage and is dropped in deInit:
 //     Event* e = events->getEvent(owner(), "parent.onHit");
@@ -73,20 +76,22 @@ public:
     // name and for an event of a node slot no live node holds (a name kept
     // past its node never makes an event the slot's next node would inherit).
     Event* getEvent(Symbol name);
-    Event* getEvent(Node* node, const char* event) { return getEvent(createEventName(node, event)); }
-    // The signal of that name when it exists; never creates one.
+    Event* getEvent(Node* node, const char* event);
+    // The signal of that name when it exists; never creates one (nor
+    // interns a name).
     Event* findEvent(Symbol name) const;
+    Event* findEvent(Node* node, const char* event);
     // The handle of the event of that name, made as getEvent does; an empty
     // handle for the empty name.
     EventHandle getEventHandle(Symbol name);
-    EventHandle getEventHandle(Node* node, const char* event) { return getEventHandle(createEventName(node, event)); }
+    EventHandle getEventHandle(Node* node, const char* event);
     // The signal the handle was made for, or null when it is gone.
     Event* resolve(const EventHandle& handle) const;
     // The signal to send a kept handle's event on: the one it was made for;
     // once that is gone a global name's event is made again, as
     // getEvent(name) would, while a node's event stays gone with its node.
     Event* getEvent(const EventHandle& handle);
-    // Emits the event of that name scoped to the node itself ("<slot>.name")
+    // Emits the event of that name scoped to the node itself ("<handle>.name")
     // when anyone made it; an event nobody made has no receivers, and a node
     // being destroyed sends nothing.
     void emitNodeEvent(const Node* node, const char* name, void* payload) const;
@@ -102,13 +107,14 @@ public:
 
     // Deletes the signal of that name with its bindings; nothing when there is none.
     void unregisterEvent(Symbol name);
+    // The event a handle was made for, when it still lives.
+    void unregisterEvent(const EventHandle& handle);
     // Deletes every event made on the node whose handle had that value (its
-    // names "<slot>.<event>"): a destroyed node's events go with it, so a
+    // names "<handle>.<event>"): a destroyed node's events go with it, so a
     // level that keeps spawning and destroying nodes keeps a steady number
-    // of events. The names stay interned for the slot's next node; handles
-    // to the events resolve to nothing from here on.
+    // of events; handles to the events resolve to nothing from here on.
     void dropNodeEvents(unsigned long long handleValue);
-    void unregisterEvent(Node* node, const char* event) { unregisterEvent(createEventName(node, event)); }
+    void unregisterEvent(Node* node, const char* event);
 
     // Records that subscriber connected to event, so that its connections can
     // be dropped in one call; duplicates stay.
@@ -148,7 +154,7 @@ public:
     void clear();
     void shutdown() { clear(); }
 
-    std::size_t numEvents() const { return m_events.size(); }
+    std::size_t numEvents() const { return m_events.size() + m_numNodeEvents; }
     std::size_t numSubscriptions() const { return m_subscriptions.size(); }
 
 private:
@@ -164,11 +170,23 @@ private:
 
     void signalDestroyed(const void* signal) override;
     void emitDelayed(DelayedEmission emission);
+    PoolHandle emitEventIn(const EventHandle& event, Symbol name, void* payload, float delay);
     void forgetRecords();
+    // The node (null for a global name) and the event's own name that text
+    // names as seen from node; false when it names no event.
+    bool resolveName(Node* node, const char* text, Node** base, std::string* event);
+    // A node's event by the node's handle value and the event's name;
+    // created on request while the node lives.
+    Entry* nodeEntry(unsigned long long node, Symbol event, bool create);
+    Event* takeEvent(Symbol name);
+    void deleteEvent(Event* event);
+    // Splits a name "<handle>.<event>"; false for a global name.
+    static bool splitNodeName(const char* text, unsigned long long* node, const char** event);
 
     std::map<Symbol, Entry> m_events;
-    // The node-scoped names made so far, by the node slot they start with.
-    std::unordered_map<u32, std::vector<Symbol>> m_nodeEvents;
+    // The events of nodes, by the node's handle value.
+    std::unordered_map<unsigned long long, std::map<Symbol, Entry>> m_nodeEvents;
+    std::size_t m_numNodeEvents = 0;
     std::multimap<const void*, Event*> m_subscriptions;
     // The same records by signal: whose records a destroyed signal takes along.
     std::unordered_map<const void*, std::vector<const void*>> m_subscribersOf;

@@ -165,7 +165,7 @@ void removeNode(Node* node)
 {
     if (!node || s_invalid)
         return;
-    const std::string full = node->fullName().c_str();
+    const std::string full = node->fullNameText(); // interns nothing for a node named by handle
     if (full.empty())
         return;
     // The name itself and names continuing it as a path: "tree" keeps "treehouse".

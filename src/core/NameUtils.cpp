@@ -40,7 +40,7 @@ std::string NameUtils::getComponentPath(const Component* component)
 {
     if (!component)
         return {};
-    std::string path = component->owner() ? component->owner()->fullName().c_str() : "";
+    std::string path = component->owner() ? component->owner()->fullNameText() : "";
     path += ":";
     path += component->className().c_str();
     if (!component->name().empty()) {
@@ -61,7 +61,7 @@ std::string NameUtils::getNodePropertyPath(const Node* node, const char* propert
     return getNodePath(node) + "/" + (property ? property : "");
 }
 
-std::string NameUtils::getNodePath(const Node* node) { return node ? node->fullName().c_str() : std::string(); }
+std::string NameUtils::getNodePath(const Node* node) { return node ? node->fullNameText() : std::string(); }
 
 Symbol NameUtils::newComponentPath(const Component* component) { return Symbolize(getComponentPath(component).c_str()); }
 
@@ -163,7 +163,7 @@ std::string NameUtils::expandPath(const Node* node, const char* path)
     if (!node)
         return getNodePath(path);
     if (isKeyword(path, "owner"))
-        return std::string(node->fullName().c_str()) + (path + 5);
+        return std::string(node->fullNameText()) + (path + 5);
     if (isKeyword(path, "parent")) {
         const char* rest = path + 6;
         const Node* reached = node->parent();
@@ -175,10 +175,10 @@ std::string NameUtils::expandPath(const Node* node, const char* path)
             if (!reached)
                 return getNodePath(rest);
         }
-        return std::string(reached->fullName().c_str()) + rest;
+        return std::string(reached->fullNameText()) + rest;
     }
     if (isKeyword(path, "root"))
-        return std::string(node->root()->fullName().c_str()) + (path + 4);
+        return std::string(node->root()->fullNameText()) + (path + 4);
     return getNodePath(path);
 }
 

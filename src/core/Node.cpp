@@ -146,7 +146,8 @@ void Node::create(PoolHandle handle, const char* name, FixedSymbol scope)
 {
     this->handle = handle;
     m_initStage = 0;
-    m_name = EmptySymbol;
+    m_name = m_fullName = EmptySymbol;
+    m_handleNamed = false;
     delete m_savedDef;
     m_savedDef = nullptr;
     delete m_unreadElement;

@@ -7,6 +7,7 @@
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 
+#include <string>
 #include <vector>
 
 class TiXmlElement;
@@ -91,11 +92,27 @@ public:
 
     // ---- Naming
 
-    Symbol name() const { return m_name; }
-    Symbol fullName() const { return m_fullName; }
-    // The empty name names the node after its pool slot ("%u") and leaves
-    // the saved Def's name empty. From init stage 2 on, the full names of the
-    // node and its subtree follow, made unique.
+    // A node named after its handle, and every node below one, has its name
+    // and full name interned only when asked for: a level that keeps
+    // spawning unnamed nodes interns nothing for them. Such a name, once
+    // interned, is never another node's (handles are not reused), and a
+    // look-up by it goes through the handle, so it finds nothing once the
+    // node is gone.
+    Symbol name() const;
+    Symbol fullName() const;
+    // The full name's text, interning nothing.
+    std::string fullNameText() const;
+    // The full name when it is interned already (else empty).
+    Symbol knownFullName() const { return m_fullName; }
+    // Named after its handle, itself or an ancestor.
+    bool pathByHandle() const;
+    bool namedByHandle() const { return m_handleNamed; }
+    // Whether name is this node's name (without interning a handle name).
+    bool hasName(Symbol name) const;
+    bool hasName(const char* name) const;
+    // The empty name names the node after its handle ("%llu" of the
+    // handle's value) and leaves the saved Def's name empty. From init stage
+    // 2 on, the full names of the node and its subtree follow, made unique.
     void setName(Symbol name);
     void setName(const char* name) { setName(Symbolize(name)); }
     // Rebuilds the full name (the parent's full name, ".", the name) and
@@ -372,8 +389,12 @@ public:
 private:
     void inheritLayerFrom(Layer::Value layer);
 
-    Symbol m_name;
-    Symbol m_fullName;
+    void appendFullName(std::string& out) const;
+
+    // Caches of the names interned on request for a node named by handle.
+    mutable Symbol m_name;
+    mutable Symbol m_fullName;
+    bool m_handleNamed = false;
     Node* m_parent = nullptr;
     std::vector<Node*> m_children;
     bool m_active = true;

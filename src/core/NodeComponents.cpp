@@ -108,7 +108,7 @@ Component* Node::getAssertedComponent(u32 type, bool implements, Symbol name, bo
                                       bool recursive) const
 {
     Component* c = getComponentByType(type, implements, name, anyIfNameMissing, recursive);
-    KRN_FATAL_IF(!c, "node %s has no component %s", m_fullName.c_str(), ComponentManager::getNameSafe(type));
+    KRN_FATAL_IF(!c, "node %s has no component %s", fullNameText().c_str(), ComponentManager::getNameSafe(type));
     return c;
 }
 

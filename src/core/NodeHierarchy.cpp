@@ -20,19 +20,75 @@ namespace KRN {
 
 // ---- Naming
 
+namespace {
+
+std::string handleText(PoolHandle handle) { return std::to_string(static_cast<unsigned long long>(handle.value())); }
+
+} // namespace
+
+Symbol Node::name() const
+{
+    if (m_handleNamed && m_name.empty())
+        m_name = Symbolize(handleText(handle).c_str());
+    return m_name;
+}
+
+Symbol Node::fullName() const
+{
+    if (m_fullName.empty() && pathByHandle())
+        m_fullName = Symbolize(fullNameText().c_str());
+    return m_fullName;
+}
+
+std::string Node::fullNameText() const
+{
+    if (!m_fullName.empty())
+        return m_fullName.c_str();
+    std::string text;
+    appendFullName(text);
+    return text;
+}
+
+void Node::appendFullName(std::string& out) const
+{
+    if (m_parent) {
+        m_parent->appendFullName(out);
+        out += '.';
+    }
+    out += m_handleNamed ? handleText(handle) : std::string(m_name.c_str());
+}
+
+bool Node::pathByHandle() const
+{
+    for (const Node* node = this; node; node = node->m_parent)
+        if (node->m_handleNamed)
+            return true;
+    return false;
+}
+
+bool Node::hasName(Symbol name) const { return m_handleNamed ? hasName(name.ptr()) : m_name == name; }
+
+bool Node::hasName(const char* name) const
+{
+    if (!name || !*name)
+        return false;
+    return m_handleNamed ? handleText(handle) == name : std::strcmp(m_name.c_str(), name) == 0;
+}
+
 void Node::setName(Symbol name)
 {
     const Symbol requested = name;
     if (name.empty()) {
-        // After the slot, not the whole handle: unique among live nodes, and
-        // a level that keeps spawning interns one name per slot, not per node.
-        char text[24];
-        std::snprintf(text, sizeof text, "%u", unsigned(handle.index()));
-        name = Symbolize(text);
-    } else if (name == m_name) {
+        // After the whole handle: a node that later takes the slot is
+        // another name, so what named this node never names that one.
+        m_handleNamed = true;
+        m_name = EmptySymbol;
+    } else if (!m_handleNamed && name == m_name) {
         return;
+    } else {
+        m_handleNamed = false;
+        m_name = name;
     }
-    m_name = name;
     if (m_savedDef)
         m_savedDef->name = requested;
     if (m_initStage >= int(InitStage::Created))
@@ -41,23 +97,34 @@ void Node::setName(Symbol name)
 
 void Node::updatePathName(bool makeUnique)
 {
-    Symbol fullName = m_name;
-    if (m_parent) {
-        char text[1024];
-        std::snprintf(text, sizeof text, "%s.%s", m_parent->m_fullName.c_str(), m_name.c_str());
-        fullName = Symbolize(text);
-    }
     const Symbol oldFullName = m_fullName;
     NodeManager::removeNodeName(this);
-    if (makeUnique) {
-        const Symbol unique = NodeUtils::getNewNodeName(fullName);
-        if (unique != fullName) {
-            const char* text = unique.c_str();
-            const char* point = std::strrchr(text, '.');
-            m_name = Symbolize(point ? point + 1 : text);
+    Symbol fullName;
+    if (!pathByHandle()) {
+        fullName = m_name;
+        if (m_parent) {
+            char text[1024];
+            std::snprintf(text, sizeof text, "%s.%s", m_parent->m_fullName.c_str(), m_name.c_str());
+            fullName = Symbolize(text);
+        }
+        if (makeUnique) {
+            const Symbol unique = NodeUtils::getNewNodeName(fullName);
+            if (unique != fullName) {
+                const char* text = unique.c_str();
+                const char* point = std::strrchr(text, '.');
+                m_name = Symbolize(point ? point + 1 : text);
+                if (m_savedDef)
+                    m_savedDef->name = m_name;
+                fullName = unique;
+            }
+        }
+    } else if (makeUnique && !m_handleNamed && m_parent) {
+        // Below a node named by handle only the siblings can take the name.
+        const Symbol unique = NodeUtils::getNewChildName(m_parent, this, m_name);
+        if (unique != m_name) {
+            m_name = unique;
             if (m_savedDef)
                 m_savedDef->name = m_name;
-            fullName = unique;
         }
     }
     if (fullName != oldFullName && m_savedDef && NodeInternal::sceneState() == SceneManager::SceneRunning)
@@ -147,7 +214,7 @@ void Node::orphan()
 Node* Node::getChild(Symbol name, bool recursive) const
 {
     for (Node* child : m_children)
-        if (child->m_name == name)
+        if (child->hasName(name))
             return child;
     if (recursive)
         for (Node* child : m_children)
@@ -159,7 +226,7 @@ Node* Node::getChild(Symbol name, bool recursive) const
 Node* Node::getAssertedChild(Symbol name, bool recursive) const
 {
     Node* child = getChild(name, recursive);
-    KRN_FATAL_IF(!child, "node %s has no child %s", m_fullName.c_str(), name.c_str());
+    KRN_FATAL_IF(!child, "node %s has no child %s", fullNameText().c_str(), name.c_str());
     return child;
 }
 
@@ -168,9 +235,7 @@ Node* Node::getChildByPath(const char* path) const
     if (!path || !*path)
         return nullptr;
     // Whole, never cut: a cut text could be the full name of another node.
-    const std::string text = std::string(m_fullName.c_str()) + "." + path;
-    const Symbol fullName = FindSymbol(text.c_str());
-    return fullName.empty() ? nullptr : NodeManager::getNode(fullName);
+    return NodeManager::getNode((fullNameText() + "." + path).c_str());
 }
 
 unsigned int Node::numPhysicalChildren() const
@@ -192,7 +257,7 @@ bool Node::hasPhysicalChild() const
 void Node::selectActiveChild(Symbol name)
 {
     for (Node* child : m_children)
-        child->setActive(child->m_name == name);
+        child->setActive(child->hasName(name));
 }
 
 Node* Node::find(Symbol fullName) { return NodeManager::getNode(fullName); }
@@ -214,9 +279,7 @@ Node* Node::find(Node* base, const char* path)
                                   base);
         return nullptr;
     }
-    // Node names are interned when nodes are named: a name never interned names no node.
-    const Symbol fullName = FindSymbol(nodePath.c_str());
-    return fullName.empty() ? nullptr : NodeManager::getNode(fullName);
+    return NodeManager::getNode(nodePath.c_str());
 }
 
 Node* Node::get(PoolHandle handle) { return NodeManager::getNode(handle); }

@@ -216,9 +216,77 @@ Node* NodeManager::getNode(PoolHandle handle) { return state().pool.resolve(hand
 
 Node* NodeManager::getNode(Symbol fullName)
 {
+    if (fullName.empty())
+        return nullptr;
     NodeState& s = state();
     auto it = s.names.find(fullName);
-    return it == s.names.end() ? nullptr : it->second;
+    if (it != s.names.end())
+        return it->second;
+    return byHandlePath(fullName.c_str());
+}
+
+Node* NodeManager::getNode(const char* fullName)
+{
+    if (!fullName || !*fullName)
+        return nullptr;
+    // Registered names are interned: a text never interned is none of them.
+    const Symbol known = FindSymbol(fullName);
+    if (!known.empty()) {
+        NodeState& s = state();
+        auto it = s.names.find(known);
+        if (it != s.names.end())
+            return it->second;
+    }
+    return byHandlePath(fullName);
+}
+
+Node* NodeManager::byHandlePath(const char* path)
+{
+    // The first part names a root (by its handle when it is digits), each
+    // later part a child of the node before.
+    Node* node = nullptr;
+    bool throughHandle = false; // else the name map had the answer
+    const char* part = path;
+    for (;;) {
+        const char* end = std::strchr(part, '.');
+        const std::string name = end ? std::string(part, end) : std::string(part);
+        if (name.empty())
+            return nullptr;
+        if (!node && !(name[0] >= '1' && name[0] <= '9')) {
+            // A root of its own name, with a node named by handle below it.
+            const Symbol root = FindSymbol(name.c_str());
+            auto it = root.empty() ? state().names.end() : state().names.find(root);
+            if (it == state().names.end() || it->second->parent())
+                return nullptr;
+            node = it->second;
+        } else if (!node) {
+            if (name.size() > 20)
+                return nullptr;
+            unsigned long long value = 0;
+            for (char c : name) {
+                if (c < '0' || c > '9' || value > (~0ull - 9) / 10)
+                    return nullptr;
+                value = value * 10 + unsigned(c - '0');
+            }
+            node = getNode(PoolHandle(value));
+            if (!node || !node->namedByHandle() || node->parent())
+                return nullptr;
+        } else {
+            Node* found = nullptr;
+            for (Node* child : node->children())
+                if (child->hasName(name.c_str())) {
+                    found = child;
+                    break;
+                }
+            if (!found)
+                return nullptr;
+            node = found;
+        }
+        throughHandle = throughHandle || node->namedByHandle();
+        if (!end)
+            return throughHandle ? node : nullptr;
+        part = end + 1;
+    }
 }
 
 Node* NodeManager::getAssertedNode(Symbol fullName) { return getNode(fullName); }
@@ -297,20 +365,22 @@ void NodeManager::getNodesIntersectingAABB(const AxisAlignedBox2<float>& box, st
 
 void NodeManager::setNodeName(Node* node, Symbol fullName)
 {
-    if (!node || fullName.empty())
+    if (!node)
         return;
     if (node->savedDef() && !node->scope().empty() && currentSceneState() == SceneManager::SceneRunning) {
         NameDatabase::addNode(node);
         if (Event* e = Singleton<EventManager>::instance()->getEvent(Symbolize("Korred_SelectionChanged")))
             e->emit(nullptr);
     }
-    state().names.emplace(fullName, node);
+    // A full name below a node named by handle is found through the handle.
+    if (!fullName.empty())
+        state().names.emplace(fullName, node);
 }
 
 void NodeManager::removeNodeName(Node* node)
 {
     NodeState& s = state();
-    auto it = s.names.find(node->fullName());
+    auto it = s.names.find(node->knownFullName());
     if (it != s.names.end() && it->second == node)
         s.names.erase(it);
 }
@@ -548,16 +618,14 @@ void NodeManager::setBox2dEditMode(void* payload)
 
 bool NodeManager::getPropertyValue(const char* nodeName, const char* className, const char* propertyName, void* out)
 {
-    const Symbol name = nodeName ? FindSymbol(nodeName) : EmptySymbol;
-    Node* node = name.empty() ? nullptr : getNode(name);
+    Node* node = getNode(nodeName);
     return node && node->getPropertyValue(className, propertyName, out);
 }
 
 bool NodeManager::setPropertyValue(const char* nodeName, const char* className, const char* propertyName,
                                    const void* in)
 {
-    const Symbol name = nodeName ? FindSymbol(nodeName) : EmptySymbol;
-    Node* node = name.empty() ? nullptr : getNode(name);
+    Node* node = getNode(nodeName);
     return node && node->setPropertyValue(className, propertyName, in);
 }
 

@@ -57,7 +57,7 @@ public:
     // ---- Creation
 
     // A node from a free slot (fatal when none is left), named after its
-    // slot when name is empty; not yet in the name map (initialising its
+    // handle when name is empty; not yet in the name map (initialising its
     // subtree registers it).
     // Null when the pool is full and refuses (see setRefuseWhenFull).
     static Node* create(const char* name, FixedSymbol scope);
@@ -74,6 +74,11 @@ public:
     static Node* getNode(PoolHandle handle);
     static bool isValid(PoolHandle handle) { return getNode(handle) != nullptr; }
     static Node* getNode(Symbol fullName);
+    // The same for a text, interning nothing: a registered full name, or a
+    // path through a node named by handle, resolved through that handle (so
+    // the name of a node that is gone finds nothing, also once its slot is
+    // taken again).
+    static Node* getNode(const char* fullName);
     // For names the caller knows are registered; null otherwise.
     static Node* getAssertedNode(Symbol fullName);
     // The registered ones, in list order.
@@ -168,6 +173,9 @@ public:
     // The last generation handed out (tests move it to check the wrap).
     static u32 generation();
     static void setGeneration(u32 value);
+
+private:
+    static Node* byHandlePath(const char* path);
 };
 
 } // namespace KRN

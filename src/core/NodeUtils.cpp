@@ -15,10 +15,12 @@
 #include "math/GeometryUtils.h"
 #include "platform/Logger.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -464,16 +466,19 @@ void NodeUtils::bake(Node* node, bool physicsOnly)
     clock->setPaused(wasPaused);
 }
 
-Symbol NodeUtils::getNewNodeName(Symbol fullName)
+namespace {
+
+// name, or name with the first numbered suffix ("tree_001") that taken
+// refuses; a name made of digits only keeps them as its base.
+std::string firstFreeName(const std::string& name, const std::function<bool(const std::string&)>& taken)
 {
-    if (!Node::find(fullName))
-        return fullName;
-    std::string base = fullName.empty() ? "Node" : fullName.c_str();
+    if (!taken(name))
+        return name;
+    std::string base = name.empty() ? "Node" : name;
     size_t digits = base.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(base[digits - 1])))
         --digits;
     unsigned long long n = 0;
-    // A name made of digits only keeps them as its base.
     if (digits > 0 && digits < base.size()) {
         n = std::strtoull(base.c_str() + digits, nullptr, 10);
         base.resize(base[digits - 1] == '_' ? digits - 1 : digits);
@@ -483,11 +488,35 @@ Symbol NodeUtils::getNewNodeName(Symbol fullName)
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "_%03llu", n);
         const std::string candidate = base + suffix;
-        // Looked up without interning; only the answer is interned.
-        const Symbol existing = FindSymbol(candidate.c_str());
-        if (existing.empty() || !Node::find(existing))
-            return Symbolize(candidate.c_str());
+        if (!taken(candidate))
+            return candidate;
     }
+}
+
+} // namespace
+
+Symbol NodeUtils::getNewNodeName(Symbol fullName)
+{
+    if (!Node::find(fullName))
+        return fullName;
+    // Looked up without interning; only the answer is interned.
+    return Symbolize(firstFreeName(fullName.c_str(), [](const std::string& candidate) {
+                         return NodeManager::getNode(candidate.c_str()) != nullptr;
+                     }).c_str());
+}
+
+Symbol NodeUtils::getNewChildName(const Node* parent, const Node* child, Symbol name)
+{
+    std::vector<Node*> siblings;
+    parent->getChildren(&siblings);
+    const auto taken = [&siblings, child](const std::string& candidate) {
+        return std::any_of(siblings.begin(), siblings.end(), [&candidate, child](const Node* sibling) {
+            return sibling != child && sibling->hasName(candidate.c_str());
+        });
+    };
+    if (!taken(name.c_str()))
+        return name;
+    return Symbolize(firstFreeName(name.c_str(), taken).c_str());
 }
 
 } // namespace KRN

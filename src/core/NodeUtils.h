@@ -31,7 +31,7 @@ class NodeUtils {
 public:
     // A new root node without components: the default Def applied, a saved
     // Def of the defaults with the name and the scope, and the name set on
-    // the node (a node without one is named after its slot). Its init
+    // the node (a node without one is named after its handle). Its init
     // stages are the caller's (Node::callInit).
     static Node* createEmptyNode(const char* name, FixedSymbol scope);
     // A deep copy, attached to no parent, in the empty scope: the children
@@ -150,6 +150,9 @@ public:
     // ("tree" gives "tree_001", "tree_001" gives "tree_002", "tree5" gives
     // "tree_006"; a taken name without text would count as "Node").
     static Symbol getNewNodeName(Symbol fullName);
+    // For a child below a node named by handle: name when no other child of
+    // parent bears it, else the next free numbered form among them.
+    static Symbol getNewChildName(const Node* parent, const Node* child, Symbol name);
 
     // One changed property: the node, its saved and its live text.
     struct DumpEntry {

@@ -78,7 +78,7 @@ void Node::toDef(Def* def) const
 {
     if (!def)
         return;
-    def->name = m_savedDef ? m_savedDef->name : m_name;
+    def->name = m_savedDef ? m_savedDef->name : m_handleNamed ? EmptySymbol : m_name;
     def->active = m_active;
     def->position = m_position;
     def->pivot = m_pivot;
@@ -227,7 +227,7 @@ bool Node::saveToXml(TiXmlElement* parent, bool noTemplateRefs, bool parentLinke
         }
         if (!m_deleted)
             return false;
-        element.SetAttribute("name", m_name.c_str());
+        element.SetAttribute("name", name().c_str());
         element.SetAttribute("deleted", "true");
         parent->InsertEndChild(element);
         return true;

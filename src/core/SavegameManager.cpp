@@ -151,8 +151,7 @@ void collectSubtree(Node* node, std::vector<Node*>& out)
 // The root node of the scope that a saved element of this name stands for.
 Node* savedNodesLevelRoot(const char* name, FixedSymbol scope)
 {
-    const Symbol fullName = name && *name ? FindSymbol(name) : Symbol();
-    Node* node = fullName.empty() ? nullptr : NodeManager::getNode(fullName);
+    Node* node = NodeManager::getNode(name);
     return node && !node->parent() && node->scope() == scope ? node : nullptr;
 }
 
@@ -178,7 +177,7 @@ void restoreSavedNode(const TiXmlElement* element, FixedSymbol scope)
     KRN_LOG("The saved node '%s' does not fit the level's pools; it is left out", name ? name : "");
     NodeManager::destroy(restored, true);
     for (Node* node : hidden)
-        NodeManager::setNodeName(node, node->fullName());
+        NodeManager::setNodeName(node, node->knownFullName());
 }
 
 } // namespace

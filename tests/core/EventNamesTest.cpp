@@ -41,7 +41,7 @@ protected:
     // The name an event of `node` carries.
     static std::string of(const Node* node, const char* event)
     {
-        return std::to_string(node->handle.index()) + "." + event;
+        return std::to_string(node->handle.value()) + "." + event;
     }
 
     std::string name(Node* from, const char* text) { return events.createEventName(from, text).c_str(); }
@@ -127,28 +127,32 @@ TEST_F(EventNamesTest, TheSameEventIsReachedThroughEveryNameForIt)
     EXPECT_EQ(events.getEvent(b, ".achievementChanged"), events.getEvent(Symbolize("achievementChanged")));
 }
 
-TEST_F(EventNamesTest, ASuccessorInTheSlotTakesTheNamesButNeverTheEventsOfTheNodeBefore)
+TEST_F(EventNamesTest, ASuccessorInTheSlotHasOtherNamesAndNeverTheEventsOfTheNodeBefore)
 {
     const Symbol before = events.createEventName(other, "gone");
     const EventHandle kept = events.getEventHandle(other, "gone");
     Event* old = events.resolve(kept);
     ASSERT_NE(old, nullptr);
+    EXPECT_EQ(events.getEvent(before), old);
     const u16 slot = other->handle.index();
     events.dropNodeEvents(other->handle.value()); // as the node manager does on destruction
     NodeManager::destroy(other, false);
-    // A name kept past its node makes nothing while the slot is free.
+    // A name kept past its node makes nothing, while the slot is free and after.
     const size_t made = events.numEvents();
     EXPECT_EQ(events.getEvent(before), nullptr);
     EXPECT_EQ(events.numEvents(), made);
 
     Node* successor = make("other");
     ASSERT_EQ(successor->handle.index(), slot);
-    EXPECT_EQ(events.createEventName(successor, "gone"), before); // one name per slot, not per node
+    EXPECT_NE(events.createEventName(successor, "gone"), before);
     Event* fresh = events.getEvent(successor, "gone");
     ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(events.getEvent(before), nullptr);
+    EXPECT_EQ(events.findEvent(before), nullptr);
     EXPECT_EQ(events.resolve(kept), nullptr);
     EXPECT_EQ(events.getEvent(kept), nullptr);
     EXPECT_EQ(events.resolve(events.getEventHandle(successor, "gone")), fresh);
+    EXPECT_EQ(events.getEvent(events.createEventName(successor, "gone")), fresh);
 }
 
 TEST_F(EventNamesTest, NodesSpawnedAndDestroyedOverAndOverInternNoNewNames)

@@ -95,7 +95,7 @@ void GrabTargetBehaviour::listenToTarget(const char* name, bool on)
         else
             e->connectMethod<GrabTargetBehaviour, &GrabTargetBehaviour::onTargetDetach>(this);
         events->addSubscriber(this, e);
-    } else if (KRN::Event* e = events->findEvent(events->createEventName(g->owner(), name))) {
+    } else if (KRN::Event* e = events->findEvent(g->owner(), name)) {
         e->disconnect(this);
         events->removeSubscriber(this, e);
     }

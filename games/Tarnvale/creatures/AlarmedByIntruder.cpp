@@ -141,7 +141,7 @@ void AlarmedByIntruder::onLeave(void* payload)
     if (auto* node = static_cast<KRN::Node*>(payload)) {
         KRN::EventManager* events = the<KRN::EventManager>();
         for (const char* name : {"invincible", "vincible", "enterDead", "exitDead"})
-            if (KRN::Event* e = events->findEvent(events->createEventName(node, name))) {
+            if (KRN::Event* e = events->findEvent(node, name)) {
                 e->disconnect(this);
                 events->removeSubscriber(this, e);
             }

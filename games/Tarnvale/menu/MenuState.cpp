@@ -281,7 +281,7 @@ void MenuState::disconnectPanel()
         return;
     }
     for (const char* name : {"selected", "highlighted"})
-        if (Event* e = events->findEvent(events->createEventName(panel, name))) {
+        if (Event* e = events->findEvent(panel, name)) {
             e->disconnect(this);
             events->removeSubscriber(this, e);
         }

@@ -40,7 +40,7 @@ void AdaptBehaviour::setEvent(Symbol name)
     Node* root = owner() ? owner()->root() : nullptr;
     EventManager* events = Singleton<EventManager>::exists() ? the<EventManager>() : nullptr;
     if (root && events && initStage() >= InitStage::Created && !m_event.empty())
-        if (Event* e = events->findEvent(events->createEventName(root, m_event.c_str()))) {
+        if (Event* e = events->findEvent(root, m_event.c_str())) {
             e->disconnect(this);
             events->removeSubscriber(this, e);
         }

@@ -86,7 +86,7 @@ void Behaviour::stopListeningToOwn(const char* name)
     if (!owner() || !Singleton<EventManager>::exists())
         return;
     EventManager* events = the<EventManager>();
-    if (Event* e = events->findEvent(events->createEventName(owner(), name))) {
+    if (Event* e = events->findEvent(owner(), name)) {
         e->disconnect(this);
         events->removeSubscriber(this, e);
     }
@@ -142,7 +142,7 @@ void Behaviour::unsubscribe()
     eventNames(enter, exit);
     EventManager* events = Singleton<EventManager>::instance();
     for (const char* name : {static_cast<const char*>(enter), static_cast<const char*>(exit)}) {
-        if (Event* e = events->findEvent(events->createEventName(node, name))) {
+        if (Event* e = events->findEvent(node, name)) {
             e->disconnect(this);
             events->removeSubscriber(this, e);
         }

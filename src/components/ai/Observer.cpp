@@ -214,7 +214,7 @@ void Observer::onLeave(void* payload)
     if (Node* node = static_cast<Node*>(payload)) {
         EventManager* events = the<EventManager>();
         for (const char* name : {"invincible", "vincible", "enterDead", "exitDead", "onAttach"})
-            if (Event* e = events->findEvent(events->createEventName(node, name))) {
+            if (Event* e = events->findEvent(node, name)) {
                 e->disconnect(this);
                 events->removeSubscriber(this, e);
             }

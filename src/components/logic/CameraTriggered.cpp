@@ -47,7 +47,7 @@ void CameraTriggered::setEvent(Symbol* stored, EventHandle* handle, Symbol name)
 {
     EventManager* events = the<EventManager>();
     if (!handle->empty() && events->resolve(*handle))
-        events->unregisterEvent(handle->name);
+        events->unregisterEvent(*handle);
     *handle = EventHandle();
     *stored = name;
     if (!name.empty() && owner())

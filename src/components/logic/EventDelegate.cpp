@@ -38,12 +38,12 @@ void EventDelegate::onEvent(void* payload)
     if (!to && EventManager::needsNode(event().c_str()))
         return;
     EventManager* events = the<EventManager>();
-    const Symbol name = events->createEventName(to, event().c_str());
+    const EventHandle out = events->getEventHandle(to, event().c_str());
     // The event being handled: forwarding it would come straight back here.
-    if (name.empty() || name == subscribedName())
+    if (out.empty() || out == subscribedEvent())
         return;
-    if (Event* out = events->getEvent(name))
-        out->emit(payload);
+    if (Event* signal = events->resolve(out))
+        signal->emit(payload);
 }
 
 KRN_REGISTER_COMPONENT(EventDelegate)

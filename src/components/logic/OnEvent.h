@@ -37,8 +37,8 @@ public:
     void setDeactivateable(bool deactivateable) { m_deactivateable = deactivateable; }
     // Whether onEvent is connected to the event now.
     bool subscribed() const { return m_subscribed; }
-    // The full name of the event onEvent is connected to; empty when none.
-    Symbol subscribedName() const { return m_subscribedEvent.name; }
+    // The event onEvent is connected to; empty when none.
+    const EventHandle& subscribedEvent() const { return m_subscribedEvent; }
 
     // The callback "trigger".
     void trigger() { onEvent(nullptr); }

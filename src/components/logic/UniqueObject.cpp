@@ -39,8 +39,11 @@ void UniqueObject::init(void* data, InitStage::Enum stage)
     m_templateName = FixedSymbol(node->myTemplateName());
     if (m_originalPath.empty()) {
         updateInfo();
-    } else if (EditMode::on() && the<SceneManager>()->sceneState() <= SceneManager::SceneStarting) {
+    } else if (EditMode::on() && the<SceneManager>()->sceneState() <= SceneManager::SceneStarting &&
+               !node->pathByHandle()) {
         // The editor follows renames and moves; the level stays the first one.
+        // A path through a node named by handle changes with every load: the
+        // object keeps the one it was saved with.
         m_originalPath = FixedSymbol(node->fullName());
         if (Def* saved = static_cast<Def*>(def())) {
             saved->originalPath = m_originalPath;

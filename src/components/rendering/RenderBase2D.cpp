@@ -148,7 +148,9 @@ void RenderBase2D::createCustomMaterial()
     char slot[16];
     std::snprintf(slot, sizeof slot, "%u", unsigned(handle.index()));
     std::string text = std::string(m_material.c_str()) + ".";
-    if (owner())
+    // A node named by handle is left out: each spawned node would make a
+    // name of its own, interned for good; the renderer's slot keeps it apart.
+    if (owner() && !owner()->pathByHandle())
         text += owner()->fullName().c_str();
     text += ".";
     text += slot;

@@ -59,8 +59,9 @@ public:
     // Drops the clone, if any, and applies the configured material again.
     void resetMaterial();
     // A private copy of the configured material for this renderer's own
-    // shader parameters, named "<material>.<node full name>.<pool slot>". It
-    // lives until resetMaterial (setMaterial and deInit call it).
+    // shader parameters, named "<material>.<node full name>.<pool slot>"
+    // (the full name left out for a node named by handle). It lives until
+    // resetMaterial (setMaterial and deInit call it).
     void createCustomMaterial();
     // The clone's name; empty without one.
     FixedSymbol customMaterial() const { return m_customMaterial; }

@@ -25,7 +25,7 @@ Event* live(const EventHandle& handle)
 void dropEvent(EventHandle& handle)
 {
     if (live(handle))
-        events()->unregisterEvent(handle.name);
+        events()->unregisterEvent(handle);
     handle = EventHandle();
 }
 

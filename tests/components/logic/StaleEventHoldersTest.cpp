@@ -1,7 +1,7 @@
 // Whoever keeps a node's event across frames (an action, a bound handler, an
 // event component) keeps it by handle: once the node is gone, the node that
-// takes its pool slot - and with it the same event names - is never reached
-// through what was kept for the one before.
+// takes its pool slot under the same name is never reached through what
+// was kept for the one before.
 #include "components/logic/LogicFixture.h"
 
 #include "components/logic/OnEvent.h"
@@ -155,6 +155,108 @@ TEST_F(StaleEventHoldersTest, AnEventComponentLeavingTheNodeBeforesEventKeepsIts
     fire(successor, "go");
     EXPECT_EQ(hits->other, 1);
     EXPECT_EQ(hits->main, 1);
+}
+
+} // namespace
+
+namespace {
+
+// An unnamed node is named after its whole handle: once it is gone, what
+// named it (a path, an event name, an action or a subscription made from
+// that name) reaches nothing, also when a new node took its pool slot.
+class UnnamedNodeNamesTest : public LogicTest {
+protected:
+    void SetUp() override
+    {
+        LogicTest::SetUp();
+        start();
+        setSceneState(SceneManager::SceneRunning);
+        gone = spawn();
+        name = gone->fullNameText();
+        ASSERT_EQ(name, std::to_string(gone->handle.value()));
+    }
+
+    // An unnamed root with a named child, as a spawned template makes.
+    static Node* spawn()
+    {
+        Node* node = NodeManager::createFromScratch(FixedSymbolize("level"));
+        Node* child = NodeManager::create("arm", FixedSymbolize("level"));
+        node->addChild(child->handle);
+        node->callInit(nullptr);
+        return node;
+    }
+
+    // Destroys the node and makes the next unnamed one in its slot.
+    Node* replace()
+    {
+        const u16 slot = gone->handle.index();
+        NodeManager::destroy(gone, false);
+        Node* successor = spawn();
+        EXPECT_EQ(successor->handle.index(), slot);
+        return successor;
+    }
+
+    static EventManager* events() { return Singleton<EventManager>::instance(); }
+
+    Node* gone = nullptr;
+    std::string name;
+};
+
+TEST_F(UnnamedNodeNamesTest, APathNamingTheNodeBeforeFindsNothing)
+{
+    ASSERT_EQ(NodeManager::getNode(name.c_str()), gone);
+    ASSERT_EQ(Node::find(Symbolize((name + ".arm").c_str())), gone->getChildByPath("arm"));
+    Node* successor = replace();
+    EXPECT_NE(successor->fullNameText(), name);
+    for (const std::string& path : {name, name + ".arm"}) {
+        EXPECT_EQ(NodeManager::getNode(path.c_str()), nullptr) << path;
+        EXPECT_EQ(Node::find(Symbolize(path.c_str())), nullptr) << path;
+        EXPECT_EQ(Node::find(nullptr, path.c_str()), nullptr) << path;
+    }
+    EXPECT_EQ(NodeManager::getNode(successor->fullNameText().c_str()), successor);
+    EXPECT_NE(successor->getChildByPath("arm"), nullptr);
+}
+
+TEST_F(UnnamedNodeNamesTest, AnActionBoundToTheNodesEventBeforeReachesNothing)
+{
+    StaleHoldersCounter before, after;
+    Event* go = events()->getEvent(Symbolize((name + ".go").c_str()));
+    ASSERT_EQ(go, events()->getEvent(gone, "go"));
+    go->connectMethod<StaleHoldersCounter, &StaleHoldersCounter::on>(&before);
+    events()->addSubscriber(&before, go);
+    const Symbol global = Symbolize(("." + name + ".go").c_str());
+    Actions::SendEvent bound(nullptr, global, nullptr);
+    Actions::SendEvent boundToChild(nullptr, Symbolize(("." + name + ".arm.go").c_str()), nullptr);
+    bound.trigger();
+    EXPECT_EQ(before.calls, 1);
+
+    Node* successor = replace();
+    Event* fresh = events()->getEvent(successor, "go");
+    ASSERT_NE(fresh, nullptr);
+    fresh->connectMethod<StaleHoldersCounter, &StaleHoldersCounter::onOther>(&after);
+    events()->addSubscriber(&after, fresh);
+    events()->getEvent(successor->getChildByPath("arm"), "go")
+        ->connectMethod<StaleHoldersCounter, &StaleHoldersCounter::onOther>(&after);
+    // Kept from before, and made now from the old name: neither reaches the successor.
+    bound.trigger();
+    boundToChild.trigger();
+    Actions::SendEvent(nullptr, global, nullptr).trigger();
+    EXPECT_EQ(events()->getEvent(Symbolize((name + ".go").c_str())), nullptr);
+    EXPECT_EQ(after.calls, 0);
+    EXPECT_EQ(before.calls, 1);
+}
+
+TEST_F(UnnamedNodeNamesTest, AnEventComponentGivenTheOldNameHearsNothingOfTheSuccessor)
+{
+    Node* listener = load(R"(<node name="listener"><StaleHoldersTwoHits/></node>)");
+    listener->callInit(nullptr); // every stage, as for a node made during play
+    auto* hits = get<StaleHoldersTwoHits>(listener);
+    ASSERT_NE(hits, nullptr);
+    const Symbol old = Symbolize(("." + name + ".go").c_str());
+    Node* successor = replace();
+    hits->setEvent(old);
+    fire(successor, "go");
+    EXPECT_EQ(hits->main, 0);
 }
 
 } // namespace

@@ -58,6 +58,21 @@ TEST_F(UniqueObjects, InEditModeARenamedObjectTakesItsNewPathAndKeepsItsLevel)
         << saved;
 }
 
+// A node without a name is named after its handle, which another load gives
+// another value: following it would give the object a new identity on each
+// load, so such an object keeps the path it was saved with.
+TEST_F(UniqueObjects, InEditModeAnObjectNamedByHandleKeepsItsSavedPath)
+{
+    startLevel(R"(<node><UniqueObject originalPath="4294967296" originalLevel="Level.alpha"/></node>
+        <node><node name="held"><UniqueObject originalPath="8589934593.held" originalLevel="Level.alpha"/></node></node>)");
+    UniqueObjectManager* objects = Singleton<UniqueObjectManager>::instance();
+    for (const char* path : {"4294967296", "8589934593.held"}) {
+        Node* found = objects->find(Symbolize("Level.alpha"), Symbolize(path));
+        ASSERT_NE(found, nullptr) << path;
+        EXPECT_NE(found->fullNameText(), path);
+    }
+}
+
 TEST_F(UniqueObjects, WithASaveUserALoadedObjectKeepsItsIdentity)
 {
     play();

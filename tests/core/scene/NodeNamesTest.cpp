@@ -38,19 +38,34 @@ TEST_F(NodeNamesTest, ALongPathIsNeverCutToTheNameOfAnotherNode)
     EXPECT_EQ(root->getChildByPath(longer.c_str()), nullptr);
 }
 
-TEST_F(NodeNamesTest, UnnamedNodeIsNamedAfterItsSlot)
+TEST_F(NodeNamesTest, UnnamedNodeIsNamedAfterItsHandleAndInternsNothingUntilAsked)
 {
+    Node* root = node("root");
     Node* n = NodeManager::createFromScratch(FixedSymbolize("level"));
-    EXPECT_EQ(std::string(n->name().c_str()), std::to_string(n->handle.index()));
-    // The next node in the slot takes the same name, interning nothing new.
-    const u16 slot = n->handle.index();
-    const Symbol name = n->name();
-    NodeManager::destroy(n, false);
+    Node* leaf = child(n, "leaf");
+    root->addChild(n->handle);
+    root->callInit(nullptr);
+    const std::string handle = std::to_string(n->handle.value());
     const size_t names = SymbolCount();
+    // Found through the handle.
+    EXPECT_EQ(NodeManager::getNode(("root." + handle + ".leaf").c_str()), leaf);
+    EXPECT_EQ(root->getChildByPath((handle + ".leaf").c_str()), leaf);
+    EXPECT_EQ(SymbolCount(), names);
+    EXPECT_EQ(std::string(n->name().c_str()), handle);
+    EXPECT_EQ(std::string(leaf->fullName().c_str()), "root." + handle + ".leaf");
+    EXPECT_EQ(NodeManager::getNode(leaf->fullName()), leaf);
+    // A child that takes a taken name later is made unique among its siblings alone.
+    Node* twin = child(n, "twin");
+    twin->callInit(nullptr, InitStage::Created, false);
+    twin->setName("leaf");
+    EXPECT_EQ(n->getChildByPath("leaf_001"), twin);
+    // The next node in the slot has another name.
+    const u16 slot = n->handle.index();
+    NodeManager::destroy(n, false);
     Node* next = NodeManager::createFromScratch(FixedSymbolize("level"));
     ASSERT_EQ(next->handle.index(), slot);
-    EXPECT_EQ(next->name(), name);
-    EXPECT_EQ(SymbolCount(), names);
+    EXPECT_NE(std::string(next->name().c_str()), handle);
+    EXPECT_EQ(NodeManager::getNode(handle.c_str()), nullptr);
 }
 
 TEST_F(NodeNamesTest, RenameCollisionGetsTheNextNumberedName)

@@ -79,7 +79,7 @@ void Dweller::setGoHomeOnAccomplished(bool on)
         return;
     }
     KRN::EventManager* events = the<KRN::EventManager>();
-    if (KRN::Event* e = events->findEvent(events->createEventName(owner(), "enterAccomplished"))) {
+    if (KRN::Event* e = events->findEvent(owner(), "enterAccomplished")) {
         e->disconnect(this);
         events->removeSubscriber(this, e);
     }
