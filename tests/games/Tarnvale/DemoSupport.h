@@ -212,6 +212,26 @@ inline void stopEngine(RenderManager* manager)
     the<GameClock>()->reset();
 }
 
+// A case that runs the game's engine on the test window; a failed assertion
+// still shuts it down.
+class DemoEngineCase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(GLTestContext::ensure(&error)) << error;
+        manager = startDemoEngine(game);
+    }
+    void TearDown() override
+    {
+        if (manager)
+            stopEngine(manager);
+    }
+
+    KorrinGames::DefaultGame game;
+    RenderManager* manager = nullptr;
+};
+
 // One physics step and what follows it.
 inline void physicsTick()
 {

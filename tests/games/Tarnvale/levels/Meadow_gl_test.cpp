@@ -24,23 +24,7 @@ GameStateManager* startInTheMeadow(KorrinGames::DefaultGame& game)
     return gameStates;
 }
 
-class Meadow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-        manager = KRN::Test::startDemoEngine(game);
-    }
-    void TearDown() override
-    {
-        if (manager)
-            stopEngine(manager);
-    }
-
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = nullptr;
-};
+class Meadow : public KRN::Test::DemoEngineCase {};
 
 } // namespace
 

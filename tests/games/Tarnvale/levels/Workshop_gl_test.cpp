@@ -57,23 +57,7 @@ void expectSkyAndCentreMill()
 
 // Every case runs the engine on the test window; a failed assertion still
 // shuts it down.
-class Workshop : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(KRN::Test::GLTestContext::ensure(&error)) << error;
-        manager = KRN::Test::startDemoEngine(game);
-    }
-    void TearDown() override
-    {
-        if (manager)
-            stopEngine(manager);
-    }
-
-    KorrinGames::DefaultGame game;
-    RenderManager* manager = nullptr;
-};
+class Workshop : public KRN::Test::DemoEngineCase {};
 
 TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 {
