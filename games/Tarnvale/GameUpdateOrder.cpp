@@ -91,6 +91,7 @@ const char* const GameUpdateOrder[] = {
     "Candle",
     "Cresset",
     "Torch",
+    "Fireshy",
     "LynxTeaserAchievement",
     "DeepSeaDiverAchievement",
     "Teleporter",
