@@ -45,6 +45,7 @@ public:
     void unflee();
 
     bool afraid() const;
+    KRN::PoolHandle calmDownTask() const { return m_calmDown; }
     Torch* beacon() const { return m_beacon.get(); }
 
 private:
