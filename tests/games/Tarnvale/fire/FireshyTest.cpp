@@ -128,7 +128,7 @@ TEST_F(FireshyTest, ARealContactWithABurningTorchFrightensForFireFleeTime)
 
 TEST_F(FireshyTest, WhatFrightensAndWhatIsIgnored)
 {
-    enum Source { Beacon, LitTorch, UnlitTorch, LitCresset };
+    enum Source { Beacon, DrawnBeacon, LitTorch, UnlitTorch, LitCresset };
     struct Case {
         const char* what;
         Source source;
@@ -138,6 +138,7 @@ TEST_F(FireshyTest, WhatFrightensAndWhatIsIgnored)
     const Case cases[] = {
         {"a burning beacon", Beacon, "", 30.0f},
         {"fearFleeTime 0: the beacon is ignored", Beacon, R"(fearFleeTime="0")", 0.0f},
+        {"a \"beacon\" that is only drawn, no torch", DrawnBeacon, "", 0.0f},
         {"no beacon node: touches still count", LitTorch, "", 30.0f},
         {"fireFleeTime 0: touches are ignored", LitTorch, R"(fireFleeTime="0")", 0.0f},
         {"an unlit torch", UnlitTorch, "", 0.0f},
@@ -150,10 +151,15 @@ TEST_F(FireshyTest, WhatFrightensAndWhatIsIgnored)
         touchedAt = -1.0;
         if (c.source == Beacon)
             beacon(true);
+        else if (c.source == DrawnBeacon)
+            load(R"(<node name="beacon"><SpriteRenderer needsCamera="false"/></node>)");
         else
             fire(c.source == LitCresset ? "Cresset" : "Torch", c.source != UnlitTorch);
         KRN::Node* bird = crow(c.fireshy);
-        if (c.source != Beacon) {
+        if (c.source == DrawnBeacon) {
+            EXPECT_EQ(bird->getComponent<Fireshy>()->beacon(), nullptr);
+        }
+        if (c.source != Beacon && c.source != DrawnBeacon) {
             brush(bird);
             EXPECT_GE(touchedAt, 0.0);
         }
