@@ -17,5 +17,5 @@ TEST_F(Wind, FromItsStartToTheCredits)
 {
     // Just past the exit: the credits, once over, go back to the level
     // the progress names.
-    expectWalkthrough("wind", flyEast(40, 6, 40), "Credits.sp_credits");
+    expectWalkthrough("wind", flyEast(40, 8, 40), "Credits.sp_credits");
 }

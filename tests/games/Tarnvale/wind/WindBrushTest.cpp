@@ -217,3 +217,38 @@ TEST_F(WindBrushTest, AMissingFixtureOrBodyIsReportedOnceAndTheBrushGoesOnWithou
 }
 
 } // namespace KorrinGames::Test
+
+namespace KorrinGames::Test {
+
+// The names data and the editor use, live and saved, in their order (each
+// class its own; the brushes extend the base's); the brush base is
+// registered but never allocated.
+TEST_F(WindBrushTest, TheWindClassesRegisterTheirPropertiesLiveAndSaved)
+{
+    using Names = std::vector<std::string>;
+    const Names envelope{"targetForce", "startUpDuration", "sustainDuration", "decayDuration"};
+    const Names booster{"rotationSpeed", "rotationInertia", "orient"};
+    auto own = [](const char* className) {
+        Names names = classPropertyNames(className);
+        std::erase_if(names, [](const std::string& n) { return n == "name" || n == "active"; });
+        return names;
+    };
+    EXPECT_EQ(own("WindBrush"), envelope);
+    EXPECT_EQ(own("WindBrush::Def"), envelope);
+    EXPECT_EQ(own("WindBooster::Def"), booster);
+    EXPECT_EQ(own("WindBooster"), booster);
+    EXPECT_EQ(own("WindDrawer::Def"), Names{});
+    EXPECT_EQ(own("CarriedByWind"), (Names{"appliedForce", "useInterpolatedForce"}));
+    EXPECT_EQ(own("CarriedByWind::Def"), Names{"useInterpolatedForce"});
+    EXPECT_TRUE(KRN::ComponentManager::isAbstract(WindBrush::_info.type));
+    EXPECT_EQ(std::string(WindBooster::_info.parentName.c_str()), "WindBrush");
+    EXPECT_EQ(std::string(WindDrawer::_info.parentName.c_str()), "WindBrush");
+    // A brush reads the base's values from its element.
+    auto* drawer = load(R"(<node name="b"><WindDrawer targetForce="8" decayDuration="2"/></node>)")
+                       ->getComponent<WindDrawer>();
+    EXPECT_EQ(drawer->targetForce, 8.0f);
+    EXPECT_EQ(drawer->decayDuration, 2.0f);
+    EXPECT_EQ(drawer->startUpDuration, 0.5f);
+}
+
+} // namespace KorrinGames::Test
