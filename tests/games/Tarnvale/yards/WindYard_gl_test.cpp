@@ -27,17 +27,18 @@ protected:
     {
         for (int f = 0; f < n; ++f) {
             m_time = playFrames(m_time, 1);
-            std::vector<Component*> brushes;
-            ComponentManager::getComponents(brushes, KorrinGames::WindBooster::_info.type);
-            for (Component* c : brushes)
-                if (c->active())
-                    static_cast<KorrinGames::WindBooster*>(c)->update(UpdateStage::FrameDraw);
-            brushes.clear();
-            ComponentManager::getComponents(brushes, KorrinGames::WindDrawer::_info.type);
-            for (Component* c : brushes)
-                if (c->active())
-                    static_cast<KorrinGames::WindDrawer*>(c)->update(UpdateStage::FrameDraw);
+            drawStage<KorrinGames::WindBooster>();
+            drawStage<KorrinGames::WindDrawer>();
         }
+    }
+    template <class Brush>
+    static void drawStage()
+    {
+        std::vector<Component*> brushes;
+        ComponentManager::getComponents(brushes, Brush::_info.type);
+        for (Component* c : brushes)
+            if (c->active())
+                static_cast<Brush*>(c)->update(UpdateStage::FrameDraw);
     }
     static ForceGrid* grid()
     {
