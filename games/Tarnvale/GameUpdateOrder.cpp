@@ -95,6 +95,7 @@ const char* const GameUpdateOrder[] = {
     "LynxTeaserAchievement",
     "DeepSeaDiverAchievement",
     "Teleporter",
+    "SpawnPoint",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",
