@@ -38,6 +38,9 @@ void SpawnPoint::init(void* data, KRN::InitStage::Enum stage)
         SpawnPoint* actual = current();
         if (!actual || !actual->owner()) {
             m_isStartPoint = true;
+            // Saved so: the level written now keeps this start point.
+            if (Def* saved = static_cast<Def*>(def()))
+                saved->isStartPoint = true;
             makeCurrent();
         }
         if (m_isStartPoint) {
