@@ -98,6 +98,7 @@ const char* const GameUpdateOrder[] = {
     "LynxTeaserAchievement",
     "DeepSeaDiverAchievement",
     "Teleporter",
+    "SpawnPoint",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",
