@@ -94,6 +94,7 @@ const char* const GameUpdateOrder[] = {
     "LynxTeaserAchievement",
     "DeepSeaDiverAchievement",
     "Teleporter",
+    "Dispensible",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",
