@@ -363,8 +363,7 @@ void Dispensible::onSync(void*)
     KRN::Box2dFixture* f = environmentFixture();
     if (!b || !f)
         return;
-    f->resetExcludeMask();
-    b->setGravityScale(0.0f);
+    finalizeEmission();
     b->setVelocity(KRN::V2f(0.0f, 0.0f));
     f->resetCollisionMask();
     f->setActive(true);

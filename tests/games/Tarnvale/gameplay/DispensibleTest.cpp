@@ -415,6 +415,7 @@ TEST_F(DispensibleTest, ASaveStopsTheItemAndRestoresItsFilterAndAFlyingOneFliesO
     KRN::Box2dFixture* f = fixtureOf(item);
     d->emit(KRN::V2f(3.0f, 0.0f), true);
     d->prepareAttraction(target, true);
+    EXPECT_TRUE(the<KRN::TaskManager>()->isPending(d->emissionTask())) << "the attraction leaves it";
     gameTicks(5);
     ASSERT_GT(glm::length(bodyOf(item)->velocity()), 3.0f);
     ASSERT_EQ(f->collisionMaskBits(), GameCategories::player);
