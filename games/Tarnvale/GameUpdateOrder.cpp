@@ -99,6 +99,7 @@ const char* const GameUpdateOrder[] = {
     "DeepSeaDiverAchievement",
     "Teleporter",
     "SpawnPoint",
+    "Dispensible",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",
