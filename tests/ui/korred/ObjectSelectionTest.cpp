@@ -18,7 +18,7 @@
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ObjectSelection.h"
 
-#include <glm/gtx/matrix_transform_2d.hpp>
+#include <tinyxml.h>
 
 #include <functional>
 #include <string>
@@ -75,6 +75,7 @@ protected:
         for (uint32_t layer : {0u, 39u, 40u, 41u})
             Layer::locked[layer] = 1;
         NameDatabase::clear();
+        the<TemplateManager>()->clear();
         System::useProcessClipboard(false);
         RenderManager* render = the<RenderManager>();
         render->useDirectorsCam(false);
@@ -443,9 +444,30 @@ TEST_F(SelectionTest, BlendColoursTravelAsTextIntoEverySelectedRenderer)
         EXPECT_EQ(static_cast<RenderBase2D::Def*>(renderer->def())->blendColor, Color4f(0.2f, 0.4f, 0.0f, 0.0f));
     }
 
+    // A template instance keeps the pasted colour as an override.
+    TiXmlDocument templates;
+    templates.Parse(R"(<root><node templateName="Lamp"><SpriteRenderer/></node></root>)");
+    TemplateManager* manager = the<TemplateManager>();
+    manager->parseScene(templates.RootElement()->FirstChildElement(), FixedSymbolize("level"));
+    Node* lamp = root("<node name=\"lamp\" ref=\"Lamp\"/>");
+    ASSERT_NE(lamp, nullptr);
+    RenderBase2D* lampRenderer = lamp->getComponent<RenderBase2D>();
+    ASSERT_NE(lampRenderer, nullptr);
+    EXPECT_FALSE(manager->checkOverridden(lampRenderer, saved));
+    selection.selectObject(lamp);
+    selection.pasteMaterial();
+    EXPECT_TRUE(manager->checkOverridden(lampRenderer, saved));
+    EXPECT_EQ(lampRenderer->blendColor(), Color4f(0.2f, 0.4f, 0.0f, 0.0f));
+    // And its copy is a reference with what it overrides.
+    selection.copy();
+    EXPECT_EQ(System::getClipboardText(), "<node name=\"lamp\" ref=\"Lamp\">\n"
+                                          "\t<SpriteRenderer blendColor=\"0.2 0.4 0.0 0.0\" />\n"
+                                          "</node>\n");
+
+    const int beforeEmpty = counter.calls;
     System::setClipboardText("");
     selection.pasteMaterial();
-    EXPECT_EQ(counter.calls, before + 1) << "an empty clipboard changes nothing";
+    EXPECT_EQ(counter.calls, beforeEmpty) << "an empty clipboard changes nothing";
     EXPECT_EQ(red->getComponent<RenderBase2D>()->blendColor(), Color4f(0.2f, 0.4f, 0.0f, 0.0f));
 }
 
