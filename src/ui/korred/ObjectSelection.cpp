@@ -68,6 +68,9 @@ bool selectionOutsideView() { return the<GUIManager>()->selectPartiallyVisibleNo
 
 void ObjectSelection::changed()
 {
+    // Nobody listens once the events are gone (shut-down): none is made again.
+    if (!Singleton<EventManager>::exists())
+        return;
     if (Event* event = the<EventManager>()->getEvent(Symbolize("Korred_SelectionChanged")))
         event->emit(this);
 }

@@ -3,6 +3,7 @@
 #include "components/box2d/JointFixture.h"
 
 #include "Korrin/Korrin.h"
+#include "components/logic/Counter.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
 #include "core/NameDatabase.h"
@@ -360,12 +361,15 @@ TEST_F(SelectionTest, PastedNodesComeBackWhereTheyWereOrCentredOnTheView)
 TEST_F(SelectionTest, PastedNodesAreAnnouncedNamedAndPlacedOnALayer)
 {
     ASSERT_EQ(NameDatabase::find("dummy", ":/", nullptr, 0), 0); // builds the index
-    System::setClipboardText("<node name=\"crate\" position=\"1 1\"><Sizer size=\"1 1\"/></node>"
+    System::setClipboardText("<node name=\"crate\" position=\"1 1\"><Sizer size=\"1 1\"/>"
+                             "<Counter event=\"owner.pasted\"/></node>"
                              "<node name=\"barrel\" layer=\"main\"><Sizer size=\"1 1\"/></node>");
     selection.paste(PoolHandle(), false);
     ASSERT_EQ(fullNames(selection), (std::vector<std::string>{"crate", "barrel"}));
     Node* crate = Node::get(selection.items()[0]);
     EXPECT_EQ(crate->layer(), Layer::Front) << "a root of layer none arrives on front";
+    ASSERT_NE(crate->getComponent<Counter>(), nullptr);
+    EXPECT_EQ(crate->getComponent<Counter>()->value(), 1u) << "told it was pasted";
     EXPECT_EQ(crate->savedDef()->layer, Layer::Front);
     EXPECT_EQ(Node::get(selection.items()[1])->layer(), Layer::Main);
     NameDatabase::Results found;
