@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <malloc.h>
+#include <memory>
 #include <pwd.h>
 #include <sys/time.h>
 #include <sys/utsname.h>
@@ -27,6 +28,8 @@ namespace KRN {
 namespace {
 
 System::TimeSource g_timeSource = nullptr;
+// The clipboard's text while tests keep it in the process.
+std::unique_ptr<std::string> g_processClipboard;
 std::string g_bundleFolder;
 
 // Cached as texts and interned on every request: shut-down frees every fixed
@@ -161,6 +164,10 @@ Symbol System::graphicsCard()
 // The X clipboard needs a display; without one there is no clipboard.
 bool System::setClipboardText(const char* text)
 {
+    if (g_processClipboard && text) {
+        *g_processClipboard = text;
+        return true;
+    }
     if (!text || !haveDisplay())
         return false;
     sf::Clipboard::setString(sf::String::fromUtf8(text, text + std::strlen(text)));
@@ -169,10 +176,20 @@ bool System::setClipboardText(const char* text)
 
 std::string System::getClipboardText()
 {
+    if (g_processClipboard)
+        return *g_processClipboard;
     if (!haveDisplay())
         return {};
     std::basic_string<sf::Uint8> utf8 = sf::Clipboard::getString().toUtf8();
     return std::string(utf8.begin(), utf8.end());
+}
+
+void System::useProcessClipboard(bool on)
+{
+    if (on && !g_processClipboard)
+        g_processClipboard = std::make_unique<std::string>();
+    else if (!on)
+        g_processClipboard.reset();
 }
 
 void System::setProjectName(const char* shortName, const char* fullTitle)

@@ -42,6 +42,9 @@ public:
     static void setGraphicsReport(StatsReport report);
     static bool setClipboardText(const char* text);
     static std::string getClipboardText();
+    // Tests keep the clipboard inside the process: the display's clipboard
+    // is shared with every other process on it. Off gives the display's back.
+    static void useProcessClipboard(bool on);
 
     // Paths and version
     static void setProjectName(const char* shortName, const char* fullTitle);

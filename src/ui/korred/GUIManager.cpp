@@ -390,7 +390,7 @@ void GUIManager::centerAndSelectNode(Node* node)
         body->adaptToNodeTransformation(true, true);
     if (Event* event = the<EventManager>()->getEvent(node, "onPositionEdited"))
         event->emit(nullptr);
-    m_selection.select(node->handle);
+    m_selection.selectObject(node->handle);
     the<WidgetManager>()->browseSelection();
 }
 
@@ -399,7 +399,7 @@ void GUIManager::centerCameraAndSelectNode(Node* node)
     if (!node)
         return;
     m_camera.setPosition(node->position());
-    m_selection.select(node->handle);
+    m_selection.selectObject(node->handle);
     the<WidgetManager>()->browseSelection();
 }
 

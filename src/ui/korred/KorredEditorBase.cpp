@@ -11,6 +11,7 @@
 #include "components/spatial/Sizer.h"
 #include "core/ConfigurationManager.h"
 #include "core/Node.h"
+#include "core/NodeManager.h"
 #include "core/NodeUtils.h"
 #include "core/actions/ActionManager.h"
 #include "core/actions/ComponentActions.h"
@@ -317,9 +318,9 @@ V2f KorredEditorBase::grid() const
 void KorredEditorBase::zoomToSelection()
 {
     const ObjectSelection* selected = selection();
-    if (selected->nodes().empty())
+    if (selected->empty())
         return;
-    Node* node = Node::get(selected->nodes().front());
+    Node* node = Node::get(selected->items().front());
     Camera2D* cam = camera();
     if (!node || !cam)
         return;

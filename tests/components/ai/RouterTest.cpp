@@ -195,7 +195,7 @@ TEST_F(RouterTest, RightClickingASecondTimeUnlinksAndOnlySelectedWayPointsListen
     clicked->emit(b->owner());
     EXPECT_TRUE(a->neighbourNames.empty()) << "not selected";
 
-    the<GUIManager>()->objectSelection().select(a->owner()->handle);
+    the<GUIManager>()->objectSelection().addObject(a->owner()->handle);
     clicked->emit(b->owner());
     EXPECT_EQ(names(a->neighbourNames), (Strings{"b"}));
     EXPECT_EQ(names(static_cast<WayPoint::Def*>(a->def())->neighbours), (Strings{"b"}));

@@ -311,7 +311,7 @@ TEST_F(ModeBaseTest, ZoomToSelectionCentresTheRootOfTheFirstSelectedNode)
     director()->setTargetPosition(V2f(0.0f, 0.0f), true);
     select.zoomToSelection();
     EXPECT_EQ(director()->position(), V2f(0.0f, 0.0f));
-    gui.objectSelection().select(child->handle);
+    gui.objectSelection().addObject(child->handle);
     select.zoomToSelection();
     EXPECT_EQ(director()->position(), V2f(30.0f, -12.0f));
 }

@@ -6,7 +6,9 @@
 #include "core/NodeUtils.h"
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
+#include "platform/System.h"
 #include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/ObjectSelection.h"
 
 #include <cmath>
 
@@ -331,4 +333,117 @@ TEST_F(EditorYard, ALayerChangeKeepsTheSignsScreenPoint)
     for (const Actions::Command* c : the<UndoManager>()->commands())
         names.emplace_back(c->name().c_str());
     EXPECT_EQ(names, (std::vector<std::string>{"Set Property", "Snap"}));
+}
+
+namespace {
+
+std::vector<unsigned char> readFrame()
+{
+    std::vector<unsigned char> rgba(64 * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+bool magentaAt(const std::vector<unsigned char>& rgba, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= 64 || y >= 64)
+        return false;
+    const unsigned char* p = &rgba[size_t(y * 64 + x) * 4];
+    // The yard's light dims every colour to some 60 %.
+    return p[0] > 120 && p[1] < 60 && p[2] > 120;
+}
+
+// Magenta pixels within (or, with outside, beyond) a box about the centre.
+int magentaCount(const std::vector<unsigned char>& rgba, int halfWidth, int halfHeight, bool outside)
+{
+    int n = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool in = std::abs(x - 32) <= halfWidth && std::abs(y - 32) <= halfHeight;
+            n += in != outside && magentaAt(rgba, x, y);
+        }
+    return n;
+}
+
+} // namespace
+
+// The two crates copied and pasted centred: two more magenta squares, one on
+// each side of the view's centre, and nothing more of the yard moves.
+TEST_F(EditorYard, CopiedCratesArePastedAboutTheViewsCentre)
+{
+    loadYard("editorYard");
+    System::useProcessClipboard(true);
+    Korrin* korrin = the<Korrin>();
+    korrin->setPaused(true);
+    Node* left = NodeManager::getNode(Symbolize("crateLeft"));
+    Node* right = NodeManager::getNode(Symbolize("crateRight"));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    const Camera2D* view = manager->firstActiveCam();
+    ASSERT_NE(view, nullptr);
+    drawFrame(manager);
+    const std::vector<unsigned char> before = readFrame();
+    // The copies, 4 units (some 4 pixels) wide, fit 7 pixels either side of
+    // the centre and 3 above and below.
+    const int crates = magentaCount(before, 7, 3, true);
+    ASSERT_GT(crates, 16) << "the crates are in view";
+    ASSERT_EQ(magentaCount(before, 7, 3, false), 0);
+    // The crates stand 8 units apart: the copies 4 units either side of the centre.
+    const V2f centre(32.0f, 32.0f);
+    const V2f unit = view->worldToScreen(view->position() + V2f(1.0f, 0.0f)) - view->worldToScreen(view->position());
+    for (float side : {-4.0f, 4.0f})
+        ASSERT_FALSE(magentaAt(before, int(centre.x + unit.x * side), int(centre.y))) << "nothing there before";
+
+    ObjectSelection selection;
+    selection.addObject(left);
+    selection.addObject(right);
+    selection.copy();
+    selection.paste(PoolHandle(), true);
+    System::useProcessClipboard(false);
+    ASSERT_EQ(selection.items().size(), 2u);
+    drawFrame(manager);
+    const std::vector<unsigned char> after = readFrame();
+    EXPECT_EQ(magentaCount(after, 7, 3, true), crates) << "the crates stay";
+    EXPECT_GT(magentaCount(after, 7, 3, false), 16) << "their copies";
+    for (float side : {-4.0f, 4.0f}) {
+        const V2f at = centre + unit * side;
+        EXPECT_TRUE(magentaAt(after, int(at.x), int(at.y))) << side;
+    }
+    EXPECT_FALSE(magentaAt(after, 32, 32)) << "the gap between them";
+    for (PoolHandle h : selection.items())
+        EXPECT_NE(Node::get(h)->fullName(), left->fullName());
+}
+
+// The post and the tile grouped, then ungrouped: every pixel as before.
+TEST_F(EditorYard, GroupingAndUngroupingThePairLeavesEveryPixel)
+{
+    loadYard("editorYard");
+    the<Korrin>()->setPaused(true);
+    Node* post = NodeManager::getNode(Symbolize("post"));
+    Node* tile = NodeManager::getNode(Symbolize("tile"));
+    ASSERT_NE(post, nullptr);
+    ASSERT_NE(tile, nullptr);
+    drawFrame(manager);
+    const std::vector<unsigned char> before = readFrame();
+    int yellow = 0;
+    for (size_t i = 0; i < before.size(); i += 4)
+        yellow += before[i] > 120 && before[i + 1] > 120 && before[i + 2] < 60;
+    ASSERT_GT(yellow, 8) << "the pair is in view";
+
+    ObjectSelection selection;
+    selection.addObject(post);
+    selection.addObject(tile);
+    selection.mergeSelection();
+    Node* group = selection.firstObject();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(post->parent(), group);
+    drawFrame(manager);
+    EXPECT_EQ(readFrame(), before) << "grouped";
+
+    selection.splitMergedSelection();
+    EXPECT_EQ(post->parent(), nullptr);
+    EXPECT_EQ(tile->parent(), nullptr);
+    EXPECT_EQ(selection.items().size(), 2u);
+    drawFrame(manager);
+    EXPECT_EQ(readFrame(), before) << "ungrouped";
 }
