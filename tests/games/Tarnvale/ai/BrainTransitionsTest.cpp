@@ -45,8 +45,12 @@ protected:
         view->setSuspicious(s.suspicious);
         view->setIntruderVisible(s.visible);
         write(get<KorrinGames::Health>(m_node), "health", s.health);
-        if (auto* stun = get<KorrinGames::Stunnable>(m_node))
-            stun->setStunned(s.stunned);
+        if (auto* stun = get<KorrinGames::Stunnable>(m_node)) {
+            if (s.stunned)
+                stun->stun(V2f(0.0f, 0.0f), 0.0f, -1.0f, -1.0f);
+            else
+                stun->recover();
+        }
     }
     Brain* brain() const { return get<Brain>(m_node); }
 
