@@ -51,7 +51,7 @@ void Stunnable::init(void* data, KRN::InitStage::Enum stage)
     Super::init(data, stage);
     if (stage == KRN::InitStage::Allocated) {
         // Pool slots are reused: nothing of an earlier life stays.
-        m_stunned = m_pending = false;
+        m_stunned = m_pending = m_bodyNoticed = false;
         m_health = m_body = KRN::PoolHandle();
         m_storedLinear = m_cachedPosition = KRN::V2f(0.0f, 0.0f);
         m_storedAngular = 0.0f;
@@ -72,11 +72,18 @@ void Stunnable::init(void* data, KRN::InitStage::Enum stage)
     stunnableListen<&Stunnable::onSyncEvent>(this, nullptr, "transcendingNodeSaved");
     m_health = KRN::handleOf(node->getComponent<Health>());
     m_body = KRN::handleOf(node->getComponent<KRN::Box2dBody>());
-    if (m_body.isNull())
-        KRN::Notices::notify(KRN::WarnLevel::Warning, "has no Box2dBody: stuns neither slow nor throw it", this);
 }
 
-KRN::Box2dBody* Stunnable::body() const { return KRN::resolveComponent<KRN::Box2dBody>(m_body); }
+KRN::Box2dBody* Stunnable::body()
+{
+    KRN::Box2dBody* b = KRN::resolveComponent<KRN::Box2dBody>(m_body);
+    // Told when a stun first needs it, so a node that is never stunned stays quiet.
+    if (!b && !m_bodyNoticed) {
+        m_bodyNoticed = true;
+        KRN::Notices::notify(KRN::WarnLevel::Warning, "has no Box2dBody: stuns neither slow nor throw it", this);
+    }
+    return b;
+}
 
 Health* Stunnable::health() const { return KRN::resolveComponent<Health>(m_health); }
 

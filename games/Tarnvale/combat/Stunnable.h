@@ -28,8 +28,8 @@ class Health;
 // "userDataSaved" and "transcendingNodeSaved" (the parts' filters are reset
 // on a save while alive). It sends none.
 //
-// A node without a Box2dBody gets one notice; stuns then change only the
-// flag, the tag and the filters.
+// A node without a Box2dBody gets one notice, when a stun or a state change
+// first needs it; stuns then change only the flag, the tag and the filters.
 class Stunnable : public KRN::Component {
     KRN_COMPONENT(Stunnable, KRN::Component, 0)
 public:
@@ -84,7 +84,8 @@ private:
     void onEnter(void*) { enterStunned(); }
     void onSyncEvent(void*) { onSync(); }
     void resetParts();
-    KRN::Box2dBody* body() const;
+    // Null without one; the first time with a notice.
+    KRN::Box2dBody* body();
     Health* health() const;
 
     float m_hitImpulse = 40.0f;
@@ -101,6 +102,7 @@ private:
     float m_storedAngular = 0.0f;
     KRN::V2f m_cachedPosition{0.0f, 0.0f};
     bool m_pending = false;
+    bool m_bodyNoticed = false;
 };
 
 } // namespace KorrinGames
