@@ -1,5 +1,6 @@
 #include "Tarnvale/combat/Stunnable.h"
 
+#include "Tarnvale/GameEvents.h"
 #include "Tarnvale/GameStructs.h"
 #include "Tarnvale/GameUtils.h"
 #include "Tarnvale/gameplay/Health.h"
@@ -18,17 +19,6 @@ namespace KorrinGames {
 namespace {
 
 constexpr uint16_t StunWorldBits = GameCategories::environment | GameCategories::dynamic;
-
-template <void (Stunnable::*Method)(void*)>
-void stunnableListen(Stunnable* self, KRN::Node* node, const char* event)
-{
-    KRN::EventManager* events = the<KRN::EventManager>();
-    KRN::Event* e = node ? events->getEvent(node, event) : events->getEvent(KRN::Symbolize(event));
-    if (!e)
-        return;
-    e->connectMethod<Stunnable, Method>(self);
-    events->addSubscriber(self, e);
-}
 
 } // namespace
 
@@ -60,16 +50,16 @@ void Stunnable::init(void* data, KRN::InitStage::Enum stage)
     if (stage != KRN::InitStage::Created)
         return;
     KRN::Node* node = owner();
-    stunnableListen<&Stunnable::onStunEvent>(this, node, "stun");
-    stunnableListen<&Stunnable::onRecover>(this, node, "recover");
-    stunnableListen<&Stunnable::onRecover>(this, node, "revive");
-    stunnableListen<&Stunnable::onEnter>(this, node, "enterStunned");
-    stunnableListen<&Stunnable::onEnter>(this, node, "enterWaterDamage");
-    stunnableListen<&Stunnable::exitStunned>(this, node, "exitStunned");
-    stunnableListen<&Stunnable::exitStunned>(this, node, "exitWaterDamage");
-    stunnableListen<&Stunnable::exitDead>(this, node, "exitDead");
-    stunnableListen<&Stunnable::onSyncEvent>(this, nullptr, "userDataSaved");
-    stunnableListen<&Stunnable::onSyncEvent>(this, nullptr, "transcendingNodeSaved");
+    listenOnOwnNode<Stunnable, &Stunnable::onStunEvent>(this, "stun");
+    listenOnOwnNode<Stunnable, &Stunnable::onRecover>(this, "recover");
+    listenOnOwnNode<Stunnable, &Stunnable::onRecover>(this, "revive");
+    listenOnOwnNode<Stunnable, &Stunnable::onEnter>(this, "enterStunned");
+    listenOnOwnNode<Stunnable, &Stunnable::onEnter>(this, "enterWaterDamage");
+    listenOnOwnNode<Stunnable, &Stunnable::exitStunned>(this, "exitStunned");
+    listenOnOwnNode<Stunnable, &Stunnable::exitStunned>(this, "exitWaterDamage");
+    listenOnOwnNode<Stunnable, &Stunnable::exitDead>(this, "exitDead");
+    listenGlobal<Stunnable, &Stunnable::onSyncEvent>(this, "userDataSaved");
+    listenGlobal<Stunnable, &Stunnable::onSyncEvent>(this, "transcendingNodeSaved");
     m_health = KRN::handleOf(node->getComponent<Health>());
     m_body = KRN::handleOf(node->getComponent<KRN::Box2dBody>());
 }

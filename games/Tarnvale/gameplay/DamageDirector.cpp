@@ -1,5 +1,6 @@
 #include "Tarnvale/gameplay/DamageDirector.h"
 
+#include "Tarnvale/GameEvents.h"
 #include "Tarnvale/GameStructs.h"
 #include "Tarnvale/GameUtils.h"
 #include "Tarnvale/SingleplayerSession.h"
@@ -48,19 +49,6 @@ enum DirectorCompanion : unsigned {
     FinalFadeCompanion = 16,
     CameraCompanion = 32,
 };
-
-template <void (DamageDirector::*Method)(void*)>
-void directorListen(DamageDirector* self, KRN::Node* node, const char* event)
-{
-    KRN::EventManager* events = the<KRN::EventManager>();
-    KRN::Event* e = node ? events->getEvent(node, event) : events->getEvent(KRN::Symbolize(event));
-    if (!e)
-        return;
-    e->connectMethod<DamageDirector, Method>(self);
-    // Kept single: a node carried into the next level runs this again.
-    events->removeSubscriber(self, e);
-    events->addSubscriber(self, e);
-}
 
 A::ActionBase* holdTimeScale(float duration, float factor) { return new A::ChangeTimeScale(duration, factor, factor); }
 
@@ -125,12 +113,13 @@ void DamageDirector::init(void* data, KRN::InitStage::Enum stage)
         break;
     }
     case KRN::InitStage::SceneLoaded:
-        directorListen<&DamageDirector::onDamaged>(this, node, "damaged");
-        directorListen<&DamageDirector::onHealed>(this, node, "healed");
-        directorListen<&DamageDirector::onRevived>(this, node, "revive");
-        directorListen<&DamageDirector::onEndDamageSequence>(this, node, "endDamageSequence");
-        directorListen<&DamageDirector::onEndDeathSequence>(this, node, "endDeathSequence");
-        directorListen<&DamageDirector::onEndDeathSequence>(this, nullptr, "playerRevived");
+        // Kept single: a node carried into the next level runs this again.
+        listenOnOwnNode<DamageDirector, &DamageDirector::onDamaged>(this, "damaged");
+        listenOnOwnNode<DamageDirector, &DamageDirector::onHealed>(this, "healed");
+        listenOnOwnNode<DamageDirector, &DamageDirector::onRevived>(this, "revive");
+        listenOnOwnNode<DamageDirector, &DamageDirector::onEndDamageSequence>(this, "endDamageSequence");
+        listenOnOwnNode<DamageDirector, &DamageDirector::onEndDeathSequence>(this, "endDeathSequence");
+        listenGlobal<DamageDirector, &DamageDirector::onEndDeathSequence>(this, "playerRevived");
         break;
     default:
         break;
