@@ -4,6 +4,7 @@
 #include "games/Tarnvale/yards/YardLevel.h"
 
 #include "Tarnvale/GameStructs.h"
+#include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/combat/Stunnable.h"
 #include "Tarnvale/gameplay/DamageDirector.h"
 #include "Tarnvale/gameplay/Health.h"
@@ -30,7 +31,7 @@ struct PlayerHitsEars {
 
 } // namespace
 
-TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathFadesTheOverlayIn)
+TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUntilALifeIsTaken)
 {
     loadYard("stormYard");
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
@@ -88,7 +89,10 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathFadesTheOverlayI
     EXPECT_NEAR(ears.thrown[0].y, 0.0f, 1.0f);
     frames(60);
 
-    // A kill: the death's events at once, the overlay in 2.5 s later.
+    // A kill with a life left: the death's events at once, the overlay in
+    // 2.5 s later; "death" at 6.5 s takes the life, the bird is revived and
+    // the overlay goes again.
+    KorrinGames::SingleplayerSession::progressData.lives = 1;
     health->setInvincible(false);
     KorrinGames::Damage kill = KorrinGames::Damage::defaultDescriptor();
     kill.kind = KorrinGames::Damage::Scratch;
@@ -101,6 +105,14 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathFadesTheOverlayI
     EXPECT_NEAR(channel(32, 32, 0), 115, 4);
     EXPECT_NEAR(channel(32, 32, 1), 15, 4);
     EXPECT_NEAR(channel(32, 32, 2), 20, 4);
+    EXPECT_FALSE(health->alive());
+    frames(330);
+    EXPECT_EQ(KorrinGames::SingleplayerSession::progressData.lives, 0);
+    EXPECT_TRUE(health->alive());
+    EXPECT_TRUE(player->hasAnyTags(KorrinGames::GameTags::alive)) << "revived";
+    drawFrame(manager);
+    EXPECT_GT(std::abs(channel(32, 32, 0) - 115) + std::abs(channel(32, 32, 1) - 15), 30) << "the veil has gone";
+    KorrinGames::SingleplayerSession::init();
 
     events->getEvent(player, "enterStunned")->disconnect(&ears);
     events->getEvent(player, "die")->disconnect(&ears);
