@@ -79,6 +79,29 @@ def hazards_wind(x, y):
     return fx, fy
 
 
+def wind_yard_wind(x, y):
+    """The wind yard's painted wind: east at (3, 0) over its strip, below
+    y 6; None elsewhere."""
+    if 30.0 <= x <= 90.0 and y < 6.0:
+        return 3.0, 0.0
+    return None
+
+
+def yard_wind_wind(x, y):
+    """The wind yard's level: the yard's wind, calm around it."""
+    return wind_yard_wind(x, y) or (0.0, 0.0)
+
+
+def wind_wind(x, y):
+    """The wind level: the wind yard's wind, a light westerly elsewhere
+    and a thermal rising at x 132."""
+    yard = wind_yard_wind(x, y)
+    if yard:
+        return yard
+    fy = 6.0 * math.exp(-(((x - 132.0) / 4.0) ** 2)) * (1.0 if -12.0 < y < 20.0 else 0.0)
+    return 1.5, fy
+
+
 # Per level: its wind and camera1's world frame (left, bottom, width, height).
 LEVELS = {
     "workshop": (workshop_wind, (-30.0, -17.0, 60.0, 34.0)),
@@ -87,6 +110,8 @@ LEVELS = {
     "forest": (forest_wind, (-62.0, -22.0, 178.0, 40.0)),
     "cliffs": (cliffs_wind, (244.0, -22.0, 356.0, 44.0)),
     "hazards": (hazards_wind, (-14.0, -23.0, 264.0, 99.0)),
+    "wind": (wind_wind, (-14.0, -23.0, 200.0, 63.0)),
+    "yard_windYard": (yard_wind_wind, (30.0, -17.0, 60.0, 40.0)),
 }
 
 

@@ -2,13 +2,13 @@
 // its impulse, the forces of a tick (trajectory, thrust, wind, buoyancy),
 // the flap capacitor and sound, and the saved speeds.
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
+#include "games/Tarnvale/wind/WindFixture.h"
 
 #include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/environment/Grabable.h"
-#include "Tarnvale/wind/CarriedByWind.h"
 #include "common/TestSupport.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/logic/Capacitor.h"
@@ -38,6 +38,18 @@ std::string flyingBirdXml(const std::string& extra)
 
 class BirdFlyingMovementTest : public EnvironmentTest {
 public:
+    // The wind the bird's CarriedByWind reads, painted into a grid.
+    WindGridSupport m_wind;
+    void SetUp() override
+    {
+        EnvironmentTest::SetUp();
+        m_wind.start();
+    }
+    void TearDown() override
+    {
+        m_wind.stop();
+        EnvironmentTest::TearDown();
+    }
     KRN::Node* m_bird = nullptr;
     KRN::Box2dBody* m_body = nullptr;
     BirdFlyingMovement* m_flight = nullptr;
@@ -210,9 +222,7 @@ TEST_F(BirdFlyingMovementTest, OneTicksForcesByState)
         KRN::V2f force;
         float torque;
     };
-    auto wind = [](BirdFlyingMovementTest* t, KRN::V2f w) {
-        t->m_bird->getComponent<CarriedByWind>()->setAppliedForce(w);
-    };
+    auto wind = [](BirdFlyingMovementTest* t, KRN::V2f w) { t->m_wind.paintEverywhere(w); };
     auto bathAt = [](BirdFlyingMovementTest* t, float below) {
         t->steer(KRN::V2f(0.0f, 0.0f), false);
         send(t->m_bird, "waterEntered", nullptr);
@@ -255,6 +265,7 @@ TEST_F(BirdFlyingMovementTest, OneTicksForcesByState)
     };
     for (const Row& row : rows) {
         the<KRN::GameClock>()->setCurrentTime(0.0);
+        m_wind.paintEverywhere(KRN::V2f(0.0f, 0.0f));
         bird();
         row.setUp(this);
         const KRN::V2f velocity = m_body->velocity();

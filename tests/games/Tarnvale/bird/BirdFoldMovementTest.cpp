@@ -3,12 +3,12 @@
 // states switch it on and off, the death events, the saved speeds and what
 // a missing companion does.
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
+#include "games/Tarnvale/wind/WindFixture.h"
 
 #include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/bird/BirdFoldMovement.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Pilot.h"
-#include "Tarnvale/wind/CarriedByWind.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/LevelState.h"
@@ -42,13 +42,18 @@ public:
     BirdStateMachine* m_machine = nullptr;
     Pilot* m_pilot = nullptr;
 
+    // The wind the bird's CarriedByWind reads, painted into a grid.
+    WindGridSupport m_wind;
+
     void SetUp() override
     {
         EnvironmentTest::SetUp();
         KRN::Box2dManager::setGravity(KRN::V2f(0.0f, -30.0f));
+        m_wind.start();
     }
     void TearDown() override
     {
+        m_wind.stop();
         EnvironmentTest::TearDown();
         Singleton<KRN::GameStateManager>::destroyInstance();
     }
@@ -196,7 +201,7 @@ TEST_F(BirdFoldMovementTest, TheSkydiveFallsCappedAndDriftsWithTheWind)
     };
     for (const Row& row : rows) {
         bird();
-        m_bird->getComponent<CarriedByWind>()->setAppliedForce(row.wind);
+        m_wind.paintEverywhere(row.wind);
         m_pilot->setDirection(KRN::V2f(1.0f, 0.0f));
         m_pilot->setEnabled(row.steering);
         m_fold->setIsAboveClouds(true);

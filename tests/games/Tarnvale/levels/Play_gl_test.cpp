@@ -273,4 +273,5 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values("meadow", "pond", "workshop", "forest", "cliffs", "hazards"));
+INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values("meadow", "pond", "workshop", "forest", "cliffs", "hazards",
+                                                                "wind"));

@@ -92,3 +92,133 @@ TEST_F(FireYard, ItsStormStrikesAndHurtsAndItsTorchLightsTheStickThatLightsTheCr
     EXPECT_EQ(skyLow, 0.0f);
     EXPECT_GT(skyHigh, 0.2f);
 }
+
+namespace {
+
+// Whether any shape of a fixture component overlaps any of another's now.
+bool fixturesOverlap(const Box2dFixture* a, const Box2dFixture* b)
+{
+    for (b2Fixture* fa : a->fixtures())
+        for (b2Fixture* fb : b->fixtures())
+            for (int ca = 0; ca < fa->GetShape()->GetChildCount(); ++ca)
+                for (int cb = 0; cb < fb->GetShape()->GetChildCount(); ++cb)
+                    if (b2TestOverlap(fa->GetShape(), ca, fb->GetShape(), cb, fa->GetBody()->GetTransform(),
+                                      fb->GetBody()->GetTransform()))
+                        return true;
+    return false;
+}
+
+// Pixels of the brazier's flames in a 64 x 64 view 4 units across above it.
+// The frames before were not drawn: what their renderers registered goes.
+int flamePixels(RenderManager* manager, Node* brazier)
+{
+    manager->clearFaces();
+    Camera2D* camera = manager->getCamera("camera1");
+    camera->setSize(V2f(4.0f, 4.0f));
+    camera->setPosition(brazier->worldPosition() + V2f(0.0f, 2.0f));
+    drawFrame(manager);
+    std::vector<unsigned char> rgba(64 * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int flames = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        flames += rgba[i] > 180 && rgba[i + 2] < 90 && rgba[i] - rgba[i + 1] > 60;
+    return flames;
+}
+
+} // namespace
+
+// The brazier's fire comes back, the trough puts out the stick dropped in,
+// and the crow keeps away from its perch while the beacon burns.
+TEST_F(FireYard, ItsBrazierFlaresAgainItsTroughPutsOutTheStickAndItsCrowShiesTheBeacon)
+{
+    loadYard("fireYard");
+    Node* brazier = nodeNamed("fireYard.brazier");
+    Node* stick = nodeNamed("fireYard.fireStick");
+    Node* wood = nodeNamed("fireYard.fireStick.wood");
+    Node* trough = nodeNamed("fireYard.trough");
+    Node* crow = nodeNamed("fireYardCrow");
+    Node* beacon = nodeNamed("beacon");
+    ASSERT_TRUE(brazier && stick && wood && trough && crow && beacon);
+    auto burning = [](Node* node) {
+        bool on = false;
+        node->getPropertyValue("Burnable", "isBurning", &on);
+        return on;
+    };
+    auto waiting = [&] {
+        float d = -1.0f;
+        crow->getPropertyValue("FlyToPosition", "waitingDistance", &d);
+        return d;
+    };
+    const Box2dFixture* woodShape = wood->getComponent<Box2dFixture>();
+    const Box2dFixture* water = trough->getComponent<Box2dFixture>(Symbolize("water"));
+    ASSERT_TRUE(woodShape && water);
+    EXPECT_TRUE(burning(stick));
+    EXPECT_TRUE(burning(beacon));
+
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    ActionManager* actions = Singleton<ActionManager>::instance();
+    const double start = the<GameClock>()->gameTime();
+    double t = start;
+    std::vector<std::pair<bool, double>> brazierChanges;
+    bool brazierWas = burning(brazier);
+    int tick = 0, enteredAt = -1, outAt = -1;
+    int flamesAt3 = -1, flamesAt5 = -1;
+    bool fearWhileBeacon = true, calmBy61 = false, shiedTheBrazier = false;
+    for (int frame = 0; frame < 60 * 9; ++frame) {
+        t += 1.0 / 60.0;
+        korrin->setDt(1.0 / 60.0);
+        korrin->setCurrentTime(t);
+        for (int i = 0; i < 3; ++i, ++tick) {
+            ComponentManager::updateComponents(UpdateStage::TickFirst);
+            ComponentManager::updateComponents(UpdateStage::TickEarly);
+            // What the crow's flight reads in this tick.
+            if (burning(beacon) && waiting() != 30.0f)
+                fearWhileBeacon = false;
+            // Afraid again, by the burning brazier.
+            if (t - start > 6.2 && waiting() == 30.0f && burning(brazier) &&
+                glm::distance(crow->worldPosition(), brazier->worldPosition()) < 2.0f)
+                shiedTheBrazier = true;
+            for (UpdateStage::Enum stage : {UpdateStage::TickControl, UpdateStage::TickLogic})
+                ComponentManager::updateComponents(stage);
+            physicsTick();
+            if (enteredAt < 0 && fixturesOverlap(woodShape, water))
+                enteredAt = tick;
+            if (outAt < 0 && !burning(stick))
+                outAt = tick;
+        }
+        // The frame's stages in the main loop's order; the particles simulate.
+        for (UpdateStage::Enum stage : {UpdateStage::FrameLogic, UpdateStage::FrameSimulate, UpdateStage::FrameAffect,
+                                        UpdateStage::FrameInterpolate, UpdateStage::FrameAnimate,
+                                        UpdateStage::FrameAnimateLate})
+            ComponentManager::updateComponents(stage);
+        actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
+        NodeManager::update();
+        ComponentManager::updateComponents(UpdateStage::FrameDraw);
+        tasks->update();
+        if (burning(brazier) != brazierWas) {
+            brazierWas = !brazierWas;
+            brazierChanges.push_back({brazierWas, t - start});
+        }
+        if (frame + 1 == 180)
+            flamesAt3 = flamePixels(manager, brazier);
+        if (frame + 1 == 300)
+            flamesAt5 = flamePixels(manager, brazier);
+        if (frame + 1 == 366)
+            calmBy61 = waiting() == 0.0f && !burning(beacon);
+    }
+    // Lit 2.0 to 4.0 and from 8.0, within the frame that meets each deadline.
+    ASSERT_EQ(brazierChanges.size(), 3u);
+    const double expected[] = {2.0, 4.0, 8.0};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(brazierChanges[i].first, i != 1) << i;
+        EXPECT_NEAR(brazierChanges[i].second, expected[i], 1.5 / 60.0) << i;
+    }
+    EXPECT_GT(flamesAt3, 20) << "flames over the brazier at 3 s";
+    EXPECT_EQ(flamesAt5, 0) << "none at 5 s";
+    ASSERT_GE(enteredAt, 0) << "the wood fell into the water";
+    EXPECT_EQ(outAt, enteredAt + 1) << "out the tick after its wood entered";
+    EXPECT_TRUE(fearWhileBeacon) << "30 while the beacon burns";
+    EXPECT_TRUE(calmBy61) << "0 by 6.1 s";
+    EXPECT_TRUE(shiedTheBrazier) << "it came to its perch and brushed the burning brazier";
+}
