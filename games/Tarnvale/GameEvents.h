@@ -17,4 +17,15 @@ void listenOnOwnNode(C* component, const char* event)
     events->addSubscriber(component, e);
 }
 
+// The same for a global event.
+template <class C, void (C::*Handler)(void*)>
+void listenGlobal(C* component, const char* event)
+{
+    KRN::EventManager* events = the<KRN::EventManager>();
+    KRN::Event* e = events->getEvent(KRN::Symbolize(event));
+    e->template connectMethod<C, Handler>(component);
+    events->removeSubscriber(component, e);
+    events->addSubscriber(component, e);
+}
+
 } // namespace KorrinGames

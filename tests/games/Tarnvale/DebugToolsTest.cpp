@@ -26,18 +26,11 @@ using namespace KorrinGames;
 
 namespace {
 
-// Stands in for the combat's damage director: counts its "damage" calls.
-class CheatsTestDamageDirector : public Component {
-    KRN_COMPONENT_NAMED(CheatsTestDamageDirector, "DamageDirector", Component, 0)
-public:
-    static void declareProperties(ComponentProperties<CheatsTestDamageDirector>& p)
-    {
-        p.callback("damage", &CheatsTestDamageDirector::damage);
-    }
-    void damage() { ++calls; }
-    static inline int calls = 0;
+// Counts the "damage" the player's damage director sends on its node.
+struct CheatsTestDamages {
+    int calls = 0;
+    void on(void*) { ++calls; }
 };
-KRN_REGISTER_COMPONENT(CheatsTestDamageDirector)
 
 TEST(CheatsStick, TheRightStickChoosesAFactorWithinTheRange)
 {
@@ -58,7 +51,6 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        CheatsTestDamageDirector::calls = 0;
         the<PropertyReferenceManager>()->init();
         TiXmlDocument templates;
         templates.Parse(R"(<root><node templateName="healthDebug" name="healthItem"/></root>)");
@@ -95,9 +87,11 @@ protected:
     {
         if (cheatsEnabled)
             the<ConfigurationManager>()->setValue("cheatsEnabled", true, "game");
-        EXPECT_NE(load(R"(<node name="thePlayer"><DamageDirector/>
-            <SpawnOnEvent name="spawnHealthDebug" templateName="healthDebug"/></node>)"),
-                  nullptr);
+        Node* player = load(R"(<node name="thePlayer"><DamageDirector/>
+            <SpawnOnEvent name="spawnHealthDebug" templateName="healthDebug"/></node>)");
+        EXPECT_NE(player, nullptr);
+        if (player)
+            the<EventManager>()->getEvent(player, "damage")->connectMethod<CheatsTestDamages, &CheatsTestDamages::on>(&damages);
         Node* n = load(R"(<node name="cheats"><Cheats/></node>)");
         start();
         startLevel();
@@ -111,6 +105,7 @@ protected:
         input->update(0.0);
     }
 
+    CheatsTestDamages damages;
     FakeGamepadBackend* pads = nullptr;
     InputManager* input = nullptr;
     // How many nodes the health spawner made.
@@ -140,11 +135,11 @@ TEST_F(CheatsTest, CrossWithL3AndR3HeldSpawnsHealthOnThatPadOnlyAndSelectDamages
     button("p1", Joy::Cross, true);
     EXPECT_EQ(spawned(), 1u) << "Start does nothing, nor another pad's Cross";
     button("p0", Joy::Select, true);
-    EXPECT_EQ(CheatsTestDamageDirector::calls, 1);
+    EXPECT_EQ(damages.calls, 1);
     button("p0", Joy::R3, false);
     button("p0", Joy::Select, false);
     button("p0", Joy::Select, true);
-    EXPECT_EQ(CheatsTestDamageDirector::calls, 1) << "L3 alone";
+    EXPECT_EQ(damages.calls, 1) << "L3 alone";
 }
 
 TEST_F(CheatsTest, WithoutTheConfigurationEntryNothingWorks)

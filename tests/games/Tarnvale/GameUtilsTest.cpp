@@ -81,7 +81,7 @@ TEST_F(GameUtilsTest, StunnedAndGrabbedAreReadFromTheirComponents)
     KRN::Node* daw = load(R"(<node name="daw"><Grabber/></node>)");
     start();
     EXPECT_FALSE(GameUtils::isStunned(lynx));
-    lynx->getComponent<Stunnable>()->setStunned(true);
+    lynx->getComponent<Stunnable>()->stun(KRN::V2f(0.0f, 0.0f), 0.0f, -1.0f, -1.0f);
     EXPECT_TRUE(GameUtils::isStunned(lynx));
     bool stunned = false;
     EXPECT_TRUE(lynx->getPropertyValue("Stunnable", "stunned", &stunned));

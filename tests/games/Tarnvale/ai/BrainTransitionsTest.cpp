@@ -45,8 +45,12 @@ protected:
         view->setSuspicious(s.suspicious);
         view->setIntruderVisible(s.visible);
         write(get<KorrinGames::Health>(m_node), "health", s.health);
-        if (auto* stun = get<KorrinGames::Stunnable>(m_node))
-            stun->setStunned(s.stunned);
+        if (auto* stun = get<KorrinGames::Stunnable>(m_node)) {
+            if (s.stunned)
+                stun->stun(V2f(0.0f, 0.0f), 0.0f, -1.0f, -1.0f);
+            else
+                stun->recover();
+        }
     }
     Brain* brain() const { return get<Brain>(m_node); }
 
@@ -118,6 +122,8 @@ TEST_F(BrainTransitionsTest, EachStateLeavesOnlyByItsOwnTransitionsFirst)
             seen.push_back(current(brain()));
         }
         EXPECT_EQ(seen, std::vector<std::string>(c.after.begin(), c.after.end())) << c.what << " from " << c.start;
+        // The test creature has no body: its Stunnable says so when stunned.
+        std::erase_if(s_notices, [](const std::string& text) { return text.rfind("Stunnable", 0) == 0; });
         EXPECT_EQ(s_notices.size(), 1u) << "only the missing navigator is reported";
         s_notices.clear();
         NodeManager::destroy(m_node, false);

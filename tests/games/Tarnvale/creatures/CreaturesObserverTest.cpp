@@ -32,7 +32,8 @@ protected:
             write(health, "health", 0.0f);
         if (invincible)
             health->setInvincible(true);
-        get<Stunnable>(node)->setStunned(stunned);
+        if (stunned)
+            get<Stunnable>(node)->stun(KRN::V2f(0.0f, 0.0f), 0.0f, -1.0f, -1.0f);
         return node;
     }
     void sees(Node* node) { get<WorldView>(m_node)->setIntruder(node, nullptr); }

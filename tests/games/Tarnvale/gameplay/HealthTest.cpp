@@ -13,12 +13,6 @@ namespace KorrinGames::Test {
 
 namespace {
 
-// Stands in for the game's damage director, which Health only knows by its class name.
-class HealthTestDamageDirector : public KRN::Component {
-    KRN_COMPONENT_NAMED(HealthTestDamageDirector, "DamageDirector", KRN::Component, 0)
-};
-KRN_REGISTER_COMPONENT(HealthTestDamageDirector)
-
 const std::initializer_list<const char*> kHealthEvents = {
     "healthReceived", "healed",   "fullyHealed",    "healthNotLow",         "healthNotCritical", "damaged",
     "die",            "healthLow", "healthCritical", "healthTurnedCritical", "invincible",        "vincible"};
@@ -143,6 +137,7 @@ TEST_F(HealthTest, ThresholdsAndTheirEvents)
     }
 }
 
+// Beside a damage director the director announces the death: one "die", not two.
 TEST_F(HealthTest, DeathSendsDieAtTheEndOfTheFrameUnlessADamageDirectorIsBeside)
 {
     for (const bool director : {false, true}) {
@@ -154,8 +149,7 @@ TEST_F(HealthTest, DeathSendsDieAtTheEndOfTheFrameUnlessADamageDirectorIsBeside)
         EXPECT_FALSE(aliveTag());
         EXPECT_EQ(heard.names, std::vector<std::string>{"damaged"}) << "no threshold events for the dead";
         endFrame();
-        EXPECT_EQ(heard.names, director ? std::vector<std::string>{"damaged"}
-                                        : (std::vector<std::string>{"damaged", "die"}));
+        EXPECT_EQ(heard.names, (std::vector<std::string>{"damaged", "die"}));
         KRN::NodeManager::destroy(m_node, false);
         heard.clear();
     }

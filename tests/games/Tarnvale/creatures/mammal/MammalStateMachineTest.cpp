@@ -239,7 +239,7 @@ TEST_F(MammalMachineTest, SwimmingNeedsTheTagAndIgnoresStuns)
     fox->addTags(Water::UnderwaterTag, false);
     think();
     EXPECT_EQ(now(), "swim");
-    stun()->setStunned(true);
+    stun()->stun(KRN::V2f(0.0f, 0.0f), 0.0f, -1.0f, -1.0f);
     think(3);
     EXPECT_EQ(now(), "swim");
     fox->removeTags(Water::UnderwaterTag, false);
@@ -262,12 +262,12 @@ TEST_F(MammalMachineTest, DeathComesOnlyFromStunnedAndRecoveryIsTestedFirst)
     ASSERT_FALSE(health()->alive());
     think(3);
     EXPECT_EQ(now(), "walk") << "not dead until stunned";
-    stun()->setStunned(true);
+    stun()->stun(KRN::V2f(0.0f, 0.0f), 0.0f, -1.0f, -1.0f);
     think();
     EXPECT_EQ(now(), "stunned");
     think();
     EXPECT_EQ(now(), "dead");
-    stun()->setStunned(false);
+    stun()->recover();
     think(3);
     EXPECT_EQ(now(), "dead") << "final";
 
@@ -275,11 +275,11 @@ TEST_F(MammalMachineTest, DeathComesOnlyFromStunnedAndRecoveryIsTestedFirst)
     KRN::NodeManager::destroy(fox, false);
     KRN::NodeManager::destroy(ground, false);
     makeMammal();
-    stun()->setStunned(true);
+    stun()->stun(KRN::V2f(0.0f, 0.0f), 0.0f, -1.0f, -1.0f);
     think();
     EXPECT_EQ(now(), "stunned");
     health()->kill();
-    stun()->setStunned(false);
+    stun()->recover();
     think();
     EXPECT_EQ(now(), "idle");
 }
