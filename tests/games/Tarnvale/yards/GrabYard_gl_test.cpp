@@ -189,3 +189,37 @@ TEST_F(GrabYard, ABurningShardGoesOutInThePool)
     frames.run(10);
     EXPECT_EQ(ears.count("waterExtinguish"), 1);
 }
+
+// The crate at the east end is let go at no more than 10 units a second:
+// carried fast through the air and dropped, it falls almost straight.
+TEST_F(GrabYard, TheCappedCrateLetGoInFlightDropsAlmostStraight)
+{
+    loadYard("grabYard");
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    Node* crate = NodeManager::getNode(Symbolize("shardYard.cappedCrate"));
+    ASSERT_NE(crate, nullptr);
+    PlayerBirdFrames frames(bird);
+    Box2dBody* body = crate->getComponent<Box2dBody>();
+    frames.run(2);
+    frames.body->setModelPosition(body->position() + V2f(0.0f, 1.2f));
+    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
+    InputManager::setKeyDown(Key::Q, true);
+    frames.run(20);
+    ASSERT_TRUE(crate->getComponent<KorrinGames::Grabable>()->isGrabbedBy(bird));
+
+    // High up, bird and crate flying west at 40 units a second.
+    const V2f hang = body->position() - frames.body->position();
+    const V2f high(22.0f, 2.0f);
+    frames.body->setModelPosition(high);
+    body->setPosition(high + hang);
+    frames.body->setModelVelocity(V2f(-40.0f, 0.0f));
+    body->setVelocity(V2f(-40.0f, 0.0f));
+    InputManager::setKeyDown(Key::Q, false);
+    frames.run(1);
+    ASSERT_FALSE(crate->getComponent<KorrinGames::Grabable>()->isGrabbed());
+    EXPECT_LE(std::abs(body->velocity().x), 10.01f) << "capped at the release";
+    const float x = body->position().x;
+    frames.run(20);
+    EXPECT_LT(std::abs(body->position().x - x), 3.5f) << "a third of a second at 10 (13 at the flight's speed)";
+    EXPECT_LT(body->velocity().y, -1.0f) << "falling";
+}
