@@ -1,13 +1,17 @@
 #include "Tarnvale/environment/Grabable.h"
 
+#include "Tarnvale/GameEvents.h"
 #include "Tarnvale/GameStructs.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/SoftCollision.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "utils/Box2dUtils.h"
+
+#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <set>
@@ -21,6 +25,10 @@ void Grabable::declareProperties(ComponentProperties<Grabable>& p)
     p.accessor("jointNode", &Grabable::jointNodeName, &Grabable::setJointNodeName, &Def::jointNode);
     p.accessor("timeout", &Grabable::timeout, &Grabable::setSavedTimeout, &Def::timeout);
     p.field("polygamous", &Grabable::polygamous, &Def::polygamous);
+    p.field("removeSemipermeabilityOnGrabbed", &Grabable::removeSemipermeabilityOnGrabbed,
+            &Def::removeSemipermeabilityOnGrabbed);
+    p.field("detachCollisionForce", &Grabable::detachCollisionForce, &Def::detachCollisionForce);
+    p.field("maxSpeedOnRelease", &Grabable::maxSpeedOnRelease, &Def::maxSpeedOnRelease, "step=2 min=0");
     p.ro("isGrabbed", &Grabable::isGrabbed);
     p.callback("forceRelease", &Grabable::forceRelease).unsaved();
 }
@@ -31,6 +39,7 @@ void Grabable::init(void* data, InitStage::Enum stage)
     switch (stage) {
     case InitStage::Allocated:
         restoreTimeoutOnGrab = false;
+        m_rootHadSemipermeability = false;
         m_jointNode = m_body = PoolHandle();
         break;
     case InitStage::Created:
@@ -39,6 +48,8 @@ void Grabable::init(void* data, InitStage::Enum stage)
     case InitStage::SceneLoaded:
         // Children named by the path exist only now.
         resolveJointNode();
+        if (owner())
+            listenOnOwnNode<Grabable, &Grabable::onDie>(this, "die");
         break;
     default:
         break;
@@ -97,20 +108,70 @@ bool Grabable::isPulled() const
     });
 }
 
+bool Grabable::answersFor(PoolHandle entry) const
+{
+    const Node* node = NodeManager::getNode(entry);
+    const Grabber* g = node ? node->getComponent<Grabber>() : nullptr;
+    return g && g->hasTarget() && g->targetGrabable() == this;
+}
+
+bool Grabable::dropDeadHolders()
+{
+    const auto dead = std::remove_if(grabbers.begin(), grabbers.end(),
+                                     [this](PoolHandle entry) { return !answersFor(entry); });
+    const bool dropped = dead != grabbers.end();
+    grabbers.erase(dead, grabbers.end());
+    return dropped;
+}
+
+void Grabable::untagWhenFree()
+{
+    if (!grabbers.empty())
+        return;
+    tagConnectedBodies(false);
+    restoreSemipermeability();
+}
+
 void Grabable::forceRelease()
 {
-    // Each release takes its own entry out through onDetach; entries that
-    // cannot go that way (a gone or idle holder) are dropped here, so the
-    // walk always ends.
-    while (!grabbers.empty()) {
-        const std::size_t before = grabbers.size();
-        const PoolHandle last = grabbers.back();
-        const Node* node = NodeManager::getNode(last);
-        if (Grabber* g = node ? node->getComponent<Grabber>() : nullptr)
-            g->releaseTarget(true);
-        if (grabbers.size() == before && !grabbers.empty() && grabbers.back() == last)
-            grabbers.pop_back();
+    // Walks from the last entry: a release takes its own entry out through
+    // onDetach; an entry nobody answers for goes here; a grip-locked holder
+    // (its release does nothing) is passed over and stays, so the walk ends.
+    const PoolHandle self = handle;
+    std::size_t i = grabbers.size();
+    while (i > 0 && !grabbers.empty()) {
+        i = std::min(i, grabbers.size()) - 1;
+        const PoolHandle entry = grabbers[i];
+        if (!answersFor(entry)) {
+            grabbers.erase(grabbers.begin() + std::ptrdiff_t(i));
+            untagWhenFree();
+            continue;
+        }
+        Grabber* g = NodeManager::getNode(entry)->getComponent<Grabber>();
+        if (g->gripLocked())
+            continue;
+        g->releaseTarget(true);
+        // Its listeners may have taken this object away.
+        if (resolveComponent<Grabable>(self) != this)
+            return;
     }
+}
+
+void Grabable::decelerate()
+{
+    Box2dBody* body = resolveComponent<Box2dBody>(m_body);
+    if (!body)
+        return;
+    const V2f velocity = body->velocity();
+    const float speed = glm::length(velocity);
+    if (speed > maxSpeedOnRelease)
+        body->setVelocity(speed > 0.0f ? velocity * (maxSpeedOnRelease / speed) : V2f(0.0f, 0.0f));
+}
+
+void Grabable::restoreSemipermeability()
+{
+    if (removeSemipermeabilityOnGrabbed && m_rootHadSemipermeability && owner())
+        owner()->root()->addTags(SoftCollision::TagUseSemipermeability, true);
 }
 
 void Grabable::tagConnectedBodies(bool add)
@@ -138,14 +199,26 @@ void Grabable::onGrab(Node* grabber)
 {
     if (!grabber)
         return;
+    const bool firstGrab = grabbers.empty();
     grabbers.push_back(grabber->handle);
     tagConnectedBodies(true);
     if (restoreTimeoutOnGrab) {
         m_timeout = m_savedTimeout;
         restoreTimeoutOnGrab = false;
     }
+    const PoolHandle self = handle;
     if (owner())
         the<EventManager>()->emitNodeEvent(owner(), "onAttach", grabber);
+    if (resolveComponent<Grabable>(self) != this || !owner() || !removeSemipermeabilityOnGrabbed)
+        return;
+    // Only the first holder finds the tag as the level set it; later ones
+    // would find it gone and lose it for good.
+    Node* root = owner()->root();
+    const bool rootHas = root->hasAnyTags(SoftCollision::TagUseSemipermeability);
+    if (firstGrab)
+        m_rootHadSemipermeability = rootHas;
+    if (rootHas)
+        root->removeTags(SoftCollision::TagUseSemipermeability, true);
 }
 
 void Grabable::onDetach(Node* grabber)
@@ -162,10 +235,17 @@ void Grabable::onDetach(Node* grabber, PoolHandle entry)
     if (last == grabbers.rend())
         return;
     grabbers.erase(std::next(last).base());
+    // The leaving grabber is already idle: its own entry goes first, then
+    // those nobody answers for.
+    dropDeadHolders();
+    decelerate();
     if (grabbers.empty())
         tagConnectedBodies(false);
+    const PoolHandle self = handle;
     if (owner())
         the<EventManager>()->emitNodeEvent(owner(), "onDetach", grabber);
+    if (resolveComponent<Grabable>(self) == this)
+        restoreSemipermeability();
 }
 
 KRN_REGISTER_COMPONENT(Grabable)

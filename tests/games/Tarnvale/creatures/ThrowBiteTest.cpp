@@ -183,10 +183,18 @@ TEST_F(ThrowBiteTest, BitesOnCreatures)
         }
         biter()->bite();
         EXPECT_EQ(damages.records.size(), row.damaged ? 1u : 0u) << "a second bite in the pause is ignored";
-        endFrame(row.releasedAfter - 0.05);
-        EXPECT_TRUE(held()) << row.health;
-        endFrame(0.1);
-        EXPECT_FALSE(held()) << row.health;
+        if (row.health == 20.0f) {
+            // Bitten to death: when "die" comes (at the end of the frame),
+            // the victim's Grabable makes every holder let go.
+            EXPECT_TRUE(held());
+            endFrame(0.0);
+            EXPECT_FALSE(held());
+        } else {
+            endFrame(row.releasedAfter - 0.05);
+            EXPECT_TRUE(held()) << row.health;
+            endFrame(0.1);
+            EXPECT_FALSE(held()) << row.health;
+        }
         KRN::NodeManager::destroy(m_hunter, false);
         KRN::NodeManager::destroy(m_crate, false);
     }

@@ -1,11 +1,13 @@
 // The Grabable's side of the grab protocol: its holders, the "grabbed" tags
-// on its connected bodies, "onAttach" and "onDetach", the joint node, the
-// timeout override and handing over through forceRelease.
+// on its connected bodies, "onAttach" and "onDetach", the speed cap and the
+// semipermeability at a release, the joint node, the timeout override,
+// handing over through forceRelease and "die", and entries nobody answers for.
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 
 #include "Tarnvale/GameStructs.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
+#include "components/box2d/SoftCollision.h"
 
 #include <memory>
 #include <string>
@@ -34,7 +36,15 @@ std::string holderXml(const char* name)
 
 } // namespace
 
-class GrabableTest : public EnvironmentTest {};
+class GrabableTest : public EnvironmentTest {
+protected:
+    // The holder's Grabber takes the object as in a real grab (no ropes here).
+    static void grabWith(KRN::Node* holder, Grabable* grabable)
+    {
+        holder->getComponent<Grabber>()->grabTarget(grabable, KRN::V2f(0.0f, 0.0f), true);
+    }
+    static void letGo(KRN::Node* holder) { holder->getComponent<Grabber>()->releaseTarget(true); }
+};
 
 TEST_F(GrabableTest, TwoHoldersAttachTwiceAndTheTagsStayUntilTheLastDetaches)
 {
@@ -47,8 +57,8 @@ TEST_F(GrabableTest, TwoHoldersAttachTwiceAndTheTagsStayUntilTheLastDetaches)
     EnvironmentEars ears;
     ears.listen(box, {"onAttach", "onDetach"});
 
-    grabable->onGrab(first);
-    grabable->onGrab(second);
+    grabWith(first, grabable);
+    grabWith(second, grabable);
     EXPECT_EQ(ears.names, (std::vector<std::string>{"onAttach", "onAttach"}));
     EXPECT_EQ(ears.payloads, (std::vector<void*>{first, second}));
     EXPECT_TRUE(box->hasAnyTags(GameTags::grabbed));
@@ -61,9 +71,9 @@ TEST_F(GrabableTest, TwoHoldersAttachTwiceAndTheTagsStayUntilTheLastDetaches)
     ears.clear();
     grabable->onDetach(stranger);
     EXPECT_TRUE(ears.names.empty()) << "not a holder: nothing happens";
-    grabable->onDetach(first);
+    letGo(first);
     EXPECT_TRUE(lid->hasAnyTags(GameTags::grabbed)) << "still held by the second";
-    grabable->onDetach(second);
+    letGo(second);
     EXPECT_FALSE(box->hasAnyTags(GameTags::grabbed));
     EXPECT_FALSE(lid->hasAnyTags(GameTags::grabbed));
     EXPECT_EQ(ears.names, (std::vector<std::string>{"onDetach", "onDetach"}));
@@ -77,10 +87,118 @@ TEST_F(GrabableTest, ADetachTakesTheLastEntryOfItsHolderAndKeepsTheOrder)
     KRN::Node* a = load(holderXml("a"));
     KRN::Node* b = load(holderXml("b"));
     auto* grabable = box->getComponent<Grabable>();
-    for (KRN::Node* n : {a, b, a, b})
-        grabable->onGrab(n);
-    grabable->onDetach(a);
+    grabWith(a, grabable);
+    grabWith(b, grabable);
+    grabable->onGrab(a); // no test for a duplicate
+    grabable->onGrab(b);
+    grabable->onDetach(a); // a still holds: its earlier entry stays
     EXPECT_EQ(grabable->grabbers, (std::vector<KRN::PoolHandle>{a->handle, b->handle, b->handle}));
+}
+
+// The speed at each detach, on a real body moving at (300, 400).
+TEST_F(GrabableTest, EveryDetachLimitsTheSpeed)
+{
+    struct Row {
+        const char* attributes;
+        KRN::V2f velocity;
+        KRN::V2f expected;
+    };
+    for (const Row row : {Row{"", {300.0f, 400.0f}, {120.0f, 160.0f}},
+                          Row{"", {120.0f, 160.0f}, {120.0f, 160.0f}},
+                          Row{"maxSpeedOnRelease=\"0\"", {300.0f, 400.0f}, {0.0f, 0.0f}}}) {
+        SCOPED_TRACE(row.attributes);
+        KRN::Node* box = load(grabableBox(row.attributes));
+        KRN::Node* holder = load(holderXml("holder"));
+        grabWith(holder, box->getComponent<Grabable>());
+        bodyOf(box)->setVelocity(row.velocity);
+        letGo(holder);
+        EXPECT_NEAR(bodyOf(box)->velocity().x, row.expected.x, 1e-3f);
+        EXPECT_NEAR(bodyOf(box)->velocity().y, row.expected.y, 1e-3f);
+        KRN::NodeManager::destroy(box, false);
+        KRN::NodeManager::destroy(holder, false);
+    }
+
+    KRN::Node* box = load(grabableBox());
+    KRN::Node* a = load(holderXml("a"));
+    KRN::Node* b = load(holderXml("b"));
+    grabWith(a, box->getComponent<Grabable>());
+    grabWith(b, box->getComponent<Grabable>());
+    for (KRN::Node* holder : {a, b}) {
+        bodyOf(box)->setVelocity(KRN::V2f(300.0f, 400.0f));
+        letGo(holder);
+        EXPECT_NEAR(bodyOf(box)->velocity().x, 120.0f, 1e-3f) << "also while the other holds";
+        EXPECT_NEAR(bodyOf(box)->velocity().y, 160.0f, 1e-3f);
+    }
+}
+
+TEST_F(GrabableTest, ABodilessObjectIsHeldAndLetGoWithoutACap)
+{
+    KRN::Node* stone = load(R"(<node name="stone"><Grabable/></node>)");
+    KRN::Node* holder = load(holderXml("holder"));
+    auto* grabable = stone->getComponent<Grabable>();
+    EnvironmentEars ears;
+    ears.listen(stone, {"onAttach", "onDetach"});
+    grabWith(holder, grabable);
+    EXPECT_TRUE(stone->hasAnyTags(GameTags::grabbed));
+    letGo(holder);
+    EXPECT_FALSE(stone->hasAnyTags(GameTags::grabbed));
+    EXPECT_EQ(ears.names, (std::vector<std::string>{"onAttach", "onDetach"}));
+}
+
+// A tree: the root and the grabbed child carry "useSemipermeability" (or
+// not, as the row says), a second child never does.
+TEST_F(GrabableTest, SemipermeabilityLeavesTheTreeWhileHeldAndComesBackWhenTheGrabFoundIt)
+{
+    constexpr auto semi = KRN::SoftCollision::TagUseSemipermeability;
+    struct Row {
+        const char* name;
+        bool tagged;
+        int holders;
+        bool back; // all three carry it after the last detach
+    };
+    for (const Row row : {Row{"one holder", true, 1, true}, Row{"two holders", true, 2, true},
+                          Row{"gone before the grab", false, 1, false}}) {
+        SCOPED_TRACE(row.name);
+        KRN::Node* tree = load(R"(<node name="tree"><node name="held"><Box2dBody gravityScale="0"/><Grabable/></node>
+            <node name="bare"/></node>)");
+        KRN::Node* held = tree->getChildByPath("held");
+        KRN::Node* bare = tree->getChildByPath("bare");
+        if (row.tagged) {
+            tree->addTags(semi, false);
+            held->addTags(semi, false);
+        }
+        auto* grabable = held->getComponent<Grabable>();
+        KRN::Node* a = load(holderXml("a"));
+        KRN::Node* b = load(holderXml("b"));
+        grabWith(a, grabable);
+        if (row.holders == 2)
+            grabWith(b, grabable);
+        for (KRN::Node* n : {tree, held, bare})
+            EXPECT_FALSE(n->hasAnyTags(semi)) << n->name().c_str() << " while held";
+        letGo(a);
+        if (row.holders == 2)
+            letGo(b);
+        for (KRN::Node* n : {tree, held, bare})
+            EXPECT_EQ(n->hasAnyTags(semi), row.back) << n->name().c_str() << " after the release";
+        for (KRN::Node* n : {tree, a, b})
+            KRN::NodeManager::destroy(n, false);
+    }
+}
+
+TEST_F(GrabableTest, DieMakesEveryHolderLetGoTheLastFirst)
+{
+    KRN::Node* box = load(grabableBox());
+    KRN::Node* a = load(holderXml("a"));
+    KRN::Node* b = load(holderXml("b"));
+    grabWith(a, box->getComponent<Grabable>());
+    grabWith(b, box->getComponent<Grabable>());
+    EnvironmentEars ears;
+    ears.listen(box, {"onDetach"});
+    send(box, "die", nullptr);
+    EXPECT_EQ(ears.payloads, (std::vector<void*>{b, a}));
+    EXPECT_EQ(a->getComponent<Grabber>()->grabState(), Grabber::Idle);
+    EXPECT_EQ(b->getComponent<Grabber>()->grabState(), Grabber::Idle);
+    EXPECT_FALSE(box->hasAnyTags(GameTags::grabbed));
 }
 
 TEST_F(GrabableTest, ForceReleaseLetsTheLastHolderGoFirstAndSilently)
@@ -90,8 +208,8 @@ TEST_F(GrabableTest, ForceReleaseLetsTheLastHolderGoFirstAndSilently)
     KRN::Node* a = load(holderXml("a"));
     KRN::Node* b = load(holderXml("b"));
     auto* grabable = box->getComponent<Grabable>();
-    a->getComponent<Grabber>()->grabTarget(grabable, KRN::V2f(0.0f, 0.0f), true);
-    b->getComponent<Grabber>()->grabTarget(grabable, KRN::V2f(0.0f, 0.0f), true);
+    grabWith(a, grabable);
+    grabWith(b, grabable);
     EXPECT_TRUE(grabable->isPulled());
     the<KRN::GameClock>()->setCurrentTime(5.0);
     EnvironmentEars ears;
@@ -105,20 +223,57 @@ TEST_F(GrabableTest, ForceReleaseLetsTheLastHolderGoFirstAndSilently)
     EXPECT_FALSE(grabable->isPulled());
 }
 
-TEST_F(GrabableTest, GoneOrIdleHoldersCountForNothingAndForceReleaseStillEnds)
+// Entries no Grabber answers for: its node gone, a node without a Grabber,
+// a Grabber holding something else.
+TEST_F(GrabableTest, EntriesNobodyAnswersForGoWhenTheListIsWalked)
+{
+    enum Kind { Gone, NoGrabber, HoldingElse };
+    for (const Kind kind : {Gone, NoGrabber, HoldingElse}) {
+        SCOPED_TRACE(int(kind));
+        for (const bool forced : {false, true}) {
+            KRN::Node* box = load(grabableBox());
+            KRN::Node* other = load(R"(<node name="other"><Box2dBody gravityScale="0"/><Grabable/></node>)");
+            KRN::Node* dead = load(kind == NoGrabber ? std::string(R"(<node name="dead"/>)") : holderXml("dead"));
+            auto* grabable = box->getComponent<Grabable>();
+            grabable->onGrab(dead);
+            if (kind == Gone)
+                KRN::NodeManager::destroy(dead, false);
+            if (kind == HoldingElse)
+                grabWith(dead, other->getComponent<Grabable>());
+            EnvironmentEars ears;
+            ears.listen(box, {"onDetach"});
+            KRN::Node* live = load(holderXml("live"));
+            if (forced) {
+                grabable->forceRelease();
+            } else {
+                grabWith(live, grabable);
+                letGo(live);
+            }
+            EXPECT_TRUE(grabable->grabbers.empty()) << forced;
+            EXPECT_FALSE(box->hasAnyTags(GameTags::grabbed)) << forced;
+            EXPECT_EQ(ears.names.size(), forced ? 0u : 1u) << "only the live holder's detach is heard";
+            for (KRN::Node* n : {box, other, live})
+                KRN::NodeManager::destroy(n, false);
+            if (kind != Gone)
+                KRN::NodeManager::destroy(dead, false);
+        }
+    }
+}
+
+TEST_F(GrabableTest, AGripLockedHolderSurvivesForceRelease)
 {
     KRN::Node* box = load(grabableBox());
-    KRN::Node* gone = load(holderXml("gone"));
-    KRN::Node* idle = load(holderXml("idle"));
+    KRN::Node* locked = load(holderXml("locked"));
+    KRN::Node* free = load(holderXml("free"));
     auto* grabable = box->getComponent<Grabable>();
-    grabable->onGrab(gone);
-    grabable->onGrab(idle); // its Grabber never grabbed: it cannot let go
-    KRN::NodeManager::destroy(gone, false);
-    EXPECT_TRUE(grabable->isGrabbed());
-    EXPECT_FALSE(grabable->isPulled());
+    grabWith(locked, grabable);
+    grabWith(free, grabable);
+    locked->getComponent<Grabber>()->setGripLocked(true);
     grabable->forceRelease();
-    EXPECT_TRUE(grabable->grabbers.empty());
-    EXPECT_FALSE(grabable->isGrabbed());
+    EXPECT_EQ(grabable->grabbers, std::vector<KRN::PoolHandle>{locked->handle});
+    EXPECT_TRUE(locked->getComponent<Grabber>()->hasTarget());
+    EXPECT_EQ(free->getComponent<Grabber>()->grabState(), Grabber::Idle);
+    EXPECT_TRUE(box->hasAnyTags(GameTags::grabbed));
 }
 
 TEST_F(GrabableTest, AnOverriddenTimeoutIsSavedAndTheNextGrabPutsTheConfiguredOneBack)
@@ -168,7 +323,13 @@ TEST_F(GrabableTest, TheJointNodeIsTheNamedOneElseTheOwnNode)
 TEST_F(GrabableTest, PropertiesInOrder)
 {
     EXPECT_EQ(classPropertyNames("Grabable"),
-              (std::vector<std::string>{"jointNode", "timeout", "polygamous", "isGrabbed", "forceRelease"}));
+              (std::vector<std::string>{"jointNode", "timeout", "polygamous", "removeSemipermeabilityOnGrabbed",
+                                        "detachCollisionForce", "maxSpeedOnRelease", "isGrabbed", "forceRelease"}));
+    std::unique_ptr<KRN::Component::Def> def(KRN::ComponentManager::createDef("Grabable", nullptr));
+    const auto* defaults = static_cast<const Grabable::Def*>(def.get());
+    EXPECT_TRUE(defaults->removeSemipermeabilityOnGrabbed);
+    EXPECT_FLOAT_EQ(defaults->detachCollisionForce, 5.0f);
+    EXPECT_FLOAT_EQ(defaults->maxSpeedOnRelease, 200.0f);
 }
 
 } // namespace KorrinGames::Test

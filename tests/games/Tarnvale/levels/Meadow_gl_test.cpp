@@ -47,6 +47,7 @@ TEST_F(Meadow, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
             lit += r->blendColor().a == 1.0f ? "1" : r->blendColor().a == 0.0f ? "0" : "?";
         return lit;
     };
+    // The meadow's three and the grab yard's two (by the post and for the brazier).
     auto shardsInTheLevel = [] {
         std::vector<Component*> objects;
         ComponentManager::getComponents(objects, UniqueObject::_info.type);
@@ -61,7 +62,7 @@ TEST_F(Meadow, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     auto* container = pedestal()->getComponent<UniqueObjectContainer>();
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container->capacity(), 5u);
-    EXPECT_EQ(shardsInTheLevel(), 3);
+    EXPECT_EQ(shardsInTheLevel(), 5);
     EXPECT_EQ(lamps(), "00000");
     // The checkpoint is taken as the level starts.
     EXPECT_EQ(registry->checkpoint().level, FixedSymbolize("Singleplayer.meadow"));
@@ -82,7 +83,7 @@ TEST_F(Meadow, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     EXPECT_EQ(pedestal()->getComponent<Trigger>()->numNodesInside(), 2u);
     Singleton<TaskManager>::instance()->update();
     EXPECT_EQ(container->numStoredObjects(), 2u);
-    EXPECT_EQ(shardsInTheLevel(), 1);
+    EXPECT_EQ(shardsInTheLevel(), 3);
     EXPECT_EQ(lamps(), "11000");
     gameStates->onQuit();
     gameStates->shutdown();
@@ -94,7 +95,7 @@ TEST_F(Meadow, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     gameStates = startInTheMeadow(game);
     ASSERT_NE(pedestal(), nullptr);
     EXPECT_EQ(pedestal()->getComponent<UniqueObjectContainer>()->numStoredObjects(), 2u);
-    EXPECT_EQ(shardsInTheLevel(), 1);
+    EXPECT_EQ(shardsInTheLevel(), 3);
     EXPECT_EQ(lamps(), "11000");
 
     gameStates->shutdown();

@@ -68,3 +68,158 @@ TEST_F(GrabYard, QGrabsTheNearestCrateOnTwoRopesAndLettingGoDropsIt)
     }
     EXPECT_LT(fastestFall, -1.0f) << "let go, it drops";
 }
+
+namespace {
+
+// The names of the node events heard, in order.
+struct ShardYardEars {
+    void listen(Node* node, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            ears.push_back({this, name});
+            Singleton<EventManager>::instance()->getEvent(node, name)->connectMethod<Ear, &Ear::hear>(&ears.back());
+        }
+    }
+    int count(const std::string& name) const { return int(std::count(heard.begin(), heard.end(), name)); }
+    struct Ear {
+        ShardYardEars* owner;
+        std::string name;
+        void hear(void*) { owner->heard.push_back(name); }
+    };
+    std::deque<Ear> ears;
+    std::vector<std::string> heard;
+};
+
+// The colour at the middle of a small view on a world point.
+std::array<int, 3> grabYardColourAt(RenderManager* manager, V2f at)
+{
+    Camera2D* camera = manager->getCamera("camera1");
+    camera->setSize(V2f(0.2f, 0.2f));
+    camera->setPosition(at);
+    drawFrame(manager);
+    return {channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
+}
+
+bool shardBurning(Node* node)
+{
+    bool value = false;
+    node->getPropertyValue("Burnable", "isBurning", &value);
+    return value;
+}
+
+} // namespace
+
+// The player takes the shard beside the post with Q and lets it go above
+// the post: taken and released once each, and the shard on the post's top
+// lights the lamp.
+TEST_F(GrabYard, AShardTakenAndDroppedOnThePostLightsItsLamp)
+{
+    loadYard("grabYard");
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    Node* shard = NodeManager::getNode(Symbolize("postShard"));
+    Node* post = NodeManager::getNode(Symbolize("shardYard.post"));
+    ASSERT_NE(bird, nullptr);
+    ASSERT_NE(shard, nullptr);
+    ASSERT_NE(post, nullptr);
+    Node* lamp = post->getChildByPath("lamp");
+    ASSERT_NE(lamp, nullptr);
+    PlayerBirdFrames frames(bird);
+    ShardYardEars ears;
+    ears.listen(shard, {"shardTaken", "shardReleased"});
+    ears.listen(post, {"shardCollision"});
+    Box2dBody* shardBody = shard->getComponent<Box2dBody>();
+    frames.run(10);
+    const std::array<int, 3> dark = grabYardColourAt(manager, lamp->worldPosition());
+    EXPECT_LT(dark[0], 120) << "dark before";
+
+    frames.body->setModelPosition(shardBody->position() + V2f(0.0f, 1.2f));
+    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
+    InputManager::setKeyDown(Key::Q, true);
+    frames.run(20);
+    ASSERT_EQ(ears.count("shardTaken"), 1);
+
+    // Bird and shard together above the post.
+    const V2f hang = shardBody->position() - frames.body->position();
+    const V2f above = post->worldPosition() + V2f(0.0f, 3.5f);
+    frames.body->setModelPosition(above);
+    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
+    shardBody->setPosition(above + hang);
+    shardBody->setVelocity(V2f(0.0f, 0.0f));
+    frames.run(5);
+    InputManager::setKeyDown(Key::Q, false);
+    frames.body->setModelPosition(above + V2f(-3.0f, 0.0f)); // out of its way
+    for (int f = 0; f < 90 && ears.count("shardCollision") == 0; ++f)
+        frames.run(1);
+    EXPECT_EQ(ears.count("shardReleased"), 1);
+    ASSERT_GT(ears.count("shardCollision"), 0) << "it struck the post";
+    const std::array<int, 3> lit = grabYardColourAt(manager, lamp->worldPosition());
+    EXPECT_GT(lit[0], 200);
+    EXPECT_GT(lit[1], 180);
+    EXPECT_LT(lit[2], 120);
+}
+
+// A shard lit in the brazier's flames goes out in the pool, which tells it
+// through its multiplexer.
+TEST_F(GrabYard, ABurningShardGoesOutInThePool)
+{
+    loadYard("grabYard");
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    Node* shard = NodeManager::getNode(Symbolize("fireShard"));
+    Node* brazier = NodeManager::getNode(Symbolize("shardYard.brazier"));
+    Node* pool = NodeManager::getNode(Symbolize("shardYard.pool"));
+    ASSERT_NE(shard, nullptr);
+    ASSERT_NE(brazier, nullptr);
+    ASSERT_NE(pool, nullptr);
+    PlayerBirdFrames frames(bird);
+    Box2dBody* body = shard->getComponent<Box2dBody>();
+    frames.run(2);
+    body->setPosition(brazier->worldPosition() + V2f(0.0f, 1.0f));
+    body->setVelocity(V2f(0.0f, 0.0f));
+    for (int f = 0; f < 60 && !shardBurning(shard); ++f)
+        frames.run(1);
+    ASSERT_TRUE(shardBurning(shard)) << "lit in the flames";
+
+    ShardYardEars ears;
+    ears.listen(shard, {"waterExtinguish"});
+    body->setPosition(pool->worldPosition() + V2f(0.0f, 0.5f));
+    body->setVelocity(V2f(0.0f, 0.0f));
+    for (int f = 0; f < 60 && shardBurning(shard); ++f)
+        frames.run(1);
+    EXPECT_FALSE(shardBurning(shard));
+    frames.run(10);
+    EXPECT_EQ(ears.count("waterExtinguish"), 1);
+}
+
+// The crate at the east end is let go at no more than 10 units a second:
+// carried fast through the air and dropped, it falls almost straight.
+TEST_F(GrabYard, TheCappedCrateLetGoInFlightDropsAlmostStraight)
+{
+    loadYard("grabYard");
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    Node* crate = NodeManager::getNode(Symbolize("shardYard.cappedCrate"));
+    ASSERT_NE(crate, nullptr);
+    PlayerBirdFrames frames(bird);
+    Box2dBody* body = crate->getComponent<Box2dBody>();
+    frames.run(2);
+    frames.body->setModelPosition(body->position() + V2f(0.0f, 1.2f));
+    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
+    InputManager::setKeyDown(Key::Q, true);
+    frames.run(20);
+    ASSERT_TRUE(crate->getComponent<KorrinGames::Grabable>()->isGrabbedBy(bird));
+
+    // High up, bird and crate flying west at 40 units a second.
+    const V2f hang = body->position() - frames.body->position();
+    const V2f high(22.0f, 2.0f);
+    frames.body->setModelPosition(high);
+    body->setPosition(high + hang);
+    frames.body->setModelVelocity(V2f(-40.0f, 0.0f));
+    body->setVelocity(V2f(-40.0f, 0.0f));
+    InputManager::setKeyDown(Key::Q, false);
+    frames.run(1);
+    ASSERT_FALSE(crate->getComponent<KorrinGames::Grabable>()->isGrabbed());
+    EXPECT_LE(std::abs(body->velocity().x), 10.01f) << "capped at the release";
+    const float x = body->position().x;
+    frames.run(20);
+    EXPECT_LT(std::abs(body->position().x - x), 3.5f) << "a third of a second at 10 (13 at the flight's speed)";
+    EXPECT_LT(body->velocity().y, -1.0f) << "falling";
+}
