@@ -79,6 +79,14 @@ def hazards_wind(x, y):
     return fx, fy
 
 
+def ruins_wind(x, y):
+    """A warm evening breeze from the east aloft, an updraft off the
+    sun-warmed pavement of the ruins."""
+    fx = -3.0 * min(1.0, max(0.0, (y + 4.0) / 10.0))
+    fy = 4.0 * math.exp(-(((x - 16.0) / 8.0) ** 2)) * (1.0 if -12.0 < y < 6.0 else 0.0)
+    return fx, fy
+
+
 # Per level: its wind and camera1's world frame (left, bottom, width, height).
 LEVELS = {
     "workshop": (workshop_wind, (-30.0, -17.0, 60.0, 34.0)),
@@ -87,6 +95,7 @@ LEVELS = {
     "forest": (forest_wind, (-62.0, -22.0, 178.0, 40.0)),
     "cliffs": (cliffs_wind, (244.0, -22.0, 356.0, 44.0)),
     "hazards": (hazards_wind, (-14.0, -23.0, 264.0, 99.0)),
+    "ruins": (ruins_wind, (-20.0, -23.0, 100.0, 50.0)),
 }
 
 

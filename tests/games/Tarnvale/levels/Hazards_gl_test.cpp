@@ -12,10 +12,8 @@ class Hazards : public LevelPlay {};
 } // namespace
 
 // East over the hazards, above the kite's and the shrike's reach,
-// into the exit to the credits.
-TEST_F(Hazards, FromItsStartToTheCredits)
+// into the exit to the ruins.
+TEST_F(Hazards, FromItsStartToTheRuins)
 {
-    // Just past the exit: the credits, once over, go back to the level
-    // the progress names.
-    expectWalkthrough("hazards", flyEast(60, 10, 60), "Credits.sp_credits");
+    expectWalkthrough("hazards", flyEast(60, 10, 60), "Singleplayer.ruins");
 }

@@ -273,4 +273,4 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values("meadow", "pond", "workshop", "forest", "cliffs", "hazards"));
+INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values("meadow", "pond", "workshop", "forest", "cliffs", "hazards", "ruins"));

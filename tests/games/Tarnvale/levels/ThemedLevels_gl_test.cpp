@@ -19,7 +19,8 @@ struct ThemedLevel {
 const ThemedLevel themedLevels[] = {
     {"forest", "Singleplayer", "cliffs"},
     {"cliffs", "Singleplayer", "hazards"},
-    {"hazards", "Credits", "sp_credits"},
+    {"hazards", "Singleplayer", "ruins"},
+    {"ruins", "Credits", "sp_credits"},
 };
 
 void PrintTo(const ThemedLevel& level, std::ostream* os) { *os << level.name; }
