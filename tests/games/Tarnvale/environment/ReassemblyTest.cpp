@@ -550,6 +550,29 @@ TEST_F(CheckReassemblyTest, OnePieceOrNoneLeavesTheCheckIdle)
     }
 }
 
+// A piece node that lost its body is left out of the record; the rest
+// still make a puzzle.
+TEST_F(CheckReassemblyTest, APieceWithoutABodyIsSkipped)
+{
+    KRN::Node* jar = load(R"(<node name="jar"><Box2dBody/><Box2dFixture pathNode="bottom" density="1"/>
+        <Box2dFixture pathNode="middle" density="1"/><Box2dFixture pathNode="top" density="1"/>
+        <CollisionEvent/><BreakOnCollision/>
+        <node name="bottom"><Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/></node>
+        <node name="middle" position="0 2"><Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/></node>
+        <node name="top" position="0 4"><Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/></node></node>)");
+    KRN::Node* watcher = load(R"(<node name="watcher"><CheckReassembly/></node>)");
+    send(jar, "collision", nullptr);
+    auto* breaker = jar->getComponent<KRN::BreakOnCollision>();
+    ASSERT_EQ(breaker->pieces().size(), 3u);
+    KRN::Node* middle = KRN::NodeManager::getNode(breaker->pieces()[1]);
+    middle->removeComponent(bodyOf(middle), true);
+    send(watcher, "break", breaker);
+    auto* check = watcher->getComponent<CheckReassembly>();
+    ASSERT_TRUE(check->broken());
+    ASSERT_EQ(check->pieces().size(), 2u);
+    EXPECT_NEAR(check->pieces()[1].offset.y, -4.0f, 1e-5f) << "the top on the bottom";
+}
+
 TEST_F(CheckReassemblyTest, ASecondBreakLeavesTheFirstRecord)
 {
     breakJar("");
