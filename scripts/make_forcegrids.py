@@ -102,6 +102,14 @@ def wind_wind(x, y):
     return 1.5, fy
 
 
+def ruins_wind(x, y):
+    """A warm evening breeze from the east aloft, an updraft off the
+    sun-warmed pavement of the ruins."""
+    fx = -3.0 * min(1.0, max(0.0, (y + 4.0) / 10.0))
+    fy = 4.0 * math.exp(-(((x - 16.0) / 8.0) ** 2)) * (1.0 if -12.0 < y < 6.0 else 0.0)
+    return fx, fy
+
+
 # Per level: its wind and camera1's world frame (left, bottom, width, height).
 LEVELS = {
     "workshop": (workshop_wind, (-30.0, -17.0, 60.0, 34.0)),
@@ -112,6 +120,7 @@ LEVELS = {
     "hazards": (hazards_wind, (-14.0, -23.0, 264.0, 99.0)),
     "wind": (wind_wind, (-14.0, -23.0, 200.0, 63.0)),
     "yard_windYard": (yard_wind_wind, (30.0, -17.0, 60.0, 40.0)),
+    "ruins": (ruins_wind, (-20.0, -23.0, 100.0, 50.0)),
 }
 
 

@@ -47,6 +47,7 @@ inline constexpr uint64_t mammal = uint64_t(1) << 14;
 inline constexpr uint64_t hasShard = uint64_t(1) << 31;
 inline constexpr uint64_t grabbed = uint64_t(1) << 37;
 inline constexpr uint64_t grabbedAnchor = uint64_t(1) << 40;
+inline constexpr uint64_t statue = uint64_t(1) << 29;
 inline constexpr uint64_t magpie = uint64_t(1) << 11;
 inline constexpr uint64_t bird = uint64_t(1) << 18;
 inline constexpr uint64_t underwater = uint64_t(1) << 35;

@@ -37,6 +37,7 @@ void BreakOnCollision::init(void* data, InitStage::Enum stage)
         m_lastVelocity = V2f(0.0f, 0.0f);
         m_lastAngularVelocity = 0.0f;
         m_componentsToCopy.clear();
+        m_pieces.clear();
         m_body = PoolHandle();
     } else if (stage == InitStage::Created) {
         m_body = Controllers::bodyOf(owner());
@@ -103,6 +104,7 @@ void BreakOnCollision::onCollision(void*)
     const bool moving = body->bodyType() != b2_staticBody;
     const V2f massCenter = body->massCenter();
 
+    m_pieces.clear();
     int i = 0;
     for (Component* c : fixtures) {
         Box2dFixture* fixture = static_cast<Box2dFixture*>(c);
@@ -111,6 +113,7 @@ void BreakOnCollision::onCollision(void*)
         Node* piece = NodeUtils::createEmptyNode(name, scope);
         if (!piece)
             break;
+        m_pieces.push_back(piece->handle);
         piece->setDynamic(true);
         piece->setPosition(node->position());
         piece->setRotation(node->rotation());
@@ -154,6 +157,7 @@ void BreakOnCollision::onCollision(void*)
     for (FixedSymbol className : m_keepActive)
         if (Component* keep = ComponentManager::getComponent(className, node->components()))
             keep->setActive(true);
+    the<EventManager>()->emitNodeEvent(node, "break", this);
 }
 
 } // namespace KRN

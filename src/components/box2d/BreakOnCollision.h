@@ -16,7 +16,8 @@ namespace KRN {
 // piece moves as its part of the object did the frame before the impact.
 // Then the node is deactivated, and the first component of each class in
 // keepActive is activated again (an effect that plays the break). The node
-// itself stays in the scene.
+// itself stays in the scene. Last it sends "break" on its node (payload the
+// component), so level data can react with the pieces in hand.
 //
 // In play mode (a save user is set) the pieces are nodes of the level; when
 // the broken object is saved with the level's progress (its root is
@@ -44,6 +45,10 @@ public:
     // The break; the payload is not read.
     void onCollision(void* payload);
 
+    // The piece nodes of the last break, in creation order; a handle whose
+    // node is gone resolves to null.
+    const std::vector<PoolHandle>& pieces() const { return m_pieces; }
+
     V2f lastVelocity() const { return m_lastVelocity; }
     float lastAngularVelocity() const { return m_lastAngularVelocity; }
 
@@ -54,6 +59,7 @@ private:
 
     PoolHandle m_body;
     std::vector<PoolHandle> m_componentsToCopy;
+    std::vector<PoolHandle> m_pieces;
     V2f m_lastVelocity{0.0f, 0.0f};
     float m_lastAngularVelocity = 0.0f;
 };

@@ -229,4 +229,39 @@ TEST_F(BreakOnCollisionTest, LongNamesAreCutAndMissingPartsLeaveItInert)
     EXPECT_EQ(piece("deaf_part_1"), nullptr);
 }
 
+// The pieces by handle in creation order, and one "break" on the node once
+// they all exist, the component as payload.
+struct BreakHeard {
+    std::vector<void*> payloads;
+    std::vector<std::vector<bool>> piecesThen;
+    void hear(void* payload)
+    {
+        payloads.push_back(payload);
+        std::vector<bool> exist;
+        for (int i = 1; i <= 3; ++i)
+            exist.push_back(Node::find(FindSymbol(("vase_part_" + std::to_string(i)).c_str())) != nullptr);
+        piecesThen.push_back(exist);
+    }
+};
+
+TEST_F(BreakOnCollisionTest, ItKeepsItsPiecesInOrderAndSendsBreakOnceTheyExist)
+{
+    const std::string xml = std::string(R"(<node name="vase"><Box2dBody/>)") + Box + "<Box2dFixture " + Mask +
+                            "/><Box2dFixture " + Mask + "/><Box2dFixture " + Mask +
+                            "/><CollisionEvent/><BreakOnCollision/></node>";
+    Node* vase = load(xml.c_str());
+    auto* breaker = vase->getComponent<BreakOnCollision>();
+    EXPECT_TRUE(breaker->pieces().empty());
+    BreakHeard heard;
+    the<EventManager>()->getEvent(vase, "break")->connectMethod<BreakHeard, &BreakHeard::hear>(&heard);
+    breakNow(vase);
+    ASSERT_EQ(heard.payloads.size(), 1u);
+    EXPECT_EQ(heard.payloads[0], breaker);
+    EXPECT_EQ(heard.piecesThen[0], (std::vector<bool>{true, true, true}));
+    ASSERT_EQ(breaker->pieces().size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(breaker->pieces()[size_t(i)], piece("vase_part_" + std::to_string(i + 1))->handle);
+    the<EventManager>()->getEvent(vase, "break")->disconnect(&heard);
+}
+
 } // namespace

@@ -20,7 +20,8 @@ const ThemedLevel themedLevels[] = {
     {"forest", "Singleplayer", "cliffs"},
     {"cliffs", "Singleplayer", "hazards"},
     {"hazards", "Singleplayer", "wind"},
-    {"wind", "Credits", "sp_credits"},
+    {"wind", "Singleplayer", "ruins"},
+    {"ruins", "Credits", "sp_credits"},
 };
 
 void PrintTo(const ThemedLevel& level, std::ostream* os) { *os << level.name; }

@@ -12,10 +12,8 @@ class Wind : public LevelPlay {};
 } // namespace
 
 // East over the balloons, the cart and the vane, and the balloons over the
-// thermal, into the exit to the credits.
-TEST_F(Wind, FromItsStartToTheCredits)
+// thermal, into the exit to the ruins.
+TEST_F(Wind, FromItsStartToTheRuins)
 {
-    // Just past the exit: the credits, once over, go back to the level
-    // the progress names.
-    expectWalkthrough("wind", flyEast(40, 8, 40), "Credits.sp_credits");
+    expectWalkthrough("wind", flyEast(40, 8, 40), "Singleplayer.ruins");
 }
