@@ -91,6 +91,8 @@ const char* const GameUpdateOrder[] = {
     "Wave",
     "WindBooster",
     "WindDrawer",
+    "ForceGridWindMovement",
+    "WindFollowerManager",
     "Candle",
     "Cresset",
     "Torch",
