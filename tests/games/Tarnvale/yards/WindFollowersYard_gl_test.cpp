@@ -50,7 +50,7 @@ protected:
     double m_time = 0.0;
 };
 
-struct Flight {
+struct LeafFlight {
     float before = 0.0f; // elapsed time at the previous frame
     float firstAlpha = -1.0f;
     float peak = 0.0f;
@@ -66,14 +66,14 @@ TEST_F(WindFollowersYard, LeavesLandInViewWhereTheWindBlowsAndFadeInAndOutInEach
     Camera2D* camera = Singleton<RenderManager>::instance()->getCamera("camera1");
     ForceGrid* grid = nodeNamed("forceGrid")->getComponent<ForceGrid>();
     ASSERT_TRUE(camera && grid);
-    std::map<ForceGridWindMovement*, Flight> flights;
+    std::map<ForceGridWindMovement*, LeafFlight> flights;
     int jumps = 0, wholeFlights = 0;
     for (int frame = 0; frame < 600; ++frame) {
         const AxisAlignedBox2<float> view = camera->bounds();
         frames(1);
         for (ForceGridWindMovement* m : followers()) {
             ASSERT_NE(m, nullptr);
-            Flight& f = flights[m];
+            LeafFlight& f = flights[m];
             const bool jumped = !m->needsPosition() && m->elapsedTime() < f.before;
             f.before = m->elapsedTime();
             if (!jumped) {
@@ -99,7 +99,7 @@ TEST_F(WindFollowersYard, LeavesLandInViewWhereTheWindBlowsAndFadeInAndOutInEach
                 EXPECT_GT(f.peak, 0.9f);
                 EXPECT_LT(f.lastAlpha, 0.1f);
             }
-            f = Flight{m->elapsedTime(), m->lastAlpha(), m->lastAlpha(), m->lastAlpha()};
+            f = LeafFlight{m->elapsedTime(), m->lastAlpha(), m->lastAlpha(), m->lastAlpha()};
         }
     }
     EXPECT_GT(jumps, 16) << "two or more flights a leaf in 10 s";
