@@ -94,6 +94,8 @@ const char* const GameUpdateOrder[] = {
     "Wave",
     "WindBooster",
     "WindDrawer",
+    "ForceGridWindMovement",
+    "WindFollowerManager",
     "Candle",
     "Cresset",
     "Torch",
