@@ -91,6 +91,7 @@ const char* const GameUpdateOrder[] = {
     "Wave",
     "WindBooster",
     "WindDrawer",
+    "LocalWindGust",
     "Candle",
     "Cresset",
     "Torch",
