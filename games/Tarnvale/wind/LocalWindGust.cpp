@@ -55,6 +55,7 @@ void LocalWindGust::init(void* data, KRN::InitStage::Enum stage)
         m_gustPoints.clear();
         m_followerManager = KRN::PoolHandle();
         m_blowStarted = m_blowStopped = KRN::EventHandle();
+        m_reportedNoFixture = false;
         break;
     case KRN::InitStage::SceneLoaded: {
         KRN::EventManager* events = the<KRN::EventManager>();
@@ -114,6 +115,9 @@ void LocalWindGust::determineAffectedGridPoints()
     KRN::Node* node = owner();
     const KRN::Box2dFixture* shape = node ? node->getComponent<KRN::Box2dFixture>() : nullptr;
     if (!shape) {
+        if (m_reportedNoFixture)
+            return;
+        m_reportedNoFixture = true;
         KRN::Notices::notify(KRN::WarnLevel::Warning, "no Box2dFixture on its node; the gust covers no cells", this);
         return;
     }

@@ -94,6 +94,7 @@ private:
     KRN::PoolHandle m_followerManager;
     KRN::EventHandle m_blowStarted;
     KRN::EventHandle m_blowStopped;
+    bool m_reportedNoFixture = false;
 };
 
 } // namespace KorrinGames
