@@ -90,7 +90,8 @@ TEST_F(ForceGridAffectorsTest, TheMoverSteersTowardsTheWindAndTurnsAlongTheMotio
 }
 
 // Against the normaliser (the largest float) every ratio is tiny: the
-// default threshold ages, a threshold of 0 fades by the ratio, 1 keeps alpha.
+// default threshold leaves a lifetime of 5 one second, a threshold of 0
+// fades by the ratio, 1 keeps alpha.
 TEST_F(ForceGridAffectorsTest, TheMoverAgesAndFadesByTheRatioToTheNormaliser)
 {
     struct Row {
@@ -101,17 +102,18 @@ TEST_F(ForceGridAffectorsTest, TheMoverAgesAndFadesByTheRatioToTheNormaliser)
         float alphaAfter;
     };
     const Row rows[] = {
-        {"default threshold ages", "", 1.0f, 3.0f, 1.0f},
-        {"older particles keep their age", "", 3.5f, 3.5f, 1.0f},
+        {"default threshold ages", "", 1.0f, 4.0f, 1.0f},
+        {"older particles keep their age", "", 4.5f, 4.5f, 1.0f},
         {"threshold 0: no ageing, alpha by the ratio", R"(killThreshold="0" influenceAlpha="true")", 1.0f, 1.0f,
          5.0f / FLT_MAX},
-        {"threshold 1: alpha unchanged", R"(killThreshold="1" influenceAlpha="true")", 1.0f, 3.0f, 1.0f},
-        {"default threshold with alpha: faded out", R"(influenceAlpha="true")", 1.0f, 3.0f, 0.0f},
+        {"threshold 1: alpha unchanged", R"(killThreshold="1" influenceAlpha="true")", 1.0f, 4.0f, 1.0f},
+        {"default threshold with alpha: faded out", R"(influenceAlpha="true")", 1.0f, 4.0f, 0.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto* mover = affector<KRN::ForceGridMover>(std::string("<ForceGridMover ") + row.attributes + "/>");
         setCell(KRN::V2f(3.0f, 4.0f));
+        particle().lifetime = 5.0f;
         particle().age = row.age;
         mover->update(KRN::UpdateStage::FrameAffect);
         EXPECT_FLOAT_EQ(particle().age, row.ageAfter);
