@@ -94,6 +94,7 @@ const char* const GameUpdateOrder[] = {
     "Wave",
     "WindBooster",
     "WindDrawer",
+    "LocalWindGust",
     "ForceGridWindMovement",
     "WindFollowerManager",
     "Candle",

@@ -114,6 +114,12 @@ const std::vector<const char*>& engine()
         "DistanceFrameAffector",
         "AnimationAffector",
         "DistanceAlphaAffector",
+        // The wind's affectors (games/Tarnvale/wind) come after the engine's: the
+        // particles they kill (age = lifetime, alpha 0) and the pusher's alpha
+        // envelope must stand over what the faders wrote in the same frame.
+        "ForceGridMover",
+        "ForceGridScaler",
+        "ForceGridPusher",
         "ParticleRenderer",
         "RibbonParticleRenderer",
         "TriangleParticleRenderer",

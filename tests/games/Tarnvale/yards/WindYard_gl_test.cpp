@@ -108,3 +108,133 @@ TEST_F(WindYard, TheCartLeavesWindAlongItsPathBehindIt)
     EXPECT_GT(glm::dot(wake, along), 4.0f) << wake.x << " " << wake.y;
     EXPECT_LT(std::fabs(wake.x * along.y - wake.y * along.x), 0.1f) << "along its path";
 }
+
+// ---- The gust, its lamp, its smoke and its leaves.
+
+#include "Tarnvale/wind/ForceGridAffectors.h"
+#include "Tarnvale/wind/LocalWindGust.h"
+#include "core/actions/ActionManager.h"
+
+namespace {
+
+// The times, from the level's start, of a node event.
+struct GustEar {
+    double start = 0.0;
+    std::vector<double> times;
+    void hear(void*) { times.push_back(the<GameClock>()->gameTime() - start); }
+};
+
+class WindYardGust : public YardLevel {
+protected:
+    void SetUp() override
+    {
+        YardLevel::SetUp();
+        loadYard("windYard");
+        m_start = m_time = the<GameClock>()->gameTime();
+    }
+    // A whole frame in the main loop's order, not drawn: the ticks, the
+    // frame's stages (the particles simulate, the affectors follow the
+    // wind, the gust writes at the draw stage), then the tasks.
+    void frame()
+    {
+        m_time += 1.0 / 60.0;
+        Korrin* korrin = Singleton<Korrin>::instance();
+        korrin->setDt(1.0 / 60.0);
+        korrin->setCurrentTime(m_time);
+        for (int i = 0; i < 3; ++i)
+            fullTick();
+        for (UpdateStage::Enum stage : {UpdateStage::FrameLogic, UpdateStage::FrameSimulate, UpdateStage::FrameAffect,
+                                        UpdateStage::FrameInterpolate, UpdateStage::FrameAnimate,
+                                        UpdateStage::FrameAnimateLate})
+            ComponentManager::updateComponents(stage);
+        Singleton<ActionManager>::instance()->advance(1.0f / 60.0f, 1.0f / 60.0f);
+        NodeManager::update();
+        ComponentManager::updateComponents(UpdateStage::FrameDraw);
+        Singleton<TaskManager>::instance()->update();
+    }
+    double elapsed() const { return m_time - m_start; }
+
+    // Smoke-grey pixels in a 64 x 64 view 8 x 8 units east of the chimney's
+    // top, from its mouth on (downwind of it).
+    int smokePixelsDownwind(Node* smoke)
+    {
+        manager->clearFaces();
+        Camera2D* camera = manager->getCamera("camera1");
+        camera->setSize(V2f(8.0f, 8.0f));
+        camera->setPosition(smoke->worldPosition() + V2f(4.6f, 0.0f));
+        drawFrame(manager);
+        std::vector<unsigned char> rgba(64 * 64 * 4);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int grey = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+            // Not the black of the sky left clear nor the hills' green-grey.
+            grey += r > 30 && r < 120 && std::abs(r - g) < 15 && b - r > -10 && b - r < 30;
+        }
+        return grey;
+    }
+
+    double m_start = 0.0;
+    double m_time = 0.0;
+};
+
+} // namespace
+
+// Start-up 0.5, hold 2, pause 3: started at 2.5, full 3.0 to 5.0, stopped
+// at 5.0 and started again at 7.5. The lamp burns while it blows; the smoke
+// streams east only in the gust.
+TEST_F(WindYardGust, TheGustBlowsInBurstsLightsTheLampAndCarriesTheSmoke)
+{
+    Node* gustNode = nodeNamed("gustYard.gust");
+    Node* smoke = nodeNamed("gustYard.smoke");
+    Node* lamp = nodeNamed("gustYard.lamp");
+    ASSERT_TRUE(gustNode && smoke && lamp);
+    auto* gust = gustNode->getComponent<KorrinGames::LocalWindGust>();
+    ASSERT_NE(gust, nullptr);
+    ASSERT_NE(smoke->getComponent<ForceGridPusher>(), nullptr);
+    ASSERT_FALSE(gust->gustPoints().empty());
+    ForceGrid* grid = nodeNamed("forceGrid")->getComponent<ForceGrid>();
+    const V2f chimney = smoke->worldPosition();
+    GustEar started{m_start, {}}, stopped{m_start, {}};
+    EventManager* events = the<EventManager>();
+    events->getEvent(gustNode, "blowStarted")->connectMethod<GustEar, &GustEar::hear>(&started);
+    events->getEvent(gustNode, "blowStopped")->connectMethod<GustEar, &GustEar::hear>(&stopped);
+    auto lit = [&] {
+        bool on = false;
+        lamp->getPropertyValue("SpriteRenderer", "visible", &on);
+        return on;
+    };
+
+    int smokeAt2 = -1, smokeAt45 = -1;
+    bool fullInHold = true, zeroAfter = true, litInGust = true, darkOutside = true;
+    for (int n = 1; n <= 470; ++n) {
+        frame();
+        const double t = elapsed();
+        const V2f wind = grid->getForceAt(chimney, ForceType::dynamicForce);
+        if (t > 3.0 + 1.5 / 60.0 && t < 5.0 - 1.5 / 60.0) {
+            fullInHold = fullInHold && wind == V2f(6.0f, 0.0f);
+            litInGust = litInGust && lit();
+        }
+        if ((t > 5.0 + 1.5 / 60.0 && t < 7.5 - 1.5 / 60.0) || t < 2.5 - 1.5 / 60.0) {
+            zeroAfter = zeroAfter && wind == V2f(0.0f, 0.0f);
+            darkOutside = darkOutside && !lit();
+        }
+        if (n == 120)
+            smokeAt2 = smokePixelsDownwind(smoke);
+        if (n == 270)
+            smokeAt45 = smokePixelsDownwind(smoke);
+    }
+    events->getEvent(gustNode, "blowStarted")->disconnect(&started);
+    events->getEvent(gustNode, "blowStopped")->disconnect(&stopped);
+    ASSERT_EQ(started.times.size(), 2u);
+    ASSERT_EQ(stopped.times.size(), 1u);
+    EXPECT_NEAR(started.times[0], 2.5, 1.5 / 60.0);
+    EXPECT_NEAR(stopped.times[0], 5.0, 1.5 / 60.0);
+    EXPECT_NEAR(started.times[1], 7.5, 1.5 / 60.0);
+    EXPECT_TRUE(fullInHold);
+    EXPECT_TRUE(zeroAfter);
+    EXPECT_TRUE(litInGust);
+    EXPECT_TRUE(darkOutside);
+    EXPECT_EQ(smokeAt2, 0);
+    EXPECT_GT(smokeAt45, 40);
+}
