@@ -100,6 +100,7 @@ const char* const GameUpdateOrder[] = {
     "Teleporter",
     "SpawnPoint",
     "Dispensible",
+    "Sliver",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",
