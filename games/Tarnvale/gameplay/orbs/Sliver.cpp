@@ -64,7 +64,7 @@ void Sliver::init(void* data, KRN::InitStage::Enum stage)
     Super::init(data, stage);
     if (stage == KRN::InitStage::Allocated) {
         m_uniqueObject = m_returnTask = KRN::PoolHandle();
-        m_wasDispensed = false;
+        m_wasDispensed = m_identityNoticed = false;
     }
     // The flag is kept even by a sliver the base leaves inert; the same
     // connection as the base's, so it is made once.
@@ -82,9 +82,11 @@ void Sliver::init(void* data, KRN::InitStage::Enum stage)
     KRN::Node* node = owner();
     KRN::UniqueObject* identity = node ? node->getComponent<KRN::UniqueObject>() : nullptr;
     m_uniqueObject = KRN::handleOf(identity);
-    if (node && !identity)
+    if (node && !identity && !m_identityNoticed) {
+        m_identityNoticed = true;
         KRN::Notices::notify(KRN::WarnLevel::Warning, "has no UniqueObject on its node; its collection is not kept",
                              this);
+    }
 }
 
 void Sliver::deInit()

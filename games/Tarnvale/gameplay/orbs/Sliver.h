@@ -62,6 +62,7 @@ private:
     float m_emissionSpeed = 50.0f;
     float m_emissionVariance = 5.0f;
     bool m_wasDispensed = false;
+    bool m_identityNoticed = false; // a level start comes more than once
 };
 
 } // namespace KorrinGames
