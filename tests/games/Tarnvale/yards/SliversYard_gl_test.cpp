@@ -8,8 +8,6 @@
 #include "Tarnvale/gameplay/orbs/SliverContainer.h"
 #include "components/rendering/BitmapFontLabel.h"
 #include "core/EditMode.h"
-#include "core/NodeTemplate.h"
-#include "core/TemplateManager.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -68,20 +66,20 @@ protected:
 } // namespace
 
 // Thrown out, the sliver appears at the bird, leaves within 5 degrees of the
-// hint (a shard far east) and comes back to be collected again.
+// hint (towards the altar, the yard's goal) and comes back to be collected
+// again.
 TEST_F(SliversYard, ADispensedSliverFollowsTheHintAndComesBack)
 {
     loadYard("sliversYard");
     double t = collectTheSliver(the<GameClock>()->gameTime());
-    Node* bird = placeBird(V2f(-10.0f, 2.0f));
+    // Far enough east that the throw towards the altar ends short of it.
+    Node* bird = placeBird(V2f(22.0f, 8.0f));
     ASSERT_NE(bird, nullptr);
-    NodeTemplate* shard = the<TemplateManager>()->getNodeTemplate("shard");
-    ASSERT_NE(shard, nullptr);
-    Node* goal = shard->createObject("farShard", FixedSymbol());
-    ASSERT_NE(goal, nullptr);
-    goal->getComponent<Box2dBody>()->setModelPosition(V2f(30.0f, 2.0f));
+    t = playFrames(t, 1);
     const V2f hint = KorrinGames::GameUtils::nextProgressDirection();
-    EXPECT_NEAR(hint.x, 1.0f, 1e-3f);
+    Node* altar = nodeNamed("sliversYard");
+    ASSERT_NE(altar, nullptr);
+    EXPECT_LT(glm::distance(hint, glm::normalize(altar->position() - bird->worldPosition())), 0.01f);
 
     std::srand(5);
     pressDispense(bird);
@@ -93,7 +91,8 @@ TEST_F(SliversYard, ADispensedSliverFollowsTheHintAndComesBack)
     t = playFrames(t, 6);
     const V2f way = sliver->getComponent<Box2dBody>()->position() - start;
     ASSERT_GT(glm::length(way), 1.0f);
-    EXPECT_LT(std::abs(std::atan2(way.y, way.x)) / 0.017453292f, 5.0f + 1.0f) << way.x << " " << way.y;
+    const float off = std::abs(std::atan2(way.x * hint.y - way.y * hint.x, glm::dot(way, hint))) / 0.017453292f;
+    EXPECT_LT(off, 5.0f + 1.0f) << way.x << " " << way.y;
     EXPECT_TRUE(sliver->getComponent<KorrinGames::Sliver>()->wasDispensed());
 
     const PoolHandle h = sliver->handle;
