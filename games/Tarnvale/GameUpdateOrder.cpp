@@ -106,6 +106,7 @@ const char* const GameUpdateOrder[] = {
     "Teleporter",
     "SpawnPoint",
     "Dispensible",
+    "Sliver",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",

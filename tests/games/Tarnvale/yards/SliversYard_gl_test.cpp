@@ -1,0 +1,147 @@
+// The slivers yard's cases, each on its yard level ("yard_sliversYard"): the
+// bird collects the sliver by the altar, throws it out with "dispense" and
+// gets it back, or throws it into the altar.
+#include "games/Tarnvale/yards/YardLevel.h"
+
+#include "Tarnvale/GameUtils.h"
+#include "Tarnvale/gameplay/orbs/Sliver.h"
+#include "Tarnvale/gameplay/orbs/SliverContainer.h"
+#include "components/rendering/BitmapFontLabel.h"
+#include "core/EditMode.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+class SliversYard : public YardLevel {
+protected:
+    void SetUp() override
+    {
+        YardLevel::SetUp();
+        // Play mode: collected and stored slivers go, as in the game.
+        EditMode::setQuery(+[] { return false; });
+        Singleton<UniqueObjectManager>::instance()->reset();
+    }
+    void TearDown() override
+    {
+        if (Singleton<UniqueObjectManager>::exists())
+            Singleton<UniqueObjectManager>::instance()->reset();
+        YardLevel::TearDown();
+        EditMode::setQuery(nullptr);
+    }
+    static Node* placeBird(V2f at)
+    {
+        Node* bird = nodeNamed("thePlayer");
+        EXPECT_NE(bird, nullptr);
+        if (!bird)
+            return nullptr;
+        auto* body = bird->getComponent<Box2dBody>();
+        body->setModelPosition(at);
+        body->setModelVelocity(V2f(0.0f, 0.0f));
+        return bird;
+    }
+    static unsigned consumed() { return Singleton<UniqueObjectManager>::instance()->numConsumedObjects("sliver"); }
+    // The bird collects the sliver lying by the altar; the time after it.
+    double collectTheSliver(double t)
+    {
+        Node* sliver = nodeNamed("sliverByAltar");
+        EXPECT_NE(sliver, nullptr);
+        if (!sliver)
+            return t;
+        const PoolHandle h = sliver->handle;
+        placeBird(sliver->position() + V2f(1.5f, 0.0f));
+        for (int frame = 0; frame < 60 && NodeManager::isValid(h); ++frame)
+            t = playFrames(t, 1);
+        EXPECT_FALSE(NodeManager::isValid(h)) << "collected";
+        EXPECT_EQ(consumed(), 1u);
+        return t;
+    }
+    static void pressDispense(Node* bird) { the<EventManager>()->getEvent(bird, "dispensePressed")->emit(nullptr); }
+};
+
+} // namespace
+
+// Thrown out, the sliver appears at the bird, leaves within 5 degrees of the
+// hint (towards the altar, the yard's goal) and comes back to be collected
+// again.
+TEST_F(SliversYard, ADispensedSliverFollowsTheHintAndComesBack)
+{
+    loadYard("sliversYard");
+    double t = collectTheSliver(the<GameClock>()->gameTime());
+    // Far enough east that the throw towards the altar ends short of it.
+    Node* bird = placeBird(V2f(22.0f, 8.0f));
+    ASSERT_NE(bird, nullptr);
+    t = playFrames(t, 1);
+    const V2f hint = KorrinGames::GameUtils::nextProgressDirection();
+    Node* altar = nodeNamed("sliversYard");
+    ASSERT_NE(altar, nullptr);
+    EXPECT_LT(glm::distance(hint, glm::normalize(altar->position() - bird->worldPosition())), 0.01f);
+
+    std::srand(5);
+    pressDispense(bird);
+    Node* sliver = nodeNamed("sliverByAltar");
+    ASSERT_NE(sliver, nullptr);
+    EXPECT_EQ(consumed(), 0u);
+    EXPECT_LT(glm::distance(sliver->worldPosition(), bird->worldPosition()), 0.5f) << "at the bird";
+    const V2f start = sliver->getComponent<Box2dBody>()->position();
+    t = playFrames(t, 6);
+    const V2f way = sliver->getComponent<Box2dBody>()->position() - start;
+    ASSERT_GT(glm::length(way), 1.0f);
+    const float off = std::abs(std::atan2(way.x * hint.y - way.y * hint.x, glm::dot(way, hint))) / 0.017453292f;
+    EXPECT_LT(off, 5.0f + 1.0f) << way.x << " " << way.y;
+    EXPECT_TRUE(sliver->getComponent<KorrinGames::Sliver>()->wasDispensed());
+
+    const PoolHandle h = sliver->handle;
+    for (int frame = 0; frame < 300 && NodeManager::isValid(h); ++frame)
+        t = playFrames(t, 1);
+    EXPECT_FALSE(NodeManager::isValid(h)) << "back at the bird";
+    EXPECT_EQ(consumed(), 1u);
+}
+
+// Thrown towards the altar (the only goal), it is pulled in and stored, and
+// the count above the altar reads 1/10.
+TEST_F(SliversYard, ASliverThrownAtTheAltarIsStoredAndCounted)
+{
+    loadYard("sliversYard");
+    double t = collectTheSliver(the<GameClock>()->gameTime());
+    Node* altar = nodeNamed("sliversYard");
+    ASSERT_NE(altar, nullptr);
+    Node* bird = placeBird(altar->position() + V2f(7.0f, 0.0f));
+    ASSERT_NE(bird, nullptr);
+    pressDispense(bird);
+    Node* sliver = nodeNamed("sliverByAltar");
+    ASSERT_NE(sliver, nullptr);
+    const PoolHandle h = sliver->handle;
+    for (int frame = 0; frame < 240 && NodeManager::isValid(h); ++frame)
+        t = playFrames(t, 1);
+    EXPECT_FALSE(NodeManager::isValid(h)) << "stored";
+    EXPECT_EQ(altar->getComponent<KorrinGames::SliverContainer>()->numStoredObjects(), 1u);
+    EXPECT_EQ(consumed(), 0u);
+    t = playFrames(t, 1);
+    Node* label = nodeNamed("sliversYard.sliverCount");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->getComponent<BitmapFontLabel>(), nullptr);
+    EXPECT_EQ(label->getComponent<BitmapFontLabel>()->text(), "1/10");
+}
+
+// A save while a thrown sliver flies takes it back: no sliver node, and the
+// consumed list one longer.
+TEST_F(SliversYard, ASaveWhileASliverFliesTakesItBack)
+{
+    loadYard("sliversYard");
+    double t = collectTheSliver(the<GameClock>()->gameTime());
+    Node* bird = placeBird(V2f(-10.0f, 2.0f));
+    ASSERT_NE(bird, nullptr);
+    pressDispense(bird);
+    t = playFrames(t, 3);
+    ASSERT_NE(nodeNamed("sliverByAltar"), nullptr);
+    const unsigned before = consumed();
+    the<EventManager>()->getEvent(Symbolize("userDataSaved"))->emit(nullptr);
+    EXPECT_EQ(nodeNamed("sliverByAltar"), nullptr);
+    EXPECT_EQ(consumed(), before + 1);
+    playFrames(t, 1);
+}
