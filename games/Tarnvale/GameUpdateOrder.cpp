@@ -89,6 +89,8 @@ const char* const GameUpdateOrder[] = {
     "ReassemblePart",
     "Shaker",
     "Shockwave",
+    "ShardDropZone",
+    "ShardProgressCircle",
     "SlowDownIntruder",
     "Water",
     "Wave",
