@@ -103,6 +103,8 @@ const char* const GameUpdateOrder[] = {
     "Teleporter",
     "SpawnPoint",
     "Dispensible",
+    "CoinOrb",
+    "RevivalDirector",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",
