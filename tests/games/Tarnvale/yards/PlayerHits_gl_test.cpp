@@ -90,9 +90,12 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     frames(60);
 
     // A kill with a life left: the death's events at once, the overlay in
-    // 2.5 s later; "death" at 6.5 s takes the life, the bird is revived and
-    // the overlay goes again.
+    // 2.5 s later; "death" at 6.5 s takes the life, the revival brings the
+    // bird back and fades the overlay out.
     KorrinGames::SingleplayerSession::progressData.lives = 1;
+    // The revival, quick: its sequence a second of game time after the spill.
+    const float quick = 1.0f;
+    ASSERT_TRUE(player->setPropertyValue("RevivalDirector", "sequenceStart", &quick));
     health->setInvincible(false);
     KorrinGames::Damage kill = KorrinGames::Damage::defaultDescriptor();
     kill.kind = KorrinGames::Damage::Scratch;
@@ -106,10 +109,13 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     EXPECT_NEAR(channel(32, 32, 1), 15, 4);
     EXPECT_NEAR(channel(32, 32, 2), 20, 4);
     EXPECT_FALSE(health->alive());
-    frames(330);
+    frames(240);
+    for (int i = 0; i < 40 && !player->hasAnyTags(KorrinGames::GameTags::alive); ++i)
+        frames(15);
     EXPECT_EQ(KorrinGames::SingleplayerSession::progressData.lives, 0);
     EXPECT_TRUE(health->alive());
     EXPECT_TRUE(player->hasAnyTags(KorrinGames::GameTags::alive)) << "revived";
+    frames(100);
     drawFrame(manager);
     EXPECT_GT(std::abs(channel(32, 32, 0) - 115) + std::abs(channel(32, 32, 1) - 15), 30) << "the veil has gone";
     KorrinGames::SingleplayerSession::init();
