@@ -109,6 +109,8 @@ const char* const GameUpdateOrder[] = {
     "SpawnPoint",
     "Dispensible",
     "Sliver",
+    "CoinOrb",
+    "RevivalDirector",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",

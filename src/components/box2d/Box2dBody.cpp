@@ -593,7 +593,9 @@ void Box2dBody::resetMassData()
 
 // ---- Forces
 
-void Box2dBody::applyForceAtCenter(V2f force, bool timesMass)
+void Box2dBody::applyForceAtCenter(V2f force, bool timesMass) { applyForceAtCenter(force, timesMass, true); }
+
+void Box2dBody::applyForceAtCenter(V2f force, bool timesMass, bool wake)
 {
     b2Vec2 f = toBox2d(force);
     if (!stable(f)) {
@@ -603,7 +605,7 @@ void Box2dBody::applyForceAtCenter(V2f force, bool timesMass)
     if (timesMass)
         f *= m_modelMass;
     if (m_body)
-        m_body->ApplyForceToCenter(f, true);
+        m_body->ApplyForceToCenter(f, wake);
 }
 
 void Box2dBody::applyForce(V2f force, V2f worldPoint, bool timesMass)

@@ -135,6 +135,8 @@ public:
     // ---- Forces (world units; the flag multiplies by the model mass or the
     // inertia about the body's origin). Only a dynamic body is affected.
     void applyForceAtCenter(V2f force, bool timesMass);
+    // The same without waking: a sleeping body ignores it.
+    void applyForceAtCenter(V2f force, bool timesMass, bool wake);
     void applyForce(V2f force, V2f worldPoint, bool timesMass);
     void applyForceAtLocalPosition(V2f force, V2f localPoint, bool timesMass);
     void applyImpulseAtCenter(V2f impulse, bool timesMass);

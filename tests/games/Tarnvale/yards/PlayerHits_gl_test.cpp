@@ -8,6 +8,8 @@
 #include "Tarnvale/combat/Stunnable.h"
 #include "Tarnvale/gameplay/DamageDirector.h"
 #include "Tarnvale/gameplay/Health.h"
+#include "Tarnvale/gameplay/RevivalDirector.h"
+#include "graphics/Camera2D.h"
 #include "core/actions/ActionManager.h"
 
 using namespace KRN;
@@ -90,9 +92,12 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     frames(60);
 
     // A kill with a life left: the death's events at once, the overlay in
-    // 2.5 s later; "death" at 6.5 s takes the life, the bird is revived and
-    // the overlay goes again.
+    // 2.5 s later; "death" at 6.5 s takes the life, the revival brings the
+    // bird back and fades the overlay out.
     KorrinGames::SingleplayerSession::progressData.lives = 1;
+    // The revival, quick: its sequence a second of game time after the spill.
+    const float quick = 1.0f;
+    ASSERT_TRUE(player->setPropertyValue("RevivalDirector", "sequenceStart", &quick));
     health->setInvincible(false);
     KorrinGames::Damage kill = KorrinGames::Damage::defaultDescriptor();
     kill.kind = KorrinGames::Damage::Scratch;
@@ -106,10 +111,13 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     EXPECT_NEAR(channel(32, 32, 1), 15, 4);
     EXPECT_NEAR(channel(32, 32, 2), 20, 4);
     EXPECT_FALSE(health->alive());
-    frames(330);
+    frames(240);
+    for (int i = 0; i < 40 && !player->hasAnyTags(KorrinGames::GameTags::alive); ++i)
+        frames(15);
     EXPECT_EQ(KorrinGames::SingleplayerSession::progressData.lives, 0);
     EXPECT_TRUE(health->alive());
     EXPECT_TRUE(player->hasAnyTags(KorrinGames::GameTags::alive)) << "revived";
+    frames(100);
     drawFrame(manager);
     EXPECT_GT(std::abs(channel(32, 32, 0) - 115) + std::abs(channel(32, 32, 1) - 15), 30) << "the veil has gone";
     KorrinGames::SingleplayerSession::init();
@@ -117,4 +125,104 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     events->getEvent(player, "enterStunned")->disconnect(&ears);
     events->getEvent(player, "die")->disconnect(&ears);
     events->getEvent(Symbolize("playerDied"))->disconnect(&ears);
+}
+
+// The revival on the yard with short timings: killed with one life, the bird
+// gets 80 coin orbs, which go from cyan to red; 1.41 s into the revival
+// sequence it is back at its death position at full health and no orb is
+// left, and "playerRevived" follows. The veil is switched off so the orbs
+// show.
+TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
+{
+    loadYard("stormYard");
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_NE(player, nullptr);
+    auto* revival = player->getComponent<KorrinGames::RevivalDirector>();
+    auto* health = player->getComponent<KorrinGames::Health>();
+    auto* damage = player->getComponent<KorrinGames::DamageDirector>();
+    ASSERT_TRUE(revival && health && damage);
+    if (Node* veil = NodeManager::getNode(Symbolize("deathOverlay")))
+        veil->setActive(false);
+    for (auto [property, value] : {std::pair{"rotationTiming", V2f(0.05f, 0.2f)},
+                                   std::pair{"liftTiming", V2f(0.1f, 0.6f)},
+                                   std::pair{"fadeToRedTiming", V2f(0.1f, 0.3f)}})
+        ASSERT_TRUE(player->setPropertyValue("RevivalDirector", property, &value));
+    const float sequenceStart = 0.6f;
+    ASSERT_TRUE(player->setPropertyValue("RevivalDirector", "sequenceStart", &sequenceStart));
+
+    Korrin* korrin = Singleton<Korrin>::instance();
+    TaskManager* tasks = Singleton<TaskManager>::instance();
+    ActionManager* actions = Singleton<ActionManager>::instance();
+    double t = the<GameClock>()->gameTime();
+    double real = 0.0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            t += 1.0 / 60.0;
+            real += 1.0 / 60.0;
+            for (int tick = 0; tick < 3; ++tick)
+                fullTick();
+            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+            logicFrame(korrin, tasks, t);
+            actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
+        }
+    };
+    PlayerHitsEars ears;
+    the<EventManager>()->getEvent(Symbolize("playerRevived"))->connectMethod<PlayerHitsEars, &PlayerHitsEars::onPlayerDied>(&ears);
+
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(0.0f, 6.0f));
+    frames(10);
+    KorrinGames::SingleplayerSession::progressData.lives = 1;
+    health->setInvincible(false);
+    KorrinGames::Damage kill = KorrinGames::Damage::defaultDescriptor();
+    kill.kind = KorrinGames::Damage::Scratch;
+    kill.amount = 1000.0f;
+    the<EventManager>()->emitNodeEvent(player, "damage", &kill);
+    // Up to the spill only the death's sequence matters: real time alone.
+    for (int i = 0; i < 120 && revival->orbs().empty(); ++i) {
+        real += 0.05;
+        actions->advance(0.05f, 0.05f);
+    }
+    ASSERT_EQ(revival->orbs().size(), 80u) << "the spill";
+    std::vector<PoolHandle> orbs;
+    for (const auto& parts : revival->orbs())
+        orbs.push_back(parts.node);
+
+    // A pixel of one orb's glow beside its triangle, against the same spot
+    // drawn a moment before: red minus green.
+    Camera2D* camera = the<RenderManager>()->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    auto glowRedness = [&]() {
+        Node* orb = NodeManager::getNode(orbs[0]);
+        // The camera over the glow, beside the triangle: the window's middle.
+        camera->setPosition(orb->worldPosition() + V2f(0.4f, 0.0f));
+        drawFrame(manager);
+        return channel(32, 32, 0) - channel(32, 32, 1);
+    };
+    frames(1);
+    const int cyan = glowRedness();
+    const float start = revival->startTime();
+    for (int i = 0; i < 600 && the<GameClock>()->currentTime() - start < 0.45f; ++i)
+        frames(1);
+    const int red = glowRedness();
+    EXPECT_GT(red - cyan, 30) << "cyan " << cyan << ", red " << red;
+
+    for (int i = 0; i < 900 && revival->revivalSequence().isNull(); ++i)
+        frames(1);
+    ASSERT_FALSE(revival->revivalSequence().isNull());
+    const double sequenceAt = real;
+    // The orbs go and the bird is put back in the same step of the sequence.
+    while (real < sequenceAt + 2.0 && NodeManager::getNode(orbs[0]))
+        frames(1);
+    EXPECT_NEAR(real - sequenceAt, 1.41, 2.0 / 60.0);
+    const V2f death = damage->deathPosition();
+    EXPECT_NEAR(player->getComponent<Box2dBody>()->position().x, death.x, 0.05f);
+    EXPECT_NEAR(player->getComponent<Box2dBody>()->position().y, death.y, 0.05f);
+    EXPECT_FLOAT_EQ(health->health(), health->healthMax());
+    for (PoolHandle orb : orbs)
+        EXPECT_EQ(NodeManager::getNode(orb), nullptr) << "no orb is left";
+    EXPECT_EQ(ears.playerDied, 0);
+    frames(30);
+    EXPECT_EQ(ears.playerDied, 1) << "\"playerRevived\" follows";
+    KorrinGames::SingleplayerSession::init();
+    the<EventManager>()->getEvent(Symbolize("playerRevived"))->disconnect(&ears);
 }

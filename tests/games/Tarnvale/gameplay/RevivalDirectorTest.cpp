@@ -1,0 +1,466 @@
+// RevivalDirector over real bodies and ropes: the swing, rope, colour and
+// lift of its update at chosen game times, and the revival sequence stepped
+// frame by frame on real time.
+#include "games/Tarnvale/environment/EnvironmentFixture.h"
+
+#include "Tarnvale/gameplay/DamageDirector.h"
+#include "Tarnvale/gameplay/Health.h"
+#include "Tarnvale/gameplay/RevivalDirector.h"
+#include "components/box2d/Box2dRopeJoint.h"
+#include "components/logic/Trigger.h"
+#include "components/rendering/RenderBase2D.h"
+#include "core/Notices.h"
+#include "core/actions/ActionManager.h"
+#include "graphics/Layer.h"
+#include "graphics/RenderManager.h"
+#include "platform/RenderContext.h"
+
+#include <box2d/box2d.h>
+
+#include <string>
+#include <vector>
+
+namespace KorrinGames::Test {
+
+namespace {
+
+std::vector<std::string> revivalNotices;
+void hearRevivalNotice(KRN::WarnLevel::Levels, const char* text, KRN::Node*)
+{
+    if (std::string(text).rfind("RevivalDirector", 0) == 0)
+        revivalNotices.emplace_back(text);
+}
+
+constexpr double kRevivalT0 = 100.0; // game time of the start: above 0
+
+struct RevivalHeard {
+    std::string name;
+    double time;
+};
+
+class RevivalDirectorTest : public EnvironmentTest {
+protected:
+    void SetUp() override
+    {
+        EnvironmentTest::SetUp();
+        KRN::Box2dManager::setGravity(KRN::V2f(0.0f, 0.0f));
+        revivalNotices.clear();
+        m_previous = KRN::Notices::subscribe(&hearRevivalNotice);
+        the<KRN::ActionManager>()->init();
+        the<KRN::GameClock>()->setCurrentTime(kRevivalT0);
+        ears.onHear = [this](const std::string& name, void*) { heard.push_back({name, now}); };
+        ears.listenGlobal("playerRevived");
+    }
+    void TearDown() override
+    {
+        the<KRN::ActionManager>()->killAll();
+        the<KRN::ActionManager>()->advance(0.0f, 0.0f);
+        KRN::Notices::subscribe(m_previous);
+        the<KRN::GameClock>()->setTimeScaleFactor(KRN::GameClock::NO_TIME_SCALE_REQUEST);
+        EnvironmentTest::TearDown();
+        if (Singleton<KRN::RenderManager>::exists())
+            the<KRN::RenderManager>()->unloadCameras();
+    }
+
+    // The dead player at the origin with the director (those attributes);
+    // with the level's overlays and camera1 unless `level` is false.
+    void makePlayer(const std::string& attributes = "", const std::string& extra = "", bool level = true)
+    {
+        player = load(R"(<node name="thePlayer"><Box2dBody gravityScale="0" linearDamping="0" allowSleep="false"/>
+            <Path points="0.5 0, 0 0.5, -0.5 0, 0 -0.5"/><Box2dFixture shapeType="circle" density="1"/>
+            <Health healthMax="100"/><SoundEvent name="collision"/><RevivalDirector )" +
+                      attributes + "/>" + extra + "</node>");
+        director = player->getComponent<RevivalDirector>();
+        health = player->getComponent<Health>();
+        m_watched.push_back(player->handle);
+        health->kill();
+        if (level) {
+            load(R"(<node name="hud"><node name="deathOverlay"><SpriteRenderer needsCamera="false"/></node></node>)");
+            load(R"(<node name="finalFadeOutScreen"><SpriteRenderer needsCamera="false"/></node>)");
+            KRN::RenderContext* window = Singleton<KRN::RenderContext>::instance();
+            window->setHeadless(true);
+            window->setWindowSize(KRN::V2u(1280, 720));
+            the<KRN::RenderManager>()->addCamera("camera1", true);
+        }
+        ears.listen(player, {"startRecover", "recover", "revive", "refreshHealthbar"});
+    }
+    // An orb at (x, y) with every part, its trigger off; `without` leaves
+    // one out ("rope", "trigger", "glow").
+    KRN::Node* makeOrb(float x, float y, const std::string& without = "")
+    {
+        std::string xml = "<node name=\"orb" + std::to_string(++m_orbs) + "\" position=\"" + std::to_string(x) +
+                          " " + std::to_string(y) + R"("><Box2dBody gravityScale="1" linearDamping="0" allowSleep="false"/>
+            <Path points="0.2 0, 0 0.2, -0.2 0, 0 -0.2"/>
+            <Box2dFixture name="environment" shapeType="circle" density="1" collisionCategory="dynamic"
+                collisionMask="environment"/>)";
+        if (without != "trigger")
+            xml += R"(<Box2dFixture name="pusher" shapeType="circle" density="0" sensor="true"
+                collisionCategory="dynamic" collisionMask="dynamic"/><Trigger name="pusherTrigger" fixture="pusher"/>)";
+        if (without != "rope")
+            xml += R"(<Box2dRopeJoint autoConfigure="false" autoCreate="false" attachToWorld="false"/>)";
+        if (without != "glow")
+            xml += R"(<node name="glow"><SpriteRenderer needsCamera="false"/></node>)";
+        xml += R"(<node name="triangle"><SpriteRenderer needsCamera="false"/></node></node>)";
+        KRN::Node* orb = load(xml);
+        m_watched.push_back(orb->handle);
+        // Awake like a spilled orb: the swing wakes nothing.
+        bodyOf(orb)->setAwake(true);
+        if (KRN::Trigger* t = triggerOf(orb))
+            t->setActive(false);
+        return orb;
+    }
+    static KRN::Trigger* triggerOf(const KRN::Node* orb)
+    {
+        return orb->getComponent<KRN::Trigger>(KRN::Symbolize("pusherTrigger"));
+    }
+    static KRN::Box2dRopeJoint* ropeOf(const KRN::Node* orb) { return orb->getComponent<KRN::Box2dRopeJoint>(); }
+    static KRN::Color4f colourOf(const KRN::Node* orb, const char* child)
+    {
+        return orb->getChild(KRN::Symbolize(child), false)->getComponent<KRN::RenderBase2D>()->blendColor();
+    }
+    // The force the last updateAt put on the node's body, read back from
+    // the velocity one physics step gave it (no damping, no gravity).
+    KRN::V2f forceOn(const KRN::Node* node) const
+    {
+        for (size_t i = 0; i < m_watched.size(); ++i)
+            if (m_watched[i] == node->handle)
+                return m_forces[i];
+        ADD_FAILURE() << "not watched";
+        return KRN::V2f(0.0f, 0.0f);
+    }
+    // One update at game time start + elapsed, then one physics step.
+    void updateAt(double elapsed)
+    {
+        b2World* world = KRN::Box2dManager::world();
+        world->ClearForces();
+        std::vector<b2Vec2> before;
+        for (KRN::PoolHandle h : m_watched) {
+            const KRN::Node* node = KRN::NodeManager::getNode(h);
+            before.push_back(node ? bodyOf(node)->body()->GetLinearVelocity() : b2Vec2(0.0f, 0.0f));
+        }
+        the<KRN::GameClock>()->setCurrentTime(kRevivalT0 + elapsed);
+        director->update(KRN::UpdateStage::TickLogic);
+        const float dt = float(KRN::Korrin::TICK_DURATION);
+        world->Step(dt, 8, 3);
+        m_forces.clear();
+        for (size_t i = 0; i < m_watched.size(); ++i) {
+            const KRN::Node* node = KRN::NodeManager::getNode(m_watched[i]);
+            if (!node) {
+                m_forces.emplace_back(0.0f, 0.0f);
+                continue;
+            }
+            const b2Body* b = bodyOf(node)->body();
+            const b2Vec2 dv = b->GetLinearVelocity() - before[i];
+            m_forces.emplace_back(dv.x * b->GetMass() / dt, dv.y * b->GetMass() / dt);
+        }
+    }
+    // One frame of 1/60 s: the sequence on real time, the update and the
+    // due tasks on game time.
+    void frame()
+    {
+        now += 1.0 / 60.0;
+        the<KRN::ActionManager>()->advance(1.0f / 60.0f, 1.0f / 60.0f);
+        if (KRN::NodeManager::getNode(m_playerHandle))
+            director->update(KRN::UpdateStage::TickLogic);
+        endFrame(1.0 / 60.0);
+    }
+    void runTo(double t)
+    {
+        while (now < t - 1e-9)
+            frame();
+    }
+    double when(const char* name) const
+    {
+        for (const RevivalHeard& h : heard)
+            if (h.name == name)
+                return h.time;
+        return -1.0;
+    }
+    int count(const char* name) const
+    {
+        int n = 0;
+        for (const RevivalHeard& h : heard)
+            n += h.name == name;
+        return n;
+    }
+    void set(const char* property, KRN::V2f value) { player->setPropertyValue("RevivalDirector", property, &value); }
+    void set(const char* property, float value) { player->setPropertyValue("RevivalDirector", property, &value); }
+    void startWith(const std::vector<KRN::Node*>& orbs)
+    {
+        m_playerHandle = player->handle;
+        director->start(orbs);
+    }
+
+    KRN::Node* player = nullptr;
+    RevivalDirector* director = nullptr;
+    Health* health = nullptr;
+    EnvironmentEars ears;
+    std::vector<RevivalHeard> heard;
+    double now = 0.0;
+
+private:
+    KRN::Notices::Subscriber m_previous = nullptr;
+    KRN::PoolHandle m_playerHandle;
+    std::vector<KRN::PoolHandle> m_watched;
+    std::vector<KRN::V2f> m_forces;
+    int m_orbs = 0;
+};
+
+void expectColour(const KRN::Color4f& actual, const KRN::Color4f& expected)
+{
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-3f) << "channel " << i;
+}
+
+} // namespace
+
+TEST_F(RevivalDirectorTest, RegistersItsPropertiesInOrder)
+{
+    const std::vector<std::string> names{"duration",          "rotationTiming",        "maxRotationSpeed",
+                                         "liftTiming",        "maxLiftSpeed",          "liftForce",
+                                         "firstRopeShrinkTiming", "ropeLengthStart", "finalRopeShrinkTiming",
+                                         "ropeLengthMiddle",  "fadeToRedTiming",       "sequenceStart"};
+    EXPECT_EQ(classPropertyNames("RevivalDirector"), names);
+    EXPECT_EQ(classPropertyNames("RevivalDirector::Def"), names);
+}
+
+// Default timings: the swing across the line to the bird, the lift over the
+// first third of its window, the colours; the ropes keep their length.
+TEST_F(RevivalDirectorTest, WithTheDefaultsTheOrbsSwingReddenAndTheBirdIsLifted)
+{
+    makePlayer();
+    KRN::Node* east = makeOrb(2.0f, 0.0f);
+    KRN::Node* north = makeOrb(0.0f, 3.0f);
+    startWith({east, north});
+    EXPECT_EQ(director->orbs().size(), 2u);
+    EXPECT_FLOAT_EQ(bodyOf(east)->body()->GetGravityScale(), 0.0f);
+    EXPECT_EQ(east->layer(), KRN::Layer::Front);
+    ASSERT_NE(ropeOf(east)->distanceJoint(), nullptr) << "tied";
+    EXPECT_NEAR(ropeOf(east)->maxLength(), 3.0f, 1e-4f);
+
+    updateAt(0.5);
+    EXPECT_EQ(forceOn(east), KRN::V2f(0.0f, 0.0f)) << "before the swing";
+    EXPECT_FALSE(triggerOf(east)->active());
+
+    struct Lift {
+        double at;
+        KRN::V2f velocity;
+        float force;
+    };
+    for (const Lift& c : {Lift{1.0 + 1.0 / 6.0, {0.0f, 0.0f}, 7.0711f}, Lift{1.5, {0.0f, 0.0f}, 10.0f},
+                          Lift{1.5, {10.5f, 0.0f}, 0.0f}, Lift{2.0, {0.0f, 0.0f}, 0.0f}}) {
+        SCOPED_TRACE(c.at);
+        bodyOf(player)->setVelocity(c.velocity);
+        updateAt(c.at);
+        EXPECT_NEAR(forceOn(player).y, c.force, 1e-3f);
+        EXPECT_NEAR(forceOn(player).x, 0.0f, 1e-3f);
+    }
+    bodyOf(player)->setVelocity(KRN::V2f(0.0f, 0.0f));
+    updateAt(1.5);
+    EXPECT_FLOAT_EQ(director->rotationSpeed(), 0.25f);
+    EXPECT_NEAR(forceOn(east).x, 0.0f, 1e-3f);
+    EXPECT_NEAR(forceOn(east).y, 0.25f, 1e-3f);
+    EXPECT_NEAR(forceOn(north).x, -0.25f, 1e-3f);
+    EXPECT_NEAR(forceOn(north).y, 0.0f, 1e-3f);
+    EXPECT_TRUE(triggerOf(east)->active() && triggerOf(north)->active()) << "switched on with the swing";
+
+    updateAt(7.5);
+    expectColour(director->glowColor(), {0.25f, 0.7745f, 0.7745f, 0.1882f});
+    expectColour(director->triangleColor(), {0.4902f, 0.8304f, 0.8117f, 1.0f});
+    expectColour(colourOf(north, "glow"), {0.25f, 0.7745f, 0.7745f, 0.1882f});
+    expectColour(colourOf(north, "triangle"), {0.4902f, 0.8304f, 0.8117f, 1.0f});
+    updateAt(10.0);
+    expectColour(colourOf(east, "glow"), {1.0f, 0.098f, 0.3098f, 0.1882f});
+    expectColour(colourOf(east, "triangle"), {0.9608f, 0.3216f, 0.4471f, 1.0f});
+    updateAt(12.0);
+    EXPECT_NEAR(ropeOf(east)->maxLength(), 3.0f, 1e-4f) << "the final phase comes first and computes 0";
+    EXPECT_TRUE(triggerOf(east)->active());
+    EXPECT_TRUE(revivalNotices.empty());
+}
+
+// The two rope phases; a rope below 3 switches the orb's pusher off.
+TEST_F(RevivalDirectorTest, TheRopesShrinkInTwoPhases)
+{
+    makePlayer();
+    set("firstRopeShrinkTiming", KRN::V2f(2.0f, 2.0f));
+    set("finalRopeShrinkTiming", KRN::V2f(6.0f, 2.0f));
+    KRN::Node* orb = makeOrb(2.0f, 0.0f);
+    startWith({orb});
+    struct Case {
+        double at;
+        float length;
+        bool trigger;
+    };
+    for (const Case& c : {Case{1.5, 3.0f, true}, Case{2.0, 3.0f, true}, Case{3.0, 4.0f, true},
+                          Case{7.0, 5.25f, true}, Case{7.9, 0.6825f, false}}) {
+        SCOPED_TRACE(c.at);
+        updateAt(c.at);
+        EXPECT_NEAR(ropeOf(orb)->maxLength(), c.length, 1e-3f);
+        EXPECT_EQ(triggerOf(orb)->active(), c.trigger);
+    }
+}
+
+// Windows of length 0 jump to their full value at their offset; an empty
+// lift window never lifts.
+TEST_F(RevivalDirectorTest, EmptyWindowsJumpToTheirFullValue)
+{
+    makePlayer();
+    set("rotationTiming", KRN::V2f(1.0f, 0.0f));
+    set("fadeToRedTiming", KRN::V2f(2.0f, 0.0f));
+    set("firstRopeShrinkTiming", KRN::V2f(3.0f, 0.0f));
+    set("finalRopeShrinkTiming", KRN::V2f(5.0f, 0.0f));
+    set("liftTiming", KRN::V2f(1.0f, 0.0f));
+    KRN::Node* orb = makeOrb(2.0f, 0.0f);
+    startWith({orb});
+    updateAt(0.99);
+    EXPECT_FLOAT_EQ(director->rotationSpeed(), 0.0f);
+    updateAt(1.0);
+    EXPECT_FLOAT_EQ(director->rotationSpeed(), 1.0f);
+    EXPECT_EQ(forceOn(player), KRN::V2f(0.0f, 0.0f));
+    updateAt(2.0);
+    expectColour(colourOf(orb, "glow"), {1.0f, 0.098f, 0.3098f, 0.1882f});
+    updateAt(3.0);
+    EXPECT_NEAR(ropeOf(orb)->maxLength(), 7.0f, 1e-4f);
+    updateAt(5.0);
+    EXPECT_NEAR(ropeOf(orb)->maxLength(), 7.0f, 1e-4f) << "a length of 0 leaves the rope";
+}
+
+// The revival sequence on real time: the flash, the orbs gone, the bird at
+// its death position, revived, invincible for 2 s, and the director idle.
+TEST_F(RevivalDirectorTest, TheSequencePutsTheBirdBackAndRevivesIt)
+{
+    makePlayer(R"(sequenceStart="0")", "<DamageDirector/>");
+    bodyOf(player)->setModelPosition(KRN::V2f(5.0f, 8.0f));
+    player->getComponent<DamageDirector>()->storeDeathPosition();
+    bodyOf(player)->setModelPosition(KRN::V2f(5.0f, 20.0f));
+    KRN::Node* orbA = makeOrb(7.0f, 20.0f);
+    KRN::Node* orbB = makeOrb(5.0f, 22.0f);
+    const KRN::PoolHandle a = orbA->handle, b = orbB->handle;
+    startWith({orbA, orbB});
+    EXPECT_EQ(count("startRecover"), 1);
+    runTo(0.5);
+    ASSERT_FALSE(director->revivalSequence().isNull());
+    // A start while it runs adds its orb, never a second sequence.
+    KRN::Node* late = makeOrb(3.0f, 20.0f);
+    const KRN::PoolHandle c = late->handle;
+    const KRN::PoolHandle sequence = director->revivalSequence();
+    startWith({late});
+    frame();
+    EXPECT_EQ(director->revivalSequence(), sequence);
+    EXPECT_EQ(director->orbs().size(), 3u);
+
+    // The sequence started in the first frame's update: its events come up
+    // to two frames after their times.
+    runTo(1.40);
+    EXPECT_EQ(count("revive"), 0);
+    runTo(1.45);
+    for (const char* name : {"recover", "revive", "refreshHealthbar"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NEAR(when(name), 1.41, 2.0 / 60.0);
+    }
+    EXPECT_LT(when("recover"), when("revive") + 1e-9);
+    EXPECT_TRUE(health->alive());
+    EXPECT_FLOAT_EQ(health->health(), 100.0f);
+    EXPECT_NEAR(bodyOf(player)->position().x, 5.0f, 1e-3f);
+    EXPECT_NEAR(bodyOf(player)->position().y, 8.0f, 1e-3f);
+    for (KRN::PoolHandle orb : {a, b, c})
+        EXPECT_EQ(KRN::NodeManager::getNode(orb), nullptr) << "no orb is left";
+    EXPECT_TRUE(director->orbs().empty());
+    runTo(1.80);
+    EXPECT_NEAR(when("playerRevived"), 1.72, 2.0 / 60.0);
+    const double revived = when("playerRevived");
+    EXPECT_TRUE(health->invincible());
+    runTo(revived + 1.9);
+    EXPECT_TRUE(health->invincible());
+    runTo(revived + 2.1);
+    EXPECT_FALSE(health->invincible()) << "2 s of invincibility";
+    runTo(4.0);
+    EXPECT_FALSE(director->revivalSequence().isNull());
+    runTo(4.07);
+    EXPECT_TRUE(director->revivalSequence().isNull()) << "idle";
+    EXPECT_FLOAT_EQ(director->startTime(), 0.0f);
+    EXPECT_EQ(count("playerRevived"), 1);
+    EXPECT_EQ(count("revive"), 1);
+
+    // A second revival swings from rest: its orbs' pushers go on again.
+    KRN::Node* again = makeOrb(2.0f, 8.0f);
+    health->kill();
+    startWith({again});
+    set("sequenceStart", 10.0f);
+    const double t0 = the<KRN::GameClock>()->gameTime();
+    KRN::Box2dManager::world()->ClearForces();
+    the<KRN::GameClock>()->setCurrentTime(t0 + 1.5);
+    director->update(KRN::UpdateStage::TickLogic);
+    EXPECT_TRUE(triggerOf(again)->active());
+}
+
+// An empty start still says "startRecover", lifts the bird and revives it;
+// without a DamageDirector the bird goes to (0, 0).
+TEST_F(RevivalDirectorTest, AnEmptyStartStillLiftsAndRevives)
+{
+    makePlayer(R"(sequenceStart="1.5")");
+    bodyOf(player)->setModelPosition(KRN::V2f(4.0f, 4.0f));
+    startWith({});
+    EXPECT_EQ(count("startRecover"), 1);
+    updateAt(1.5);
+    EXPECT_NEAR(forceOn(player).y, 10.0f, 1e-3f);
+    ASSERT_FALSE(director->revivalSequence().isNull());
+    runTo(1.5);
+    EXPECT_EQ(count("revive"), 1);
+    EXPECT_NEAR(bodyOf(player)->position().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(bodyOf(player)->position().y, 0.0f, 1e-3f);
+}
+
+// An orb gone mid-revival is skipped and not destroyed again.
+TEST_F(RevivalDirectorTest, AnOrbDestroyedMidRevivalIsSkipped)
+{
+    makePlayer(R"(sequenceStart="0")");
+    KRN::Node* gone = makeOrb(2.0f, 0.0f);
+    KRN::Node* kept = makeOrb(0.0f, 2.0f);
+    startWith({gone, kept});
+    KRN::NodeManager::destroy(gone, false);
+    updateAt(1.5);
+    EXPECT_NEAR(forceOn(kept).x, -0.25f, 1e-3f);
+    runTo(1.5);
+    EXPECT_EQ(count("revive"), 1);
+    EXPECT_TRUE(director->orbs().empty());
+}
+
+// A director gone mid-revival takes its sequence and tasks with it.
+TEST_F(RevivalDirectorTest, ADirectorDestroyedMidRevivalLeavesNothingRunning)
+{
+    makePlayer(R"(sequenceStart="0")");
+    KRN::Node* orb = makeOrb(2.0f, 0.0f);
+    const KRN::PoolHandle orbHandle = orb->handle;
+    startWith({orb});
+    updateAt(0.0);
+    ASSERT_FALSE(director->revivalSequence().isNull());
+    const KRN::PoolHandle sequence = director->revivalSequence();
+    runTo(0.5);
+    KRN::NodeManager::destroy(player, false);
+    frame();
+    EXPECT_EQ(the<KRN::ActionManager>()->getAction(sequence), nullptr);
+    runTo(4.5);
+    EXPECT_EQ(count("revive"), 0);
+    EXPECT_EQ(count("playerRevived"), 0);
+    EXPECT_NE(KRN::NodeManager::getNode(orbHandle), nullptr) << "the spawner's orb is the level's now";
+}
+
+TEST_F(RevivalDirectorTest, MissingPartsGetOneNoticeEach)
+{
+    makePlayer(R"(sequenceStart="0")", "", false);
+    KRN::Node* noRope = makeOrb(2.0f, 0.0f, "rope");
+    KRN::Node* noTrigger = makeOrb(-2.0f, 0.0f, "trigger");
+    KRN::Node* noGlow = makeOrb(0.0f, 2.0f, "glow");
+    KRN::Node* another = makeOrb(0.0f, -2.0f, "glow");
+    startWith({noRope, noTrigger, noGlow, another});
+    EXPECT_EQ(director->orbs().size(), 4u);
+    updateAt(7.5);
+    expectColour(colourOf(noRope, "glow"), {0.25f, 0.7745f, 0.7745f, 0.1882f});
+    EXPECT_TRUE(triggerOf(noRope)->active());
+    runTo(1.5);
+    EXPECT_EQ(count("revive"), 1) << "the steps without their nodes are left out";
+    EXPECT_EQ(revivalNotices.size(), 6u) << "rope, trigger, renderers, camera, fade screen, overlay";
+}
+
+} // namespace KorrinGames::Test
