@@ -376,9 +376,10 @@ bool GraphicalEditor::onMouseDown(unsigned x, unsigned y, Mouse::Button button)
             m_operation = Operation::Pivot;
     }
     Node* first = s->firstObject();
-    const bool onSelection =
+    // While cycling a click picks the next node; it never drags.
+    const bool onSelection = !m_cycling && (
         (m_highlighted && s->isSelected(m_highlighted)) ||
-        (first && first != root && !m_alt && first->bboxIncludes(m_mouseWorld, graphicalParallaxCam()));
+        (first && first != root && !m_alt && first->bboxIncludes(m_mouseWorld, graphicalParallaxCam())));
     if (onSelection) {
         m_pressedOnSelection = true;
         const bool running = !the<Korrin>()->paused();
@@ -414,7 +415,10 @@ bool GraphicalEditor::onMouseMoved(unsigned x, unsigned y)
         return true;
     ObjectSelection* s = selection();
     WidgetManager* widgets = the<WidgetManager>();
-    if (!m_dragging && !m_pressedOnSelection) {
+    // A pivot being dragged is no handle: the probe would end its drag.
+    if (!m_dragging && !m_pressedOnSelection && m_operation != Operation::Pivot) {
+        // The selection may have changed since the last probe.
+        refreshGeometry();
         const int hit = hitHandle(m_mouseWorld);
         if (hit < 0 || m_rubberBand) {
             m_axisLock = m_axisLockX = m_axisLockY = false;
@@ -443,7 +447,6 @@ bool GraphicalEditor::onMouseMoved(unsigned x, unsigned y)
             if (Node* first = s->firstObject())
                 m_highlighted = first->handle;
         }
-        refreshGeometry();
     }
 
     const float d = glm::length(m_mouseScreen - m_pressScreen);
@@ -494,7 +497,8 @@ bool GraphicalEditor::onMouseMoved(unsigned x, unsigned y)
                                          m_mouseWorld.y >= m_gdata.bounds.min.y &&
                                          m_mouseWorld.x <= m_gdata.bounds.max.x &&
                                          m_mouseWorld.y <= m_gdata.bounds.max.y;
-            if (insideSelection && !s->isolation && !m_shift) {
+            // Cycling walks the nodes under the pointer, the selected one among them.
+            if (insideSelection && !s->isolation && !m_shift && !m_cycling) {
                 if (Node* first = s->firstObject())
                     m_highlighted = first->handle;
             } else if (!InputManager::isKeyDown(Key::X)) {

@@ -54,6 +54,8 @@ protected:
         the<RenderManager>()->loadCameras();
         the<RenderManager>()->useDirectorsCam(true);
         gui.init();
+        // The options are kept between tests: no grid unless a test shows it.
+        gui.setShowGrid(false);
         gui.setActive(true);
         ed = gui.graphicalEditor();
         ASSERT_TRUE(ed);
@@ -119,7 +121,6 @@ protected:
         ed->onMouseDown(s.x, s.y, Mouse::Left);
         ed->onMouseUp(s.x, s.y, Mouse::Left);
         ed->onMouseDoubleDown(s.x, s.y, Mouse::Left);
-        ed->onMouseDown(s.x, s.y, Mouse::Left);
         ed->onMouseUp(s.x, s.y, Mouse::Left);
     }
     // Press at a, move by d pixels in a few steps, release.
@@ -211,8 +212,14 @@ TEST_F(TransformTest, ShiftLocksTheMoveToTheLargerAxis)
 {
     Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));
     select(box);
+    // Shift goes down once the drag is under way.
+    const V2u a = screenOf(V2f(0.0f));
+    hover(a);
+    ed->onMouseDown(a.x, a.y, Mouse::Left);
+    ed->onMouseMoved(a.x + 6, a.y + 2);
     key(Key::LSHFT, false, true);
-    drag(screenOf(V2f(0.0f)), V2f(30.0f, 10.0f));
+    ed->onMouseMoved(a.x + 30, a.y + 10);
+    ed->onMouseUp(a.x + 30, a.y + 10, Mouse::Left);
     EXPECT_NEAR(box->position().x, 3.0f, 1e-3f);
     EXPECT_FLOAT_EQ(box->position().y, 0.0f);
 }
@@ -298,7 +305,7 @@ TEST_F(TransformTest, AClickPicksTheSmallerAndYCyclesUpThroughTheOverlap)
 TEST_F(TransformTest, DoubleClicksAndEscapeStepInAndOut)
 {
     Node* outer = boxAt("outer", V2f(0.0f), V2f(8.0f));
-    Node* inner = loadRig("<node name=\"inner\"><Sizer size=\"2 2\"/></node>");
+    Node* inner = loadRig("<node name=\"inner\" layer=\"main\"><Sizer size=\"2 2\"/></node>");
     outer->addChild(inner->handle);
     ObjectSelection& s = gui.objectSelection();
 
