@@ -127,6 +127,10 @@ public:
     Node* root();
     const Node* root() const;
     const std::vector<Node*>& children() const { return m_children; }
+    // Orders nodes by the squared diagonal of their bounding boxes, smallest first.
+    struct SizeComparitor {
+        bool operator()(Node* a, Node* b) const;
+    };
     void getChildren(std::vector<Node*>* out) const;
     // Depth first, each node before its own children.
     void getDescendants(std::vector<Node*>* out) const;

@@ -249,6 +249,13 @@ unsigned int Node::numPhysicalChildren() const
 
 bool Node::isPhysical() const { return NodeInternal::findByClass(this, NodeServices::physicsBody().className) != nullptr; }
 
+bool Node::SizeComparitor::operator()(Node* a, Node* b) const
+{
+    const V2f da = a->boundingBox().max - a->boundingBox().min;
+    const V2f db = b->boundingBox().max - b->boundingBox().min;
+    return glm::dot(da, da) < glm::dot(db, db);
+}
+
 bool Node::hasPhysicalChild() const
 {
     return std::any_of(m_children.begin(), m_children.end(), [](const Node* c) { return c->isPhysical(); });

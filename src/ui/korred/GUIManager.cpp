@@ -16,6 +16,7 @@
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
+#include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorredEditorBase.h"
 #include "ui/korred/WidgetManager.h"
 
@@ -65,6 +66,7 @@ void GUIManager::preMain()
     p.member("pauseWhileEditing", &GUIManager::m_pauseWhileEditing, true);
     p.member("stackedObjects", &GUIManager::m_stackedObjects, std::vector<Symbol>());
     p.member<PropertyType::Color4f>("gridcolor", &GUIManager::m_gridcolor, Color4f(0.0f, 0.8f, 0.3f, 0.3f));
+    GraphicalEditor::preMain();
 }
 
 Node* GUIManager::Notification::node() const { return Node::get(nodeHandle); }
@@ -98,6 +100,13 @@ void GUIManager::init()
     widgets->resetScreenSize();
 
     // The modes' editors join here as they are built.
+    // An editor put in the select slot before init keeps it.
+    if (!m_editors[SelectSlot]) {
+        if (!m_graphicalEditor)
+            m_graphicalEditor = std::make_unique<GraphicalEditor>();
+        m_graphicalEditor->init();
+        setModeEditor(Mode::Select, m_graphicalEditor.get());
+    }
     m_currentEditor = m_editors[SelectSlot];
 
     m_pushedMode = Mode::None;

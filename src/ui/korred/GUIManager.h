@@ -8,9 +8,11 @@
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 #include "ui/korred/CameraController.h"
+#include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/ObjectSelection.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +98,8 @@ public:
     // the select slot; 2, 4, 5 and 6 have their own.
     void setModeEditor(Mode::Tag mode, KorredEditorBase* editor);
     KorredEditorBase* currentEditor() const { return m_currentEditor; }
+    // The select-and-transform editor (mode 1); null before init.
+    GraphicalEditor* graphicalEditor() const { return m_graphicalEditor.get(); }
 
     // The current editor's mouse position in world units, which the editors
     // keep up to date; none while no editor keeps one.
@@ -168,6 +172,7 @@ private:
     CameraController m_camera;
     ObjectSelection m_selection;
     std::array<KorredEditorBase*, SlotCount> m_editors{};
+    std::unique_ptr<GraphicalEditor> m_graphicalEditor;
     KorredEditorBase* m_currentEditor = nullptr;
     Mode::Tag m_pushedMode = Mode::None;
     bool m_camControl = false;

@@ -7,6 +7,8 @@
 
 #include <box2d/b2_math.h>
 
+#include <cmath>
+
 class b2MouseJoint;
 
 namespace KRN {
@@ -95,6 +97,8 @@ public:
     static Box2dRevoluteJoint* pinJoint();
     // The manager's grid cell scaled by the zoom band.
     V2f grid() const;
+    // A cell with a side that is not a positive finite number snaps and draws nothing.
+    static bool gridUsable(V2f g) { return std::isfinite(g.x) && std::isfinite(g.y) && g.x > 0.0f && g.y > 0.0f; }
     // The camera goes to the root of the first selected node.
     void zoomToSelection();
     // Resumes the game UnpauseDelay real seconds from now unless a reason to

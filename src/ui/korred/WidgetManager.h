@@ -40,9 +40,13 @@ public:
     // Refills the editor's package list from the package map; there is no
     // list before the editor toolkit.
     void refreshPackageList() {}
+    // The canvas's pointer shape (0 the arrow); kept for the toolkit's canvas.
+    void setCursor(unsigned char shape) { m_cursor = shape; }
+    unsigned char cursor() const { return m_cursor; }
 
 private:
     int m_newPackageNameRequests = 0;
+    unsigned char m_cursor = 0;
 };
 
 } // namespace KRN

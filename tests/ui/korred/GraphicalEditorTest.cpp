@@ -1,0 +1,467 @@
+// The select editor: drag thresholds, handles, axis locks, snapping,
+// click picking and cycling, isolation, the key table and undo.
+#include "components/box2d/JointFixture.h"
+
+#include "Korrin/Korrin.h"
+#include "core/EventManager.h"
+#include "core/NameDatabase.h"
+#include "core/NodeUtils.h"
+#include "core/TemplateManager.h"
+#include "core/actions/ActionManager.h"
+#include "core/actions/EditActions.h"
+#include "core/actions/UndoManager.h"
+#include "core/tasks/TaskManager.h"
+#include "graphics/Camera2D.h"
+#include "graphics/Layer.h"
+#include "graphics/RenderManager.h"
+#include "input/InputManager.h"
+#include "platform/RenderContext.h"
+#include "platform/System.h"
+#include "ui/korred/GUIManager.h"
+#include "ui/korred/GraphicalEditor.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace KRN::Test {
+namespace {
+
+struct TextCatcher {
+    std::string text;
+    void* payload = nullptr;
+    void onText(void* p) { text = *static_cast<std::string*>(p); }
+    void onNode(void* p) { payload = p; }
+};
+
+// A paused level under camera1: 0.1 world units per pixel of the 1280 x
+// 1024 window about the origin; the manager's own select editor is current.
+class TransformTest : public JointTest {
+protected:
+    void SetUp() override
+    {
+        JointTest::SetUp();
+        setSceneState(SceneManager::SceneRunning);
+        System::useProcessClipboard(true);
+        the<TaskManager>()->init(256);
+        RenderContext* window = the<RenderContext>();
+        window->setHeadless(true);
+        window->setWindowSize(V2u(1280, 1024));
+        ConfigurationManager* config = the<ConfigurationManager>();
+        config->createGroup(nullptr);
+        config->setValue("used", "true", "camera1", FixedSymbolize("level"));
+        config->setValue("size", "128 102.4", "camera1", FixedSymbolize("level"));
+        the<RenderManager>()->loadCameras();
+        the<RenderManager>()->useDirectorsCam(true);
+        gui.init();
+        // The options are kept between tests: no grid unless a test shows it.
+        gui.setShowGrid(false);
+        gui.setActive(true);
+        ed = gui.graphicalEditor();
+        ASSERT_TRUE(ed);
+        ASSERT_EQ(gui.currentEditor(), ed);
+        the<Korrin>()->setPaused(true);
+    }
+
+    void TearDown() override
+    {
+        gui.setActive(false);
+        gui.objectSelection().isolation = false;
+        gui.objectSelection().isolationRoot = PoolHandle();
+        for (uint32_t layer = 0; layer < Layer::Count; ++layer) {
+            Layer::visible[layer] = 1;
+            Layer::locked[layer] = 0;
+        }
+        for (uint32_t layer : {0u, 39u, 40u, 41u})
+            Layer::locked[layer] = 1;
+        NameDatabase::clear();
+        the<TemplateManager>()->clear();
+        System::useProcessClipboard(false);
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<ActionManager>::destroyInstance();
+        Singleton<UndoManager>::destroyInstance();
+        Singleton<InputManager>::destroyInstance();
+        the<RenderManager>()->useDirectorsCam(false);
+        the<RenderManager>()->unloadCameras();
+        JointTest::TearDown();
+    }
+
+    static Node* root(const std::string& xml)
+    {
+        Node* node = loadRig(xml.c_str());
+        if (node)
+            NodeManager::orderedRootNodes().push_back(node);
+        return node;
+    }
+    static Node* boxAt(const char* name, V2f position, V2f size, const char* extra = "")
+    {
+        return root("<node name=\"" + std::string(name) + "\" layer=\"main\" position=\"" +
+                    StringUtils::from(position) + "\"><Sizer size=\"" + StringUtils::from(size) + "\"/>" + extra +
+                    "</node>");
+    }
+
+    static V2u screenOf(V2f world)
+    {
+        const V2f s = the<RenderManager>()->directorsCam()->worldToScreen(world);
+        return V2u(unsigned(std::lround(s.x)), unsigned(std::lround(s.y)));
+    }
+
+    void hover(V2u s) { ed->onMouseMoved(s.x, s.y); }
+    void click(V2f world)
+    {
+        const V2u s = screenOf(world);
+        hover(s);
+        ed->onMouseDown(s.x, s.y, Mouse::Left);
+        ed->onMouseUp(s.x, s.y, Mouse::Left);
+    }
+    void doubleClick(V2f world)
+    {
+        const V2u s = screenOf(world);
+        hover(s);
+        ed->onMouseDown(s.x, s.y, Mouse::Left);
+        ed->onMouseUp(s.x, s.y, Mouse::Left);
+        ed->onMouseDoubleDown(s.x, s.y, Mouse::Left);
+        ed->onMouseUp(s.x, s.y, Mouse::Left);
+    }
+    // Press at a, move by d pixels in a few steps, release.
+    void drag(V2u a, V2f d, int steps = 4)
+    {
+        hover(a);
+        ed->onMouseDown(a.x, a.y, Mouse::Left);
+        for (int i = 1; i <= steps; ++i) {
+            const V2f p = V2f(a) + d * (float(i) / float(steps));
+            ed->onMouseMoved(unsigned(std::lround(p.x)), unsigned(std::lround(p.y)));
+        }
+        const V2f end = V2f(a) + d;
+        ed->onMouseUp(unsigned(std::lround(end.x)), unsigned(std::lround(end.y)), Mouse::Left);
+    }
+    bool key(Key::Code k, bool ctrl = false, bool shift = false, bool alt = false)
+    {
+        return ed->onKeyPressed(k, alt, ctrl, shift);
+    }
+    void select(Node* node) { gui.objectSelection().selectObject(node); }
+
+    static std::vector<std::string> commandNames()
+    {
+        std::vector<std::string> names;
+        for (Actions::Command* c : the<UndoManager>()->commands())
+            names.emplace_back(c->name().c_str());
+        return names;
+    }
+    static int count(const std::vector<std::string>& names, const char* name)
+    {
+        return int(std::count(names.begin(), names.end(), std::string(name)));
+    }
+
+    GUIManager& gui = *the<GUIManager>();
+    GraphicalEditor* ed = nullptr;
+};
+
+TEST_F(TransformTest, ADragOnTheSelectionMovesOnceItPassesFivePixels)
+{
+    struct Case {
+        float pixels;
+        bool moves;
+    };
+    for (const Case c : {Case{4.0f, false}, Case{6.0f, true}}) {
+        SCOPED_TRACE(c.pixels);
+        Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));
+        select(box);
+        the<UndoManager>()->clear();
+        drag(screenOf(V2f(0.0f)), V2f(c.pixels, 0.0f), 1);
+        const std::vector<std::string> names = commandNames();
+        if (c.moves) {
+            EXPECT_NEAR(box->position().x, c.pixels * 0.1f, 1e-3f);
+            EXPECT_NEAR(box->savedDef()->position.x, c.pixels * 0.1f, 1e-3f);
+            EXPECT_EQ(count(names, "moveTo"), 1);
+            EXPECT_EQ(count(names, "Snap"), 1);
+            EXPECT_EQ(names.back(), "Snap");
+        } else {
+            EXPECT_EQ(box->position(), V2f(0.0f));
+            EXPECT_TRUE(names.empty());
+        }
+        NodeManager::destroy(box, false);
+        gui.objectSelection().clear();
+    }
+}
+
+TEST_F(TransformTest, AnEdgeHandleScalesAlongItsAxisOnlyPastEightPixels)
+{
+    for (const float pixels : {7.0f, 9.0f}) {
+        SCOPED_TRACE(pixels);
+        Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));
+        select(box);
+        hover(screenOf(V2f(30.0f, 30.0f)));
+        const V2f right = ed->storedGeometry().handles[5];
+        hover(screenOf(right));
+        EXPECT_EQ(ed->handleIndex(), 5);
+        EXPECT_EQ(ed->operation(), GraphicalEditor::Operation::Scale);
+        drag(screenOf(right), V2f(pixels, 0.0f), 1);
+        if (pixels > 8.0f) {
+            EXPECT_GT(box->scale().x, 1.1f);
+            EXPECT_FLOAT_EQ(box->scale().y, 1.0f);
+        } else {
+            EXPECT_EQ(box->scale(), V2f(1.0f));
+        }
+        NodeManager::destroy(box, false);
+        gui.objectSelection().clear();
+    }
+}
+
+TEST_F(TransformTest, ShiftLocksTheMoveToTheLargerAxis)
+{
+    Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));
+    select(box);
+    // Shift goes down once the drag is under way.
+    const V2u a = screenOf(V2f(0.0f));
+    hover(a);
+    ed->onMouseDown(a.x, a.y, Mouse::Left);
+    ed->onMouseMoved(a.x + 6, a.y + 2);
+    key(Key::LSHFT, false, true);
+    ed->onMouseMoved(a.x + 30, a.y + 10);
+    ed->onMouseUp(a.x + 30, a.y + 10, Mouse::Left);
+    EXPECT_NEAR(box->position().x, 3.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(box->position().y, 0.0f);
+}
+
+TEST_F(TransformTest, ShiftSnapsRotationToEighthsOfATurn)
+{
+    struct Case {
+        float degrees;
+        float expected;
+    };
+    for (const Case c : {Case{50.0f, 45.0f}, Case{20.0f, 0.0f}}) {
+        SCOPED_TRACE(c.degrees);
+        Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));
+        select(box);
+        hover(screenOf(V2f(30.0f, 30.0f)));
+        key(Key::LSHFT, false, true);
+        ed->rotateSelectedNodes(c.degrees * 3.14159265f / 180.0f);
+        ed->onKeyReleased(Key::LSHFT, false, false, false);
+        EXPECT_NEAR(box->rotation() * 180.0f / 3.14159265f, c.expected, 1e-3f);
+        NodeManager::destroy(box, false);
+        gui.objectSelection().clear();
+    }
+}
+
+TEST_F(TransformTest, ThePivotSnapsDownToTheGridAndABadGridSnapsNothing)
+{
+    Node* group = boxAt("group", V2f(0.0f), V2f(10.0f));
+    ed->isolate(group->handle, false);
+    gui.setShowGrid(true);
+    the<PropertyManager>()->get("GUIManager.grid")->setString(&gui, "1 1");
+    the<RenderManager>()->directorsCam()->setZoom(3.0f, true);
+    ASSERT_EQ(ed->grid(), V2f(1.0f));
+    const V2u pivot = screenOf(group->pivotWorldPosition());
+    hover(pivot);
+    ed->onMouseDown(pivot.x, pivot.y, Mouse::Left);
+    ASSERT_EQ(ed->operation(), GraphicalEditor::Operation::Pivot);
+    const V2u target = screenOf(V2f(2.7f, -1.2f));
+    ed->onMouseMoved(target.x, target.y);
+    ed->onMouseUp(target.x, target.y, Mouse::Left);
+    EXPECT_NEAR(group->pivotWorldPosition().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(group->pivotWorldPosition().y, -2.0f, 1e-4f);
+
+    // A cell of zero snaps nothing, and the overlay stops before the grid.
+    the<PropertyManager>()->get("GUIManager.grid")->setString(&gui, "0 0");
+    Node* box = boxAt("box", V2f(0.0f), V2f(1.0f));
+    ed->moveNodeTo(box, V2f(2.7f, -1.2f));
+    EXPECT_EQ(box->position(), V2f(2.7f, -1.2f));
+    ed->draw();
+}
+
+TEST_F(TransformTest, AClickPicksTheSmallerAndYCyclesUpThroughTheOverlap)
+{
+    Node* large = boxAt("large", V2f(0.0f), V2f(8.0f));
+    Node* small = boxAt("small", V2f(0.0f), V2f(2.0f));
+    Node* middle = boxAt("middle", V2f(0.0f), V2f(4.0f));
+    click(V2f(0.0f));
+    ASSERT_EQ(gui.objectSelection().items(), std::vector<PoolHandle>{small->handle});
+
+    key(Key::Y);
+    std::vector<std::string> picked;
+    for (int i = 0; i < 4; ++i) {
+        click(V2f(0.0f));
+        picked.emplace_back(gui.objectSelection().firstObject()->name().c_str());
+    }
+    EXPECT_EQ(picked, (std::vector<std::string>{"small", "middle", "large", "small"}));
+
+    // The middle one goes between two clicks: the walk skips it.
+    click(V2f(0.0f));
+    EXPECT_EQ(gui.objectSelection().firstObject(), middle);
+    click(V2f(0.0f));
+    EXPECT_EQ(gui.objectSelection().firstObject(), large);
+    hover(screenOf(V2f(0.0f)));
+    NodeManager::destroy(middle, false);
+    const V2u s = screenOf(V2f(0.0f));
+    ed->onMouseDown(s.x, s.y, Mouse::Left);
+    ed->onMouseUp(s.x, s.y, Mouse::Left);
+    EXPECT_EQ(gui.objectSelection().firstObject(), small);
+    ed->onKeyReleased(Key::Y, false, false, false);
+    EXPECT_FALSE(ed->cycling());
+    (void)large;
+}
+
+TEST_F(TransformTest, DoubleClicksAndEscapeStepInAndOut)
+{
+    Node* outer = boxAt("outer", V2f(0.0f), V2f(8.0f));
+    Node* inner = loadRig("<node name=\"inner\" layer=\"main\"><Sizer size=\"2 2\"/></node>");
+    outer->addChild(inner->handle);
+    ObjectSelection& s = gui.objectSelection();
+
+    doubleClick(V2f(0.0f));
+    EXPECT_EQ(ed->isolationRoot(), outer);
+    EXPECT_TRUE(s.empty());
+
+    doubleClick(V2f(0.0f));
+    EXPECT_EQ(ed->isolationRoot(), inner);
+
+    doubleClick(V2f(30.0f, 30.0f));
+    EXPECT_EQ(ed->isolationRoot(), outer) << "empty space: one level out";
+
+    // Escape with a selection clears it; without one steps out and selects the node left.
+    s.selectObject(inner);
+    the<UndoManager>()->push(new Actions::Command("Snap"));
+    EXPECT_TRUE(key(Key::ESCAPE));
+    EXPECT_TRUE(s.empty());
+    EXPECT_EQ(ed->isolationRoot(), outer);
+    EXPECT_TRUE(key(Key::ESCAPE));
+    EXPECT_EQ(ed->isolationRoot(), nullptr);
+    EXPECT_EQ(s.items(), std::vector<PoolHandle>{outer->handle});
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+}
+
+TEST_F(TransformTest, ArrowsNudgeAndTheLayerKeysStopAtTheEnds)
+{
+    Node* box = boxAt("box", V2f(0.0f), V2f(1.0f));
+    select(box);
+    EXPECT_TRUE(key(Key::RIGHT));
+    EXPECT_NEAR(box->position().x, 0.1f, 1e-5f);
+    EXPECT_TRUE(key(Key::RIGHT, false, true));
+    EXPECT_NEAR(box->position().x, 1.1f, 1e-5f);
+    EXPECT_FALSE(key(Key::RIGHT, true));
+    EXPECT_NEAR(box->position().x, 1.1f, 1e-5f);
+
+    box->setLayer(Layer::Value(51));
+    EXPECT_TRUE(key(Key::PLUS));
+    EXPECT_EQ(int(box->layer()), 51);
+    box->setLayer(Layer::Value(0));
+    EXPECT_TRUE(key(Key::MINUS));
+    EXPECT_EQ(int(box->layer()), 0);
+    box->setLayer(Layer::Value(10));
+    key(Key::PLUS);
+    EXPECT_EQ(int(box->layer()), 11);
+    EXPECT_EQ(int(box->savedDef()->layer), 11);
+}
+
+TEST_F(TransformTest, LayerInfoNamesTheLayerAndEachRenderersZ)
+{
+    Node* node = root("<node name=\"n\" layer=\"main\"><SpriteRenderer layerZ=\"0.5\"/></node>");
+    ASSERT_TRUE(node);
+    select(node);
+    TextCatcher catcher;
+    Event* event = the<EventManager>()->getEvent(Symbolize("Korred_ChangeLayer"));
+    event->connectMethod<TextCatcher, &TextCatcher::onText>(&catcher);
+    ed->showLayerInfo();
+    event->disconnect(&catcher);
+    EXPECT_EQ(catcher.text, "  main/0.500000 ");
+}
+
+TEST_F(TransformTest, CutDuplicateAndGroupKeys)
+{
+    Node* box = boxAt("box", V2f(0.0f), V2f(1.0f));
+    ObjectSelection& s = gui.objectSelection();
+
+    select(box);
+    key(Key::D, true);
+    ASSERT_EQ(s.items().size(), 1u);
+    EXPECT_NE(s.firstObject(), box);
+    EXPECT_EQ(s.firstObject()->position(), V2f(0.0f)) << "duplicated in place";
+
+    hover(screenOf(V2f(5.0f, 3.0f)));
+    select(box);
+    key(Key::B, true, true);
+    ASSERT_EQ(s.items().size(), 1u);
+    EXPECT_NEAR(s.firstObject()->worldPosition().x, 5.0f, 0.05f);
+    EXPECT_NEAR(s.firstObject()->worldPosition().y, 3.0f, 0.05f);
+
+    // Move, group, undo: the commands were dropped with the grouping.
+    Node* a = boxAt("a", V2f(10.0f, 0.0f), V2f(1.0f));
+    Node* b = boxAt("b", V2f(12.0f, 0.0f), V2f(1.0f));
+    s.selectObject(a);
+    s.addObject(b);
+    key(Key::RIGHT);
+    the<UndoManager>()->mark();
+    key(Key::G, true);
+    const V2f aw = a->worldPosition();
+    gui.onKeyPressed(Key::Z, false, true, false);
+    EXPECT_EQ(a->worldPosition(), aw);
+
+    // Cut: on the clipboard, gone, no undo left.
+    select(box);
+    const PoolHandle h = box->handle;
+    key(Key::RIGHT);
+    key(Key::X, true);
+    EXPECT_FALSE(NodeManager::isValid(h));
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+    EXPECT_NE(System::getClipboardText().find("name=\"box\""), std::string::npos);
+}
+
+TEST_F(TransformTest, AShearDragRecordsScaleTo)
+{
+    Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));
+    select(box);
+    hover(screenOf(V2f(30.0f, 30.0f)));
+    const V2f top = ed->storedGeometry().handles[4];
+    key(Key::LALT, false, false, true);
+    hover(screenOf(top));
+    ASSERT_EQ(ed->operation(), GraphicalEditor::Operation::Shear);
+    drag(screenOf(top), V2f(20.0f, 0.0f));
+    EXPECT_NE(box->shear(), V2f(0.0f));
+    const std::vector<std::string> names = commandNames();
+    EXPECT_GT(count(names, "scaleTo"), 0);
+    EXPECT_EQ(count(names, "shearTo"), 0);
+}
+
+TEST_F(TransformTest, PhysicalNodesOfTheRunningGameAreNotMoved)
+{
+    the<Korrin>()->setPaused(false);
+    Node* parent = root("<node name=\"p\"><Sizer size=\"2 2\"/><node name=\"c\"><Box2dBody/></node></node>");
+    ASSERT_TRUE(parent && parent->hasPhysicalChild());
+    select(parent);
+    key(Key::RIGHT);
+    EXPECT_EQ(parent->position(), V2f(0.0f));
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+}
+
+TEST_F(TransformTest, APressOnARunningDynamicBodyGrabsIt)
+{
+    the<Korrin>()->setPaused(false);
+    Node* crate = root("<node name=\"crate\" position=\"0 0\"><Box2dBody allowSleep=\"false\"/></node>");
+    ASSERT_TRUE(crate);
+    select(crate);
+    drag(screenOf(V2f(0.0f)), V2f(0.0f, 0.0f), 0);
+    const V2u s = screenOf(V2f(0.0f));
+    hover(s);
+    ed->onMouseDown(s.x, s.y, Mouse::Left);
+    EXPECT_TRUE(ed->mouseJoint());
+    ed->onMouseMoved(s.x + 40, s.y);
+    EXPECT_EQ(count(commandNames(), "moveTo"), 0);
+    ed->onMouseUp(s.x + 40, s.y, Mouse::Left);
+}
+
+TEST_F(TransformTest, ARightPressTellsTheHighlightedNode)
+{
+    Node* box = boxAt("box", V2f(0.0f), V2f(2.0f));
+    TextCatcher catcher;
+    Event* event = the<EventManager>()->getEvent(Symbolize("nodeRightClicked"));
+    event->connectMethod<TextCatcher, &TextCatcher::onNode>(&catcher);
+    const V2u s = screenOf(V2f(0.0f));
+    hover(s);
+    EXPECT_FALSE(ed->onMouseDown(s.x, s.y, Mouse::Right));
+    event->disconnect(&catcher);
+    EXPECT_EQ(catcher.payload, box);
+}
+
+} // namespace
+} // namespace KRN::Test
