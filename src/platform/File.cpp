@@ -62,7 +62,10 @@ void listEntries(std::vector<std::string>& out, const char* folder, const char* 
         std::string full = std::string(folder) + "/" + entry->d_name;
         if (nameLength >= 256 || full.size() > 4095)
             continue;
-        bool folderEntry = isDirectory(full);
+        // The entry's type when the filesystem gives it, without a stat per
+        // entry; links are followed, as stat does.
+        const bool known = entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK;
+        bool folderEntry = known ? entry->d_type == DT_DIR : isDirectory(full);
         if (folderEntry != wantFolders)
             continue;
         if (filter && !std::strstr(entry->d_name, filter))
