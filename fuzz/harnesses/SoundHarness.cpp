@@ -27,15 +27,18 @@ Mixer::System& soundMixer()
 }
 
 // Mixes frames of the mixer's whole output; false when a sample is not finite.
+// The buffers stay between inputs: under the sanitizers a block this size
+// is mapped and unmapped with every allocation, which costs more than the mix.
 bool mixSound(uint32_t frames, std::vector<float>* kept = nullptr)
 {
-    std::vector<float> out(size_t(frames) * 2);
+    static std::vector<float> out;
+    out.resize(size_t(frames) * 2);
     soundMixer().mix(out.data(), frames);
     for (float v : out)
         if (!std::isfinite(v))
             return false;
     if (kept)
-        *kept = std::move(out);
+        kept->assign(out.begin(), out.end());
     return true;
 }
 
@@ -76,13 +79,14 @@ std::string runSoundFile(const uint8_t* data, size_t size, bool streamed)
     if (sound->lengthFrames() > limit)
         failure += "a sound of " + std::to_string(sound->lengthFrames()) + " frames passed the limit\n";
 
-    std::vector<float> once;
+    static std::vector<float> once, whole;
+    once.clear();
+    whole.clear();
     failure += playSoundOnce(sound, &once);
     if (streamed) {
         // The same file decoded: when it holds what its header says, the
         // stream plays the same samples.
         if (Mixer::Sound* decoded = mixer.createSound(path, Mixer::Mode2D | Mixer::LoopNormal)) {
-            std::vector<float> whole;
             if (decoded->lengthFrames() == sound->lengthFrames() && playSoundOnce(decoded, &whole).empty() &&
                 whole != once)
                 failure += "the stream plays other samples than the decoded sound\n";

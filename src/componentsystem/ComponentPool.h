@@ -113,10 +113,10 @@ public:
 
     void recreate(unsigned int n) override
     {
-        m_objects.setSize(n);
+        const u32 built = m_objects.recreate(n);
         // Every element knows its class, so the first one serves as the
         // class's prototype for the Def operations.
-        for (u32 i = 0; i < m_objects.size(); ++i)
+        for (u32 i = 0; i < built; ++i)
             m_objects[i].m_info = &T::_info;
     }
 

@@ -145,7 +145,7 @@ void NodeManager::initScene(unsigned int n)
     s.orderedRoots.clear();
     s.spawnedRoots.clear();
     s.toDestroy.clear();
-    s.pool.setSize(std::min<unsigned int>(n, PoolHandle::MaxSlots));
+    s.pool.recreate(std::min<unsigned int>(n, PoolHandle::MaxSlots));
     EventManager* events = Singleton<EventManager>::instance();
     if (Event* toggled = events->getEvent(Symbolize("onBox2dEditModeToggled"))) {
         toggled->connectMethod<EditModeListener, &EditModeListener::onToggled>(&g_editModeListener);

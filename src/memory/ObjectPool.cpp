@@ -16,6 +16,7 @@ void IdPool::freeArrays()
     m_releasedInPass = nullptr;
     m_size = 0;
     m_count = 0;
+    m_handedOut = 0;
 }
 
 void IdPool::cleanup()
@@ -38,6 +39,8 @@ void IdPool::init(unsigned int n)
     m_ids = new u32[n];
     m_positions = new u32[n];
     m_releasedInPass = new u32[n]();
+    // New arrays: every place is filled.
+    m_handedOut = n;
     reset();
 }
 
@@ -50,11 +53,13 @@ void IdPool::setSize(unsigned int n)
 
 void IdPool::reset()
 {
-    for (u32 i = 0; i < m_size; ++i) {
+    // Ids never handed out still sit at their own place in both arrays.
+    for (u32 i = 0; i < m_handedOut; ++i) {
         m_ids[i] = i;
         m_positions[i] = i;
     }
     m_count = 0;
+    m_handedOut = 0;
 }
 
 u32 IdPool::fetchId()
@@ -82,6 +87,10 @@ u32 IdPool::fetchId()
     }
     u32 id = m_ids[m_count];
     ++m_count;
+    // Free ids that were never handed out wait in increasing order behind
+    // the released ones, so those handed out stay below the highest.
+    if (id >= m_handedOut)
+        m_handedOut = id + 1;
     if (m_count > m_maxAllocations)
         m_maxAllocations = m_count;
     return id;

@@ -85,6 +85,7 @@ public:
     virtual void setSize(unsigned int n);
 
     void init(unsigned int n);
+    // Every id free again, handed out from 0 on.
     void reset();
     u32 fetchId();
     // Whether fetchId would hand out an id now rather than stop.
@@ -106,6 +107,8 @@ public:
     u32 count() const { return m_count; }
     // Highest count seen since the pool was built; resizes and resets keep it.
     u32 maxAllocations() const { return m_maxAllocations; }
+    // Ids handed out since the last reset are all below this.
+    u32 handedOut() const { return m_handedOut; }
     u32 savedMaxAllocations() const { return m_savedMaxAllocations; }
     void setSavedMaxAllocations(u32 value) { m_savedMaxAllocations = value; }
 
@@ -120,6 +123,7 @@ protected:
     u32 m_passDepth = 0;
     u32 m_size = 0;
     u32 m_count = 0;
+    u32 m_handedOut = 0;
     u32 m_maxAllocations = 0;
     u32 m_savedMaxAllocations = 0;
 };
@@ -157,6 +161,25 @@ public:
         IdPool::setSize(n);
         if (m_size > 0)
             m_objects = new T[m_size]();
+    }
+
+    // As setSize while nothing is in use, but a pool of that size already
+    // keeps its elements and builds again only those handed out since it was
+    // last emptied: a level load empties every pool, and the last level used
+    // few of their slots. Elements [0, returned value) were built anew.
+    u32 recreate(unsigned int n)
+    {
+        if (n == 0 || n != m_size || m_count != 0) {
+            setSize(n);
+            return m_size;
+        }
+        const u32 used = m_handedOut;
+        for (u32 i = 0; i < used; ++i) {
+            std::destroy_at(&m_objects[i]);
+            std::construct_at(&m_objects[i]);
+        }
+        reset();
+        return used;
     }
 
     // The PooledObject part of element i: the element itself, or for a

@@ -15,16 +15,32 @@ namespace KRN {
 
 namespace {
 
-bool writeFile(const char* path, const void* data, int length, const char* mode)
+bool writeAll(int fd, const char* data, size_t length)
+{
+    while (length > 0) {
+        ssize_t w = write(fd, data, length);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += w;
+        length -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Plain descriptors rather than stdio: each log line is a file written this
+// way, and a stream would set up a buffer for every one.
+bool writeFile(const char* path, const void* data, int length, int flags)
 {
     if (!path || !data || length <= 0)
         return false;
-    FILE* f = std::fopen(path, mode);
-    if (!f)
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    if (fd < 0)
         return false;
-    size_t written = std::fwrite(data, 1, static_cast<size_t>(length), f);
-    bool closed = std::fclose(f) == 0;
-    return written == static_cast<size_t>(length) && closed;
+    const bool written = writeAll(fd, static_cast<const char*>(data), static_cast<size_t>(length));
+    return (close(fd) == 0) && written;
 }
 
 bool isDirectory(const std::string& path)
@@ -46,7 +62,10 @@ void listEntries(std::vector<std::string>& out, const char* folder, const char* 
         std::string full = std::string(folder) + "/" + entry->d_name;
         if (nameLength >= 256 || full.size() > 4095)
             continue;
-        bool folderEntry = isDirectory(full);
+        // The entry's type when the filesystem gives it, without a stat per
+        // entry; links are followed, as stat does.
+        const bool known = entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK;
+        bool folderEntry = known ? entry->d_type == DT_DIR : isDirectory(full);
         if (folderEntry != wantFolders)
             continue;
         if (filter && !std::strstr(entry->d_name, filter))
@@ -161,17 +180,29 @@ bool File::load(const char* path, char*& buffer, int& length, bool)
 {
     buffer = nullptr;
     length = 0;
+    if (!path)
+        return false;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     struct stat st;
-    if (!path || stat(path, &st) != 0 || st.st_size > 0x7ffffffe)
+    if (fstat(fd, &st) != 0 || st.st_size > 0x7ffffffe) {
+        close(fd);
         return false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return false;
+    }
     size_t size = static_cast<size_t>(st.st_size);
     char* data = new char[size + 1];
-    size_t read = std::fread(data, 1, size, f);
-    bool closed = std::fclose(f) == 0;
-    if (read != size || !closed) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t r = read(fd, data + done, size - done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        done += static_cast<size_t>(r);
+    }
+    const bool closed = close(fd) == 0;
+    if (done != size || !closed) {
         delete[] data;
         return false;
     }
@@ -207,27 +238,15 @@ bool File::loadFrom(const char* path, long offset, char*& buffer, int& length)
     return true;
 }
 
-bool File::save(const char* path, const void* data, int length) { return writeFile(path, data, length, "wb"); }
-bool File::append(const char* path, const void* data, int length) { return writeFile(path, data, length, "ab"); }
+bool File::save(const char* path, const void* data, int length) { return writeFile(path, data, length, O_TRUNC); }
+bool File::append(const char* path, const void* data, int length)
+{
+    return writeFile(path, data, length, O_APPEND);
+}
 
 namespace {
 
 constexpr const char* AtomicTempSuffix = ".tmp";
-
-bool writeAll(int fd, const char* data, size_t length)
-{
-    while (length > 0) {
-        ssize_t w = write(fd, data, length);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += w;
-        length -= static_cast<size_t>(w);
-    }
-    return true;
-}
 
 // Makes a finished rename durable. Filesystems that cannot flush a folder
 // say so with EINVAL; the rename itself has happened then.

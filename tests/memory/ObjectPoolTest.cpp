@@ -152,6 +152,40 @@ TEST(IdPool, MatchesSwapModelUnderRandomUse)
     }
 }
 
+// A reset puts back only the places ids were handed out from; the pool must
+// come out as new whatever the use before (passes included).
+TEST(IdPool, ResetAfterAnyUseHandsOutEveryIdInOrder)
+{
+    const u32 size = 12;
+    std::mt19937 rng(142);
+    for (int round = 0; round < 20; ++round) {
+        IdPool pool;
+        pool.setSize(size);
+        std::vector<u32> used;
+        for (int step = 0; step < 60; ++step) {
+            if (step % 7 == 0)
+                pool.beginPass();
+            if (!used.empty() && (rng() % 2 == 0 || !pool.canFetch())) {
+                const size_t p = rng() % used.size();
+                pool.freeId(used[p]);
+                used.erase(used.begin() + long(p));
+            } else if (pool.canFetch() && rng() % 3 != 0) {
+                used.push_back(pool.fetchId());
+            }
+            if (step % 7 == 6)
+                pool.endPass();
+        }
+        while (pool.count() > 0)
+            pool.freeId(pool.usedIds()[pool.count() - 1]);
+        pool.endPass();
+        pool.reset();
+        std::vector<u32> all(size);
+        for (u32 i = 0; i < size; ++i)
+            all[i] = i;
+        ASSERT_EQ(fetch(pool, int(size)), all) << "round " << round;
+    }
+}
+
 TEST(IdPool, DoubleReleaseDoesNotHandOutOneIdTwice)
 {
     IdPool pool;
@@ -315,6 +349,71 @@ TEST(ObjectPool, SetSizeRebuildsElements)
     }
     EXPECT_EQ(owner.m_pool.getObjectBase(3), nullptr);
     EXPECT_EQ(owner.m_pool.maxAllocations(), 1u);
+}
+
+// A level load empties every pool at its size: whatever the last level did
+// (released slots held in a pass included), the pool comes back as new.
+TEST(ObjectPool, RecreateAtTheSameSizeComesBackAsNew)
+{
+    ThingOwner owner(8);
+    std::mt19937 random(142);
+    std::vector<PoolHandle> live, all;
+    std::vector<u32> fetched;
+    for (int step = 0; step < 40; ++step) {
+        if (step % 10 == 0)
+            owner.m_pool.beginPass();
+        const bool canCreate = owner.m_pool.canFetch() && owner.m_pool.count() < 6;
+        if (!live.empty() && (random() % 2 == 0 || !canCreate)) {
+            const size_t k = random() % live.size();
+            owner.release(live[k]);
+            live.erase(live.begin() + long(k));
+        } else if (canCreate) {
+            live.push_back(owner.create(100 + step));
+            all.push_back(live.back());
+            fetched.push_back(live.back().index());
+        }
+        if (step % 10 == 9)
+            owner.m_pool.endPass();
+    }
+    for (PoolHandle h : live)
+        owner.release(h);
+
+    const u32 built = owner.m_pool.recreate(8);
+    for (u32 id : fetched)
+        EXPECT_LT(id, built);
+    EXPECT_EQ(owner.m_pool.size(), 8u);
+    EXPECT_EQ(owner.m_pool.count(), 0u);
+    for (unsigned i = 0; i < 8; ++i)
+        EXPECT_EQ(owner.m_pool[i].value, 7) << "element " << i;
+    for (PoolHandle h : all)
+        EXPECT_EQ(owner.get(h), nullptr);
+    EXPECT_EQ(fetch(owner.m_pool, 3), (std::vector<u32>{0, 1, 2}));
+}
+
+TEST(ObjectPool, RecreateRebuildsASlotTakenInAPassPastAReleasedOne)
+{
+    ThingOwner owner(3);
+    PoolHandle a = owner.create(1);
+    owner.m_pool.beginPass();
+    owner.release(a);
+    PoolHandle b = owner.create(2);
+    owner.m_pool.endPass();
+    ASSERT_EQ(b.index(), 1u);
+    owner.release(b);
+    EXPECT_EQ(owner.m_pool.recreate(3), 2u);
+    EXPECT_EQ(owner.m_pool[1].value, 7);
+}
+
+TEST(ObjectPool, RecreateInUseOrAtAnotherSizeBuildsEveryElement)
+{
+    ThingOwner owner(2);
+    owner.create(3);
+    EXPECT_EQ(owner.m_pool.recreate(2), 2u);
+    EXPECT_EQ(owner.m_pool.count(), 0u);
+    EXPECT_EQ(owner.m_pool[0].value, 7);
+    EXPECT_EQ(owner.m_pool.recreate(3), 3u);
+    EXPECT_EQ(owner.m_pool.size(), 3u);
+    EXPECT_EQ(owner.m_pool.recreate(3), 0u) << "nothing was handed out";
 }
 
 TEST(ObjectPool, PointerPoolResolvesThroughSlotPointer)
