@@ -304,6 +304,8 @@ TEST_F(TaskTest, DelaysThatAreNoNumberAreRefusedAndTheRestStillRun)
         bool refused;
         bool runsInAFrame;
     };
+    // Tasks the engine keeps for itself (the editor's unpause) are not ours.
+    const unsigned before = tasks->numTasks();
     const Case cases[] = {
         {std::nanf(""), true, false}, {inf, true, false}, {-inf, true, false},
         {-1.0f, false, true},         {1e30f, false, false},
@@ -331,7 +333,7 @@ TEST_F(TaskTest, DelaysThatAreNoNumberAreRefusedAndTheRestStillRun)
     }
     // A refused one-shot leaves no task behind.
     frame(0.01);
-    EXPECT_EQ(tasks->numTasks(), 0u);
+    EXPECT_EQ(tasks->numTasks(), before);
 }
 
 TEST_F(TaskTest, ARefusedDelayLeavesAKeptTaskAsItWas)
