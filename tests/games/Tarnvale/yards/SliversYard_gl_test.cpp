@@ -8,6 +8,7 @@
 #include "Tarnvale/gameplay/orbs/SliverContainer.h"
 #include "components/rendering/BitmapFontLabel.h"
 #include "core/EditMode.h"
+#include "core/SavegameManager.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -31,7 +32,8 @@ protected:
         if (Singleton<UniqueObjectManager>::exists())
             Singleton<UniqueObjectManager>::instance()->reset();
         YardLevel::TearDown();
-        EditMode::setQuery(nullptr);
+        // Back to the save user's answer, which the later cases rely on.
+        EditMode::setQuery(+[] { return the<SavegameManager>()->user().empty(); });
     }
     static Node* placeBird(V2f at)
     {
