@@ -210,7 +210,7 @@ TEST_F(RuinsYard, TheBrokenVasePutBackTogetherGivesASliverAtItsNeck)
     std::vector<Component*> slivers;
     ComponentManager::getComponents(slivers, FixedSymbolize("Sliver"));
     for (Component* c : slivers) {
-        if (c->owner()->myTemplateName() == FixedSymbolize("ruinsSliver"))
+        if (c->owner()->myTemplateName() == FixedSymbolize("sliver"))
             sliver = c->owner();
     }
     ASSERT_NE(sliver, nullptr) << "the reward";
@@ -219,4 +219,15 @@ TEST_F(RuinsYard, TheBrokenVasePutBackTogetherGivesASliverAtItsNeck)
     EXPECT_NEAR(neckWhenWhole.y - bodyOf(pieces[0])->massCenter().y, 1.6f, 0.1f) << "on top of the stack";
     frames(30);
     EXPECT_EQ(ears.count("assembled"), 1u);
+
+    // The reward is a real sliver: the bird beside it takes it.
+    const PoolHandle reward = sliver->handle;
+    Node* bird = nodeNamed("thePlayer");
+    ASSERT_NE(bird, nullptr);
+    Box2dBody* birdBody = bodyOf(bird);
+    birdBody->setModelPosition(sliver->worldPosition() + V2f(1.5f, 0.0f));
+    birdBody->setModelVelocity(V2f(0.0f));
+    for (int f = 0; f < 90 && NodeManager::isValid(reward); ++f)
+        frames(1);
+    EXPECT_FALSE(NodeManager::isValid(reward)) << "collected";
 }
