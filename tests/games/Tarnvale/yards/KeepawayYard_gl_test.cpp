@@ -113,7 +113,7 @@ TEST_F(KeepawayYard, TheHolderThrowsTheShardToTheBestPlacedCrowWhenThePlayerCome
     ASSERT_TRUE(thrown);
     EXPECT_EQ(keepAway->passReceiver(), expected);
     const V2f v = shard->getComponent<Box2dBody>()->velocity();
-    EXPECT_NEAR(glm::length(v), speed, 0.5f) << "one step of gravity and damping since";
+    EXPECT_NEAR(glm::length(v), speed, 0.03f * speed) << "one step of gravity and damping since";
     EXPECT_GT(glm::dot(glm::normalize(v), towards), 0.9f) << "towards the receiver, a little ahead of it";
     EXPECT_TRUE(chases(expected, shard));
     EXPECT_FALSE(holder->getComponent<PilotBase>()->isGrabbing());
