@@ -226,6 +226,25 @@ TEST_F(HoeschnControllerTest, TheHolderThrowsTowardsTheReceiverAtItsSpeed)
     }
 }
 
+// The player right on the holder gives no direction: every member is at 90
+// degrees from it, the nearest receives, and the velocity is a number.
+TEST_F(HoeschnControllerTest, APlayerOnTheHolderStillGetsAThrow)
+{
+    KRN::Node* holder = member("holder", {0.0f, 0.0f});
+    member("far", {0.0f, 8.0f});
+    KRN::Node* near = member("near", {-6.0f, 0.0f});
+    cairn();
+    makeShard({0.0f, 0.5f});
+    makePlayer({0.0f, 0.0f});
+    grab(holder);
+    enter();
+    think();
+    EXPECT_EQ(keepAway->passReceiver(), near);
+    const KRN::V2f v = bodyOf(shard)->velocity();
+    EXPECT_NEAR(v.x, -45.0f, 0.01f);
+    EXPECT_NEAR(v.y, 0.0f, 0.01f);
+}
+
 // After a throw the receiver has the chase for 0.5 s, then the nearest;
 // two throws never come within noPassDuration, nor at passRadius or beyond.
 TEST_F(HoeschnControllerTest, AThrowHandsTheChaseOnAndTheNextWaitsItsTurn)
