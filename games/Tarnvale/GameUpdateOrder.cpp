@@ -49,6 +49,7 @@ const char* const GameUpdateOrder[] = {
     "BuzzardBrain",
     "DawBrain",
     "RobinBrain",
+    "HoeschnController",
     "CatchTarget",
     "Flap",
     "FlyToPosition",
