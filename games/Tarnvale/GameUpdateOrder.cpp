@@ -99,6 +99,7 @@ const char* const GameUpdateOrder[] = {
     "LocalWindGust",
     "ForceGridWindMovement",
     "WindFollowerManager",
+    "Twister",
     "Candle",
     "Cresset",
     "Torch",
