@@ -100,6 +100,7 @@ const char* const GameUpdateOrder[] = {
     "ForceGridWindMovement",
     "WindFollowerManager",
     "Twister",
+    "FollowTrack",
     "Candle",
     "Cresset",
     "Torch",
