@@ -181,8 +181,10 @@ TEST_F(CanopyPusherTest, ANewBodyInAGoneBodysSlotIsClassifiedAfresh)
     KRN::Box2dBody* fast = crate("fast", {0.0f, 1.0f}, {0.0f, -10.0f});
     ticks(20);
     ASSERT_NE(pusher->entry(fast), nullptr);
+    const KRN::PoolHandle gone = fast->handle;
     KRN::NodeManager::destroy(fast->owner(), false);
     KRN::Box2dBody* next = crate("next", {0.0f, 1.0f}, {0.0f, -4.0f});
+    ASSERT_EQ(next->handle.index(), gone.index()) << "the same pool slot";
     ticks(60);
     ASSERT_NE(pusher->entry(next), nullptr);
     EXPECT_TRUE(pusher->entry(next)->slow);

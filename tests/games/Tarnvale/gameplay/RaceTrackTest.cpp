@@ -60,6 +60,29 @@ void expectPlace(RaceTrack::Position actual, int index, float t)
 
 } // namespace
 
+TEST_F(RaceTrackTest, RegistersTheirValuesInOrder)
+{
+    EXPECT_EQ(classPropertyNames("RaceTrack"),
+              (std::vector<std::string>{"searchDistance", "startIndex", "maxZoomDistance"}));
+    EXPECT_EQ(classPropertyNames("FollowTrack"),
+              (std::vector<std::string>{"pathNodeName", "speed", "directionalStrength", "clockwise", "orient",
+                                        "rotationSpeed", "rotationInertia", "lastSpeed"}));
+    EXPECT_EQ(classPropertyNames("FollowTrack::Def"),
+              (std::vector<std::string>{"pathNodeName", "speed", "directionalStrength", "clockwise", "orient",
+                                        "rotationSpeed", "rotationInertia"}));
+    const RaceTrack::Def track;
+    EXPECT_EQ(track.searchDistance, 5);
+    EXPECT_EQ(track.startIndex, 0);
+    EXPECT_EQ(track.maxZoomDistance, 100.0f);
+    const FollowTrack::Def follower;
+    EXPECT_EQ(follower.speed, 10.0f);
+    EXPECT_EQ(follower.directionalStrength, 0.1f);
+    EXPECT_TRUE(follower.clockwise);
+    EXPECT_TRUE(follower.orient);
+    EXPECT_EQ(follower.rotationSpeed, 150.0f);
+    EXPECT_EQ(follower.rotationInertia, 0.8f);
+}
+
 TEST_F(RaceTrackTest, FindsTheNearestPlaceAroundTheHint)
 {
     struct Case {
