@@ -132,23 +132,26 @@ TEST_F(TwisterTest, PullsInAndTurnsCounterClockwiseByDistance)
     }
 }
 
-// Released where it sits, at rest: the impulse along the whirl's tangent,
-// full when it points up, a fifth when down; the body's own settings back
-// but gravity scale 1; "recover" a second later.
+// Released where it sits, at rest, by its task's call or by switching the
+// twister off: the impulse along the whirl's tangent, full when it points
+// up, a fifth when down; the body's own settings back but gravity scale 1;
+// "recover" a second later.
 TEST_F(TwisterTest, FlingsAlongTheTangentAndTheBodyRecoversASecondLater)
 {
     struct Case {
         KRN::V2f at;
         KRN::V2f change;
+        bool switchedOff;
     };
     const Case cases[] = {
-        {{-3.0f, 0.0f}, {0.0f, 20.0f}},
-        {{3.0f, 0.0f}, {0.0f, -4.0f}},
-        {{0.0f, -3.0f}, {-12.0f, 0.0f}},
-        {{0.0f, 3.0f}, {12.0f, 0.0f}},
+        {{-3.0f, 0.0f}, {0.0f, 20.0f}, false},
+        {{3.0f, 0.0f}, {0.0f, -4.0f}, false},
+        {{0.0f, -3.0f}, {-12.0f, 0.0f}, false},
+        {{0.0f, 3.0f}, {12.0f, 0.0f}, false},
+        {{-3.0f, 0.0f}, {0.0f, 20.0f}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.at.x) + " " + std::to_string(c.at.y));
+        SCOPED_TRACE(std::to_string(c.at.x) + " " + std::to_string(c.at.y) + (c.switchedOff ? " switched off" : ""));
         Twister* t = twister(R"(twistDurationRange="5 5")");
         KRN::Node* node = crate("crate", c.at);
         KRN::Box2dBody* body = bodyOf(node);
@@ -157,7 +160,10 @@ TEST_F(TwisterTest, FlingsAlongTheTangentAndTheBodyRecoversASecondLater)
         tick();
         ASSERT_TRUE(t->holding());
         const double released = now();
-        t->spitOut();
+        if (c.switchedOff)
+            t->setActive(false);
+        else
+            t->spitOut();
         expectNearTwist(body->velocity(), c.change, 1e-4f, "velocity change");
         EXPECT_FLOAT_EQ(body->angularVelocity(), 10.0f);
         EXPECT_FLOAT_EQ(body->linearDamping(), 0.5f);
@@ -264,28 +270,6 @@ TEST_F(TwisterTest, AStunnedBirdPassesThrough)
     EXPECT_TRUE(ears.names.empty());
     EXPECT_FALSE(t->holding());
     EXPECT_FLOAT_EQ(bodyOf(bird)->gravityScale(), 1.0f);
-}
-
-TEST_F(TwisterTest, DeactivatingWhileHoldingReleasesAtOnce)
-{
-    Twister* t = twister(R"(twistDurationRange="5 5")");
-    KRN::Node* node = crate("crate", {-3.0f, 0.0f});
-    KRN::Box2dBody* body = bodyOf(node);
-    EnvironmentEars ears;
-    ears.listen(node, {"recover"});
-    tick();
-    ASSERT_TRUE(t->holding());
-    const double released = now();
-    t->setActive(false);
-    EXPECT_FALSE(t->holding());
-    EXPECT_FALSE(t->active());
-    EXPECT_FALSE(the<KRN::TaskManager>()->isPending(t->spitOutTask()));
-    expectNearTwist(body->velocity(), {0.0f, 20.0f}, 1e-4f, "the same fling");
-    EXPECT_FLOAT_EQ(body->gravityScale(), 1.0f);
-    runTo(released + 0.98);
-    EXPECT_TRUE(ears.names.empty());
-    runTo(released + 1.02);
-    EXPECT_EQ(ears.names, std::vector<std::string>{"recover"});
 }
 
 TEST_F(TwisterTest, StaysOffWhileFreeUnlessItHasParticleSystems)
