@@ -100,6 +100,8 @@ const char* const GameUpdateOrder[] = {
     "LocalWindGust",
     "ForceGridWindMovement",
     "WindFollowerManager",
+    "Twister",
+    "FollowTrack",
     "Candle",
     "Cresset",
     "Torch",

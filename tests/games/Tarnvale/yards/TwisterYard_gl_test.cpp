@@ -1,0 +1,104 @@
+// The twister yard ("yard_twisterYard"): a crate dropped into the whirl is
+// told "whirl", swung round the centre for the held time, flung out and
+// told "recover" a second later.
+#include "games/Tarnvale/yards/YardLevel.h"
+
+#include "Tarnvale/wind/Twister.h"
+#include "components/logic/Spawner.h"
+#include "math/Math.h"
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+// The game times of one node event, with the payloads.
+struct TwisterEar {
+    std::vector<double> times;
+    std::vector<void*> payloads;
+    void hear(void* payload)
+    {
+        times.push_back(the<GameClock>()->gameTime());
+        payloads.push_back(payload);
+    }
+};
+
+class TwisterYard : public YardLevel {
+protected:
+    void SetUp() override
+    {
+        YardLevel::SetUp();
+        loadYard("twisterYard");
+        m_time = the<GameClock>()->gameTime();
+    }
+    void frames(int n) { m_time = playFrames(m_time, n); }
+    static void listen(Node* node, const char* event, TwisterEar* ear)
+    {
+        the<EventManager>()->getEvent(node, event)->connectMethod<TwisterEar, &TwisterEar::hear>(ear);
+    }
+
+    double m_time = 0.0;
+};
+
+} // namespace
+
+TEST_F(TwisterYard, ACrateDroppedInIsSwungRoundFlungOutAndRecovers)
+{
+    Node* node = nodeNamed("twister");
+    ASSERT_NE(node, nullptr);
+    auto* twister = node->getComponent<KorrinGames::Twister>();
+    auto* chute = nodeNamed("twisterChute")->getComponent<Spawner>();
+    ASSERT_TRUE(twister && chute);
+    EXPECT_EQ(twister->particleSystemCount(), 1u) << "the dust";
+    chute->stopSpawning();
+    twister->twistDurationRange = V2f(1.5f, 1.5f);
+
+    std::vector<PoolHandle> crates;
+    chute->spawn(1, &crates, V2f(156.0f, 1.0f));
+    ASSERT_EQ(crates.size(), 1u);
+    Node* crate = NodeManager::getNode(crates[0]);
+    Box2dBody* body = crate->getComponent<Box2dBody>();
+    ASSERT_NE(body, nullptr);
+    TwisterEar whirl, recover;
+    listen(crate, "whirl", &whirl);
+    listen(crate, "recover", &recover);
+
+    const V2f centre = node->position();
+    double caught = -1.0, released = -1.0;
+    float before = 0.0f, turned = 0.0f;
+    int rising = 0;
+    for (int f = 0; f < 300 && recover.times.empty(); ++f) {
+        frames(1);
+        const V2f offset = body->position() - centre;
+        const float angle = std::atan2(offset.y, offset.x);
+        if (caught < 0.0 && twister->holding()) {
+            caught = m_time;
+            before = angle;
+            continue;
+        }
+        if (caught >= 0.0 && released < 0.0) {
+            if (!twister->holding()) {
+                released = m_time;
+                EXPECT_FLOAT_EQ(body->gravityScale(), 1.0f);
+                EXPECT_FLOAT_EQ(body->linearDamping(), 0.0f) << "the crate's own";
+                continue;
+            }
+            const float step = Math<float>::UnwrapRadian(angle - before);
+            rising += step >= 0.0f;
+            turned -= step;
+            before = angle;
+            EXPECT_FLOAT_EQ(body->gravityScale(), 0.2f);
+        }
+    }
+    ASSERT_GE(caught, 0.0) << "the crate fell into the whirl";
+    ASSERT_EQ(whirl.times.size(), 1u);
+    EXPECT_EQ(whirl.payloads[0], twister);
+    EXPECT_NEAR(whirl.times[0], caught, 1.0 / 60.0 + 1e-6);
+    EXPECT_EQ(rising, 0) << "round the centre one way all the time it is held";
+    EXPECT_GT(turned, 3.0f) << "more than half a turn";
+    ASSERT_GE(released, 0.0);
+    EXPECT_NEAR(released - caught, 1.5, 1.0 / 60.0 + 1e-6);
+    ASSERT_EQ(recover.times.size(), 1u);
+    EXPECT_EQ(recover.payloads[0], nullptr);
+    EXPECT_NEAR(recover.times[0] - released, 1.0, 1.0 / 60.0 + 1e-6);
+}
