@@ -924,7 +924,7 @@ void GraphicalEditor::draw()
     const Camera2D* parallaxCam = graphicalParallaxCam();
     const float pixel = cam ? cam->screenToWorldRatio().x : 1.0f;
     const M23f identity(1.0f);
-    const V4f colour = (m_axisLock && (m_axisLockX || m_axisLockY)) ? LockedAxisColour : SelectionColour;
+    const V4f colour = (m_axisLock || m_axisLockX || m_axisLockY) ? LockedAxisColour : SelectionColour;
     Node* root = isolationRoot();
     const uint64_t visible = Layer::getVisiblemask();
     const uint64_t locked = Layer::getLockmask();
@@ -953,7 +953,7 @@ void GraphicalEditor::draw()
         const V2f pivot = worldToParallax(first, s->items().size() == 1 ? first->pivotWorldPosition() : m_gdata.center);
         if (first != root)
             for (const V2f& handle : m_gdata.handles)
-                Primitives::drawCaret(handle, V2f(3.0f * pixel), identity, colour);
+                Primitives::drawCaret(handle, V2f(1.5f * pixel), identity, colour);
         Primitives::drawSolidAABB(pivot - V2f(3.0f * pixel), pivot + V2f(3.0f * pixel), identity, PivotColour, false);
         if (m_operation == Operation::Rotate) {
             float radius = 0.0f;
