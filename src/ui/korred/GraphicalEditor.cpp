@@ -100,6 +100,7 @@ void GraphicalEditor::init()
     m_writeDefs = true;
     clearPickMemory();
     m_dragOffsets.clear();
+    m_dragRotations.clear();
     initConfigurationProperties();
 }
 
@@ -354,6 +355,7 @@ bool GraphicalEditor::onMouseDown(unsigned x, unsigned y, Mouse::Button button)
     }
     if (button != Mouse::Left)
         return false;
+    m_dragRotations.clear();
     ObjectSelection* s = selection();
     if (InputManager::isKeyDown(Key::X) && !s->empty()) {
         refreshGeometry();
@@ -516,6 +518,7 @@ bool GraphicalEditor::onMouseUp(unsigned x, unsigned y, Mouse::Button button)
     if (button != Mouse::Left)
         return false;
     m_dragOffsets.clear();
+    m_dragRotations.clear();
     ObjectSelection* s = selection();
     const bool dragged = m_dragging;
     if (m_pressedOnSelection || m_dragging) {
@@ -724,6 +727,11 @@ void GraphicalEditor::rotateSelectedNodes(float delta)
             continue;
         const float rotation = node->rotation();
         float a = rotation + delta;
+        if (m_dragging || m_pressedOnSelection) {
+            auto reached = m_dragRotations.find(h);
+            a = (reached != m_dragRotations.end() ? reached->second : rotation) + delta;
+            m_dragRotations[h] = a;
+        }
         if (m_shift)
             a = std::round(a / Step) * Step;
         const V2f position = positionKeeping(

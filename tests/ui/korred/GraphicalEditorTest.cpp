@@ -263,12 +263,42 @@ TEST_F(TransformTest, ThePivotSnapsDownToTheGridAndABadGridSnapsNothing)
     EXPECT_NEAR(group->pivotWorldPosition().x, 2.0f, 1e-4f);
     EXPECT_NEAR(group->pivotWorldPosition().y, -2.0f, 1e-4f);
 
-    // A cell of zero snaps nothing, and the overlay stops before the grid.
-    the<PropertyManager>()->get("GUIManager.grid")->setString(&gui, "0 0");
+    // A cell that is not a positive finite size snaps nothing, and the
+    // overlay stops before the grid.
     Node* box = boxAt("box", V2f(0.0f), V2f(1.0f));
-    ed->moveNodeTo(box, V2f(2.7f, -1.2f));
-    EXPECT_EQ(box->position(), V2f(2.7f, -1.2f));
-    ed->draw();
+    for (const char* cell : {"0 0", "-1 1", "inf 1"}) {
+        SCOPED_TRACE(cell);
+        the<PropertyManager>()->get("GUIManager.grid")->setString(&gui, cell);
+        ed->moveNodeTo(box, V2f(2.7f, -1.2f));
+        EXPECT_EQ(box->position(), V2f(2.7f, -1.2f));
+        ed->draw();
+    }
+}
+
+TEST_F(TransformTest, ShiftSnapsARotationDragOfManySmallSteps)
+{
+    Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));
+    select(box);
+    hover(screenOf(V2f(30.0f, 30.0f)));
+    key(Key::LALT, false, false, true);
+    const V2f corner = ed->storedGeometry().handles[1];
+    hover(screenOf(corner));
+    ASSERT_EQ(ed->operation(), GraphicalEditor::Operation::Rotate);
+    key(Key::LSHFT, false, true, true);
+    const V2u press = screenOf(corner);
+    ed->onMouseDown(press.x, press.y, Mouse::Left);
+    // From 45 to 105 degrees about the centre in steps of 3.
+    const float radius = glm::length(corner);
+    for (int step = 1; step <= 20; ++step) {
+        const float a = (45.0f + 3.0f * float(step)) * 3.14159265f / 180.0f;
+        const V2u p = screenOf(radius * V2f(std::cos(a), std::sin(a)));
+        ed->onMouseMoved(p.x, p.y);
+    }
+    const V2u end = screenOf(radius * V2f(std::cos(1.8326f), std::sin(1.8326f)));
+    ed->onMouseUp(end.x, end.y, Mouse::Left);
+    ed->onKeyReleased(Key::LSHFT, true, false, false);
+    ed->onKeyReleased(Key::LALT, false, false, false);
+    EXPECT_NEAR(box->rotation() * 180.0f / 3.14159265f, 45.0f, 1e-3f);
 }
 
 TEST_F(TransformTest, AClickPicksTheSmallerAndYCyclesUpThroughTheOverlap)
@@ -397,6 +427,14 @@ TEST_F(TransformTest, CutDuplicateAndGroupKeys)
     const V2f aw = a->worldPosition();
     gui.onKeyPressed(Key::Z, false, true, false);
     EXPECT_EQ(a->worldPosition(), aw);
+    // The same for a move of the group and then its ungrouping.
+    key(Key::RIGHT);
+    the<UndoManager>()->mark();
+    key(Key::G, true, true);
+    ASSERT_EQ(a->parent(), nullptr);
+    const V2f moved = a->worldPosition();
+    gui.onKeyPressed(Key::Z, false, true, false);
+    EXPECT_EQ(a->worldPosition(), moved);
 
     // Cut: on the clipboard, gone, no undo left.
     select(box);

@@ -212,7 +212,7 @@ TEST_F(MeadowEditor, TheFenceIsPickedDraggedTurnedAndDuplicated)
     EXPECT_EQ(fence->savedDef()->position, start);
 
     // The top left corner, three pixels above the pivot at the fence's
-    // origin, swung by some 48 degrees in one motion: Shift makes it 45.
+    // origin, swung on by some 48 degrees: Shift makes it 45.
     send(keyEvent(sf::Keyboard::LAlt, true, true, false, false));
     const V2i corner = windowPixel(start + V2f(0.0f, 1.6f));
     moveTo(corner);
@@ -220,8 +220,13 @@ TEST_F(MeadowEditor, TheFenceIsPickedDraggedTurnedAndDuplicated)
     send(keyEvent(sf::Keyboard::LShift, true, true, false, true));
     button(corner, true);
     const V2i pivot = windowPixel(start);
-    moveTo(pivot + V2i(-9, -8));
-    button(pivot + V2i(-9, -8), false);
+    V2i on = corner;
+    for (const float degrees : {102.0f, 114.0f, 126.0f, 138.0f}) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        on = pivot + V2i(int(std::lround(12.0f * std::cos(a))), -int(std::lround(12.0f * std::sin(a))));
+        moveTo(on);
+    }
+    button(on, false);
     send(keyEvent(sf::Keyboard::LShift, false, true, false, false));
     send(keyEvent(sf::Keyboard::LAlt, false, false, false, false));
     EXPECT_NEAR(fence->rotation(), 0.7853982f, 1e-4f);
