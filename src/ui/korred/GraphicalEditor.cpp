@@ -472,8 +472,10 @@ bool GraphicalEditor::onMouseMoved(unsigned x, unsigned y)
                 shearSelectedNodesByMouse();
             m_dragging = true;
             m_pressedOnSelection = false;
+            return true;
         }
-        return true;
+        // A pointer only passing over a handle is still the camera's.
+        return m_pressedOnSelection;
     }
     if (m_operation == Operation::None) {
         if ((m_pressedOnEmpty && d > HandleThreshold) || m_rubberBand) {

@@ -194,7 +194,8 @@ TEST_F(TransformTest, AnEdgeHandleScalesAlongItsAxisOnlyPastEightPixels)
         select(box);
         hover(screenOf(V2f(30.0f, 30.0f)));
         const V2f right = ed->storedGeometry().handles[5];
-        hover(screenOf(right));
+        const V2u over = screenOf(right);
+        EXPECT_FALSE(ed->onMouseMoved(over.x, over.y)) << "hovering leaves the move to the camera";
         EXPECT_EQ(ed->handleIndex(), 5);
         EXPECT_EQ(ed->operation(), GraphicalEditor::Operation::Scale);
         drag(screenOf(right), V2f(pixels, 0.0f), 1);
