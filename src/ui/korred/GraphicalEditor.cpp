@@ -100,6 +100,7 @@ void GraphicalEditor::init()
     m_writeDefs = true;
     clearPickMemory();
     m_dragOffsets.clear();
+    m_dragRotations.clear();
     initConfigurationProperties();
 }
 
@@ -354,6 +355,7 @@ bool GraphicalEditor::onMouseDown(unsigned x, unsigned y, Mouse::Button button)
     }
     if (button != Mouse::Left)
         return false;
+    m_dragRotations.clear();
     ObjectSelection* s = selection();
     if (InputManager::isKeyDown(Key::X) && !s->empty()) {
         refreshGeometry();
@@ -470,8 +472,10 @@ bool GraphicalEditor::onMouseMoved(unsigned x, unsigned y)
                 shearSelectedNodesByMouse();
             m_dragging = true;
             m_pressedOnSelection = false;
+            return true;
         }
-        return true;
+        // A pointer only passing over a handle is still the camera's.
+        return m_pressedOnSelection;
     }
     if (m_operation == Operation::None) {
         if ((m_pressedOnEmpty && d > HandleThreshold) || m_rubberBand) {
@@ -516,6 +520,7 @@ bool GraphicalEditor::onMouseUp(unsigned x, unsigned y, Mouse::Button button)
     if (button != Mouse::Left)
         return false;
     m_dragOffsets.clear();
+    m_dragRotations.clear();
     ObjectSelection* s = selection();
     const bool dragged = m_dragging;
     if (m_pressedOnSelection || m_dragging) {
@@ -724,6 +729,11 @@ void GraphicalEditor::rotateSelectedNodes(float delta)
             continue;
         const float rotation = node->rotation();
         float a = rotation + delta;
+        if (m_dragging || m_pressedOnSelection) {
+            auto reached = m_dragRotations.find(h);
+            a = (reached != m_dragRotations.end() ? reached->second : rotation) + delta;
+            m_dragRotations[h] = a;
+        }
         if (m_shift)
             a = std::round(a / Step) * Step;
         const V2f position = positionKeeping(
@@ -924,7 +934,7 @@ void GraphicalEditor::draw()
     const Camera2D* parallaxCam = graphicalParallaxCam();
     const float pixel = cam ? cam->screenToWorldRatio().x : 1.0f;
     const M23f identity(1.0f);
-    const V4f colour = (m_axisLock && (m_axisLockX || m_axisLockY)) ? LockedAxisColour : SelectionColour;
+    const V4f colour = (m_axisLock || m_axisLockX || m_axisLockY) ? LockedAxisColour : SelectionColour;
     Node* root = isolationRoot();
     const uint64_t visible = Layer::getVisiblemask();
     const uint64_t locked = Layer::getLockmask();
@@ -953,7 +963,7 @@ void GraphicalEditor::draw()
         const V2f pivot = worldToParallax(first, s->items().size() == 1 ? first->pivotWorldPosition() : m_gdata.center);
         if (first != root)
             for (const V2f& handle : m_gdata.handles)
-                Primitives::drawCaret(handle, V2f(3.0f * pixel), identity, colour);
+                Primitives::drawCaret(handle, V2f(1.5f * pixel), identity, colour);
         Primitives::drawSolidAABB(pivot - V2f(3.0f * pixel), pivot + V2f(3.0f * pixel), identity, PivotColour, false);
         if (m_operation == Operation::Rotate) {
             float radius = 0.0f;

@@ -107,6 +107,9 @@ protected:
     int m_handleIndex = -1;
     ObjectSelection::GData m_gdata;
     std::map<PoolHandle, V2f> m_dragOffsets;
+    // The turn a rotation drag has reached before Shift snaps it: snapping
+    // each mouse event's small step alone would never leave the eighth.
+    std::map<PoolHandle, float> m_dragRotations;
     std::vector<PoolHandle> m_candidates;
     std::vector<PoolHandle> m_cycleHistory;
     bool m_showAllBoxes = false;

@@ -3,6 +3,7 @@
 #include "components/box2d/JointFixture.h"
 
 #include "Korrin/Korrin.h"
+#include "components/ai/WayPoint.h"
 #include "core/EventManager.h"
 #include "core/NameDatabase.h"
 #include "core/NodeUtils.h"
@@ -193,7 +194,8 @@ TEST_F(TransformTest, AnEdgeHandleScalesAlongItsAxisOnlyPastEightPixels)
         select(box);
         hover(screenOf(V2f(30.0f, 30.0f)));
         const V2f right = ed->storedGeometry().handles[5];
-        hover(screenOf(right));
+        const V2u over = screenOf(right);
+        EXPECT_FALSE(ed->onMouseMoved(over.x, over.y)) << "hovering leaves the move to the camera";
         EXPECT_EQ(ed->handleIndex(), 5);
         EXPECT_EQ(ed->operation(), GraphicalEditor::Operation::Scale);
         drag(screenOf(right), V2f(pixels, 0.0f), 1);
@@ -262,12 +264,42 @@ TEST_F(TransformTest, ThePivotSnapsDownToTheGridAndABadGridSnapsNothing)
     EXPECT_NEAR(group->pivotWorldPosition().x, 2.0f, 1e-4f);
     EXPECT_NEAR(group->pivotWorldPosition().y, -2.0f, 1e-4f);
 
-    // A cell of zero snaps nothing, and the overlay stops before the grid.
-    the<PropertyManager>()->get("GUIManager.grid")->setString(&gui, "0 0");
+    // A cell that is not a positive finite size snaps nothing, and the
+    // overlay stops before the grid.
     Node* box = boxAt("box", V2f(0.0f), V2f(1.0f));
-    ed->moveNodeTo(box, V2f(2.7f, -1.2f));
-    EXPECT_EQ(box->position(), V2f(2.7f, -1.2f));
-    ed->draw();
+    for (const char* cell : {"0 0", "-1 1", "inf 1"}) {
+        SCOPED_TRACE(cell);
+        the<PropertyManager>()->get("GUIManager.grid")->setString(&gui, cell);
+        ed->moveNodeTo(box, V2f(2.7f, -1.2f));
+        EXPECT_EQ(box->position(), V2f(2.7f, -1.2f));
+        ed->draw();
+    }
+}
+
+TEST_F(TransformTest, ShiftSnapsARotationDragOfManySmallSteps)
+{
+    Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));
+    select(box);
+    hover(screenOf(V2f(30.0f, 30.0f)));
+    key(Key::LALT, false, false, true);
+    const V2f corner = ed->storedGeometry().handles[1];
+    hover(screenOf(corner));
+    ASSERT_EQ(ed->operation(), GraphicalEditor::Operation::Rotate);
+    key(Key::LSHFT, false, true, true);
+    const V2u press = screenOf(corner);
+    ed->onMouseDown(press.x, press.y, Mouse::Left);
+    // From 45 to 105 degrees about the centre in steps of 3.
+    const float radius = glm::length(corner);
+    for (int step = 1; step <= 20; ++step) {
+        const float a = (45.0f + 3.0f * float(step)) * 3.14159265f / 180.0f;
+        const V2u p = screenOf(radius * V2f(std::cos(a), std::sin(a)));
+        ed->onMouseMoved(p.x, p.y);
+    }
+    const V2u end = screenOf(radius * V2f(std::cos(1.8326f), std::sin(1.8326f)));
+    ed->onMouseUp(end.x, end.y, Mouse::Left);
+    ed->onKeyReleased(Key::LSHFT, true, false, false);
+    ed->onKeyReleased(Key::LALT, false, false, false);
+    EXPECT_NEAR(box->rotation() * 180.0f / 3.14159265f, 45.0f, 1e-3f);
 }
 
 TEST_F(TransformTest, AClickPicksTheSmallerAndYCyclesUpThroughTheOverlap)
@@ -396,6 +428,14 @@ TEST_F(TransformTest, CutDuplicateAndGroupKeys)
     const V2f aw = a->worldPosition();
     gui.onKeyPressed(Key::Z, false, true, false);
     EXPECT_EQ(a->worldPosition(), aw);
+    // The same for a move of the group and then its ungrouping.
+    key(Key::RIGHT);
+    the<UndoManager>()->mark();
+    key(Key::G, true, true);
+    ASSERT_EQ(a->parent(), nullptr);
+    const V2f moved = a->worldPosition();
+    gui.onKeyPressed(Key::Z, false, true, false);
+    EXPECT_EQ(a->worldPosition(), moved);
 
     // Cut: on the clipboard, gone, no undo left.
     select(box);
@@ -447,7 +487,16 @@ TEST_F(TransformTest, APressOnARunningDynamicBodyGrabsIt)
     EXPECT_TRUE(ed->mouseJoint());
     ed->onMouseMoved(s.x + 40, s.y);
     EXPECT_EQ(count(commandNames(), "moveTo"), 0);
+    // A second of the world: the joint pulls the crate 4 units right.
+    Box2dBody* body = crate->getComponent<Box2dBody>();
+    for (int step = 0; step < 60; ++step) {
+        Box2dManager::update(1.0f / 60.0f);
+        ed->update();
+    }
+    EXPECT_NEAR(body->position().x, 4.0f, 0.2f);
+    EXPECT_NEAR(body->position().y, 0.0f, 0.2f);
     ed->onMouseUp(s.x + 40, s.y, Mouse::Left);
+    EXPECT_FALSE(ed->mouseJoint());
 }
 
 TEST_F(TransformTest, ARightPressTellsTheHighlightedNode)
@@ -461,6 +510,103 @@ TEST_F(TransformTest, ARightPressTellsTheHighlightedNode)
     EXPECT_FALSE(ed->onMouseDown(s.x, s.y, Mouse::Right));
     event->disconnect(&catcher);
     EXPECT_EQ(catcher.payload, box);
+}
+
+TEST_F(TransformTest, WithXHeldAPressJumpsTheSelectionToThePointer)
+{
+    // A pair of roots: their middle lands on the pointer.
+    Node* a = boxAt("a", V2f(0.0f), V2f(1.0f));
+    Node* b = boxAt("b", V2f(4.0f, 0.0f), V2f(1.0f));
+    ObjectSelection& s = gui.objectSelection();
+    s.selectObject(a);
+    s.addObject(b);
+    InputManager::setKeyDown(Key::X, true);
+    const V2u pointer = screenOf(V2f(10.0f, 5.0f));
+    hover(pointer);
+    EXPECT_TRUE(ed->onMouseDown(pointer.x, pointer.y, Mouse::Left));
+    ed->onMouseUp(pointer.x, pointer.y, Mouse::Left);
+    EXPECT_NEAR(a->position().x, 8.0f, 1e-3f);
+    EXPECT_NEAR(a->position().y, 5.0f, 1e-3f);
+    EXPECT_NEAR(b->position().x, 12.0f, 1e-3f);
+    EXPECT_NEAR(b->savedDef()->position.x, 12.0f, 1e-3f);
+
+    // A child of a parent scaled by 2 moves by the jump measured in its parent's units.
+    Node* parent = root("<node name=\"p\" position=\"20 0\" scale=\"2 2\"><node name=\"c\" position=\"1 0\">"
+                        "<Sizer size=\"1 1\"/></node></node>");
+    Node* child = parent->children().front();
+    s.selectObject(child);
+    const V2u far = screenOf(V2f(26.0f, 2.0f));
+    hover(far);
+    EXPECT_TRUE(ed->onMouseDown(far.x, far.y, Mouse::Left));
+    ed->onMouseUp(far.x, far.y, Mouse::Left);
+    InputManager::setKeyDown(Key::X, false);
+    EXPECT_NEAR(child->position().x, 3.0f, 1e-3f);
+    EXPECT_NEAR(child->position().y, 1.0f, 1e-3f);
+    EXPECT_NEAR(child->worldPosition().x, 26.0f, 1e-3f);
+}
+
+TEST_F(TransformTest, CtrlAInIsolationSelectsTheRootsChildrenOnly)
+{
+    Node* group = root("<node name=\"g\"><node name=\"one\"><Sizer size=\"1 1\"/></node>"
+                       "<node name=\"two\" position=\"3 0\"><node name=\"deep\"/></node></node>");
+    ObjectSelection& s = gui.objectSelection();
+    EXPECT_FALSE(key(Key::A, true)) << "outside isolation";
+    EXPECT_TRUE(s.empty());
+    ed->isolate(group->handle, false);
+    EXPECT_TRUE(key(Key::A, true));
+    std::vector<PoolHandle> children;
+    for (Node* child : group->children())
+        children.push_back(child->handle);
+    EXPECT_EQ(s.items(), children);
+}
+
+TEST_F(TransformTest, ARubberBandSelectsTheBoxesInsideOrWithAltThoseItCrosses)
+{
+    Node* a = boxAt("a", V2f(0.0f), V2f(2.0f));
+    Node* b = boxAt("b", V2f(4.0f, 0.0f), V2f(2.0f));
+    Node* c = boxAt("c", V2f(20.0f, 0.0f), V2f(2.0f));
+    ObjectSelection& s = gui.objectSelection();
+    struct Case {
+        V2f from, to;
+        bool alt;
+        std::vector<Node*> selected;
+    };
+    // The band reaches over half of c: inside it are a and b, c only crosses it.
+    for (const Case& k : {Case{V2f(-3.0f, 3.0f), V2f(20.0f, -3.0f), false, {a, b}},
+                          Case{V2f(10.0f, 3.0f), V2f(20.0f, -3.0f), true, {c}},
+                          Case{V2f(-3.0f, 3.0f), V2f(-2.3f, 3.0f), false, {}}}) {
+        SCOPED_TRACE(k.alt);
+        s.clear();
+        if (k.alt)
+            key(Key::LALT, false, false, true);
+        const V2u from = screenOf(k.from);
+        drag(from, V2f(screenOf(k.to)) - V2f(from));
+        if (k.alt)
+            ed->onKeyReleased(Key::LALT, false, false, false);
+        std::vector<PoolHandle> expected;
+        for (Node* node : k.selected)
+            expected.push_back(node->handle);
+        EXPECT_EQ(s.items(), expected);
+    }
+}
+
+TEST_F(TransformTest, ARightPressOnAWayPointLinksItToTheSelectedOne)
+{
+    Node* a = root("<node name=\"wpA\" layer=\"main\"><Sizer size=\"2 2\"/><WayPoint/></node>");
+    Node* b = root("<node name=\"wpB\" layer=\"main\" position=\"10 0\"><Sizer size=\"2 2\"/><WayPoint/></node>");
+    ASSERT_TRUE(a && b);
+    select(a);
+    const V2u s = screenOf(V2f(10.0f, 0.0f));
+    hover(s);
+    ASSERT_EQ(ed->highlighted(), b->handle);
+    auto* from = a->getComponent<WayPoint>();
+    ed->onMouseDown(s.x, s.y, Mouse::Right);
+    ed->onMouseUp(s.x, s.y, Mouse::Right);
+    EXPECT_EQ(from->neighbourNames, std::vector<Symbol>{b->fullName()});
+    EXPECT_TRUE(b->getComponent<WayPoint>()->neighbourNames.empty()) << "only the selected one links";
+    ed->onMouseDown(s.x, s.y, Mouse::Right);
+    ed->onMouseUp(s.x, s.y, Mouse::Right);
+    EXPECT_TRUE(from->neighbourNames.empty()) << "a second press unlinks";
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // The meadow level's own pieces: the shard pedestal and its lamps, kept in
-// the player's progress.
+// the player's progress; its fence under the editor's select mode.
 #include "games/Tarnvale/DemoSupport.h"
+
+#include "core/actions/UndoManager.h"
+#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/ObjectSelection.h"
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -103,3 +107,139 @@ TEST_F(Meadow, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
     Singleton<SavegameManager>::destroyInstance();
 }
 
+
+namespace {
+
+// The meadow with the editor on top, driven by the window's events.
+class MeadowEditor : public KRN::Test::DemoEngineCase {
+protected:
+    void TearDown() override
+    {
+        if (Singleton<GUIManager>::exists())
+            the<GUIManager>()->setActive(false);
+        if (gameStates)
+            gameStates->shutdown();
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<UndoManager>::destroyInstance();
+        Singleton<InputManager>::destroyInstance();
+        DemoEngineCase::TearDown();
+    }
+
+    void send(const sf::Event& event)
+    {
+        input->setThrottled(false);
+        input->eventSource()->handleEvent(event, 64);
+        input->eventSource()->endOfEvents();
+    }
+    void key(sf::Keyboard::Key code, bool alt = false, bool control = false, bool shift = false)
+    {
+        send(keyEvent(code, true, alt, control, shift));
+        send(keyEvent(code, false, alt, control, shift));
+    }
+    // A world point as the window's pixel (y down, as the window gives it).
+    V2i windowPixel(V2f world) const
+    {
+        const V2f s = manager->directorsCam()->worldToScreen(world);
+        return V2i(int(std::lround(s.x)), 64 - int(std::lround(s.y)));
+    }
+    void moveTo(V2i p) { send(mouseMoveEvent(p.x, p.y)); }
+    void button(V2i p, bool pressed) { send(mouseButtonEvent(sf::Mouse::Left, p.x, p.y, pressed)); }
+
+    int yellowPixels()
+    {
+        the<GUIManager>()->update();
+        drawFrame(manager);
+        std::vector<unsigned char> rgba(64 * 64 * 4);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int n = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            n += rgba[i] > 150 && rgba[i + 1] > 150 && rgba[i + 2] < 90;
+        return n;
+    }
+
+    GameStateManager* gameStates = nullptr;
+    InputManager* input = nullptr;
+};
+
+} // namespace
+
+// The editor over the meadow: Ctrl+E, a click frames the fence with its
+// handles; a drag lifts it and Ctrl+Z puts it back; Alt on a corner with
+// Shift turns it by an eighth of a turn; Ctrl+D duplicates it in place.
+TEST_F(MeadowEditor, TheFenceIsPickedDraggedTurnedAndDuplicated)
+{
+    Singleton<PackageManager>::instance()->loadAll();
+    Singleton<PackageManager>::instance()->activateMaster(false);
+    gameStates = startInTheMeadow(game);
+    GUIManager* gui = the<GUIManager>();
+    gui->init();
+    input = the<InputManager>();
+    input->init();
+    Node* fence = NodeManager::getNode(Symbolize("fence"));
+    ASSERT_NE(fence, nullptr);
+    key(sf::Keyboard::E, false, true);
+    ASSERT_TRUE(gui->active());
+    gui->setShowGrid(false);
+    // The whole fence in view (picking skips what reaches out of it), three
+    // quarters of a unit per pixel.
+    Camera2D* director = manager->directorsCam();
+    director->setTargetPosition(V2f(-4.0f, -11.7f), true);
+    director->setZoom(director->size().x / 48.0f, true);
+    const int before = yellowPixels();
+
+    // Between the shard dispenser and the shard lying east of it, the fence
+    // is the smallest thing under the pointer.
+    const V2i onFence = windowPixel(V2f(-2.0f, -11.5f));
+    moveTo(onFence);
+    button(onFence, true);
+    button(onFence, false);
+    ObjectSelection& selection = gui->objectSelection();
+    ASSERT_EQ(selection.items(), std::vector<PoolHandle>{fence->handle});
+    EXPECT_GT(yellowPixels(), before + 40) << "the frame and its handles";
+
+    // Well away from the handles at the fence's middle and ends.
+    const V2f start = fence->position();
+    const V2i grip = windowPixel(V2f(-10.0f, -11.7f));
+    moveTo(grip);
+    button(grip, true);
+    for (int step = 1; step <= 4; ++step)
+        moveTo(grip - V2i(0, 2 * step));
+    button(grip - V2i(0, 8), false);
+    EXPECT_NEAR(fence->position().y, start.y + 6.0f, 1e-3f);
+    EXPECT_NEAR(fence->savedDef()->position.y, start.y + 6.0f, 1e-3f);
+    key(sf::Keyboard::Z, false, true);
+    EXPECT_EQ(fence->position(), start);
+    EXPECT_EQ(fence->savedDef()->position, start);
+
+    // The top left corner, three pixels above the pivot at the fence's
+    // origin, swung on by some 48 degrees: Shift makes it 45.
+    send(keyEvent(sf::Keyboard::LAlt, true, true, false, false));
+    const V2i corner = windowPixel(start + V2f(0.0f, 1.6f));
+    moveTo(corner);
+    ASSERT_EQ(gui->graphicalEditor()->operation(), GraphicalEditor::Operation::Rotate);
+    send(keyEvent(sf::Keyboard::LShift, true, true, false, true));
+    button(corner, true);
+    const V2i pivot = windowPixel(start);
+    V2i on = corner;
+    for (const float degrees : {102.0f, 114.0f, 126.0f, 138.0f}) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        on = pivot + V2i(int(std::lround(12.0f * std::cos(a))), -int(std::lround(12.0f * std::sin(a))));
+        moveTo(on);
+    }
+    button(on, false);
+    send(keyEvent(sf::Keyboard::LShift, false, true, false, false));
+    send(keyEvent(sf::Keyboard::LAlt, false, false, false, false));
+    EXPECT_NEAR(fence->rotation(), 0.7853982f, 1e-4f);
+    EXPECT_NEAR(fence->savedDef()->rotation, 0.7853982f, 1e-4f);
+    EXPECT_EQ(fence->position(), start);
+
+    key(sf::Keyboard::D, false, true);
+    ASSERT_EQ(selection.items().size(), 1u);
+    Node* copy = selection.firstObject();
+    EXPECT_NE(copy, fence);
+    EXPECT_NEAR(copy->position().x, start.x, 1e-3f);
+    EXPECT_NEAR(copy->position().y, start.y, 1e-3f);
+    // The copy goes through the clipboard's text, three decimals of it.
+    EXPECT_NEAR(copy->rotation(), 0.7853982f, 1e-3f);
+    EXPECT_TRUE(NodeManager::isValid(fence->handle));
+}

@@ -7,9 +7,12 @@
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
 #include "platform/System.h"
+#include "graphics/Layer.h"
+#include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorredEditorBase.h"
 #include "ui/korred/ObjectSelection.h"
 
+#include <array>
 #include <cmath>
 
 using namespace KRN;
@@ -446,4 +449,212 @@ TEST_F(EditorYard, GroupingAndUngroupingThePairLeavesEveryPixel)
     EXPECT_EQ(selection.items().size(), 2u);
     drawFrame(manager);
     EXPECT_EQ(readFrame(), before) << "ungrouped";
+}
+
+namespace {
+
+bool yellowPixel(const unsigned char* p) { return p[0] > 150 && p[1] > 150 && p[2] < 90; }
+bool cyanPixel(const unsigned char* p) { return p[0] < 60 && p[1] > 200 && p[2] > 200; }
+
+// Pixels of a kind within a box of the window (inclusive), their count and centre.
+struct Patch {
+    int count = 0;
+    V2f centre{0.0f, 0.0f};
+};
+
+Patch patchOf(const std::vector<unsigned char>& rgba, bool (*kind)(const unsigned char*), V2i from = V2i(0),
+              V2i to = V2i(63))
+{
+    Patch patch;
+    for (int y = from.y; y <= to.y; ++y)
+        for (int x = from.x; x <= to.x; ++x)
+            if (kind(&rgba[size_t(y * 64 + x) * 4])) {
+                ++patch.count;
+                patch.centre += V2f(float(x), float(y));
+            }
+    if (patch.count > 0)
+        patch.centre /= float(patch.count);
+    return patch;
+}
+
+// How much of `colour` a drawing blended over the pixel at (x, y) of
+// `under`: the least-squares alpha, and the largest channel left over.
+struct Blend {
+    float alpha = 0.0f;
+    float residue = 0.0f;
+};
+
+Blend blendAt(const std::vector<unsigned char>& over, const std::vector<unsigned char>& under, int x, int y,
+              V3f colour)
+{
+    const size_t i = size_t(y * 64 + x) * 4;
+    float along = 0.0f, norm = 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        const float e = colour[c] * 255.0f - float(under[i + size_t(c)]);
+        along += (float(over[i + size_t(c)]) - float(under[i + size_t(c)])) * e;
+        norm += e * e;
+    }
+    Blend b;
+    b.alpha = norm > 0.0f ? along / norm : 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        const float expected = float(under[i + size_t(c)]) + b.alpha * (colour[c] * 255.0f - float(under[i + size_t(c)]));
+        b.residue = std::max(b.residue, std::fabs(expected - float(over[i + size_t(c)])));
+    }
+    return b;
+}
+
+// The yard's two boards under the select editor: the director's camera a
+// quarter unit per pixel about (22, 16), shifted by half a pixel so that
+// whole units fall on pixel centres and the overlay's lines on whole pixels.
+class EditorBoards : public EditorYard {
+protected:
+    void SetUp() override
+    {
+        EditorYard::SetUp();
+        savedLocks = Layer::locked;
+    }
+    void TearDown() override
+    {
+        Layer::locked = savedLocks;
+        EditorYard::TearDown();
+    }
+
+    void start()
+    {
+        loadYard("editorYard");
+        gui = the<GUIManager>();
+        gui->init();
+        input = the<InputManager>();
+        input->init();
+        board = NodeManager::getNode(Symbolize("board"));
+        badge = NodeManager::getNode(Symbolize("badge"));
+        ASSERT_NE(board, nullptr);
+        ASSERT_NE(badge, nullptr);
+        controlE();
+        ASSERT_TRUE(gui->active());
+        ASSERT_EQ(gui->currentEditor(), gui->graphicalEditor());
+        gui->setShowGrid(false);
+        Camera2D* director = manager->directorsCam();
+        ASSERT_NE(director, nullptr);
+        director->setTargetPosition(V2f(22.125f, 16.125f), true);
+        director->setZoom(director->size().x / 16.0f, true);
+    }
+    // A frame with the editor's overlay, read back.
+    std::vector<unsigned char> shown()
+    {
+        gui->update();
+        drawFrame(manager);
+        return readFrame();
+    }
+
+    GUIManager* gui = nullptr;
+    Node* board = nullptr;
+    Node* badge = nullptr;
+    std::array<uint8_t, Layer::Count> savedLocks{};
+};
+
+} // namespace
+
+// A click where the boards overlap frames the small one in yellow; a drag of
+// 40 pixels carries its pixels 40 pixels right and moves it 10 units, live
+// and saved; Ctrl+Z puts both back.
+TEST_F(EditorBoards, AClickFramesTheSmallerBoardAndADragCarriesItAlong)
+{
+    start();
+    const std::vector<unsigned char> plain = shown();
+    const Patch cyan = patchOf(plain, cyanPixel);
+    ASSERT_GT(cyan.count, 60) << "the badge is in view";
+    ASSERT_EQ(patchOf(plain, yellowPixel).count, 0);
+
+    // Off the badge's middle, where its handles will not be.
+    const V2i middle = pixelOf(badge->worldPosition());
+    const V2i at = middle + V2i(4, 4);
+    moveTo(at.x, at.y);
+    button(sf::Mouse::Left, at.x, at.y, true);
+    button(sf::Mouse::Left, at.x, at.y, false);
+    ASSERT_EQ(gui->objectSelection().items(), std::vector<PoolHandle>{badge->handle});
+    const std::vector<unsigned char> framed = shown();
+    // The badge spans pixels 7 to 23, the board 3 to 27.
+    EXPECT_GT(patchOf(framed, yellowPixel, V2i(5, 21), V2i(25, 41)).count, 32) << "the badge is framed";
+    EXPECT_EQ(patchOf(framed, yellowPixel, V2i(0, 0), V2i(4, 63)).count, 0) << "the board is not";
+    EXPECT_EQ(patchOf(framed, yellowPixel, V2i(27, 0), V2i(63, 63)).count, 0);
+    const Patch held = patchOf(framed, cyanPixel);
+    ASSERT_GT(held.count, 8);
+
+    // A press away from the click's spot, so no double click.
+    const V2f start = badge->position();
+    const V2i from = middle;
+    moveTo(from.x, from.y);
+    button(sf::Mouse::Left, from.x, from.y, true);
+    for (int step = 1; step <= 4; ++step)
+        moveTo(from.x + 10 * step, from.y);
+    button(sf::Mouse::Left, from.x + 40, from.y, false);
+    EXPECT_NEAR(badge->position().x, start.x + 10.0f, 1e-3f);
+    EXPECT_NEAR(badge->position().y, start.y, 1e-3f);
+    EXPECT_NEAR(badge->savedDef()->position.x, start.x + 10.0f, 1e-3f);
+    EXPECT_EQ(board->position(), start) << "the board stays";
+    const Patch carried = patchOf(shown(), cyanPixel);
+    EXPECT_EQ(carried.count, held.count);
+    EXPECT_NEAR(carried.centre.x, held.centre.x + 40.0f, 0.5f);
+    EXPECT_NEAR(carried.centre.y, held.centre.y, 0.5f);
+
+    send(keyEvent(sf::Keyboard::Z, true, false, true, false));
+    send(keyEvent(sf::Keyboard::Z, false, false, true, false));
+    EXPECT_EQ(badge->position(), start);
+    EXPECT_EQ(badge->savedDef()->position, start);
+    const Patch back = patchOf(shown(), cyanPixel);
+    EXPECT_NEAR(back.centre.x, held.centre.x, 0.5f);
+    EXPECT_NEAR(back.centre.y, held.centre.y, 0.5f);
+}
+
+// The overlay's colours over what it covers: the selected badge's frame in
+// (1, 1, 0) at 0.8, in (1, 0, 0) at 0.3 once its layer is locked; the grid
+// lines in (0, 0.8, 0.3) at 0.3, every tenth at 0.6.
+TEST_F(EditorBoards, TheOverlayFramesInYellowRedWhenLockedAndDrawsTheGrid)
+{
+    start();
+    GraphicalEditor* ed = gui->graphicalEditor();
+    const std::vector<unsigned char> plain = shown();
+
+    // Both boards selected: the badge's own box lies inside the selection's
+    // bounds, on pixel column 7 from row 23 to 39; the pivot keeps to 13 to 18.
+    ObjectSelection& selection = gui->objectSelection();
+    selection.selectObject(board);
+    selection.addObject(badge);
+    ed->highlightObject(PoolHandle());
+    const std::vector<unsigned char> framed = shown();
+    Layer::locked[Layer::Main] = 1;
+    const std::vector<unsigned char> locked = shown();
+    for (int y = 27; y <= 35; ++y) {
+        SCOPED_TRACE(y);
+        const Blend yellow = blendAt(framed, plain, 7, y, V3f(1.0f, 1.0f, 0.0f));
+        EXPECT_NEAR(yellow.alpha, 0.8f, 0.03f);
+        EXPECT_LT(yellow.residue, 4.0f);
+        const Blend red = blendAt(locked, plain, 7, y, V3f(1.0f, 0.0f, 0.0f));
+        EXPECT_NEAR(red.alpha, 0.3f, 0.03f);
+        EXPECT_LT(red.residue, 4.0f);
+    }
+    Layer::locked[Layer::Main] = 0;
+
+    // A grid of whole units: lines on every fourth pixel (whole units fall on
+    // pixels 3, 7, ... 63), the tenth at x 20 and 30 (pixels 23 and 63) and
+    // y 10 and 20 (pixels 7 and 47). Row 33 and column 33 lie between lines.
+    selection.clear();
+    const std::vector<unsigned char> bare = shown();
+    the<PropertyManager>()->get("GUIManager.grid")->setString(gui, "1 1");
+    gui->setShowGrid(true);
+    ASSERT_EQ(ed->grid(), V2f(1.0f));
+    const std::vector<unsigned char> grid = shown();
+    const V3f green(0.0f, 0.8f, 0.3f);
+    for (int i = 0; i < 58; ++i) {
+        SCOPED_TRACE(i);
+        const Blend across = blendAt(grid, bare, i, 33, green);
+        const Blend down = blendAt(grid, bare, 33, i, green);
+        const float expectedAcross = i % 4 != 3 ? 0.0f : i == 23 ? 0.6f : 0.3f;
+        const float expectedDown = i % 4 != 3 ? 0.0f : (i == 7 || i == 47) ? 0.6f : 0.3f;
+        EXPECT_NEAR(across.alpha, expectedAcross, 0.03f);
+        EXPECT_LT(across.residue, 4.0f);
+        EXPECT_NEAR(down.alpha, expectedDown, 0.03f);
+        EXPECT_LT(down.residue, 4.0f);
+    }
 }
