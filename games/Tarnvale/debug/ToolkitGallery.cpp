@@ -1,11 +1,8 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
-#include "core/EditMode.h"
-#include "input/InputEvents.h"
-#include "platform/RenderContext.h"
 #include "ui/korred/KorredSkin.h"
+#include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
-#include "widgets/InputHandler.h"
 #include "widgets/Platform.h"
 #include "widgets/Renderers/Korrin.h"
 
@@ -117,14 +114,14 @@ private:
 using Skin = Widgets::Skin::KorredSkin;
 using Control = Widgets::Controls::Base;
 
-void addSamples(Control* canvas, Skin* skin)
+void addSamples(Control* parent, Skin* skin)
 {
     using Sampler = ToolkitGallery::Sampler;
-    new Sample(canvas, skin, Sampler::LiveButton, [](Skin* s, Control* c) { s->DrawButton(c, false, c->IsHovered()); });
-    new Sample(canvas, skin, Sampler::CheckOff, [](Skin* s, Control* c) { s->DrawCheckBox(c, false, false); });
-    new Sample(canvas, skin, Sampler::CheckOn, [](Skin* s, Control* c) { s->DrawCheckBox(c, true, false); });
+    new Sample(parent, skin, Sampler::LiveButton, [](Skin* s, Control* c) { s->DrawButton(c, false, c->IsHovered()); });
+    new Sample(parent, skin, Sampler::CheckOff, [](Skin* s, Control* c) { s->DrawCheckBox(c, false, false); });
+    new Sample(parent, skin, Sampler::CheckOn, [](Skin* s, Control* c) { s->DrawCheckBox(c, true, false); });
 
-    SampleRow row(canvas, skin, Sampler::Top, 480);
+    SampleRow row(parent, skin, Sampler::Top, 480);
     for (int state = 0; state < 3; ++state)
         row.add(40, 20, [state](Skin* s, Control* c) { s->DrawButton(c, state == 2, state == 1); });
     for (bool on : {false, true}) {
@@ -183,7 +180,25 @@ void addSamples(Control* canvas, Skin* skin)
     });
 }
 
-bool editorOn() { return Singleton<KRN::EditMode>::instance()->editorActive(); }
+// The gallery's pieces, at the canvas's origin. Between them the pointer
+// passes to the canvas, and so to the scene.
+class GalleryPanel : public Widgets::Controls::Base {
+public:
+    GalleryPanel(Widgets::Controls::Base* parent, ToolkitGallery* gallery) : Base(parent), m_gallery(gallery)
+    {
+        SetMouseInputEnabled(false);
+    }
+    ~GalleryPanel() override
+    {
+        if (m_gallery)
+            m_gallery->panelDeleted();
+    }
+    // The component deletes the panel itself: no call back.
+    void forget() { m_gallery = nullptr; }
+
+private:
+    ToolkitGallery* m_gallery;
+};
 
 } // namespace
 
@@ -196,186 +211,55 @@ void ToolkitGallery::declareProperties(KRN::ComponentProperties<ToolkitGallery>&
 void ToolkitGallery::init(void* data, KRN::InitStage::Enum stage)
 {
     Component::init(data, stage);
-    if (stage == KRN::InitStage::Allocated) {
+    if (stage == KRN::InitStage::Allocated)
         release();
-        m_lastMouse = Widgets::Point();
-        m_shown = false;
-    } else if (stage == KRN::InitStage::LevelStarted) {
-        connect(true);
-    }
 }
 
 void ToolkitGallery::deInit()
 {
-    connect(false);
     release();
     Component::deInit();
 }
 
-void ToolkitGallery::connect(bool on)
-{
-    using KRN::InputEvents;
-    if (on == m_connected)
-        return;
-    m_connected = on;
-    if (!on) {
-        InputEvents::OnMouseMoved.disconnect(this);
-        InputEvents::OnMouseDown.disconnect(this);
-        InputEvents::OnMouseUp.disconnect(this);
-        InputEvents::OnMouseWheel.disconnect(this);
-        InputEvents::OnMouseLeft.disconnect(this);
-        InputEvents::OnKeyPressed.disconnect(this);
-        InputEvents::OnKeyReleased.disconnect(this);
-        InputEvents::OnTextInput.disconnect(this);
-        return;
-    }
-    InputEvents::OnMouseMoved.connectMethod<ToolkitGallery, &ToolkitGallery::onMouseMoved>(this);
-    InputEvents::OnMouseDown.connectMethod<ToolkitGallery, &ToolkitGallery::onMouseDown>(this);
-    InputEvents::OnMouseUp.connectMethod<ToolkitGallery, &ToolkitGallery::onMouseUp>(this);
-    InputEvents::OnMouseWheel.connectMethod<ToolkitGallery, &ToolkitGallery::onMouseWheel>(this);
-    InputEvents::OnMouseLeft.connectMethod<ToolkitGallery, &ToolkitGallery::onMouseLeft>(this);
-    InputEvents::OnKeyPressed.connectMethod<ToolkitGallery, &ToolkitGallery::onKeyPressed>(this);
-    InputEvents::OnKeyReleased.connectMethod<ToolkitGallery, &ToolkitGallery::onKeyReleased>(this);
-    InputEvents::OnTextInput.connectMethod<ToolkitGallery, &ToolkitGallery::onTextInput>(this);
-}
-
 void ToolkitGallery::build()
 {
-    m_renderer = std::make_unique<Widgets::Renderer::Korrin>();
-    m_skin = std::make_unique<Widgets::Skin::KorredSkin>();
-    m_skin->SetRender(m_renderer.get());
-    m_skin->Init("defaultSkin");
-    m_texture.Load("defaultTexture", m_renderer.get());
-    m_canvas = new Widgets::Controls::Canvas(m_skin.get());
-    new TestCard(m_canvas, &m_texture);
-    m_text = new TextLine(m_canvas, m_skin.get());
-    addSamples(m_canvas, m_skin.get());
+    KRN::WidgetManager* widgets = Singleton<KRN::WidgetManager>::instance();
+    Widgets::Skin::KorredSkin* skin = widgets->skin();
+    m_texture.Load("defaultTexture", widgets->renderer());
+    auto* panel = new GalleryPanel(widgets->canvas(), this);
+    m_panel = panel;
+    new TestCard(panel, &m_texture);
+    m_text = new TextLine(panel, skin);
+    addSamples(panel, skin);
+    panel->SizeToChildren();
 }
 
 void ToolkitGallery::release()
 {
-    if (m_canvas)
-        m_canvas->Release();
-    m_canvas = nullptr;
+    if (auto* panel = static_cast<GalleryPanel*>(m_panel)) {
+        panel->forget();
+        delete panel;
+    }
+    m_panel = nullptr;
     m_text = nullptr;
-    // The skin gives its font back through the renderer.
-    m_skin.reset();
-    m_renderer.reset();
     m_texture = Widgets::Texture();
+}
+
+void ToolkitGallery::panelDeleted()
+{
+    m_panel = nullptr;
+    m_text = nullptr;
 }
 
 Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBounds() : Widgets::Rect(); }
 
-Widgets::Controls::Canvas* ToolkitGallery::shown() const { return editorOn() ? m_canvas : nullptr; }
-
+// The editor's GUI may come after the level (a test, a start without it).
 void ToolkitGallery::update(KRN::UpdateStage::Enum)
 {
-    if (!editorOn()) {
-        // The pointer the card asked for goes with it.
-        if (m_shown)
-            Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
-        m_shown = false;
+    if (m_panel || !Singleton<KRN::WidgetManager>::exists())
         return;
-    }
-    m_shown = true;
-    if (!m_canvas)
+    if (Singleton<KRN::WidgetManager>::instance()->canvas())
         build();
-    const KRN::V2u window = Singleton<KRN::RenderContext>::instance()->windowSize();
-    m_canvas->SetSize(int(window.x), int(window.y));
-    m_canvas->RenderCanvas();
-}
-
-void ToolkitGallery::onMouseMoved(unsigned x, unsigned y)
-{
-    Widgets::Controls::Canvas* canvas = shown();
-    if (!canvas)
-        return;
-    // The engine counts y from the window's bottom, the toolkit from its top.
-    const Widgets::Point at(int(x), canvas->Height() - int(y));
-    canvas->InputMouseMoved(at.x, at.y, at.x - m_lastMouse.x, at.y - m_lastMouse.y);
-    m_lastMouse = at;
-}
-
-void ToolkitGallery::onMouseDown(unsigned x, unsigned y, KRN::Mouse::Button button)
-{
-    if (!shown())
-        return;
-    onMouseMoved(x, y);
-    m_canvas->InputMouseButton(int(button), true);
-}
-
-void ToolkitGallery::onMouseUp(unsigned, unsigned, KRN::Mouse::Button button)
-{
-    if (Widgets::Controls::Canvas* canvas = shown())
-        canvas->InputMouseButton(int(button), false);
-}
-
-void ToolkitGallery::onMouseWheel(int delta)
-{
-    if (Widgets::Controls::Canvas* canvas = shown())
-        canvas->InputMouseWheel(delta);
-}
-
-void ToolkitGallery::onMouseLeft()
-{
-    if (Widgets::Controls::Canvas* canvas = shown())
-        canvas->InputMouseLeft();
-}
-
-void ToolkitGallery::onTextInput(unsigned character)
-{
-    if (Widgets::Controls::Canvas* canvas = shown())
-        canvas->InputCharacter(wchar_t(character));
-}
-
-void ToolkitGallery::onKeyPressed(KRN::Key::Code key, bool alt, bool ctrl, bool shift)
-{
-    this->key(key, alt, ctrl, shift, true);
-}
-
-void ToolkitGallery::onKeyReleased(KRN::Key::Code key, bool alt, bool ctrl, bool shift)
-{
-    this->key(key, alt, ctrl, shift, false);
-}
-
-int ToolkitGallery::toolkitKey(KRN::Key::Code key)
-{
-    namespace Key = Widgets::Key;
-    switch (key) {
-    case KRN::Key::BACKSPACE: return Key::Backspace;
-    case KRN::Key::TAB: return Key::Tab;
-    case KRN::Key::RETURN: return Key::Return;
-    case KRN::Key::ESCAPE: return Key::Escape;
-    case KRN::Key::SPACE: return Key::Space;
-    case KRN::Key::DEL: return Key::Delete;
-    case KRN::Key::UP: return Key::Up;
-    case KRN::Key::DOWN: return Key::Down;
-    case KRN::Key::RIGHT: return Key::Right;
-    case KRN::Key::LEFT: return Key::Left;
-    case KRN::Key::HOME: return Key::Home;
-    case KRN::Key::END: return Key::End;
-    default: return Key::Invalid;
-    }
-}
-
-void ToolkitGallery::key(KRN::Key::Code key, bool alt, bool ctrl, bool shift, bool down)
-{
-    Widgets::Controls::Canvas* canvas = shown();
-    if (!canvas)
-        return;
-    const bool modifier = key == KRN::Key::LALT || key == KRN::Key::LCTRL || key == KRN::Key::LSHFT ||
-                          key == KRN::Key::RALT || key == KRN::Key::RCTRL || key == KRN::Key::RSHFT || key == 0;
-    if (!modifier) {
-        canvas->InputKey(toolkitKey(key), down);
-        return;
-    }
-    // A modifier's own state comes from the flags its event carries.
-    if (alt)
-        canvas->InputKey(Widgets::Key::Alt, down);
-    if (ctrl)
-        canvas->InputKey(Widgets::Key::Control, down);
-    if (shift)
-        canvas->InputKey(Widgets::Key::Shift, down);
 }
 
 } // namespace KorrinGames

@@ -1,41 +1,31 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
-#include "input/InputCodes.h"
 #include "widgets/Structures.h"
 #include "widgets/Texture.h"
 
-#include <memory>
-
-namespace Widgets {
-namespace Controls {
-class Canvas;
+namespace Widgets::Controls {
+class Base;
 }
-namespace Renderer {
-class Korrin;
-}
-namespace Skin {
-class KorredSkin;
-}
-} // namespace Widgets
 
 namespace KorrinGames {
 
-// A stopgap that shows the widget toolkit over the running game while the
-// editor is switched on, until the editor's own GUI draws it: a canvas the
-// window's size on the engine renderer, drawn after the frame and before the
-// swap, fed the engine's input. It shows a test card: colour bars, a lined
-// and a shaved-corner rectangle, a piece of "defaultTexture" and a line of
-// "editorFont" text, over which the pointer is an I-beam. Below it, the
+// The widget toolkit's gallery: a panel at the top left of the editor's
+// canvas, so it shows over the running game while the editor is on and takes
+// the pointer over its pieces only. It shows a test card: colour bars, a
+// lined and a shaved-corner rectangle, a piece of "defaultTexture" and a line
+// of "editorFont" text, over which the pointer is an I-beam. Below it, the
 // editor's dark skin sampler: one live button that lights when hovered, then
-// every drawing operation of the skin side by side in its states.
+// every drawing operation of the skin side by side in its states. The panel
+// is built once the editor's GUI exists and goes with the component.
 class ToolkitGallery : public KRN::Component {
     KRN_COMPONENT(ToolkitGallery, KRN::Component, KRN::UpdateStage::PostSound)
 public:
     struct Def : KRN::Component::Def {};
     static void declareProperties(KRN::ComponentProperties<ToolkitGallery>& p);
 
-    // The card's layout in canvas pixels (y down from the window's top).
+    // The card's layout in canvas pixels (y down from the window's top): the
+    // panel lies at the canvas's origin.
     struct Card {
         static constexpr Widgets::Rect Bounds{0, 0, 50, 48};
         static constexpr Widgets::Color Background{24, 24, 24, 255};
@@ -71,40 +61,21 @@ public:
     void deInit() override;
     void update(KRN::UpdateStage::Enum stage);
 
-    // Null until the card is first shown.
-    Widgets::Controls::Canvas* canvas() const { return m_canvas; }
+    // The panel on the editor's canvas; null until the editor's GUI exists.
+    Widgets::Controls::Base* panel() const { return m_panel; }
     // Where the text line lies on the canvas; empty until the card is built.
     Widgets::Rect textBounds() const;
 
-    void onMouseMoved(unsigned x, unsigned y);
-    void onMouseDown(unsigned x, unsigned y, KRN::Mouse::Button button);
-    void onMouseUp(unsigned x, unsigned y, KRN::Mouse::Button button);
-    void onMouseWheel(int delta);
-    void onMouseLeft();
-    void onKeyPressed(KRN::Key::Code key, bool alt, bool ctrl, bool shift);
-    void onKeyReleased(KRN::Key::Code key, bool alt, bool ctrl, bool shift);
-    void onTextInput(unsigned character);
-
-    // The toolkit's key for an engine key (Invalid for the keys it does not
-    // know: characters come as text).
-    static int toolkitKey(KRN::Key::Code key);
+    // The panel tells of its deletion (with the canvas it lies on).
+    void panelDeleted();
 
 private:
     void build();
     void release();
-    // The canvas, while the editor is on and the card is built.
-    Widgets::Controls::Canvas* shown() const;
-    void key(KRN::Key::Code key, bool alt, bool ctrl, bool shift, bool down);
-    void connect(bool on);
 
-    std::unique_ptr<Widgets::Renderer::Korrin> m_renderer;
-    std::unique_ptr<Widgets::Skin::KorredSkin> m_skin;
     Widgets::Texture m_texture;
-    Widgets::Controls::Canvas* m_canvas = nullptr;
+    Widgets::Controls::Base* m_panel = nullptr;
     Widgets::Controls::Base* m_text = nullptr;
-    Widgets::Point m_lastMouse;
-    bool m_connected = false;
-    bool m_shown = false;
 };
 
 } // namespace KorrinGames

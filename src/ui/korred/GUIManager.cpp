@@ -80,6 +80,9 @@ GUIManager::~GUIManager()
         the<ConfigurationManager>()->releaseBindings(this);
     if (Singleton<EditMode>::exists())
         the<EditMode>()->resetEditor();
+    // The GUI goes with the manager that drives it, connected or not.
+    if (Singleton<WidgetManager>::exists())
+        Singleton<WidgetManager>::destroyInstance();
 }
 
 void GUIManager::init()
@@ -117,6 +120,10 @@ void GUIManager::init()
         m_grid = V2f(0.5f, 0.5f);
     m_storedCameraPosition = V2f(0.0f, 0.0f);
 
+    // The modes' panels are built on these.
+    widgets->registerGraphicalEditor(m_graphicalEditor.get());
+    widgets->registerColorEditor(m_graphicalEditor.get());
+
     setEditorMode(Mode::Select);
     InputEvents::OnResize.connectMethod<GUIManager, &GUIManager::onResize>(this);
 }
@@ -152,7 +159,9 @@ void GUIManager::notify(WarnLevel::Levels level, const char* text) { notify(leve
 void GUIManager::notify(WarnLevel::Levels level, const char* text, Node* node)
 {
     m_notifications.push_back({level, text ? text : "", node ? node->handle : PoolHandle()});
-    the<WidgetManager>()->notify(level, text, node);
+    // Notices come before the GUI is made and after it is gone too.
+    if (Singleton<WidgetManager>::exists())
+        the<WidgetManager>()->notify(level, text, node);
 }
 
 void GUIManager::notify(WarnLevel::Levels level, const char* text, Component* component)
@@ -357,6 +366,20 @@ void GUIManager::refresh()
         m_currentEditor->refresh();
     the<WidgetManager>()->refresh();
 }
+
+void GUIManager::eraseSelectedObjects()
+{
+    m_selection.eraseAllObjects();
+    if (m_currentEditor)
+        m_currentEditor->refresh();
+    the<WidgetManager>()->refresh();
+}
+
+void GUIManager::clearObjectBrowser() { the<WidgetManager>()->refresh(); }
+
+void GUIManager::browseSelection() { the<WidgetManager>()->browseSelection(); }
+
+void GUIManager::setWindowSize(V2i) { the<WidgetManager>()->resetScreenSize(); }
 
 void GUIManager::storeCameraPosition()
 {

@@ -128,6 +128,10 @@ public:
     void restoreCameraPosition();
 
     void clearSelection() { m_selection.reset(); }
+    // Destroys the selected nodes and refreshes the mode and the GUI.
+    void eraseSelectedObjects();
+    void clearObjectBrowser();
+    void browseSelection();
     void refresh();
     // Places a node where the user looks (at its parent's origin when it has
     // one) and selects it.
@@ -158,6 +162,8 @@ public:
     void onTouchMoved(unsigned x, unsigned y, unsigned char id);
     void onLostFocus();
     void onResize(unsigned width, unsigned height);
+    // The GUI takes the window's size.
+    void setWindowSize(V2i size);
     void onSelectionChanged(void* selection);
     void onPauseToggled(void* korrin);
 

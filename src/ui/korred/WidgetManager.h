@@ -1,52 +1,149 @@
 #pragma once
 
+#include "core/NameDatabase.h"
 #include "core/Notices.h"
 #include "core/Singleton.h"
+#include "core/Symbol.h"
 #include "widgets/Controls/Base.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace Widgets {
+namespace Controls {
+class Canvas;
+}
+namespace Input {
+class KorrinInput;
+}
+namespace Renderer {
+class Korrin;
+}
+namespace Skin {
+class KorredSkin;
+}
+} // namespace Widgets
 
 namespace KRN {
 
+class GraphicalEditor;
+class KorredEditorBase;
 class Node;
 
-// The editor's widget side. What exists so far is the request for the modal
-// "New Scene" dialog, in which the user names a new package when the active
-// one cannot be saved; the dialog itself comes with the editor toolkit, which
-// shows every request it finds pending. The editor's manager already calls
-// the toolkit's entry points below; until the toolkit comes they do nothing
-// and no control ever holds the mouse.
+// The root of the editor's GUI: the toolkit set up on the engine (renderer,
+// dark skin, canvas, input adapter), drawn over the game every frame while
+// the editor is on. It answers whether the GUI has the pointer or the
+// keyboard, so the editor's manager can keep those events from the scene,
+// and turns choices made in lists into selections in the scene. The editor's
+// manager drives it: init at start-up, update every frame while the editor
+// is on, setActive with the editor's switch, reset after level loads and
+// shutdown at shut-down. The screen's windows, panels and lists join it as
+// they are built; until then the canvas holds only what others put on it.
 class WidgetManager {
 public:
-    void init() {}
-    void shutdown() {}
-    void update() {}
-    void reset() {}
-    void refresh() {}
-    void refreshMode() {}
-    void browseSelection() {}
-    void resetScreenSize() {}
-    void setActive(bool) {}
-    void notify(WarnLevel::Levels, const char*, Node*) {}
+    WidgetManager();
+    // Tears the toolkit down without writing anything: the adapter lets go
+    // of the input signals even when shutdown never ran.
+    ~WidgetManager();
+    WidgetManager(const WidgetManager&) = delete;
+    WidgetManager& operator=(const WidgetManager&) = delete;
+
+    // Renderer, skin ("defaultSkin", "editorFont" 10), a canvas the window's
+    // size without background, the adapter (not yet connected); the canvas
+    // starts disabled and hidden.
+    void init();
+    void shutdown();
+    // Every frame while the editor is on: the stats line, then the GUI drawn
+    // over the frame.
+    void update();
+    // After a level load: queued deletes, the selection cleared, refresh.
+    void reset();
+    void refresh();
+    // Shows the current mode's buttons and panel.
+    void refreshMode();
+    // The canvas takes the window's size (nothing before init).
+    void resetScreenSize();
+    // Shows the canvas and connects the adapter, or hides it, lets go of the
+    // toolkit's focus and writes the user's options. The first activation
+    // unlocks the editable layers 1 to 38, later ones leave the lock flags
+    // to the user.
+    void setActive(bool on);
+    // The canvas's pointer shape (Widgets::CursorType); nothing before init.
+    void setCursor(unsigned char shape);
+    unsigned char cursor() const;
+    // Drops the toolkit's hover, keyboard and mouse focus and saves the
+    // user's options ("Options.xml").
+    void blur();
+
+    // Notices are shown by the notification panel; without one (before init,
+    // after shutdown) nothing is forwarded. The editor's manager keeps its
+    // own record of every notice.
+    void notify(WarnLevel::Levels level, const char* text, Node* node);
+
     // A control other than the canvas is hovered or holds the mouse.
-    bool mouseFocussed() const { return false; }
-    // A control holds the keyboard (so far nothing sets the toolkit's focus).
-    bool keyboardFocussed() const { return Widgets::KeyboardFocus != nullptr; }
+    bool mouseFocussed() const;
+    // A control other than the canvas holds the keyboard.
+    bool keyboardFocussed() const;
     bool focussed() const { return mouseFocussed() || keyboardFocussed(); }
 
-    // Asks for the dialog; returns at once.
+    // The modes register with the GUI, which keeps them for their panels.
+    void registerGraphicalEditor(GraphicalEditor* editor) { m_graphicalEditor = editor; }
+    void registerColorEditor(KorredEditorBase* editor) { m_colorEditor = editor; }
+    GraphicalEditor* graphicalEditor() const { return m_graphicalEditor; }
+    KorredEditorBase* colorEditor() const { return m_colorEditor; }
+
+    // The selection has changed: the inspector and the node browser follow
+    // it once they exist.
+    void browseSelection();
+    // An item chosen in a list: a node is selected, a component's node too;
+    // materials, templates and properties go to the inspector.
+    void selectItem(const std::pair<ItemType, Symbol>& item);
+    // An item put on the stack box, once there is one.
+    void stackItem(const std::pair<ItemType, Symbol>& item);
+    void onSelectNode(const Widgets::String& name);
+    // The node alone becomes the selection; in the select mode the editor
+    // steps into its parent (or out of every isolation for a root node).
+    void onSceneNodeSelectedInTree(Node* node);
+    // The unlocked, active nodes whose own layer it is.
+    void onLayerSelected(unsigned layer);
+    // A new node from the template named by the control, in the isolation
+    // root while the selection is isolated, placed where the user looks and
+    // selected.
+    void onTemplateInstantiateClicked(Widgets::Controls::Base* control);
+
+    // Null before init and after shutdown.
+    Widgets::Controls::Canvas* canvas() const { return m_canvas; }
+    Widgets::Input::KorrinInput* input() const { return m_input.get(); }
+    Widgets::Skin::KorredSkin* skin() const { return m_skin.get(); }
+    Widgets::Renderer::Korrin* renderer() const { return m_renderer.get(); }
+    // "fps   x/y (zoom)", as the last update wrote it.
+    const std::string& statsText() const { return m_statsText; }
+    bool layersUnlocked() const { return m_layersUnlocked; }
+
+    // Asks for the "New Scene" dialog, in which the user names a new package
+    // when the active one cannot be saved; returns at once. The dialog comes
+    // with the level and package controls, which show every request pending.
     void showNewPackageNameDialog() { ++m_newPackageNameRequests; }
-    // Requests not yet shown.
     int pendingNewPackageNameRequests() const { return m_newPackageNameRequests; }
     void clearNewPackageNameRequests() { m_newPackageNameRequests = 0; }
-    // Refills the editor's package list from the package map; there is no
-    // list before the editor toolkit.
+    // Refills the package list, which comes with the level and package controls.
     void refreshPackageList() {}
-    // The canvas's pointer shape (0 the arrow); kept for the toolkit's canvas.
-    void setCursor(unsigned char shape) { m_cursor = shape; }
-    unsigned char cursor() const { return m_cursor; }
 
 private:
+    // Deletes the toolkit's objects in the order shutdown gives.
+    void release();
+
+    std::unique_ptr<Widgets::Renderer::Korrin> m_renderer;
+    std::unique_ptr<Widgets::Skin::KorredSkin> m_skin;
+    Widgets::Controls::Canvas* m_canvas = nullptr; // deleted by its Release
+    std::unique_ptr<Widgets::Input::KorrinInput> m_input;
+    GraphicalEditor* m_graphicalEditor = nullptr;
+    KorredEditorBase* m_colorEditor = nullptr;
+    std::string m_statsText;
+    unsigned m_frameCounter = 0;
+    bool m_layersUnlocked = false;
     int m_newPackageNameRequests = 0;
-    unsigned char m_cursor = 0;
 };
 
 } // namespace KRN

@@ -1,5 +1,6 @@
 // The editorYard's case on its yard level ("yard_editorYard"): the editor
-// switched on and off over the running game by the window's events.
+// switched on and off over the running game by the window's events, and its
+// GUI's canvas over the level.
 #include "games/Tarnvale/yards/YardLevel.h"
 
 #include "core/actions/ActionManager.h"
@@ -11,6 +12,10 @@
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorredEditorBase.h"
 #include "ui/korred/ObjectSelection.h"
+#include "ui/korred/WidgetManager.h"
+#include "widgets/Controls/Canvas.h"
+#include "widgets/Renderers/Base.h"
+#include "widgets/Skin.h"
 
 #include <array>
 #include <cmath>
@@ -657,4 +662,97 @@ TEST_F(EditorBoards, TheOverlayFramesInYellowRedWhenLockedAndDrawsTheGrid)
         EXPECT_NEAR(down.alpha, expectedDown, 0.03f);
         EXPECT_LT(down.residue, 4.0f);
     }
+}
+
+namespace {
+
+constexpr Pixel ButtonOrange{255, 128, 0, 255};
+
+// A control of the case's own on the editor's canvas: an orange block that
+// counts the presses it gets.
+class OrangeButton : public Widgets::Controls::Base {
+public:
+    using Base::Base;
+    void Render(Widgets::Skin::Base* skin) override
+    {
+        skin->GetRender()->SetDrawColor(Widgets::Color(ButtonOrange[0], ButtonOrange[1], ButtonOrange[2], 255));
+        skin->GetRender()->DrawFilledRect(GetRenderBounds());
+    }
+    void OnMouseClickLeft(int, int, bool down) override { presses += down; }
+    void OnMouseClickRight(int, int, bool down) override { presses += down; }
+    int presses = 0;
+};
+
+int orangeCount(const std::vector<unsigned char>& rgba)
+{
+    int n = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        n += Pixel{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]} == ButtonOrange;
+    return n;
+}
+
+} // namespace
+
+// A button on the editor's canvas over the right crate: drawn over the level
+// while the editor is on and gone when it is off; a click on it stays with
+// the GUI (nothing is selected, the camera does not pan), a click beside it
+// selects the left crate below the pointer.
+TEST_F(EditorYard, AButtonOnTheEditorsCanvasShowsWhileItIsOnAndKeepsItsClicksFromTheScene)
+{
+    loadYard("editorYard");
+    GUIManager* gui = the<GUIManager>();
+    gui->init();
+    input = the<InputManager>();
+    input->init();
+    WidgetManager* widgets = the<WidgetManager>();
+    ASSERT_NE(widgets->canvas(), nullptr);
+    auto* orange = new OrangeButton(widgets->canvas());
+    Node* left = NodeManager::getNode(Symbolize("crateLeft"));
+    Node* right = NodeManager::getNode(Symbolize("crateRight"));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    auto shown = [&] {
+        drawFrame(manager);
+        gui->update();
+        return readFrame();
+    };
+    EXPECT_EQ(orangeCount(shown()), 0) << "nothing while the editor is off";
+
+    controlE();
+    ASSERT_TRUE(gui->active());
+    // Half a unit per pixel about the crates: each 8 pixels wide.
+    Camera2D* director = manager->directorsCam();
+    director->setTargetPosition(V2f(14.0f, -6.0f), true);
+    director->setZoom(director->size().x / 32.0f, true);
+    gui->update();
+    const V2i onRight = pixelOf(right->position());
+    const V2i onLeft = pixelOf(left->position());
+    // Canvas rows count from the top.
+    orange->SetBounds(onRight.x - 5, 64 - onRight.y - 5, 10, 10);
+    const std::vector<unsigned char> on = shown();
+    EXPECT_EQ(orangeCount(on), 100) << "the whole button";
+    EXPECT_TRUE(magentaAt(on, onLeft.x, onLeft.y)) << "the left crate beside it";
+
+    const V2f view = director->position();
+    moveTo(onRight.x, onRight.y);
+    EXPECT_TRUE(widgets->mouseFocussed());
+    button(sf::Mouse::Left, onRight.x, onRight.y, true);
+    button(sf::Mouse::Left, onRight.x, onRight.y, false);
+    button(sf::Mouse::Right, onRight.x, onRight.y, true);
+    moveTo(onRight.x + 12, onRight.y);
+    button(sf::Mouse::Right, onRight.x + 12, onRight.y, false);
+    EXPECT_EQ(orange->presses, 2) << "both presses reached the button";
+    EXPECT_TRUE(gui->objectSelection().empty()) << "none reached the select mode";
+    EXPECT_EQ(director->position(), view) << "nor the camera";
+
+    moveTo(onLeft.x, onLeft.y);
+    EXPECT_FALSE(widgets->mouseFocussed());
+    button(sf::Mouse::Left, onLeft.x, onLeft.y, true);
+    button(sf::Mouse::Left, onLeft.x, onLeft.y, false);
+    ASSERT_EQ(gui->objectSelection().items().size(), 1u);
+    EXPECT_EQ(gui->objectSelection().firstObject(), left);
+
+    controlE();
+    ASSERT_FALSE(gui->active());
+    EXPECT_EQ(orangeCount(shown()), 0) << "gone with the editor";
 }

@@ -1,11 +1,13 @@
 // The toolkitYard's case on its yard level ("yard_toolkitYard"): the widget
-// toolkit's test card over the game while the editor is on.
+// toolkit's test card, a panel on the editor's canvas, over the game while
+// the editor is on; the pointer reaches it through the editor's input adapter.
 #include "games/Tarnvale/yards/YardLevel.h"
 
 #include "Tarnvale/debug/ToolkitGallery.h"
 #include "core/actions/UndoManager.h"
 #include "graphics/FontManager.h"
 #include "graphics/TextureManager.h"
+#include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Platform.h"
 
@@ -82,11 +84,13 @@ protected:
         YardLevel::TearDown();
     }
 
-    // The game's frame, then what comes after the sound update.
+    // The game's frame, then what comes after the sound update: the
+    // gallery's stage, then the editor's GUI.
     void frame()
     {
         drawFrame(manager);
         ComponentManager::updateComponents(UpdateStage::PostSound);
+        the<GUIManager>()->update();
         glFinish();
     }
 };
@@ -105,7 +109,9 @@ TEST_F(ToolkitYard, TheEditorShowsTheTestCardOverTheGameWhichIsUntouchedWithoutI
 
     frame();
     const Screen game;
-    EXPECT_EQ(gallery->canvas(), nullptr) << "nothing of the toolkit while the editor is off";
+    ASSERT_NE(gallery->panel(), nullptr) << "on the editor's canvas";
+    EXPECT_EQ(gallery->panel()->GetCanvas(), the<WidgetManager>()->canvas());
+    EXPECT_TRUE(the<WidgetManager>()->canvas()->Hidden()) << "nothing of the toolkit while the editor is off";
     EXPECT_GT(game.count(Green), 20) << "the level's squares are in view";
     EXPECT_GT(game.count(Blue), 20);
 
@@ -160,8 +166,12 @@ TEST_F(ToolkitYard, TheEditorShowsTheTestCardOverTheGameWhichIsUntouchedWithoutI
     const int overText = Side - (text.y + text.h / 2);
     InputEvents::OnMouseMoved.emit(unsigned(text.x + 3), unsigned(overText));
     EXPECT_EQ(Widgets::Platform::GetCursor(), Widgets::CursorType::Beam) << "an I-beam over the text";
+    EXPECT_TRUE(the<WidgetManager>()->mouseFocussed()) << "the gallery has the pointer";
     InputEvents::OnMouseMoved.emit(unsigned(Card::Bounds.w / 2), unsigned(Side - 2));
     EXPECT_EQ(Widgets::Platform::GetCursor(), Widgets::CursorType::Normal);
+    // Right of the card, above the sampler: the canvas, and so the scene.
+    InputEvents::OnMouseMoved.emit(unsigned(Card::Bounds.w + 8), unsigned(Side - Card::Bounds.h / 2));
+    EXPECT_FALSE(the<WidgetManager>()->mouseFocussed());
     InputEvents::OnMouseMoved.emit(unsigned(text.x + 3), unsigned(overText));
 
     gui->setActive(false);

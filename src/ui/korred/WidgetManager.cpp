@@ -1,0 +1,241 @@
+#include "ui/korred/WidgetManager.h"
+
+#include "Korrin/Korrin.h"
+#include "componentsystem/Component.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/ConfigurationManager.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/NodeUtils.h"
+#include "graphics/Layer.h"
+#include "platform/RenderContext.h"
+#include "ui/korred/GUIManager.h"
+#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/KorrinInput.h"
+#include "ui/korred/KorredSkin.h"
+#include "widgets/Controls/Canvas.h"
+#include "widgets/Platform.h"
+#include "widgets/Renderers/Korrin.h"
+
+#include <GL/glew.h>
+
+#include <cstdio>
+
+namespace KRN {
+
+namespace {
+
+// Tests run the editor without a GL context: then nothing is drawn.
+bool canDraw() { return glGetString(GL_VERSION) != nullptr; }
+
+} // namespace
+
+WidgetManager::WidgetManager() = default;
+
+WidgetManager::~WidgetManager() { release(); }
+
+void WidgetManager::init()
+{
+    // A second init (a test starting the editor again) begins afresh.
+    release();
+    m_renderer = std::make_unique<Widgets::Renderer::Korrin>();
+    m_skin = std::make_unique<Widgets::Skin::KorredSkin>();
+    m_skin->SetRender(m_renderer.get());
+    m_skin->Init("defaultSkin");
+    m_skin->SetDefaultFont("editorFont", 10.0f);
+    m_canvas = new Widgets::Controls::Canvas(m_skin.get());
+    const V2u window = the<RenderContext>()->windowSize();
+    m_canvas->SetSize(int(window.x), int(window.y));
+    m_canvas->SetDrawBackground(false);
+    m_input = std::make_unique<Widgets::Input::KorrinInput>(m_canvas);
+    m_canvas->SetDisabled(true);
+    m_canvas->SetHidden(true);
+    m_layersUnlocked = false;
+}
+
+void WidgetManager::release()
+{
+    if (m_canvas) {
+        m_canvas->ProcessDelayedDeletes();
+        // Deletes every control, then the canvas.
+        m_canvas->Release();
+        m_canvas = nullptr;
+    }
+    if (m_input) {
+        m_input->SetActive(false);
+        m_input.reset();
+    }
+    // The skin gives its font back through the renderer.
+    m_skin.reset();
+    m_renderer.reset();
+}
+
+void WidgetManager::shutdown() { release(); }
+
+void WidgetManager::update()
+{
+    const GUIManager* gui = the<GUIManager>();
+    const V2f mouse = gui->editorMouseWorldPosition().value_or(V2f(0.0f, 0.0f));
+    char text[128];
+    std::snprintf(text, sizeof text, "%.0f fps   %.2f/%.2f (%.1f)", double(the<Korrin>()->fps()), double(mouse.x),
+                  double(mouse.y), double(the<GUIManager>()->cameraController().zoom()));
+    m_statsText = text;
+    if (m_canvas && canDraw())
+        m_canvas->RenderCanvas();
+}
+
+void WidgetManager::reset()
+{
+    if (m_canvas)
+        m_canvas->ProcessDelayedDeletes();
+    the<GUIManager>()->clearSelection();
+    refresh();
+}
+
+void WidgetManager::refresh()
+{
+    refreshMode();
+    if (m_canvas)
+        m_canvas->ProcessDelayedDeletes();
+}
+
+// The mode buttons and the modes' panels come with the editor's screen;
+// until then no control shows a mode.
+void WidgetManager::refreshMode() {}
+
+void WidgetManager::resetScreenSize()
+{
+    if (!m_canvas)
+        return;
+    const V2u window = the<RenderContext>()->windowSize();
+    m_canvas->SetSize(int(window.x), int(window.y));
+}
+
+void WidgetManager::setActive(bool on)
+{
+    if (m_canvas) {
+        m_canvas->SetDisabled(!on);
+        m_canvas->SetHidden(!on);
+    }
+    if (on) {
+        // Only once: later the lock flags are the user's.
+        if (!m_layersUnlocked)
+            Layer::unlockOnlyLayers(0, 38);
+        m_layersUnlocked = true;
+        refresh();
+    } else {
+        blur();
+        // A hidden GUI no longer sets the pointer: the shape a control asked
+        // for would stay over the game.
+        if (m_canvas)
+            Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
+    }
+    if (m_input)
+        m_input->SetActive(on);
+}
+
+void WidgetManager::setCursor(unsigned char shape)
+{
+    if (!m_canvas)
+        return;
+    m_canvas->SetCursor(shape);
+    // The adapter has already passed this move to the canvas: the new shape
+    // shows now, not at the next move.
+    if (Widgets::HoveredControl == m_canvas)
+        m_canvas->UpdateCursor();
+}
+
+unsigned char WidgetManager::cursor() const { return m_canvas ? m_canvas->GetCursor() : 0; }
+
+void WidgetManager::blur()
+{
+    Widgets::KeyboardFocus = nullptr;
+    Widgets::MouseFocus = nullptr;
+    Widgets::HoveredControl = nullptr;
+    if (Singleton<ConfigurationManager>::exists())
+        the<ConfigurationManager>()->saveUserConfig();
+}
+
+// The notification panel shows notices once it exists; until then the
+// editor's manager keeps them.
+void WidgetManager::notify(WarnLevel::Levels, const char*, Node*) {}
+
+bool WidgetManager::mouseFocussed() const
+{
+    using Widgets::HoveredControl;
+    using Widgets::MouseFocus;
+    return (MouseFocus && MouseFocus != m_canvas) || (HoveredControl && HoveredControl != m_canvas);
+}
+
+bool WidgetManager::keyboardFocussed() const
+{
+    return Widgets::KeyboardFocus && Widgets::KeyboardFocus != m_canvas;
+}
+
+// The inspector and the node browser take the selection once they exist.
+void WidgetManager::browseSelection() {}
+
+void WidgetManager::selectItem(const std::pair<ItemType, Symbol>& item)
+{
+    switch (item.first) {
+    case ItemType::Node:
+        onSceneNodeSelectedInTree(NodeManager::getNode(item.second));
+        break;
+    case ItemType::Component:
+        if (Component* component = ComponentManager::getComponent(nullptr, item.second.c_str(), true))
+            onSceneNodeSelectedInTree(component->owner());
+        break;
+    default:
+        // Materials, templates and properties are shown by the inspector.
+        break;
+    }
+}
+
+// The stack box takes the item once it exists.
+void WidgetManager::stackItem(const std::pair<ItemType, Symbol>&) {}
+
+void WidgetManager::onSelectNode(const Widgets::String& name)
+{
+    onSceneNodeSelectedInTree(NodeManager::getNode(Symbolize(name.c_str())));
+}
+
+void WidgetManager::onSceneNodeSelectedInTree(Node* node)
+{
+    if (!node)
+        return;
+    GUIManager* gui = the<GUIManager>();
+    gui->clearSelection();
+    if (gui->mode() == Mode::Select && m_graphicalEditor) {
+        if (Node* parent = node->parent())
+            m_graphicalEditor->isolate(parent->handle, false);
+        else
+            m_graphicalEditor->unIsolate(false);
+    }
+    gui->objectSelection().addObject(node);
+    if (KorredEditorBase* editor = gui->currentEditor())
+        editor->highlightObject(node->handle);
+}
+
+void WidgetManager::onLayerSelected(unsigned layer)
+{
+    if (layer >= Layer::Count)
+        return;
+    GUIManager* gui = the<GUIManager>();
+    gui->objectSelection().addObjectsFromLayer(Layer::Value(layer));
+    gui->refresh();
+}
+
+void WidgetManager::onTemplateInstantiateClicked(Widgets::Controls::Base* control)
+{
+    if (!control)
+        return;
+    GUIManager* gui = the<GUIManager>();
+    const ObjectSelection& selection = gui->objectSelection();
+    Node* parent = selection.isolationMode() ? NodeManager::getNode(selection.isolationRoot) : nullptr;
+    if (Node* node = NodeUtils::instantiateFromTemplate(control->GetName().c_str(), parent)) {
+        gui->clearSelection();
+        gui->centerAndSelectNode(node);
+    }
+}
+
+} // namespace KRN
