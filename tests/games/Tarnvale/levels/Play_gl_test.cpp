@@ -165,7 +165,7 @@ TEST_F(Play, AProgressThatNamesTheDemoStartsTheMeadow)
 
 namespace {
 
-// The levels a player plays: every level of kind "Singleplayer" in the
+// The levels a player plays: every level of kind "Singleplayer" or "Chase" in the
 // data but the yard levels.
 std::vector<std::string> playLevels()
 {
@@ -176,7 +176,9 @@ std::vector<std::string> playLevels()
         if (file.rfind("yard_", 0) == 0 || file.size() <= suffix.size() ||
             file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
-        if (KRN::Test::readFile(entry.path().string()).find("<kind value=\"Singleplayer\"") == std::string::npos)
+        const std::string desc = KRN::Test::readFile(entry.path().string());
+        if (desc.find("<kind value=\"Singleplayer\"") == std::string::npos &&
+            desc.find("<kind value=\"Chase\"") == std::string::npos)
             continue;
         levels.push_back(file.substr(0, file.size() - suffix.size()));
     }
@@ -274,4 +276,4 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values("meadow", "pond", "workshop", "forest", "cliffs", "hazards",
-                                                                "wind", "ruins"));
+                                                                "wind", "ruins", "chase"));

@@ -68,8 +68,12 @@ TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversThe
 {
     const std::string yard = GetParam();
     const std::size_t noticesBefore = Singleton<GUIManager>::instance()->notifications().size();
-    loadYard(yard);
-    ASSERT_EQ(std::string(gameStates->currentStateName().c_str()), "Singleplayer.yard_" + yard);
+    // A yard level runs under the kind its descriptor names.
+    const std::string desc =
+        KRN::Test::readFile(std::string(KRN_SOURCE_DIR "/data/Tarnvale/levels/yard_") + yard + ".desc.xml");
+    const std::string kind = desc.find("<kind value=\"Chase\"") != std::string::npos ? "Chase" : "Singleplayer";
+    loadYard(yard, 1, kind.c_str());
+    ASSERT_EQ(std::string(gameStates->currentStateName().c_str()), kind + ".yard_" + yard);
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     const auto& notices = Singleton<GUIManager>::instance()->notifications();
     for (std::size_t i = noticesBefore; i < notices.size(); ++i)
