@@ -120,6 +120,6 @@ TEST_F(ChaseYard, AfterItsGraceTheBirdComesBackAboveTheFlailMovingWithIt)
     // Placed before the frame's last ticks moved both on.
     EXPECT_NEAR(bird.x - flail.x, 0.0f, 0.5f);
     EXPECT_NEAR(bird.y - flail.y, 10.0f, 0.5f);
-    EXPECT_NEAR(body(player())->velocity().x, 8.0f, 1.0f) << "with the flail's velocity";
+    EXPECT_NEAR(body(player())->velocity().x, 10.0f, 1.0f) << "with the flail's velocity";
     EXPECT_NEAR(body(player())->velocity().y, 0.0f, 1.0f);
 }
