@@ -3,6 +3,7 @@
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
+#include "Tarnvale/gameplay/NoticeOnce.h"
 #include "Tarnvale/levels/DuskraceLevel.h"
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "componentsystem/ComponentRef.h"
@@ -128,13 +129,7 @@ void Respawn::deInit()
 
 bool Respawn::present(const void* part, unsigned bit, const char* text) const
 {
-    if (part)
-        return true;
-    if (!(m_noticed & bit)) {
-        m_noticed |= bit;
-        KRN::Notices::notify(KRN::WarnLevel::Warning, text, this);
-    }
-    return false;
+    return noticeOnce(this, m_noticed, part, bit, text);
 }
 
 KRN::Box2dBody* Respawn::body() const

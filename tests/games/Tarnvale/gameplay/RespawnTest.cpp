@@ -5,6 +5,7 @@
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 
 #include "Tarnvale/bird/Grabber.h"
+#include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/gameplay/IndicatePosition.h"
 #include "Tarnvale/gameplay/Respawn.h"
 #include "Tarnvale/levels/DuskraceLevel.h"
@@ -230,6 +231,24 @@ TEST_F(RespawnTest, AFlailAtRestGivesAngleZeroAndDirectionRight)
     EXPECT_NEAR(direction.x, 1.0f, 1e-5f);
     EXPECT_NEAR(direction.y, 0.0f, 1e-5f);
     EXPECT_NEAR(birdAt().y, 10.0f, 1e-3f);
+}
+
+TEST_F(RespawnTest, AHeldFlailIsChasedAtItsFirstHoldersBody)
+{
+    make("Chase", 1.5f, KRN::V2f(0.0f, 0.0f));
+    KRN::Node* holder = load(R"(<node name="holder" position="10 5"><Box2dBody gravityScale="0" linearDamping="0"
+        allowSleep="false"/><Path points="0.5 0, 0 0.5, -0.5 0, 0 -0.5"/>
+        <Box2dFixture shapeType="circle" density="1" collisionCategory="creature" collisionMask="none"/></node>)");
+    bodyOf(holder)->setVelocity(KRN::V2f(2.0f, 0.0f));
+    flail->getComponent<Grabable>()->grabbers.push_back(holder->handle);
+    send(bird, "onOffscreenDeath", nullptr);
+    toAnnouncement();
+    frames(int(0.5 / kRespawnDt));
+    ASSERT_TRUE(heard("revive"));
+    EXPECT_NEAR(birdAt().x - bodyOf(holder)->position().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(birdAt().y - bodyOf(holder)->position().y, 10.0f, 1e-3f);
+    EXPECT_NEAR(bodyOf(bird)->velocity().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(bodyOf(bird)->body()->GetAngle(), 0.0f, 1e-5f);
 }
 
 TEST_F(RespawnTest, ABlockedSpotIsTestedLowerAndLowerUntilTheBirdIsPutAtTheFlail)

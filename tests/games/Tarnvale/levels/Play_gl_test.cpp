@@ -117,6 +117,26 @@ TEST_F(Play, TheTitlesListOfLevelsLoadsTheOneChosen)
     EXPECT_TRUE(framesUntil("Singleplayer.workshop")) << stateName();
 }
 
+// A chase reached is on the title's list and PLAY's aim, and loads as a
+// chase: Down to the slider, Right to it, Return.
+TEST_F(Play, AChaseReachedLoadsFromTheTitleUnderItsOwnKind)
+{
+    startGame("Menu", "sp_startscreen");
+    KorrinGames::SingleplayerSession::reachLevel(FixedSymbolize("meadow"));
+    KorrinGames::SingleplayerSession::reachLevel(FixedSymbolize("chase"));
+    Singleton<GameStateManager>::instance()->loadLevel(FixedSymbolize("Menu"), FixedSymbolize("sp_startscreen"));
+    frame();
+    ASSERT_NE(option("levels"), nullptr);
+    EXPECT_EQ(option("levels")->values(), (Names{"MEADOW", "CHASE"}));
+    EXPECT_EQ(playTarget(), "chase");
+    tap(K::Down);
+    frames(15);
+    tap(K::Right);
+    frames(15);
+    tap(K::Return);
+    EXPECT_TRUE(framesUntil("Chase.chase")) << stateName();
+}
+
 // A place saved in the pond puts the bird there in the pond only: the
 // meadow, chosen on the title's list of levels, starts the bird at the
 // meadow's start (it used to take the pond's place into any level).
