@@ -37,13 +37,14 @@ void IndicatePosition::init(void* data, KRN::InitStage::Enum stage)
     switch (stage) {
     case KRN::InitStage::Allocated:
         m_cameraTrigger = m_indicator = m_content = m_countdown = m_fire = KRN::PoolHandle();
-        m_burning = m_frozen = false;
+        m_burning = m_frozen = m_triggerMissing = false;
         m_indicating = true;
         break;
     case KRN::InitStage::Created: {
         KRN::Node* node = owner();
         auto* trigger = node ? node->getComponent<KRN::CameraTriggered>() : nullptr;
         if (!trigger) {
+            m_triggerMissing = true;
             KRN::Notices::notify(KRN::WarnLevel::Warning,
                                  "its node has no CameraTriggered: the indicator never shows", this);
             break;
@@ -114,7 +115,8 @@ void IndicatePosition::setIndicatorNode(KRN::Symbol name)
 void IndicatePosition::setActive(bool active)
 {
     if (active) {
-        if (indicator() && cameraTrigger())
+        // Before Created the camera trigger is not looked up yet.
+        if (indicator() && !m_triggerMissing)
             Super::setActive(true);
         return;
     }

@@ -100,6 +100,7 @@ private:
     bool m_indicating = true;
     bool m_burning = false;
     bool m_frozen = false;
+    bool m_triggerMissing = false; // found none at Created
 };
 
 } // namespace KorrinGames
