@@ -16,8 +16,7 @@ using K = sf::Keyboard;
 // the exit to the credits once the flail has stopped.
 TEST_F(Chase, FromItsStartBehindTheFlailToTheCredits)
 {
-    // A moment for the kite to set off, then up and after it.
-    Recording east = {{100, {}}, {30, {K::Right, K::Up}}};
+    Recording east = {{30, {K::Right, K::Up}}};
     for (int i = 0; i < 9; ++i) {
         east.push_back({80, {K::Right}});
         east.push_back({20, {K::Right, K::Up}});

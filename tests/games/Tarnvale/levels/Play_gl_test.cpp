@@ -231,8 +231,9 @@ class LevelStart : public LevelPlay, public ::testing::WithParamInterface<const 
 } // namespace
 
 // A level's start as the player first sees it, a second and a half in: the
-// bird in the middle third of the view, drawn there in its colour; no dark
-// specks (the wind streams' motes drew black ones); no debug drawing.
+// bird in the middle third of the view (in a chase the flail the camera
+// follows, the bird in view), drawn there in its colour; no dark specks
+// (the wind streams' motes drew black ones); no debug drawing.
 TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
 {
     startInLevel(GetParam());
@@ -241,10 +242,18 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
     frame(true);
     V2f where(-1.0f);
     ASSERT_TRUE(birdInView(&where));
-    EXPECT_GT(where.x, 1.0f / 3.0f);
-    EXPECT_LT(where.x, 2.0f / 3.0f);
-    EXPECT_GT(where.y, 1.0f / 3.0f);
-    EXPECT_LT(where.y, 2.0f / 3.0f);
+    V2f followed = where;
+    if (levelKind(GetParam()) == "Chase") {
+        Node* flail = Node::find(Symbolize("flail"));
+        ASSERT_NE(flail, nullptr);
+        const AxisAlignedBox2<float>& view = camera()->bounds();
+        followed = (flail->worldPosition() - view.min) / (view.max - view.min);
+        EXPECT_TRUE(where.x >= 0.0f && where.x <= 1.0f && where.y >= 0.0f && where.y <= 1.0f);
+    }
+    EXPECT_GT(followed.x, 1.0f / 3.0f);
+    EXPECT_LT(followed.x, 2.0f / 3.0f);
+    EXPECT_GT(followed.y, 1.0f / 3.0f);
+    EXPECT_LT(followed.y, 2.0f / 3.0f);
 
     // The bird's orange (1, 0.73, 0) near where the view puts it.
     const int bx = int(where.x * 64.0f), by = int(where.y * 36.0f);
