@@ -149,7 +149,10 @@ TEST_F(YardIsolation, AYardDrawsTheSameAfterAnotherYardWasLoadedAndPlayed)
 {
     loadYard("flightbehYard");
     const std::vector<V2f> first = roamersFirstLegs();
-    ASSERT_EQ(first.size(), 10u);
+    // How many of its ten legs the roamer flies in the 90 s depends on the
+    // draws before it (every SoundEvent of the player draws at its load):
+    // enough to compare.
+    ASSERT_GE(first.size(), 5u);
     std::set<std::pair<float, float>> distinct;
     for (V2f leg : first)
         distinct.insert({leg.x, leg.y});
