@@ -110,6 +110,11 @@ def ruins_wind(x, y):
     return fx, fy
 
 
+def chase_wind(x, y):
+    """A tail wind along the chase, stronger aloft."""
+    return 1.0 + 1.5 * min(1.0, max(0.0, (y + 10.0) / 30.0)), 0.0
+
+
 # Per level: its wind and camera1's world frame (left, bottom, width, height).
 LEVELS = {
     "workshop": (workshop_wind, (-30.0, -17.0, 60.0, 34.0)),
@@ -121,6 +126,7 @@ LEVELS = {
     "wind": (wind_wind, (-14.0, -23.0, 200.0, 63.0)),
     "yard_windYard": (yard_wind_wind, (30.0, -17.0, 60.0, 40.0)),
     "ruins": (ruins_wind, (-20.0, -23.0, 100.0, 50.0)),
+    "chase": (chase_wind, (-20.0, -23.0, 170.0, 50.0)),
 }
 
 

@@ -2,6 +2,7 @@
 
 #include "Tarnvale/GameSymbols.h"
 #include "Tarnvale/GameStructs.h"
+#include "Tarnvale/levels/ChaseLevel.h"
 #include "Tarnvale/levels/CreditsLevel.h"
 #include "Tarnvale/levels/ExperimentalLevel.h"
 #include "Tarnvale/levels/SinglePlayerLevel.h"
@@ -37,6 +38,9 @@ KRN::LevelState* DefaultGame::createLevelState(KRN::FixedSymbol name, KRN::Fixed
         state = new SinglePlayerLevel(environments);
     else if (kind == KRN::FixedSymbolize("Experiment"))
         state = new ExperimentalLevel(environments);
+    // Its own kind, or nothing would ever run as a chase.
+    else if (kind == KRN::FixedSymbolize("Chase"))
+        state = new ChaseLevel(environments);
     else
         state = new GameLevel(environments);
     state->setLevelName(name);

@@ -114,6 +114,8 @@ const char* const GameUpdateOrder[] = {
     "Sliver",
     "CoinOrb",
     "RevivalDirector",
+    "Respawn",
+    "IndicatePosition",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",

@@ -460,7 +460,9 @@ bool SingleplayerSession::hasReached(FixedSymbol level)
 
 FixedSymbol SingleplayerSession::continueLevel(FixedSymbol first)
 {
-    if (progressData.lastLevelKind == KRN::FixedSymbolize("Singleplayer") && hasReached(progressData.lastLevelName))
+    if ((progressData.lastLevelKind == KRN::FixedSymbolize("Singleplayer") ||
+         progressData.lastLevelKind == KRN::FixedSymbolize("Chase")) &&
+        hasReached(progressData.lastLevelName))
         return progressData.lastLevelName;
     return progressData.reachedLevels.empty() ? first : progressData.reachedLevels.back();
 }

@@ -99,7 +99,7 @@ void LoadLevel::prepareLevelLoad(Node* node)
     const FixedSymbol kind = m_levelKind.empty() ? running : m_levelKind;
     TaskManager* tasks = the<TaskManager>();
     // The running level is asked, not the target.
-    if (running == ::Symbols::Singleplayer) {
+    if (running == ::Symbols::Singleplayer || running == KRN::FixedSymbolize("Chase")) {
         // By handle: the node may be gone when the save runs.
         const PoolHandle held = node ? node->handle : PoolHandle();
         tasks->addTask(delay, Task1<void, PoolHandle>::createTask<LoadLevel, &LoadLevel::saveWithNode>(this, held),

@@ -2,6 +2,7 @@
 
 #include "Tarnvale/gameplay/DamageDirector.h"
 #include "Tarnvale/gameplay/Health.h"
+#include "Tarnvale/gameplay/NoticeOnce.h"
 #include "audio/Sound.h"
 #include "componentsystem/ComponentRef.h"
 #include "components/audio/SoundEvent.h"
@@ -160,13 +161,7 @@ KRN::Box2dBody* RevivalDirector::playerBody() const { return KRN::resolveCompone
 
 bool RevivalDirector::present(const void* part, unsigned bit, const char* text)
 {
-    if (part)
-        return true;
-    if (!(m_noticed & bit)) {
-        m_noticed |= bit;
-        KRN::Notices::notify(KRN::WarnLevel::Warning, text, this);
-    }
-    return false;
+    return noticeOnce(this, m_noticed, part, bit, text);
 }
 
 float RevivalDirector::Window::progress(float now) const

@@ -69,6 +69,11 @@ SinglePlayerLevel::SinglePlayerLevel(const std::vector<FixedSymbol>& environment
 {
 }
 
+SinglePlayerLevel::SinglePlayerLevel(const std::vector<FixedSymbol>& environments, const char* kind)
+    : DuskraceLevel(environments, kind)
+{
+}
+
 Node* SinglePlayerLevel::playerNode() const
 {
     const int slot = SingleplayerSession::characterID(0);

@@ -51,6 +51,10 @@ public:
     // The HUD node ("modeHUD.HUD"), or null.
     KRN::Node* hudNode() const;
 
+protected:
+    // A level played the same way under another kind ("Chase").
+    SinglePlayerLevel(const std::vector<KRN::FixedSymbol>& environments, const char* kind);
+
 private:
     KRN::Node* playerNode() const;
     void setPlayerHealth(float health);

@@ -5,8 +5,10 @@
 #include "components/ui/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "core/Node.h"
+#include "core/gameManagement/GameStateManager.h"
 #include "platform/Logger.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -36,10 +38,21 @@ FixedSymbol titleLevelName(LoadLevel* load)
     return name;
 }
 
+// The level's name, and the kind it is registered under (a chase is not
+// a single-player level).
 void titleAim(LoadLevel* load, FixedSymbol level)
 {
-    if (load)
-        load->owner()->setPropertyValue("LoadLevel", "levelName", &level);
+    if (!load)
+        return;
+    load->owner()->setPropertyValue("LoadLevel", "levelName", &level);
+    if (!Singleton<GameStateManager>::exists())
+        return;
+    for (const auto& [kind, names] : Singleton<GameStateManager>::instance()->levelsByKind())
+        if (std::find(names.begin(), names.end(), level) != names.end()) {
+            FixedSymbol registered = kind;
+            load->owner()->setPropertyValue("LoadLevel", "levelKind", &registered);
+            return;
+        }
 }
 
 } // namespace

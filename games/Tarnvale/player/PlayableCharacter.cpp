@@ -5,9 +5,12 @@
 #include "Tarnvale/GameStructs.h"
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/gameplay/Incal.h"
+#include "Tarnvale/gameplay/Respawn.h"
 #include "Tarnvale/gameplay/Shard.h"
 #include "Tarnvale/gameplay/orbs/Sliver.h"
 #include "Tarnvale/levels/DuskraceLevel.h"
+#include "Tarnvale/player/ConfigurablePlayerInput.h"
+#include "Tarnvale/player/PlayerInput.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/particlesystems/ParticleSystem.h"
 #include "core/Node.h"
@@ -99,6 +102,19 @@ void PlayableCharacter::acquireStartPosition(DuskraceLevel* level)
         return;
     }
     body->setModelPosition(start->pivotWorldPosition());
+}
+
+void PlayableCharacter::onLoose()
+{
+    KRN::Node* node = owner();
+    if (!node)
+        return;
+    if (auto* input = node->getComponent<ConfigurablePlayerInput>())
+        input->setActive(false);
+    if (auto* input = node->getComponent<PlayerInput>())
+        input->setActive(false);
+    if (auto* respawn = node->getComponent<Respawn>())
+        respawn->cancelRespawn();
 }
 
 float PlayableCharacter::indicatorScale(float distance) const

@@ -40,6 +40,9 @@ public:
     void acquireStartPosition(DuskraceLevel* level);
 
     void onCall(void*);
+    // Its player has lost: the player input goes off and a pending respawn
+    // is cancelled.
+    void onLoose();
     // "onScreen" and "offScreen": nothing to do.
     void cameInsideCamera(void*) {}
     void fellOutOfCamera(void*) {}

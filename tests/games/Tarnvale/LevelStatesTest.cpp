@@ -8,6 +8,7 @@
 #include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/bird/BirdFoldMovement.h"
 #include "Tarnvale/levels/CreditsLevel.h"
+#include "Tarnvale/levels/ChaseLevel.h"
 #include "Tarnvale/levels/ExperimentalLevel.h"
 #include "Tarnvale/levels/SinglePlayerLevel.h"
 #include "common/FakeStore.h"
@@ -50,6 +51,7 @@ TEST(LevelStateChoice, EachKindGetsItsClassAndTheClassNamesTheKind)
         {"Level", typeid(LevelState), "Level"},
         {"Singleplayer", typeid(SinglePlayerLevel), "Singleplayer"},
         {"Experiment", typeid(ExperimentalLevel), "Experiment"},
+        {"Chase", typeid(ChaseLevel), "Chase"},
         {"Hunt", typeid(GameLevel), "GameLevel"},
         {"experiment", typeid(GameLevel), "GameLevel"},
         {"Menu", typeid(GameLevel), "GameLevel"},

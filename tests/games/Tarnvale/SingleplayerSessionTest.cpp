@@ -272,8 +272,13 @@ TEST_F(SessionTest, TheReachedLevelsAreKeptInOrderAndChooseTheLevelToGoOnWith)
         state->setKind(FixedSymbolize("Singleplayer"));
         states->registerLevel(name, state);
     }
+    // A chase is played through like the others, under its own kind.
+    auto* chaseState = new LevelState({});
+    chaseState->setLevelName(FixedSymbolize("chase"));
+    chaseState->setKind(FixedSymbolize("Chase"));
+    states->registerLevel("chase", chaseState);
     const FixedSymbol meadow = FixedSymbolize("meadow"), pond = FixedSymbolize("pond"),
-                      first = FixedSymbolize("first");
+                      first = FixedSymbolize("first"), chase = FixedSymbolize("chase");
     EXPECT_EQ(SingleplayerSession::continueLevel(first), first) << "nothing reached";
     SingleplayerSession::reachLevel(meadow);
     SingleplayerSession::reachLevel(pond);
@@ -293,6 +298,8 @@ TEST_F(SessionTest, TheReachedLevelsAreKeptInOrderAndChooseTheLevelToGoOnWith)
         {R"(lastLevelName="workshop" lastLevelKind="Singleplayer" reachedLevels="meadow,pond")", {meadow, pond}, pond},
         {R"(reachedLevels="pond,cave,pond,,meadow")", {pond, meadow}, meadow},
         {R"(lastLevelName="demo" lastLevelKind="Singleplayer")", {meadow}, meadow},
+        {R"(lastLevelName="chase" lastLevelKind="Chase" reachedLevels="chase,meadow")", {chase, meadow}, chase},
+        {R"(lastLevelName="meadow" lastLevelKind="Menu" reachedLevels="meadow,chase")", {meadow, chase}, chase},
         {R"(lives="2")", {}, first},
     };
     for (const Case& c : cases) {

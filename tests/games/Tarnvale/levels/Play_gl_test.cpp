@@ -117,6 +117,26 @@ TEST_F(Play, TheTitlesListOfLevelsLoadsTheOneChosen)
     EXPECT_TRUE(framesUntil("Singleplayer.workshop")) << stateName();
 }
 
+// A chase reached is on the title's list and PLAY's aim, and loads as a
+// chase: Down to the slider, Right to it, Return.
+TEST_F(Play, AChaseReachedLoadsFromTheTitleUnderItsOwnKind)
+{
+    startGame("Menu", "sp_startscreen");
+    KorrinGames::SingleplayerSession::reachLevel(FixedSymbolize("meadow"));
+    KorrinGames::SingleplayerSession::reachLevel(FixedSymbolize("chase"));
+    Singleton<GameStateManager>::instance()->loadLevel(FixedSymbolize("Menu"), FixedSymbolize("sp_startscreen"));
+    frame();
+    ASSERT_NE(option("levels"), nullptr);
+    EXPECT_EQ(option("levels")->values(), (Names{"MEADOW", "CHASE"}));
+    EXPECT_EQ(playTarget(), "chase");
+    tap(K::Down);
+    frames(15);
+    tap(K::Right);
+    frames(15);
+    tap(K::Return);
+    EXPECT_TRUE(framesUntil("Chase.chase")) << stateName();
+}
+
 // A place saved in the pond puts the bird there in the pond only: the
 // meadow, chosen on the title's list of levels, starts the bird at the
 // meadow's start (it used to take the pond's place into any level).
@@ -165,7 +185,7 @@ TEST_F(Play, AProgressThatNamesTheDemoStartsTheMeadow)
 
 namespace {
 
-// The levels a player plays: every level of kind "Singleplayer" in the
+// The levels a player plays: every level of kind "Singleplayer" or "Chase" in the
 // data but the yard levels.
 std::vector<std::string> playLevels()
 {
@@ -176,7 +196,9 @@ std::vector<std::string> playLevels()
         if (file.rfind("yard_", 0) == 0 || file.size() <= suffix.size() ||
             file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
-        if (KRN::Test::readFile(entry.path().string()).find("<kind value=\"Singleplayer\"") == std::string::npos)
+        const std::string desc = KRN::Test::readFile(entry.path().string());
+        if (desc.find("<kind value=\"Singleplayer\"") == std::string::npos &&
+            desc.find("<kind value=\"Chase\"") == std::string::npos)
             continue;
         levels.push_back(file.substr(0, file.size() - suffix.size()));
     }
@@ -209,8 +231,9 @@ class LevelStart : public LevelPlay, public ::testing::WithParamInterface<const 
 } // namespace
 
 // A level's start as the player first sees it, a second and a half in: the
-// bird in the middle third of the view, drawn there in its colour; no dark
-// specks (the wind streams' motes drew black ones); no debug drawing.
+// bird in the middle third of the view (in a chase the flail the camera
+// follows, the bird in view), drawn there in its colour; no dark specks
+// (the wind streams' motes drew black ones); no debug drawing.
 TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
 {
     startInLevel(GetParam());
@@ -219,10 +242,18 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
     frame(true);
     V2f where(-1.0f);
     ASSERT_TRUE(birdInView(&where));
-    EXPECT_GT(where.x, 1.0f / 3.0f);
-    EXPECT_LT(where.x, 2.0f / 3.0f);
-    EXPECT_GT(where.y, 1.0f / 3.0f);
-    EXPECT_LT(where.y, 2.0f / 3.0f);
+    V2f followed = where;
+    if (levelKind(GetParam()) == "Chase") {
+        Node* flail = Node::find(Symbolize("flail"));
+        ASSERT_NE(flail, nullptr);
+        const AxisAlignedBox2<float>& view = camera()->bounds();
+        followed = (flail->worldPosition() - view.min) / (view.max - view.min);
+        EXPECT_TRUE(where.x >= 0.0f && where.x <= 1.0f && where.y >= 0.0f && where.y <= 1.0f);
+    }
+    EXPECT_GT(followed.x, 1.0f / 3.0f);
+    EXPECT_LT(followed.x, 2.0f / 3.0f);
+    EXPECT_GT(followed.y, 1.0f / 3.0f);
+    EXPECT_LT(followed.y, 2.0f / 3.0f);
 
     // The bird's orange (1, 0.73, 0) near where the view puts it.
     const int bx = int(where.x * 64.0f), by = int(where.y * 36.0f);
@@ -274,4 +305,4 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values("meadow", "pond", "workshop", "forest", "cliffs", "hazards",
-                                                                "wind", "ruins"));
+                                                                "wind", "ruins", "chase"));

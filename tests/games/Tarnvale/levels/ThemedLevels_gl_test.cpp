@@ -21,7 +21,8 @@ const ThemedLevel themedLevels[] = {
     {"cliffs", "Singleplayer", "hazards"},
     {"hazards", "Singleplayer", "wind"},
     {"wind", "Singleplayer", "ruins"},
-    {"ruins", "Credits", "sp_credits"},
+    {"ruins", "Chase", "chase"},
+    {"chase", "Credits", "sp_credits"},
 };
 
 void PrintTo(const ThemedLevel& level, std::ostream* os) { *os << level.name; }
@@ -39,7 +40,7 @@ TEST_P(EveryThemedLevel, LoadsWithoutNoticeItsFrameHoldsItsBodiesItsGridsCoverIt
 {
     const ThemedLevel level = GetParam();
     expectLoadsWithoutNotice(level.name);
-    ASSERT_EQ(stateName(), std::string("Singleplayer.") + level.name);
+    ASSERT_EQ(stateName(), levelState(level.name));
 
     Camera2D* camera = manager->firstActiveCam();
     ASSERT_NE(camera, nullptr);

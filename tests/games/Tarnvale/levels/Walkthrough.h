@@ -22,6 +22,24 @@
 
 namespace KRN::Test {
 
+// The levels played under another kind than "Singleplayer".
+struct LevelKind {
+    const char* level;
+    const char* kind;
+};
+inline constexpr LevelKind otherLevelKinds[] = {
+    {"chase", "Chase"},
+};
+inline std::string levelKind(const std::string& level)
+{
+    for (const LevelKind& other : otherLevelKinds)
+        if (level == other.level)
+            return other.kind;
+    return "Singleplayer";
+}
+// The game state a level runs as: "<kind>.<level>".
+inline std::string levelState(const std::string& level) { return levelKind(level) + "." + level; }
+
 // Keys held down for a stretch of frames; a recording is its stretches in order.
 struct Held {
     int frames;
@@ -96,7 +114,7 @@ protected:
     }
     GameStateManager* startInLevel(const char* level, unsigned seed = 1)
     {
-        return startGame("Singleplayer", level, seed);
+        return startGame(levelKind(level).c_str(), level, seed);
     }
 
     // Quits the game (saving as a quit does) and starts it again as
@@ -301,7 +319,7 @@ protected:
     {
         const std::size_t mark = noticeMark();
         startInLevel(level);
-        ASSERT_EQ(stateName(), std::string("Singleplayer.") + level);
+        ASSERT_EQ(stateName(), levelState(level));
         ASSERT_NE(bird(), nullptr);
         ASSERT_NE(camera(), nullptr);
         Node* exit = Node::find(Symbolize("exit"));
@@ -384,7 +402,7 @@ inline std::map<std::string, std::vector<std::string>> LevelPlay::expectLoadsWit
 {
     const std::size_t mark = noticeMark();
     startInLevel(level);
-    EXPECT_EQ(stateName(), std::string("Singleplayer.") + level);
+    EXPECT_EQ(stateName(), levelState(level));
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     frames(2);
     for (const std::string& notice : noticesSince(mark))

@@ -29,12 +29,13 @@ protected:
             stopEngine(manager);
     }
 
-    GameStateManager* loadYard(const std::string& yard, unsigned seed = 1)
+    GameStateManager* loadYard(const std::string& yard, unsigned seed = 1, const char* kind = "Singleplayer")
     {
-        return loadLevel(("yard_" + yard).c_str(), seed);
+        return loadLevel(("yard_" + yard).c_str(), seed, kind);
     }
-    // The game's states with the shipped package, started in that level.
-    GameStateManager* loadLevel(const char* level, unsigned seed = 1)
+    // The game's states with the shipped package, started in that level
+    // (of that kind).
+    GameStateManager* loadLevel(const char* level, unsigned seed = 1, const char* kind = "Singleplayer")
     {
         gameStates = Singleton<GameStateManager>::instance();
         gameStates->setGame(&game);
@@ -43,13 +44,13 @@ protected:
         packages->loadAll();
         packages->activateMaster(false);
         if (Package* master = packages->activePackage()) {
-            master->startKind = FixedSymbolize("Singleplayer");
+            master->startKind = FixedSymbolize(kind);
             master->startLevel = FixedSymbolize(level);
         }
         gameStates->loadGameStates();
         std::srand(seed);
         gameStates->changeState(gameStates->defaultState());
-        EXPECT_EQ(std::string(gameStates->currentStateName().c_str()), std::string("Singleplayer.") + level);
+        EXPECT_EQ(std::string(gameStates->currentStateName().c_str()), std::string(kind) + "." + level);
         return gameStates;
     }
     // Another level of the same game, seeded again as it loads.

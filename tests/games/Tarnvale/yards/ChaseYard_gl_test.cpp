@@ -1,0 +1,125 @@
+// The chaseYard's cases, on its yard level ("yard_chaseYard", kind
+// "Chase"): the bird out of view shows as an arrow at the view's edge, and
+// after its grace it dies off screen and comes back above the flail.
+#include "games/Tarnvale/yards/YardLevel.h"
+
+#include "Tarnvale/gameplay/IndicatePosition.h"
+#include "Tarnvale/gameplay/Respawn.h"
+
+#include <algorithm>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+class ChaseYard : public YardLevel {
+protected:
+    void SetUp() override
+    {
+        YardLevel::SetUp();
+        loadYard("chaseYard", 1, "Chase");
+        m_time = the<GameClock>()->gameTime();
+    }
+    // Logic frames of 1/60 s on both clocks, the camera aimed as the frame's
+    // pre-draw aims it, and the actions.
+    void frames(int n)
+    {
+        GameClock* clock = the<GameClock>();
+        for (int f = 0; f < n; ++f) {
+            clock->setRealTime(clock->realTime() + 1.0 / 60.0);
+            m_time = playFrames(m_time, 1);
+            manager->predraw();
+            the<ActionManager>()->advance(float(1.0 / 60.0), float(1.0 / 60.0));
+        }
+    }
+    static Node* player() { return nodeNamed("thePlayer"); }
+    static Box2dBody* body(Node* node) { return node ? node->getComponent<Box2dBody>() : nullptr; }
+    // The bird put far behind the flail, at rest.
+    void leaveBehind()
+    {
+        Box2dBody* bird = body(player());
+        const V2f flail = body(nodeNamed("flail"))->position();
+        bird->setModelPosition(V2f(flail.x - 45.0f, flail.y));
+        bird->setModelVelocity(V2f(0.0f, 0.0f));
+    }
+
+    double m_time = 0.0;
+};
+
+} // namespace
+
+// Left far behind, the bird is shown by the orange arrow at the view's left
+// edge, turned to point left (west).
+TEST_F(ChaseYard, ABirdOutOfViewShowsAsAnArrowAtTheEdgePointingAtIt)
+{
+    ASSERT_NE(player(), nullptr);
+    ASSERT_NE(nodeNamed("flail"), nullptr);
+    frames(30);
+    auto* indicator = player()->getComponent<KorrinGames::IndicatePosition>();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_FALSE(indicator->active()) << "in view at the start";
+    leaveBehind();
+    frames(6);
+    ASSERT_TRUE(indicator->active());
+    Node* arrow = indicator->indicator();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(arrow->active());
+    EXPECT_NEAR(arrow->rotation(), 1.5707963f, 0.05f);
+
+    drawFrame(manager);
+    // The arrow's orange (1, 0.73, 0) where its design position (1920 x
+    // 1080) falls on the 64 x 64 screen, at the left edge; none in the
+    // right half; and nothing orange there once it is hidden.
+    auto orange = [](int x, int y) {
+        return channel(x, y, 0) > 200 && channel(x, y, 1) > 130 && channel(x, y, 1) < 220 && channel(x, y, 2) < 80;
+    };
+    const int ax = int(arrow->position().x / 1920.0f * 64.0f), ay = int(arrow->position().y / 1080.0f * 64.0f);
+    EXPECT_LT(ax, 8) << "at the left edge";
+    auto orangeNearArrow = [&] {
+        int n = 0;
+        for (int y = std::max(0, ay - 3); y <= std::min(63, ay + 3); ++y)
+            for (int x = std::max(0, ax - 3); x <= std::min(63, ax + 3); ++x)
+                n += orange(x, y);
+        return n;
+    };
+    EXPECT_GT(orangeNearArrow(), 0) << "no arrow about pixel " << ax << ", " << ay;
+    int right = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 32; x < 64; ++x)
+            right += orange(x, y);
+    EXPECT_EQ(right, 0);
+    arrow->setActive(false);
+    drawFrame(manager);
+    EXPECT_EQ(orangeNearArrow(), 0) << "the orange was the arrow's";
+}
+
+// After 3 s out of view the bird dies off screen; 1.5 s later it is
+// announced, and half a second after that it is back 10 above the moving
+// flail, moving with it.
+TEST_F(ChaseYard, AfterItsGraceTheBirdComesBackAboveTheFlailMovingWithIt)
+{
+    frames(10);
+    leaveBehind();
+    auto* respawn = player()->getComponent<KorrinGames::Respawn>();
+    ASSERT_NE(respawn, nullptr);
+    frames(170);
+    EXPECT_EQ(respawn->phase(), KorrinGames::Respawn::Idle) << "still within its grace";
+    frames(20);
+    ASSERT_EQ(respawn->phase(), KorrinGames::Respawn::Scheduled) << "dead off screen after 3 s";
+    EXPECT_FALSE(body(player())->body()->IsEnabled());
+    // 1.5 s of game time, then half a second of real time.
+    int waited = 0;
+    for (; waited < 150 && respawn->phase() != KorrinGames::Respawn::Idle; ++waited)
+        frames(1);
+    ASSERT_EQ(respawn->phase(), KorrinGames::Respawn::Idle);
+    EXPECT_GE(waited, 110) << "two seconds after the death, give or take the grace's last frames";
+    ASSERT_TRUE(body(player())->body()->IsEnabled());
+    const V2f flail = body(nodeNamed("flail"))->position();
+    const V2f bird = body(player())->position();
+    // Placed before the frame's last ticks moved both on.
+    EXPECT_NEAR(bird.x - flail.x, 0.0f, 0.5f);
+    EXPECT_NEAR(bird.y - flail.y, 10.0f, 0.5f);
+    EXPECT_NEAR(body(player())->velocity().x, 10.0f, 1.0f) << "with the flail's velocity";
+    EXPECT_NEAR(body(player())->velocity().y, 0.0f, 1.0f);
+}
