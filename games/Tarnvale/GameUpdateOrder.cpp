@@ -91,6 +91,8 @@ const char* const GameUpdateOrder[] = {
     "Shockwave",
     "ShardDropZone",
     "ShardProgressCircle",
+    "Ripable",
+    "LivingTreeBranch",
     "SlowDownIntruder",
     "Water",
     "Wave",
