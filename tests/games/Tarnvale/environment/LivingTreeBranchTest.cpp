@@ -63,8 +63,14 @@ protected:
         grabber->grabTarget(node->getComponent<Grabable>(), node->worldPosition(), true);
     }
     bool reachOn() const { return grabber->trigger()->active(); }
-    KRN::Node* ikTarget() const { return tree->getChild(KRN::Symbolize("ik"), true)->getComponent<KRN::InverseKinemator>()->targetNode(); }
-    std::string animation() const { return tree->getComponent<KRN::AnimationStateMachine>()->currentStateName().c_str(); }
+    KRN::Node* ikTarget() const
+    {
+        return tree->getChild(KRN::Symbolize("ik"), true)->getComponent<KRN::InverseKinemator>()->targetNode();
+    }
+    std::string animation() const
+    {
+        return tree->getComponent<KRN::AnimationStateMachine>()->currentStateName().c_str();
+    }
 
     KRN::Node* tree = nullptr;
     KRN::Node* hollow = nullptr;

@@ -16,30 +16,6 @@ namespace {
 
 class RipYard : public YardLevel {};
 
-// The node events heard, in order, with the f32 payloads of "hitLimit".
-struct RipYardEars {
-    void listen(Node* node, std::initializer_list<const char*> names)
-    {
-        for (const char* name : names) {
-            ears.push_back({this, name});
-            Singleton<EventManager>::instance()->getEvent(node, name)->connectMethod<Ear, &Ear::hear>(&ears.back());
-        }
-    }
-    int count(const std::string& name) const { return int(std::count(heard.begin(), heard.end(), name)); }
-    struct Ear {
-        RipYardEars* owner;
-        std::string name;
-        void hear(void* payload)
-        {
-            owner->heard.push_back(name);
-            if (name == "hitLimit")
-                owner->limits.push_back(*static_cast<float*>(payload));
-        }
-    };
-    std::deque<Ear> ears;
-    std::vector<std::string> heard;
-    std::vector<float> limits;
-};
 
 // The bird set down at a point, at rest.
 void putBird(PlayerBirdFrames& frames, V2f at)
@@ -63,7 +39,12 @@ TEST_F(RipYard, TheGatePlankYankedAgainstItsStopsThreeTimesTearsOff)
     ASSERT_NE(ripable, nullptr);
     ASSERT_TRUE(ripable->isAttached());
     PlayerBirdFrames frames(bird);
-    RipYardEars ears;
+    YardEars ears;
+    std::vector<float> limits;
+    ears.onHear = [&](const std::string& name, void* payload) {
+        if (name == "hitLimit")
+            limits.push_back(*static_cast<float*>(payload));
+    };
     ears.listen(plank, {"hitLimit", "rip"});
     frames.run(10);
     putBird(frames, plank->localToGlobal(V2f(2.6f, 0.0f)) + V2f(0.0f, 1.2f));
@@ -85,7 +66,7 @@ TEST_F(RipYard, TheGatePlankYankedAgainstItsStopsThreeTimesTearsOff)
     }
     ASSERT_EQ(ears.count("rip"), 1);
     EXPECT_EQ(ears.count("hitLimit"), 3);
-    for (float a : ears.limits)
+    for (float a : limits)
         EXPECT_NEAR(std::abs(a), 0.5f, 0.05f) << "at a stop";
     EXPECT_FALSE(ripable->isAttached());
     EXPECT_FALSE(ripable->active());
@@ -106,7 +87,7 @@ TEST_F(RipYard, TheRockDroppedOnTheBridgeRipsItsPlank)
     ASSERT_TRUE(bird && plank && rock);
     auto* ripable = plank->getComponent<KorrinGames::Ripable>();
     PlayerBirdFrames frames(bird);
-    RipYardEars ears;
+    YardEars ears;
     ears.listen(plank, {"rip"});
     frames.run(60);
     ASSERT_TRUE(ripable->isAttached()) << "it carries itself";
