@@ -244,6 +244,32 @@ TEST_F(LivingTreeBranchTest, WithoutItsCompanionsTheBranchReportsOnceAndStaysIdl
     }
 }
 
+// Companions that went after the start read as none: no animation to
+// switch, no world view to ask; the branch goes on without them.
+TEST_F(LivingTreeBranchTest, CompanionsThatWentReadAsNone)
+{
+    makeBranch();
+    tree->removeComponent(tree->getComponent<KRN::AnimationStateMachine>(), true);
+    EXPECT_EQ(branch->animationMachine(), nullptr);
+    catchIt(thing("bird", GameTags::creature));
+    EXPECT_EQ(branch->branchState(), LivingTreeBranch::TrashGrabbing);
+    endFrame(5.0);
+    EXPECT_EQ(branch->branchState(), LivingTreeBranch::Waiting);
+    tree->removeComponent(tree->getComponent<KRN::WorldView>(), true);
+    EXPECT_EQ(branch->worldView(), nullptr);
+    endFrame(1.0);
+    EXPECT_EQ(branch->branchState(), LivingTreeBranch::Seeking);
+    EXPECT_EQ(ikTarget(), nullptr);
+
+    KRN::NodeManager::destroy(grabberNode, false);
+    EXPECT_EQ(branch->branchGrabber(), nullptr);
+    EXPECT_EQ(branch->reachTrigger(), nullptr);
+    EXPECT_FALSE(branch->hasShard());
+    branch->setWaiting(true);
+    endFrame(1.0);
+    EXPECT_EQ(branch->branchState(), LivingTreeBranch::Seeking);
+}
+
 TEST_F(LivingTreeBranchTest, ABranchDestroyedWithTasksPendingTakesThemAlong)
 {
     makeBranch();

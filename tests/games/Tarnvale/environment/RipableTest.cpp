@@ -359,6 +359,38 @@ TEST_F(RipableTest, WatchingTheRootsTreeEndsWithTheComponent)
     EXPECT_FALSE(crate->getComponent<Grabable>()->isGrabbed());
 }
 
+// The rip lets go of what the run-time switch watched too, beyond its own subtree.
+TEST_F(RipableTest, ARipDropsEveryGrabEventItWatched)
+{
+    KRN::Node* yard = load(R"(<node name="yard"><Box2dBody bodyType="static"/>
+        <node name="plank"><Box2dBody gravityScale="0"/><Grabable/><Box2dRevoluteJoint/><Ripable/></node>
+        <node name="crate" position="3 0"><Box2dBody gravityScale="0"/><Grabable/></node></node>)");
+    KRN::Node* plank = yard->getChildByPath("plank");
+    KRN::Node* crate = yard->getChildByPath("crate");
+    Ripable* ripable = ripableOf(plank);
+    ripable->setMustBeGrabbed(true);
+    EXPECT_EQ(ripable->numWatchedEvents(), 4u);
+    ripable->rip();
+    EXPECT_EQ(ripable->numWatchedEvents(), 0u);
+    for (KRN::Node* node : {plank, crate})
+        for (const char* name : {"onAttach", "onDetach"})
+            EXPECT_FALSE(the<KRN::EventManager>()->getEvent(node, name)->isConnected(ripable))
+                << node->name().c_str() << " " << name;
+}
+
+// The joint component removed: the Ripable finds none and does nothing.
+TEST_F(RipableTest, AJointComponentThatWentReadsAsNone)
+{
+    KRN::Node* post = load(hangingArm("maxForce=\"0.001\""));
+    KRN::Node* arm = post->getChildByPath("arm");
+    arm->removeComponent(jointOf(arm), true);
+    ticks(5);
+    EXPECT_EQ(ripableOf(arm)->joint(), nullptr);
+    EXPECT_FALSE(ripableOf(arm)->isAttached());
+    ripableOf(arm)->rip();
+    EXPECT_TRUE(ripableOf(arm)->active());
+}
+
 TEST_F(RipableTest, RipWithTheJointGoneDoesNothing)
 {
     KRN::Node* post = load(hangingArm(""));
