@@ -199,18 +199,18 @@ void Ripable::testLimits(Box2dJoint* j)
     }
 }
 
-bool Ripable::hit(float value)
+void Ripable::hit(float value)
 {
     m_atLimit = true;
     const PoolHandle self = handle;
     if (owner())
         the<EventManager>()->emitNodeEvent(owner(), "hitLimit", &value);
+    // A listener may have removed this component.
     if (resolveComponent<Ripable>(self) != this)
-        return false;
+        return;
     ++m_hitCount;
     if (m_hitCount >= limitHitCount)
         rip();
-    return true;
 }
 
 void Ripable::rip()

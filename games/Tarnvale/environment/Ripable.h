@@ -83,8 +83,7 @@ private:
     void unwatch(KRN::Node* node, const char* name);
     void dropAllWatched();
     void testLimits(KRN::Box2dJoint* joint);
-    // Returns false when the component went during the event.
-    bool hit(float value);
+    void hit(float value);
 
     float m_maxForce = -1.0f; // squared unless negative
     bool m_mustBeGrabbed = false;

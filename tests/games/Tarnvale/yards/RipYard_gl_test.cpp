@@ -24,6 +24,19 @@ void putBird(PlayerBirdFrames& frames, V2f at)
     frames.body->setModelVelocity(V2f(0.0f, 0.0f));
 }
 
+// The colour drawn at the middle of the twig, half-way to its hinge, through
+// a small view of camera1.
+std::array<int, 3> twigColour(RenderManager* manager, const Box2dBody* twig)
+{
+    const float angle = twig->body()->GetAngle();
+    const V2f at = twig->position() + 0.4f * V2f(std::cos(angle), std::sin(angle));
+    Camera2D* camera = manager->getCamera("camera1");
+    camera->setSize(V2f(0.1f, 0.1f));
+    camera->setPosition(at);
+    drawFrame(manager);
+    return {channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
+}
+
 } // namespace
 
 // Q at the gate plank's free end takes it; flown up and down, the bird drives
@@ -149,6 +162,14 @@ TEST_F(RipYard, TheBranchHoldsThePlayerFiveSecondsThenRests)
     Node* tip = branch->kinemator()->owner();
     PlayerBirdFrames frames(bird);
     frames.run(10);
+    EXPECT_EQ(branch->kinemator()->targetNode(), nullptr) << "nobody in sight";
+    // Seen above the branch, out of the twig's reach: the tip turns to it.
+    for (int f = 0; f < 20; ++f) {
+        putBird(frames, branchNode->worldPosition() + V2f(-2.5f, 3.0f));
+        frames.run(1);
+    }
+    EXPECT_EQ(branch->kinemator()->targetNode(), bird);
+    EXPECT_FALSE(grabber->hasTarget());
 
     int caughtAt = -1;
     for (int f = 0; f < 60 && caughtAt < 0; ++f) {
@@ -161,6 +182,10 @@ TEST_F(RipYard, TheBranchHoldsThePlayerFiveSecondsThenRests)
     EXPECT_EQ(grabber->targetGrabable(), bird->getComponent<KorrinGames::Grabable>());
     EXPECT_EQ(branch->branchState(), KorrinGames::LivingTreeBranch::TrashGrabbing);
     EXPECT_STREQ(machine->currentStateName().c_str(), "panic");
+    const Box2dBody* twig = grabber->owner()->getComponent<Box2dBody>();
+    const std::array<int, 3> panic = twigColour(manager, twig);
+    EXPECT_GT(panic[0], 180) << "the twig red in panic " << panic[0] << " " << panic[1] << " " << panic[2];
+    EXPECT_LT(panic[1], 90);
 
     int held = 0;
     while (grabber->hasTarget() && held < 360) {
@@ -171,6 +196,9 @@ TEST_F(RipYard, TheBranchHoldsThePlayerFiveSecondsThenRests)
     EXPECT_EQ(branch->branchState(), KorrinGames::LivingTreeBranch::Waiting);
     EXPECT_STREQ(machine->currentStateName().c_str(), "idle");
     EXPECT_FALSE(branch->reachTrigger()->active());
+    const std::array<int, 3> calm = twigColour(manager, twig);
+    EXPECT_GT(calm[1], 120) << "green again";
+    EXPECT_LT(calm[0], 120);
 
     // Kept at the twig, it is not taken for a second; then the branch reaches.
     for (int f = 0; f < 55; ++f) {
