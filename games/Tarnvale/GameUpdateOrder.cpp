@@ -92,6 +92,8 @@ const char* const GameUpdateOrder[] = {
     "Shockwave",
     "ShardDropZone",
     "ShardProgressCircle",
+    "Ripable",
+    "LivingTreeBranch",
     "SlowDownIntruder",
     "Water",
     "Wave",

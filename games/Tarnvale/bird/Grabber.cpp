@@ -147,10 +147,16 @@ void Grabber::deInit()
     Super::deInit();
 }
 
+Trigger* Grabber::reachTriggerOf(const Node* node)
+{
+    return node ? static_cast<Trigger*>(
+                      node->getComponentByType(Trigger::_info.type, true, Symbolize("grabberTrigger"), false, false))
+                : nullptr;
+}
+
 void Grabber::findTrigger()
 {
-    auto* t = static_cast<Trigger*>(
-        owner()->getComponentByType(Trigger::_info.type, true, Symbolize("grabberTrigger"), false, false));
+    Trigger* t = reachTriggerOf(owner());
     m_trigger = handleOf(t);
     m_reachRadius = 0.0f;
     const std::vector<Box2dFixture*> fixtures = t ? t->fixtures() : std::vector<Box2dFixture*>();

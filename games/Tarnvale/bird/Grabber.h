@@ -99,6 +99,11 @@ public:
     // A last grabbed target whose node has no DiveOnGrabbed.
     bool canDragTarget() const;
     bool isTargetInReach(KRN::Node* node) const;
+    // The reach trigger found at SceneLoaded; null when there is none or it went.
+    KRN::Trigger* trigger() const;
+    // The reach trigger a Grabber on that node uses: its Trigger named
+    // "grabberTrigger" (also of a derived class); null when there is none.
+    static KRN::Trigger* reachTriggerOf(const KRN::Node* node);
     bool isAnyTargetInReach() const;
     // The Grabable grabbed last (kept after a release); null when none or gone.
     Grabable* targetGrabable() const;
@@ -172,7 +177,6 @@ private:
     void collectGrabJoints();
     void findTrigger();
     KRN::Box2dBody* body() const;
-    KRN::Trigger* trigger() const;
     int ropeLineCount(int ropes) const { return m_safetyLineToParent ? 2 * ropes : ropes; }
     KRN::Box2dRopeJoint* safetyLine(int index) const;
     void takeDownSafetyLines();

@@ -71,25 +71,6 @@ TEST_F(GrabYard, QGrabsTheNearestCrateOnTwoRopesAndLettingGoDropsIt)
 
 namespace {
 
-// The names of the node events heard, in order.
-struct ShardYardEars {
-    void listen(Node* node, std::initializer_list<const char*> names)
-    {
-        for (const char* name : names) {
-            ears.push_back({this, name});
-            Singleton<EventManager>::instance()->getEvent(node, name)->connectMethod<Ear, &Ear::hear>(&ears.back());
-        }
-    }
-    int count(const std::string& name) const { return int(std::count(heard.begin(), heard.end(), name)); }
-    struct Ear {
-        ShardYardEars* owner;
-        std::string name;
-        void hear(void*) { owner->heard.push_back(name); }
-    };
-    std::deque<Ear> ears;
-    std::vector<std::string> heard;
-};
-
 // The colour at the middle of a small view on a world point.
 std::array<int, 3> grabYardColourAt(RenderManager* manager, V2f at)
 {
@@ -124,7 +105,7 @@ TEST_F(GrabYard, AShardTakenAndDroppedOnThePostLightsItsLamp)
     Node* lamp = post->getChildByPath("lamp");
     ASSERT_NE(lamp, nullptr);
     PlayerBirdFrames frames(bird);
-    ShardYardEars ears;
+    YardEars ears;
     ears.listen(shard, {"shardTaken", "shardReleased"});
     ears.listen(post, {"shardCollision"});
     Box2dBody* shardBody = shard->getComponent<Box2dBody>();
@@ -179,7 +160,7 @@ TEST_F(GrabYard, ABurningShardGoesOutInThePool)
         frames.run(1);
     ASSERT_TRUE(shardBurning(shard)) << "lit in the flames";
 
-    ShardYardEars ears;
+    YardEars ears;
     ears.listen(shard, {"waterExtinguish"});
     body->setPosition(pool->worldPosition() + V2f(0.0f, 0.5f));
     body->setVelocity(V2f(0.0f, 0.0f));
