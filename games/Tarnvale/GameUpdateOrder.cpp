@@ -111,6 +111,7 @@ const char* const GameUpdateOrder[] = {
     "Sliver",
     "CoinOrb",
     "RevivalDirector",
+    "Petrify",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",
