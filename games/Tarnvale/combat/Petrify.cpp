@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace KorrinGames {
 
@@ -145,8 +146,20 @@ void Petrify::rescaleRadius(float scale)
     path->setScale(KRN::V2f(scale, scale));
     path->setDirty();
     path->setBoundingBoxDirty(true, true);
-    if (auto* fixture = owner()->getComponent<KRN::Box2dFixture>())
-        fixture->resetFixtures();
+    // The fixtures the path shapes; without one, the node's first. A bird's
+    // first fixture may well be a reach or a sensor of another size.
+    std::vector<KRN::Component*> fixtures;
+    owner()->getComponents(&fixtures, KRN::Box2dFixture::_info.type, true, false, true);
+    bool rebuilt = false;
+    for (KRN::Component* c : fixtures) {
+        auto* fixture = static_cast<KRN::Box2dFixture*>(c);
+        if (named(fixture->pathNode(), "petrifyRadiusPath")) {
+            fixture->resetFixtures();
+            rebuilt = true;
+        }
+    }
+    if (!rebuilt && !fixtures.empty())
+        static_cast<KRN::Box2dFixture*>(fixtures.front())->resetFixtures();
 }
 
 void Petrify::showEffect(const char* name, bool on)

@@ -14,8 +14,8 @@ namespace KorrinGames {
 // it is the freezer instead.
 //
 // A freezable bird freezes on "onOffscreenDeath", "onPetrifyDeath" or the
-// callback "freeze": its child "petrifyRadiusPath" grows by half (the node's
-// first fixture is rebuilt from it), the model turns static, the animation
+// callback "freeze": its child "petrifyRadiusPath" grows by half (the
+// fixtures it shapes are rebuilt), the model turns static, the animation
 // pauses, "freezeEffect" shows and the four parts under
 // "dynamicEffects.freezeEffect.freezeCrystal" grow to one drawn size. It
 // thaws, once the lock time after the freeze has passed, when it enters
@@ -73,7 +73,7 @@ private:
     void reviveCallback() { revive(nullptr); }
     void onFreezeEvent(void* payload) { petrify(payload); }
     KRN::Box2dBody* body() const;
-    // The node's first fixture rebuilt after the radius path's scale changed.
+    // Scales the radius path and rebuilds the fixtures it shapes.
     void rescaleRadius(float scale);
     void growCrystal();
     void showEffect(const char* name, bool on);

@@ -207,6 +207,27 @@ TEST_F(PetrifyTest, AFreezeMakesAStaticLargerBodyInAGrowingCrystal)
     }
 }
 
+// The fixtures the radius path shapes grow, wherever they stand among the
+// node's fixtures; a reach of another path keeps its size.
+TEST_F(PetrifyTest, AFreezeGrowsTheFixturesOfTheRadiusPathOnly)
+{
+    KRN::Node* b = load(R"(<node name="reacher"><Box2dBody gravityScale="0"/>
+        <node name="reach"><Path points="2 0, 0 2, -2 0, 0 -2"/></node>
+        <Box2dFixture name="reach" shapeType="circle" pathNode="reach" density="0" sensor="true"/>
+        <Box2dFixture name="body" shapeType="circle" pathNode="petrifyRadiusPath" density="1"/>
+        <node name="petrifyRadiusPath"><Path points="1 0, 0 1, -1 0, 0 -1"/></node><Petrify/></node>)");
+    auto radiusOf = [&](const char* name) {
+        return b->getComponent<KRN::Box2dFixture>(KRN::Symbolize(name))->fixtures().front()->GetShape()->m_radius;
+    };
+    send(b, "onPetrifyDeath", nullptr);
+    EXPECT_NEAR(radiusOf("body"), 1.5f, 1e-5f);
+    EXPECT_NEAR(radiusOf("reach"), 2.0f, 1e-5f);
+    advance(0.6f);
+    b->triggerPropertyCallback("Petrify", "revive");
+    EXPECT_NEAR(radiusOf("body"), 1.0f, 1e-5f);
+    EXPECT_NEAR(radiusOf("reach"), 2.0f, 1e-5f);
+}
+
 // Nothing freezes an inactive component, a frozen bird again or a petrifier.
 TEST_F(PetrifyTest, AFreezeSkipsAnInactiveAFrozenBirdAndAPetrifier)
 {
