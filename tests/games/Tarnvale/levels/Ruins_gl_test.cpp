@@ -12,10 +12,8 @@ class Ruins : public LevelPlay {};
 } // namespace
 
 // East above the column, the statue and the shrine's roof, into the exit
-// to the credits.
-TEST_F(Ruins, FromItsStartToTheCredits)
+// to the ice.
+TEST_F(Ruins, FromItsStartToTheIce)
 {
-    // Just past the exit: the credits, once over, go back to the level
-    // the progress names.
-    expectWalkthrough("ruins", flyEast(60, 5), "Credits.sp_credits");
+    expectWalkthrough("ruins", flyEast(60, 5), "Singleplayer.ice");
 }

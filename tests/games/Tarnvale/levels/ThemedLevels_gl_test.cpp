@@ -21,7 +21,8 @@ const ThemedLevel themedLevels[] = {
     {"cliffs", "Singleplayer", "hazards"},
     {"hazards", "Singleplayer", "wind"},
     {"wind", "Singleplayer", "ruins"},
-    {"ruins", "Credits", "sp_credits"},
+    {"ruins", "Singleplayer", "ice"},
+    {"ice", "Credits", "sp_credits"},
 };
 
 void PrintTo(const ThemedLevel& level, std::ostream* os) { *os << level.name; }

@@ -1,0 +1,20 @@
+// The ice: its walkthrough high over the petrifier's patrol.
+#include "games/Tarnvale/levels/FlyEast.h"
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+class Ice : public LevelPlay {};
+
+} // namespace
+
+// East above the frozen pond, out of the petrifier's reach, into the exit
+// to the credits.
+TEST_F(Ice, FromItsStartToTheCredits)
+{
+    // Just past the exit: the credits, once over, go back to the level
+    // the progress names.
+    expectWalkthrough("ice", flyEast(60, 4), "Credits.sp_credits");
+}
