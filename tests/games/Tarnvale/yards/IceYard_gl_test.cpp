@@ -44,14 +44,9 @@ protected:
     // grows by.
     void frames(int n)
     {
-        Korrin* korrin = Singleton<Korrin>::instance();
         ActionManager* actions = Singleton<ActionManager>::instance();
         for (int i = 0; i < n; ++i) {
-            t += 1.0 / 60.0;
-            for (int tick = 0; tick < 3; ++tick)
-                fullTick();
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-            logicFrame(korrin, Singleton<TaskManager>::instance(), t);
+            t = playFrames(t, 1);
             actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
         }
     }
