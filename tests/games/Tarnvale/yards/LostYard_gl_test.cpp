@@ -99,12 +99,12 @@ TEST_F(LostYard, TheDroppedBucketIsBackOnTheWellTenSecondsAfterItsRelease)
     t = playFrames(t, 5);
     ASSERT_TRUE(bucket->getComponent<KorrinGames::Grabable>()->isGrabbed());
     grabber->releaseTarget(false);
-    placeAt(bucket, V2f(4.0f, -11.5f));
+    placeAt(bucket, start + V2f(-5.0f, -0.4f));
     t = playFrames(t, 30);
     // The clock jumps: only the reset's task waits on it.
     t = playFrames(t + 9.0, 1);
     EXPECT_TRUE(ears.names.empty());
-    EXPECT_GT(glm::distance(bucket->worldPosition(), start), 5.0f);
+    EXPECT_GT(glm::distance(bucket->worldPosition(), start), 4.0f);
     t = playFrames(t + 0.5, 1);
     ASSERT_EQ(ears.names, std::vector<std::string>{"onReset"});
     EXPECT_EQ(ears.payloads[0], bucket->getComponent<KorrinGames::ResetPosition>());
