@@ -17,27 +17,6 @@ using namespace KRN::Test;
 
 namespace {
 
-// The events heard on the nodes a case listens to, in order.
-struct IceEars {
-    struct Ear {
-        IceEars* ears;
-        std::string name;
-        void hear(void* payload)
-        {
-            ears->names.push_back(name);
-            ears->payloads.push_back(payload);
-        }
-    };
-    void listen(Node* node, const char* name)
-    {
-        ears.push_back({this, name});
-        the<EventManager>()->getEvent(node, name)->connectMethod<Ear, &Ear::hear>(&ears.back());
-    }
-    std::vector<std::string> names;
-    std::vector<void*> payloads;
-    std::deque<Ear> ears;
-};
-
 class IceYard : public YardLevel {
 protected:
     // Logic frames of the game without drawing, with the actions the crystal
@@ -116,7 +95,7 @@ TEST_F(IceYard, TheCompanionsTouchThawsTheFrozenBirdOnlyAfterTheLockTime)
     frames(1);
     bird->triggerPropertyCallback("Petrify", "freeze");
     const double frozenAt = t;
-    IceEars ears;
+    YardEars ears;
     ears.listen(bird, "unfreeze");
     ears.listen(bird, "revive");
     auto* petrify = bird->getComponent<KorrinGames::Petrify>();

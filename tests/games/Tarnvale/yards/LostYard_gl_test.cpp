@@ -19,27 +19,6 @@ using namespace KRN::Test;
 
 namespace {
 
-// The events heard on the nodes a case listens to, in order.
-struct LostEars {
-    struct Ear {
-        LostEars* ears;
-        std::string name;
-        void hear(void* payload)
-        {
-            ears->names.push_back(name);
-            ears->payloads.push_back(payload);
-        }
-    };
-    void listen(Node* node, const char* name)
-    {
-        ears.push_back({this, name});
-        the<EventManager>()->getEvent(node, name)->connectMethod<Ear, &Ear::hear>(&ears.back());
-    }
-    std::vector<std::string> names;
-    std::vector<void*> payloads;
-    std::deque<Ear> ears;
-};
-
 class LostYard : public YardLevel {
 protected:
     static void placeAt(Node* node, V2f position)
@@ -64,7 +43,7 @@ TEST_F(LostYard, TheRabbitSetDownInItsWarrenIsReunitedAndListed)
     Node* rabbit = nodeNamed("youngRabbit");
     ASSERT_TRUE(warren && rabbit);
     auto* seeker = warren->getComponent<KorrinGames::Seeker>();
-    LostEars ears;
+    YardEars ears;
     ears.listen(warren, "reunited");
     ears.listen(rabbit, "reunited");
     t = playFrames(t, 30);
@@ -91,7 +70,7 @@ TEST_F(LostYard, TheDroppedBucketIsBackOnTheWellTenSecondsAfterItsRelease)
     Node* player = nodeNamed("thePlayer");
     ASSERT_TRUE(bucket && player);
     const V2f start = bucket->worldPosition();
-    LostEars ears;
+    YardEars ears;
     ears.listen(bucket, "onReset");
     auto* grabber = player->getComponent<KorrinGames::Grabber>();
     placeAt(player, start + V2f(0.0f, 1.2f));

@@ -7,9 +7,32 @@
 #include "games/Tarnvale/DemoSupport.h"
 
 #include <cstdlib>
+#include <deque>
 #include <string>
+#include <vector>
 
 namespace KRN::Test {
+
+// The node events a case listens to, heard in order with their payloads.
+struct YardEars {
+    struct Ear {
+        YardEars* ears;
+        std::string name;
+        void hear(void* payload)
+        {
+            ears->names.push_back(name);
+            ears->payloads.push_back(payload);
+        }
+    };
+    void listen(Node* node, const char* name)
+    {
+        ears.push_back({this, name});
+        the<EventManager>()->getEvent(node, name)->connectMethod<Ear, &Ear::hear>(&ears.back());
+    }
+    std::vector<std::string> names;
+    std::vector<void*> payloads;
+    std::deque<Ear> ears;
+};
 
 class YardLevel : public ::testing::Test {
 protected:
