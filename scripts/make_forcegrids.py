@@ -115,6 +115,13 @@ def chase_wind(x, y):
     return 1.0 + 1.5 * min(1.0, max(0.0, (y + 10.0) / 30.0)), 0.0
 
 
+def ice_wind(x, y):
+    """A cold north-westerly falling onto the ice: east and a little down
+    aloft, calm near the ice."""
+    gust = min(1.0, max(0.0, (y + 8.0) / 12.0))
+    return 3.5 * gust, -1.0 * gust
+
+
 # Per level: its wind and camera1's world frame (left, bottom, width, height).
 LEVELS = {
     "workshop": (workshop_wind, (-30.0, -17.0, 60.0, 34.0)),
@@ -127,6 +134,7 @@ LEVELS = {
     "yard_windYard": (yard_wind_wind, (30.0, -17.0, 60.0, 40.0)),
     "ruins": (ruins_wind, (-20.0, -23.0, 100.0, 50.0)),
     "chase": (chase_wind, (-20.0, -23.0, 170.0, 50.0)),
+    "ice": (ice_wind, (-20.0, -23.0, 76.0, 50.0)),
 }
 
 

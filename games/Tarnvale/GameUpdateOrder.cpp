@@ -118,6 +118,7 @@ const char* const GameUpdateOrder[] = {
     "RevivalDirector",
     "Respawn",
     "IndicatePosition",
+    "Petrify",
     "ShowSliverCount",
     "AntiButtonMashing",
     "ConfigurablePlayerInput",

@@ -94,6 +94,12 @@ void CameraTriggered::update(UpdateStage::Enum)
     }
 }
 
+void CameraTriggered::setInsideCamera(bool inside)
+{
+    m_inside = inside;
+    (inside ? m_onSent : m_offSent) = true;
+}
+
 void CameraTriggered::setActive(bool on)
 {
     if (active() && !on)

@@ -48,6 +48,9 @@ public:
     Camera2D* camera() const;
     bool isOnScreen() const;
     bool insideCamera() const { return m_inside; }
+    // For a component that puts its node back into play: the state counts
+    // as seen, with nothing sent for it.
+    void setInsideCamera(bool inside);
 
 private:
     void setEvent(Symbol* stored, EventHandle* handle, Symbol name);

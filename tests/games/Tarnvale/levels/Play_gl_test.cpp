@@ -305,4 +305,4 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values("meadow", "pond", "workshop", "forest", "cliffs", "hazards",
-                                                                "wind", "ruins", "chase"));
+                                                                "wind", "ruins", "ice", "chase"));

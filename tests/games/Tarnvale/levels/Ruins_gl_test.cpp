@@ -12,8 +12,8 @@ class Ruins : public LevelPlay {};
 } // namespace
 
 // East above the column, the statue and the shrine's roof, into the exit
-// to the chase.
-TEST_F(Ruins, FromItsStartToTheChase)
+// to the ice.
+TEST_F(Ruins, FromItsStartToTheIce)
 {
-    expectWalkthrough("ruins", flyEast(60, 5), "Chase.chase");
+    expectWalkthrough("ruins", flyEast(60, 5), "Singleplayer.ice");
 }

@@ -21,7 +21,8 @@ const ThemedLevel themedLevels[] = {
     {"cliffs", "Singleplayer", "hazards"},
     {"hazards", "Singleplayer", "wind"},
     {"wind", "Singleplayer", "ruins"},
-    {"ruins", "Chase", "chase"},
+    {"ruins", "Singleplayer", "ice"},
+    {"ice", "Chase", "chase"},
     {"chase", "Credits", "sp_credits"},
 };
 

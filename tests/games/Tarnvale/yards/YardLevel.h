@@ -15,8 +15,8 @@
 
 namespace KRN::Test {
 
-// The names of the node events a case hears, in order; onHear sees each
-// payload as it comes (valid only during its event).
+// The names of the node events a case hears, in order, with their payloads;
+// onHear sees each payload as it comes (valid only during its event).
 struct YardEars {
     void listen(Node* node, std::initializer_list<const char*> names)
     {
@@ -25,6 +25,7 @@ struct YardEars {
             Singleton<EventManager>::instance()->getEvent(node, name)->connectMethod<Ear, &Ear::hear>(&ears.back());
         }
     }
+    void listen(Node* node, const char* name) { listen(node, {name}); }
     int count(const std::string& name) const { return int(std::count(heard.begin(), heard.end(), name)); }
     struct Ear {
         YardEars* owner;
@@ -34,11 +35,13 @@ struct YardEars {
             if (owner->onHear)
                 owner->onHear(name, payload);
             owner->heard.push_back(name);
+            owner->payloads.push_back(payload);
         }
     };
     std::function<void(const std::string&, void*)> onHear;
     std::deque<Ear> ears;
     std::vector<std::string> heard;
+    std::vector<void*> payloads;
 };
 
 class YardLevel : public ::testing::Test {

@@ -1,0 +1,92 @@
+// The lostYard's cases on its yard level ("yard_lostYard"): the young
+// rabbit set down in its warren is taken back, and the bucket dropped away
+// from the well is back there 10 s after it was let go.
+#include "games/Tarnvale/yards/YardLevel.h"
+
+#include "Tarnvale/bird/Grabber.h"
+#include "Tarnvale/environment/Grabable.h"
+#include "Tarnvale/gameplay/ResetPosition.h"
+#include "Tarnvale/gameplay/Seeker.h"
+#include "components/ai/Brain.h"
+#include "components/logic/UniqueObject.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+class LostYard : public YardLevel {
+protected:
+    static void placeAt(Node* node, V2f position)
+    {
+        Box2dBody* body = node->getComponent<Box2dBody>();
+        body->setModelPosition(position);
+        body->setModelVelocity(V2f(0.0f, 0.0f));
+    }
+    double t = 0.0;
+};
+
+} // namespace
+
+// Set down at rest in the warren's mouth, the rabbit is reunited: the
+// warren and then the rabbit hear "reunited", the warren lists the
+// rabbit's identity, and it is not taken twice.
+TEST_F(LostYard, TheRabbitSetDownInItsWarrenIsReunitedAndListed)
+{
+    loadYard("lostYard");
+    t = the<GameClock>()->gameTime();
+    Node* warren = nodeNamed("lostYard.warren");
+    Node* rabbit = nodeNamed("youngRabbit");
+    ASSERT_TRUE(warren && rabbit);
+    auto* seeker = warren->getComponent<KorrinGames::Seeker>();
+    YardEars ears;
+    ears.listen(warren, "reunited");
+    ears.listen(rabbit, "reunited");
+    t = playFrames(t, 30);
+    EXPECT_TRUE(ears.heard.empty()) << "away from its warren";
+
+    placeAt(rabbit, warren->worldPosition() + V2f(0.0f, 0.2f));
+    for (int i = 0; i < 180 && ears.heard.empty(); ++i)
+        t = playFrames(t, 1);
+    ASSERT_EQ(ears.heard, (std::vector<std::string>{"reunited", "reunited"}));
+    EXPECT_EQ(ears.payloads[0], seeker);
+    ASSERT_EQ(seeker->foundObjects().size(), 1u);
+    EXPECT_EQ(seeker->foundObjects()[0], rabbit->getComponent<UniqueObject>()->info().getSymbol());
+    t = playFrames(t, 60);
+    EXPECT_EQ(ears.heard.size(), 2u) << "taken back once";
+}
+
+// The bird carries the bucket off the well and lets it go: 10 s later it
+// is back on the curb, with "onReset".
+TEST_F(LostYard, TheDroppedBucketIsBackOnTheWellTenSecondsAfterItsRelease)
+{
+    loadYard("lostYard");
+    t = the<GameClock>()->gameTime();
+    Node* bucket = nodeNamed("lostYard.bucket");
+    Node* player = nodeNamed("thePlayer");
+    ASSERT_TRUE(bucket && player);
+    const V2f start = bucket->worldPosition();
+    YardEars ears;
+    ears.listen(bucket, "onReset");
+    auto* grabber = player->getComponent<KorrinGames::Grabber>();
+    placeAt(player, start + V2f(0.0f, 1.2f));
+    grabber->grabTarget(bucket->getComponent<KorrinGames::Grabable>(), start, true);
+    t = playFrames(t, 5);
+    ASSERT_TRUE(bucket->getComponent<KorrinGames::Grabable>()->isGrabbed());
+    grabber->releaseTarget(false);
+    placeAt(bucket, start + V2f(-5.0f, -0.4f));
+    t = playFrames(t, 30);
+    // The clock jumps: only the reset's task waits on it.
+    t = playFrames(t + 9.0, 1);
+    EXPECT_TRUE(ears.heard.empty());
+    EXPECT_GT(glm::distance(bucket->worldPosition(), start), 4.0f);
+    t = playFrames(t + 0.5, 1);
+    ASSERT_EQ(ears.heard, std::vector<std::string>{"onReset"});
+    EXPECT_EQ(ears.payloads[0], bucket->getComponent<KorrinGames::ResetPosition>());
+    t = playFrames(t, 2);
+    EXPECT_LT(glm::distance(bucket->worldPosition(), start), 0.3f);
+}
