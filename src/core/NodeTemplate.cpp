@@ -1,11 +1,14 @@
 #include "core/NodeTemplate.h"
 
+#include "componentsystem/ComponentManager.h"
+#include "componentsystem/ComponentPool.h"
 #include "core/ComponentTemplate.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -20,6 +23,16 @@ TemplateManager* templates() { return Singleton<TemplateManager>::instance(); }
 
 bool isName(const PropertyBase* property) { return std::strcmp(property->name().c_str(), "name") == 0; }
 
+// Nodes and components per class (by type) one instance of the template makes.
+void tallyTemplateNeeds(const NodeTemplate* nodeTemplate, u32* nodes, std::map<u32, u32>* components)
+{
+    ++*nodes;
+    for (const ComponentTemplate* c : nodeTemplate->componentTemplates)
+        ++(*components)[ComponentManager::typeSafe(c->className)];
+    for (const NodeTemplate* sub : nodeTemplate->subnodeTemplates)
+        tallyTemplateNeeds(sub, nodes, components);
+}
+
 } // namespace
 
 NodeTemplate::~NodeTemplate()
@@ -28,6 +41,20 @@ NodeTemplate::~NodeTemplate()
         delete c;
     for (NodeTemplate* sub : subnodeTemplates)
         delete sub;
+}
+
+u32 NodeTemplate::instancesThatFit() const
+{
+    u32 nodes = 0;
+    std::map<u32, u32> components;
+    tallyTemplateNeeds(this, &nodes, &components);
+    u32 fit = NodeManager::nodes().room() / nodes;
+    for (const auto& [type, needed] : components) {
+        // A class without a pool makes nothing, so it takes no room.
+        if (const ComponentPoolBase* pool = ComponentManager::pool(type))
+            fit = std::min(fit, pool->objectPool()->room() / needed);
+    }
+    return fit;
 }
 
 Node* NodeTemplate::createObject(const char* name, FixedSymbol scope)

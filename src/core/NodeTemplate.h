@@ -27,6 +27,9 @@ public:
     // Deletes the component and sub-node templates.
     ~NodeTemplate() override;
 
+    // How many more nodes made from this template the node pool and the
+    // pools of its components (sub-nodes included) have room for now.
+    u32 instancesThatFit() const;
     // A new node (NodeManager::create) filled by loadObject without overrides.
     Node* createObject(const char* name, FixedSymbol scope);
     // Fills a node freshly created for this template with the element's

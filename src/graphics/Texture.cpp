@@ -2,6 +2,7 @@
 
 #include "graphics/TextureManager.h"
 #include "platform/File.h"
+#include "platform/Logger.h"
 #include "platform/OpenGL/RenderTarget.h"
 
 #include <stb_image.h>
@@ -37,6 +38,11 @@ public:
 
 TextureManager* manager() { return Singleton<TextureManager>::instance(); }
 
+// No GL takes a texture wider than this, and a header may claim millions of
+// pixels a side in a few bytes: the decoder would ask for gigabytes.
+constexpr int MaxImageSide = 16384;
+constexpr int64_t MaxImagePixels = int64_t(1) << 26;
+
 } // namespace
 
 const Texture::Def Texture::_defaultDef{};
@@ -70,9 +76,15 @@ bool Texture::loadFromFile(const char* path)
     if (!File::load(path, file, length))
         return false;
     int width = 0, height = 0, channels = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file);
+    if (stbi_info_from_memory(bytes, length, &width, &height, &channels) &&
+        (width > MaxImageSide || height > MaxImageSide || int64_t(width) * height > MaxImagePixels)) {
+        KRN_LOG("Image %s claims %d x %d pixels, more than a texture holds; not loaded", path, width, height);
+        delete[] file;
+        return false;
+    }
     // The file's own channel count; 16-bit images come as 8 bits per channel.
-    unsigned char* pixels =
-        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(file), length, &width, &height, &channels, 0);
+    unsigned char* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 0);
     delete[] file;
     if (!pixels)
         return false;

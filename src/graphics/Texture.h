@@ -51,7 +51,8 @@ public:
 
     // Decodes an image file into the bitmap with the file's own channel count
     // (and premultiplies 4-channel images when asked). A null or empty path
-    // loads nothing and succeeds; an unreadable or undecodable file fails.
+    // loads nothing and succeeds; an unreadable or undecodable file fails,
+    // as does one claiming more than 16384 pixels a side or 2^26 in all.
     bool loadFromFile(const char* path);
     // Creates and fills the GL texture object; false when there is one already.
     bool upload();

@@ -108,6 +108,17 @@ bool IdPool::canFetch() const
     return false;
 }
 
+u32 IdPool::room() const
+{
+    if (m_passDepth == 0)
+        return m_size - m_count;
+    u32 n = 0;
+    for (u32 k = m_count; k < m_size; ++k)
+        if (m_releasedInPass[m_ids[k]] != m_pass)
+            ++n;
+    return n;
+}
+
 void IdPool::freeId(unsigned int id)
 {
     // Releasing an id twice (or one never handed out) would hand one slot to

@@ -90,6 +90,9 @@ public:
     u32 fetchId();
     // Whether fetchId would hand out an id now rather than stop.
     bool canFetch() const;
+    // How many ids fetchId would hand out now: the free ones, less those
+    // released in the running pass.
+    u32 room() const;
     void freeId(unsigned int id);
 
     // A pass over the objects in use (an update stage) runs between these

@@ -209,6 +209,10 @@ TEST(TextureDecoding, BrokenImagesFail)
         {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2)},
         {"huge.png", pngHeaderOnly(100000, 100000)},
         {"hugegrey.png", pngHeaderOnly(100000, 1)},
+        // Decodable, but wider than any texture: refused before the decoder
+        // asks for its pixels.
+        {"wide.png", pngFile(pattern(16385, 1, 1))},
+        {"tall.png", pngFile(pattern(1, 16385, 1))},
     };
     for (const auto& c : cases) {
         const std::string path = folder + "/" + c.name;
@@ -217,6 +221,10 @@ TEST(TextureDecoding, BrokenImagesFail)
         EXPECT_FALSE(texture.loadFromFile(path.c_str())) << c.name;
         EXPECT_EQ(texture.bitmap(), nullptr) << c.name;
     }
+    const std::string widest = folder + "/widest.png";
+    KRN::Test::writeFile(widest, pngFile(pattern(16384, 1, 1)));
+    Texture texture;
+    EXPECT_TRUE(texture.loadFromFile(widest.c_str()));
 }
 
 TEST(TextureFrames, FourByTwoGridGivesEightFramesRowByRow)

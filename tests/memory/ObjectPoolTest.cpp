@@ -120,6 +120,22 @@ TEST(IdPool, AnIdReleasedDuringAPassIsReusedOnlyAfterIt)
     EXPECT_EQ(fetch(pool, 2), (std::vector<u32>{0, 1}));
 }
 
+TEST(IdPool, RoomLeavesOutIdsReleasedInTheRunningPass)
+{
+    IdPool pool;
+    pool.setSize(4);
+    fetch(pool, 3);
+    EXPECT_EQ(pool.room(), 1u);
+    pool.beginPass();
+    pool.freeId(0);
+    EXPECT_EQ(pool.room(), 1u);
+    pool.fetchId();
+    EXPECT_EQ(pool.room(), 0u);
+    EXPECT_FALSE(pool.canFetch());
+    pool.endPass();
+    EXPECT_EQ(pool.room(), 1u);
+}
+
 // Random fetches and releases against a plain model of the swap rule.
 TEST(IdPool, MatchesSwapModelUnderRandomUse)
 {

@@ -81,12 +81,17 @@ bool openSoundFile(sf::InputSoundFile& file, const std::string& path)
 // past the second dropped) into out, in pieces of at most RawSamples
 // samples whatever the channel count: a header may claim 65535 channels.
 // The frames read; fewer at the file's end.
-uint64_t readStereo(sf::InputSoundFile& file, std::vector<int16_t>& raw, uint64_t frames, float* out)
+uint64_t readStereo(sf::InputSoundFile& file, uint64_t frames, float* out)
 {
     constexpr uint64_t RawSamples = 32768;
+    // Kept by the thread (the loading one, the mixing one): allocating and
+    // zeroing it for every read cost more than short reads themselves.
+    thread_local std::vector<int16_t> raw(RawSamples);
     const unsigned channels = file.getChannelCount();
     const uint64_t perPiece = std::max<uint64_t>(1, RawSamples / channels);
-    raw.resize(size_t(perPiece) * channels);
+    // More channels than RawSamples: one frame a piece.
+    if (raw.size() < perPiece * channels)
+        raw.resize(size_t(perPiece) * channels);
     uint64_t done = 0;
     while (done < frames) {
         const uint64_t want = std::min(perPiece, frames - done);
@@ -108,18 +113,20 @@ uint64_t readStereo(sf::InputSoundFile& file, std::vector<int16_t>& raw, uint64_
 bool decodeWhole(sf::InputSoundFile& file, uint64_t limit, std::vector<float>& frames)
 {
     constexpr uint64_t Piece = 16384;
-    std::vector<int16_t> raw;
+    // Pieces land in buffers kept by the thread and only what was read is
+    // appended: most sounds are far shorter than a piece, and a piece-sized
+    // block zeroed, shrunk and copied for each of them cost more than the
+    // decoding.
+    thread_local std::vector<float> piece(size_t(Piece) * 2);
     uint64_t total = 0;
     for (;;) {
-        frames.resize(size_t(total + Piece) * 2);
-        const uint64_t read = readStereo(file, raw, Piece, frames.data() + total * 2);
+        const uint64_t read = readStereo(file, Piece, piece.data());
         total += read;
         if (total > limit)
             return false;
-        if (read < Piece) {
-            frames.resize(size_t(total) * 2);
+        frames.insert(frames.end(), piece.begin(), piece.begin() + std::ptrdiff_t(read * 2));
+        if (read < Piece)
             return true;
-        }
     }
 }
 
@@ -131,8 +138,8 @@ struct StreamReader {
     sf::InputSoundFile file;
     unsigned channels = 1;
     uint64_t frames = 0;
-    std::vector<float> window;
-    std::vector<int16_t> raw;
+    // Filled before it is read: not zeroed.
+    std::unique_ptr<float[]> window;
     uint64_t start = 0, filePosition = 0;
     uint32_t count = 0;
 
@@ -154,7 +161,7 @@ struct StreamReader {
         uint32_t kept = 0;
         if (index + 1 == end && filePosition == end && count > 0) {
             // Carry the last frame over and read on without seeking.
-            std::memmove(window.data(), window.data() + size_t(count - 1) * 2, 2 * sizeof(float));
+            std::memmove(window.get(), window.get() + size_t(count - 1) * 2, 2 * sizeof(float));
             kept = 1;
         } else if (index != filePosition) {
             // Only where the file is not already: a damaged file can decode
@@ -163,8 +170,9 @@ struct StreamReader {
             filePosition = index;
         }
         start = index;
-        window.resize(size_t(Window + 1) * 2);
-        const uint64_t read = readStereo(file, raw, Window, window.data() + size_t(kept) * 2);
+        if (!window)
+            window = std::make_unique_for_overwrite<float[]>(size_t(Window + 1) * 2);
+        const uint64_t read = readStereo(file, Window, window.get() + size_t(kept) * 2);
         filePosition += read;
         count = kept + uint32_t(read);
     }
@@ -242,7 +250,7 @@ struct Voice {
             stream->ensure(index);
             *base = stream->start;
             *end = stream->start + stream->count;
-            return stream->window.data();
+            return stream->window.get();
         }
         *base = 0;
         *end = frames;

@@ -2,6 +2,7 @@
 // merging of template and instance children, overrides, saving back.
 #include "core/levels/LevelFixture.h"
 
+#include "componentsystem/ComponentPool.h"
 #include "core/ComponentTemplate.h"
 #include "core/NodeManager.h"
 #include "core/NodeTemplate.h"
@@ -255,6 +256,28 @@ TEST_F(Templates, NodesMadeFromATemplateInCodeAreLinkedAndListed)
     direct.clear();
     templates()->getNodeTemplate("Base")->linkedObjects(&direct, false);
     EXPECT_TRUE(direct.empty());
+}
+
+// Every node and component of an instance takes room, sub-nodes and a
+// parent template's components included; making instances while one fits
+// never meets a full pool.
+TEST_F(Templates, InstancesFitByTheRoomOfEveryPoolTheyTakeFrom)
+{
+    write("project.templates.xml", R"(<root><node templateName="Pair"><Crate/><Crate/><node name="light"><Lamp/></node>
+        </node><node templateName="LitPair" ref="Pair"><Lamp/></node></root>)");
+    load();
+    auto room = [](u32 type) { return ComponentManager::pool(type)->objectPool()->room(); };
+    const u32 nodes = NodeManager::nodes().room();
+    NodeTemplate* pair = templates()->getNodeTemplate("Pair");
+    NodeTemplate* litPair = templates()->getNodeTemplate("LitPair");
+    EXPECT_EQ(pair->instancesThatFit(),
+              std::min({nodes / 2, room(Crate::_info.type) / 2, room(Lamp::_info.type)}));
+    EXPECT_EQ(litPair->instancesThatFit(),
+              std::min({nodes / 2, room(Crate::_info.type) / 2, room(Lamp::_info.type) / 2}));
+    while (litPair->instancesThatFit() > 0)
+        ASSERT_NE(litPair->createObject(nullptr, SceneManager::levelScope()), nullptr);
+    EXPECT_LT(std::min(room(Crate::_info.type), room(Lamp::_info.type)), 2u);
+    EXPECT_EQ(pair->instancesThatFit(), std::min(room(Crate::_info.type) / 2, room(Lamp::_info.type)));
 }
 
 TEST_F(Templates, ASaveGameDumpKeepsItsLinksWithoutBecomingAnObjectOfTheTemplate)

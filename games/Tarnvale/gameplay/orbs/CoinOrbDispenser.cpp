@@ -7,10 +7,13 @@
 #include "components/box2d/Box2dBody.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/NodeTemplate.h"
 #include "core/Notices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace KorrinGames {
 
@@ -64,10 +67,20 @@ void CoinOrbDispenser::onEvent(void* sender)
                              "has no RevivalDirector beside it: a death with lives left spills nothing", this);
         return;
     }
-    const double step = kDispenserTwoPi / double(n);
+    // Coins read from a save may run to billions, and a full component pool
+    // stops the game: spill what the pools have room for, the rest stays.
+    uint32_t count = n;
+    if (const KRN::NodeTemplate* orbTemplate = the<KRN::TemplateManager>()->getNodeTemplate(templateName().c_str()))
+        count = std::min(n, orbTemplate->instancesThatFit());
+    if (count < n) {
+        const std::string text = "the pools have room for " + std::to_string(count) + " of " + std::to_string(n) +
+                                 " coin orbs: the rest is not spilled";
+        KRN::Notices::notify(KRN::WarnLevel::Warning, text.c_str(), this);
+    }
+    const double step = kDispenserTwoPi / double(std::max<uint32_t>(count, 1));
     std::vector<KRN::Node*> spilled;
     uint32_t spilledCount = 0;
-    for (uint32_t k = 1; k <= n; ++k) {
+    for (uint32_t k = 1; k <= count; ++k) {
         std::vector<KRN::PoolHandle> list;
         spawn(1, &list);
         KRN::Node* orb = list.empty() ? nullptr : KRN::NodeManager::getNode(list.back());

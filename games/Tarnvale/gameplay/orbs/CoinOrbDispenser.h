@@ -11,7 +11,9 @@ namespace KorrinGames {
 // stay. Without: one orb per coin of the session at 0.7 to 1.3 times the
 // speed, and the coins go to 0. Orbs are spawned one at a time; a spawn that
 // yields no orb ends the spill with one notice, and the coins not spilled
-// stay. With lives and no RevivalDirector nothing is spilled.
+// stay. No more orbs than the node and component pools have room for are
+// spilled (one notice, a ring of that many). With lives and no
+// RevivalDirector nothing is spilled.
 class CoinOrbDispenser : public KRN::SpawnerBase {
     KRN_COMPONENT(CoinOrbDispenser, KRN::SpawnerBase, 0)
 public:

@@ -5,6 +5,7 @@
 #include "Tarnvale/gameplay/RevivalDirector.h"
 #include "Tarnvale/gameplay/orbs/CoinOrb.h"
 #include "Tarnvale/gameplay/orbs/CoinOrbDispenser.h"
+#include "componentsystem/ComponentPool.h"
 #include "core/TemplateManager.h"
 #include "core/actions/ActionManager.h"
 
@@ -209,6 +210,39 @@ TEST_F(CoinOrbTest, ASpillThatCannotGoOnEndsWithOneNotice)
         send(bird, "dispenseCoinOrbs", nullptr);
         EXPECT_EQ(noticesAbout("CoinOrbDispenser"), 2u);
         EXPECT_TRUE(coinOrbs().empty());
+        KRN::NodeManager::destroy(bird, false);
+    }
+}
+
+// More orbs than the pools hold: the spill stops at the room left, with one
+// notice, and what was not spilled stays.
+TEST_F(CoinOrbTest, ASpillStopsAtThePoolsRoom)
+{
+    struct Case {
+        int lives;
+        uint32_t coinsBefore, coinsAfter;
+    };
+    for (const Case& c : {Case{0, 4000000000u, 4000000000u - 7}, Case{1, 12, 12}}) {
+        SCOPED_TRACE(c.lives);
+        std::srand(5);
+        SingleplayerSession::progressData.lives = c.lives;
+        SingleplayerSession::progressData.coins = c.coinsBefore;
+        const size_t noticesBefore = noticesAbout("CoinOrbDispenser");
+        KRN::Node* bird = makeBird();
+        // Room for 7 orbs of two fixtures each, and one fixture over.
+        KRN::Node* filler = load(R"(<node name="filler"/>)");
+        const KRN::IdPool* fixtures = KRN::ComponentManager::pool(KRN::Box2dFixture::_info.type)->objectPool();
+        while (fixtures->room() > 15)
+            ASSERT_NE(filler->addComponent(KRN::Box2dFixture::_info.type), nullptr);
+        send(bird, "dispenseCoinOrbs", bird->getComponent<PlayableCharacter>());
+        EXPECT_EQ(coinOrbs().size(), 7u);
+        EXPECT_EQ(fixtures->room(), 1u);
+        EXPECT_EQ(SingleplayerSession::progressData.coins, c.coinsAfter);
+        EXPECT_EQ(noticesAbout("CoinOrbDispenser"), noticesBefore + 1);
+        EXPECT_EQ(bird->getComponent<RevivalDirector>()->orbs().size(), c.lives ? 7u : 0u);
+        for (KRN::Node* orb : coinOrbs())
+            KRN::NodeManager::destroy(orb, false);
+        KRN::NodeManager::destroy(filler, false);
         KRN::NodeManager::destroy(bird, false);
     }
 }
