@@ -9,6 +9,10 @@
 #include "Tarnvale/gameplay/Seeker.h"
 #include "components/ai/Brain.h"
 #include "components/logic/UniqueObject.h"
+#include "core/SavegameManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
+
+#include <filesystem>
 
 #include <deque>
 #include <string>
@@ -27,6 +31,16 @@ protected:
         body->setModelPosition(position);
         body->setModelVelocity(V2f(0.0f, 0.0f));
     }
+    // Sets the rabbit down at rest in the warren's mouth and plays until
+    // the reunion is heard (or 3 s pass).
+    double setDownInTheWarren(double at, Node* rabbit, Node* warren, YardEars& ears)
+    {
+        placeAt(rabbit, warren->worldPosition() + V2f(0.0f, 0.2f));
+        for (int i = 0; i < 180 && ears.heard.empty(); ++i)
+            at = playFrames(at, 1);
+        return at;
+    }
+    static std::string progressFolder() { return std::string(System::syncPath().c_str()) + "master"; }
     double t = 0.0;
 };
 
@@ -39,7 +53,7 @@ TEST_F(LostYard, TheRabbitSetDownInItsWarrenIsReunitedAndListed)
 {
     loadYard("lostYard");
     t = the<GameClock>()->gameTime();
-    Node* warren = nodeNamed("lostYard.warren");
+    Node* warren = nodeNamed("lostWarren");
     Node* rabbit = nodeNamed("youngRabbit");
     ASSERT_TRUE(warren && rabbit);
     auto* seeker = warren->getComponent<KorrinGames::Seeker>();
@@ -49,15 +63,56 @@ TEST_F(LostYard, TheRabbitSetDownInItsWarrenIsReunitedAndListed)
     t = playFrames(t, 30);
     EXPECT_TRUE(ears.heard.empty()) << "away from its warren";
 
-    placeAt(rabbit, warren->worldPosition() + V2f(0.0f, 0.2f));
-    for (int i = 0; i < 180 && ears.heard.empty(); ++i)
-        t = playFrames(t, 1);
+    t = setDownInTheWarren(t, rabbit, warren, ears);
     ASSERT_EQ(ears.heard, (std::vector<std::string>{"reunited", "reunited"}));
     EXPECT_EQ(ears.payloads[0], seeker);
     ASSERT_EQ(seeker->foundObjects().size(), 1u);
     EXPECT_EQ(seeker->foundObjects()[0], rabbit->getComponent<UniqueObject>()->info().getSymbol());
     t = playFrames(t, 60);
     EXPECT_EQ(ears.heard.size(), 2u) << "taken back once";
+}
+
+// With a save user the warren's list is kept with the progress: after the
+// yard loads again the rabbit, still in the warren, is not taken back twice.
+TEST_F(LostYard, AfterTheYardReloadsWithASaveUserTheRabbitIsNotTakenAgain)
+{
+    std::filesystem::remove_all(progressFolder());
+    SavegameManager* saves = Singleton<SavegameManager>::instance();
+    saves->setUser(FixedSymbolize(System::username().c_str()));
+    UniqueObjectManager* registry = Singleton<UniqueObjectManager>::instance();
+    registry->reset();
+
+    loadYard("lostYard");
+    t = the<GameClock>()->gameTime();
+    Node* warren = nodeNamed("lostWarren");
+    Node* rabbit = nodeNamed("youngRabbit");
+    ASSERT_TRUE(warren && rabbit);
+    {
+        YardEars ears;
+        ears.listen(warren, "reunited");
+        t = setDownInTheWarren(t, rabbit, warren, ears);
+        ASSERT_EQ(ears.heard.size(), 1u);
+    }
+    ASSERT_TRUE(saves->saveProgress(nullptr));
+
+    switchToYard("lostYard");
+    t = the<GameClock>()->gameTime();
+    warren = nodeNamed("lostWarren");
+    rabbit = nodeNamed("youngRabbit");
+    ASSERT_TRUE(warren && rabbit);
+    const auto* seeker = warren->getComponent<KorrinGames::Seeker>();
+    EXPECT_EQ(seeker->foundObjects().size(), 1u) << "the list came back with the progress";
+    YardEars ears;
+    ears.listen(warren, "reunited");
+    t = setDownInTheWarren(t, rabbit, warren, ears);
+    EXPECT_TRUE(ears.heard.empty()) << "taken again after the reload";
+    EXPECT_EQ(seeker->foundObjects().size(), 1u);
+
+    gameStates->shutdown();
+    gameStates = nullptr;
+    registry->reset();
+    Singleton<SavegameManager>::destroyInstance();
+    std::filesystem::remove_all(progressFolder());
 }
 
 // The bird carries the bucket off the well and lets it go: 10 s later it
