@@ -72,6 +72,43 @@ TEST_F(LostYard, TheRabbitSetDownInItsWarrenIsReunitedAndListed)
     EXPECT_EQ(ears.heard.size(), 2u) << "taken back once";
 }
 
+// As in play: the bird takes the rabbit, which sees it, carries it to the
+// warren and lets it go there; the reunion ends its alarm, "accomplished".
+TEST_F(LostYard, TheRabbitCarriedHomeByTheBirdTurnsAccomplished)
+{
+    loadYard("lostYard");
+    t = the<GameClock>()->gameTime();
+    Node* warren = nodeNamed("lostWarren");
+    Node* rabbit = nodeNamed("youngRabbit");
+    Node* player = nodeNamed("thePlayer");
+    ASSERT_TRUE(warren && rabbit && player);
+    auto* brain = rabbit->getComponent<Brain>();
+    auto* grabable = rabbit->getComponent<KorrinGames::Grabable>();
+    auto* grabber = player->getComponent<KorrinGames::Grabber>();
+    ASSERT_TRUE(brain && grabable && grabber);
+    const auto state = [brain] { return std::string(brain->currentStateName().c_str()); };
+    EXPECT_EQ(state(), "resting");
+
+    placeAt(player, rabbit->worldPosition() + V2f(0.0f, 1.2f));
+    grabber->grabTarget(grabable, rabbit->worldPosition(), true);
+    t = playFrames(t, 30);
+    ASSERT_TRUE(grabable->isGrabbed());
+    const std::string carried = state();
+    EXPECT_TRUE(carried == "alarm" || carried == "panic") << carried;
+
+    YardEars ears;
+    ears.listen(rabbit, "reunited");
+    placeAt(player, warren->worldPosition() + V2f(0.0f, 1.4f));
+    placeAt(rabbit, warren->worldPosition() + V2f(0.0f, 0.2f));
+    t = playFrames(t, 2);
+    grabber->releaseTarget(false);
+    for (int i = 0; i < 180 && ears.heard.empty(); ++i)
+        t = playFrames(t, 1);
+    ASSERT_EQ(ears.heard.size(), 1u) << "reunited";
+    t = playFrames(t, 2);
+    EXPECT_EQ(state(), "accomplished");
+}
+
 // With a save user the warren's list is kept with the progress: after the
 // yard loads again the rabbit, still in the warren, is not taken back twice.
 TEST_F(LostYard, AfterTheYardReloadsWithASaveUserTheRabbitIsNotTakenAgain)
