@@ -188,7 +188,13 @@ TEST_F(MeadowEditor, TheFenceIsPickedDraggedTurnedAndDuplicated)
     const int before = yellowPixels();
 
     // Between the shard dispenser and the shard lying east of it, the fence
-    // is the smallest thing under the pointer.
+    // is the smallest thing under the pointer once the lost yard (the
+    // rabbit, its warren, the well), in front of it there, is put away.
+    for (const char* name : {"lostWarren", "youngRabbit", "lostYard"}) {
+        Node* inFront = NodeManager::getNode(Symbolize(name));
+        ASSERT_NE(inFront, nullptr) << name;
+        inFront->setActive(false);
+    }
     const V2i onFence = windowPixel(V2f(-2.0f, -11.5f));
     moveTo(onFence);
     button(onFence, true);

@@ -64,6 +64,8 @@ protected:
         std::string error;
         ASSERT_TRUE(GLTestContext::ensure(&error)) << error;
         manager = startDemoEngine(game);
+        // No progress left by a case of another kind in this process.
+        KorrinGames::SingleplayerSession::init();
         // 16:9, as the game's window.
         Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 36));
         // The input as the game starts it, with the window's event pump.
