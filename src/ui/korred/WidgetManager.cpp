@@ -13,6 +13,7 @@
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorrinInput.h"
 #include "ui/korred/KorredSkin.h"
+#include "ui/korred/NotificationController.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Platform.h"
 #include "widgets/Renderers/Korrin.h"
@@ -98,10 +99,6 @@ void WidgetManager::refresh()
     if (m_canvas)
         m_canvas->ProcessDelayedDeletes();
 }
-
-// The mode buttons and the modes' panels come with the editor's screen;
-// until then no control shows a mode.
-void WidgetManager::refreshMode() {}
 
 void WidgetManager::resetScreenSize()
 {

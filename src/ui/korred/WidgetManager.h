@@ -1,19 +1,31 @@
 #pragma once
 
 #include "core/NameDatabase.h"
+#include "core/EditMode.h"
 #include "core/Notices.h"
 #include "core/Singleton.h"
 #include "core/Symbol.h"
+#include "ui/korred/ToolbarHandler.h"
 #include "widgets/Controls/Base.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Widgets {
 namespace Controls {
 class Canvas;
 }
+namespace Controllers {
+class DetailbarController;
+class NotificationController;
+} // namespace Controllers
+namespace Controls {
+class Label;
+class MenuItem;
+} // namespace Controls
 namespace Input {
 class KorrinInput;
 }
@@ -130,7 +142,40 @@ public:
     // Refills the package list, which comes with the level and package controls.
     void refreshPackageList() {}
 
+    // The editor's screen, built once by init: toolbars, detail bar, windows
+    // and pop-ups.
+    void createWidgets();
+    // Toolbar buttons by their control names: the mode buttons switch the
+    // mode, "Quit" leaves the editor; anything else does nothing.
+    void onToolbarButtonPressed(const Widgets::String& name);
+    // Toggle buttons: the layer presets, the Debug window and the panel
+    // buttons, which open their own pop-up and close every other.
+    void onToolbarButtonToggled(const Widgets::String& name, bool checked);
+    // A pop-up was hidden; nothing follows from it.
+    void toggleMenuItem(const Widgets::String&) {}
+
+    // The panel a mode shows in the detail bar (null for none); the panels
+    // come with their modes.
+    void setModePanel(Mode::Tag mode, Widgets::Controllers::DetailbarController* panel);
+    Widgets::Controllers::DetailbarController* modePanel(Mode::Tag mode) const;
+
+    // The screen's parts; null before init.
+    Widgets::Controls::Base* mainToolbar() const { return m_mainToolbar; }
+    Widgets::Controls::Base* modeToolbar() const { return m_modeToolbar; }
+    Widgets::Controls::Base* detailBar() const { return m_detailBar; }
+    Widgets::Controls::Base* inspectorWindow() const { return m_inspectorWindow; }
+    Widgets::Controls::Base* animationsWindow() const { return m_animationsWindow; }
+    Widgets::Controls::Base* finderBox() const { return m_finderBox; }
+    Widgets::Controls::Label* statsLabel() const { return m_statsLabel; }
+    // "Select", "Path", "Joint", "Forced", "Animation", "Color Tool".
+    const std::vector<Widgets::Controls::MenuItem*>& modeButtons() const { return m_modeButtons; }
+    // The pop-up of a panel button ("Settings", "Levels", ...), or null.
+    Widgets::Controls::Base* popUp(const Widgets::String& name) const;
+    Widgets::Controllers::NotificationController* notifications() const { return m_notifications.get(); }
+    Widgets::ToolbarHandler& toolbarHandler() { return m_toolbarHandler; }
+
 private:
+    void toggleNotifications();
     // Deletes the toolkit's objects in the order shutdown gives.
     void release();
 
@@ -138,6 +183,21 @@ private:
     std::unique_ptr<Widgets::Skin::KorredSkin> m_skin;
     Widgets::Controls::Canvas* m_canvas = nullptr; // deleted by its Release
     std::unique_ptr<Widgets::Input::KorrinInput> m_input;
+    std::unique_ptr<Widgets::Controllers::NotificationController> m_notifications;
+    Widgets::ToolbarHandler m_toolbarHandler;
+
+    // The panel buttons' pop-ups, in the order a panel button walks them.
+    static constexpr std::array<const char*, 6> PopUpNames{"Packages", "Levels", "Node", "Settings", "Templates", "Layers"};
+    std::array<Widgets::Controls::Base*, PopUpNames.size()> m_popUps{};
+    Widgets::Controls::Base* m_mainToolbar = nullptr;
+    Widgets::Controls::Base* m_modeToolbar = nullptr;
+    Widgets::Controls::Base* m_detailBar = nullptr;
+    Widgets::Controls::Base* m_inspectorWindow = nullptr;
+    Widgets::Controls::Base* m_animationsWindow = nullptr;
+    Widgets::Controls::Base* m_finderBox = nullptr;
+    Widgets::Controls::Label* m_statsLabel = nullptr;
+    std::vector<Widgets::Controls::MenuItem*> m_modeButtons;
+    std::array<Widgets::Controllers::DetailbarController*, 8> m_modePanels{};
     GraphicalEditor* m_graphicalEditor = nullptr;
     KorredEditorBase* m_colorEditor = nullptr;
     std::string m_statsText;

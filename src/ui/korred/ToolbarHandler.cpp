@@ -1,0 +1,30 @@
+#include "ui/korred/ToolbarHandler.h"
+
+#include "ui/korred/WidgetManager.h"
+#include "widgets/Controls/MenuItem.h"
+
+namespace Widgets {
+
+void ToolbarHandler::onToolPressed(Controls::Base* control)
+{
+    if (control)
+        ::the<KRN::WidgetManager>()->onToolbarButtonPressed(control->GetName());
+}
+
+void ToolbarHandler::onToolChecked(Controls::Base* control) { onToolPressed(control); }
+
+void ToolbarHandler::onToolToggled(Controls::Base* control)
+{
+    // Only menu items are bound here; anything else counts as unchecked.
+    auto* item = dynamic_cast<Controls::MenuItem*>(control);
+    if (control)
+        ::the<KRN::WidgetManager>()->onToolbarButtonToggled(control->GetName(), item && item->GetChecked());
+}
+
+void ToolbarHandler::onWindowClosed(Controls::Base* control)
+{
+    if (control)
+        ::the<KRN::WidgetManager>()->toggleMenuItem(control->GetName());
+}
+
+} // namespace Widgets

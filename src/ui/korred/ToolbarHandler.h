@@ -1,0 +1,21 @@
+#pragma once
+
+#include "widgets/Events.h"
+
+namespace Widgets {
+
+// Forwards the editor's toolbar buttons, by their control names, to the GUI
+// root, which dispatches on the name.
+class ToolbarHandler : public Event::Handler {
+public:
+    // A plain or image button pressed.
+    void onToolPressed(Controls::Base* control);
+    // The same; bound to no control.
+    void onToolChecked(Controls::Base* control);
+    // A toggle button checked or unchecked.
+    void onToolToggled(Controls::Base* control);
+    // A pop-up hidden: nothing follows from it.
+    void onWindowClosed(Controls::Base* control);
+};
+
+} // namespace Widgets
