@@ -10,6 +10,7 @@ class Base;
 
 namespace KorrinGames {
 
+class GalleryHandles;
 class GalleryText;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
@@ -69,6 +70,8 @@ public:
     Widgets::Rect textBounds() const;
     // The text controls' section; null until the panel is built.
     GalleryText* textSection() const;
+    // The sliders, toolbar and resizable panel's section; null until then.
+    GalleryHandles* handlesSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();
