@@ -30,9 +30,31 @@ void Resizer::SetResizeDir(int dir)
         SetCursor(CursorType::SizeAll);
 }
 
-// The left and top edges follow the pointer's distance from the hold point;
-// the right and bottom edges follow the pointer, and the hold point moves
-// with them so that the pointer stays on the handle.
+namespace {
+
+// The near edge (left or top) moves by the pointer's distance d from the
+// hold point; below the minimum it goes back so that the far edge stays.
+void MoveNearEdge(int& pos, int& size, int d, int minimum)
+{
+    pos -= d;
+    size += d;
+    if (size < minimum) {
+        pos -= minimum - size;
+        size = minimum;
+    }
+}
+
+// The far edge (right or bottom) follows the pointer's local position; the
+// hold point moves with it so that the pointer stays on the handle.
+void MoveFarEdge(int& size, int& hold, int local, int minimum)
+{
+    const int grown = std::max(size - hold + local, minimum);
+    hold += grown - size;
+    size = grown;
+}
+
+} // namespace
+
 void Resizer::OnMouseMoved(int x, int y, int, int)
 {
     if (!m_target || !m_depressed)
@@ -42,34 +64,14 @@ void Resizer::OnMouseMoved(int x, int y, int, int)
     const Point local = m_target->CanvasPosToLocal(Point(x, y));
     const Point hold = m_target->LocalPosToCanvas(m_holdPos);
 
-    if (m_resizeDir & Pos::Left) {
-        const int d = hold.x - x;
-        bounds.x -= d;
-        bounds.w += d;
-        if (bounds.w < minimum.x) {
-            bounds.x -= minimum.x - bounds.w;
-            bounds.w = minimum.x;
-        }
-    }
-    if (m_resizeDir & Pos::Top) {
-        const int d = hold.y - y;
-        bounds.y -= d;
-        bounds.h += d;
-        if (bounds.h < minimum.y) {
-            bounds.y -= minimum.y - bounds.h;
-            bounds.h = minimum.y;
-        }
-    }
-    if (m_resizeDir & Pos::Right) {
-        const int w = std::max(bounds.w - m_holdPos.x + local.x, minimum.x);
-        m_holdPos.x += w - bounds.w;
-        bounds.w = w;
-    }
-    if (m_resizeDir & Pos::Bottom) {
-        const int h = std::max(bounds.h - m_holdPos.y + local.y, minimum.y);
-        m_holdPos.y += h - bounds.h;
-        bounds.h = h;
-    }
+    if (m_resizeDir & Pos::Left)
+        MoveNearEdge(bounds.x, bounds.w, hold.x - x, minimum.x);
+    if (m_resizeDir & Pos::Top)
+        MoveNearEdge(bounds.y, bounds.h, hold.y - y, minimum.y);
+    if (m_resizeDir & Pos::Right)
+        MoveFarEdge(bounds.w, m_holdPos.x, local.x, minimum.x);
+    if (m_resizeDir & Pos::Bottom)
+        MoveFarEdge(bounds.h, m_holdPos.y, local.y, minimum.y);
     m_target->SetBounds(bounds);
     onResize.Call(this);
 }
