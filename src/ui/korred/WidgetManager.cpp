@@ -15,6 +15,7 @@
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/NotificationController.h"
 #include "widgets/Controls/Canvas.h"
+#include "widgets/Controls/Label.h"
 #include "widgets/Platform.h"
 #include "widgets/Renderers/Korrin.h"
 
@@ -49,6 +50,7 @@ void WidgetManager::init()
     m_canvas->SetSize(int(window.x), int(window.y));
     m_canvas->SetDrawBackground(false);
     m_input = std::make_unique<Widgets::Input::KorrinInput>(m_canvas);
+    createWidgets();
     m_canvas->SetDisabled(true);
     m_canvas->SetHidden(true);
     m_layersUnlocked = false;
@@ -56,6 +58,13 @@ void WidgetManager::init()
 
 void WidgetManager::release()
 {
+    m_notifications.reset();
+    m_modePanels.fill(nullptr);
+    m_popUps.fill(nullptr);
+    m_modeButtons.clear();
+    m_mainToolbar = m_modeToolbar = m_detailBar = nullptr;
+    m_inspectorWindow = m_animationsWindow = m_finderBox = nullptr;
+    m_statsLabel = nullptr;
     if (m_canvas) {
         m_canvas->ProcessDelayedDeletes();
         // Deletes every control, then the canvas.
@@ -81,6 +90,8 @@ void WidgetManager::update()
     std::snprintf(text, sizeof text, "%.0f fps   %.2f/%.2f (%.1f)", double(the<Korrin>()->fps()), double(mouse.x),
                   double(mouse.y), double(the<GUIManager>()->cameraController().zoom()));
     m_statsText = text;
+    if (m_statsLabel)
+        m_statsLabel->SetText(m_statsText);
     if (m_canvas && canDraw())
         m_canvas->RenderCanvas();
 }

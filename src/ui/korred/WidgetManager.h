@@ -25,6 +25,7 @@ class NotificationController;
 namespace Controls {
 class Label;
 class MenuItem;
+class Toolbar;
 } // namespace Controls
 namespace Input {
 class KorrinInput;
@@ -176,6 +177,14 @@ public:
 
 private:
     void toggleNotifications();
+    // A mode button: an icon of the skin, pressed by its accelerator too.
+    Widgets::Controls::MenuItem* addImageToolButton(Widgets::Controls::Toolbar* toolbar,
+                                                    const Widgets::String& accelerator, const Widgets::String& name,
+                                                    int icon);
+    // A text button; a toggle reports each press as a check change.
+    Widgets::Controls::MenuItem* addToolButton(Widgets::Controls::Toolbar* toolbar, const Widgets::String& name,
+                                               const Widgets::String& label, const Widgets::String& accelerator,
+                                               const Widgets::String& icon, bool toggle, int width);
     // Deletes the toolkit's objects in the order shutdown gives.
     void release();
 

@@ -8,7 +8,10 @@
 #include "ui/korred/DetailbarController.h"
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/GUIManager.h"
+#include "widgets/Controls/Canvas.h"
+#include "widgets/Controls/Label.h"
 #include "widgets/Controls/MenuItem.h"
+#include "widgets/Controls/Toolbar.h"
 
 #include <cstring>
 
@@ -19,12 +22,28 @@ namespace {
 struct ModeButton {
     const char* name;
     Mode::Tag mode;
+    const char* accelerator;
+    int icon;
 };
 
-// The mode buttons in their toolbar order.
+// The mode buttons in their toolbar order; the accelerators follow the
+// buttons, not the mode numbers.
 constexpr ModeButton ModeButtons[] = {
-    {"Select", Mode::Select}, {"Path", Mode::Path},           {"Joint", Mode::Joint},
-    {"Forced", Mode::Forced}, {"Animation", Mode::Animation}, {"Color Tool", Mode::ColorTool},
+    {"Select", Mode::Select, "Ctrl + 1", 0},        {"Path", Mode::Path, "Ctrl + 2", 1},
+    {"Joint", Mode::Joint, "Ctrl + 3", 3},          {"Forced", Mode::Forced, "Ctrl + 4", 5},
+    {"Animation", Mode::Animation, "Ctrl + 5", 6},  {"Color Tool", Mode::ColorTool, "Ctrl + 6", 2},
+};
+
+struct PanelButton {
+    const char* name;
+    const char* accelerator;
+};
+
+// The main toolbar's panel buttons, docked right one after another.
+constexpr PanelButton PanelButtons[] = {
+    {"Debug", "Ctrl + Shift + d"}, {"Settings", "Ctrl + Shift + ;"}, {"Levels", "Ctrl + Shift + l"},
+    {"Packages", ""},              {"Layers", "Ctrl + Shift + y"},   {"Templates", "Ctrl + Shift + t"},
+    {"Node", ""},
 };
 
 // The layers a preset shows alone when checked (all layers when unchecked).
@@ -38,6 +57,86 @@ constexpr LayerRange ShowPresets[] = {
 };
 
 } // namespace
+
+Widgets::Controls::MenuItem* WidgetManager::addImageToolButton(Widgets::Controls::Toolbar* toolbar,
+                                                               const Widgets::String& accelerator,
+                                                               const Widgets::String& name, int icon)
+{
+    using namespace Widgets;
+    auto* button = new Controls::ImageMenuItem(toolbar);
+    button->icon = icon;
+    button->SetName(name);
+    button->SetToolTip(name);
+    button->SetSize(16, 16);
+    button->AddAccelerator(accelerator, &Controls::Button::ReceiveEventPress, button);
+    button->onPress.Add(&m_toolbarHandler, &ToolbarHandler::onToolPressed);
+    button->Dock(Pos::Left | Pos::Top | Pos::KeepWidth);
+    toolbar->AddMenuItem(button);
+    m_modeButtons.push_back(button);
+    return button;
+}
+
+Widgets::Controls::MenuItem* WidgetManager::addToolButton(Widgets::Controls::Toolbar* toolbar,
+                                                          const Widgets::String& name, const Widgets::String& label,
+                                                          const Widgets::String& accelerator,
+                                                          const Widgets::String& icon, bool toggle, int width)
+{
+    using namespace Widgets;
+    Controls::MenuItem* item = toolbar->AddItem(label, icon);
+    // Every press flips the check, so the change event hears each press.
+    if (toggle)
+        item->onCheckChanged.Add(&m_toolbarHandler, &ToolbarHandler::onToolToggled);
+    else
+        item->onPress.Add(&m_toolbarHandler, &ToolbarHandler::onToolPressed);
+    item->SetName(name);
+    item->SetCheckable(false);
+    item->SetAlignment(Pos::Center);
+    item->SetWidth(width);
+    if (width < toolbar->Width() / 2)
+        item->Dock(Pos::Right | Pos::KeepWidth | Pos::KeepHeight);
+    else
+        item->Dock(Pos::Top);
+    if (!accelerator.empty())
+        item->AddAccelerator(accelerator);
+    return item;
+}
+
+void WidgetManager::createWidgets()
+{
+    using namespace Widgets;
+    auto* mainToolbar = new Controls::ToolbarStrip(m_canvas);
+    mainToolbar->Dock(Pos::Top);
+    mainToolbar->SetShouldDrawBackground(true);
+    m_mainToolbar = mainToolbar;
+
+    auto* modeToolbar = new Controls::ToolbarStrip(mainToolbar);
+    modeToolbar->SetIsTogglebar(true);
+    modeToolbar->Dock(Pos::Left);
+    modeToolbar->SetShouldDrawBackground(false);
+    m_modeToolbar = modeToolbar;
+    m_modeButtons.clear();
+    for (const ModeButton& mode : ModeButtons)
+        addImageToolButton(modeToolbar, mode.accelerator, mode.name, mode.icon);
+
+    auto* detailBar = new Controls::ToolbarStrip(m_canvas);
+    detailBar->SetWidth(m_canvas->Width());
+    detailBar->Dock(Pos::Top);
+    detailBar->SetShouldDrawBackground(true);
+    m_detailBar = detailBar;
+
+    m_statsLabel = new Controls::Label(mainToolbar);
+    m_statsLabel->SetName("Stats");
+    m_statsLabel->SetWidth(160);
+    m_statsLabel->SetAlignment(Pos::Right | Pos::CenterV);
+    m_statsLabel->Dock(Pos::Right);
+
+    for (const PanelButton& panel : PanelButtons) {
+        Controls::MenuItem* button = addToolButton(mainToolbar, panel.name, panel.name, panel.accelerator, "", true, 70);
+        button->Dock(Pos::Right);
+        if (String(panel.name) == "Packages")
+            button->SetHidden(true);
+    }
+}
 
 void WidgetManager::onToolbarButtonPressed(const Widgets::String& name)
 {

@@ -1,6 +1,6 @@
 // The editor's GUI root over a level: the focus queries that keep events
 // from the scene, the stats line, activation, and selections made in lists.
-#include "components/box2d/JointFixture.h"
+#include "GuiRootFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "core/ConfigurationManager.h"
@@ -41,70 +41,6 @@ public:
     }
     void OnMouseClickLeft(int, int, bool down) override { presses += down; }
     int presses = 0;
-};
-
-// A paused level under camera1 (0.1 world units per pixel of the 1280 x
-// 1024 window), the editor's manager started with its GUI.
-class GuiRootTest : public JointTest {
-protected:
-    void SetUp() override
-    {
-        JointTest::SetUp();
-        setSceneState(SceneManager::SceneRunning);
-        the<TaskManager>()->init(256);
-        RenderContext* window = the<RenderContext>();
-        window->setHeadless(true);
-        window->setWindowSize(V2u(1280, 1024));
-        ConfigurationManager* config = the<ConfigurationManager>();
-        config->createGroup(nullptr);
-        config->setValue("used", "true", "camera1", FixedSymbolize("level"));
-        config->setValue("size", "128 102.4", "camera1", FixedSymbolize("level"));
-        the<RenderManager>()->loadCameras();
-        gui.init();
-        gui.setShowGrid(false);
-        widgets = the<WidgetManager>();
-        savedLocks = Layer::locked;
-    }
-
-    void TearDown() override
-    {
-        gui.setActive(false);
-        Layer::locked = savedLocks;
-        NameDatabase::clear();
-        the<TemplateManager>()->clear();
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<ActionManager>::destroyInstance();
-        Singleton<UndoManager>::destroyInstance();
-        Singleton<InputManager>::destroyInstance();
-        the<RenderManager>()->useDirectorsCam(false);
-        the<RenderManager>()->unloadCameras();
-        JointTest::TearDown();
-    }
-
-    static Node* root(const std::string& xml)
-    {
-        Node* node = loadRig(xml.c_str());
-        if (node)
-            NodeManager::orderedRootNodes().push_back(node);
-        return node;
-    }
-    static Node* boxAt(const char* name, V2f position, const char* layer = "main")
-    {
-        return root("<node name=\"" + std::string(name) + "\" layer=\"" + layer + "\" position=\"" +
-                    StringUtils::from(position) + "\"><Sizer size=\"1 1\"/></node>");
-    }
-    std::vector<std::string> selected()
-    {
-        std::vector<std::string> names;
-        for (PoolHandle h : gui.objectSelection().items())
-            names.emplace_back(Node::get(h) ? Node::get(h)->fullName().c_str() : "gone");
-        return names;
-    }
-    Camera2D* director() const { return the<RenderManager>()->directorsCam(); }
-
-    GUIManager& gui = *the<GUIManager>();
-    WidgetManager* widgets = nullptr;
-    std::array<uint8_t, Layer::Count> savedLocks{};
 };
 
 } // namespace
