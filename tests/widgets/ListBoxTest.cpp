@@ -180,9 +180,11 @@ TEST_F(ListBoxTest, KeysNeitherSkipHiddenRowsNorScroll)
     EXPECT_EQ(tall->GetSelectedRow()->GetName(), "row9");
     EXPECT_EQ(inner->Y(), 0);
 
-    // SelectRow scrolls its row into view after the next layout.
+    // SelectRow scrolls to its row after the next layout; the panel moves
+    // at the layout after that.
     tall->SelectRow(tall->GetTable()->GetRow(15));
     EXPECT_EQ(inner->Y(), 0);
+    canvas->DoThink();
     canvas->DoThink();
     EXPECT_LT(inner->Y(), 0);
 }
