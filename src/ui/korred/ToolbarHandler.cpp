@@ -27,4 +27,8 @@ void ToolbarHandler::onWindowClosed(Controls::Base* control)
         ::the<KRN::WidgetManager>()->toggleMenuItem(control->GetName());
 }
 
+void LevelPanelHandler::onSelected(Controls::Base* list) { ::the<KRN::WidgetManager>()->onLoadLevel(list); }
+
+void PackagesPanelHandler::onSelected(Controls::Base* list) { ::the<KRN::WidgetManager>()->onLoadPackage(list); }
+
 } // namespace Widgets

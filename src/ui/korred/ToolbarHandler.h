@@ -18,4 +18,16 @@ public:
     void onWindowClosed(Controls::Base* control);
 };
 
+// The level list of the Levels pop-up.
+class LevelPanelHandler : public Event::Handler {
+public:
+    void onSelected(Controls::Base* list);
+};
+
+// The package list of the Packages pop-up.
+class PackagesPanelHandler : public Event::Handler {
+public:
+    void onSelected(Controls::Base* list);
+};
+
 } // namespace Widgets

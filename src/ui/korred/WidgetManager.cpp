@@ -65,6 +65,8 @@ void WidgetManager::release()
     m_mainToolbar = m_modeToolbar = m_detailBar = nullptr;
     m_inspectorWindow = m_animationsWindow = m_finderBox = nullptr;
     m_statsLabel = nullptr;
+    m_levelList = m_packageList = nullptr;
+    m_newLevel = m_publish = nullptr;
     if (m_canvas) {
         m_canvas->ProcessDelayedDeletes();
         // Deletes every control, then the canvas.

@@ -24,7 +24,9 @@ class NotificationController;
 } // namespace Controllers
 namespace Controls {
 class Label;
+class ListBox;
 class MenuItem;
+class PopUpWindow;
 class Toolbar;
 } // namespace Controls
 namespace Input {
@@ -174,6 +176,15 @@ public:
     Widgets::Controls::Base* popUp(const Widgets::String& name) const;
     Widgets::Controllers::NotificationController* notifications() const { return m_notifications.get(); }
     Widgets::ToolbarHandler& toolbarHandler() { return m_toolbarHandler; }
+    Widgets::Controls::ListBox* levelList() const { return m_levelList; }
+    Widgets::Controls::ListBox* packageList() const { return m_packageList; }
+
+    // A level picked in the Levels pop-up loads at the end of the frame,
+    // outside the GUI's event; the editor stays on across the load.
+    void onLoadLevel(Widgets::Controls::Base* list);
+    // A package picked in the Packages pop-up becomes active and loads its
+    // start level.
+    void onLoadPackage(Widgets::Controls::Base* list);
 
 private:
     void toggleNotifications();
@@ -185,6 +196,10 @@ private:
     Widgets::Controls::MenuItem* addToolButton(Widgets::Controls::Toolbar* toolbar, const Widgets::String& name,
                                                const Widgets::String& label, const Widgets::String& accelerator,
                                                const Widgets::String& icon, bool toggle, int width);
+    // A hidden pop-up below its panel button, kept by its title.
+    Widgets::Controls::PopUpWindow* addPopUp(Widgets::Controls::Base* button, const Widgets::String& title);
+    void fillLevelsPopUp(Widgets::Controls::Base* popUp);
+    void fillLayersPopUp(Widgets::Controls::Base* popUp);
     // Deletes the toolkit's objects in the order shutdown gives.
     void release();
 
@@ -194,6 +209,12 @@ private:
     std::unique_ptr<Widgets::Input::KorrinInput> m_input;
     std::unique_ptr<Widgets::Controllers::NotificationController> m_notifications;
     Widgets::ToolbarHandler m_toolbarHandler;
+    Widgets::LevelPanelHandler m_levelPanelHandler;
+    Widgets::PackagesPanelHandler m_packagesPanelHandler;
+    Widgets::Controls::ListBox* m_levelList = nullptr;
+    Widgets::Controls::ListBox* m_packageList = nullptr;
+    Widgets::Controls::MenuItem* m_newLevel = nullptr;
+    Widgets::Controls::MenuItem* m_publish = nullptr;
 
     // The panel buttons' pop-ups, in the order a panel button walks them.
     static constexpr std::array<const char*, 6> PopUpNames{"Packages", "Levels", "Node", "Settings", "Templates", "Layers"};

@@ -10,7 +10,14 @@
 #include "ui/korred/GUIManager.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
+#include "core/gameManagement/GameStateManager.h"
+#include "core/gameManagement/PackageManager.h"
+#include "core/tasks/TaskManager.h"
+#include "networking/SteamClient.h"
+#include "widgets/Controls/Table.h"
+#include "widgets/Controls/ListBox.h"
 #include "widgets/Controls/MenuItem.h"
+#include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/Toolbar.h"
 
 #include <cstring>
@@ -130,12 +137,95 @@ void WidgetManager::createWidgets()
     m_statsLabel->SetAlignment(Pos::Right | Pos::CenterV);
     m_statsLabel->Dock(Pos::Right);
 
+    const int height = m_canvas->Height();
     for (const PanelButton& panel : PanelButtons) {
         Controls::MenuItem* button = addToolButton(mainToolbar, panel.name, panel.name, panel.accelerator, "", true, 70);
         button->Dock(Pos::Right);
-        if (String(panel.name) == "Packages")
+        const String name = panel.name;
+        if (name == "Debug")
+            continue;
+        if (name == "Packages")
             button->SetHidden(true);
+        Controls::PopUpWindow* popUp = addPopUp(button, name);
+        if (name == "Settings") {
+            popUp->SetSize(250, 400);
+        } else if (name == "Levels") {
+            popUp->SetSize(220, height - 20);
+            fillLevelsPopUp(popUp);
+        } else if (name == "Packages") {
+            popUp->SetSize(220, height - 20);
+            m_packageList = new Controls::ListBox(popUp);
+            m_packageList->Dock(Pos::Fill);
+            m_packageList->onRowSelected.Add(&m_packagesPanelHandler, &PackagesPanelHandler::onSelected);
+        } else if (name == "Layers") {
+            popUp->SetSize(220, height - 20);
+            fillLayersPopUp(popUp);
+        } else if (name == "Templates" || name == "Node") {
+            popUp->SetSize(name == "Node" ? 240 : 220, height / 2);
+        }
     }
+}
+
+Widgets::Controls::PopUpWindow* WidgetManager::addPopUp(Widgets::Controls::Base* button, const Widgets::String& title)
+{
+    using namespace Widgets;
+    auto* popUp = new Controls::PopUpWindow(m_canvas);
+    popUp->SetTarget(button, Pos::Top);
+    popUp->SetTitle(title);
+    popUp->Dock(Pos::None);
+    popUp->SetHidden(true);
+    popUp->onHidden.Add(&m_toolbarHandler, &ToolbarHandler::onWindowClosed);
+    for (size_t i = 0; i < PopUpNames.size(); ++i)
+        if (title == PopUpNames[i])
+            m_popUps[i] = popUp;
+    return popUp;
+}
+
+namespace {
+
+Widgets::Controls::ToolbarStrip* stripIn(Widgets::Controls::Base* parent)
+{
+    auto* strip = new Widgets::Controls::ToolbarStrip(parent);
+    strip->Dock(Widgets::Pos::Top);
+    return strip;
+}
+
+} // namespace
+
+void WidgetManager::fillLevelsPopUp(Widgets::Controls::Base* popUp)
+{
+    using namespace Widgets;
+    Controls::ToolbarStrip* exitAndSave = stripIn(popUp);
+    const int half = exitAndSave->Width() / 2 - 5;
+    addToolButton(exitAndSave, "Quit", "Exit editor", "", "", false, half);
+    addToolButton(exitAndSave, "Save", "Save", "", "", false, half);
+    exitAndSave->SizeToChildren();
+    m_newLevel = addToolButton(stripIn(popUp), "NewLevel", "New Level", "", "", true, 3 * half);
+    // Without the store there is nothing to browse or publish to.
+    if (the<SteamClient>()->initialised()) {
+        addToolButton(stripIn(popUp), "Browse", "Browse Steam Workshop", "", "", false, 3 * half);
+        m_publish = addToolButton(stripIn(popUp), "Publish", "Publish", "", "", false, 3 * half);
+    }
+    m_levelList = new Controls::ListBox(popUp);
+    m_levelList->Dock(Pos::Fill);
+    m_levelList->onRowSelected.Add(&m_levelPanelHandler, &LevelPanelHandler::onSelected);
+}
+
+void WidgetManager::fillLayersPopUp(Widgets::Controls::Base* popUp)
+{
+    using namespace Widgets;
+    Controls::ToolbarStrip* presets = stripIn(popUp);
+    const int third = presets->Width() / 3 - 3;
+    addToolButton(presets, "HideAll", "Hide All", "Ctrl + Shift + h", "", true, third);
+    addToolButton(presets, "LockAll", "Lock All", "Ctrl + Shift + o", "", true, third);
+    addToolButton(presets, "ParallaxAll", "Parallax", "", "", true, third);
+    Controls::ToolbarStrip* ranges = stripIn(popUp);
+    const int fifth = ranges->Width() / 5;
+    addToolButton(ranges, "Parallax", "Plx", "", "", true, fifth);
+    addToolButton(ranges, "Back", "Bck", "", "", true, fifth);
+    addToolButton(ranges, "Main", "Mn", "", "", true, fifth);
+    addToolButton(ranges, "UI", "UI", "Ctrl + Shift + u", "", true, fifth);
+    addToolButton(ranges, "Design", "Dsn", "", "", true, fifth);
 }
 
 void WidgetManager::onToolbarButtonPressed(const Widgets::String& name)
@@ -254,3 +344,31 @@ void WidgetManager::refreshMode()
 // TEMP until the notification window builds
 void KRN::WidgetManager::toggleNotifications() {}
 Widgets::Controllers::NotificationController::~NotificationController() = default;
+
+namespace KRN {
+
+void WidgetManager::onLoadLevel(Widgets::Controls::Base*)
+{
+    Widgets::Controls::Layout::TableRow* row = m_levelList ? m_levelList->GetSelectedRow() : nullptr;
+    if (!row)
+        return;
+    const FixedSymbol state = FixedSymbolize(row->GetText(0).c_str());
+    // Not inside the GUI's event: the load would delete the list under it.
+    the<TaskManager>()->addTask(
+        0.0f,
+        Task1<void, FixedSymbol>::createTask<GameStateManager, &GameStateManager::loadLevel>(the<GameStateManager>(),
+                                                                                             state),
+        true, false);
+}
+
+void WidgetManager::onLoadPackage(Widgets::Controls::Base*)
+{
+    Widgets::Controls::Layout::TableRow* row = m_packageList ? m_packageList->GetSelectedRow() : nullptr;
+    if (!row)
+        return;
+    PackageManager* packages = the<PackageManager>();
+    if (Package* package = packages->package(FixedSymbolize(row->GetName().c_str())))
+        packages->activate(package, true);
+}
+
+} // namespace KRN

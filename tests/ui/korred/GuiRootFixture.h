@@ -2,6 +2,7 @@
 
 // The editor's manager with its GUI root over a paused level.
 #include "components/box2d/JointFixture.h"
+
 #include "Korrin/Korrin.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
@@ -22,9 +23,8 @@
 #include "ui/korred/KorrinInput.h"
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
+
 #include <tinyxml.h>
-#include <string>
-#include <vector>
 
 #include <array>
 #include <string>
