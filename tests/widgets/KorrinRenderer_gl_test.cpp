@@ -14,6 +14,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/System.h"
 #include "widgets/Colors.h"
+#include "widgets/Controls/ImagePanel.h"
 #include "widgets/Renderers/Korrin.h"
 #include "widgets/Texture.h"
 
@@ -522,4 +523,28 @@ TEST_F(KorrinRendererGL, TheClipboardTakesTextAndAnEmptyTextLeavesItAsItIs)
     EXPECT_EQ(Platform::GetClipboardText(), "abc");
     EXPECT_FALSE(Platform::SetClipboardText(""));
     EXPECT_EQ(Platform::GetClipboardText(), "abc");
+}
+
+TEST_F(KorrinRendererGL, AnImagePanelShowsItsTextureTintedAndOneWithoutATextureIsRed)
+{
+    Skin::Base skin;
+    skin.SetRender(&renderer);
+    auto* canvas = new Controls::Canvas(&skin);
+    canvas->SetSize(ViewWidth, ViewHeight);
+    auto* empty = new Controls::ImagePanel(canvas);
+    empty->SetBounds(10, 10, 20, 20);
+    auto* tinted = new Controls::ImagePanel(canvas);
+    tinted->SetImage("tkWhite");
+    tinted->SizeToContents();
+    EXPECT_EQ(tinted->GetBounds(), Rect(0, 0, 2, 2)) << "the engine texture's size";
+    tinted->SetBounds(40, 10, 20, 20);
+    tinted->SetDrawColor(Color(0, 255, 0, 255));
+    canvas->RenderCanvas();
+    EXPECT_EQ(at(10, 10), pixelOf(Colors::Red));
+    EXPECT_EQ(at(29, 29), pixelOf(Colors::Red));
+    EXPECT_TRUE(black(at(30, 20))) << "only over the panel";
+    // Two texels stretched over 20 pixels: their middles are pure.
+    EXPECT_EQ(at(45, 15), KRN::Test::Green);
+    EXPECT_EQ(at(54, 24), KRN::Test::Green);
+    canvas->Release();
 }
