@@ -11,6 +11,7 @@ class Base;
 namespace KorrinGames {
 
 class GalleryText;
+class GalleryWindows;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
 // canvas, so it shows over the running game while the editor is on and takes
@@ -69,6 +70,9 @@ public:
     Widgets::Rect textBounds() const;
     // The text controls' section; null until the panel is built.
     GalleryText* textSection() const;
+
+    // The windows section; null until the panel is built.
+    GalleryWindows* windowsSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();

@@ -1,0 +1,234 @@
+// The toolkit yard's windows section: the gallery's "Dialog" button opens a
+// modal window over the whole canvas; while it is open nothing behind it
+// takes a click, its title drags it and its close button ends it. The GUI is
+// drawn into a framebuffer as large as the canvas the section needs.
+#include "games/Tarnvale/yards/YardLevel.h"
+
+#include "Tarnvale/debug/GalleryWindows.h"
+#include "Tarnvale/debug/ToolkitGallery.h"
+#include "core/actions/UndoManager.h"
+#include "graphics/FontManager.h"
+#include "graphics/TextureManager.h"
+#include "ui/korred/WidgetManager.h"
+#include "widgets/Controls/Button.h"
+#include "widgets/Controls/Canvas.h"
+#include "widgets/Controls/WindowControl.h"
+#include "platform/System.h"
+#include "widgets/Platform.h"
+
+#include <cstdlib>
+
+using namespace KRN;
+using namespace KRN::Test;
+using KorrinGames::GalleryWindows;
+
+namespace {
+
+// Wide and high enough for every section of the gallery.
+constexpr int CanvasW = 1152;
+constexpr int CanvasH = 384;
+
+// A colour buffer of the canvas's size, bound while it lives.
+class Offscreen {
+public:
+    Offscreen()
+    {
+        glGenFramebuffers(1, &m_fbo);
+        glGenRenderbuffers(1, &m_colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, CanvasW, CanvasH);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    }
+    ~Offscreen()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &m_colour);
+        glDeleteFramebuffers(1, &m_fbo);
+    }
+    Offscreen(const Offscreen&) = delete;
+    Offscreen& operator=(const Offscreen&) = delete;
+
+    bool complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
+    void bind() const
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glViewport(0, 0, CanvasW, CanvasH);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+private:
+    GLuint m_fbo = 0;
+    GLuint m_colour = 0;
+};
+
+// A rectangle of the drawn canvas, rows from the top as the toolkit counts them.
+struct Shot {
+    Shot(const Widgets::Rect& r) : rect(r), rgba(size_t(r.w * r.h * 4))
+    {
+        glReadPixels(r.x, CanvasH - r.y - r.h, r.w, r.h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    Pixel at(int x, int y) const
+    {
+        const unsigned char* p = &rgba[size_t(((rect.h - 1 - (y - rect.y)) * rect.w + (x - rect.x)) * 4)];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    Widgets::Rect rect;
+    std::vector<unsigned char> rgba;
+};
+
+Widgets::Rect canvasRect(Widgets::Controls::Base* c)
+{
+    const Widgets::Point at = c->LocalPosToCanvas(Widgets::Point(0, 0));
+    return {at.x, at.y, c->Width(), c->Height()};
+}
+
+Widgets::Point centreOf(Widgets::Controls::Base* c)
+{
+    const Widgets::Rect r = canvasRect(c);
+    return {r.x + r.w / 2, r.y + r.h / 2};
+}
+
+class ToolkitYardWindows : public YardLevel {
+protected:
+    void SetUp() override
+    {
+        YardLevel::SetUp();
+        the<TextureManager>()->init();
+        the<FontManager>()->init();
+        the<RenderContext>()->setWindowSize(V2u(CanvasW, CanvasH));
+    }
+    void TearDown() override
+    {
+        offscreen.reset();
+        if (Singleton<GUIManager>::exists())
+            the<GUIManager>()->setActive(false);
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<UndoManager>::destroyInstance();
+        Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
+        for (const char* name : {"editorFont", "defaultSkin"})
+            if (Texture* texture = the<TextureManager>()->getIfLoaded(FixedSymbolize(name)))
+                texture->setPersistent(false);
+        if (Font* font = the<FontManager>()->getIfLoaded(FixedSymbolize("editorFont")))
+            font->setPersistent(false);
+        the<RenderContext>()->setWindowSize(V2u(64, 64));
+        YardLevel::TearDown();
+    }
+
+    // The gallery's stage and the editor's GUI, drawn over a black ground;
+    // the game's own frame is not needed here.
+    void frame()
+    {
+        offscreen->bind();
+        ComponentManager::updateComponents(UpdateStage::PostSound);
+        the<GUIManager>()->update();
+        glFinish();
+    }
+    // Without drawing: the canvas thinks (layout, delayed deletes).
+    void think() { the<WidgetManager>()->canvas()->DoThink(); }
+
+    // Engine mouse positions count from the window's bottom.
+    static void moveTo(Widgets::Point p) { InputEvents::OnMouseMoved.emit(unsigned(p.x), unsigned(CanvasH - p.y)); }
+    static void press(Widgets::Point p)
+    {
+        moveTo(p);
+        InputEvents::OnMouseDown.emit(unsigned(p.x), unsigned(CanvasH - p.y), Mouse::Left);
+    }
+    static void release(Widgets::Point p) { InputEvents::OnMouseUp.emit(unsigned(p.x), unsigned(CanvasH - p.y), Mouse::Left); }
+    void click(Widgets::Point p)
+    {
+        // Clicks far apart in time: never a double click.
+        clickTime += 1.0;
+        clock.Set(clickTime);
+        press(p);
+        release(p);
+    }
+
+    std::unique_ptr<Offscreen> offscreen;
+    double clickTime = 0.0;
+    struct Clock {
+        Clock() { KRN::System::setTimeSource(&Read); }
+        ~Clock() { KRN::System::setTimeSource(nullptr); }
+        void Set(double t) { now = t; }
+        static double Read() { return 1000.0 + now; }
+        static inline double now = 0.0;
+    } clock;
+};
+
+} // namespace
+
+TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClosesByItsButton)
+{
+    loadYard("toolkitYard");
+    GUIManager* gui = the<GUIManager>();
+    gui->init();
+    gui->setActive(true);
+    offscreen = std::make_unique<Offscreen>();
+    ASSERT_TRUE(offscreen->complete());
+    Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
+    ASSERT_NE(node, nullptr);
+    auto* gallery = node->getComponent<KorrinGames::ToolkitGallery>();
+    ASSERT_NE(gallery, nullptr);
+    Widgets::Controls::Canvas* canvas = the<WidgetManager>()->canvas();
+    ASSERT_EQ(canvas->Width(), CanvasW);
+    ASSERT_EQ(canvas->Height(), CanvasH);
+
+    frame();
+    GalleryWindows* section = gallery->windows();
+    ASSERT_NE(section, nullptr);
+    const Widgets::Rect sectionRect = canvasRect(section);
+    EXPECT_EQ(sectionRect, GalleryWindows::Bounds);
+    // A piece of the gallery the layer will cover: the button's face.
+    const Widgets::Point probe = centreOf(section->dialogButton());
+    const Pixel plain = Shot({probe.x, probe.y, 1, 1}).at(probe.x, probe.y);
+
+    click(probe);
+    // Away from the button, so that it is drawn as before.
+    const Widgets::Point away{4, CanvasH - 4};
+    moveTo(away);
+    frame();
+    Widgets::Controls::WindowControl* dialog = section->dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->IsModal());
+
+    // The layer's colour (25, 25, 25, 150) blended over what lies behind.
+    const Pixel dimmed = Shot({probe.x, probe.y, 1, 1}).at(probe.x, probe.y);
+    for (int c = 0; c < 3; ++c) {
+        const double expected = plain[size_t(c)] * (1.0 - 150.0 / 255.0) + 25.0 * 150.0 / 255.0;
+        EXPECT_NEAR(dimmed[size_t(c)], expected, 2.0) << "channel " << c;
+    }
+
+    click(probe);
+    think();
+    EXPECT_EQ(section->dialog(), dialog) << "the button behind takes no click: no second dialog";
+    EXPECT_EQ(Widgets::HoveredControl, dialog->GetModal());
+
+    // The title dragged by (40, 20): the window's pixels move by as much.
+    const Widgets::Rect before = canvasRect(dialog);
+    const Widgets::Rect inside{before.x + 4, before.y + 20, before.w - 8, before.h - 24};
+    const Shot was(inside);
+    const Widgets::Point grip{before.x + 30, before.y + 9};
+    press(grip);
+    moveTo({grip.x + 15, grip.y + 5});
+    moveTo({grip.x + 40, grip.y + 20});
+    release({grip.x + 40, grip.y + 20});
+    EXPECT_EQ(canvasRect(dialog), Widgets::Rect(before.x + 40, before.y + 20, before.w, before.h));
+    frame();
+    const Shot moved({inside.x + 40, inside.y + 20, inside.w, inside.h});
+    int differing = 0;
+    for (int y = 0; y < inside.h; ++y)
+        for (int x = 0; x < inside.w; ++x)
+            differing += was.at(inside.x + x, inside.y + y) != moved.at(inside.x + 40 + x, inside.y + 20 + y);
+    EXPECT_EQ(differing, 0);
+
+    click(centreOf(dialog->GetCloseButton()));
+    moveTo(away);
+    frame();
+    EXPECT_EQ(section->dialog(), nullptr) << "deleted on close";
+    EXPECT_EQ(Shot({probe.x, probe.y, 1, 1}).at(probe.x, probe.y), plain) << "the layer is gone";
+    click(probe);
+    think();
+    EXPECT_NE(section->dialog(), nullptr) << "the button takes clicks again";
+}
