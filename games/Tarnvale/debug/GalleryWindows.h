@@ -19,7 +19,7 @@ class GalleryWindows : public Widgets::Controls::Base {
 public:
     // Where the section lies on the canvas, and where the dialog opens.
     static constexpr Widgets::Rect Bounds{740, 230, 400, 150};
-    static constexpr Widgets::Rect DialogBounds{820, 240, 300, 120};
+    static constexpr Widgets::Rect DialogBounds{780, 240, 300, 120};
     static constexpr const char* Name = "galleryWindows";
 
     explicit GalleryWindows(Widgets::Controls::Base* parent);

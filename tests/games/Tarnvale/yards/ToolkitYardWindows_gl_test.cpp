@@ -1,22 +1,19 @@
 // The toolkit yard's windows section: the gallery's "Dialog" button opens a
 // modal window over the whole canvas; while it is open nothing behind it
-// takes a click, its title drags it and its close button ends it. The GUI is
-// drawn into a framebuffer as large as the canvas the section needs.
-#include "games/Tarnvale/yards/YardLevel.h"
+// takes a click, its title drags it and its close button ends it. The test
+// window is grown to hold the section.
+#include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
 #include "Tarnvale/debug/GalleryWindows.h"
 #include "Tarnvale/debug/ToolkitGallery.h"
-#include "core/actions/UndoManager.h"
-#include "graphics/FontManager.h"
-#include "graphics/TextureManager.h"
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Canvas.h"
+#include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/WindowControl.h"
-#include "platform/System.h"
-#include "widgets/Platform.h"
 
-#include <cstdlib>
+#include <set>
+#include <vector>
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -27,42 +24,6 @@ namespace {
 // Wide and high enough for every section of the gallery.
 constexpr int CanvasW = 1152;
 constexpr int CanvasH = 384;
-
-// A colour buffer of the canvas's size, bound while it lives.
-class Offscreen {
-public:
-    Offscreen()
-    {
-        glGenFramebuffers(1, &m_fbo);
-        glGenRenderbuffers(1, &m_colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, CanvasW, CanvasH);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-    }
-    ~Offscreen()
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(1, &m_colour);
-        glDeleteFramebuffers(1, &m_fbo);
-    }
-    Offscreen(const Offscreen&) = delete;
-    Offscreen& operator=(const Offscreen&) = delete;
-
-    bool complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
-    void bind() const
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        glViewport(0, 0, CanvasW, CanvasH);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-
-private:
-    GLuint m_fbo = 0;
-    GLuint m_colour = 0;
-};
 
 // A rectangle of the drawn canvas, rows from the top as the toolkit counts them.
 struct Shot {
@@ -91,41 +52,10 @@ Widgets::Point centreOf(Widgets::Controls::Base* c)
     return {r.x + r.w / 2, r.y + r.h / 2};
 }
 
-class ToolkitYardWindows : public YardLevel {
+class ToolkitYardWindows : public ToolkitYardLevel {
 protected:
-    void SetUp() override
-    {
-        YardLevel::SetUp();
-        the<TextureManager>()->init();
-        the<FontManager>()->init();
-        the<RenderContext>()->setWindowSize(V2u(CanvasW, CanvasH));
-    }
-    void TearDown() override
-    {
-        offscreen.reset();
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->setActive(false);
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<UndoManager>::destroyInstance();
-        Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
-        for (const char* name : {"editorFont", "defaultSkin"})
-            if (Texture* texture = the<TextureManager>()->getIfLoaded(FixedSymbolize(name)))
-                texture->setPersistent(false);
-        if (Font* font = the<FontManager>()->getIfLoaded(FixedSymbolize("editorFont")))
-            font->setPersistent(false);
-        the<RenderContext>()->setWindowSize(V2u(64, 64));
-        YardLevel::TearDown();
-    }
+    ToolkitYardWindows() : ToolkitYardLevel(CanvasW, CanvasH) {}
 
-    // The gallery's stage and the editor's GUI, drawn over a black ground;
-    // the game's own frame is not needed here.
-    void frame()
-    {
-        offscreen->bind();
-        ComponentManager::updateComponents(UpdateStage::PostSound);
-        the<GUIManager>()->update();
-        glFinish();
-    }
     // Without drawing: the canvas thinks (layout, delayed deletes).
     void think() { the<WidgetManager>()->canvas()->DoThink(); }
 
@@ -137,24 +67,11 @@ protected:
         InputEvents::OnMouseDown.emit(unsigned(p.x), unsigned(CanvasH - p.y), Mouse::Left);
     }
     static void release(Widgets::Point p) { InputEvents::OnMouseUp.emit(unsigned(p.x), unsigned(CanvasH - p.y), Mouse::Left); }
-    void click(Widgets::Point p)
+    static void click(Widgets::Point p)
     {
-        // Clicks far apart in time: never a double click.
-        clickTime += 1.0;
-        clock.Set(clickTime);
         press(p);
         release(p);
     }
-
-    std::unique_ptr<Offscreen> offscreen;
-    double clickTime = 0.0;
-    struct Clock {
-        Clock() { KRN::System::setTimeSource(&Read); }
-        ~Clock() { KRN::System::setTimeSource(nullptr); }
-        void Set(double t) { now = t; }
-        static double Read() { return 1000.0 + now; }
-        static inline double now = 0.0;
-    } clock;
 };
 
 } // namespace
@@ -165,8 +82,6 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
     GUIManager* gui = the<GUIManager>();
     gui->init();
     gui->setActive(true);
-    offscreen = std::make_unique<Offscreen>();
-    ASSERT_TRUE(offscreen->complete());
     Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
     ASSERT_NE(node, nullptr);
     auto* gallery = node->getComponent<KorrinGames::ToolkitGallery>();
@@ -176,7 +91,7 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
     ASSERT_EQ(canvas->Height(), CanvasH);
 
     frame();
-    GalleryWindows* section = gallery->windows();
+    GalleryWindows* section = gallery->windowsSection();
     ASSERT_NE(section, nullptr);
     const Widgets::Rect sectionRect = canvasRect(section);
     EXPECT_EQ(sectionRect, GalleryWindows::Bounds);
@@ -209,6 +124,10 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
     const Widgets::Rect before = canvasRect(dialog);
     const Widgets::Rect inside{before.x + 4, before.y + 20, before.w - 8, before.h - 24};
     const Shot was(inside);
+    std::set<Pixel> colours;
+    for (int y = inside.y; y < inside.y + inside.h; ++y)
+        colours.insert(was.at(inside.x + inside.w / 3, y));
+    EXPECT_GE(colours.size(), 3u) << "the window's body and its boxes";
     const Widgets::Point grip{before.x + 30, before.y + 9};
     press(grip);
     moveTo({grip.x + 15, grip.y + 5});
