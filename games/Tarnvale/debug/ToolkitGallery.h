@@ -10,6 +10,7 @@ class Base;
 
 namespace KorrinGames {
 
+class GalleryButtons;
 class GalleryText;
 class GalleryWindows;
 
@@ -70,6 +71,8 @@ public:
     Widgets::Rect textBounds() const;
     // The text controls' section; null until the panel is built.
     GalleryText* textSection() const;
+    // The buttons' section; null until the panel is built.
+    GalleryButtons* buttonsSection() const;
 
     // The windows section; null until the panel is built.
     GalleryWindows* windowsSection() const;
