@@ -4,12 +4,14 @@
 // window is grown to hold the section.
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
+#include "Tarnvale/debug/GalleryButtons.h"
 #include "Tarnvale/debug/GalleryWindows.h"
 #include "Tarnvale/debug/ToolkitGallery.h"
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/ImageButton.h"
+#include "widgets/Controls/Label.h"
 #include "widgets/Controls/WindowControl.h"
 
 #include <set>
@@ -115,10 +117,17 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
         EXPECT_NEAR(dimmed[size_t(c)], expected, 2.0) << "channel " << c;
     }
 
+    // Behind the layer the gallery's counting button and the dialog's own
+    // button take no click.
+    KorrinGames::GalleryButtons* buttons = gallery->buttonsSection();
+    ASSERT_NE(buttons, nullptr);
+    const Widgets::String counted = buttons->presses()->GetText();
+    click(centreOf(buttons->counter()));
+    EXPECT_EQ(Widgets::HoveredControl, dialog->GetModal());
+    EXPECT_EQ(buttons->presses()->GetText(), counted);
     click(probe);
     think();
-    EXPECT_EQ(section->dialog(), dialog) << "the button behind takes no click: no second dialog";
-    EXPECT_EQ(Widgets::HoveredControl, dialog->GetModal());
+    EXPECT_EQ(section->dialog(), dialog) << "no second dialog";
 
     // The title dragged by (40, 20): the window's pixels move by as much.
     const Widgets::Rect before = canvasRect(dialog);
@@ -147,7 +156,9 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
     frame();
     EXPECT_EQ(section->dialog(), nullptr) << "deleted on close";
     EXPECT_EQ(Shot({probe.x, probe.y, 1, 1}).at(probe.x, probe.y), plain) << "the layer is gone";
+    click(centreOf(buttons->counter()));
+    EXPECT_NE(buttons->presses()->GetText(), counted) << "the counting button counts again";
     click(probe);
     think();
-    EXPECT_NE(section->dialog(), nullptr) << "the button takes clicks again";
+    EXPECT_NE(section->dialog(), nullptr) << "the dialog's button takes clicks again";
 }
