@@ -158,6 +158,20 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
     EXPECT_EQ(Shot({probe.x, probe.y, 1, 1}).at(probe.x, probe.y), plain) << "the layer is gone";
     click(centreOf(buttons->counter()));
     EXPECT_NE(buttons->presses()->GetText(), counted) << "the counting button counts again";
+    const Widgets::String countedOnce = buttons->presses()->GetText();
+
+    // A layer without its ground: nothing of it shows, yet it takes the clicks.
+    auto* bare = new Widgets::Controls::WindowControl(canvas);
+    bare->SetBounds(GalleryWindows::DialogBounds);
+    bare->DeleteOnClose = true;
+    bare->MakeModal(true);
+    frame();
+    EXPECT_EQ(Shot({probe.x, probe.y, 1, 1}).at(probe.x, probe.y), plain) << "no layer pixels";
+    click(centreOf(buttons->counter()));
+    EXPECT_EQ(buttons->presses()->GetText(), countedOnce);
+    bare->Close();
+    think();
+
     click(probe);
     think();
     EXPECT_NE(section->dialog(), nullptr) << "the dialog's button takes clicks again";
