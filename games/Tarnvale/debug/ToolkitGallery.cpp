@@ -4,6 +4,7 @@
 #include "Tarnvale/debug/GalleryHandles.h"
 #include "Tarnvale/debug/GalleryText.h"
 #include "Tarnvale/debug/GalleryLists.h"
+#include "Tarnvale/debug/GalleryWindows.h"
 
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/WidgetManager.h"
@@ -240,6 +241,7 @@ void ToolkitGallery::build()
     new GalleryButtons(panel);
     new GalleryHandles(panel);
     new GalleryLists(panel);
+    new GalleryWindows(panel);
     panel->SizeToChildren();
 }
 
@@ -275,9 +277,16 @@ GalleryButtons* ToolkitGallery::buttonsSection() const
 GalleryHandles* ToolkitGallery::handlesSection() const
 {
     return m_panel ? dynamic_cast<GalleryHandles*>(m_panel->FindChildByName(GalleryHandles::Name)) : nullptr;
+}
+
 GalleryLists* ToolkitGallery::lists() const
 {
     return m_panel ? dynamic_cast<GalleryLists*>(m_panel->FindChildByName(GalleryLists::Name)) : nullptr;
+}
+
+GalleryWindows* ToolkitGallery::windowsSection() const
+{
+    return m_panel ? dynamic_cast<GalleryWindows*>(m_panel->FindChildByName(GalleryWindows::Name)) : nullptr;
 }
 
 // The editor's GUI may come after the level (a test, a start without it).
