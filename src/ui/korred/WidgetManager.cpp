@@ -4,6 +4,7 @@
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ConfigurationManager.h"
+#include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
@@ -50,6 +51,7 @@ void WidgetManager::init()
     m_canvas->SetSize(int(window.x), int(window.y));
     m_canvas->SetDrawBackground(false);
     m_input = std::make_unique<Widgets::Input::KorrinInput>(m_canvas);
+    m_notifications = std::make_unique<Widgets::Controllers::NotificationController>(m_canvas);
     createWidgets();
     m_canvas->SetDisabled(true);
     m_canvas->SetHidden(true);
@@ -58,6 +60,7 @@ void WidgetManager::init()
 
 void WidgetManager::release()
 {
+    connectNotifications(false);
     m_notifications.reset();
     m_modePanels.fill(nullptr);
     m_popUps.fill(nullptr);
@@ -103,7 +106,38 @@ void WidgetManager::reset()
     if (m_canvas)
         m_canvas->ProcessDelayedDeletes();
     the<GUIManager>()->clearSelection();
+    connectNotifications(true);
     refresh();
+}
+
+// The level's events go with the level, so every reset connects again.
+void WidgetManager::connectNotifications(bool on)
+{
+    using Widgets::Controllers::NotificationController;
+    if (!m_notifications || !Singleton<EventManager>::exists())
+        return;
+    EventManager* events = the<EventManager>();
+    Event* unload = on ? events->getEvent(Symbolize("unloadLevel")) : events->findEvent(Symbolize("unloadLevel"));
+    Event* error = on ? events->getEvent(Symbolize("error")) : events->findEvent(Symbolize("error"));
+    NotificationController* notes = m_notifications.get();
+    if (unload) {
+        if (on) {
+            unload->connectMethod<NotificationController, &NotificationController::onUnloadLevel>(notes);
+            events->addSubscriber(notes, unload);
+        } else {
+            unload->disconnect(notes);
+            events->removeSubscriber(notes, unload);
+        }
+    }
+    if (error) {
+        if (on) {
+            error->connectMethod<NotificationController, &NotificationController::onError>(notes);
+            events->addSubscriber(notes, error);
+        } else {
+            error->disconnect(notes);
+            events->removeSubscriber(notes, error);
+        }
+    }
 }
 
 void WidgetManager::refresh()
@@ -166,9 +200,11 @@ void WidgetManager::blur()
         the<ConfigurationManager>()->saveUserConfig();
 }
 
-// The notification panel shows notices once it exists; until then the
-// editor's manager keeps them.
-void WidgetManager::notify(WarnLevel::Levels, const char*, Node*) {}
+void WidgetManager::notify(WarnLevel::Levels level, const char* text, Node* node)
+{
+    if (m_notifications)
+        m_notifications->notify(level, text, node);
+}
 
 bool WidgetManager::mouseFocussed() const
 {

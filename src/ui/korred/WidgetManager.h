@@ -187,7 +187,8 @@ public:
     void onLoadPackage(Widgets::Controls::Base* list);
 
 private:
-    void toggleNotifications();
+    // The notification window hears "unloadLevel" and "error".
+    void connectNotifications(bool on);
     // A mode button: an icon of the skin, pressed by its accelerator too.
     Widgets::Controls::MenuItem* addImageToolButton(Widgets::Controls::Toolbar* toolbar,
                                                     const Widgets::String& accelerator, const Widgets::String& name,

@@ -19,6 +19,7 @@
 #include "widgets/Controls/MenuItem.h"
 #include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/Toolbar.h"
+#include "widgets/Controls/WindowControl.h"
 
 #include <cstring>
 
@@ -131,6 +132,15 @@ void WidgetManager::createWidgets()
     detailBar->SetShouldDrawBackground(true);
     m_detailBar = detailBar;
 
+    auto* inspector = new Controls::WindowControl(m_canvas);
+    inspector->SetPos(3, 35);
+    inspector->SetTitle("Inspector");
+    inspector->Dock(Pos::None);
+    inspector->SetMinimumSize(Point(260, 260));
+    inspector->SetSize(260, m_canvas->Height() - 40);
+    inspector->SetClosable(false);
+    m_inspectorWindow = inspector;
+
     m_statsLabel = new Controls::Label(mainToolbar);
     m_statsLabel->SetName("Stats");
     m_statsLabel->SetWidth(160);
@@ -164,6 +174,14 @@ void WidgetManager::createWidgets()
             popUp->SetSize(name == "Node" ? 240 : 220, height / 2);
         }
     }
+
+    auto* animations = new Controls::WindowControl(m_canvas);
+    animations->SetName("Animations");
+    animations->SetSize(m_canvas->Width() - 280, 260);
+    animations->SetPos(270, height - 270);
+    animations->SetClosable(false);
+    animations->SetHidden(true);
+    m_animationsWindow = animations;
 }
 
 Widgets::Controls::PopUpWindow* WidgetManager::addPopUp(Widgets::Controls::Base* button, const Widgets::String& title)
@@ -247,7 +265,8 @@ void WidgetManager::onToolbarButtonToggled(const Widgets::String& name, bool che
             return;
         }
     if (name == "Debug") {
-        toggleNotifications();
+        if (m_notifications)
+            m_notifications->toggle();
     } else if (name == "LockAll") {
         for (uint32_t layer = 1; layer <= 38; ++layer)
             Layer::locked[layer] = checked;
@@ -341,9 +360,6 @@ void WidgetManager::refreshMode()
 }
 
 } // namespace KRN
-// TEMP until the notification window builds
-void KRN::WidgetManager::toggleNotifications() {}
-Widgets::Controllers::NotificationController::~NotificationController() = default;
 
 namespace KRN {
 
