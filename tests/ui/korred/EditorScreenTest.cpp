@@ -6,6 +6,7 @@
 #include "networking/SteamClient.h"
 #include "ui/korred/DetailbarController.h"
 #include "widgets/Controls/ListBox.h"
+#include "widgets/InputHandler.h"
 #include "widgets/Controls/MenuItem.h"
 #include "widgets/Controls/PopUpWindow.h"
 
@@ -96,6 +97,26 @@ TEST_F(EditorScreenTest, TheModeButtonsKeepTheirOrderAndTheirAcceleratorsPickThe
         accelerate(c.key);
         EXPECT_EQ(gui.mode(), c.mode) << "Ctrl + " << char(c.key);
         EXPECT_THAT(checkedModes(), testing::ElementsAre(c.button)) << "Ctrl + " << char(c.key);
+    }
+}
+
+TEST_F(EditorScreenTest, TheModeDecidesTheCheckedButtonAndTheWindowsShown)
+{
+    struct Case {
+        Mode::Tag mode;
+        const char* checked;
+        bool inspector;
+        bool animations;
+    };
+    const Case cases[] = {{Mode::ColorTool, "Color Tool", false, false},
+                          {Mode::Animation, "Animation", true, true},
+                          {Mode::Select, "Select", true, false},
+                          {Mode::Tag(3), "Select", false, false}};
+    for (const Case& c : cases) {
+        gui.setEditorMode(c.mode);
+        EXPECT_THAT(checkedModes(), testing::ElementsAre(c.checked)) << "mode " << c.mode;
+        EXPECT_EQ(!widgets->inspectorWindow()->Hidden(), c.inspector) << "mode " << c.mode;
+        EXPECT_EQ(!widgets->animationsWindow()->Hidden(), c.animations) << "mode " << c.mode;
     }
 }
 

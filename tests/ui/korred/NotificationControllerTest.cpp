@@ -8,6 +8,7 @@
 #include "ui/korred/NotificationController.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"
+#include "widgets/InputHandler.h"
 #include "widgets/Controls/WindowControl.h"
 
 namespace KRN::Test {
@@ -46,7 +47,7 @@ protected:
         auto* label = dynamic_cast<Widgets::Controls::Label*>(row->GetToolTip());
         return label ? std::string(label->GetText()) : std::string();
     }
-    static Widgets::Color background(TableRow* row) { return row->GetCell(0)->BackgroundColor(); }
+    static Widgets::Color background(TableRow* row) { return row->GetCell(0)->m_backgroundColor; }
     std::string title() const { return notes->window()->GetTitle()->GetText(); }
     void emit(const char* event, void* payload) { the<EventManager>()->getEvent(Symbolize(event))->emit(payload); }
 
