@@ -66,6 +66,8 @@ protected:
                 names.push_back(mode->GetName());
         return names;
     }
+    // World units across the view.
+    float viewWidth() const { return director()->size().x / director()->zoom(); }
     bool shown(const char* popUp) const { return !widgets->popUp(popUp)->Hidden(); }
 
     std::array<uint8_t, Layer::Count> savedVisible{};
@@ -175,6 +177,7 @@ TEST_F(EditorScreenTest, AModePanelLiesInTheDetailBarAndHearsTheMouseOnlyWhileSh
     delete colour;
     InputEvents::OnMouseMoved.emit(620, 500);
     gui.setEditorMode(Mode::Select);
+    InputEvents::OnMouseMoved.emit(630, 500);
     EXPECT_EQ(select.moves, 2);
 }
 
@@ -219,7 +222,7 @@ TEST_F(EditorScreenTest, UiShowsOnlyTheInterfaceLayersOneWindowWideAtTheOrigin)
     }
     EXPECT_NEAR(gui.cameraController().camPosition().x, 0.0f, 1e-4f);
     EXPECT_NEAR(gui.cameraController().camPosition().y, 0.0f, 1e-4f);
-    EXPECT_NEAR(director()->size().x, 1280.0f, 0.01f);
+    EXPECT_NEAR(viewWidth(), 1280.0f, 0.01f);
 
     accelerate('u', true);
     EXPECT_TRUE(Layer::visible[Layer::Main]);
@@ -239,7 +242,7 @@ TEST_F(EditorScreenTest, DesignLooksAtTheDesignResolutionWhenThereIsOne)
     widgets->onToolbarButtonToggled("Design", true);
     EXPECT_NEAR(gui.cameraController().camPosition().x, 960.0f, 0.01f);
     EXPECT_NEAR(gui.cameraController().camPosition().y, 540.0f, 0.01f);
-    EXPECT_NEAR(director()->size().x, 1920.0f, 0.01f);
+    EXPECT_NEAR(viewWidth(), 1920.0f, 0.01f);
 }
 
 TEST_F(EditorScreenTest, ParallaxAllClearsTheFactorsAndPutsThemBack)
