@@ -10,6 +10,7 @@
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
 #include "ui/korred/GUIManager.h"
+#include "ui/korred/WidgetManager.h"
 #include "ui/korred/KorredEditorBase.h"
 #include "widgets/Controls/Base.h"
 
@@ -44,6 +45,9 @@ protected:
         gui.init();
         gui.setPauseWhileEditing(false);
         gui.setActive(true);
+        // The Inspector lies at the left of the screen: out of the way of
+        // the pointer positions these cases use.
+        the<WidgetManager>()->inspectorWindow()->SetPos(1000, 35);
         korrin->setPaused(false);
     }
 
