@@ -1,7 +1,10 @@
 #pragma once
 
-// Small doubles for the toolkit's tests: a renderer and a skin that write
-// down what they are asked to do, and a control with an inner panel.
+// Fixtures for the toolkit's tests: a fake clock, a canvas over the
+// recording doubles, a probe that logs its input and a control with an
+// inner panel.
+#include "ToolkitDoubles.h"
+
 #include "platform/System.h"
 #include "widgets/Controls/Base.h"
 #include "widgets/Controls/Canvas.h"
@@ -19,55 +22,6 @@
 namespace WidgetsTest {
 
 using namespace Widgets;
-
-struct RecordingRenderer : Renderer::Base {
-    struct Clip {
-        Rect region;
-        Point offset;
-    };
-
-    void SetDrawColor(Color c) override { colors.push_back(c); }
-    // Stored translated, as a drawing renderer would put it on screen.
-    void DrawFilledRect(Rect rect) override
-    {
-        Translate(rect);
-        rects.push_back(rect);
-    }
-    void StartClip() override { clips.push_back({ClipRegion(), GetRenderOffset()}); }
-    void FreeFont(Widgets::Font* font) override { freedFonts.push_back(font); }
-    void LoadTexture(Widgets::Texture* texture) override { loadedTextures.push_back(texture); }
-
-    std::vector<Color> colors;
-    std::vector<Rect> rects;
-    std::vector<Clip> clips;
-    std::vector<Widgets::Font*> freedFonts;
-    std::vector<Widgets::Texture*> loadedTextures;
-};
-
-struct RecordingSkin : Skin::Base {
-    struct Highlight {
-        Controls::Base* control;
-        Rect rect;
-        int offset;
-    };
-
-    void DrawKeyboardHighlight(Controls::Base* control, const Rect& rect, int offset) override
-    {
-        highlights.push_back({control, rect, offset});
-    }
-    // Where the tooltip goes, and whether it is clipped there.
-    void DrawToolTip(Controls::Base* tip) override
-    {
-        toolTips.push_back({tip, GetRender() ? GetRender()->GetRenderOffset() : Point()});
-    }
-
-    struct ToolTipDraw {
-        Controls::Base* tip;
-        Point offset;
-    };
-    std::vector<Highlight> highlights;
-    std::vector<ToolTipDraw> toolTips;
-};
 
 // The wall clock replaced, from a whole second of real time on, so that the
 // toolkit clock reads the fractions a test sets exactly.

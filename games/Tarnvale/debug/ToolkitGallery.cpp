@@ -1,5 +1,7 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
+#include "Tarnvale/debug/GalleryText.h"
+
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
@@ -231,6 +233,7 @@ void ToolkitGallery::build()
     new TestCard(panel, &m_texture);
     m_text = new TextLine(panel, skin);
     addSamples(panel, skin);
+    new GalleryText(panel);
     panel->SizeToChildren();
 }
 
@@ -252,6 +255,11 @@ void ToolkitGallery::panelDeleted()
 }
 
 Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBounds() : Widgets::Rect(); }
+
+GalleryText* ToolkitGallery::textSection() const
+{
+    return m_panel ? dynamic_cast<GalleryText*>(m_panel->FindChildByName(GalleryText::Name)) : nullptr;
+}
 
 // The editor's GUI may come after the level (a test, a start without it).
 void ToolkitGallery::update(KRN::UpdateStage::Enum)

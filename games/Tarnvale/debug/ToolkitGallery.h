@@ -10,6 +10,8 @@ class Base;
 
 namespace KorrinGames {
 
+class GalleryText;
+
 // The widget toolkit's gallery: a panel at the top left of the editor's
 // canvas, so it shows over the running game while the editor is on and takes
 // the pointer over its pieces only. It shows a test card: colour bars, a
@@ -65,6 +67,8 @@ public:
     Widgets::Controls::Base* panel() const { return m_panel; }
     // Where the text line lies on the canvas; empty until the card is built.
     Widgets::Rect textBounds() const;
+    // The text controls' section; null until the panel is built.
+    GalleryText* textSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();

@@ -2,6 +2,7 @@
 
 #include "widgets/Anim.h"
 #include "widgets/Controls/Canvas.h"
+#include "widgets/Controls/Label.h"
 #include "widgets/Debug.h"
 #include "widgets/DragAndDrop.h"
 #include "widgets/InputHandler.h"
@@ -626,6 +627,17 @@ bool Base::HandleAccelerator(String& accelerator)
 }
 
 // Tooltip
+
+void Base::SetToolTip(const String& text)
+{
+    String shown = text;
+    if (!m_accelerators.empty())
+        shown += " (" + m_accelerators.begin()->first + ")";
+    Label* label = new Label(this);
+    label->SetText(shown, true);
+    label->SizeToContents();
+    SetToolTip(label);
+}
 
 void Base::SetToolTip(Base* tooltip)
 {

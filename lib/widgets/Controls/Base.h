@@ -215,6 +215,9 @@ public:
     virtual Point GetMinimumSize() { return Point(1, 1); }
     virtual Point GetMaximumSize() { return Point(4096, 4096); }
 
+    // A label of the text, followed by the first accelerator (in byte order)
+    // in parentheses: accelerators added later do not show.
+    virtual void SetToolTip(const String& text);
     // The tooltip control becomes a hidden child of this one.
     virtual void SetToolTip(Base* tooltip);
     virtual Base* GetToolTip() { return m_toolTip; }
