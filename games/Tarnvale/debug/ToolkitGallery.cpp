@@ -1,5 +1,6 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
+#include "Tarnvale/debug/GalleryScroll.h"
 #include "Tarnvale/debug/GalleryText.h"
 
 #include "ui/korred/KorredSkin.h"
@@ -234,6 +235,7 @@ void ToolkitGallery::build()
     m_text = new TextLine(panel, skin);
     addSamples(panel, skin);
     new GalleryText(panel);
+    new GalleryScroll(panel);
     panel->SizeToChildren();
 }
 
@@ -255,6 +257,11 @@ void ToolkitGallery::panelDeleted()
 }
 
 Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBounds() : Widgets::Rect(); }
+
+GalleryScroll* ToolkitGallery::scrollSection() const
+{
+    return m_panel ? dynamic_cast<GalleryScroll*>(m_panel->FindChildByName(GalleryScroll::Name)) : nullptr;
+}
 
 GalleryText* ToolkitGallery::textSection() const
 {

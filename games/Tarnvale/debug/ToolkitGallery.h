@@ -10,6 +10,7 @@ class Base;
 
 namespace KorrinGames {
 
+class GalleryScroll;
 class GalleryText;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
@@ -69,6 +70,8 @@ public:
     Widgets::Rect textBounds() const;
     // The text controls' section; null until the panel is built.
     GalleryText* textSection() const;
+    // The scrolling section; null until the panel is built.
+    GalleryScroll* scrollSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();
