@@ -75,6 +75,21 @@ std::string GLTestContext::describe()
     return text(GL_RENDERER) + " / " + text(GL_VERSION) + " / " + text(GL_VENDOR);
 }
 
+bool GLTestContext::resize(unsigned width, unsigned height)
+{
+    if (!ensure())
+        return false;
+    sf::Window* window = state().window;
+    window->setSize(sf::Vector2u(width, height));
+    sf::Event event;
+    while (window->pollEvent(event)) {
+    }
+    // The driver takes the drawable's new size at the next swap.
+    window->display();
+    window->setActive(true);
+    return true;
+}
+
 void GLTest::SetUp()
 {
     std::string error;

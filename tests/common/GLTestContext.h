@@ -18,6 +18,9 @@ public:
     static bool ensure(std::string* error = nullptr);
     // Renderer, version and vendor strings, for failure messages.
     static std::string describe();
+    // The window's drawable becomes that many pixels (64 x 64 at start); the
+    // back buffer's content is lost. A case that grows it shrinks it back.
+    static bool resize(unsigned width, unsigned height);
 };
 
 // Base fixture for GL tests: fails (does not skip) without a context, and
