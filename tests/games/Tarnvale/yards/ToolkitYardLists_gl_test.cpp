@@ -167,6 +167,21 @@ protected:
         InputEvents::OnMouseUp.emit(x, y, Mouse::Left);
     }
 
+    // The yard with the editor on, after the frame that builds the gallery.
+    GalleryLists* openGallery()
+    {
+        if (!target->complete())
+            return nullptr;
+        loadYard("toolkitYard");
+        GUIManager* gui = the<GUIManager>();
+        gui->init();
+        gui->setActive(true);
+        frame();
+        Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
+        auto* gallery = node ? node->getComponent<KorrinGames::ToolkitGallery>() : nullptr;
+        return gallery ? gallery->lists() : nullptr;
+    }
+
     // Made once the context exists.
     std::unique_ptr<ListsTarget> target;
 };
@@ -175,15 +190,7 @@ protected:
 
 TEST_F(ToolkitListsYard, ARowClickedAndDownHighlightTheRowsAndTheLabelNamesThem)
 {
-    ASSERT_TRUE(target->complete());
-    loadYard("toolkitYard");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    gui->setActive(true);
-    frame();
-    auto* gallery = NodeManager::getNode(Symbolize("toolkitYard.gallery"))->getComponent<KorrinGames::ToolkitGallery>();
-    ASSERT_NE(gallery, nullptr);
-    GalleryLists* lists = gallery->lists();
+    GalleryLists* lists = openGallery();
     ASSERT_NE(lists, nullptr);
     EXPECT_EQ(canvasRect(lists), GalleryLists::Bounds);
     Widgets::Controls::ListBox* list = lists->list();
@@ -230,15 +237,7 @@ TEST_F(ToolkitListsYard, ARowClickedAndDownHighlightTheRowsAndTheLabelNamesThem)
 
 TEST_F(ToolkitListsYard, ANodesNamePressedOpensItAndItsChildrenShowBelow)
 {
-    ASSERT_TRUE(target->complete());
-    loadYard("toolkitYard");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    gui->setActive(true);
-    frame();
-    auto* gallery = NodeManager::getNode(Symbolize("toolkitYard.gallery"))->getComponent<KorrinGames::ToolkitGallery>();
-    ASSERT_NE(gallery, nullptr);
-    GalleryLists* lists = gallery->lists();
+    GalleryLists* lists = openGallery();
     ASSERT_NE(lists, nullptr);
     Widgets::Controls::TreeControl* tree = lists->tree();
 
