@@ -1,6 +1,8 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
 #include "Tarnvale/debug/GalleryButtons.h"
+#include "Tarnvale/debug/GalleryLists.h"
+#include "Tarnvale/debug/GalleryScroll.h"
 #include "Tarnvale/debug/GalleryText.h"
 
 #include "ui/korred/KorredSkin.h"
@@ -234,8 +236,10 @@ void ToolkitGallery::build()
     new TestCard(panel, &m_texture);
     m_text = new TextLine(panel, skin);
     addSamples(panel, skin);
+    new GalleryLists(panel);
     new GalleryText(panel);
     new GalleryButtons(panel);
+    new GalleryScroll(panel);
     panel->SizeToChildren();
 }
 
@@ -257,6 +261,16 @@ void ToolkitGallery::panelDeleted()
 }
 
 Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBounds() : Widgets::Rect(); }
+
+GalleryLists* ToolkitGallery::lists() const
+{
+    return m_panel ? dynamic_cast<GalleryLists*>(m_panel->FindChildByName(GalleryLists::Name)) : nullptr;
+}
+
+GalleryScroll* ToolkitGallery::scrollSection() const
+{
+    return m_panel ? dynamic_cast<GalleryScroll*>(m_panel->FindChildByName(GalleryScroll::Name)) : nullptr;
+}
 
 GalleryText* ToolkitGallery::textSection() const
 {

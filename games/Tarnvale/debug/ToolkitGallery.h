@@ -11,6 +11,8 @@ class Base;
 namespace KorrinGames {
 
 class GalleryButtons;
+class GalleryLists;
+class GalleryScroll;
 class GalleryText;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
@@ -68,10 +70,14 @@ public:
     Widgets::Controls::Base* panel() const { return m_panel; }
     // Where the text line lies on the canvas; empty until the card is built.
     Widgets::Rect textBounds() const;
+    // The lists section; null until the panel is built.
+    GalleryLists* lists() const;
     // The text controls' section; null until the panel is built.
     GalleryText* textSection() const;
     // The buttons' section; null until the panel is built.
     GalleryButtons* buttonsSection() const;
+    // The scrolling section; null until the panel is built.
+    GalleryScroll* scrollSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();
