@@ -173,15 +173,18 @@ TEST_F(MenuTest, TheMenuIsAsHighAsItsItemsAndCutAtTheCanvasBottom)
 
 TEST_F(MenuTest, TheMenuIsAtLeastAnItemsWidthAndFortyTwoWide)
 {
-    Controls::MenuItem* item = menu->AddItem("Short");
-    // Text padding 24 and 16 and padding 2 on each side around 5 bytes of 7.
-    EXPECT_EQ(item->Width(), 24 + 16 + 4 + 35);
+    struct Sixty : Controls::MenuItem {
+        using MenuItem::MenuItem;
+        void SizeToContents() override { SetSize(60, 22); }
+    };
+    menu->OnAddItem(new Sixty(menu));
+    EXPECT_EQ(menu->Width(), 102);
+    menu->OnAddItem(new Sixty(menu));
+    EXPECT_EQ(menu->Width(), 102) << "an item no wider leaves it";
+    Controls::MenuItem* item = menu->AddItem("Much longer");
+    // Text padding 24 and 16 and padding 2 on each side around 11 bytes of 7.
+    EXPECT_EQ(item->Width(), 24 + 16 + 4 + 77);
     EXPECT_EQ(menu->Width(), item->Width() + 42);
-    item->SetWidth(60);
-    menu->AddItem("A");
-    EXPECT_EQ(menu->Width(), 79 + 42) << "a narrower item leaves it";
-    Controls::MenuItem* wide = menu->AddItem("Much longer text");
-    EXPECT_EQ(menu->Width(), wide->Width() + 42);
     EXPECT_EQ(menu->Height(), 18) << "adding leaves the height to the layout";
 }
 

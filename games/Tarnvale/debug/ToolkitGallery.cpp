@@ -1,5 +1,6 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
+#include "Tarnvale/debug/GalleryButtons.h"
 #include "Tarnvale/debug/GalleryHandles.h"
 #include "Tarnvale/debug/GalleryText.h"
 
@@ -235,6 +236,7 @@ void ToolkitGallery::build()
     m_text = new TextLine(panel, skin);
     addSamples(panel, skin);
     new GalleryText(panel);
+    new GalleryButtons(panel);
     new GalleryHandles(panel);
     panel->SizeToChildren();
 }
@@ -261,6 +263,11 @@ Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBo
 GalleryText* ToolkitGallery::textSection() const
 {
     return m_panel ? dynamic_cast<GalleryText*>(m_panel->FindChildByName(GalleryText::Name)) : nullptr;
+}
+
+GalleryButtons* ToolkitGallery::buttonsSection() const
+{
+    return m_panel ? dynamic_cast<GalleryButtons*>(m_panel->FindChildByName(GalleryButtons::Name)) : nullptr;
 }
 
 GalleryHandles* ToolkitGallery::handlesSection() const

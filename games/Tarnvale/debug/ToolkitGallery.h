@@ -10,6 +10,7 @@ class Base;
 
 namespace KorrinGames {
 
+class GalleryButtons;
 class GalleryHandles;
 class GalleryText;
 
@@ -70,6 +71,8 @@ public:
     Widgets::Rect textBounds() const;
     // The text controls' section; null until the panel is built.
     GalleryText* textSection() const;
+    // The buttons' section; null until the panel is built.
+    GalleryButtons* buttonsSection() const;
     // The sliders, toolbar and resizable panel's section; null until then.
     GalleryHandles* handlesSection() const;
 

@@ -47,11 +47,7 @@ void Menu::Layout(Skin::Base* skin)
 MenuItem* Menu::AddItem(const String& name, const String& iconName, Event::Handler* handler,
                         Event::Handler::Function function)
 {
-    auto* item = new MenuItem(this);
-    item->SetText(name, true);
-    item->SetImage(iconName);
-    if (function && handler)
-        item->onMenuItemSelected.AddInternal(handler, function);
+    MenuItem* item = MenuItems::Make(this, name, iconName, handler, function);
     OnAddItem(item);
     return item;
 }
@@ -91,26 +87,11 @@ void Menu::AddDivider()
     divider->SetMargin(Margin(0, 0, m_disableIconMargin ? 0 : 24, 4));
 }
 
-void Menu::ClearItems()
-{
-    for (Base* child : GetChildren())
-        child->DelayedDelete();
-}
+void Menu::ClearItems() { MenuItems::DeleteAll(GetChildren()); }
 
-void Menu::CloseAll()
-{
-    for (Base* child : GetChildren())
-        if (auto* item = dynamic_cast<MenuItem*>(child))
-            item->CloseMenu();
-}
+void Menu::CloseAll() { MenuItems::CloseAll(GetChildren()); }
 
-bool Menu::IsMenuOpen()
-{
-    for (Base* child : GetChildren())
-        if (auto* item = dynamic_cast<MenuItem*>(child); item && item->IsMenuOpen())
-            return true;
-    return false;
-}
+bool Menu::IsMenuOpen() { return MenuItems::AnyOpen(GetChildren()); }
 
 void Menu::Close() { SetHidden(true); }
 

@@ -114,4 +114,40 @@ void ImageMenuItem::Render(Skin::Base* skin) { skin->DrawImageMenuItem(this, Get
 
 void ImageMenuItem::SizeToContents() { SetSize(16, 16); }
 
+namespace MenuItems {
+
+MenuItem* Make(Base* menu, const String& name, const String& iconName, Event::Handler* handler,
+               Event::Handler::Function function)
+{
+    auto* item = new MenuItem(menu);
+    item->SetText(name, true);
+    item->SetImage(iconName);
+    if (function && handler)
+        item->onMenuItemSelected.AddInternal(handler, function);
+    return item;
+}
+
+void DeleteAll(const Base::List& items)
+{
+    for (Base* item : items)
+        item->DelayedDelete();
+}
+
+void CloseAll(const Base::List& items)
+{
+    for (Base* child : items)
+        if (auto* item = dynamic_cast<MenuItem*>(child))
+            item->CloseMenu();
+}
+
+bool AnyOpen(const Base::List& items)
+{
+    for (Base* child : items)
+        if (auto* item = dynamic_cast<MenuItem*>(child); item && item->IsMenuOpen())
+            return true;
+    return false;
+}
+
+} // namespace MenuItems
+
 } // namespace Widgets::Controls

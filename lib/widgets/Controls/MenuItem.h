@@ -73,4 +73,16 @@ public:
     int icon = 0;
 };
 
+// What the pop-up and the plain menu do alike over their items.
+namespace MenuItems {
+// A new item of the menu with its text and image; the handler's function
+// hears its selection when both are given.
+MenuItem* Make(Base* menu, const String& name, const String& iconName, Event::Handler* handler,
+               Event::Handler::Function function);
+// Queues every control of the list for deletion.
+void DeleteAll(const Base::List& items);
+void CloseAll(const Base::List& items);
+bool AnyOpen(const Base::List& items);
+} // namespace MenuItems
+
 } // namespace Widgets::Controls

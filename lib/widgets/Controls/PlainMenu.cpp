@@ -23,11 +23,7 @@ void PlainMenu::CloseMenus()
 MenuItem* PlainMenu::AddItem(const String& name, const String& iconName, Event::Handler* handler,
                              Event::Handler::Function function)
 {
-    auto* item = new MenuItem(this);
-    item->SetText(name, true);
-    item->SetImage(iconName);
-    if (function && handler)
-        item->onMenuItemSelected.AddInternal(handler, function);
+    MenuItem* item = MenuItems::Make(this, name, iconName, handler, function);
     OnAddItem(item);
     return item;
 }
@@ -60,26 +56,11 @@ void PlainMenu::AddHorizontalDivider()
     divider->SetMargin(Margin(m_disableIconMargin ? 0 : 24, 4, 0, 0));
 }
 
-void PlainMenu::ClearItems()
-{
-    for (Base* child : GetChildren())
-        child->DelayedDelete();
-}
+void PlainMenu::ClearItems() { MenuItems::DeleteAll(GetChildren()); }
 
-void PlainMenu::CloseAll()
-{
-    for (Base* child : GetChildren())
-        if (auto* item = dynamic_cast<MenuItem*>(child))
-            item->CloseMenu();
-}
+void PlainMenu::CloseAll() { MenuItems::CloseAll(GetChildren()); }
 
-bool PlainMenu::IsMenuOpen()
-{
-    for (Base* child : GetChildren())
-        if (auto* item = dynamic_cast<MenuItem*>(child); item && item->IsMenuOpen())
-            return true;
-    return false;
-}
+bool PlainMenu::IsMenuOpen() { return MenuItems::AnyOpen(GetChildren()); }
 
 void PlainMenu::Close() { SetHidden(true); }
 
