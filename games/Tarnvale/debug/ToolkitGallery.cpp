@@ -2,6 +2,7 @@
 
 #include "Tarnvale/debug/GalleryButtons.h"
 #include "Tarnvale/debug/GalleryHandles.h"
+#include "Tarnvale/debug/GalleryScroll.h"
 #include "Tarnvale/debug/GalleryText.h"
 
 #include "ui/korred/KorredSkin.h"
@@ -238,6 +239,7 @@ void ToolkitGallery::build()
     new GalleryText(panel);
     new GalleryButtons(panel);
     new GalleryHandles(panel);
+    new GalleryScroll(panel);
     panel->SizeToChildren();
 }
 
@@ -259,6 +261,11 @@ void ToolkitGallery::panelDeleted()
 }
 
 Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBounds() : Widgets::Rect(); }
+
+GalleryScroll* ToolkitGallery::scrollSection() const
+{
+    return m_panel ? dynamic_cast<GalleryScroll*>(m_panel->FindChildByName(GalleryScroll::Name)) : nullptr;
+}
 
 GalleryText* ToolkitGallery::textSection() const
 {

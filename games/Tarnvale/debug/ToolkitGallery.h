@@ -12,6 +12,7 @@ namespace KorrinGames {
 
 class GalleryButtons;
 class GalleryHandles;
+class GalleryScroll;
 class GalleryText;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
@@ -75,6 +76,8 @@ public:
     GalleryButtons* buttonsSection() const;
     // The sliders, toolbar and resizable panel's section; null until then.
     GalleryHandles* handlesSection() const;
+    // The scrolling section; null until the panel is built.
+    GalleryScroll* scrollSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();
