@@ -2,6 +2,7 @@
 
 #include "Tarnvale/debug/GalleryButtons.h"
 #include "Tarnvale/debug/GalleryLists.h"
+#include "Tarnvale/debug/GalleryHandles.h"
 #include "Tarnvale/debug/GalleryScroll.h"
 #include "Tarnvale/debug/GalleryText.h"
 
@@ -239,6 +240,7 @@ void ToolkitGallery::build()
     new GalleryLists(panel);
     new GalleryText(panel);
     new GalleryButtons(panel);
+    new GalleryHandles(panel);
     new GalleryScroll(panel);
     panel->SizeToChildren();
 }
@@ -280,6 +282,11 @@ GalleryText* ToolkitGallery::textSection() const
 GalleryButtons* ToolkitGallery::buttonsSection() const
 {
     return m_panel ? dynamic_cast<GalleryButtons*>(m_panel->FindChildByName(GalleryButtons::Name)) : nullptr;
+}
+
+GalleryHandles* ToolkitGallery::handlesSection() const
+{
+    return m_panel ? dynamic_cast<GalleryHandles*>(m_panel->FindChildByName(GalleryHandles::Name)) : nullptr;
 }
 
 // The editor's GUI may come after the level (a test, a start without it).

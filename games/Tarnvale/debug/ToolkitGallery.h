@@ -12,6 +12,7 @@ namespace KorrinGames {
 
 class GalleryButtons;
 class GalleryLists;
+class GalleryHandles;
 class GalleryScroll;
 class GalleryText;
 
@@ -76,6 +77,8 @@ public:
     GalleryText* textSection() const;
     // The buttons' section; null until the panel is built.
     GalleryButtons* buttonsSection() const;
+    // The sliders, toolbar and resizable panel's section; null until then.
+    GalleryHandles* handlesSection() const;
     // The scrolling section; null until the panel is built.
     GalleryScroll* scrollSection() const;
 
