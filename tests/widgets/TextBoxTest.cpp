@@ -130,9 +130,11 @@ TEST_F(TextBoxTest, KeysMoveSelectDeleteAndReturnOrEscapeEndEditingOnRelease)
     EXPECT_EQ(box->GetCursorPos(), 0u);
     EXPECT_FALSE(box->HasSelection());
 
-    // Up without Shift is left to the parent; its release is taken.
+    // Up and Down without Shift are left to the parent; releases are taken.
     EXPECT_FALSE(Key(Key::Up, true));
     EXPECT_TRUE(Key(Key::Up, false));
+    EXPECT_FALSE(Key(Key::Down, true));
+    EXPECT_TRUE(Key(Key::Down, false));
     EXPECT_EQ(box->GetCursorPos(), 0u);
 
     WithShift(Key::Down);

@@ -1,19 +1,13 @@
 // The toolkit yard's text section on the editor's canvas: a label drawn in
 // the editor's font, and two text boxes typed into, selected, copied from
 // and pasted into through the engine's input signals.
-#include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
 #include "Tarnvale/debug/GalleryText.h"
 #include "Tarnvale/debug/ToolkitGallery.h"
-#include "core/actions/UndoManager.h"
-#include "graphics/FontManager.h"
-#include "graphics/TextureManager.h"
-#include "platform/OpenGL/Framebuffer.h"
 #include "platform/System.h"
-#include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/TextBox.h"
-#include "widgets/Platform.h"
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -56,32 +50,19 @@ Widgets::Rect onCanvas(Widgets::Controls::Base* control, Widgets::Rect local)
     return Widgets::Rect(at.x, at.y, local.w, local.h);
 }
 
-class ToolkitYardText : public YardLevel {
+class ToolkitYardText : public ToolkitYardLevel {
 protected:
+    ToolkitYardText() : ToolkitYardLevel(Wide, High) {}
+
     void SetUp() override
     {
-        YardLevel::SetUp();
-        ASSERT_TRUE(GLTestContext::resize(Wide, High));
-        the<RenderContext>()->setWindowSize(V2u(Wide, High));
-        the<TextureManager>()->init();
-        the<FontManager>()->init();
+        ToolkitYardLevel::SetUp();
         System::useProcessClipboard(true);
     }
     void TearDown() override
     {
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->setActive(false);
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<UndoManager>::destroyInstance();
-        Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
-        for (const char* name : {"editorFont", "defaultSkin"})
-            if (Texture* texture = the<TextureManager>()->getIfLoaded(FixedSymbolize(name)))
-                texture->setPersistent(false);
-        if (Font* font = the<FontManager>()->getIfLoaded(FixedSymbolize("editorFont")))
-            font->setPersistent(false);
         System::useProcessClipboard(false);
-        YardLevel::TearDown();
-        GLTestContext::resize(64, 64);
+        ToolkitYardLevel::TearDown();
     }
 
     // The yard with the editor on and its gallery built and laid out.
@@ -95,15 +76,6 @@ protected:
         Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
         auto* gallery = node ? node->getComponent<KorrinGames::ToolkitGallery>() : nullptr;
         return gallery ? gallery->textSection() : nullptr;
-    }
-    // The game's frame on the whole window, the gallery's stage, the GUI.
-    void frame()
-    {
-        drawFrame(manager);
-        Framebuffer::activatePrimary({0, 0, Wide, High});
-        ComponentManager::updateComponents(UpdateStage::PostSound);
-        the<GUIManager>()->update();
-        glFinish();
     }
     // A left click at the middle of a control; engine y counts from the bottom.
     void click(Widgets::Controls::Base* control)

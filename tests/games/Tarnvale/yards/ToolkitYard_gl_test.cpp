@@ -1,7 +1,7 @@
 // The toolkitYard's case on its yard level ("yard_toolkitYard"): the widget
 // toolkit's test card, a panel on the editor's canvas, over the game while
 // the editor is on; the pointer reaches it through the editor's input adapter.
-#include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
 #include "Tarnvale/debug/ToolkitGallery.h"
 #include "core/actions/UndoManager.h"
@@ -59,41 +59,7 @@ Pixel skinPixel(int x, int y)
 
 Widgets::Point centre(const Widgets::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
 
-class ToolkitYard : public YardLevel {
-protected:
-    void SetUp() override
-    {
-        YardLevel::SetUp();
-        // As start-up does: the editor's font and skin stay loaded.
-        the<TextureManager>()->init();
-        the<FontManager>()->init();
-    }
-    void TearDown() override
-    {
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->setActive(false);
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<UndoManager>::destroyInstance();
-        Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
-        // The next case's level loads without them.
-        for (const char* name : {"editorFont", "defaultSkin"})
-            if (Texture* texture = the<TextureManager>()->getIfLoaded(FixedSymbolize(name)))
-                texture->setPersistent(false);
-        if (Font* font = the<FontManager>()->getIfLoaded(FixedSymbolize("editorFont")))
-            font->setPersistent(false);
-        YardLevel::TearDown();
-    }
-
-    // The game's frame, then what comes after the sound update: the
-    // gallery's stage, then the editor's GUI.
-    void frame()
-    {
-        drawFrame(manager);
-        ComponentManager::updateComponents(UpdateStage::PostSound);
-        the<GUIManager>()->update();
-        glFinish();
-    }
-};
+class ToolkitYard : public ToolkitYardLevel {};
 
 } // namespace
 
