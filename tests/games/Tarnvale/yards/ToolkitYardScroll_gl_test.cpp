@@ -2,19 +2,13 @@
 // through the engine's input signals moves the column of rows by whole rows
 // and carries on after a big turn, the thumb drags the column, and the thumb
 // is gone 90 frames after the pointer has left its bar.
-#include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
 #include "Tarnvale/debug/GalleryScroll.h"
 #include "Tarnvale/debug/ToolkitGallery.h"
-#include "core/actions/UndoManager.h"
-#include "graphics/FontManager.h"
-#include "graphics/TextureManager.h"
-#include "platform/OpenGL/Framebuffer.h"
-#include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/ScrollControl.h"
-#include "widgets/Platform.h"
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -55,31 +49,9 @@ Widgets::Rect scrollBounds(Widgets::Controls::Base* control)
 
 const Pixel ScrollGround{GalleryScroll::Background.r, GalleryScroll::Background.g, GalleryScroll::Background.b, 255};
 
-class ToolkitYardScroll : public YardLevel {
+class ToolkitYardScroll : public ToolkitYardLevel {
 protected:
-    void SetUp() override
-    {
-        YardLevel::SetUp();
-        ASSERT_TRUE(GLTestContext::resize(ScrollWide, ScrollHigh));
-        the<RenderContext>()->setWindowSize(V2u(ScrollWide, ScrollHigh));
-        the<TextureManager>()->init();
-        the<FontManager>()->init();
-    }
-    void TearDown() override
-    {
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->setActive(false);
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<UndoManager>::destroyInstance();
-        Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
-        for (const char* name : {"editorFont", "defaultSkin"})
-            if (Texture* texture = the<TextureManager>()->getIfLoaded(FixedSymbolize(name)))
-                texture->setPersistent(false);
-        if (Font* font = the<FontManager>()->getIfLoaded(FixedSymbolize("editorFont")))
-            font->setPersistent(false);
-        YardLevel::TearDown();
-        GLTestContext::resize(64, 64);
-    }
+    ToolkitYardScroll() : ToolkitYardLevel(ScrollWide, ScrollHigh) {}
 
     // The yard with the editor on and its gallery built and laid out.
     GalleryScroll* start()
@@ -92,12 +64,6 @@ protected:
         Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
         auto* gallery = node ? node->getComponent<KorrinGames::ToolkitGallery>() : nullptr;
         return gallery ? gallery->scrollSection() : nullptr;
-    }
-    // The game's frame on the whole window, then the GUI over it.
-    void frame()
-    {
-        drawFrame(manager);
-        guiFrame();
     }
     // The GUI alone: its controls think as they are drawn.
     void guiFrame()
@@ -189,7 +155,8 @@ TEST_F(ToolkitYardScroll, DraggingTheThumbScrollsAndTheThumbIsGoneNinetyFramesAf
     const float amount = 40.0f / float(track.h - thumb->Height());
     EXPECT_FLOAT_EQ(bar->GetScrolledAmount(), amount);
     frame();
-    EXPECT_EQ(section->row(1)->LocalPosToCanvas().y, rowOneY - int(amount * (960 - 192)));
+    const int hidden = GalleryScroll::RowCount * GalleryScroll::RowHeight - GalleryScroll::Column.h;
+    EXPECT_EQ(section->row(1)->LocalPosToCanvas().y, rowOneY - int(amount * float(hidden)));
 
     // Away into the scene: the thumb fades, and after 90 frames nothing of
     // it is left on the section's ground.
