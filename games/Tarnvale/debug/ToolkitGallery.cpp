@@ -5,6 +5,7 @@
 #include "Tarnvale/debug/GalleryHandles.h"
 #include "Tarnvale/debug/GalleryScroll.h"
 #include "Tarnvale/debug/GalleryText.h"
+#include "Tarnvale/debug/GalleryWindows.h"
 
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/WidgetManager.h"
@@ -242,6 +243,7 @@ void ToolkitGallery::build()
     new GalleryButtons(panel);
     new GalleryHandles(panel);
     new GalleryScroll(panel);
+    new GalleryWindows(panel);
     panel->SizeToChildren();
 }
 
@@ -287,6 +289,11 @@ GalleryButtons* ToolkitGallery::buttonsSection() const
 GalleryHandles* ToolkitGallery::handlesSection() const
 {
     return m_panel ? dynamic_cast<GalleryHandles*>(m_panel->FindChildByName(GalleryHandles::Name)) : nullptr;
+}
+
+GalleryWindows* ToolkitGallery::windowsSection() const
+{
+    return m_panel ? dynamic_cast<GalleryWindows*>(m_panel->FindChildByName(GalleryWindows::Name)) : nullptr;
 }
 
 // The editor's GUI may come after the level (a test, a start without it).

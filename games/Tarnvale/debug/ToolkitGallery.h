@@ -15,6 +15,7 @@ class GalleryLists;
 class GalleryHandles;
 class GalleryScroll;
 class GalleryText;
+class GalleryWindows;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
 // canvas, so it shows over the running game while the editor is on and takes
@@ -81,6 +82,9 @@ public:
     GalleryHandles* handlesSection() const;
     // The scrolling section; null until the panel is built.
     GalleryScroll* scrollSection() const;
+
+    // The windows section; null until the panel is built.
+    GalleryWindows* windowsSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();

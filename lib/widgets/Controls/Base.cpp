@@ -221,9 +221,18 @@ void Base::RemoveAllSlaves()
         RemoveSlave(m_slaves.front());
 }
 
+// The three reorderings work on the parent's own list only: a control that
+// lives in the parent's inner panel is left where it is, as adding it to the
+// own list too would have it deleted twice.
+bool Base::InParentsOwnList() const
+{
+    return m_parent && std::find(m_parent->m_children.begin(), m_parent->m_children.end(), this) !=
+                           m_parent->m_children.end();
+}
+
 void Base::SendToBack()
 {
-    if (!m_parent || m_parent->m_children.empty() || m_parent->m_children.front() == this)
+    if (!InParentsOwnList() || m_parent->m_children.front() == this)
         return;
     Base* innerPanel = m_parent->m_innerPanel;
     m_parent->RemoveChild(this);
@@ -235,7 +244,7 @@ void Base::SendToBack()
 
 void Base::BringToFront()
 {
-    if (!m_parent || m_parent->m_children.empty() || m_parent->m_children.back() == this)
+    if (!InParentsOwnList() || m_parent->m_children.back() == this)
         return;
     m_parent->m_children.remove(this);
     m_parent->m_children.push_back(this);
@@ -244,7 +253,7 @@ void Base::BringToFront()
 
 void Base::BringNextToControl(Base* control, bool behind)
 {
-    if (!m_parent)
+    if (!InParentsOwnList())
         return;
     List& siblings = m_parent->m_children;
     siblings.remove(this);

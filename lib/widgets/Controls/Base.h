@@ -277,6 +277,8 @@ public:
     bool IsDeleted() const { return m_deleted; }
     Base* GetActualParent() const { return m_actualParent; }
     Base* GetInnerPanel() const { return m_innerPanel; }
+    // The list this control itself holds, whatever its inner panel holds.
+    const List& GetOwnChildren() const { return m_children; }
     bool NeedsLayout() const { return m_needsLayout; }
     bool CacheTextureDirty() const { return m_cacheTextureDirty; }
     unsigned char GetCursor() const { return m_cursor; }
@@ -298,6 +300,7 @@ protected:
 
 private:
     void LinkMaster(Base* master);
+    bool InParentsOwnList() const;
 
     bool m_deleted = false;
     Rect m_innerBounds;
