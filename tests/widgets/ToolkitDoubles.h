@@ -7,7 +7,9 @@
 #include "widgets/Controls/Base.h"
 #include "widgets/Renderers/Base.h"
 #include "widgets/Skin.h"
+#include "widgets/Texture.h"
 
+#include <string>
 #include <vector>
 
 namespace WidgetsTest {
@@ -84,6 +86,90 @@ struct RecordingSkin : Skin::Base {
     std::vector<Highlight> highlights;
     std::vector<ToolTipDraw> toolTips;
     std::vector<Controls::Base*> textBoxes;
+};
+
+// Image buttons, toolbars, sliders and resizers: a renderer that writes down
+// textured rectangles and freed textures and gives loaded textures a size,
+// and a skin that writes down the drawing operations of those controls.
+struct TextureRenderer : RecordingRenderer {
+    struct Textured {
+        Widgets::Texture* texture;
+        Rect rect;
+        float uv[4];
+        Color color;
+    };
+    void SetDrawColor(Color c) override
+    {
+        color = c;
+        RecordingRenderer::SetDrawColor(c);
+    }
+    void DrawTexturedRect(Widgets::Texture* texture, Rect rect, float u1, float v1, float u2, float v2) override
+    {
+        Translate(rect);
+        textured.push_back({texture, rect, {u1, v1, u2, v2}, color});
+    }
+    void LoadTexture(Widgets::Texture* texture) override
+    {
+        RecordingRenderer::LoadTexture(texture);
+        texture->width = loadWidth;
+        texture->height = loadHeight;
+    }
+    void FreeTexture(Widgets::Texture* texture) override { freed.push_back(texture->name.Get()); }
+    int loadWidth = 24;
+    int loadHeight = 12;
+    Color color;
+    std::vector<Textured> textured;
+    std::vector<String> freed;
+};
+
+// One drawing operation: its name, the control, the flags and numbers it got.
+struct SkinCall {
+    std::string op;
+    Controls::Base* control;
+    bool a = false;
+    bool b = false;
+    int n = 0;
+    int m = 0;
+};
+
+struct HandlesSkin : RecordingSkin {
+    void DrawImageButton(Controls::Base* c, bool first, bool second, int index) override
+    {
+        calls.push_back({"ImageButton", c, first, second, index});
+    }
+    void DrawImageMenuItem(Controls::Base* c, bool checked, bool depressed, int index) override
+    {
+        calls.push_back({"ImageMenuItem", c, checked, depressed, index});
+    }
+    void DrawMenuStrip(Controls::Base* c) override { calls.push_back({"MenuStrip", c}); }
+    void DrawSlider(Controls::Base* c, bool horizontal, int notches, int barSize) override
+    {
+        calls.push_back({"Slider", c, horizontal, false, notches, barSize});
+    }
+    void DrawSliderButton(Controls::Base* c, bool active, bool hovered) override
+    {
+        calls.push_back({"SliderButton", c, active, hovered});
+    }
+    void DrawButton(Controls::Base* c, bool depressed, bool hovered) override
+    {
+        calls.push_back({"Button", c, depressed, hovered});
+    }
+    void DrawKeyboardHighlight(Controls::Base* c, const Rect& rect, int offset) override
+    {
+        calls.push_back({"KeyboardHighlight", c, false, false, rect.w, offset});
+    }
+
+    // The calls of one operation.
+    std::vector<SkinCall> Of(const std::string& op) const
+    {
+        std::vector<SkinCall> out;
+        for (const SkinCall& call : calls)
+            if (call.op == op)
+                out.push_back(call);
+        return out;
+    }
+
+    std::vector<SkinCall> calls;
 };
 
 } // namespace WidgetsTest

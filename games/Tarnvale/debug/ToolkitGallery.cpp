@@ -1,6 +1,7 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
 #include "Tarnvale/debug/GalleryButtons.h"
+#include "Tarnvale/debug/GalleryHandles.h"
 #include "Tarnvale/debug/GalleryText.h"
 
 #include "ui/korred/KorredSkin.h"
@@ -236,6 +237,7 @@ void ToolkitGallery::build()
     addSamples(panel, skin);
     new GalleryText(panel);
     new GalleryButtons(panel);
+    new GalleryHandles(panel);
     panel->SizeToChildren();
 }
 
@@ -266,6 +268,11 @@ GalleryText* ToolkitGallery::textSection() const
 GalleryButtons* ToolkitGallery::buttonsSection() const
 {
     return m_panel ? dynamic_cast<GalleryButtons*>(m_panel->FindChildByName(GalleryButtons::Name)) : nullptr;
+}
+
+GalleryHandles* ToolkitGallery::handlesSection() const
+{
+    return m_panel ? dynamic_cast<GalleryHandles*>(m_panel->FindChildByName(GalleryHandles::Name)) : nullptr;
 }
 
 // The editor's GUI may come after the level (a test, a start without it).

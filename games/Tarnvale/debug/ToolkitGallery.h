@@ -11,6 +11,7 @@ class Base;
 namespace KorrinGames {
 
 class GalleryButtons;
+class GalleryHandles;
 class GalleryText;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
@@ -72,6 +73,8 @@ public:
     GalleryText* textSection() const;
     // The buttons' section; null until the panel is built.
     GalleryButtons* buttonsSection() const;
+    // The sliders, toolbar and resizable panel's section; null until then.
+    GalleryHandles* handlesSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();
