@@ -3,6 +3,7 @@
 #include "Tarnvale/debug/GalleryButtons.h"
 #include "Tarnvale/debug/GalleryHandles.h"
 #include "Tarnvale/debug/GalleryText.h"
+#include "Tarnvale/debug/GalleryLists.h"
 
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/WidgetManager.h"
@@ -238,6 +239,7 @@ void ToolkitGallery::build()
     new GalleryText(panel);
     new GalleryButtons(panel);
     new GalleryHandles(panel);
+    new GalleryLists(panel);
     panel->SizeToChildren();
 }
 
@@ -273,6 +275,11 @@ GalleryButtons* ToolkitGallery::buttonsSection() const
 GalleryHandles* ToolkitGallery::handlesSection() const
 {
     return m_panel ? dynamic_cast<GalleryHandles*>(m_panel->FindChildByName(GalleryHandles::Name)) : nullptr;
+}
+
+GalleryLists* ToolkitGallery::lists() const
+{
+    return m_panel ? dynamic_cast<GalleryLists*>(m_panel->FindChildByName(GalleryLists::Name)) : nullptr;
 }
 
 // The editor's GUI may come after the level (a test, a start without it).

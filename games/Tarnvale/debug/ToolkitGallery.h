@@ -13,6 +13,7 @@ namespace KorrinGames {
 class GalleryButtons;
 class GalleryHandles;
 class GalleryText;
+class GalleryLists;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
 // canvas, so it shows over the running game while the editor is on and takes
@@ -75,6 +76,8 @@ public:
     GalleryButtons* buttonsSection() const;
     // The sliders, toolbar and resizable panel's section; null until then.
     GalleryHandles* handlesSection() const;
+    // The lists section; null until the panel is built.
+    GalleryLists* lists() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();
