@@ -4,6 +4,7 @@
 #include "Tarnvale/debug/GalleryHandles.h"
 #include "Tarnvale/debug/GalleryText.h"
 #include "Tarnvale/debug/GalleryLists.h"
+#include "Tarnvale/debug/GallerySheet.h"
 
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/WidgetManager.h"
@@ -240,6 +241,7 @@ void ToolkitGallery::build()
     new GalleryButtons(panel);
     new GalleryHandles(panel);
     new GalleryLists(panel);
+    new GallerySheet(panel);
     panel->SizeToChildren();
 }
 
@@ -280,6 +282,11 @@ GalleryHandles* ToolkitGallery::handlesSection() const
 GalleryLists* ToolkitGallery::lists() const
 {
     return m_panel ? dynamic_cast<GalleryLists*>(m_panel->FindChildByName(GalleryLists::Name)) : nullptr;
+}
+
+GallerySheet* ToolkitGallery::sheetSection() const
+{
+    return m_panel ? dynamic_cast<GallerySheet*>(m_panel->FindChildByName(GallerySheet::Name)) : nullptr;
 }
 
 // The editor's GUI may come after the level (a test, a start without it).

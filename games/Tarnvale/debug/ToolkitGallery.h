@@ -14,6 +14,7 @@ class GalleryButtons;
 class GalleryHandles;
 class GalleryText;
 class GalleryLists;
+class GallerySheet;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
 // canvas, so it shows over the running game while the editor is on and takes
@@ -78,6 +79,8 @@ public:
     GalleryHandles* handlesSection() const;
     // The lists section; null until the panel is built.
     GalleryLists* lists() const;
+    // The property sheet and editor extras' section; null until then.
+    GallerySheet* sheetSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();
