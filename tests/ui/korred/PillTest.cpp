@@ -87,18 +87,18 @@ TEST_F(PillTest, CtrlCXAndVAreTakenByThePillAndLeaveTheClipboard)
         later->AddAccelerator(key);
     KeyboardFocus = canvas;
 
-    Input::KeyData.KeyState[Key::Control] = true;
+    Widgets::Input::KeyData.KeyState[Widgets::Key::Control] = true;
     for (wchar_t chr : {L'c', L'x', L'v'})
         EXPECT_TRUE(canvas->InputCharacter(chr)) << char(chr);
-    Input::KeyData.KeyState[Key::Control] = false;
+    Widgets::Input::KeyData.KeyState[Widgets::Key::Control] = false;
     EXPECT_TRUE(heard.empty()) << heard.front();
     EXPECT_EQ(KRN::System::getClipboardText(), "before");
 
     // Without the pill, the control after it would have them.
     delete pill;
-    Input::KeyData.KeyState[Key::Control] = true;
+    Widgets::Input::KeyData.KeyState[Widgets::Key::Control] = true;
     EXPECT_TRUE(canvas->InputCharacter(L'c'));
-    Input::KeyData.KeyState[Key::Control] = false;
+    Widgets::Input::KeyData.KeyState[Widgets::Key::Control] = false;
     EXPECT_EQ(heard, (std::vector<std::string>{"later accelerated"}));
     KRN::System::useProcessClipboard(false);
 }

@@ -51,9 +51,9 @@ TEST_F(StatemachineTextBoxTest, UpAndDownWrapAroundTheRegistrysEnds)
         KRN::Symbol to;
     };
     const Case cases[] = {
-        {"Up at the last", Last(), Key::Up, First()},
-        {"Down at the first", First(), Key::Down, Last()},
-        {"Up at the first", First(), Key::Up, std::next(machine.states().begin())->first},
+        {"Up at the last", Last(), Widgets::Key::Up, First()},
+        {"Down at the first", First(), Widgets::Key::Down, Last()},
+        {"Up at the first", First(), Widgets::Key::Up, std::next(machine.states().begin())->first},
     };
     for (const Case& c : cases) {
         machine.changeState(c.from);
@@ -88,8 +88,8 @@ TEST_F(StatemachineTextBoxTest, ReturnAppliesNothing)
 {
     box->SetText("calm", false);
     const KRN::Symbol start = machine.currentStateName();
-    canvas->InputKey(Key::Return, true);
-    canvas->InputKey(Key::Return, false);
+    canvas->InputKey(Widgets::Key::Return, true);
+    canvas->InputKey(Widgets::Key::Return, false);
     EXPECT_TRUE(log.entries.empty());
     EXPECT_EQ(machine.currentStateName(), start);
 }
@@ -99,7 +99,7 @@ TEST_F(StatemachineTextBoxTest, WithoutAMachineTheKeysAndSetStateDoNothing)
     box->SetStateMachine(nullptr);
     box->SetText("calm", false);
     EXPECT_TRUE(box->GetState().empty());
-    for (int key : {Key::Up, Key::Down}) {
+    for (int key : {Widgets::Key::Up, Widgets::Key::Down}) {
         EXPECT_TRUE(canvas->InputKey(key, true));
         canvas->InputKey(key, false);
     }

@@ -1,5 +1,6 @@
 #include "ui/korred/widget-extensions/Controls/Pill.h"
 
+#include "widgets/Controls/Canvas.h"
 #include "widgets/Skin.h"
 
 namespace Widgets::Controls {
@@ -35,14 +36,17 @@ void Pill::Render(Skin::Base* skin)
         skin->DrawPill(this, m_pressed, IsHovered(), m_backgroundColor);
 }
 
-void Pill::OnMouseClickLeft(int, int, bool down)
+void Pill::OnMouseClickLeft(int x, int y, bool down)
 {
     if (down) {
         m_pressed = true;
         MouseFocus = this;
         onDown.Call(this);
     } else {
-        if (IsHovered() && m_pressed)
+        // Holding the mouse keeps the pill hovered wherever the pointer is,
+        // so over it means under the pointer.
+        Canvas* canvas = GetCanvas();
+        if (m_pressed && canvas && canvas->GetControlAt(x, y) == this)
             onPress.Call(this);
         m_pressed = false;
         MouseFocus = nullptr;
