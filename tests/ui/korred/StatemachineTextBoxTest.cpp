@@ -20,9 +20,10 @@ class StatemachineTextBoxTest : public SheetTest::SheetFixture {
 protected:
     StatemachineTextBoxTest()
     {
-        for (const char* name : {"calm", "gusty", "stormy"})
+        // Interned in the reverse of the alphabet's order.
+        for (const char* name : {"zephyr", "gale", "breeze"})
             machine.registerState(new KRN::State(name));
-        machine.setDefaultState("gusty");
+        machine.setDefaultState("gale");
         box = new Controls::StatemachineTextBox(canvas);
         box->SetPos(100, 100);
         box->SetStateMachine(&machine);
@@ -55,6 +56,8 @@ TEST_F(StatemachineTextBoxTest, UpAndDownWrapAroundTheRegistrysEnds)
         {"Down at the first", First(), Widgets::Key::Down, Last()},
         {"Up at the first", First(), Widgets::Key::Up, std::next(machine.states().begin())->first},
     };
+    // Else the alphabet's order would pass as well.
+    ASSERT_NE(std::string(First().c_str()) + Last().c_str(), "breezezephyr");
     for (const Case& c : cases) {
         machine.changeState(c.from);
         log.entries.clear();
@@ -86,7 +89,7 @@ TEST_F(StatemachineTextBoxTest, EmptyAndUnknownNames)
 
 TEST_F(StatemachineTextBoxTest, ReturnAppliesNothing)
 {
-    box->SetText("calm", false);
+    box->SetText("breeze", false);
     const KRN::Symbol start = machine.currentStateName();
     canvas->InputKey(Widgets::Key::Return, true);
     canvas->InputKey(Widgets::Key::Return, false);
@@ -97,16 +100,16 @@ TEST_F(StatemachineTextBoxTest, ReturnAppliesNothing)
 TEST_F(StatemachineTextBoxTest, WithoutAMachineTheKeysAndSetStateDoNothing)
 {
     box->SetStateMachine(nullptr);
-    box->SetText("calm", false);
+    box->SetText("breeze", false);
     EXPECT_TRUE(box->GetState().empty());
     for (int key : {Widgets::Key::Up, Widgets::Key::Down}) {
         EXPECT_TRUE(canvas->InputKey(key, true));
         canvas->InputKey(key, false);
     }
-    box->SetState(KRN::Symbolize("stormy"));
-    EXPECT_EQ(box->GetText(), "calm");
+    box->SetState(KRN::Symbolize("zephyr"));
+    EXPECT_EQ(box->GetText(), "breeze");
     EXPECT_TRUE(log.entries.empty());
-    EXPECT_EQ(machine.currentStateName(), KRN::Symbolize("gusty"));
+    EXPECT_EQ(machine.currentStateName(), KRN::Symbolize("gale"));
 }
 
 } // namespace

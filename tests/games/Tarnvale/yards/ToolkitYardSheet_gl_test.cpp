@@ -23,17 +23,18 @@ using KorrinGames::GallerySheet;
 
 namespace {
 
-// Wide enough for the section at the canvas's top right.
-constexpr int Wide = 1460;
-constexpr int High = 400;
+// Wide enough for the section at the canvas's top right, high enough for
+// the lamp below it.
+constexpr int SheetWide = 1460;
+constexpr int SheetHigh = 520;
 
 // The window's pixels, rows from the top as the toolkit counts them.
-struct WideScreen {
-    std::vector<unsigned char> rgba = std::vector<unsigned char>(size_t(Wide) * High * 4);
-    WideScreen() { glReadPixels(0, 0, Wide, High, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); }
+struct SheetScreen {
+    std::vector<unsigned char> rgba = std::vector<unsigned char>(size_t(SheetWide) * SheetHigh * 4);
+    SheetScreen() { glReadPixels(0, 0, SheetWide, SheetHigh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); }
     Pixel at(int x, int y) const
     {
-        const unsigned char* p = &rgba[size_t(((High - 1 - y) * Wide + x) * 4)];
+        const unsigned char* p = &rgba[size_t(((SheetHigh - 1 - y) * SheetWide + x) * 4)];
         return {p[0], p[1], p[2], p[3]};
     }
     // How many pixels of the window pass, and their mean column.
@@ -42,8 +43,8 @@ struct WideScreen {
     {
         int n = 0;
         double sum = 0.0;
-        for (int y = 0; y < High; ++y)
-            for (int x = 0; x < Wide; ++x)
+        for (int y = 0; y < SheetHigh; ++y)
+            for (int x = 0; x < SheetWide; ++x)
                 if (test(at(x, y))) {
                     ++n;
                     sum += x;
@@ -53,18 +54,18 @@ struct WideScreen {
 };
 
 // The lamp's blend colour (0.6, 0.2, 1).
-bool lampColour(const Pixel& p) { return std::abs(p[0] - 153) < 12 && std::abs(p[1] - 51) < 12 && p[2] > 240; }
+bool sheetLampColour(const Pixel& p) { return std::abs(p[0] - 153) < 12 && std::abs(p[1] - 51) < 12 && p[2] > 240; }
 
 // The committed skin image's pixels.
-struct SkinImage {
+struct SheetSkinImage {
     int w = 0, h = 0, channels = 0;
     unsigned char* data = nullptr;
-    SkinImage()
+    SheetSkinImage()
     {
         const std::string path = std::string(KRN_SOURCE_DIR) + "/data/global/textures/editor/DarkSkin2.png";
         data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     }
-    ~SkinImage() { stbi_image_free(data); }
+    ~SheetSkinImage() { stbi_image_free(data); }
     Pixel at(int x, int y) const
     {
         const unsigned char* p = data + (y * w + x) * 4;
@@ -72,14 +73,14 @@ struct SkinImage {
     }
 };
 
-Widgets::Point middle(Widgets::Controls::Base* control)
+Widgets::Point sheetMiddle(Widgets::Controls::Base* control)
 {
     return control->LocalPosToCanvas(Widgets::Point(control->Width() / 2, control->Height() / 2));
 }
 
 class ToolkitYardSheet : public ToolkitYardLevel {
 protected:
-    ToolkitYardSheet() : ToolkitYardLevel(Wide, High) {}
+    ToolkitYardSheet() : ToolkitYardLevel(SheetWide, SheetHigh) {}
 
     // The yard with the editor on and its gallery built and laid out.
     GallerySheet* start()
@@ -96,9 +97,9 @@ protected:
     // A left click at the middle of a control; engine y counts from the bottom.
     void click(Widgets::Controls::Base* control)
     {
-        const Widgets::Point at = middle(control);
+        const Widgets::Point at = sheetMiddle(control);
         const unsigned x = unsigned(at.x);
-        const unsigned y = unsigned(High - at.y);
+        const unsigned y = unsigned(SheetHigh - at.y);
         InputEvents::OnMouseDown.emit(x, y, Mouse::Left);
         InputEvents::OnMouseUp.emit(x, y, Mouse::Left);
     }
@@ -115,10 +116,10 @@ TEST_F(ToolkitYardSheet, ANewXTypedIntoThePositionRowAndReturnMoveTheLamp)
 {
     GallerySheet* section = start();
     ASSERT_NE(section, nullptr);
-    ASSERT_LE(section->LocalPosToCanvas().x + section->Width(), Wide);
+    ASSERT_LE(section->LocalPosToCanvas().x + section->Width(), SheetWide);
     Node* lamp = NodeManager::getNode(GallerySheet::Lamp);
     ASSERT_NE(lamp, nullptr);
-    const auto before = WideScreen().find(lampColour);
+    const auto before = SheetScreen().find(sheetLampColour);
     ASSERT_GT(before.first, 20) << "the lamp is in view";
 
     auto* property = static_cast<Widgets::Controls::Property::Text*>(section->positionRow()->GetProperty());
@@ -141,7 +142,7 @@ TEST_F(ToolkitYardSheet, ANewXTypedIntoThePositionRowAndReturnMoveTheLamp)
     EXPECT_FALSE(property->IsEditing());
 
     frame();
-    const auto after = WideScreen().find(lampColour);
+    const auto after = SheetScreen().find(sheetLampColour);
     ASSERT_GT(after.first, 20) << "still in view";
     EXPECT_GT(after.second, before.second + 10.0) << "drawn further right";
 }
@@ -178,23 +179,23 @@ TEST_F(ToolkitYardSheet, AMaterialPreviewDrawsTheSkinsTestPictureOnlyOnceNamed)
     frame();
     const Widgets::Point origin = viewer->LocalPosToCanvas();
     const Pixel ground{GallerySheet::Background.r, GallerySheet::Background.g, GallerySheet::Background.b, 255};
-    auto matches = [&](const WideScreen& screen, auto expected) {
+    auto matches = [&](const SheetScreen& screen, auto expected) {
         int n = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
                 n += screen.at(origin.x + x, origin.y + y) == expected(x, y);
         return n;
     };
-    EXPECT_EQ(matches(WideScreen(), [&](int, int) { return ground; }), 32 * 32) << "nothing before a name";
+    EXPECT_EQ(matches(SheetScreen(), [&](int, int) { return ground; }), 32 * 32) << "nothing before a name";
 
     viewer->SetMaterial("defaultMaterial");
     frame();
-    const SkinImage skin;
+    const SheetSkinImage skin;
     ASSERT_NE(skin.data, nullptr);
     // The test picture's place on the skin image.
     const int left = 0;
     const int top = 49;
-    const WideScreen named;
+    const SheetScreen named;
     EXPECT_GT(matches(named, [&](int x, int y) { return skin.at(left + x, top + y); }), 32 * 32 * 9 / 10)
         << "the test picture, texel for pixel";
     EXPECT_LT(matches(named, [&](int, int) { return ground; }), 32 * 32 / 2);
