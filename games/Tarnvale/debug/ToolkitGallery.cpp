@@ -6,6 +6,7 @@
 #include "Tarnvale/debug/GalleryScroll.h"
 #include "Tarnvale/debug/GalleryText.h"
 #include "Tarnvale/debug/GalleryWindows.h"
+#include "Tarnvale/debug/GallerySheet.h"
 
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/WidgetManager.h"
@@ -244,6 +245,7 @@ void ToolkitGallery::build()
     new GalleryHandles(panel);
     new GalleryScroll(panel);
     new GalleryWindows(panel);
+    new GallerySheet(panel);
     panel->SizeToChildren();
 }
 
@@ -294,6 +296,11 @@ GalleryHandles* ToolkitGallery::handlesSection() const
 GalleryWindows* ToolkitGallery::windowsSection() const
 {
     return m_panel ? dynamic_cast<GalleryWindows*>(m_panel->FindChildByName(GalleryWindows::Name)) : nullptr;
+}
+
+GallerySheet* ToolkitGallery::sheetSection() const
+{
+    return m_panel ? dynamic_cast<GallerySheet*>(m_panel->FindChildByName(GallerySheet::Name)) : nullptr;
 }
 
 // The editor's GUI may come after the level (a test, a start without it).

@@ -16,6 +16,7 @@ class GalleryHandles;
 class GalleryScroll;
 class GalleryText;
 class GalleryWindows;
+class GallerySheet;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
 // canvas, so it shows over the running game while the editor is on and takes
@@ -85,6 +86,8 @@ public:
 
     // The windows section; null until the panel is built.
     GalleryWindows* windowsSection() const;
+    // The property sheet and editor extras' section; null until then.
+    GallerySheet* sheetSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();
