@@ -2,7 +2,7 @@
 // its tree of the scene graph, worked through the engine's input signals
 // with the editor on. The editor's canvas is the size of a real window, so
 // it is drawn into a framebuffer of that size and read back from there.
-#include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
 #include "Tarnvale/debug/GalleryLists.h"
 #include "Tarnvale/debug/ToolkitGallery.h"
@@ -108,12 +108,6 @@ bool near(const Pixel& a, const Pixel& b)
         if (std::abs(a[i] - b[i]) > 3)
             return false;
     return true;
-}
-
-Widgets::Rect canvasRect(Widgets::Controls::Base* c)
-{
-    const Widgets::Point p = c->LocalPosToCanvas();
-    return {p.x, p.y, c->Width(), c->Height()};
 }
 
 class ToolkitListsYard : public YardLevel {

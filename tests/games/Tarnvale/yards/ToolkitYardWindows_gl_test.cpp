@@ -42,12 +42,6 @@ struct Shot {
     std::vector<unsigned char> rgba;
 };
 
-Widgets::Rect canvasRect(Widgets::Controls::Base* c)
-{
-    const Widgets::Point at = c->LocalPosToCanvas(Widgets::Point(0, 0));
-    return {at.x, at.y, c->Width(), c->Height()};
-}
-
 Widgets::Point centreOf(Widgets::Controls::Base* c)
 {
     const Widgets::Rect r = canvasRect(c);
