@@ -1,6 +1,7 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
 #include "Tarnvale/debug/GalleryText.h"
+#include "Tarnvale/debug/GalleryLists.h"
 
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/WidgetManager.h"
@@ -234,6 +235,7 @@ void ToolkitGallery::build()
     m_text = new TextLine(panel, skin);
     addSamples(panel, skin);
     new GalleryText(panel);
+    new GalleryLists(panel);
     panel->SizeToChildren();
 }
 
@@ -259,6 +261,11 @@ Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBo
 GalleryText* ToolkitGallery::textSection() const
 {
     return m_panel ? dynamic_cast<GalleryText*>(m_panel->FindChildByName(GalleryText::Name)) : nullptr;
+}
+
+GalleryLists* ToolkitGallery::lists() const
+{
+    return m_panel ? dynamic_cast<GalleryLists*>(m_panel->FindChildByName(GalleryLists::Name)) : nullptr;
 }
 
 // The editor's GUI may come after the level (a test, a start without it).

@@ -11,6 +11,7 @@ class Base;
 namespace KorrinGames {
 
 class GalleryText;
+class GalleryLists;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
 // canvas, so it shows over the running game while the editor is on and takes
@@ -69,6 +70,8 @@ public:
     Widgets::Rect textBounds() const;
     // The text controls' section; null until the panel is built.
     GalleryText* textSection() const;
+    // The lists section; null until the panel is built.
+    GalleryLists* lists() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();
