@@ -1,7 +1,8 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
-#include "Tarnvale/debug/GalleryText.h"
 #include "Tarnvale/debug/GalleryLists.h"
+#include "Tarnvale/debug/GalleryScroll.h"
+#include "Tarnvale/debug/GalleryText.h"
 
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/WidgetManager.h"
@@ -234,8 +235,9 @@ void ToolkitGallery::build()
     new TestCard(panel, &m_texture);
     m_text = new TextLine(panel, skin);
     addSamples(panel, skin);
-    new GalleryText(panel);
     new GalleryLists(panel);
+    new GalleryText(panel);
+    new GalleryScroll(panel);
     panel->SizeToChildren();
 }
 
@@ -258,14 +260,19 @@ void ToolkitGallery::panelDeleted()
 
 Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBounds() : Widgets::Rect(); }
 
-GalleryText* ToolkitGallery::textSection() const
-{
-    return m_panel ? dynamic_cast<GalleryText*>(m_panel->FindChildByName(GalleryText::Name)) : nullptr;
-}
-
 GalleryLists* ToolkitGallery::lists() const
 {
     return m_panel ? dynamic_cast<GalleryLists*>(m_panel->FindChildByName(GalleryLists::Name)) : nullptr;
+}
+
+GalleryScroll* ToolkitGallery::scrollSection() const
+{
+    return m_panel ? dynamic_cast<GalleryScroll*>(m_panel->FindChildByName(GalleryScroll::Name)) : nullptr;
+}
+
+GalleryText* ToolkitGallery::textSection() const
+{
+    return m_panel ? dynamic_cast<GalleryText*>(m_panel->FindChildByName(GalleryText::Name)) : nullptr;
 }
 
 // The editor's GUI may come after the level (a test, a start without it).

@@ -10,8 +10,9 @@ class Base;
 
 namespace KorrinGames {
 
-class GalleryText;
 class GalleryLists;
+class GalleryScroll;
+class GalleryText;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
 // canvas, so it shows over the running game while the editor is on and takes
@@ -68,10 +69,12 @@ public:
     Widgets::Controls::Base* panel() const { return m_panel; }
     // Where the text line lies on the canvas; empty until the card is built.
     Widgets::Rect textBounds() const;
-    // The text controls' section; null until the panel is built.
-    GalleryText* textSection() const;
     // The lists section; null until the panel is built.
     GalleryLists* lists() const;
+    // The text controls' section; null until the panel is built.
+    GalleryText* textSection() const;
+    // The scrolling section; null until the panel is built.
+    GalleryScroll* scrollSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();
