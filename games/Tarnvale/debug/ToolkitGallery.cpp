@@ -1,5 +1,6 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
+#include "Tarnvale/debug/GalleryFinder.h"
 #include "Tarnvale/debug/GalleryLists.h"
 #include "Tarnvale/debug/GalleryScroll.h"
 #include "Tarnvale/debug/GalleryText.h"
@@ -235,7 +236,7 @@ void ToolkitGallery::build()
     new TestCard(panel, &m_texture);
     m_text = new TextLine(panel, skin);
     addSamples(panel, skin);
-    new GalleryLists(panel);
+    new GalleryFinder(new GalleryLists(panel), panel);
     new GalleryText(panel);
     new GalleryScroll(panel);
     panel->SizeToChildren();
@@ -263,6 +264,12 @@ Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBo
 GalleryLists* ToolkitGallery::lists() const
 {
     return m_panel ? dynamic_cast<GalleryLists*>(m_panel->FindChildByName(GalleryLists::Name)) : nullptr;
+}
+
+GalleryFinder* ToolkitGallery::finder() const
+{
+    GalleryLists* section = lists();
+    return section ? dynamic_cast<GalleryFinder*>(section->FindChildByName(GalleryFinder::Name)) : nullptr;
 }
 
 GalleryScroll* ToolkitGallery::scrollSection() const

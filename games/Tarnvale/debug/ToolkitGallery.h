@@ -10,6 +10,7 @@ class Base;
 
 namespace KorrinGames {
 
+class GalleryFinder;
 class GalleryLists;
 class GalleryScroll;
 class GalleryText;
@@ -73,6 +74,8 @@ public:
     GalleryLists* lists() const;
     // The text controls' section; null until the panel is built.
     GalleryText* textSection() const;
+    // The finder box above the lists section's node list; null until built.
+    GalleryFinder* finder() const;
     // The scrolling section; null until the panel is built.
     GalleryScroll* scrollSection() const;
 
