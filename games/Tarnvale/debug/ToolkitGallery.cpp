@@ -1,6 +1,7 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
 #include "Tarnvale/debug/GalleryButtons.h"
+#include "Tarnvale/debug/GalleryFinder.h"
 #include "Tarnvale/debug/GalleryLists.h"
 #include "Tarnvale/debug/GalleryHandles.h"
 #include "Tarnvale/debug/GalleryScroll.h"
@@ -239,7 +240,7 @@ void ToolkitGallery::build()
     new TestCard(panel, &m_texture);
     m_text = new TextLine(panel, skin);
     addSamples(panel, skin);
-    new GalleryLists(panel);
+    new GalleryFinder(new GalleryLists(panel), panel);
     new GalleryText(panel);
     new GalleryButtons(panel);
     new GalleryHandles(panel);
@@ -271,6 +272,12 @@ Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBo
 GalleryLists* ToolkitGallery::lists() const
 {
     return m_panel ? dynamic_cast<GalleryLists*>(m_panel->FindChildByName(GalleryLists::Name)) : nullptr;
+}
+
+GalleryFinder* ToolkitGallery::finder() const
+{
+    GalleryLists* section = lists();
+    return section ? dynamic_cast<GalleryFinder*>(section->FindChildByName(GalleryFinder::Name)) : nullptr;
 }
 
 GalleryScroll* ToolkitGallery::scrollSection() const

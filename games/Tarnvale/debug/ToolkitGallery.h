@@ -11,6 +11,7 @@ class Base;
 namespace KorrinGames {
 
 class GalleryButtons;
+class GalleryFinder;
 class GalleryLists;
 class GalleryHandles;
 class GalleryScroll;
@@ -81,6 +82,8 @@ public:
     GalleryButtons* buttonsSection() const;
     // The sliders, toolbar and resizable panel's section; null until then.
     GalleryHandles* handlesSection() const;
+    // The finder box above the lists section's node list; null until built.
+    GalleryFinder* finder() const;
     // The scrolling section; null until the panel is built.
     GalleryScroll* scrollSection() const;
 
