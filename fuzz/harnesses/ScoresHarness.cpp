@@ -6,7 +6,6 @@
 #include "harnesses/Harness.h"
 
 #include "core/Singleton.h"
-#include "core/gameManagement/PackageManager.h"
 #include "platform/File.h"
 #include "stats/StatisticsManager.h"
 
@@ -65,11 +64,9 @@ std::string runScores(const uint8_t* data, size_t size)
 {
     startEngine();
     // Damaged files are set aside beside the file and backups read from
-    // below it: every input starts from an empty save folder.
-    const std::string sync = the<PackageManager>()->currentSyncFolder().c_str();
-    File::removeDir(sync.c_str(), true);
-    File::createDir(sync.c_str());
+    // below it: every input starts without any of them.
     const std::string path = StatisticsManager::scoresPath();
+    removeSaveFile(path);
     if (size)
         File::save(path.c_str(), data, int(size));
 
@@ -103,8 +100,7 @@ std::string runScores(const uint8_t* data, size_t size)
     if (!failure.empty())
         failure += "--- first save\n" + saved;
     Singleton<StatisticsManager>::destroyInstance();
-    File::removeDir(sync.c_str(), true);
-    File::createDir(sync.c_str());
+    removeSaveFile(path);
     return failure;
 }
 
