@@ -91,12 +91,17 @@ std::string runScores(const uint8_t* data, size_t size)
     }
     stats->save();
     const std::string savedAgain = readFileBytes(path);
-    stats = freshScoresStatistics();
-    stats->load();
-    stats->save();
-    if (readFileBytes(path) != savedAgain)
-        failure += "the scores changed on the way through their file:\n--- saved\n" + savedAgain +
-                   "--- saved again\n" + readFileBytes(path);
+    // A load and a save depend on nothing but the file and the definitions:
+    // when the second save wrote what the first did, a third round would
+    // only read and write the same bytes again.
+    if (savedAgain != saved) {
+        stats = freshScoresStatistics();
+        stats->load();
+        stats->save();
+        if (const std::string third = readFileBytes(path); third != savedAgain)
+            failure += "the scores changed on the way through their file:\n--- saved\n" + savedAgain +
+                       "--- saved again\n" + third;
+    }
     if (!failure.empty())
         failure += "--- first save\n" + saved;
     Singleton<StatisticsManager>::destroyInstance();

@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 #include "graphics/ImageWriters.h"
 #include "graphics/TextureManager.h"
+#include "platform/Logger.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,17 @@ TEST(TextureDecoding, BrokenImagesFail)
         EXPECT_FALSE(texture.loadFromFile(path.c_str())) << c.name;
         EXPECT_EQ(texture.bitmap(), nullptr) << c.name;
     }
+    // A part claiming more bytes than follow it: refused before the decoder
+    // makes room for them (134 MB here, in a file of 86 bytes).
+    std::string cut = pngFile(pattern(3, 2, 4));
+    cut.replace(cut.find("IDAT") - 4, 4, std::string("\x08\x00\x00\x1d", 4));
+    KRN::Test::writeFile(folder + "/cut.png", cut);
+    if (!logger.started())
+        logger.start(true);
+    const size_t logStart = KRN::Test::readFile(logger.path()).size();
+    Texture cutShort;
+    EXPECT_FALSE(cutShort.loadFromFile((folder + "/cut.png").c_str()));
+    EXPECT_NE(KRN::Test::readFile(logger.path()).substr(logStart).find("cut.png is cut short"), std::string::npos);
     const std::string widest = folder + "/widest.png";
     KRN::Test::writeFile(widest, pngFile(pattern(16384, 1, 1)));
     Texture texture;
