@@ -52,7 +52,8 @@ bool pngPartsFit(const unsigned char* bytes, size_t length)
     if (length < 8 || std::memcmp(bytes, Signature, 8) != 0)
         return true;
     size_t at = 8;
-    while (length - at >= 8) {
+    // A last part may end without its check sum: at can pass the end.
+    while (at <= length && length - at >= 8) {
         const uint64_t part = uint64_t(bytes[at]) << 24 | uint64_t(bytes[at + 1]) << 16 |
                               uint64_t(bytes[at + 2]) << 8 | bytes[at + 3];
         // Its length and type, then its data (the check sum after it the

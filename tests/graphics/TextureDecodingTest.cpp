@@ -196,6 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"image.tga", pattern(5, 3, 4), tgaFile(pattern(5, 3, 4)), 0}));
 
 // Broken images fail cleanly: no crash, no bitmap, no huge allocation.
+namespace {
+
+// Where the pixel data part of a PNG file ends (its check sum follows).
+size_t idatEnd(const std::string& png)
+{
+    const size_t type = png.find("IDAT");
+    const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(png[i])); };
+    return type + 4 + (byte(type - 4) << 24 | byte(type - 3) << 16 | byte(type - 2) << 8 | byte(type - 1));
+}
+
+} // namespace
+
 TEST(TextureDecoding, BrokenImagesFail)
 {
     const std::string folder = KRN::Test::makeTempDir("brokenimages");
@@ -208,6 +220,9 @@ TEST(TextureDecoding, BrokenImagesFail)
         {"empty.png", ""},
         {"truncated.png", png.substr(0, png.size() / 2)},
         {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2)},
+        // Cut inside the check sum after the pixel data: no part may be read
+        // past the file's end.
+        {"nochecksum.png", png.substr(0, idatEnd(png) + 2)},
         {"huge.png", pngHeaderOnly(100000, 100000)},
         {"hugegrey.png", pngHeaderOnly(100000, 1)},
         // Decodable, but wider than any texture: refused before the decoder
