@@ -195,7 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"image.bmp", pattern(5, 3, 3), bmpFile(pattern(5, 3, 3)), 0},
                     KindCase{"image.tga", pattern(5, 3, 4), tgaFile(pattern(5, 3, 4)), 0}));
 
-// Broken images fail cleanly: no crash, no bitmap, no huge allocation.
 namespace {
 
 // Where the pixel data part of a PNG file ends (its check sum follows).
@@ -208,6 +207,7 @@ size_t idatEnd(const std::string& png)
 
 } // namespace
 
+// Broken images fail cleanly: no crash, no bitmap, no huge allocation.
 TEST(TextureDecoding, BrokenImagesFail)
 {
     const std::string folder = KRN::Test::makeTempDir("brokenimages");
