@@ -1,5 +1,8 @@
 #include "harnesses/Harness.h"
 
+#include "core/SaveFiles.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <tinyxml.h>
@@ -52,6 +55,20 @@ const std::string& workFolder()
 {
     static WorkFolder folder;
     return folder.path;
+}
+
+void removeSaveFile(const std::string& path)
+{
+    // Only ever a file of this process's own.
+    if (workFolder().empty() || path.rfind(workFolder() + "/", 0) != 0)
+        return;
+    std::remove(path.c_str());
+    std::remove(SaveFiles::backupPath(path).c_str());
+    // Set-aside copies are numbered from the first free one on.
+    if (std::remove((path + ".damaged").c_str()) != 0)
+        return;
+    for (int n = 2; std::remove((path + ".damaged." + std::to_string(n)).c_str()) == 0; ++n) {
+    }
 }
 
 std::vector<std::string> splitParts(const uint8_t* data, size_t size, size_t count)

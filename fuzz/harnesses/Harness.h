@@ -36,6 +36,13 @@ struct RegisterHarness {
 // Inside a test process it lies below the test's temporary folder.
 const std::string& workFolder();
 
+// Removes a save file and what its loads may have left beside it: the
+// copies set aside as damaged ("<path>.damaged", "<path>.damaged.2", ...)
+// and the backup copy. Resetting only these, rather than emptying the
+// folder, spares a listing and a dozen system calls per input. Only files
+// below the work folder are touched.
+void removeSaveFile(const std::string& path);
+
 // Splits an input into parts at lines "====" (for harnesses that read
 // several files); at most `count` parts, the last one takes the rest.
 std::vector<std::string> splitParts(const uint8_t* data, size_t size, size_t count);

@@ -18,6 +18,9 @@
 
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace KRN::Fuzz {
 
 namespace {
@@ -92,18 +95,29 @@ std::string runPackages(const uint8_t* data, size_t size)
     startEngine();
     PackageManager* packages = the<PackageManager>();
     const Package engine = *packages->activePackage();
-    writeData("application/packages/master.package.xml",
-              "<root friendlyName=\"Tarnvale\" startKind=\"Level\" startLevel=\"demo\" levels=\"demo,pond\" />");
     const std::string document = System::documentPath().c_str();
     const std::string userFolder = System::packagePath().c_str();
-    clearPackageUserFiles(document);
+    // Once a process: the application's package, and a per-user folder
+    // without packages. Later inputs remove only what the one before wrote.
+    static const bool prepared = [&] {
+        writeData("application/packages/master.package.xml",
+                  "<root friendlyName=\"Tarnvale\" startKind=\"Level\" startLevel=\"demo\" levels=\"demo,pond\" />");
+        clearPackageUserFiles(document);
+        File::createDir(userFolder.c_str());
+        File::createDir(System::syncPath().c_str());
+        File::createDir(engine.syncFolder.c_str());
+        return true;
+    }();
+    (void)prepared;
+    // Other harnesses save the list too.
+    removeSaveFile(PackageManager::metaInfoPath());
 
     const std::vector<std::string> parts = splitParts(data, size, 3);
     const std::string name = packageFolderName(parts.size() > 2 ? parts[2] : std::string());
-    File::createDir(userFolder.c_str());
-    File::createDir((userFolder + name).c_str());
+    const std::string folder = userFolder + name;
+    mkdir(folder.c_str(), 0755);
     if (parts.size() > 1)
-        File::save((userFolder + name + "/info.xml").c_str(), parts[1].data(), int(parts[1].size()));
+        File::save((folder + "/info.xml").c_str(), parts[1].data(), int(parts[1].size()));
     if (!parts[0].empty())
         File::save(PackageManager::metaInfoPath().c_str(), parts[0].data(), int(parts[0].size()));
 
@@ -120,11 +134,16 @@ std::string runPackages(const uint8_t* data, size_t size)
         failure += "the package list changed on the way through its file:\n--- read\n" + first +
                    "--- read again\n" + again + "--- written\n" + saved;
 
-    // The engine's own package is back for the other harnesses.
+    // The engine's own package is back for the other harnesses; what the
+    // loads wrote goes: the list, the package and the (empty) sync folders
+    // they made for the two packages.
     packages->clear();
-    clearPackageUserFiles(document);
-    File::createDir(System::syncPath().c_str());
-    File::createDir(engine.syncFolder.c_str());
+    removeSaveFile(PackageManager::metaInfoPath());
+    File::remove((folder + "/info.xml").c_str());
+    rmdir(folder.c_str());
+    for (const std::string& made : {std::string("master"), name})
+        if (const std::string sync = std::string(System::syncPath().c_str()) + made + "/"; sync != engine.syncFolder.c_str())
+            rmdir(sync.c_str());
     packages->activate(packages->addPackage(engine), false);
     return failure;
 }

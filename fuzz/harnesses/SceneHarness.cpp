@@ -14,8 +14,6 @@
 
 #include <tinyxml.h>
 
-#include <regex>
-
 namespace KRN::Fuzz {
 
 // A component with saved fields of many kinds.
@@ -67,14 +65,40 @@ std::string describeConfiguration()
     });
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // A node without a name is named by its handle, which another load gives
-// another generation: such names are left out of the comparison. Unique
-// objects are saved apart and come back after the level's other roots.
+// another generation: such names (a run of nine or more digits between the
+// text's start, a space or a dot and a space or a dot) become "#" and are
+// left out of the comparison. Written out: a regular expression took a
+// quarter of the harness's time.
+std::string maskHandleNames(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const bool afterBoundary = i == 0 || text[i - 1] == ' ' || text[i - 1] == '.';
+        if (!afterBoundary || !isDigit(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && isDigit(text[end]))
+            ++end;
+        if (end - i >= 9 && end < text.size() && (text[end] == ' ' || text[end] == '.'))
+            out += '#';
+        else
+            out.append(text, i, end - i);
+        i = end;
+    }
+    return out;
+}
+
+// Unique objects are saved apart and come back after the level's other roots.
 std::string describeLevel()
 {
-    static const std::regex handleName("(^|[ .])[0-9]{9,}(?=[ .])");
-    return std::regex_replace(Test::describeTree(Test::RootOrder::AsSaved), handleName, "$1#") +
-           describeConfiguration();
+    return maskHandleNames(Test::describeTree(Test::RootOrder::AsSaved)) + describeConfiguration();
 }
 
 // Whether the engine could have read the file: well-formed, with a root

@@ -6,7 +6,6 @@
 #include "harnesses/Harness.h"
 
 #include "core/Singleton.h"
-#include "core/gameManagement/PackageManager.h"
 #include "platform/File.h"
 #include "stats/StatisticsManager.h"
 
@@ -65,11 +64,9 @@ std::string runScores(const uint8_t* data, size_t size)
 {
     startEngine();
     // Damaged files are set aside beside the file and backups read from
-    // below it: every input starts from an empty save folder.
-    const std::string sync = the<PackageManager>()->currentSyncFolder().c_str();
-    File::removeDir(sync.c_str(), true);
-    File::createDir(sync.c_str());
+    // below it: every input starts without any of them.
     const std::string path = StatisticsManager::scoresPath();
+    removeSaveFile(path);
     if (size)
         File::save(path.c_str(), data, int(size));
 
@@ -94,17 +91,21 @@ std::string runScores(const uint8_t* data, size_t size)
     }
     stats->save();
     const std::string savedAgain = readFileBytes(path);
-    stats = freshScoresStatistics();
-    stats->load();
-    stats->save();
-    if (readFileBytes(path) != savedAgain)
-        failure += "the scores changed on the way through their file:\n--- saved\n" + savedAgain +
-                   "--- saved again\n" + readFileBytes(path);
+    // A load and a save depend on nothing but the file and the definitions:
+    // when the second save wrote what the first did, a third round would
+    // only read and write the same bytes again.
+    if (savedAgain != saved) {
+        stats = freshScoresStatistics();
+        stats->load();
+        stats->save();
+        if (const std::string third = readFileBytes(path); third != savedAgain)
+            failure += "the scores changed on the way through their file:\n--- saved\n" + savedAgain +
+                       "--- saved again\n" + third;
+    }
     if (!failure.empty())
         failure += "--- first save\n" + saved;
     Singleton<StatisticsManager>::destroyInstance();
-    File::removeDir(sync.c_str(), true);
-    File::createDir(sync.c_str());
+    removeSaveFile(path);
     return failure;
 }
 

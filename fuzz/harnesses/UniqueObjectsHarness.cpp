@@ -7,43 +7,37 @@
 #include "core/gameManagement/UniqueObjectManager.h"
 #include "platform/File.h"
 
-#include <filesystem>
-
 namespace KRN::Fuzz {
 
 namespace {
-
-// The sync folder as a first start finds it: no file set aside, no backup.
-void emptyUniqueObjectsFolder(const std::string& path)
-{
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder, ec);
-}
 
 std::string runUniqueObjects(const uint8_t* data, size_t size)
 {
     startEngine();
     UniqueObjectManager* registry = Singleton<UniqueObjectManager>::instance();
     const std::string path = UniqueObjectManager::filePath();
-    // Only ever a folder of this process's own is emptied.
+    // Only ever a file of this process's own is touched.
     if (path.empty() || workFolder().empty() || path.rfind(workFolder() + "/", 0) != 0)
         return "the active package's sync folder is not in the work folder: '" + path + "'";
-    emptyUniqueObjectsFolder(path);
+    // As a first start finds it: no file set aside, no backup.
+    removeSaveFile(path);
     File::save(path.c_str(), data, int(size));
+    std::string failure;
     registry->load();
-    if (!registry->save())
-        return "the records read could not be saved";
-    const std::string first = readFileBytes(path);
-    registry->load();
-    registry->save();
-    const std::string second = readFileBytes(path);
+    if (registry->save()) {
+        const std::string first = readFileBytes(path);
+        registry->load();
+        registry->save();
+        const std::string second = readFileBytes(path);
+        if (first != second)
+            failure = "the unique objects changed on the way through their file:\n--- saved\n" + first +
+                      "--- saved again\n" + second;
+    } else {
+        failure = "the records read could not be saved";
+    }
     registry->reset();
-    if (first != second)
-        return "the unique objects changed on the way through their file:\n--- saved\n" + first +
-               "--- saved again\n" + second;
-    return {};
+    removeSaveFile(path);
+    return failure;
 }
 
 RegisterHarness uniqueObjects("uo", runUniqueObjects);

@@ -43,6 +43,30 @@ TextureManager* manager() { return Singleton<TextureManager>::instance(); }
 constexpr int MaxImageSide = 16384;
 constexpr int64_t MaxImagePixels = int64_t(1) << 26;
 
+// Whether every part ("chunk") of a PNG file fits in the bytes after it. A
+// part's length is read before its bytes: the decoder makes room for a
+// claimed 2 GB before finding the file ends. True for other formats.
+bool pngPartsFit(const unsigned char* bytes, size_t length)
+{
+    static const unsigned char Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (length < 8 || std::memcmp(bytes, Signature, 8) != 0)
+        return true;
+    size_t at = 8;
+    // A last part may end without its check sum: at can pass the end.
+    while (at <= length && length - at >= 8) {
+        const uint64_t part = uint64_t(bytes[at]) << 24 | uint64_t(bytes[at + 1]) << 16 |
+                              uint64_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        // Its length and type, then its data (the check sum after it the
+        // decoder does not need).
+        if (part > length - at - 8)
+            return false;
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0)
+            return true;
+        at += size_t(part) + 12;
+    }
+    return true;
+}
+
 } // namespace
 
 const Texture::Def Texture::_defaultDef{};
@@ -80,6 +104,11 @@ bool Texture::loadFromFile(const char* path)
     if (stbi_info_from_memory(bytes, length, &width, &height, &channels) &&
         (width > MaxImageSide || height > MaxImageSide || int64_t(width) * height > MaxImagePixels)) {
         KRN_LOG("Image %s claims %d x %d pixels, more than a texture holds; not loaded", path, width, height);
+        delete[] file;
+        return false;
+    }
+    if (!pngPartsFit(bytes, size_t(length))) {
+        KRN_LOG("Image %s is cut short: a part claims more bytes than the file holds; not loaded", path);
         delete[] file;
         return false;
     }

@@ -348,6 +348,10 @@ bool File::createDir(const char* path)
     if (!path || !*path)
         return false;
     std::string p = path;
+    // Most calls find the folder made already: one look instead of a
+    // mkdir for every part of the path.
+    if (isDirectory(p))
+        return true;
     for (size_t i = 1; i <= p.size(); ++i) {
         if (i == p.size() || p[i] == '/') {
             std::string part = p.substr(0, i);

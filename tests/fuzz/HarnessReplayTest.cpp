@@ -6,7 +6,10 @@
 
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentClass.h"
+#include "core/gameManagement/PackageManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
 #include "platform/System.h"
+#include "stats/StatisticsManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -107,6 +111,10 @@ TEST(FuzzSceneHarness, JudgesOnlyWhatTheSaveKeeps)
     const std::string failure = runHarness("scene", forgotten);
     EXPECT_NE(failure.find("saving and loading again changed the level"), std::string::npos) << failure;
     EXPECT_NE(failure.find("weight=4"), std::string::npos) << failure;
+
+    // A node the data leaves unnamed is named by its handle, which the
+    // reload gives another generation; its children's full names hold it.
+    EXPECT_EQ(runHarness("scene", "\n====\n<root><node name=\"p\"><node><node name=\"c\" /></node></node></root>"), "");
 }
 
 // Fuzzers run side by side, each in a process of its own: a per-user folder
@@ -118,4 +126,52 @@ TEST(FuzzHarnesses, KeepTheirPerUserFolderInTheirWorkFolder)
     ASSERT_EQ(runHarness("options", "<root><a value=\"x\" /></root>"), "");
     const std::string folder = KRN::System::savePath().c_str();
     EXPECT_EQ(folder.rfind(KRN::Fuzz::workFolder() + "/", 0), 0u) << folder;
+}
+
+namespace {
+
+// The files and folders below a folder; the log, emptied for every input,
+// left out.
+std::set<std::string> entriesBelow(const std::string& folder)
+{
+    std::set<std::string> entries;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->path().extension() != ".log")
+            entries.insert(it->path().string());
+    return entries;
+}
+
+} // namespace
+
+// An input removes what it wrote in the per-user folder, the damaged copies
+// its loads set aside included, and nothing else: the next input finds the
+// folder as this one did, without a listing or a folder emptied per input.
+TEST(FuzzHarnesses, LeaveThePerUserFolderAsTheyFoundIt)
+{
+    // The package harness tidies the per-user folder once a process.
+    ASSERT_EQ(runHarness("packages", ""), "");
+    const std::string packages = KRN::System::packagePath().c_str();
+    const std::string sync = KRN::System::syncPath().c_str();
+    struct Case {
+        const char* harness;
+        std::string input;
+        std::vector<std::string> written; // removed first: the folder as an earlier input may have left it
+    };
+    const Case cases[] = {
+        {"scores", "<root><scoreboard", {KRN::StatisticsManager::scoresPath()}},
+        {"uo", "<root", {KRN::UniqueObjectManager::filePath()}},
+        {"packages", "<root\n====\n<root friendlyName=\"Kept\" />\n====\nkept",
+         {KRN::PackageManager::metaInfoPath(), packages + "kept", sync + "kept", sync + "master"}},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        for (const std::string& path : c.written)
+            for (const char* suffix : {"", ".damaged", ".damaged.2"})
+                fs::remove_all(path + suffix, ec);
+        const std::set<std::string> before = entriesBelow(KRN::Fuzz::workFolder());
+        EXPECT_EQ(runHarness(c.harness, c.input), "") << c.harness;
+        EXPECT_EQ(entriesBelow(KRN::Fuzz::workFolder()), before) << c.harness;
+    }
 }

@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 #include "graphics/ImageWriters.h"
 #include "graphics/TextureManager.h"
+#include "platform/Logger.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,18 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"image.bmp", pattern(5, 3, 3), bmpFile(pattern(5, 3, 3)), 0},
                     KindCase{"image.tga", pattern(5, 3, 4), tgaFile(pattern(5, 3, 4)), 0}));
 
+namespace {
+
+// Where the pixel data part of a PNG file ends (its check sum follows).
+size_t idatEnd(const std::string& png)
+{
+    const size_t type = png.find("IDAT");
+    const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(png[i])); };
+    return type + 4 + (byte(type - 4) << 24 | byte(type - 3) << 16 | byte(type - 2) << 8 | byte(type - 1));
+}
+
+} // namespace
+
 // Broken images fail cleanly: no crash, no bitmap, no huge allocation.
 TEST(TextureDecoding, BrokenImagesFail)
 {
@@ -207,6 +220,9 @@ TEST(TextureDecoding, BrokenImagesFail)
         {"empty.png", ""},
         {"truncated.png", png.substr(0, png.size() / 2)},
         {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2)},
+        // Cut inside the check sum after the pixel data: no part may be read
+        // past the file's end.
+        {"nochecksum.png", png.substr(0, idatEnd(png) + 2)},
         {"huge.png", pngHeaderOnly(100000, 100000)},
         {"hugegrey.png", pngHeaderOnly(100000, 1)},
         // Decodable, but wider than any texture: refused before the decoder
@@ -221,6 +237,17 @@ TEST(TextureDecoding, BrokenImagesFail)
         EXPECT_FALSE(texture.loadFromFile(path.c_str())) << c.name;
         EXPECT_EQ(texture.bitmap(), nullptr) << c.name;
     }
+    // A part claiming more bytes than follow it: refused before the decoder
+    // makes room for them (134 MB here, in a file of 86 bytes).
+    std::string cut = pngFile(pattern(3, 2, 4));
+    cut.replace(cut.find("IDAT") - 4, 4, std::string("\x08\x00\x00\x1d", 4));
+    KRN::Test::writeFile(folder + "/cut.png", cut);
+    if (!logger.started())
+        logger.start(true);
+    const size_t logStart = KRN::Test::readFile(logger.path()).size();
+    Texture cutShort;
+    EXPECT_FALSE(cutShort.loadFromFile((folder + "/cut.png").c_str()));
+    EXPECT_NE(KRN::Test::readFile(logger.path()).substr(logStart).find("cut.png is cut short"), std::string::npos);
     const std::string widest = folder + "/widest.png";
     KRN::Test::writeFile(widest, pngFile(pattern(16384, 1, 1)));
     Texture texture;

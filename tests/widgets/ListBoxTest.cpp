@@ -394,3 +394,41 @@ TEST_F(TableTest, RowsAnswerForTheirCells)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableTest, AColumnWidthSetReachesTheCellsAtTheNextLayout)
+{
+    table->SetColumnCount(2);
+    TableRow* row = table->AddRow();
+    table->SetColumnWidth(1, 55);
+    table->SetColumnWidth(5, 70);
+    EXPECT_EQ(table->GetColumnWidth(1), 55);
+    EXPECT_EQ(row->GetCell(1)->Width(), 100) << "a label's own width until the layout";
+    canvas->DoThink();
+    EXPECT_EQ(row->GetCell(1)->Width(), 55);
+    EXPECT_EQ(row->GetCell(0)->Width(), 20);
+}
+
+// A list of another kind of table, as a subclass makes it.
+struct OwnTableList : ListBox {
+    using ListBox::ListBox;
+    using ListBox::SetTable;
+};
+
+TEST_F(ListBoxTest, ATableOfASubclassReplacesThePlainOne)
+{
+    auto* own = new OwnTableList(canvas);
+    TableRow* old = own->AddItem("old", "old");
+    own->SelectRow(old);
+    auto* table = new Table(own->GetScrollControl());
+    own->SetTable(table);
+    EXPECT_EQ(own->GetTable(), table);
+    EXPECT_EQ(own->GetSelectedRow(), nullptr) << "the old rows went with their table";
+    TableRow* row = own->AddItem("new", "new");
+    EXPECT_EQ(row->GetParent(), table);
+    EXPECT_TRUE(own->OnKeyDown(true));
+    EXPECT_EQ(own->GetSelectedRow(), row);
+}
+
+} // namespace

@@ -245,6 +245,17 @@ TEST_F(ScrollBarTest, AThumbLeftAloneFadesByFivePercentAFrameAndGoesAtOnePercent
     Frame();
     EXPECT_TRUE(skin.thumbs.empty());
 
+    // Scrolled meanwhile, the bar brings the thumb back at full strength
+    // (fading again at once).
+    ASSERT_TRUE(bar->SetScrolledAmount(0.5f, true));
+    Frame();
+    EXPECT_FALSE(thumb->Hidden());
+    ASSERT_FALSE(skin.thumbs.empty());
+    EXPECT_EQ(skin.thumbs.back().fade, 0.95f);
+    for (int frame = 1; frame <= 90; ++frame)
+        Frame();
+    ASSERT_TRUE(thumb->Hidden());
+
     // Back over the track: the thumb is there at full strength and stays.
     canvas->InputMouseMoved(205, 190, 0, 0);
     EXPECT_FALSE(thumb->Hidden());
@@ -283,4 +294,21 @@ TEST_F(ScrollBarTest, AHeldOrHoveredThumbDoesNotFade)
     EXPECT_TRUE(skin.thumbs.back().depressed);
     EXPECT_TRUE(skin.thumbs.back().horizontal);
     canvas->InputMouseButton(0, false);
+}
+
+TEST_F(ScrollBarTest, AShrunkenBarClampsItsThumbAgain)
+{
+    for (bool horizontal : {false, true}) {
+        BaseScrollBar* bar = MakeBar(horizontal, 300, 100);
+        ASSERT_TRUE(bar->SetScrolledAmount(1.0f, true));
+        const Controls::Base* thumb = bar->GetBar();
+        ASSERT_EQ(horizontal ? thumb->X() : thumb->Y(), 67);
+        bar->SetSize(horizontal ? 50 : 10, horizontal ? 10 : 50);
+        Frame();
+        // 20 long now, at the end of a 50-pixel track.
+        EXPECT_EQ(bar->GetBarSize(), 20) << horizontal;
+        EXPECT_EQ(horizontal ? thumb->X() : thumb->Y(), 30) << horizontal;
+        EXPECT_EQ(bar->GetScrolledAmount(), 1.0f);
+        delete bar;
+    }
 }

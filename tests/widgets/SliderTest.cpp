@@ -225,3 +225,16 @@ TEST_F(SliderTest, ItDrawsTrackThumbAndFocusAndTheLabelledOneItsValueAtTheThumb)
     EXPECT_EQ(focus[0].m, 0) << "offset";
     Press(false);
 }
+
+TEST_F(SliderTest, ClampingToNoNotchesLeavesTheFractionAsItIs)
+{
+    auto* slider = MakeSlider(110);
+    slider->SetClampToNotches(true);
+    slider->SetNotchCount(0);
+    slider->SetValue(0.3f);
+    EXPECT_FLOAT_EQ(slider->GetFraction(), 0.3f);
+    MoveTo(145, 105);
+    Press(true);
+    Press(false);
+    EXPECT_FLOAT_EQ(slider->GetFraction(), 0.45f) << "read from the thumb without notches";
+}

@@ -172,4 +172,25 @@ struct HandlesSkin : RecordingSkin {
     std::vector<SkinCall> calls;
 };
 
+// Property sheets and the editor's own controls: property rows, pills and
+// material previews besides the image buttons.
+struct SheetSkin : HandlesSkin {
+    void DrawPropertyRow(Controls::Base* c, int labelWidth, bool beingEdited) override
+    {
+        calls.push_back({"PropertyRow", c, beingEdited, false, labelWidth});
+    }
+    void DrawPill(Controls::Base* c, bool selected, bool hovered, Color color) override
+    {
+        calls.push_back({"Pill", c, selected, hovered});
+        pillColors.push_back(color);
+    }
+    void DrawMaterialTestbild(Controls::Base* c, const char* material) override
+    {
+        calls.push_back({"MaterialTestbild", c});
+        materials.push_back(material ? material : "(null)");
+    }
+    std::vector<Color> pillColors;
+    std::vector<std::string> materials;
+};
+
 } // namespace WidgetsTest

@@ -4,6 +4,7 @@
 #include "widgets/Controls/Resizer.h"
 #include "widgets/Controls/Slider.h"
 #include "widgets/Controls/Splitter.h"
+#include "widgets/Controls/Toolbar.h"
 #include "widgets/Platform.h"
 #include "widgets/Renderers/Base.h"
 #include "widgets/Skin.h"
@@ -41,6 +42,27 @@ void GallerySplitPanel::Render(Widgets::Skin::Base* skin)
     render->DrawFilledRect(Widgets::Rect(right, 0, Width() - right, Height()));
 }
 
+namespace {
+
+// One page of the section: a field of its colour.
+class GalleryPage : public Widgets::Controls::Base {
+public:
+    GalleryPage(Widgets::Controls::Base* parent, Widgets::Color colour) : Base(parent), m_colour(colour)
+    {
+        SetMouseInputEnabled(false);
+    }
+    void Render(Widgets::Skin::Base* skin) override
+    {
+        skin->GetRender()->SetDrawColor(m_colour);
+        skin->GetRender()->DrawFilledRect(GetRenderBounds());
+    }
+
+private:
+    Widgets::Color m_colour;
+};
+
+} // namespace
+
 GalleryHandles::GalleryHandles(Widgets::Controls::Base* parent) : Base(parent)
 {
     SetName(Name);
@@ -48,6 +70,23 @@ GalleryHandles::GalleryHandles(Widgets::Controls::Base* parent) : Base(parent)
     SetPadding(Widgets::Padding(4, 4, 4, 4));
     // Between the controls the pointer goes on to the scene.
     SetMouseInputEnabled(false);
+
+    // Docked at the top inside the padding; its items run from the left.
+    m_strip = new Widgets::Controls::ToolbarStrip(this);
+    m_strip->SetShouldDrawBackground(true);
+    m_strip->SetIsTogglebar(true);
+    for (int i = 0; i < PageCount; ++i) {
+        auto* item = new Widgets::Controls::ImageMenuItem(this);
+        item->icon = i;
+        item->UserId = i;
+        m_strip->AddMenuItem(item);
+        item->onPress.Add(this, &GalleryHandles::onPage);
+        m_pages[i] = new GalleryPage(this, Pages[i]);
+        m_pages[i]->SetBounds(4, 24, 252, 36);
+        m_pages[i]->SetHidden(i != 0);
+        if (i == 0)
+            item->SetCheck(true);
+    }
 
     m_slider = new Widgets::Controls::HorizontalSlider(this);
     m_slider->SetBounds(4, 66, 110, 16);
@@ -76,6 +115,12 @@ void GalleryHandles::Render(Widgets::Skin::Base* skin)
 {
     skin->GetRender()->SetDrawColor(Background);
     skin->GetRender()->DrawFilledRect(GetRenderBounds());
+}
+
+void GalleryHandles::onPage(Widgets::Controls::Base* control)
+{
+    for (int i = 0; i < PageCount; ++i)
+        m_pages[i]->SetHidden(i != control->UserId);
 }
 
 void GalleryHandles::onSlider(Widgets::Controls::Base*)

@@ -1,10 +1,13 @@
 #include "Tarnvale/debug/ToolkitGallery.h"
 
 #include "Tarnvale/debug/GalleryButtons.h"
-#include "Tarnvale/debug/GalleryHandles.h"
-#include "Tarnvale/debug/GalleryText.h"
+#include "Tarnvale/debug/GalleryFinder.h"
 #include "Tarnvale/debug/GalleryLists.h"
+#include "Tarnvale/debug/GalleryHandles.h"
+#include "Tarnvale/debug/GalleryScroll.h"
+#include "Tarnvale/debug/GalleryText.h"
 #include "Tarnvale/debug/GalleryWindows.h"
+#include "Tarnvale/debug/GallerySheet.h"
 
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/WidgetManager.h"
@@ -237,11 +240,13 @@ void ToolkitGallery::build()
     new TestCard(panel, &m_texture);
     m_text = new TextLine(panel, skin);
     addSamples(panel, skin);
+    new GalleryFinder(new GalleryLists(panel), panel);
     new GalleryText(panel);
     new GalleryButtons(panel);
     new GalleryHandles(panel);
-    new GalleryLists(panel);
+    new GalleryScroll(panel);
     new GalleryWindows(panel);
+    new GallerySheet(panel);
     panel->SizeToChildren();
 }
 
@@ -264,6 +269,22 @@ void ToolkitGallery::panelDeleted()
 
 Widgets::Rect ToolkitGallery::textBounds() const { return m_text ? m_text->GetBounds() : Widgets::Rect(); }
 
+GalleryLists* ToolkitGallery::lists() const
+{
+    return m_panel ? dynamic_cast<GalleryLists*>(m_panel->FindChildByName(GalleryLists::Name)) : nullptr;
+}
+
+GalleryFinder* ToolkitGallery::finder() const
+{
+    GalleryLists* section = lists();
+    return section ? dynamic_cast<GalleryFinder*>(section->FindChildByName(GalleryFinder::Name)) : nullptr;
+}
+
+GalleryScroll* ToolkitGallery::scrollSection() const
+{
+    return m_panel ? dynamic_cast<GalleryScroll*>(m_panel->FindChildByName(GalleryScroll::Name)) : nullptr;
+}
+
 GalleryText* ToolkitGallery::textSection() const
 {
     return m_panel ? dynamic_cast<GalleryText*>(m_panel->FindChildByName(GalleryText::Name)) : nullptr;
@@ -279,14 +300,14 @@ GalleryHandles* ToolkitGallery::handlesSection() const
     return m_panel ? dynamic_cast<GalleryHandles*>(m_panel->FindChildByName(GalleryHandles::Name)) : nullptr;
 }
 
-GalleryLists* ToolkitGallery::lists() const
-{
-    return m_panel ? dynamic_cast<GalleryLists*>(m_panel->FindChildByName(GalleryLists::Name)) : nullptr;
-}
-
 GalleryWindows* ToolkitGallery::windowsSection() const
 {
     return m_panel ? dynamic_cast<GalleryWindows*>(m_panel->FindChildByName(GalleryWindows::Name)) : nullptr;
+}
+
+GallerySheet* ToolkitGallery::sheetSection() const
+{
+    return m_panel ? dynamic_cast<GallerySheet*>(m_panel->FindChildByName(GallerySheet::Name)) : nullptr;
 }
 
 // The editor's GUI may come after the level (a test, a start without it).

@@ -11,10 +11,13 @@ class Base;
 namespace KorrinGames {
 
 class GalleryButtons;
-class GalleryHandles;
-class GalleryText;
+class GalleryFinder;
 class GalleryLists;
+class GalleryHandles;
+class GalleryScroll;
+class GalleryText;
 class GalleryWindows;
+class GallerySheet;
 
 // The widget toolkit's gallery: a panel at the top left of the editor's
 // canvas, so it shows over the running game while the editor is on and takes
@@ -71,17 +74,23 @@ public:
     Widgets::Controls::Base* panel() const { return m_panel; }
     // Where the text line lies on the canvas; empty until the card is built.
     Widgets::Rect textBounds() const;
+    // The lists section; null until the panel is built.
+    GalleryLists* lists() const;
     // The text controls' section; null until the panel is built.
     GalleryText* textSection() const;
     // The buttons' section; null until the panel is built.
     GalleryButtons* buttonsSection() const;
     // The sliders, toolbar and resizable panel's section; null until then.
     GalleryHandles* handlesSection() const;
-    // The lists section; null until the panel is built.
-    GalleryLists* lists() const;
+    // The finder box above the lists section's node list; null until built.
+    GalleryFinder* finder() const;
+    // The scrolling section; null until the panel is built.
+    GalleryScroll* scrollSection() const;
 
     // The windows section; null until the panel is built.
     GalleryWindows* windowsSection() const;
+    // The property sheet and editor extras' section; null until then.
+    GallerySheet* sheetSection() const;
 
     // The panel tells of its deletion (with the canvas it lies on).
     void panelDeleted();

@@ -64,6 +64,15 @@ ListBox::~ListBox()
     CleanLinks();
 }
 
+void ListBox::SetTable(Layout::Table* table)
+{
+    if (!table || table == m_table)
+        return;
+    UnselectAll();
+    delete m_table;
+    m_table = table;
+}
+
 Layout::TableRow* ListBox::AddItem(const String& label, const String& name, int column)
 {
     auto* row = new ListBoxRow(this);

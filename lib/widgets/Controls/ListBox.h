@@ -67,6 +67,10 @@ public:
 
     Event::Caller onRowSelected;
 
+protected:
+    // A subclass's own table in place of the plain one, which is deleted.
+    void SetTable(Layout::Table* table);
+
 private:
     // Selects the neighbour of the newest selected row, one step down (+1)
     // or up (-1), as a click would.

@@ -101,6 +101,12 @@ int Table::GetColumnWidth(int column) const
     return column >= 0 && column < TableRow::MaxColumns ? m_columnWidth[column] : 0;
 }
 
+void Table::SetColumnWidth(int column, int width)
+{
+    if (column >= 0 && column < TableRow::MaxColumns)
+        m_columnWidth[column] = width;
+}
+
 TableRow* Table::AddRow() { return AddRow(new TableRow(this)); }
 
 TableRow* Table::AddRow(TableRow* row)

@@ -72,6 +72,8 @@ public:
 
     int GetColumnCount() const { return m_columnCount; }
     int GetColumnWidth(int column) const;
+    // Applied to the cells at the next layout; a column out of range is ignored.
+    void SetColumnWidth(int column, int width);
     int GetDefaultRowHeight() const { return m_defaultRowHeight; }
     // The next layout sizes the columns to their cells and the table to its rows.
     void SetSizeToContents(bool pending) { m_sizeToContents = pending; }

@@ -247,66 +247,74 @@ void TreeControl::Clear()
 
 namespace {
 
-// Where a node lies among its parent's children.
-bool FindAmongSiblings(TreeNode* node, Base::List*& siblings, Base::List::iterator& at)
+// Where a node lies among its parent's children; no list when it is not there.
+struct TreePlace {
+    Base::List* siblings = nullptr;
+    Base::List::iterator at;
+};
+
+TreePlace PlaceOf(TreeNode* node)
 {
-    Base* parent = node->GetParent();
-    if (!parent)
-        return false;
-    siblings = &parent->GetChildren();
-    at = std::find(siblings->begin(), siblings->end(), node);
-    return at != siblings->end();
+    TreePlace place;
+    if (Base* parent = node->GetParent()) {
+        Base::List& siblings = parent->GetChildren();
+        place.at = std::find(siblings.begin(), siblings.end(), node);
+        if (place.at != siblings.end())
+            place.siblings = &siblings;
+    }
+    return place;
+}
+
+TreeNode* NodeAfter(const TreePlace& place)
+{
+    const auto next = std::next(place.at);
+    return next != place.siblings->end() ? dynamic_cast<TreeNode*>(*next) : nullptr;
+}
+
+// The first child, open or not, else the next sibling, else the parent's next
+// sibling when the parent is no root node.
+TreeNode* NodeBelow(TreeNode* node, const TreePlace& place)
+{
+    for (Base* child : node->GetChildren())
+        if (auto* first = dynamic_cast<TreeNode*>(child))
+            return first;
+    if (TreeNode* next = NodeAfter(place))
+        return next;
+    auto* parent = dynamic_cast<TreeNode*>(node->GetParent());
+    if (!parent || !dynamic_cast<TreeNode*>(parent->GetParent()))
+        return nullptr;
+    const TreePlace parentPlace = PlaceOf(parent);
+    return parentPlace.siblings ? NodeAfter(parentPlace) : nullptr;
+}
+
+// The previous sibling, else the parent (a root node's is the scroll control).
+TreeNode* NodeAbove(TreeNode* node, const TreePlace& place)
+{
+    if (place.at != place.siblings->begin())
+        return dynamic_cast<TreeNode*>(*std::prev(place.at));
+    return dynamic_cast<TreeNode*>(node->GetParent());
 }
 
 } // namespace
 
-// The previous node stays selected: the tree leaves that to its users.
-bool TreeControl::OnKeyDown(bool down)
+// Handled whenever there is a last selection to start from, even when no node
+// follows. The previous node stays selected: the tree leaves that to its users.
+bool TreeControl::SelectFromLast(bool press, bool downwards)
 {
-    if (!down || !m_lastSelected)
+    if (!press || !m_lastSelected)
         return false;
     TreeNode* node = m_lastSelected;
-    Base::List* siblings = nullptr;
-    Base::List::iterator at;
-    if (!FindAmongSiblings(node, siblings, at))
+    const TreePlace place = PlaceOf(node);
+    if (!place.siblings)
         return false;
-
-    TreeNode* next = nullptr;
-    for (Base* child : node->GetChildren())
-        if ((next = dynamic_cast<TreeNode*>(child)))
-            break;
-    if (!next && std::next(at) != siblings->end())
-        next = dynamic_cast<TreeNode*>(*std::next(at));
-    if (!next) {
-        auto* parent = dynamic_cast<TreeNode*>(node->GetParent());
-        if (parent && dynamic_cast<TreeNode*>(parent->GetParent())) {
-            Base::List* uncles = nullptr;
-            Base::List::iterator parentAt;
-            if (FindAmongSiblings(parent, uncles, parentAt) && std::next(parentAt) != uncles->end())
-                next = dynamic_cast<TreeNode*>(*std::next(parentAt));
-        }
-    }
-    if (next)
-        next->SetSelected(true, true);
+    if (TreeNode* chosen = downwards ? NodeBelow(node, place) : NodeAbove(node, place))
+        chosen->SetSelected(true, true);
     return true;
 }
 
-bool TreeControl::OnKeyUp(bool down)
-{
-    if (!down || !m_lastSelected)
-        return false;
-    TreeNode* node = m_lastSelected;
-    Base::List* siblings = nullptr;
-    Base::List::iterator at;
-    if (!FindAmongSiblings(node, siblings, at))
-        return false;
+bool TreeControl::OnKeyDown(bool down) { return SelectFromLast(down, true); }
 
-    TreeNode* previous = at != siblings->begin() ? dynamic_cast<TreeNode*>(*std::prev(at))
-                                                 : dynamic_cast<TreeNode*>(node->GetParent());
-    if (previous)
-        previous->SetSelected(true, true);
-    return true;
-}
+bool TreeControl::OnKeyUp(bool down) { return SelectFromLast(down, false); }
 
 void TreeControl::OnChildBoundsChanged(Rect, Base*)
 {

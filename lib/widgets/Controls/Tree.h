@@ -101,6 +101,8 @@ public:
     bool MultiSelectAllowed() const { return m_allowMultiSelect; }
 
 private:
+    // Up (downwards false) and Down from the last selected node.
+    bool SelectFromLast(bool press, bool downwards);
     void Watch(TreeNode* node);
     void OnNodeDeleted(Base* control);
 

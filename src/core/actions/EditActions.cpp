@@ -152,6 +152,19 @@ void RemovePathNode::step(float t)
     editPoint(m_reversed, m_point, m_index);
 }
 
+void ReplacePathPoints::step(float t)
+{
+    FiniteTimeAction::step(t);
+    Path* p = path();
+    if (!p)
+        return;
+    p->points = m_reversed ? m_saved : m_points;
+    if (std::vector<V2f>* saved = defPoints())
+        *saved = p->points;
+    p->resize();
+    sendChanged(p);
+}
+
 // ---- Property edits
 
 SetProperty::SetProperty(PropertyBase* property, Node* node, std::string value)

@@ -110,6 +110,20 @@ private:
     V2f m_point{0.0f, 0.0f};
 };
 
+// Replaces the whole point list (a smoothing, thinning or shape); reversed,
+// the saved list goes back.
+class ReplacePathPoints : public PathActionBase {
+public:
+    ReplacePathPoints(Path* path, float duration, std::vector<V2f> points)
+        : PathActionBase(path, duration), m_points(std::move(points))
+    {
+    }
+    void step(float t) override;
+
+private:
+    std::vector<V2f> m_points;
+};
+
 // Sets a property of a node or a component from its text form; reversed,
 // the new and the previous text swap, so undo writes back the value the edit
 // replaced (and takes the undone one as its previous). Texts of any length.

@@ -127,6 +127,11 @@ bool decodeWhole(sf::InputSoundFile& file, uint64_t limit, std::vector<float>& f
         frames.insert(frames.end(), piece.begin(), piece.begin() + std::ptrdiff_t(read * 2));
         if (read < Piece)
             return true;
+        // A whole first piece: a long file, whose header most likely tells
+        // its length. Room for that at once spares copying what was decoded
+        // at every growth, and the copy to fit at the end.
+        if (total == Piece)
+            frames.reserve(size_t(std::min<uint64_t>(file.getSampleCount() / file.getChannelCount(), limit)) * 2);
     }
 }
 

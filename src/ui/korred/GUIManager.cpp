@@ -110,6 +110,12 @@ void GUIManager::init()
         m_graphicalEditor->init();
         setModeEditor(Mode::Select, m_graphicalEditor.get());
     }
+    if (!m_editors[PathSlot]) {
+        if (!m_pathEditor)
+            m_pathEditor = std::make_unique<PathEditor>();
+        m_pathEditor->init();
+        setModeEditor(Mode::Path, m_pathEditor.get());
+    }
     m_currentEditor = m_editors[SelectSlot];
 
     m_pushedMode = Mode::None;
@@ -123,6 +129,8 @@ void GUIManager::init()
     // The modes' panels are built on these.
     widgets->registerGraphicalEditor(m_graphicalEditor.get());
     widgets->registerColorEditor(m_graphicalEditor.get());
+    if (m_pathEditor)
+        widgets->registerPathEditor(m_pathEditor.get());
 
     setEditorMode(Mode::Select);
     InputEvents::OnResize.connectMethod<GUIManager, &GUIManager::onResize>(this);
@@ -521,8 +529,12 @@ void GUIManager::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shift)
         if (m_currentEditor)
             m_currentEditor->refresh();
     } else if (key == Key::Z && ctrl && !alt && !shift) {
-        // The path editor refreshes its point handles here once it exists.
         the<UndoManager>()->undo();
+        // The points undone are rebuilt; the path editor's selection stays.
+        if (active() && m_currentEditor && m_currentEditor == m_pathEditor.get())
+            m_pathEditor->updatePathNodes(false);
+    } else if (key == Key::NUM2 && ctrl && !alt && !shift && active()) {
+        setEditorMode(Mode::Path);
     }
 }
 

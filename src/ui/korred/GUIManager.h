@@ -9,6 +9,7 @@
 #include "memory/ObjectPool.h"
 #include "ui/korred/CameraController.h"
 #include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/PathEditor.h"
 #include "ui/korred/ObjectSelection.h"
 
 #include <array>
@@ -100,6 +101,8 @@ public:
     KorredEditorBase* currentEditor() const { return m_currentEditor; }
     // The select-and-transform editor (mode 1); null before init.
     GraphicalEditor* graphicalEditor() const { return m_graphicalEditor.get(); }
+    // The path editor (mode 2); null before init.
+    PathEditor* pathEditor() const { return m_pathEditor.get(); }
 
     // The current editor's mouse position in world units, which the editors
     // keep up to date; none while no editor keeps one.
@@ -145,6 +148,7 @@ public:
     V2f grid() const { return m_grid; }
     bool showGrid() const { return m_showGrid; }
     void setShowGrid(bool on) { m_showGrid = on; }
+    void setGrid(V2f cell) { m_grid = cell; }
     Color4f gridColor() const { return m_gridcolor; }
 
     // Input, connected while the editor is on (the window size always after init).
@@ -179,6 +183,7 @@ private:
     ObjectSelection m_selection;
     std::array<KorredEditorBase*, SlotCount> m_editors{};
     std::unique_ptr<GraphicalEditor> m_graphicalEditor;
+    std::unique_ptr<PathEditor> m_pathEditor;
     KorredEditorBase* m_currentEditor = nullptr;
     Mode::Tag m_pushedMode = Mode::None;
     bool m_camControl = false;

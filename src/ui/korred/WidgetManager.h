@@ -45,6 +45,7 @@ namespace KRN {
 class GraphicalEditor;
 class KorredEditorBase;
 class Node;
+class PathEditor;
 
 // The root of the editor's GUI: the toolkit set up on the engine (renderer,
 // dark skin, canvas, input adapter), drawn over the game every frame while
@@ -105,6 +106,9 @@ public:
     // The modes register with the GUI, which keeps them for their panels.
     void registerGraphicalEditor(GraphicalEditor* editor) { m_graphicalEditor = editor; }
     void registerColorEditor(KorredEditorBase* editor) { m_colorEditor = editor; }
+    // The path mode's editor; its panel lives in the detail bar.
+    void registerPathEditor(PathEditor* editor) { m_pathEditor = editor; }
+    PathEditor* pathEditor() const { return m_pathEditor; }
     GraphicalEditor* graphicalEditor() const { return m_graphicalEditor; }
     KorredEditorBase* colorEditor() const { return m_colorEditor; }
 
@@ -231,6 +235,7 @@ private:
     std::array<Widgets::Controllers::DetailbarController*, 8> m_modePanels{};
     GraphicalEditor* m_graphicalEditor = nullptr;
     KorredEditorBase* m_colorEditor = nullptr;
+    PathEditor* m_pathEditor = nullptr;
     std::string m_statsText;
     unsigned m_frameCounter = 0;
     bool m_layersUnlocked = false;

@@ -10,6 +10,7 @@
 #include "widgets/Controls/Resizer.h"
 #include "widgets/Controls/Slider.h"
 #include "widgets/Controls/Splitter.h"
+#include "widgets/Controls/Toolbar.h"
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -124,4 +125,39 @@ TEST_F(ToolkitYardHandles, ThePanelsCornerDraggedBelowItsMinimumStopsThere)
     const HandlesScreen split;
     EXPECT_EQ(split.at(panel->LocalPosToCanvas(Widgets::Point(splitter->X() + splitter->Width() + 1, 2))),
               handlesPixel(GallerySplitPanel::Right));
+}
+
+TEST_F(ToolkitYardHandles, TheStripsSecondItemShowsPageTwoAndIsTheOnlyOneChecked)
+{
+    GalleryHandles* section = start();
+    ASSERT_NE(section, nullptr);
+    Widgets::Controls::ToolbarStrip* strip = section->strip();
+    ASSERT_EQ(strip->NumChildren(), unsigned(GalleryHandles::PageCount));
+    std::vector<Widgets::Controls::ImageMenuItem*> items;
+    for (Widgets::Controls::Base* child : strip->GetChildren())
+        items.push_back(dynamic_cast<Widgets::Controls::ImageMenuItem*>(child));
+    ASSERT_NE(items[1], nullptr);
+    EXPECT_EQ(items[1]->X(), 16) << "the strip runs its items from the left";
+    const Widgets::Point page = middleOnCanvas(section->page(1));
+    const HandlesScreen first;
+    EXPECT_EQ(first.at(page), handlesPixel(GalleryHandles::Pages[0]));
+
+    const Widgets::Point item = middleOnCanvas(items[1]);
+    move(item);
+    down(item);
+    up(item);
+    EXPECT_TRUE(items[1]->GetChecked());
+    EXPECT_FALSE(items[0]->GetChecked());
+    EXPECT_FALSE(items[2]->GetChecked());
+    frame();
+    const HandlesScreen second;
+    EXPECT_EQ(second.at(page), handlesPixel(GalleryHandles::Pages[1]));
+    EXPECT_FALSE(strip->Hidden()) << "the press closed the menus, not the strip";
+
+    // Pressed again, it stays checked and its page stays.
+    move(item);
+    down(item);
+    up(item);
+    EXPECT_TRUE(items[1]->GetChecked());
+    EXPECT_FALSE(section->page(1)->Hidden());
 }

@@ -10,9 +10,17 @@
 #include "graphics/TextureManager.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "ui/korred/WidgetManager.h"
+#include "widgets/Controls/Base.h"
 #include "widgets/Platform.h"
 
 namespace KRN::Test {
+
+// Where a control lies on the canvas, in the window's pixels.
+inline Widgets::Rect canvasRect(Widgets::Controls::Base* c)
+{
+    const Widgets::Point at = c->LocalPosToCanvas(Widgets::Point(0, 0));
+    return {at.x, at.y, c->Width(), c->Height()};
+}
 
 class ToolkitYardLevel : public YardLevel {
 protected:

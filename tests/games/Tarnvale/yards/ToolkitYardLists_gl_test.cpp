@@ -2,7 +2,7 @@
 // its tree of the scene graph, worked through the engine's input signals
 // with the editor on. The editor's canvas is the size of a real window, so
 // it is drawn into a framebuffer of that size and read back from there.
-#include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
 #include "Tarnvale/debug/GalleryLists.h"
 #include "Tarnvale/debug/ToolkitGallery.h"
@@ -110,12 +110,6 @@ bool near(const Pixel& a, const Pixel& b)
     return true;
 }
 
-Widgets::Rect canvasRect(Widgets::Controls::Base* c)
-{
-    const Widgets::Point p = c->LocalPosToCanvas();
-    return {p.x, p.y, c->Width(), c->Height()};
-}
-
 class ToolkitListsYard : public YardLevel {
 protected:
     void SetUp() override
@@ -167,6 +161,21 @@ protected:
         InputEvents::OnMouseUp.emit(x, y, Mouse::Left);
     }
 
+    // The yard with the editor on, after the frame that builds the gallery.
+    GalleryLists* openGallery()
+    {
+        if (!target->complete())
+            return nullptr;
+        loadYard("toolkitYard");
+        GUIManager* gui = the<GUIManager>();
+        gui->init();
+        gui->setActive(true);
+        frame();
+        Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
+        auto* gallery = node ? node->getComponent<KorrinGames::ToolkitGallery>() : nullptr;
+        return gallery ? gallery->lists() : nullptr;
+    }
+
     // Made once the context exists.
     std::unique_ptr<ListsTarget> target;
 };
@@ -175,15 +184,7 @@ protected:
 
 TEST_F(ToolkitListsYard, ARowClickedAndDownHighlightTheRowsAndTheLabelNamesThem)
 {
-    ASSERT_TRUE(target->complete());
-    loadYard("toolkitYard");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    gui->setActive(true);
-    frame();
-    auto* gallery = NodeManager::getNode(Symbolize("toolkitYard.gallery"))->getComponent<KorrinGames::ToolkitGallery>();
-    ASSERT_NE(gallery, nullptr);
-    GalleryLists* lists = gallery->lists();
+    GalleryLists* lists = openGallery();
     ASSERT_NE(lists, nullptr);
     EXPECT_EQ(canvasRect(lists), GalleryLists::Bounds);
     Widgets::Controls::ListBox* list = lists->list();
@@ -230,15 +231,7 @@ TEST_F(ToolkitListsYard, ARowClickedAndDownHighlightTheRowsAndTheLabelNamesThem)
 
 TEST_F(ToolkitListsYard, ANodesNamePressedOpensItAndItsChildrenShowBelow)
 {
-    ASSERT_TRUE(target->complete());
-    loadYard("toolkitYard");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    gui->setActive(true);
-    frame();
-    auto* gallery = NodeManager::getNode(Symbolize("toolkitYard.gallery"))->getComponent<KorrinGames::ToolkitGallery>();
-    ASSERT_NE(gallery, nullptr);
-    GalleryLists* lists = gallery->lists();
+    GalleryLists* lists = openGallery();
     ASSERT_NE(lists, nullptr);
     Widgets::Controls::TreeControl* tree = lists->tree();
 

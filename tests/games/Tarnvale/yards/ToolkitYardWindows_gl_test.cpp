@@ -42,15 +42,9 @@ struct Shot {
     std::vector<unsigned char> rgba;
 };
 
-Widgets::Rect windowCanvasRect(Widgets::Controls::Base* c)
-{
-    const Widgets::Point at = c->LocalPosToCanvas(Widgets::Point(0, 0));
-    return {at.x, at.y, c->Width(), c->Height()};
-}
-
 Widgets::Point centreOf(Widgets::Controls::Base* c)
 {
-    const Widgets::Rect r = windowCanvasRect(c);
+    const Widgets::Rect r = canvasRect(c);
     return {r.x + r.w / 2, r.y + r.h / 2};
 }
 
@@ -95,7 +89,7 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
     frame();
     GalleryWindows* section = gallery->windowsSection();
     ASSERT_NE(section, nullptr);
-    const Widgets::Rect sectionRect = windowCanvasRect(section);
+    const Widgets::Rect sectionRect = canvasRect(section);
     EXPECT_EQ(sectionRect, GalleryWindows::Bounds);
     // A piece of the gallery the layer will cover: the button's face.
     const Widgets::Point probe = centreOf(section->dialogButton());
@@ -130,7 +124,7 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
     EXPECT_EQ(section->dialog(), dialog) << "no second dialog";
 
     // The title dragged by (40, 20): the window's pixels move by as much.
-    const Widgets::Rect before = windowCanvasRect(dialog);
+    const Widgets::Rect before = canvasRect(dialog);
     const Widgets::Rect inside{before.x + 4, before.y + 20, before.w - 8, before.h - 24};
     const Shot was(inside);
     std::set<Pixel> colours;
@@ -142,7 +136,7 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
     moveTo({grip.x + 15, grip.y + 5});
     moveTo({grip.x + 40, grip.y + 20});
     release({grip.x + 40, grip.y + 20});
-    EXPECT_EQ(windowCanvasRect(dialog), Widgets::Rect(before.x + 40, before.y + 20, before.w, before.h));
+    EXPECT_EQ(canvasRect(dialog), Widgets::Rect(before.x + 40, before.y + 20, before.w, before.h));
     frame();
     const Shot moved({inside.x + 40, inside.y + 20, inside.w, inside.h});
     int differing = 0;
