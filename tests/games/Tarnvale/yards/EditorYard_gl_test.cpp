@@ -2,6 +2,7 @@
 // switched on and off over the running game by the window's events, and its
 // GUI's canvas over the level.
 #include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/EditorScreenAside.h"
 
 #include "core/actions/ActionManager.h"
 #include "core/NodeUtils.h"
@@ -201,6 +202,7 @@ TEST_F(EditorYard, ADraggedCrateFollowsThePointerAndAltHoldsItsPlank)
     grabber.init();
     gui->setModeEditor(Mode::Select, &grabber);
     gui->init();
+    putEditorScreenAside();
     input = the<InputManager>();
     input->init();
     Node* plank = NodeManager::getNode(Symbolize("editorHinge.plank"));
@@ -529,6 +531,7 @@ protected:
         loadYard("editorYard");
         gui = the<GUIManager>();
         gui->init();
+        putEditorScreenAside();
         input = the<InputManager>();
         input->init();
         board = NodeManager::getNode(Symbolize("board"));
@@ -702,6 +705,7 @@ TEST_F(EditorYard, AButtonOnTheEditorsCanvasShowsWhileItIsOnAndKeepsItsClicksFro
     loadYard("editorYard");
     GUIManager* gui = the<GUIManager>();
     gui->init();
+    putEditorScreenAside();
     input = the<InputManager>();
     input->init();
     WidgetManager* widgets = the<WidgetManager>();

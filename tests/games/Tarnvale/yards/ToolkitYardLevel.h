@@ -4,6 +4,7 @@
 // start-up keeps them, the editor's GUI over the game, on the test window or
 // on one grown to the size a case asks for (shrunk back afterwards).
 #include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/EditorScreenAside.h"
 
 #include "core/actions/UndoManager.h"
 #include "graphics/FontManager.h"

@@ -83,6 +83,7 @@ TEST_F(ToolkitYard, TheEditorShowsTheTestCardOverTheGameWhichIsUntouchedWithoutI
 
     gui->setActive(true);
     ASSERT_TRUE(gui->active());
+    putEditorScreenAside();
     frame();
     const Screen card;
     Widgets::Rect bar = Card::FirstBar;
