@@ -1,6 +1,7 @@
 // The meadow level's own pieces: the shard pedestal and its lamps, kept in
 // the player's progress; its fence under the editor's select mode.
 #include "games/Tarnvale/DemoSupport.h"
+#include "games/Tarnvale/yards/EditorScreenAside.h"
 
 #include "core/actions/UndoManager.h"
 #include "ui/korred/GraphicalEditor.h"
@@ -179,6 +180,7 @@ TEST_F(MeadowEditor, TheFenceIsPickedDraggedTurnedAndDuplicated)
     ASSERT_NE(fence, nullptr);
     key(sf::Keyboard::E, false, true);
     ASSERT_TRUE(gui->active());
+    putEditorScreenAside();
     gui->setShowGrid(false);
     // The whole fence in view (picking skips what reaches out of it), three
     // quarters of a unit per pixel.
