@@ -2,6 +2,7 @@
 
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/MenuItem.h"
+#include "widgets/Controls/TextBox.h"
 
 namespace Widgets {
 
@@ -29,6 +30,14 @@ void ToolbarHandler::onWindowClosed(Controls::Base* control)
 
 void LevelPanelHandler::onSelected(Controls::Base* list) { ::the<KRN::WidgetManager>()->onLoadLevel(list); }
 
+void LevelPanelHandler::onNewLevel(Controls::Base* control) { ::the<KRN::WidgetManager>()->onNewLevel(control); }
+
 void PackagesPanelHandler::onSelected(Controls::Base* list) { ::the<KRN::WidgetManager>()->onLoadPackage(list); }
+
+void PackagesPanelHandler::onNewPackage(Controls::Base* control)
+{
+    auto* box = control ? dynamic_cast<Controls::TextBox*>(static_cast<Controls::Base*>(control->UserData)) : nullptr;
+    ::the<KRN::WidgetManager>()->onNewPacakge(box ? box->GetText() : String());
+}
 
 } // namespace Widgets

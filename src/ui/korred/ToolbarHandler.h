@@ -18,16 +18,21 @@ public:
     void onWindowClosed(Controls::Base* control);
 };
 
-// The level list of the Levels pop-up.
+// The level list of the Levels pop-up and the "New Level" dialog.
 class LevelPanelHandler : public Event::Handler {
 public:
     void onSelected(Controls::Base* list);
+    // The dialog's "Ok" or Return in its name box.
+    void onNewLevel(Controls::Base* control);
 };
 
-// The package list of the Packages pop-up.
+// The package list of the Packages pop-up and the "New Scene" dialog.
 class PackagesPanelHandler : public Event::Handler {
 public:
     void onSelected(Controls::Base* list);
+    // The dialog's "Save" or Return in its name box: the name is the text of
+    // the text box in the control's user data.
+    void onNewPackage(Controls::Base* control);
 };
 
 } // namespace Widgets

@@ -8,6 +8,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
+#include "core/gameManagement/PackageManager.h"
 #include "graphics/Layer.h"
 #include "platform/RenderContext.h"
 #include "ui/korred/GUIManager.h"
@@ -18,6 +19,7 @@
 #include "ui/korred/PropertyInspectorTree.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
+#include "widgets/Controls/MenuItem.h"
 #include "widgets/Platform.h"
 #include "widgets/Renderers/Korrin.h"
 
@@ -65,6 +67,7 @@ void WidgetManager::init()
 void WidgetManager::release()
 {
     connectNotifications(false);
+    connectWorkshop(false);
     m_notifications.reset();
     m_modePanels.fill(nullptr);
     m_popUps.fill(nullptr);
@@ -122,6 +125,7 @@ void WidgetManager::reset()
         m_canvas->ProcessDelayedDeletes();
     the<GUIManager>()->clearSelection();
     connectNotifications(true);
+    connectWorkshop(true);
     refresh();
 }
 
@@ -160,6 +164,10 @@ void WidgetManager::refresh()
     // The rows stop following their objects until the next browse.
     if (m_inspector)
         m_inspector->Delete();
+    refreshLevelList();
+    refreshPackageList();
+    if (Widgets::Controls::Base* levels = popUp("Levels"))
+        levels->SetHidden(true);
     refreshMode();
     if (m_canvas)
         m_canvas->ProcessDelayedDeletes();
@@ -184,6 +192,9 @@ void WidgetManager::setActive(bool on)
         if (!m_layersUnlocked)
             Layer::unlockOnlyLayers(0, 38);
         m_layersUnlocked = true;
+        // Levels are made only in the user's own packages.
+        if (m_newLevel)
+            m_newLevel->SetHidden(!the<PackageManager>()->isEditablePackageActive());
         refresh();
     } else {
         blur();

@@ -142,14 +142,35 @@ public:
     const std::string& statsText() const { return m_statsText; }
     bool layersUnlocked() const { return m_layersUnlocked; }
 
-    // Asks for the "New Scene" dialog, in which the user names a new package
-    // when the active one cannot be saved; returns at once. The dialog comes
-    // with the level and package controls, which show every request pending.
-    void showNewPackageNameDialog() { ++m_newPackageNameRequests; }
+    // Opens the modal "New Scene" dialog, in which the user names a new
+    // package when the active one cannot be saved; returns at once. Every
+    // request is counted, also one without a canvas to open the dialog on.
+    void showNewPackageNameDialog();
     int pendingNewPackageNameRequests() const { return m_newPackageNameRequests; }
     void clearNewPackageNameRequests() { m_newPackageNameRequests = 0; }
-    // Refills the package list, which comes with the level and package controls.
-    void refreshPackageList() {}
+    // The dialog's name confirmed: the active package is copied into a new
+    // user package, which becomes active without a load, and the current
+    // level is saved into it. A failed copy is an Error notice and changes
+    // nothing.
+    void onNewPacakge(const Widgets::String& name);
+    // The package list: the shipped packages, then the subscribed workshop
+    // packages, then the user's own, each with its tooltip.
+    void refreshPackageList();
+    // The level list: the level states' names ordered without regard to
+    // case, a name equal to an earlier one but for case left out.
+    void refreshLevelList();
+    // Each press of "New Level" opens one more modal "New Level" dialog: a
+    // level template of the project to choose, and the new level's name.
+    void showNewLevelDialog();
+    // The dialog confirmed by its button or Return in its name box (the
+    // control's user data is the name box): the first "New Level" dialog
+    // closes, the template's files are copied into the active package under
+    // the name, the package is saved, the level states rescanned and the new
+    // level loads at the end of the frame. An empty, non-plain or taken name
+    // is an Error notice "cannot create level <name>" and nothing else.
+    void onNewLevel(Widgets::Controls::Base* control);
+    // "SteamPublished": the upload went through; "Publish" comes back.
+    void onSteamUploadComplete(void* publisher);
 
     // The editor's screen, built once by init: toolbars, detail bar, windows
     // and pop-ups.
@@ -188,6 +209,10 @@ public:
     Widgets::ToolbarHandler& toolbarHandler() { return m_toolbarHandler; }
     Widgets::Controls::ListBox* levelList() const { return m_levelList; }
     Widgets::Controls::ListBox* packageList() const { return m_packageList; }
+    // The Levels pop-up's "New Level" toggle and "Publish" button (null
+    // without the store).
+    Widgets::Controls::MenuItem* newLevelButton() const { return m_newLevel; }
+    Widgets::Controls::MenuItem* publishButton() const { return m_publish; }
     // The Inspector window's tree and the Settings pop-up's, which shows the
     // configuration; null before init.
     Widgets::Controls::PropertyInspectorTree* inspector() const { return m_inspector; }
@@ -206,6 +231,10 @@ public:
 private:
     // The notification window hears "unloadLevel" and "error".
     void connectNotifications(bool on);
+    // The GUI root hears "SteamPublished".
+    void connectWorkshop(bool on);
+    // Starts the active package's upload; "Publish" waits hidden for the answer.
+    void publish();
     // A mode button: an icon of the skin, pressed by its accelerator too.
     Widgets::Controls::MenuItem* addImageToolButton(Widgets::Controls::Toolbar* toolbar,
                                                     const Widgets::String& accelerator, const Widgets::String& name,

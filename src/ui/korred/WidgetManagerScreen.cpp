@@ -277,6 +277,12 @@ void WidgetManager::toolbarButtonPressed(const Widgets::String& name)
         }
     if (name == "Quit")
         the<GUIManager>()->setActive(false);
+    else if (name == "Save")
+        the<GameStateManager>()->saveCurrentLevel();
+    else if (name == "Publish")
+        publish();
+    else if (name == "Browse")
+        the<SteamClient>()->openWorkshopBrowser();
 }
 
 void WidgetManager::toolbarButtonToggled(const Widgets::String& name, bool checked)
@@ -286,7 +292,9 @@ void WidgetManager::toolbarButtonToggled(const Widgets::String& name, bool check
             Layer::showOnlyLayers(preset.from, preset.to, checked);
             return;
         }
-    if (name == "Debug") {
+    if (name == "NewLevel") {
+        showNewLevelDialog();
+    } else if (name == "Debug") {
         if (m_notifications)
             m_notifications->toggle();
     } else if (name == "LockAll") {
@@ -379,34 +387,6 @@ void WidgetManager::refreshMode()
     }
     if (m_inspectorWindow)
         m_inspectorWindow->SetHidden(!inspector);
-}
-
-} // namespace KRN
-
-namespace KRN {
-
-void WidgetManager::onLoadLevel(Widgets::Controls::Base*)
-{
-    Widgets::Controls::Layout::TableRow* row = m_levelList ? m_levelList->GetSelectedRow() : nullptr;
-    if (!row)
-        return;
-    const FixedSymbol state = FixedSymbolize(row->GetText(0).c_str());
-    // Not inside the GUI's event: the load would delete the list under it.
-    the<TaskManager>()->addTask(
-        0.0f,
-        Task1<void, FixedSymbol>::createTask<GameStateManager, &GameStateManager::loadLevel>(the<GameStateManager>(),
-                                                                                             state),
-        true, false);
-}
-
-void WidgetManager::onLoadPackage(Widgets::Controls::Base*)
-{
-    Widgets::Controls::Layout::TableRow* row = m_packageList ? m_packageList->GetSelectedRow() : nullptr;
-    if (!row)
-        return;
-    PackageManager* packages = the<PackageManager>();
-    if (Package* package = packages->package(FixedSymbolize(row->GetName().c_str())))
-        packages->activate(package, true);
 }
 
 } // namespace KRN
