@@ -216,7 +216,10 @@ void WidgetManager::onNewLevel(Widgets::Controls::Base* control)
     char path[2048] = {};
     std::snprintf(path, sizeof path, "%slevels/%s.desc.xml", folder.c_str(), name.c_str());
     TiXmlDocument descriptor;
-    if (XmlUtils::loadDocument(descriptor, path, true))
+    // A user's package is outside input: a malformed descriptor is reported, not fatal.
+    const bool read = packages->isCorePackageActive() ? XmlUtils::loadDocument(descriptor, path, true)
+                                                      : XmlUtils::loadDocumentFromSaveData(descriptor, path, true);
+    if (read)
         if (const TiXmlElement* root = descriptor.RootElement())
             if (const TiXmlElement* element = root->FirstChildElement("kind"))
                 if (const char* value = element->Attribute("value"))

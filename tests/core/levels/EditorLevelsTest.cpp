@@ -1,0 +1,433 @@
+// The editor's Levels pop-up over the game flow: the level and package lists,
+// the "New Level" and "New Scene" dialogs, saving into a new package and
+// publishing to the store.
+#include "core/levels/FlowFixture.h"
+
+#include "Korrin/Korrin.h"
+#include "common/FakeStore.h"
+#include "common/TestSupport.h"
+#include "core/ConfigurationManager.h"
+#include "core/tasks/TaskManager.h"
+#include "networking/SteamClient.h"
+#include "platform/File.h"
+#include "platform/RenderContext.h"
+#include "platform/System.h"
+#include "ui/korred/GUIManager.h"
+#include "ui/korred/ToolbarHandler.h"
+#include "ui/korred/WidgetManager.h"
+#include "widgets/Controls/Button.h"
+#include "widgets/Controls/Canvas.h"
+#include "widgets/Controls/Label.h"
+#include "widgets/Controls/ListBox.h"
+#include "widgets/Controls/MenuItem.h"
+#include "widgets/Controls/RadioButtonController.h"
+#include "widgets/Controls/TextBox.h"
+#include "widgets/Controls/WindowControl.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+namespace KRN::Test {
+namespace {
+
+using Widgets::Controls::Layout::TableRow;
+
+class EditorLevels : public FlowTest {
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RenderContext* window = the<RenderContext>();
+        window->setHeadless(true);
+        window->setWindowSize(V2u(1280, 1024));
+        gui = the<GUIManager>();
+        gui->init();
+        widgets = the<WidgetManager>();
+    }
+    void TearDown() override
+    {
+        gui->setActive(false);
+        Singleton<GUIManager>::destroyInstance();
+        FlowTest::TearDown();
+    }
+
+    // The project's level template "plot" (of kind "Garden" unless its
+    // descriptor says otherwise) and the level "home" to start in.
+    void writeTemplateAndHome(const std::string& descriptor = R"(<root><kind value="Garden"/><envs value=""/></root>)")
+    {
+        write("levels/templates/plot.desc.xml", descriptor);
+        write("levels/templates/plot.objects.xml", R"(<root><node name="plotMarker"/></root>)");
+        writeLevel("home", "Level", R"(<node name="house"/>)");
+        m_gameStates->loadGameStates();
+        m_gameStates->loadLevel(FixedSymbolize("Level.home"));
+    }
+
+    std::vector<TableRow*> rows(Widgets::Controls::ListBox* list) const
+    {
+        std::vector<TableRow*> found;
+        std::function<void(Widgets::Controls::Base*)> walk = [&](Widgets::Controls::Base* control) {
+            for (Widgets::Controls::Base* child : control->GetChildren()) {
+                if (auto* row = dynamic_cast<TableRow*>(child))
+                    found.push_back(row);
+                else
+                    walk(child);
+            }
+        };
+        walk(list);
+        return found;
+    }
+    std::vector<std::string> labels(Widgets::Controls::ListBox* list) const
+    {
+        std::vector<std::string> texts;
+        for (TableRow* row : rows(list))
+            texts.emplace_back(row->GetText(0));
+        return texts;
+    }
+    static std::string toolTip(TableRow* row)
+    {
+        auto* label = dynamic_cast<Widgets::Controls::Label*>(row->GetToolTip());
+        return label ? std::string(label->GetText()) : std::string();
+    }
+    Widgets::Controls::Canvas* canvas() const { return widgets->canvas(); }
+    // The dialogs of that name on the canvas, queued deletes done.
+    int dialogs(const char* name) const
+    {
+        canvas()->ProcessDelayedDeletes();
+        int n = 0;
+        std::function<void(Widgets::Controls::Base*)> walk = [&](Widgets::Controls::Base* control) {
+            for (Widgets::Controls::Base* child : control->GetChildren()) {
+                if (dynamic_cast<Widgets::Controls::WindowControl*>(child) && child->GetName() == name)
+                    ++n;
+                walk(child);
+            }
+        };
+        walk(canvas());
+        return n;
+    }
+    Widgets::Controls::TextBox* nameBox() const
+    {
+        std::vector<Widgets::Controls::TextBox*> boxes;
+        std::function<void(Widgets::Controls::Base*)> walk = [&](Widgets::Controls::Base* control) {
+            for (Widgets::Controls::Base* child : control->GetChildren()) {
+                if (auto* box = dynamic_cast<Widgets::Controls::TextBox*>(child))
+                    boxes.push_back(box);
+                walk(child);
+            }
+        };
+        walk(canvas());
+        return boxes.empty() ? nullptr : boxes.back();
+    }
+    Widgets::Controls::Button* button(const char* text) const
+    {
+        Widgets::Controls::Button* found = nullptr;
+        std::function<void(Widgets::Controls::Base*)> walk = [&](Widgets::Controls::Base* control) {
+            for (Widgets::Controls::Base* child : control->GetChildren()) {
+                if (auto* b = dynamic_cast<Widgets::Controls::Button*>(child); b && b->GetText() == text)
+                    found = b;
+                walk(child);
+            }
+        };
+        walk(canvas());
+        return found;
+    }
+    // The end of the frame: due tasks run.
+    static void endOfFrame() { the<TaskManager>()->update(); }
+    std::vector<std::string> errors(size_t from) const
+    {
+        std::vector<std::string> texts;
+        const auto& all = gui->notifications();
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].level == WarnLevel::Error)
+                texts.push_back(all[i].text);
+        return texts;
+    }
+
+    GUIManager* gui = nullptr;
+    WidgetManager* widgets = nullptr;
+};
+
+} // namespace
+
+// Level states named alike but for case appear once, the first registered,
+// and the list ignores case; a picked level loads at the end of the frame,
+// not inside the GUI's event, and the editor stays on.
+TEST_F(EditorLevels, TheLevelListIgnoresCaseAndAPickedLevelLoadsAtTheFramesEnd)
+{
+    writeLevel("a", "Cave", R"(<node name="cave"/>)");
+    writeLevel("b", "pond", R"(<node name="pond"/>)");
+    writeLevel("A", "cave", R"(<node name="otherCave"/>)");
+    writeLevel("x", "Meadow", R"(<node name="meadow"/>)");
+    m_gameStates->loadGameStates();
+    // The descriptors are read in byte order of their files: "A" before "a".
+    EXPECT_THAT(m_gameStates->levelNames(), testing::ElementsAre(FixedSymbolize("cave.A"), FixedSymbolize("Cave.a"),
+                                                                 FixedSymbolize("pond.b"), FixedSymbolize("Meadow.x")));
+    m_gameStates->loadLevel(FixedSymbolize("Cave.a"));
+    gui->setActive(true);
+    EXPECT_THAT(labels(widgets->levelList()), testing::ElementsAre("cave.A", "Meadow.x", "pond.b"));
+
+    TableRow* pond = rows(widgets->levelList())[2];
+    pond->OnMouseClickLeft(0, 0, true);
+    EXPECT_STREQ(m_gameStates->currentStateName().c_str(), "Cave.a") << "nothing loads inside the event";
+    endOfFrame();
+    EXPECT_STREQ(m_gameStates->currentStateName().c_str(), "pond.b");
+    EXPECT_TRUE(gui->active());
+    EXPECT_NE(NodeManager::getNode(Symbolize("pond")), nullptr);
+    EXPECT_THAT(labels(widgets->levelList()), testing::ElementsAre("cave.A", "Meadow.x", "pond.b")) << "rebuilt";
+}
+
+// Shipped packages first, then subscribed ones, then the user's own, each
+// pass in the registry's order.
+TEST_F(EditorLevels, ThePackageListRunsFromShippedToSubscribedToOwnPackages)
+{
+    PackageManager* packages = the<PackageManager>();
+    packages->clear();
+    auto add = [&](const char* name, const char* friendly, bool editable, uint64_t workshopId) {
+        Package p;
+        p.name = FixedSymbolize(name);
+        p.friendlyName = FixedSymbolize(friendly);
+        p.username = FixedSymbolize(editable || workshopId ? "tester" : "");
+        p.dataFolder = FixedSymbolize((m_root + "/data/Tarnvale/").c_str());
+        p.editable = editable;
+        p.workshopId = workshopId;
+        packages->addPackage(p);
+    };
+    add("aMine", "Mine", true, 0);
+    add("bSubscribed", "Subscribed", false, 42);
+    add("master", "Tarnvale", false, 0);
+    widgets->refreshPackageList();
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (TableRow* row : rows(widgets->packageList()))
+        shown.emplace_back(std::string(row->GetText(0)) + " " + row->GetName(), toolTip(row));
+    EXPECT_THAT(shown, testing::ElementsAre(std::pair<std::string, std::string>("Tarnvale master", "Built-in package"),
+                                            std::pair<std::string, std::string>("Subscribed bSubscribed",
+                                                                                "Package by tester"),
+                                            std::pair<std::string, std::string>("Mine aMine", "Package by tester")));
+}
+
+// "New Level" with a name: Return in the name box and "Ok" alike copy the
+// template's files into the package and load "<kind>.<name>" at the end of
+// the frame. A descriptor without a kind, or one that does not load, names
+// the state by the template; no level of that name is known, so none loads.
+TEST_F(EditorLevels, ANewLevelFromTheTemplateLoadsUnderItsDescriptorsKind)
+{
+    struct Case {
+        const char* descriptor;
+        bool byReturn;
+        const char* state;
+        bool loads;
+    };
+    const Case cases[] = {
+        {R"(<root><kind value="Garden"/><envs value=""/></root>)", true, "Garden.mylevel", true},
+        {R"(<root><kind value="Garden"/><envs value=""/></root>)", false, "Garden.mylevel", true},
+        {R"(<root><envs value=""/></root>)", false, "plot.mylevel", false},
+        {R"(<root><kind value="Garden"/>)", true, "plot.mylevel", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.descriptor) + (c.byReturn ? " by Return" : " by Ok"));
+        File::remove(path("levels/mylevel.desc.xml").c_str());
+        File::remove(path("levels/mylevel.objects.xml").c_str());
+        m_package->levels.clear();
+        writeTemplateAndHome(c.descriptor);
+        gui->setActive(true);
+        widgets->onToolbarButtonToggled("NewLevel", true);
+        ASSERT_EQ(dialogs("New Level"), 1);
+        auto* kinds = dynamic_cast<Widgets::Controls::RadioButtonController*>(
+            canvas()->FindChildByName("levelKindSelector", true));
+        ASSERT_NE(kinds, nullptr);
+        EXPECT_EQ(kinds->GetSelectedName(), "plot");
+        Widgets::Controls::TextBox* name = nameBox();
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->GetText(), "Levelname");
+        name->SetText("mylevel");
+        if (c.byReturn)
+            name->onReturnPressed.Call(name);
+        else
+            button("Ok")->onPress.Call(button("Ok"));
+        EXPECT_EQ(dialogs("New Level"), 0);
+        EXPECT_EQ(NodeManager::getNode(Symbolize("plotMarker")), nullptr) << "nothing loads inside the event";
+        EXPECT_EQ(read("levels/mylevel.objects.xml"), R"(<root><node name="plotMarker"/></root>)");
+        EXPECT_THAT(m_package->levels, testing::Contains(FixedSymbolize("mylevel")));
+        endOfFrame();
+        if (c.loads) {
+            EXPECT_STREQ(m_gameStates->currentStateName().c_str(), c.state);
+            EXPECT_NE(NodeManager::getNode(Symbolize("plotMarker")), nullptr);
+            EXPECT_TRUE(gui->active());
+        } else {
+            EXPECT_NE(log().find(std::string("There is no level ") + c.state + " to load"), std::string::npos);
+        }
+        gui->setActive(false);
+    }
+}
+
+// An empty, non-plain or taken name is one Error notice each: nothing is
+// copied and nothing loads. Two presses open two dialogs; a confirmation
+// closes the first.
+TEST_F(EditorLevels, ARefusedOrTakenNameCreatesNothingAndEachPressOpensADialog)
+{
+    writeTemplateAndHome();
+    const std::string homeObjects = read("levels/home.objects.xml");
+    gui->setActive(true);
+    for (const char* name : {"", "../x", "home"}) {
+        SCOPED_TRACE(name);
+        const size_t mark = gui->notifications().size();
+        widgets->onToolbarButtonToggled("NewLevel", false);
+        nameBox()->SetText(name);
+        button("Ok")->onPress.Call(button("Ok"));
+        EXPECT_THAT(errors(mark), testing::ElementsAre(std::string("cannot create level ") + name));
+        EXPECT_EQ(dialogs("New Level"), 0);
+        endOfFrame();
+        EXPECT_STREQ(m_gameStates->currentStateName().c_str(), "Level.home");
+    }
+    EXPECT_EQ(read("levels/home.objects.xml"), homeObjects) << "not copied over";
+    EXPECT_FALSE(File::exists(path("x.objects.xml").c_str()));
+    EXPECT_FALSE(File::exists(path("levels/.objects.xml").c_str()));
+    EXPECT_THAT(m_package->levels, testing::ElementsAre(FixedSymbolize("home")));
+
+    widgets->onToolbarButtonToggled("NewLevel", true);
+    widgets->onToolbarButtonToggled("NewLevel", false);
+    EXPECT_EQ(dialogs("New Level"), 2);
+    Widgets::Controls::TextBox* second = nameBox();
+    second->SetText("late");
+    second->onReturnPressed.Call(second);
+    EXPECT_EQ(dialogs("New Level"), 1);
+    endOfFrame();
+    EXPECT_STREQ(m_gameStates->currentStateName().c_str(), "Garden.late");
+}
+
+// Saving in a shipped package without a save user asks for a package name;
+// "mine" makes a user package of it, active without a reload, with the
+// level's files and the editor's start level. A copy that fails is an Error
+// and leaves the shipped package active.
+TEST_F(EditorLevels, SavingInAShippedPackageAsksForANewPackageAndSavesThere)
+{
+    writeTemplateAndHome();
+    makeShipped();
+    gui->setActive(true);
+    widgets->clearNewPackageNameRequests();
+    widgets->onToolbarButtonPressed("Save");
+    EXPECT_EQ(widgets->pendingNewPackageNameRequests(), 1);
+    ASSERT_EQ(dialogs("New Scene"), 1);
+    Widgets::Controls::TextBox* name = nameBox();
+    EXPECT_EQ(name->GetText(), "new scene name");
+
+    // A file where the user's packages go: no copy can be made.
+    const std::string userPackages = userPath("packages");
+    removeTree(userPackages);
+    writeFile(userPackages, "in the way");
+    const size_t mark = gui->notifications().size();
+    name->SetText("mine");
+    button("Save")->onPress.Call(button("Save"));
+    EXPECT_EQ(dialogs("New Scene"), 0);
+    EXPECT_THAT(errors(mark), testing::ElementsAre("cannot create package mine"));
+    EXPECT_EQ(the<PackageManager>()->activePackage(), m_package);
+    File::remove(userPackages.c_str());
+
+    widgets->onToolbarButtonPressed("Save");
+    nameBox()->SetText("mine");
+    nameBox()->onReturnPressed.Call(nameBox());
+    Package* mine = the<PackageManager>()->activePackage();
+    ASSERT_NE(mine, m_package);
+    EXPECT_TRUE(mine->editable);
+    EXPECT_EQ(std::string(mine->friendlyName.c_str()), "mine");
+    EXPECT_STREQ(m_gameStates->currentStateName().c_str(), "Level.home") << "not reloaded";
+    EXPECT_TRUE(File::exists((std::string(mine->dataFolder.c_str()) + "levels/home.objects.xml").c_str()));
+    ConfigurationManager* config = the<ConfigurationManager>();
+    EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartKind", "editor")), "Level");
+    EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartLevel", "editor")), "home");
+}
+
+// "New Level" is offered only in the user's own packages, decided anew at
+// every activation of the editor.
+TEST_F(EditorLevels, NewLevelIsHiddenInAShippedPackageAtEveryActivation)
+{
+    writeTemplateAndHome();
+    Widgets::Controls::MenuItem* newLevel = widgets->newLevelButton();
+    ASSERT_NE(newLevel, nullptr);
+    for (bool shipped : {true, false, true}) {
+        m_package->editable = !shipped;
+        gui->setActive(true);
+        EXPECT_EQ(newLevel->Hidden(), shipped);
+        gui->setActive(false);
+    }
+}
+
+namespace {
+
+// The store running, with its publisher answering as the test says.
+class EditorWorkshop : public EditorLevels {
+protected:
+    void SetUp() override
+    {
+        store = FakeStore::install();
+        Singleton<SteamClient>::destroyInstance();
+        the<SteamClient>()->init();
+        EditorLevels::SetUp();
+    }
+    void TearDown() override
+    {
+        EditorLevels::TearDown();
+        the<SteamClient>()->shutdown();
+        Singleton<SteamClient>::destroyInstance();
+        FakeStore::uninstall();
+    }
+    std::vector<std::string> notes(size_t from) const
+    {
+        std::vector<std::string> texts;
+        const auto& all = gui->notifications();
+        for (size_t i = from; i < all.size(); ++i)
+            texts.push_back(all[i].text);
+        return texts;
+    }
+    FakeStore* store = nullptr;
+};
+
+} // namespace
+
+// "Publish" hides and disables itself with the note "Uploading to Steam
+// Workshop" until "SteamPublished" brings it back with "Upload complete";
+// "Browse" opens the workshop's page; "Exit editor" switches the editor off.
+TEST_F(EditorWorkshop, PublishWaitsHiddenForTheStoresAnswerAndBrowseOpensTheWorkshop)
+{
+    writeTemplateAndHome();
+    ASSERT_TRUE(the<SteamClient>()->initialised());
+    gui->setActive(true);
+    Widgets::Controls::MenuItem* publish = widgets->publishButton();
+    ASSERT_NE(publish, nullptr);
+
+    size_t mark = gui->notifications().size();
+    widgets->onToolbarButtonPressed("Publish");
+    EXPECT_TRUE(publish->Hidden());
+    EXPECT_TRUE(publish->IsDisabled());
+    EXPECT_THAT(notes(mark), testing::Contains("Uploading to Steam Workshop"));
+    mark = gui->notifications().size();
+    the<EventManager>()->getEvent(Symbolize("SteamPublished"))->emit(nullptr);
+    EXPECT_FALSE(publish->Hidden());
+    EXPECT_FALSE(publish->IsDisabled());
+    EXPECT_THAT(notes(mark), testing::ElementsAre("Upload complete"));
+
+    widgets->onToolbarButtonPressed("Browse");
+    ASSERT_FALSE(store->pages.empty());
+    EXPECT_NE(store->pages.back().find("/workshop/browse/?appid="), std::string::npos);
+
+    widgets->onToolbarButtonPressed("Quit");
+    EXPECT_FALSE(gui->active());
+}
+
+// A refused upload (the package's folder cannot be packed) leaves the
+// button as it was: the store's own Error is the only notice.
+TEST_F(EditorWorkshop, ARefusedUploadLeavesPublishAsItWas)
+{
+    writeTemplateAndHome();
+    gui->setActive(true);
+    m_package->dataFolder = FixedSymbolize((m_root + "/nowhere/").c_str());
+    const size_t mark = gui->notifications().size();
+    widgets->onToolbarButtonPressed("Publish");
+    EXPECT_FALSE(widgets->publishButton()->Hidden());
+    EXPECT_FALSE(widgets->publishButton()->IsDisabled());
+    ASSERT_EQ(notes(mark).size(), 1u);
+    EXPECT_EQ(errors(mark).size(), 1u);
+    EXPECT_EQ(notes(mark).front().find("Uploading"), std::string::npos);
+}
+
+} // namespace KRN::Test
