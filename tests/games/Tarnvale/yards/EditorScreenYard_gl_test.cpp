@@ -1,14 +1,24 @@
 // The editor's screen on its yard level ("yard_screenYard") in a 640 x 480
 // window: the toolbar over the game, the Debug window's row about the stray
 // sign's missing template, a double click on it and the Hide All preset;
-// and the meadow's signpost, whose warning comes with the editor.
+// the Levels pop-up loading a level, saving into a new package and making a
+// new level there; and the meadow's signpost, whose warning comes with the
+// editor.
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
+#include "core/ConfigurationManager.h"
+#include "core/gameManagement/PackageManager.h"
+#include "core/tasks/TaskManager.h"
 #include "input/InputManager.h"
+#include "platform/File.h"
+
+#include <functional>
 #include "ui/korred/NotificationController.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"
+#include "widgets/Controls/MenuItem.h"
+#include "widgets/Controls/TextBox.h"
 #include "widgets/Controls/WindowControl.h"
 
 using namespace KRN;
@@ -50,7 +60,7 @@ bool skyOrOverlay(const Pixel& p) { return screenSky(p) || screenOverlay(p); }
 
 class EditorScreenYard : public ToolkitYardLevel {
 protected:
-    EditorScreenYard() : ToolkitYardLevel(ScreenW, ScreenH) {}
+    explicit EditorScreenYard(int width = ScreenW, int height = ScreenH) : ToolkitYardLevel(width, height) {}
     void SetUp() override
     {
         ToolkitYardLevel::SetUp();
@@ -70,7 +80,7 @@ protected:
     void send(const sf::Event& event)
     {
         input->setThrottled(false);
-        input->eventSource()->handleEvent(event, ScreenH);
+        input->eventSource()->handleEvent(event, unsigned(high));
         input->eventSource()->endOfEvents();
     }
     void controlE()
@@ -84,6 +94,36 @@ protected:
         send(mouseButtonEvent(sf::Mouse::Left, p.x, p.y, true));
         send(mouseButtonEvent(sf::Mouse::Left, p.x, p.y, false));
     }
+    // Typed into the control with the keyboard, then Return.
+    void type(const std::string& text)
+    {
+        for (char c : text) {
+            sf::Event typed = plainEvent(sf::Event::TextEntered);
+            typed.text.unicode = sf::Uint32(c);
+            send(typed);
+        }
+        send(keyEvent(sf::Keyboard::Return, true));
+        send(keyEvent(sf::Keyboard::Return, false));
+    }
+    static Widgets::Point centreOf(Widgets::Controls::Base* c)
+    {
+        const Widgets::Rect r = canvasRect(c);
+        return {r.x + r.w / 2, r.y + r.h / 2};
+    }
+    // Laid out as the next frame would, without drawing it.
+    static void think() { the<WidgetManager>()->canvas()->DoThink(); }
+    // The first control of the type whose test passes, depth first.
+    template <class C>
+    static C* findControl(Widgets::Controls::Base* in, const std::function<bool(C*)>& wanted)
+    {
+        for (Widgets::Controls::Base* child : in->GetChildren()) {
+            if (auto* c = dynamic_cast<C*>(child); c && wanted(c))
+                return c;
+            if (C* found = findControl<C>(child, wanted))
+                return found;
+        }
+        return nullptr;
+    }
     // Ctrl+Shift and a letter, as the GUI's input adapter hears them.
     static void controlShift(Key::Code key, char letter)
     {
@@ -96,8 +136,22 @@ protected:
         InputEvents::OnKeyReleased.emit(Key::LCTRL, false, true, false);
     }
 
+    // The Debug window, shown by every notice, moved off the pop-ups.
+    static void notesAside()
+    {
+        if (auto* window = the<WidgetManager>()->notifications()->window())
+            window->SetHidden(true);
+    }
+
     InputManager* input = nullptr;
     std::array<uint8_t, Layer::Count> savedVisible{};
+};
+
+// Wide enough that the Levels pop-up, at the right, leaves the dialogs in the
+// middle free.
+class EditorLevelsYard : public EditorScreenYard {
+protected:
+    EditorLevelsYard() : EditorScreenYard(1280, 480) {}
 };
 
 class MeadowSignpost : public ToolkitYardLevel {};
@@ -199,6 +253,91 @@ TEST_F(EditorScreenYard, TheDebugRowOfAMissingTemplateFliesToItsNodeAndHideAllLe
     const int area = (ScreenW - 4 - left) * (ScreenH - 4 - top);
     EXPECT_EQ(count(sky, skyOrOverlay), area) << "only the sky, under the editor's overlays";
     EXPECT_GT(count(sky, screenSky), area * 95 / 100);
+}
+
+// In an empty per-user folder, through the window's events: the Levels
+// pop-up's list loads the pond at the frame's end with the editor still on;
+// "Save" in the shipped package asks for a package name, and "mine" makes a
+// user package of it with the pond's files; there "New Level" from the
+// glade template makes and opens a level of the player's own.
+TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelThere)
+{
+    GUIManager* gui = the<GUIManager>();
+    gui->init();
+    loadYard("screenYard");
+    input = the<InputManager>();
+    input->init();
+    WidgetManager* widgets = the<WidgetManager>();
+    PackageManager* packages = the<PackageManager>();
+    Package* master = packages->activePackage();
+    ASSERT_NE(master, nullptr);
+    ASSERT_FALSE(master->editable);
+    controlE();
+    ASSERT_TRUE(gui->active());
+    EXPECT_TRUE(widgets->newLevelButton()->Hidden()) << "no new levels in the shipped package";
+    // Clicks go to the screen, not to the notices of the yard's load.
+    notesAside();
+
+    controlShift(Key::L, 'l');
+    think();
+    ASSERT_FALSE(widgets->popUp("Levels")->Hidden());
+    TableRow* pond = findControl<TableRow>(widgets->levelList(), [](TableRow* row) {
+        return row->GetText(0) == "Singleplayer.pond";
+    });
+    ASSERT_NE(pond, nullptr);
+    click(centreOf(pond));
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.yard_screenYard") << "not inside the click";
+    the<TaskManager>()->update();
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_TRUE(gui->active()) << "the editor stays on";
+    EXPECT_TRUE(widgets->popUp("Levels")->Hidden());
+
+    notesAside();
+    controlShift(Key::L, 'l');
+    think();
+    auto* save = dynamic_cast<Widgets::Controls::MenuItem*>(widgets->popUp("Levels")->FindChildByName("Save", true));
+    ASSERT_NE(save, nullptr);
+    click(centreOf(save));
+    think();
+    auto* dialog = dynamic_cast<Widgets::Controls::WindowControl*>(widgets->canvas()->FindChildByName("New Scene", true));
+    ASSERT_NE(dialog, nullptr) << "the shipped package asks for a new one";
+    auto* packageName = findControl<Widgets::Controls::TextBox>(dialog, [](auto*) { return true; });
+    ASSERT_NE(packageName, nullptr);
+    click(centreOf(packageName));
+    type("mine");
+    Package* mine = packages->activePackage();
+    ASSERT_NE(mine, master);
+    EXPECT_TRUE(mine->editable);
+    EXPECT_EQ(std::string(mine->friendlyName.c_str()), "mine");
+    const std::string folder = mine->dataFolder.c_str();
+    EXPECT_EQ(folder.rfind(System::packagePath().c_str(), 0), 0u) << folder;
+    EXPECT_TRUE(File::exists((folder + "levels/pond.objects.xml").c_str()));
+    EXPECT_TRUE(File::exists((folder + "levels/templates/glade.desc.xml").c_str()));
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond") << "not reloaded";
+    ConfigurationManager* config = the<ConfigurationManager>();
+    EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartLevel", "editor")), "pond");
+
+    // The next activation offers "New Level" in the player's own package.
+    controlE();
+    controlE();
+    ASSERT_FALSE(widgets->newLevelButton()->Hidden());
+    notesAside();
+    controlShift(Key::L, 'l');
+    think();
+    click(centreOf(widgets->newLevelButton()));
+    think();
+    dialog = dynamic_cast<Widgets::Controls::WindowControl*>(widgets->canvas()->FindChildByName("New Level", true));
+    ASSERT_NE(dialog, nullptr);
+    auto* levelName = findControl<Widgets::Controls::TextBox>(dialog, [](auto*) { return true; });
+    ASSERT_NE(levelName, nullptr);
+    click(centreOf(levelName));
+    type("myglade");
+    the<TaskManager>()->update();
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.myglade");
+    EXPECT_TRUE(gui->active());
+    EXPECT_NE(NodeManager::getNode(Symbolize("gladeGround")), nullptr);
+    EXPECT_TRUE(File::exists((folder + "levels/myglade.objects.xml").c_str()));
+    EXPECT_NE(readFile(folder + "info.xml").find("myglade"), std::string::npos);
 }
 
 // The meadow's signpost: switching the editor on reports its check, which
