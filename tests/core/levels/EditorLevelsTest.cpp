@@ -352,6 +352,29 @@ TEST_F(EditorLevels, NewLevelIsHiddenInAShippedPackageAtEveryActivation)
     }
 }
 
+// The dialog offers the project's templates, not the active package's.
+TEST_F(EditorLevels, TheTemplatesOfferedAreTheProjectsWhicheverPackageIsActive)
+{
+    writeTemplateAndHome();
+    const std::string other = m_root + "/other/";
+    writeFile(other + "levels/templates/elsewhere.desc.xml", R"(<root><kind value="Garden"/><envs value=""/></root>)");
+    Package p;
+    p.name = FixedSymbolize("other");
+    p.dataFolder = FixedSymbolize(other.c_str());
+    p.editable = true;
+    PackageManager* packages = the<PackageManager>();
+    packages->activate(packages->addPackage(p), false);
+    ASSERT_EQ(std::string(packages->currentDataFolder().c_str()), other);
+    widgets->showNewLevelDialog();
+    auto* kinds = dynamic_cast<Widgets::Controls::RadioButtonController*>(
+        canvas()->FindChildByName("levelKindSelector", true));
+    ASSERT_NE(kinds, nullptr);
+    std::vector<std::string> options;
+    for (Widgets::Controls::Base* child : kinds->GetChildren())
+        options.emplace_back(child->GetName());
+    EXPECT_THAT(options, testing::ElementsAre("plot"));
+}
+
 namespace {
 
 // The store running, with its publisher answering as the test says.
