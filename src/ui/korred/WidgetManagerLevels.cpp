@@ -66,6 +66,27 @@ Widgets::Controls::Label* levelsLabel(Widgets::Controls::Base* parent, const cha
     return label;
 }
 
+// A dialog's name box (all selected when it takes the focus) and its
+// button, both confirming through the handler; each carries the name box as
+// its user data.
+template <class H>
+void levelsNameAndButton(Widgets::Controls::Base* dialog, const char* text, const char* label, H* handler,
+                         void (H::*confirm)(Widgets::Controls::Base*))
+{
+    using namespace Widgets;
+    auto* name = new Controls::TextBox(dialog);
+    name->SetText(text);
+    name->SetSelectAllOnFocus(true);
+    name->Dock(Pos::Top);
+    name->UserData = name;
+    name->onReturnPressed.Add(handler, confirm);
+    auto* button = new Controls::Button(dialog);
+    button->SetText(label);
+    button->Dock(Pos::Top);
+    button->UserData = name;
+    button->onPress.Add(handler, confirm);
+}
+
 // The first dialog of that name on the canvas closes (and so goes).
 void levelsCloseDialog(Widgets::Controls::Canvas* canvas, const char* name)
 {
@@ -172,18 +193,7 @@ void WidgetManager::showNewLevelDialog()
     kinds->Dock(Pos::Top);
 
     levelsLabel(dialog, "Filename");
-    auto* name = new Controls::TextBox(dialog);
-    name->SetText("Levelname");
-    name->SetSelectAllOnFocus(true);
-    name->Dock(Pos::Top);
-    name->UserData = name;
-    name->onReturnPressed.Add(&m_levelPanelHandler, &LevelPanelHandler::onNewLevel);
-
-    auto* ok = new Controls::Button(dialog);
-    ok->SetText("Ok");
-    ok->Dock(Pos::Top);
-    ok->UserData = name;
-    ok->onPress.Add(&m_levelPanelHandler, &LevelPanelHandler::onNewLevel);
+    levelsNameAndButton(dialog, "Levelname", "Ok", &m_levelPanelHandler, &LevelPanelHandler::onNewLevel);
 }
 
 void WidgetManager::onNewLevel(Widgets::Controls::Base* control)
@@ -238,17 +248,7 @@ void WidgetManager::showNewPackageNameDialog()
         return;
     Controls::WindowControl* dialog = levelsDialog(m_canvas, "New Scene", 134);
     levelsLabel(dialog, "Filename");
-    auto* name = new Controls::TextBox(dialog);
-    name->SetText("new scene name");
-    name->SetSelectAllOnFocus(true);
-    name->Dock(Pos::Top);
-    name->UserData = name;
-    name->onReturnPressed.Add(&m_packagesPanelHandler, &PackagesPanelHandler::onNewPackage);
-    auto* save = new Controls::Button(dialog);
-    save->SetText("Save");
-    save->Dock(Pos::Top);
-    save->UserData = name;
-    save->onPress.Add(&m_packagesPanelHandler, &PackagesPanelHandler::onNewPackage);
+    levelsNameAndButton(dialog, "new scene name", "Save", &m_packagesPanelHandler, &PackagesPanelHandler::onNewPackage);
 }
 
 void WidgetManager::onNewPacakge(const Widgets::String& name)

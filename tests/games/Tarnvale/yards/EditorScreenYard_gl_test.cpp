@@ -76,6 +76,17 @@ protected:
         ToolkitYardLevel::TearDown();
     }
 
+    // As at start-up: the GUI exists before the level loads, so the load's
+    // notices reach the Debug window. The editor is still off.
+    GUIManager* startOnTheYard()
+    {
+        GUIManager* gui = the<GUIManager>();
+        gui->init();
+        loadYard("screenYard");
+        input = the<InputManager>();
+        input->init();
+        return gui;
+    }
     // Window events, as the window delivers them (y grows downwards).
     void send(const sf::Event& event)
     {
@@ -165,13 +176,7 @@ class MeadowSignpost : public ToolkitYardLevel {};
 // the red marker and the green ground were.
 TEST_F(EditorScreenYard, TheDebugRowOfAMissingTemplateFliesToItsNodeAndHideAllLeavesTheSky)
 {
-    GUIManager* gui = the<GUIManager>();
-    // As at start-up: the GUI exists before the level loads, so the load's
-    // notices reach the Debug window.
-    gui->init();
-    loadYard("screenYard");
-    input = the<InputManager>();
-    input->init();
+    GUIManager* gui = startOnTheYard();
     WidgetManager* widgets = the<WidgetManager>();
     Node* root = NodeManager::getNode(Symbolize("screenYard"));
     Node* stray = NodeManager::getNode(Symbolize("screenYard.straySign"));
@@ -262,11 +267,7 @@ TEST_F(EditorScreenYard, TheDebugRowOfAMissingTemplateFliesToItsNodeAndHideAllLe
 // glade template makes and opens a level of the player's own.
 TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelThere)
 {
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    loadYard("screenYard");
-    input = the<InputManager>();
-    input->init();
+    GUIManager* gui = startOnTheYard();
     WidgetManager* widgets = the<WidgetManager>();
     PackageManager* packages = the<PackageManager>();
     Package* master = packages->activePackage();
