@@ -136,6 +136,8 @@ void WidgetManager::refreshLevelList()
     if (!m_levelList)
         return;
     m_levelList->Clear();
+    if (!Singleton<GameStateManager>::exists())
+        return;
     std::vector<std::string> names;
     for (FixedSymbol name : the<GameStateManager>()->levelNames())
         names.emplace_back(name.c_str());
@@ -212,10 +214,9 @@ void WidgetManager::onNewLevel(Widgets::Controls::Base* control)
     PackageManager* packages = the<PackageManager>();
     Package* package = packages->activePackage();
     const std::string folder = packages->currentDataFolder().c_str();
-    const bool taken =
-        package && (std::find(package->levels.begin(), package->levels.end(), FixedSymbolize(name.c_str())) !=
-                        package->levels.end() ||
-                    File::exists((folder + "levels/" + name + ".desc.xml").c_str()));
+    const bool taken = package && (std::any_of(package->levels.begin(), package->levels.end(),
+                                               [&](FixedSymbol level) { return name == level.c_str(); }) ||
+                                   File::exists((folder + "levels/" + name + ".desc.xml").c_str()));
     if (!package || name.empty() || !PathUtils::isPlainName(name.c_str()) || taken ||
         !LevelCollection::createNewLevel(templateName.c_str(), name.c_str())) {
         levelsError("cannot create level %s", name);
