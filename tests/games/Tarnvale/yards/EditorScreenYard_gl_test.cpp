@@ -163,6 +163,13 @@ protected:
 class EditorLevelsYard : public EditorScreenYard {
 protected:
     EditorLevelsYard() : EditorScreenYard(1280, 480) {}
+    // The packages the case made and the levels it edited are forgotten:
+    // the next case reads the shipped ones afresh.
+    void TearDown() override
+    {
+        EditorScreenYard::TearDown();
+        Singleton<PackageManager>::instance()->clear();
+    }
 };
 
 class MeadowSignpost : public ToolkitYardLevel {};
