@@ -47,10 +47,11 @@ protected:
         ToolkitYardLevel::TearDown();
     }
 
-    // The yard with the editor on and its GUI built; nothing selected yet.
-    void openEditor()
+    // The yard (or another level) with the editor on and its GUI built;
+    // nothing selected yet.
+    void openEditor(const char* level = "yard_animYard")
     {
-        loadYard("animYard");
+        loadLevel(level);
         gui = the<GUIManager>();
         gui->init();
         input = the<InputManager>();
@@ -58,6 +59,11 @@ protected:
         gui->setActive(true);
         mode = the<AnimationEditor>();
         panel = mode->controller();
+        t = the<GameClock>()->gameTime();
+        // The flag is a stored option: a case before may have left it on.
+        mode->setShowEmptyTracks(false);
+        if (std::string(level) != "yard_animYard")
+            return;
         rig = NodeManager::getNode(Symbolize("animRig"));
         upper = NodeManager::getNode(Symbolize("animRig.upper"));
         lower = NodeManager::getNode(Symbolize("animRig.upper.joint.lower"));
@@ -67,9 +73,6 @@ protected:
         ASSERT_NE(upper, nullptr);
         ASSERT_NE(lower, nullptr);
         ASSERT_NE(slider, nullptr);
-        t = the<GameClock>()->gameTime();
-        // The flag is a stored option: a case before may have left it on.
-        mode->setShowEmptyTracks(false);
     }
     // The node selected, then the animation mode.
     void enterWith(Node* node)
@@ -586,4 +589,49 @@ TEST_F(AnimYard, AWalkThroughKeysADraggedBoneAtFrameFive)
     keyWith(sf::Keyboard::Space, false);
     EXPECT_EQ(mode->state(), AnimationEditor::Play);
     EXPECT_EQ(lower->getComponent<NodeAnimator>()->playbackState(), NodeAnimator::Playing);
+}
+
+// The meadow's demo: the player's hoopoe taken into the animation mode, its
+// "fly" state picked, a wing double-clicked, lifted at frame 12 and played.
+TEST_F(AnimYard, TheMeadowsHoopoeFliesWithALiftedWing)
+{
+    openEditor("meadow");
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_NE(bird, nullptr);
+    enterWith(bird);
+    ASSERT_EQ(mode->editedRoot(), bird);
+    Widgets::Controls::Layout::TableRow* fly = panel->stateList()->GetTable()->FindRow("fly");
+    ASSERT_NE(fly, nullptr);
+    fly->onRowSelected.Call(fly);
+    EXPECT_EQ(panel->selectedState(), Symbolize("fly"));
+    ASSERT_FALSE(panel->tracks().empty());
+
+    // A double click on the front wing moves the editing to its track.
+    Node* wing = NodeManager::getNode(Symbolize("thePlayer.wingFrontRagdoll"));
+    ASSERT_NE(wing, nullptr);
+    // Close enough that the pointer's pick radius covers the wing alone.
+    gui->cameraController().setViewWidth(6.0f);
+    gui->cameraController().setPosition(wing->worldPosition() + V2f(0.0f, -1.0f));
+    logicFrames(1);
+    const V2f onWing = wing->localToGlobal(V2f(0.15f, 0.0f));
+    const V2f screen = manager->directorsCam()->worldToScreen(onWing);
+    const auto x = unsigned(std::lround(screen.x)), y = unsigned(std::lround(screen.y));
+    gui->onMouseMoved(x, y);
+    gui->onMouseDoubleDown(x, y, Mouse::Left);
+    gui->onMouseUp(x, y, Mouse::Left);
+    TrackController* track = panel->selectedTrack();
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(track->node(), nullptr);
+    EXPECT_EQ(std::string(track->node()->name().c_str()).rfind("wing", 0), 0u) << track->node()->name().c_str();
+
+    panel->setTimeBarValue(12.0f);
+    Node* lifted = track->node();
+    NodeUtils::setNodeRotation(lifted, lifted->rotation() + 0.5f, false, false);
+    hoverPanel();
+    EXPECT_TRUE(mode->onKeyPressed(Key::PLUS, false, false, false));
+    EXPECT_NE(track->keyframeAt(12), nullptr) << "the lift is keyed at frame 12";
+    Widgets::HoveredControl = nullptr;
+    EXPECT_TRUE(mode->onKeyPressed(Key::SPACE, false, false, false));
+    EXPECT_EQ(mode->state(), AnimationEditor::Play);
+    EXPECT_EQ(track->animator()->playbackState(), NodeAnimator::Playing);
 }
