@@ -635,3 +635,29 @@ TEST_F(AnimYard, TheMeadowsHoopoeFliesWithALiftedWing)
     EXPECT_EQ(mode->state(), AnimationEditor::Play);
     EXPECT_EQ(track->animator()->playbackState(), NodeAnimator::Playing);
 }
+
+// A single click in the scene never changes the selection in this mode; a
+// double click on another animated bone moves the editing to its track.
+TEST_F(AnimYard, ClicksKeepTheSelectionAndDoubleClicksMoveTheTrack)
+{
+    openEditor();
+    enterWith(rig);
+    panel->onTrackSelected(trackOf(upper));
+    ASSERT_EQ(gui->objectSelection().firstObject(), upper);
+    gui->cameraController().setViewWidth(20.0f);
+    gui->cameraController().setPosition(lower->worldPosition() + V2f(0.0f, -3.0f));
+    logicFrames(1);
+    const V2f screen = manager->directorsCam()->worldToScreen(lower->worldPosition());
+    const auto x = unsigned(std::lround(screen.x)), y = unsigned(std::lround(screen.y));
+    ASSERT_FALSE(the<WidgetManager>()->focussed());
+    gui->onMouseMoved(x, y);
+    gui->onMouseDown(x, y, Mouse::Left);
+    gui->onMouseUp(x, y, Mouse::Left);
+    EXPECT_EQ(gui->objectSelection().firstObject(), upper) << "a click selects nothing";
+    EXPECT_EQ(panel->selectedTrack(), trackOf(upper));
+
+    gui->onMouseDoubleDown(x, y, Mouse::Left);
+    gui->onMouseUp(x, y, Mouse::Left);
+    EXPECT_EQ(panel->selectedTrack(), trackOf(lower));
+    EXPECT_EQ(gui->objectSelection().firstObject(), lower);
+}
