@@ -22,6 +22,7 @@
 #include "widgets/Controls/Slider.h"
 #include "widgets/InputHandler.h"
 
+#include <box2d/b2_mouse_joint.h>
 #include <box2d/b2_prismatic_joint.h>
 
 #include <cmath>
@@ -192,6 +193,7 @@ TEST_F(AnimYard, TheModesStatesPinTheRigAndLeavingSelectsIt)
     EXPECT_TRUE(mode->onKeyPressed(Key::T, false, true, false));
     EXPECT_FALSE(listed("empty"));
 
+    the<Korrin>()->setPaused(true);
     gui->setEditorMode(Mode::Select);
     EXPECT_EQ(mode->state(), AnimationEditor::Live);
     EXPECT_EQ(gui->objectSelection().firstObject(), rig);
@@ -301,6 +303,8 @@ TEST_F(AnimYard, PlusAndDragsKeyTheFrameUnderTheTimeBar)
     ASSERT_EQ(animation->keyframeCount(), 2u);
     const Animation::Keyframe first = animation->keyframe(0);
 
+    EXPECT_FALSE(mode->onKeyPressed(Key::PLUS, false, false, false)) << "the panel's keys need the GUI's focus";
+    EXPECT_EQ(animation->keyframeCount(), 2u);
     hoverPanel();
     EXPECT_FALSE(mode->onKeyPressed(Key::LEFT, false, false, false)) << "frame 0 leaves LEFT to others";
     EXPECT_TRUE(mode->onKeyPressed(Key::RIGHT, false, false, false));
@@ -364,6 +368,24 @@ TEST_F(AnimYard, PhysicsTracksRecordAnglesAndSliderLengths)
     slider->setScale(V2f(0.0f, 2.0f));
     slider->setDirty();
     EXPECT_EQ(AnimationEditorController::physicsTarget(sliderAnimator, 9.0f), 9.0f);
+    // Dragging the jointless body is limited to the configured torque; a
+    // key nudge while it is held records its angle at the time bar.
+    mode->setRootTorque(45.0f);
+    EXPECT_EQ(gui->animationRootTorque(), 45.0f);
+    TrackController* rigTrack = trackOf(rig);
+    ASSERT_NE(rigTrack, nullptr);
+    EXPECT_EQ(rigTrack->animationType(), Animation::Physics);
+    panel->onTrackSelected(rigTrack);
+    panel->setTimeBarValue(3.0f);
+    mode->pickBody(rigBody());
+    ASSERT_NE(mode->mouseJoint(), nullptr);
+    EXPECT_EQ(mode->mouseJoint()->GetMaxForce(), 45.0f);
+    EXPECT_TRUE(mode->onKeyPressed(Key::RIGHT, false, false, false));
+    ASSERT_NE(rigTrack->keyframeAt(3), nullptr) << "the nudge is recorded";
+    EXPECT_EQ(panel->frameAtTimeBar(), 3) << "without the GUI's focus RIGHT is no time bar key";
+    mode->releasePickedBody();
+    EXPECT_FALSE(mode->onKeyPressed(Key::RIGHT, false, false, false)) << "nothing held, nothing nudged";
+
     TrackController* sliderTrack = trackOf(slider);
     ASSERT_NE(sliderTrack, nullptr);
     panel->setTimeBarValue(10.0f);
@@ -386,6 +408,10 @@ TEST_F(AnimYard, TracksLabelColourAndDragTheirMarkers)
     TrackController* track = trackOf(upper);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->row()->GetText(0), std::string(16, ' ') + "upper");
+    int upperTracks = 0;
+    for (TrackController* each : panel->tracks())
+        upperTracks += each->node() == upper;
+    EXPECT_EQ(upperTracks, 1) << "the animation for entering from \"empty\" has no track";
     Widgets::Controls::Track* bar = track->track();
     EXPECT_EQ(bar->color, Widgets::Color(76, 76, 76, 76)) << "0.3 of every channel";
     struct Shade {
