@@ -27,8 +27,7 @@
 #include <typeinfo>
 #include <vector>
 
-using namespace Widgets;
-namespace P = Widgets::Controls::Property;
+namespace ValueEditors = Widgets::Controls::Property;
 
 namespace {
 
@@ -80,22 +79,22 @@ const KRN::PropertyBase* sampleProperty(const char* name)
 }
 
 // The editor's text at each call of an event.
-struct TextRecorder : Event::Handler {
-    TextRecorder(P::Base* editor_, Event::Caller& caller) : editor(editor_) { caller.Add(this, &TextRecorder::Heard); }
-    void Heard(Controls::Base*) { texts.push_back(editor->GetPropertyValue()); }
-    P::Base* editor;
+struct TextRecorder : Widgets::Event::Handler {
+    TextRecorder(ValueEditors::Base* editor_, Widgets::Event::Caller& caller) : editor(editor_) { caller.Add(this, &TextRecorder::Heard); }
+    void Heard(Widgets::Controls::Base*) { texts.push_back(editor->GetPropertyValue()); }
+    ValueEditors::Base* editor;
     std::vector<std::string> texts;
 };
 
 class PropertyEditorsTest : public SheetTest::SheetFixture {
 protected:
     // The editor a live row makes for the property, on the canvas, laid out.
-    P::Base* Make(const char* property)
+    ValueEditors::Base* Make(const char* property)
     {
         const KRN::PropertyBase* p = sampleProperty(property);
-        const int type = P::EditorTypeOf(p);
-        P::Base* editor = P::CreateEditor(Sheet(), type);
-        P::ApplyHints(editor, p, type);
+        const int type = ValueEditors::EditorTypeOf(p);
+        ValueEditors::Base* editor = ValueEditors::CreateEditor(Sheet(), type);
+        ValueEditors::ApplyHints(editor, p, type);
         Sheet()->Add(property, editor);
         log.Listen(editor->onTextEntered, "entered");
         log.Listen(editor->onChange, "change");
@@ -103,23 +102,23 @@ protected:
         return editor;
     }
     // Rows as the inspector lays them, 20 pixels high.
-    Controls::Properties* Sheet()
+    Widgets::Controls::Properties* Sheet()
     {
         if (!sheet) {
-            sheet = new Controls::Properties(canvas);
+            sheet = new Widgets::Controls::Properties(canvas);
             sheet->SetBounds(100, 100, 300, 300);
         }
         return sheet;
     }
     int Count(const std::string& name) const { return int(std::count(log.entries.begin(), log.entries.end(), name)); }
-    void ClickInto(Controls::Base* control)
+    void ClickInto(Widgets::Controls::Base* control)
     {
-        const Point at = Middle(control);
+        const Widgets::Point at = Middle(control);
         Click(at.x, at.y);
     }
 
     HandlesTest::EventLog log;
-    Controls::Properties* sheet = nullptr;
+    Widgets::Controls::Properties* sheet = nullptr;
 };
 
 TEST_F(PropertyEditorsTest, TheTypeTablePicksEachPropertysEditor)
@@ -129,30 +128,30 @@ TEST_F(PropertyEditorsTest, TheTypeTablePicksEachPropertysEditor)
         const std::type_info& editor;
     };
     const Case cases[] = {
-        {"flag", typeid(P::Bool)},
-        {"count", typeid(P::Numeric)},
-        {"heading", typeid(P::Numeric)},
-        {"tint", typeid(P::Typed)},
-        {"ring", typeid(P::Callback)},
-        {"material", typeid(P::MaterialProperty)},
-        {"chime", typeid(P::SoundProperty)},
-        {"texture", typeid(P::TextureProperty)},
-        {"fixedTexture", typeid(P::TextureProperty)},
-        {"label", typeid(P::Typed)},
-        {"layer", typeid(P::EnumProperty)},
-        {"weights", typeid(P::EnumProperty)},
+        {"flag", typeid(ValueEditors::Bool)},
+        {"count", typeid(ValueEditors::Numeric)},
+        {"heading", typeid(ValueEditors::Numeric)},
+        {"tint", typeid(ValueEditors::Typed)},
+        {"ring", typeid(ValueEditors::Callback)},
+        {"material", typeid(ValueEditors::MaterialProperty)},
+        {"chime", typeid(ValueEditors::SoundProperty)},
+        {"texture", typeid(ValueEditors::TextureProperty)},
+        {"fixedTexture", typeid(ValueEditors::TextureProperty)},
+        {"label", typeid(ValueEditors::Typed)},
+        {"layer", typeid(ValueEditors::EnumProperty)},
+        {"weights", typeid(ValueEditors::EnumProperty)},
     };
     for (const Case& c : cases) {
-        P::Base* editor = P::CreateEditor(canvas, P::EditorTypeOf(sampleProperty(c.property)));
+        ValueEditors::Base* editor = ValueEditors::CreateEditor(canvas, ValueEditors::EditorTypeOf(sampleProperty(c.property)));
         EXPECT_EQ(typeid(*editor), c.editor) << c.property;
     }
     // Template rows take only a Symbol by its name.
-    EXPECT_EQ(P::EditorTypeOf(sampleProperty("fixedTexture"), false), KRN::PropertyType::FixedSymbol);
-    EXPECT_EQ(P::EditorTypeOf(sampleProperty("texture"), false), P::TextureType);
-    EXPECT_EQ(typeid(*P::CreateEditor(canvas, P::StateMachineType)), typeid(P::State));
+    EXPECT_EQ(ValueEditors::EditorTypeOf(sampleProperty("fixedTexture"), false), KRN::PropertyType::FixedSymbol);
+    EXPECT_EQ(ValueEditors::EditorTypeOf(sampleProperty("texture"), false), ValueEditors::TextureType);
+    EXPECT_EQ(typeid(*ValueEditors::CreateEditor(canvas, ValueEditors::StateMachineType)), typeid(ValueEditors::State));
 
-    auto* layer = dynamic_cast<P::EnumProperty*>(Make("layer"));
-    auto* weights = dynamic_cast<P::EnumProperty*>(Make("weights"));
+    auto* layer = dynamic_cast<ValueEditors::EnumProperty*>(Make("layer"));
+    auto* weights = dynamic_cast<ValueEditors::EnumProperty*>(Make("weights"));
     ASSERT_TRUE(layer && weights);
     EXPECT_EQ(layer->GetEnum(), KRN::Enum::get(KRN::Layer::EnumId));
     EXPECT_EQ(weights->GetEnum(), nullptr);
@@ -160,7 +159,7 @@ TEST_F(PropertyEditorsTest, TheTypeTablePicksEachPropertysEditor)
 
 TEST_F(PropertyEditorsTest, ABoolIsCheckedOnlyForTrueAndCommitsEveryClick)
 {
-    auto* editor = dynamic_cast<P::Bool*>(Make("flag"));
+    auto* editor = dynamic_cast<ValueEditors::Bool*>(Make("flag"));
     ASSERT_TRUE(editor);
     for (const char* text : {"true", "True", "1", "false", "true ", ""}) {
         editor->SetPropertyValue(text, false);
@@ -179,8 +178,8 @@ TEST_F(PropertyEditorsTest, ABoolIsCheckedOnlyForTrueAndCommitsEveryClick)
 
 TEST_F(PropertyEditorsTest, NumericRowsTakeTheHintsButAnglesKeepTheBoxDefaults)
 {
-    auto* count = dynamic_cast<P::Numeric*>(Make("count"));
-    auto* heading = dynamic_cast<P::Numeric*>(Make("heading"));
+    auto* count = dynamic_cast<ValueEditors::Numeric*>(Make("count"));
+    auto* heading = dynamic_cast<ValueEditors::Numeric*>(Make("heading"));
     ASSERT_TRUE(count && heading);
     EXPECT_EQ(count->GetNumericBox()->GetMax(), 10.0f);
     EXPECT_EQ(count->GetNumericBox()->GetStep(), 1.0f);
@@ -216,16 +215,16 @@ TEST_F(PropertyEditorsTest, NumericRowsTakeTheHintsButAnglesKeepTheBoxDefaults)
 
 TEST_F(PropertyEditorsTest, TheEnumPickerShowsTheValueAndCommitsAPickOnce)
 {
-    auto* editor = dynamic_cast<P::EnumProperty*>(Make("layer"));
+    auto* editor = dynamic_cast<ValueEditors::EnumProperty*>(Make("layer"));
     ASSERT_TRUE(editor);
     editor->SetPropertyValue("main", false);
     ClickInto(editor->GetTextBox());
-    Controls::PopUpWindow* picker = editor->GetPicker();
+    Widgets::Controls::PopUpWindow* picker = editor->GetPicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->GetTitle()->GetText(), "Layer");
     EXPECT_EQ(picker->Width(), 128);
     EXPECT_EQ(picker->Height(), 200);
-    auto* list = dynamic_cast<Controls::CachedListBox*>(picker->FindChildByName("picker", true));
+    auto* list = dynamic_cast<Widgets::Controls::CachedListBox*>(picker->FindChildByName("picker", true));
     ASSERT_TRUE(list);
     ASSERT_TRUE(list->GetSelectedRow());
     EXPECT_EQ(list->GetSelectedRow()->GetName(), "main");
@@ -264,7 +263,7 @@ TEST_F(PropertyEditorsTest, TheEnumPickerShowsTheValueAndCommitsAPickOnce)
 
 TEST_F(PropertyEditorsTest, AnEnumEditorWithoutAnEnumEditsPlainText)
 {
-    auto* editor = dynamic_cast<P::EnumProperty*>(Make("weights"));
+    auto* editor = dynamic_cast<ValueEditors::EnumProperty*>(Make("weights"));
     ASSERT_TRUE(editor);
     const size_t before = canvas->GetChildren().size();
     ClickInto(editor->GetTextBox());
@@ -278,9 +277,9 @@ TEST_F(PropertyEditorsTest, AnEnumEditorWithoutAnEnumEditsPlainText)
 
 TEST_F(PropertyEditorsTest, ACallbackRunsOnceWhenTheMouseIsReleasedAnywhere)
 {
-    auto* editor = dynamic_cast<P::Callback*>(Make("ring"));
+    auto* editor = dynamic_cast<ValueEditors::Callback*>(Make("ring"));
     ASSERT_TRUE(editor);
-    const Point on = Middle(editor->GetButton());
+    const Widgets::Point on = Middle(editor->GetButton());
     MoveTo(on.x, on.y);
     Press(true);
     EXPECT_EQ(Count("entered"), 0);
@@ -301,7 +300,7 @@ TEST_F(PropertyEditorsTest, StateForgetsTheMachineOfAComponentThatWent)
         KRN::ComponentManager::getComponent(KRN::FixedSymbolize("Brain"), node->components()));
     ASSERT_TRUE(brain && brain->machine());
 
-    auto* editor = dynamic_cast<P::State*>(P::CreateEditor(Sheet(), P::StateMachineType));
+    auto* editor = dynamic_cast<ValueEditors::State*>(ValueEditors::CreateEditor(Sheet(), ValueEditors::StateMachineType));
     ASSERT_TRUE(editor);
     Sheet()->Add("state", editor);
     log.Listen(editor->onChange, "change");
