@@ -15,6 +15,7 @@
 #include "ui/korred/KorrinInput.h"
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/NotificationController.h"
+#include "ui/korred/PropertyInspectorTree.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Platform.h"
@@ -56,6 +57,9 @@ void WidgetManager::init()
     m_canvas->SetDisabled(true);
     m_canvas->SetHidden(true);
     m_layersUnlocked = false;
+    m_frameCounter = 0;
+    if (m_settingsInspector)
+        m_settingsInspector->BrowseConfiguration();
 }
 
 void WidgetManager::release()
@@ -68,6 +72,12 @@ void WidgetManager::release()
     m_mainToolbar = m_modeToolbar = m_detailBar = nullptr;
     m_inspectorWindow = m_animationsWindow = m_finderBox = nullptr;
     m_statsLabel = nullptr;
+    // The rows' controllers go before the rows.
+    if (m_settingsInspector)
+        m_settingsInspector->Delete();
+    if (m_inspector)
+        m_inspector->Delete();
+    m_inspector = m_settingsInspector = nullptr;
     m_levelList = m_packageList = nullptr;
     m_newLevel = m_publish = nullptr;
     if (m_canvas) {
@@ -97,6 +107,10 @@ void WidgetManager::update()
     m_statsText = text;
     if (m_statsLabel)
         m_statsLabel->SetText(m_statsText);
+    // The rows read live values: twice a second at 60 frames per second.
+    m_frameCounter = (m_frameCounter + 1) % 30;
+    if (m_frameCounter == 0 && m_inspector)
+        m_inspector->Update();
     if (m_canvas && canDraw())
         m_canvas->RenderCanvas();
 }
@@ -142,6 +156,9 @@ void WidgetManager::connectNotifications(bool on)
 
 void WidgetManager::refresh()
 {
+    // The rows stop following their objects until the next browse.
+    if (m_inspector)
+        m_inspector->Delete();
     refreshMode();
     if (m_canvas)
         m_canvas->ProcessDelayedDeletes();
@@ -218,8 +235,12 @@ bool WidgetManager::keyboardFocussed() const
     return Widgets::KeyboardFocus && Widgets::KeyboardFocus != m_canvas;
 }
 
-// The inspector and the node browser take the selection once they exist.
-void WidgetManager::browseSelection() {}
+// The node browser takes the selection once it exists.
+void WidgetManager::browseSelection()
+{
+    if (m_inspector)
+        m_inspector->m_BrowsePending = true;
+}
 
 void WidgetManager::selectItem(const std::pair<ItemType, Symbol>& item)
 {
@@ -228,13 +249,39 @@ void WidgetManager::selectItem(const std::pair<ItemType, Symbol>& item)
         onSceneNodeSelectedInTree(NodeManager::getNode(item.second));
         break;
     case ItemType::Component:
-        if (Component* component = ComponentManager::getComponent(nullptr, item.second.c_str(), true))
+        if (Component* component = ComponentManager::getComponent(nullptr, item.second.c_str(), true)) {
             onSceneNodeSelectedInTree(component->owner());
+            if (m_inspector) {
+                m_inspector->BrowseComponent(FixedSymbol(item.second));
+                // The component view stays instead of the node's.
+                m_inspector->m_BrowsePending = false;
+            }
+        }
         break;
-    default:
-        // Materials, templates and properties are shown by the inspector.
+    case ItemType::Material:
+        if (m_inspector)
+            m_inspector->BrowseMaterial(FixedSymbol(item.second));
+        break;
+    case ItemType::Template:
+        onSelectTemplate(item.second.c_str());
+        break;
+    case ItemType::Property:
+        if (m_inspector)
+            m_inspector->BrowseProperty(item.second.c_str());
         break;
     }
+}
+
+void WidgetManager::onSelectTemplate(const Widgets::String& name)
+{
+    if (m_inspector)
+        m_inspector->BrowseTemplate(name);
+}
+
+void WidgetManager::onSelectMaterial(const Widgets::String& name)
+{
+    if (m_inspector)
+        m_inspector->BrowseMaterial(FixedSymbolize(name.c_str()));
 }
 
 // The stack box takes the item once it exists.
@@ -260,6 +307,8 @@ void WidgetManager::onSceneNodeSelectedInTree(Node* node)
     gui->objectSelection().addObject(node);
     if (KorredEditorBase* editor = gui->currentEditor())
         editor->highlightObject(node->handle);
+    if (m_inspector)
+        m_inspector->m_BrowsePending = true;
 }
 
 void WidgetManager::onLayerSelected(unsigned layer)

@@ -27,6 +27,7 @@ class Label;
 class ListBox;
 class MenuItem;
 class PopUpWindow;
+class PropertyInspectorTree;
 class Toolbar;
 } // namespace Controls
 namespace Input {
@@ -182,6 +183,13 @@ public:
     Widgets::ToolbarHandler& toolbarHandler() { return m_toolbarHandler; }
     Widgets::Controls::ListBox* levelList() const { return m_levelList; }
     Widgets::Controls::ListBox* packageList() const { return m_packageList; }
+    // The Inspector window's tree and the Settings pop-up's, which shows the
+    // configuration; null before init.
+    Widgets::Controls::PropertyInspectorTree* inspector() const { return m_inspector; }
+    Widgets::Controls::PropertyInspectorTree* settingsInspector() const { return m_settingsInspector; }
+    // Shows a template, a material in the inspector.
+    void onSelectTemplate(const Widgets::String& name);
+    void onSelectMaterial(const Widgets::String& name);
 
     // A level picked in the Levels pop-up loads at the end of the frame,
     // outside the GUI's event; the editor stays on across the load.
@@ -231,6 +239,8 @@ private:
     Widgets::Controls::Base* m_animationsWindow = nullptr;
     Widgets::Controls::Base* m_finderBox = nullptr;
     Widgets::Controls::Label* m_statsLabel = nullptr;
+    Widgets::Controls::PropertyInspectorTree* m_inspector = nullptr;
+    Widgets::Controls::PropertyInspectorTree* m_settingsInspector = nullptr;
     std::vector<Widgets::Controls::MenuItem*> m_modeButtons;
     std::array<Widgets::Controllers::DetailbarController*, 8> m_modePanels{};
     GraphicalEditor* m_graphicalEditor = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/korred/DetailbarController.h"
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/GUIManager.h"
+#include "ui/korred/PropertyInspectorTree.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "core/gameManagement/GameStateManager.h"
@@ -140,6 +141,11 @@ void WidgetManager::createWidgets()
     inspector->SetSize(260, m_canvas->Height() - 40);
     inspector->SetClosable(false);
     m_inspectorWindow = inspector;
+    m_inspector = new Controls::PropertyInspectorTree(inspector);
+    m_inspector->SetPadding(Padding());
+    m_inspector->SetMargin(Margin());
+    m_inspector->Dock(Pos::Fill);
+    m_inspector->SetKeyboardInputEnabled(false);
 
     m_statsLabel = new Controls::Label(mainToolbar);
     m_statsLabel->SetName("Stats");
@@ -159,6 +165,8 @@ void WidgetManager::createWidgets()
         Controls::PopUpWindow* popUp = addPopUp(button, name);
         if (name == "Settings") {
             popUp->SetSize(250, 400);
+            m_settingsInspector = new Controls::PropertyInspectorTree(popUp);
+            m_settingsInspector->Dock(Pos::Fill);
         } else if (name == "Levels") {
             popUp->SetSize(220, height - 20);
             fillLevelsPopUp(popUp);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/NameDatabase.h"
+#include "core/Symbol.h"
+#include "widgets/Controls/Base.h"
+#include "widgets/Events.h"
+
+#include <utility>
+
+namespace Widgets::Controls::Property {
+class Base;
+}
+
+namespace KRN {
+// One editable thing by kind and name: a material or template name, a
+// node's full name, a component path or a property path.
+using ItemReference = std::pair<ItemType, Symbol>;
+} // namespace KRN
+
+namespace Widgets::Controllers {
+
+// The editor control of one value type for an inspector row; the value
+// travels as text. Every row controller makes its editor through it.
+Controls::Property::Base* CreatePropertyEditor(Controls::Base* parent, int type);
+
+// Binds one row's editor to one value: shows the value as text, refreshes
+// it on Update() unless the user is in the editor, and hands the text back
+// through SetFromString when the user confirms it with Return.
+class PropertyNodeBaseController : public Event::Handler {
+public:
+    // The editor for the type, a child of parent; its user data points back
+    // here.
+    PropertyNodeBaseController(Controls::Base* parent, int type);
+    ~PropertyNodeBaseController() override;
+    PropertyNodeBaseController(const PropertyNodeBaseController&) = delete;
+    PropertyNodeBaseController& operator=(const PropertyNodeBaseController&) = delete;
+
+    // Null once the row went with its editor.
+    virtual Controls::Property::Base* propertyField() { return m_PropertyField; }
+    virtual void SetFromString(const String&) {}
+    virtual String GetPropertyValue() { return String(); }
+    virtual void Update();
+    // The editor's text goes to SetFromString.
+    virtual void OnPropertyValueChanged(Controls::Base* control);
+
+    int type() const { return m_Type; }
+
+protected:
+    // The editor shows text without firing its events.
+    void ShowValue(const String& text);
+
+    Controls::Property::Base* m_PropertyField = nullptr;
+    int m_Type = 0;
+
+private:
+    void OnFieldDeleted(Controls::Base* control);
+};
+
+} // namespace Widgets::Controllers

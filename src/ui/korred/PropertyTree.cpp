@@ -1,0 +1,76 @@
+#include "ui/korred/PropertyTree.h"
+
+#include "widgets/Controls/Properties.h"
+#include "widgets/Skin.h"
+
+namespace Widgets::Controls {
+
+namespace {
+
+Properties* addSheet(PropertyTreeNode* node)
+{
+    auto* sheet = new Properties(node);
+    sheet->Dock(Pos::Top);
+    // Room for the tree's scroll bar beside the values.
+    if (node->IsRoot())
+        sheet->SetPadding(Padding(0, 0, 0, 3));
+    return sheet;
+}
+
+} // namespace
+
+// PropertyTreeNode
+
+PropertyTreeNode::PropertyTreeNode(Base* parent) : TreeNode(parent) {}
+
+void PropertyTreeNode::Render(Skin::Base* skin)
+{
+    const Base* panel = GetInnerPanel();
+    skin->DrawPropertyTreeNode(this, panel ? panel->X() : 0, panel ? panel->Y() : 0);
+}
+
+PropertyTreeNode* PropertyTreeNode::AddPropertyNode(const String& title)
+{
+    auto* node = new PropertyTreeNode(this);
+    node->SetText(title);
+    node->Dock(Pos::Top);
+    node->SetRoot(static_cast<Base*>(this) == static_cast<Base*>(m_treeControl));
+    node->SetTreeControl(m_treeControl);
+    if (m_treeControl)
+        m_treeControl->OnNodeAdded(node);
+    return node;
+}
+
+Properties* PropertyTreeNode::AddPropertiesNode(PropertyTreeNode** node, const String& title)
+{
+    PropertyTreeNode* added = AddPropertyNode(title);
+    if (node)
+        *node = added;
+    return addSheet(added);
+}
+
+// PropertyTree
+
+PropertyTree::PropertyTree(Base* parent) : TreeControl(parent) {}
+
+PropertyTreeNode* PropertyTree::AddPropertyNode(const String& title)
+{
+    // Created in the tree's inner panel, the scroll control's.
+    auto* node = new PropertyTreeNode(this);
+    node->SetText(title);
+    node->Dock(Pos::Top);
+    node->SetRoot(true);
+    node->SetTreeControl(this);
+    OnNodeAdded(node);
+    return node;
+}
+
+Properties* PropertyTree::AddPropertiesNode(PropertyTreeNode** node, const String& title)
+{
+    PropertyTreeNode* added = AddPropertyNode(title);
+    if (node)
+        *node = added;
+    return addSheet(added);
+}
+
+} // namespace Widgets::Controls

@@ -1,0 +1,27 @@
+#include "ui/korred/ShaderParameterNodeController.h"
+
+namespace Widgets::Controllers {
+
+ShaderParameterNodeController::ShaderParameterNodeController(Controls::Base* parent, KRN::FixedSymbol name,
+                                                             KRN::Shader::ParameterBase* parameter,
+                                                             KRN::Material::Def* def)
+    : PropertyNodeBaseController(parent, parameter->typeId()), m_Name(name), m_Parameter(parameter), m_Def(def)
+{
+    ShowValue(GetPropertyValue());
+}
+
+String ShaderParameterNodeController::GetPropertyValue()
+{
+    char text[4096] = "";
+    m_Parameter->getString(text, sizeof text);
+    return text;
+}
+
+void ShaderParameterNodeController::SetFromString(const String& text)
+{
+    m_Parameter->setString(text.c_str());
+    if (m_Def)
+        m_Def->parameters[m_Name] = text;
+}
+
+} // namespace Widgets::Controllers
