@@ -2,6 +2,7 @@
 
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
+#include "ui/korred/PropertyEditors.h"
 
 #include <cstring>
 
@@ -22,6 +23,7 @@ PropertyNodeDefController::PropertyNodeDefController(Controls::Base* parent, KRN
       m_Reference(reference), m_Def(def)
 {
     m_DefProperty = ::Singleton<KRN::PropertyManager>::instance()->getDef(property);
+    Controls::Property::ApplyHints(m_PropertyField, property, type());
     Update();
 }
 
