@@ -160,16 +160,20 @@ std::vector<std::string> TextureBrowserController::ResourceNames()
 Controls::Layout::TableRow* TextureBrowserController::AddRow(const std::string& name)
 {
     Controls::Layout::TableRow* row = GetList()->AddItem(name, name, 0);
-    if (Controls::Label* cell = row->GetCell(1)) {
-        auto* image = new Controls::ImagePanel(cell);
-        image->SetImage(name);
-        image->SetMargin(Margin(0, 8, 0, 0));
-        image->SetUV(0.0f, 0.0f, 1.0f, 1.0f);
-        image->SetSize(40, 40);
-        image->Dock(Pos::Left);
-        cell->SetSize(image->Width() + cell->GetPadding().left + cell->GetPadding().right,
-                      image->Height() + 8 + cell->GetPadding().top + cell->GetPadding().bottom);
-    }
+    Controls::Label* cell = row->GetCell(1);
+    if (!cell)
+        return row;
+    auto* image = new Controls::ImagePanel(cell);
+    image->SetImage(name);
+    image->SetMargin(Margin(0, 8, 0, 0));
+    image->SetUV(0.0f, 0.0f, 1.0f, 1.0f);
+    image->SetSize(40, 40);
+    image->Dock(Pos::Left);
+    // A cell sizes to its children without its padding: none above and below,
+    // so the docked picture keeps its 40 pixels.
+    const Padding padding = cell->GetPadding();
+    cell->SetPadding(Padding(0, 0, padding.left, padding.right));
+    cell->SetWidth(image->Width() + padding.left + padding.right);
     row->SizeToContents();
     return row;
 }
