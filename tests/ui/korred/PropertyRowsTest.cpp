@@ -195,6 +195,33 @@ TEST_F(PropertyRowsTest, ARefreshShowsAMarkChangedElsewhereWithoutActing)
     ASSERT_TRUE(templ);
 }
 
+TEST_F(PropertyRowsTest, ATemplateRowReachesEveryInstanceThatDoesNotOverride)
+{
+    Node* plain = post("plain");
+    Node* own = post("own");
+    enter(componentRow(sprite(own), "size"), "9 9");
+    auto* templ = the<TemplateManager>()->getNodeTemplate(Symbolize("Post"));
+    const TemplateLinkInfo* link = the<TemplateManager>()->getLinkInfo(sprite(plain));
+    ASSERT_TRUE(templ && link && link->templ);
+    auto* componentTemplate = static_cast<ComponentTemplate*>(link->templ);
+    PropertyBase* saved = the<PropertyManager>()->getDef(sprite(plain)->getProperty("size"));
+    ASSERT_TRUE(saved);
+    the<UndoManager>()->clear();
+    auto* row = keep(new Widgets::Controllers::TemplateNodeController(sheet, saved, componentTemplate->def,
+                                                                      componentTemplate,
+                                                                      FixedSymbolize("SpriteRenderer")));
+    enter(row, "6 6");
+    EXPECT_EQ(sprite(plain)->getProperty("size")->toString(sprite(plain)), "6.0 6.0");
+    EXPECT_EQ(saved->toString(sprite(plain)->def()), "6.0 6.0");
+    EXPECT_EQ(sprite(own)->getProperty("size")->toString(sprite(own)), "9.0 9.0");
+    EXPECT_EQ(saved->toString(sprite(own)->def()), "9.0 9.0");
+    EXPECT_TRUE(steps().empty());
+    // Template rows show the value they were built with.
+    saved->setString(componentTemplate->def, "1 1");
+    row->Update();
+    EXPECT_EQ(row->propertyField()->GetPropertyValue(), "6 6");
+}
+
 TEST_F(PropertyRowsTest, HoverShowsTheSavedValueUntilTheNextRefreshAfterLeaving)
 {
     Node* node = post("first");
