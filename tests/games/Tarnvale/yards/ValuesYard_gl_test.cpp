@@ -1,11 +1,14 @@
 // The value editors' yard ("yard_valuesYard"): one editor of each kind on
 // the editor's canvas, driven by the window's events; the texture picker
 // narrows to what is typed, shows the texture's picture and commits a pick.
-// Also the meadow's demo of the texture row: its windmill and sails.
+// Also the meadow's demos of the texture row (a windmill and its sails) and
+// of the template rows (two windmills of one template).
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
 #include "audio/SoundChannel.h"
 #include "core/NodeManager.h"
+#include "core/PropertyManager.h"
+#include "core/TemplateManager.h"
 #include "graphics/Layer.h"
 #include "graphics/TextureManager.h"
 #include "ui/korred/AssetBrowsers.h"
@@ -151,7 +154,7 @@ TEST_F(ValuesYard, EveryEditorSitsOnTheCanvasAndTheTexturePickerCommitsWhatIsTyp
     EXPECT_EQ(texture->GetPropertyValue(), "yardB");
 }
 
-TEST_F(ValuesYard, TheMeadowOffersItsWindmillTwoSails)
+TEST_F(ValuesYard, TheMeadowHasASailWindmillAndTwoMillsOfOneTemplate)
 {
     loadLevel("meadow");
     Node* blades = NodeManager::getNode(Symbolize("sailMill.blades"));
@@ -165,4 +168,15 @@ TEST_F(ValuesYard, TheMeadowOffersItsWindmillTwoSails)
     for (const char* sail : {"sailLinen", "sailStriped"})
         EXPECT_TRUE(the<TextureManager>()->getIfLoaded(FixedSymbolize(sail))) << sail;
     EXPECT_TRUE(NodeManager::getNode(Symbolize("chime"))) << "the sound row of the chime";
+
+    // Two mills of one template: only millB keeps a position of its own.
+    Node* millA = NodeManager::getNode(Symbolize("millPair.millA"));
+    Node* millB = NodeManager::getNode(Symbolize("millPair.millB"));
+    ASSERT_TRUE(millA && millB);
+    TemplateManager* templates = the<TemplateManager>();
+    ASSERT_TRUE(templates->getLinkInfo(millA) && templates->getLinkInfo(millB));
+    EXPECT_EQ(templates->getLinkInfo(millA)->templ, templates->getLinkInfo(millB)->templ);
+    PropertyBase* position = the<PropertyManager>()->get("Node::Def.position");
+    EXPECT_FALSE(templates->checkOverridden(millA, position));
+    EXPECT_TRUE(templates->checkOverridden(millB, position));
 }
