@@ -11,7 +11,10 @@
 #include "core/TemplateManager.h"
 #include "graphics/Layer.h"
 #include "graphics/TextureManager.h"
+#include "core/actions/EditActions.h"
 #include "ui/korred/AssetBrowsers.h"
+#include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/PropertyNodeDefController.h"
 #include "ui/korred/PropertyEditors.h"
 #include "widgets/Controls/CachedTable.h"
 #include "widgets/Controls/Canvas.h"
@@ -85,6 +88,68 @@ protected:
         unsigned char p[4] = {};
         glReadPixels(x, ValuesHigh - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         return {p[0], p[1], p[2], p[3]};
+    }
+
+    // The first row of that name below a control, depth first.
+    static Widgets::Controls::PropertyRow* findRow(Widgets::Controls::Base* parent, const std::string& name)
+    {
+        for (Widgets::Controls::Base* child : parent->GetChildren()) {
+            if (auto* row = dynamic_cast<Widgets::Controls::PropertyRow*>(child);
+                row && !row->IsDeleted() && row->GetLabel()->GetText() == name)
+                return row;
+            if (child->IsDeleted())
+                continue;
+            if (Widgets::Controls::PropertyRow* found = findRow(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    static void press(Key::Code key)
+    {
+        InputEvents::OnKeyPressed.emit(key, false, false, false);
+        InputEvents::OnKeyReleased.emit(key, false, false, false);
+    }
+    // Clicks into a row's text, erases it and types the text, then Return.
+    void retype(Widgets::Controls::PropertyRow* row, const std::string& text)
+    {
+        auto* editor = dynamic_cast<YardEditors::Typed*>(row->GetProperty());
+        ASSERT_TRUE(editor);
+        click(editor->GetTextBox());
+        press(Key::END);
+        for (size_t i = editor->GetPropertyValue().size(); i > 0; --i)
+            press(Key::BACKSPACE);
+        type(text);
+        press(Key::RETURN);
+    }
+    // The yellow posts on the window, the Inspector hidden for the look:
+    // how many pixels and their mean column.
+    std::pair<int, double> yellow()
+    {
+        Widgets::Controls::Base* window = the<WidgetManager>()->inspectorWindow();
+        window->SetHidden(true);
+        frame();
+        std::vector<unsigned char> rgba(size_t(ValuesWide) * ValuesHigh * 4);
+        glReadPixels(0, 0, ValuesWide, ValuesHigh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        window->SetHidden(false);
+        int count = 0;
+        double columns = 0.0;
+        for (int y = 0; y < ValuesHigh; ++y)
+            for (int x = 0; x < ValuesWide; ++x) {
+                const unsigned char* p = &rgba[size_t(y * ValuesWide + x) * 4];
+                if (p[0] > 200 && p[1] > 200 && p[2] < 80) {
+                    ++count;
+                    columns += x;
+                }
+            }
+        return {count, count ? columns / count : 0.0};
+    }
+    static std::vector<std::string> steps()
+    {
+        std::vector<std::string> names;
+        for (const Actions::Command* c : the<UndoManager>()->commands())
+            if (std::string(c->name().c_str()) != "Snap")
+                names.emplace_back(c->name().c_str());
+        return names;
     }
 
     ValuesCommits commits;
@@ -179,4 +244,65 @@ TEST_F(ValuesYard, TheMeadowHasASailWindmillAndTwoMillsOfOneTemplate)
     PropertyBase* position = the<PropertyManager>()->get("Node::Def.position");
     EXPECT_FALSE(templates->checkOverridden(millA, position));
     EXPECT_TRUE(templates->checkOverridden(millB, position));
+}
+
+TEST_F(ValuesYard, RowsOfTwoPostsOfOneTemplateMoveOneTheTemplateTheOtherAndOverrideOffReverts)
+{
+    start();
+    WidgetManager* widgets = the<WidgetManager>();
+    Widgets::Controls::Base* window = widgets->inspectorWindow();
+    ASSERT_TRUE(window && widgets->inspector());
+    window->SetHidden(false);
+    window->SetBounds(0, 0, 300, ValuesHigh);
+    Node* postA = NodeManager::getNode(Symbolize("valuesYard.postA"));
+    Node* postB = NodeManager::getNode(Symbolize("valuesYard.postB"));
+    ASSERT_TRUE(postA && postB);
+    GUIManager* gui = the<GUIManager>();
+    gui->clearSelection();
+    gui->objectSelection().addObject(postB);
+    widgets->inspector()->BrowseSelection();
+    frame();
+    const auto apart = yellow();
+    ASSERT_GT(apart.first, 0) << "both posts in view";
+    frame();
+
+    // The instance's own row: an undoable move.
+    the<UndoManager>()->clear();
+    Widgets::Controls::PropertyRow* position = findRow(widgets->inspector(), "position");
+    ASSERT_TRUE(position);
+    retype(position, "9 0");
+    EXPECT_EQ(postB->position(), V2f(9, 0));
+    EXPECT_EQ(steps(), std::vector<std::string>{"moveTo"});
+    const auto moved = yellow();
+    // The selection's frame over postB changes a few pixels: the mean moves.
+    EXPECT_GT(moved.second, apart.second + 5.0) << "postB went east";
+
+    // The template's row: the post at the template's place follows, the
+    // other keeps its own place, and nothing is undoable.
+    the<UndoManager>()->clear();
+    widgets->inspector()->BrowseTemplate("ValuesPost");
+    frame();
+    frame();
+    Widgets::Controls::PropertyRow* templatePosition = findRow(widgets->inspector(), "position");
+    ASSERT_TRUE(templatePosition);
+    retype(templatePosition, "2 0");
+    EXPECT_EQ(postA->position(), V2f(2, 0));
+    EXPECT_EQ(postB->position(), V2f(9, 0));
+    EXPECT_TRUE(steps().empty());
+
+    // Override off: the instance goes to the template's place, no step.
+    widgets->inspector()->BrowseSelection();
+    frame();
+    frame();
+    position = findRow(widgets->inspector(), "position");
+    ASSERT_TRUE(position);
+    auto* controller = static_cast<Widgets::Controllers::PropertyNodeDefController*>(position->GetProperty()->UserData);
+    ASSERT_TRUE(controller && controller->overrideBox());
+    ASSERT_TRUE(controller->overrideBox()->GetToggleState());
+    click(controller->overrideBox());
+    EXPECT_EQ(postB->position(), V2f(2, 0));
+    EXPECT_FALSE(the<TemplateManager>()->checkOverridden(postB, controller->defProperty()));
+    EXPECT_TRUE(steps().empty());
+    const auto together = yellow();
+    EXPECT_LT(together.first, apart.first * 3 / 4) << "one on the other: " << together.first << " of " << apart.first;
 }
