@@ -12,6 +12,7 @@
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
 #include "core/actions/EditActions.h"
+#include "ui/korred/ConfigurationNodeController.h"
 #include "ui/korred/PropertyEditors.h"
 #include "ui/korred/PropertyNodeDefController.h"
 #include "ui/korred/TemplateNodeController.h"
@@ -128,6 +129,14 @@ TEST_F(PropertyRowsTest, EachCommitLeavesItsOwnUndoStep)
     enter(keep(new Widgets::Controllers::TemplateNodeController(sheet, twin("Node::Def.position"), &templ->def,
                                                                 templ, FixedSymbolize("Node"))),
           "1 1");
+    EXPECT_TRUE(steps().empty());
+
+    // A configuration entry takes the text, without undo either.
+    ConfigurationManager* config = the<ConfigurationManager>();
+    ConfigurationManager::Entry* entry = config->setValue("rowsTestKey", std::string("before"), "rowsTest");
+    ASSERT_TRUE(entry);
+    enter(keep(new Widgets::Controllers::ConfigurationNodeController(sheet, entry)), "after");
+    EXPECT_EQ(config->getValue<std::string>(config->getEntry("rowsTestKey", "rowsTest")), "after");
     EXPECT_TRUE(steps().empty());
 }
 
