@@ -7,6 +7,7 @@
 #include "core/actions/UndoManager.h"
 #include "input/InputManager.h"
 #include "platform/EventSource.h"
+#include "ui/korred/PropertyEditors.h"
 #include "ui/korred/PropertyInspectorTree.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Canvas.h"
@@ -155,7 +156,7 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
     EXPECT_EQ(position->GetProperty()->GetPropertyValue(), "-2.0 1.0");
 
     frame();
-    auto* text = static_cast<Widgets::Controls::Property::Text*>(position->GetProperty());
+    auto* text = static_cast<Widgets::Controls::Property::Typed*>(position->GetProperty());
     const Widgets::Point field =
         text->GetTextBox()->LocalPosToCanvas(Widgets::Point(text->GetTextBox()->Width() / 2, 7));
     ASSERT_LT(field.y, InspectorHigh) << "the row is on the window";
