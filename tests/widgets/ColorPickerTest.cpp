@@ -1,6 +1,6 @@
 // Colour conversions, the saturation/value box, the hue and alpha strips,
 // the swatch and the HSVA picker built from them.
-#include "SheetTestSupport.h"
+#include "HandlesTestSupport.h"
 
 #include "widgets/ColorConversion.h"
 #include "widgets/Controls/ColorControls.h"
@@ -73,7 +73,7 @@ struct ColorSkin : WidgetsTest::SheetSkin {
     std::vector<Color> swatches;
 };
 
-class ColorPickerTest : public SheetTest::SheetFixture {
+class ColorPickerTest : public HandlesTest::HandlesFixture {
 protected:
     ColorPickerTest()
     {
