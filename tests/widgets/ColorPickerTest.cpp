@@ -24,54 +24,8 @@ std::string ColorText(Color c)
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
 }
 
-// Filled, lined and shaved-corner rectangles with the colour each was drawn in.
-struct ColorRenderer : WidgetsTest::TextureRenderer {
-    struct Shape {
-        std::string op;
-        Rect rect; // translated
-        Color color;
-    };
-    void DrawFilledRect(Rect rect) override
-    {
-        WidgetsTest::TextureRenderer::DrawFilledRect(rect);
-        if (!inComposite)
-            shapes.push_back({"filled", rects.back(), color});
-    }
-    void DrawLinedRect(Rect rect) override { Composite("lined", rect, [&] { Renderer::Base::DrawLinedRect(rect); }); }
-    void DrawShavedCornerRect(Rect rect, bool slight) override
-    {
-        Composite(slight ? "slight" : "shaved", rect, [&] { Renderer::Base::DrawShavedCornerRect(rect, slight); });
-    }
-    template <class F> void Composite(const char* op, Rect rect, F draw)
-    {
-        Translate(rect);
-        shapes.push_back({op, rect, color});
-        inComposite = true;
-        draw();
-        inComposite = false;
-    }
-    std::vector<Shape> Of(const std::string& op) const
-    {
-        std::vector<Shape> out;
-        for (const Shape& s : shapes)
-            if (s.op == op)
-                out.push_back(s);
-        return out;
-    }
-    bool inComposite = false;
-    std::vector<Shape> shapes;
-};
-
-// Writes down the overlay and the swatches the colour controls ask for.
-struct ColorSkin : WidgetsTest::SheetSkin {
-    void DrawColorPickerOverlay(Controls::Base* c) override { calls.push_back({"ColorPickerOverlay", c}); }
-    void DrawColorDisplay(Controls::Base* c, Color color) override
-    {
-        calls.push_back({"ColorDisplay", c});
-        swatches.push_back(color);
-    }
-    std::vector<Color> swatches;
-};
+using WidgetsTest::ColorRenderer;
+using WidgetsTest::ColorSkin;
 
 class ColorPickerTest : public HandlesTest::HandlesFixture {
 protected:

@@ -24,6 +24,34 @@ void ColorStripMarker(Renderer::Base* render, int width, int y)
 // The fraction of the height a row lies at; an empty strip has none.
 float ColorStripFraction(int y, int height) { return height > 0 ? float(y) / float(height) : 0.0f; }
 
+// A press holds the mouse for the control until the release.
+void ColorControlPress(Controls::Base* control, bool& depressed, bool down)
+{
+    depressed = down;
+    MouseFocus = down ? control : nullptr;
+}
+
+// The strip's row under a canvas point, its bottom edge included.
+int ColorStripRow(Controls::Base* strip, int x, int y)
+{
+    return std::clamp(strip->CanvasPosToLocal(Point(x, y)).y, 0, std::max(strip->Height(), 0));
+}
+
+// Each row in the colour the strip gives it, inside a margin of 2 at the
+// sides, then the marker.
+template <class RowColor>
+void ColorStripDraw(Skin::Base* skin, Controls::Base* strip, int selectedY, RowColor rowColor)
+{
+    Renderer::Base* render = skin ? skin->GetRender() : nullptr;
+    if (!render)
+        return;
+    for (int y = 0; y < strip->Height(); ++y) {
+        render->SetDrawColor(rowColor(y));
+        render->DrawFilledRect(Rect(2, y, strip->Width() - 4, 1));
+    }
+    ColorStripMarker(render, strip->Width(), selectedY);
+}
+
 } // namespace
 
 namespace Controls {
@@ -57,8 +85,7 @@ Color ColorLerpBox::GetSelectedColor() { return GetColorAtPos(m_cursor.x, m_curs
 
 void ColorLerpBox::OnMouseClickLeft(int x, int y, bool down)
 {
-    m_depressed = down;
-    MouseFocus = down ? this : nullptr;
+    ColorControlPress(this, m_depressed, down);
     OnMouseMoved(x, y, 0, 0);
 }
 
@@ -109,8 +136,7 @@ void ColorSlider::SetColor(Color color)
 
 void ColorSlider::OnMouseClickLeft(int x, int y, bool down)
 {
-    m_depressed = down;
-    MouseFocus = down ? this : nullptr;
+    ColorControlPress(this, m_depressed, down);
     OnMouseMoved(x, y, 0, 0);
 }
 
@@ -118,20 +144,13 @@ void ColorSlider::OnMouseMoved(int x, int y, int, int)
 {
     if (!m_depressed)
         return;
-    m_selectedDist = std::clamp(CanvasPosToLocal(Point(x, y)).y, 0, std::max(Height(), 0));
+    m_selectedDist = ColorStripRow(this, x, y);
     onSelectionChanged.Call(this);
 }
 
 void ColorSlider::Render(Skin::Base* skin)
 {
-    Renderer::Base* render = skin ? skin->GetRender() : nullptr;
-    if (!render)
-        return;
-    for (int y = 0; y < Height(); ++y) {
-        render->SetDrawColor(GetColorAtHeight(y));
-        render->DrawFilledRect(Rect(2, y, Width() - 4, 1));
-    }
-    ColorStripMarker(render, Width(), m_selectedDist);
+    ColorStripDraw(skin, this, m_selectedDist, [this](int y) { return GetColorAtHeight(y); });
 }
 
 AlphaSlider::AlphaSlider(Base* parent) : Base(parent)
@@ -159,8 +178,7 @@ void AlphaSlider::SetAlpha(unsigned char alpha)
 
 void AlphaSlider::OnMouseClickLeft(int x, int y, bool down)
 {
-    m_depressed = down;
-    MouseFocus = down ? this : nullptr;
+    ColorControlPress(this, m_depressed, down);
     OnMouseMoved(x, y, 0, 0);
 }
 
@@ -168,21 +186,16 @@ void AlphaSlider::OnMouseMoved(int x, int y, int, int)
 {
     if (!m_depressed)
         return;
-    m_selectedDist = std::clamp(CanvasPosToLocal(Point(x, y)).y, 0, std::max(Height(), 0));
+    m_selectedDist = ColorStripRow(this, x, y);
     onSelectionChanged.Call(this);
 }
 
 void AlphaSlider::Render(Skin::Base* skin)
 {
-    Renderer::Base* render = skin ? skin->GetRender() : nullptr;
-    if (!render)
-        return;
-    for (int y = 0; y < Height(); ++y) {
+    ColorStripDraw(skin, this, m_selectedDist, [this](int y) {
         const float opacity = (1.0f - ColorStripFraction(y, Height())) * 255.0f;
-        render->SetDrawColor(Color(255, 255, 255, static_cast<unsigned char>(int(opacity))));
-        render->DrawFilledRect(Rect(2, y, Width() - 4, 1));
-    }
-    ColorStripMarker(render, Width(), m_selectedDist);
+        return Color(255, 255, 255, static_cast<unsigned char>(int(opacity)));
+    });
 }
 
 } // namespace Controls
