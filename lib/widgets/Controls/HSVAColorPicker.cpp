@@ -48,6 +48,7 @@ void PickerRewrite(Base* control, const String& text)
     if (!box || KeyboardFocus == box)
         return;
     box->SetText(text, false);
+    // Without its events the box leaves its caret alone: kept inside.
     box->SetCursorPos(std::min(box->GetCursorPos(), text.size()));
     box->SetCursorEnd(std::min(box->GetCursorEnd(), text.size()));
 }

@@ -62,7 +62,7 @@ private:
 
 // The lamp's blend colour (0.6, 0.2, 1) over its white sprite.
 bool lampPurple(const Pixel& p) { return std::abs(p[0] - 153) < 12 && std::abs(p[1] - 51) < 12 && p[2] > 240; }
-bool cyan(const Pixel& p) { return p[0] < 12 && p[1] > 240 && p[2] > 240; }
+bool lampCyan(const Pixel& p) { return p[0] < 12 && p[1] > 240 && p[2] > 240; }
 
 class ToolkitYardColour : public ToolkitYardLevel {
 protected:
@@ -97,7 +97,7 @@ TEST_F(ToolkitYardColour, TheSwatchOpensThePickerWhoseHueAndCornerTurnTheLampCya
     ASSERT_GT(purple, 20) << "the lamp in view";
     lampArea.w -= lampArea.x;
     lampArea.h -= lampArea.y;
-    EXPECT_EQ(before.count(lampArea, cyan), 0);
+    EXPECT_EQ(before.count(lampArea, lampCyan), 0);
 
     LampSwatch tint(canvas, lamp);
 
@@ -120,6 +120,6 @@ TEST_F(ToolkitYardColour, TheSwatchOpensThePickerWhoseHueAndCornerTurnTheLampCya
 
     const YardScreen after = screen();
     EXPECT_EQ(after.count(lampArea, lampPurple), 0) << "no purple left";
-    EXPECT_EQ(after.count(lampArea, cyan), purple) << "every lamp pixel cyan";
-    EXPECT_TRUE(cyan(pixelOf(tint.swatch->GetColor())));
+    EXPECT_EQ(after.count(lampArea, lampCyan), purple) << "every lamp pixel cyan";
+    EXPECT_TRUE(lampCyan(pixelOf(tint.swatch->GetColor())));
 }

@@ -70,8 +70,8 @@ TEST_F(ToolkitYardFinder, LettersInOrderListTheNodeInABubbleBelowTheBoxAndEscape
     const Widgets::Rect row = canvasRect(found[0].second);
     const Widgets::Rect next(row.x, row.y + row.h, row.w, row.h);
     ASSERT_LE(next.y + next.h, body.y + body.h);
-    EXPECT_GT(shown.count(row, bright), 10);
-    EXPECT_EQ(shown.count(next, bright), 0);
+    EXPECT_GT(shown.count(row, brightPixel), 10);
+    EXPECT_EQ(shown.count(next, brightPixel), 0);
 
     tap(Key::ESCAPE);
     EXPECT_TRUE(popUp->Hidden());

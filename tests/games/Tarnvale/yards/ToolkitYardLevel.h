@@ -40,10 +40,10 @@ inline Widgets::Rect canvasRect(Widgets::Controls::Base* c, const Widgets::Rect&
 }
 inline Widgets::Point pointOf(Widgets::Controls::Base* c, int x, int y) { return c->LocalPosToCanvas({x, y}); }
 inline Widgets::Point middleOf(Widgets::Controls::Base* c) { return pointOf(c, c->Width() / 2, c->Height() / 2); }
-inline Widgets::Point centre(const Widgets::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+inline Widgets::Point rectCentre(const Widgets::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
 
 inline Pixel pixelOf(Widgets::Color c) { return {c.r, c.g, c.b, c.a}; }
-inline bool bright(const Pixel& p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; }
+inline bool brightPixel(const Pixel& p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; }
 
 // The pixels of a window-sized picture, rows from the top as the toolkit
 // counts them: read from the drawn window, or given.

@@ -45,7 +45,7 @@ TEST_F(ToolkitYardScroll, TheWheelOverTheColumnMovesItsRowsUpByWholeRowsAndABigT
     ASSERT_NE(section, nullptr);
     Widgets::Controls::ScrollControl* column = section->column();
     const Widgets::Point rowOne = section->row(1)->LocalPosToCanvas();
-    move(centre(canvasRect(section->row(2))));
+    move(rectCentre(canvasRect(section->row(2))));
     ASSERT_EQ(Widgets::HoveredControl, section->row(2));
     frame();
     const YardScreen before = screen();
@@ -105,7 +105,7 @@ TEST_F(ToolkitYardScroll, DraggingTheThumbScrollsAndTheThumbIsGoneNinetyFramesAf
 
     // Grabbed and pulled down by 40: the rows go up.
     const int rowOneY = section->row(1)->LocalPosToCanvas().y;
-    const Widgets::Point grab = centre(shown);
+    const Widgets::Point grab = rectCentre(shown);
     move(grab);
     down(grab);
     move({grab.x, grab.y + 40});

@@ -64,7 +64,7 @@ TEST_F(ToolkitYardText, ALabelInTheEditorsFontDrawsInsideItsTextBoxOnlyAndWhite)
     ASSERT_GT(box.h, 5);
     const YardScreen shot = screen();
 
-    EXPECT_GT(shot.count(box, bright), 100) << "glyph pixels inside the text's box";
+    EXPECT_GT(shot.count(box, brightPixel), 100) << "glyph pixels inside the text's box";
     // Asked for red, the text still draws white.
     EXPECT_EQ(shot.count(box, [](const Pixel& p) { return p[0] > 100 && p[0] > p[1] + 40; }), 0);
 
@@ -107,11 +107,11 @@ TEST_F(ToolkitYardText, TextTypedSelectedAndCopiedPastesIntoTheOtherBoxWithItsCa
     ASSERT_EQ(caret.w, 1);
     EXPECT_EQ(shot.count(caret, white), caret.h) << "the caret, a white line";
     const Widgets::Rect after(caret.x + 2, caret.y, 8, caret.h);
-    EXPECT_EQ(shot.count(after, bright), 0) << "nothing right of the caret";
+    EXPECT_EQ(shot.count(after, brightPixel), 0) << "nothing right of the caret";
     Widgets::Controls::Base* text = second->GetTextControl();
     const Widgets::Rect typed =
         canvasRect(text, Widgets::Rect(0, 0, caret.x - text->LocalPosToCanvas().x, text->Height()));
-    EXPECT_GT(shot.count(typed, bright), 10) << "the pasted text left of the caret";
+    EXPECT_GT(shot.count(typed, brightPixel), 10) << "the pasted text left of the caret";
     // The unfocused box shows its text without a caret.
     const Widgets::Rect firstCaret = canvasRect(first, second->GetCaretBounds());
     EXPECT_LT(shot.count(firstCaret, white), caret.h / 2);

@@ -329,11 +329,11 @@ TEST_F(ToolkitYard, TheSamplerDrawsTheDarkSkinAndItsLiveButtonLightsUnderThePoin
     frame();
     const YardScreen plain = screen();
     const SkinImage skinImage;
-    const Widgets::Point button = centre(Sampler::LiveButton);
+    const Widgets::Point button = rectCentre(Sampler::LiveButton);
     // The button region (194, 0, 24, 24) and the hover region below it.
     EXPECT_EQ(plain.at(button.x, button.y), skinImage.at(206, 12));
-    const Widgets::Point off = centre(Sampler::CheckOff);
-    const Widgets::Point on = centre(Sampler::CheckOn);
+    const Widgets::Point off = rectCentre(Sampler::CheckOff);
+    const Widgets::Point on = rectCentre(Sampler::CheckOn);
     EXPECT_NE(plain.at(off.x, off.y), plain.at(on.x, on.y)) << "check box off and on";
 
     InputEvents::OnMouseMoved.emit(unsigned(button.x), unsigned(Side - 1 - button.y));
