@@ -78,7 +78,6 @@ const char* const GameUpdateOrder[] = {
     "Elder",
     "FreeFlyingMovement",
     "Cheats",
-    "ToolkitGallery",
     "Buoyancy",
     "CameraFollower",
     "CheckReassembly",

@@ -1,8 +1,10 @@
 #pragma once
 
-// For the tests of image buttons, toolbars, sliders and resizers: a canvas
-// over the doubles that write down textures and the drawing operations of
-// those controls, and a log of the events a control fires, by name.
+// For the tests of image buttons, toolbars, sliders, resizers, property
+// sheets and the editor's own controls: a canvas over the doubles that write
+// down textures and the drawing operations of those controls (property rows,
+// pills and material previews among them), and a log of the events a control
+// fires, by name.
 #include "WidgetsTestSupport.h"
 
 #include <deque>
@@ -13,7 +15,8 @@ namespace HandlesTest {
 
 using namespace Widgets;
 
-// An 800 x 600 canvas over the recording skin and texture renderer.
+// An 800 x 600 canvas over the recording skin and texture renderer; clicks,
+// keys and characters as the window gives them.
 class HandlesFixture : public ::testing::Test {
 protected:
     HandlesFixture()
@@ -37,6 +40,28 @@ protected:
         Press(true);
         Press(false);
     }
+    // The middle of a control on the canvas.
+    Point Middle(Controls::Base* control)
+    {
+        return control->LocalPosToCanvas(Point(control->Width() / 2, control->Height() / 2));
+    }
+    void Tap(int key)
+    {
+        canvas->InputKey(key, true);
+        canvas->InputKey(key, false);
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text)
+            canvas->InputCharacter(wchar_t(c));
+    }
+    // Two thinks: the first lays out and deletes what was queued, the
+    // second settles what the first moved.
+    void Settle()
+    {
+        canvas->DoThink();
+        canvas->DoThink();
+    }
     // Lays the tree out and draws it once.
     void Draw()
     {
@@ -46,7 +71,7 @@ protected:
 
     WidgetsTest::FakeClock clock;
     WidgetsTest::TextureRenderer renderer;
-    WidgetsTest::HandlesSkin skin;
+    WidgetsTest::SheetSkin skin;
     Controls::Canvas* canvas;
 };
 

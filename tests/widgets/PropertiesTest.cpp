@@ -1,7 +1,7 @@
 // Property sheets: the split shared by the rows and the splitter that sets
 // it, what a text property and its row report while typing and on Return,
 // the sheet's height, clearing, and how rows are drawn.
-#include "SheetTestSupport.h"
+#include "HandlesTestSupport.h"
 
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/Properties.h"
@@ -14,7 +14,7 @@ using namespace Widgets;
 
 namespace {
 
-class PropertiesTest : public SheetTest::SheetFixture {
+class PropertiesTest : public HandlesTest::HandlesFixture {
 protected:
     PropertiesTest()
     {

@@ -193,4 +193,57 @@ struct SheetSkin : HandlesSkin {
     std::vector<std::string> materials;
 };
 
+// Colour controls: a renderer that writes down filled, lined and
+// shaved-corner rectangles with the colour each was drawn in, and a skin that
+// writes down the colour picker's overlay and the swatches.
+struct ColorRenderer : TextureRenderer {
+    struct Shape {
+        std::string op;
+        Rect rect; // translated
+        Color color;
+    };
+    void DrawFilledRect(Rect rect) override
+    {
+        TextureRenderer::DrawFilledRect(rect);
+        if (!inComposite)
+            shapes.push_back({"filled", rects.back(), color});
+    }
+    void DrawLinedRect(Rect rect) override
+    {
+        Composite("lined", rect, [&] { Renderer::Base::DrawLinedRect(rect); });
+    }
+    void DrawShavedCornerRect(Rect rect, bool slight) override
+    {
+        Composite(slight ? "slight" : "shaved", rect, [&] { Renderer::Base::DrawShavedCornerRect(rect, slight); });
+    }
+    template <class F> void Composite(const char* op, Rect rect, F draw)
+    {
+        Translate(rect);
+        shapes.push_back({op, rect, color});
+        inComposite = true;
+        draw();
+        inComposite = false;
+    }
+    std::vector<Shape> Of(const std::string& op) const
+    {
+        std::vector<Shape> out;
+        for (const Shape& s : shapes)
+            if (s.op == op)
+                out.push_back(s);
+        return out;
+    }
+    bool inComposite = false;
+    std::vector<Shape> shapes;
+};
+
+struct ColorSkin : SheetSkin {
+    void DrawColorPickerOverlay(Controls::Base* c) override { calls.push_back({"ColorPickerOverlay", c}); }
+    void DrawColorDisplay(Controls::Base* c, Color color) override
+    {
+        calls.push_back({"ColorDisplay", c});
+        swatches.push_back(color);
+    }
+    std::vector<Color> swatches;
+};
+
 } // namespace WidgetsTest

@@ -1,6 +1,6 @@
 // Pills: the events of a click and of a release away from the pill, the
 // pressed look and the clipboard keys they swallow.
-#include "widgets/SheetTestSupport.h"
+#include "widgets/HandlesTestSupport.h"
 
 #include "platform/System.h"
 #include "ui/korred/widget-extensions/Controls/Pill.h"
@@ -11,7 +11,7 @@ using namespace Widgets;
 
 namespace {
 
-class PillTest : public SheetTest::SheetFixture {
+class PillTest : public HandlesTest::HandlesFixture {
 protected:
     PillTest()
     {

@@ -1,7 +1,7 @@
 // Stack boxes: rows of one pill with a remove button, laid out as they are
 // added, removed through their buttons, and a box whose children never
 // count more than 200 pixels high.
-#include "widgets/SheetTestSupport.h"
+#include "widgets/HandlesTestSupport.h"
 
 #include "ui/korred/widget-extensions/Controls/Pill.h"
 #include "ui/korred/widget-extensions/Controls/StackBox.h"
@@ -13,7 +13,7 @@ using namespace Widgets;
 
 namespace {
 
-class StackBoxTest : public SheetTest::SheetFixture {
+class StackBoxTest : public HandlesTest::HandlesFixture {
 protected:
     StackBoxTest()
     {

@@ -2,7 +2,7 @@
 // the order of its registry and wrap at the ends, names are shown even when
 // the machine does not know them, Return applies nothing, and a box without
 // a machine does nothing.
-#include "widgets/SheetTestSupport.h"
+#include "widgets/HandlesTestSupport.h"
 
 #include "core/stateMachine/State.h"
 #include "core/stateMachine/StateMachine.h"
@@ -16,7 +16,7 @@ using namespace Widgets;
 
 namespace {
 
-class StatemachineTextBoxTest : public SheetTest::SheetFixture {
+class StatemachineTextBoxTest : public HandlesTest::HandlesFixture {
 protected:
     StatemachineTextBoxTest()
     {

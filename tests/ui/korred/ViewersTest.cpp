@@ -1,7 +1,7 @@
 // Previews: a texture viewer starts on "defaultTexture" and loads what it is
 // given through the renderer; a material viewer draws nothing until it is
 // named, and keeps its own copy of the name.
-#include "widgets/SheetTestSupport.h"
+#include "widgets/HandlesTestSupport.h"
 
 #include "ui/korred/widget-extensions/Controls/Viewers.h"
 #include "widgets/Controls/ImagePanel.h"
@@ -14,7 +14,7 @@ using namespace Widgets;
 
 namespace {
 
-using ViewersTest = SheetTest::SheetFixture;
+using ViewersTest = HandlesTest::HandlesFixture;
 
 TEST_F(ViewersTest, ANewTextureViewerShowsTheDefaultTextureAndLoadsOthers)
 {

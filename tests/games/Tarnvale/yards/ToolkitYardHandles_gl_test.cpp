@@ -1,73 +1,28 @@
-// The toolkit yard's handles section on the editor's canvas: a slider's
+// The toolkit yard's handles on the editor's canvas: a slider's
 // thumb dragged through the engine's input signals, and a resizable panel
 // dragged by its corner below its minimum size.
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
-
-#include "Tarnvale/debug/GalleryHandles.h"
-#include "Tarnvale/debug/ToolkitGallery.h"
-#include "widgets/Controls/Canvas.h"
-#include "widgets/Controls/Label.h"
-#include "widgets/Controls/Resizer.h"
-#include "widgets/Controls/Slider.h"
-#include "widgets/Controls/Splitter.h"
-#include "widgets/Controls/Toolbar.h"
+#include "games/Tarnvale/yards/ToolkitYardSections.h"
 
 using namespace KRN;
 using namespace KRN::Test;
-using KorrinGames::GalleryHandles;
-using KorrinGames::GallerySplitPanel;
 
 namespace {
 
-// HandlesWide enough for the section at the canvas's top right.
+// Wide enough for the section at the canvas's top right.
 constexpr int HandlesWide = 1150;
 constexpr int HandlesHigh = 230;
-
-// The window's pixels, rows from the top as the toolkit counts them.
-struct HandlesScreen {
-    std::vector<unsigned char> rgba = std::vector<unsigned char>(size_t(HandlesWide) * HandlesHigh * 4);
-    HandlesScreen() { glReadPixels(0, 0, HandlesWide, HandlesHigh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); }
-    Pixel at(Widgets::Point p) const
-    {
-        const unsigned char* c = &rgba[size_t(((HandlesHigh - 1 - p.y) * HandlesWide + p.x) * 4)];
-        return {c[0], c[1], c[2], c[3]};
-    }
-};
-
-Pixel handlesPixel(Widgets::Color c) { return {c.r, c.g, c.b, c.a}; }
-
-// The middleOnCanvas of a control on the canvas.
-Widgets::Point middleOnCanvas(Widgets::Controls::Base* control)
-{
-    return control->LocalPosToCanvas(Widgets::Point(control->Width() / 2, control->Height() / 2));
-}
 
 class ToolkitYardHandles : public ToolkitYardLevel {
 protected:
     ToolkitYardHandles() : ToolkitYardLevel(HandlesWide, HandlesHigh) {}
 
-    // The yard with the editor on and its gallery built and laid out.
-    GalleryHandles* start()
+    // The yard with the editor on and the section built and laid out.
+    HandlesSection* start()
     {
-        loadYard("toolkitYard");
-        GUIManager* gui = the<GUIManager>();
-        gui->init();
-        gui->setActive(true);
+        auto* section = new HandlesSection(openEditor());
         frame();
-        Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
-        auto* gallery = node ? node->getComponent<KorrinGames::ToolkitGallery>() : nullptr;
-        return gallery ? gallery->handlesSection() : nullptr;
-    }
-    // Engine positions count y from the window's bottom.
-    static void down(Widgets::Point p) { InputEvents::OnMouseDown.emit(unsigned(p.x), unsigned(HandlesHigh - p.y), Mouse::Left); }
-    static void move(Widgets::Point p) { InputEvents::OnMouseMoved.emit(unsigned(p.x), unsigned(HandlesHigh - p.y)); }
-    static void up(Widgets::Point p) { InputEvents::OnMouseUp.emit(unsigned(p.x), unsigned(HandlesHigh - p.y), Mouse::Left); }
-    static void drag(Widgets::Point from, Widgets::Point to)
-    {
-        move(from);
-        down(from);
-        move(to);
-        up(to);
+        return section;
     }
 };
 
@@ -75,14 +30,14 @@ protected:
 
 TEST_F(ToolkitYardHandles, TheSlidersThumbDraggedToTheMiddleOfItsTrackShowsFive)
 {
-    GalleryHandles* section = start();
+    HandlesSection* section = start();
     ASSERT_NE(section, nullptr);
     ASSERT_LE(section->LocalPosToCanvas().x + section->Width(), HandlesWide);
     Widgets::Controls::HorizontalSlider* slider = section->slider();
     Widgets::ControlsInternal::SliderBar* thumb = slider->GetBar();
     EXPECT_EQ(section->value()->GetText(), "0.0");
 
-    const Widgets::Point grab = middleOnCanvas(thumb);
+    const Widgets::Point grab = middleOf(thumb);
     const int track = slider->Width() - thumb->Width();
     drag(grab, Widgets::Point(grab.x + track / 2, grab.y + 3));
     EXPECT_FLOAT_EQ(slider->GetValue(), 5.0f);
@@ -100,49 +55,49 @@ TEST_F(ToolkitYardHandles, TheSlidersThumbDraggedToTheMiddleOfItsTrackShowsFive)
 
 TEST_F(ToolkitYardHandles, ThePanelsCornerDraggedBelowItsMinimumStopsThere)
 {
-    GalleryHandles* section = start();
+    HandlesSection* section = start();
     ASSERT_NE(section, nullptr);
-    GallerySplitPanel* panel = section->panel();
+    SplitPanel* panel = section->panel();
     const Widgets::Point topLeft = panel->LocalPosToCanvas();
     const Widgets::Rect before = panel->GetBounds();
-    drag(middleOnCanvas(panel->GetCornerHandle()), topLeft);
-    EXPECT_EQ(panel->GetBounds(), Widgets::Rect(before.x, before.y, GallerySplitPanel::MinimumSize.x,
-                                                GallerySplitPanel::MinimumSize.y));
+    drag(middleOf(panel->GetCornerHandle()), topLeft);
+    EXPECT_EQ(panel->GetBounds(), Widgets::Rect(before.x, before.y, SplitPanel::MinimumSize.x,
+                                                SplitPanel::MinimumSize.y));
     frame();
-    const HandlesScreen screen;
+    const YardScreen small = screen();
     const Widgets::Controls::SplitterBar* splitter = panel->splitter();
     EXPECT_LE(splitter->X() + splitter->Width(), panel->Width()) << "the bar stays in the smaller panel";
-    EXPECT_EQ(screen.at(topLeft + Widgets::Point(2, 2)), handlesPixel(GallerySplitPanel::Left));
-    EXPECT_EQ(screen.at(topLeft + Widgets::Point(panel->Width() + 2, 2)), handlesPixel(GalleryHandles::Background))
+    EXPECT_EQ(small.at(topLeft + Widgets::Point(2, 2)), pixelOf(SplitPanel::Left));
+    EXPECT_EQ(small.at(topLeft + Widgets::Point(panel->Width() + 2, 2)), pixelOf(HandlesSection::Background))
         << "cut to the minimum";
-    EXPECT_EQ(screen.at(topLeft + Widgets::Point(2, panel->Height() + 2)), handlesPixel(GalleryHandles::Background));
+    EXPECT_EQ(small.at(topLeft + Widgets::Point(2, panel->Height() + 2)), pixelOf(HandlesSection::Background));
 
     // The bar drags sideways and the panes follow it.
-    const Widgets::Point bar = middleOnCanvas(panel->splitter());
+    const Widgets::Point bar = middleOf(panel->splitter());
     drag(bar, bar + Widgets::Point(-30, 10));
     EXPECT_EQ(splitter->Y(), 0);
     frame();
-    const HandlesScreen split;
+    const YardScreen split = screen();
     EXPECT_EQ(split.at(panel->LocalPosToCanvas(Widgets::Point(splitter->X() + splitter->Width() + 1, 2))),
-              handlesPixel(GallerySplitPanel::Right));
+              pixelOf(SplitPanel::Right));
 }
 
 TEST_F(ToolkitYardHandles, TheStripsSecondItemShowsPageTwoAndIsTheOnlyOneChecked)
 {
-    GalleryHandles* section = start();
+    HandlesSection* section = start();
     ASSERT_NE(section, nullptr);
     Widgets::Controls::ToolbarStrip* strip = section->strip();
-    ASSERT_EQ(strip->NumChildren(), unsigned(GalleryHandles::PageCount));
+    ASSERT_EQ(strip->NumChildren(), unsigned(HandlesSection::PageCount));
     std::vector<Widgets::Controls::ImageMenuItem*> items;
     for (Widgets::Controls::Base* child : strip->GetChildren())
         items.push_back(dynamic_cast<Widgets::Controls::ImageMenuItem*>(child));
     ASSERT_NE(items[1], nullptr);
     EXPECT_EQ(items[1]->X(), 16) << "the strip runs its items from the left";
-    const Widgets::Point page = middleOnCanvas(section->page(1));
-    const HandlesScreen first;
-    EXPECT_EQ(first.at(page), handlesPixel(GalleryHandles::Pages[0]));
+    const Widgets::Point page = middleOf(section->page(1));
+    const YardScreen first = screen();
+    EXPECT_EQ(first.at(page), pixelOf(HandlesSection::Pages[0]));
 
-    const Widgets::Point item = middleOnCanvas(items[1]);
+    const Widgets::Point item = middleOf(items[1]);
     move(item);
     down(item);
     up(item);
@@ -150,8 +105,8 @@ TEST_F(ToolkitYardHandles, TheStripsSecondItemShowsPageTwoAndIsTheOnlyOneChecked
     EXPECT_FALSE(items[0]->GetChecked());
     EXPECT_FALSE(items[2]->GetChecked());
     frame();
-    const HandlesScreen second;
-    EXPECT_EQ(second.at(page), handlesPixel(GalleryHandles::Pages[1]));
+    const YardScreen second = screen();
+    EXPECT_EQ(second.at(page), pixelOf(HandlesSection::Pages[1]));
     EXPECT_FALSE(strip->Hidden()) << "the press closed the menus, not the strip";
 
     // Pressed again, it stays checked and its page stays.

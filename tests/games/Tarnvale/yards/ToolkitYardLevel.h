@@ -2,7 +2,10 @@
 
 // A case of the toolkit yard: the editor's font and skin kept loaded as
 // start-up keeps them, the editor's GUI over the game, on the test window or
-// on one grown to the size a case asks for (shrunk back afterwards).
+// on one grown to the size a case asks for (shrunk back afterwards). Cases
+// build the controls they drive on the editor's canvas, read the window's
+// pixels back and send the pointer and keys through the engine's input
+// signals.
 #include "games/Tarnvale/yards/YardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
@@ -12,7 +15,14 @@
 #include "platform/OpenGL/Framebuffer.h"
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Base.h"
+#include "widgets/Controls/Canvas.h"
 #include "widgets/Platform.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace KRN::Test {
 
@@ -22,6 +32,94 @@ inline Widgets::Rect canvasRect(Widgets::Controls::Base* c)
     const Widgets::Point at = c->LocalPosToCanvas(Widgets::Point(0, 0));
     return {at.x, at.y, c->Width(), c->Height()};
 }
+// A rectangle of a control, on the canvas.
+inline Widgets::Rect canvasRect(Widgets::Controls::Base* c, const Widgets::Rect& local)
+{
+    const Widgets::Point at = c->LocalPosToCanvas(Widgets::Point(local.x, local.y));
+    return {at.x, at.y, local.w, local.h};
+}
+inline Widgets::Point pointOf(Widgets::Controls::Base* c, int x, int y) { return c->LocalPosToCanvas({x, y}); }
+inline Widgets::Point middleOf(Widgets::Controls::Base* c) { return pointOf(c, c->Width() / 2, c->Height() / 2); }
+inline Widgets::Point rectCentre(const Widgets::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+inline Pixel pixelOf(Widgets::Color c) { return {c.r, c.g, c.b, c.a}; }
+inline bool brightPixel(const Pixel& p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; }
+
+// The pixels of a window-sized picture, rows from the top as the toolkit
+// counts them: read from the drawn window, or given.
+class YardScreen {
+public:
+    YardScreen(int wide, int high) : m_wide(wide), m_high(high), m_rgba(size_t(wide) * size_t(high) * 4)
+    {
+        glReadPixels(0, 0, wide, high, GL_RGBA, GL_UNSIGNED_BYTE, m_rgba.data());
+    }
+    YardScreen(int wide, int high, std::vector<unsigned char> rgba)
+        : m_wide(wide), m_high(high), m_rgba(std::move(rgba))
+    {
+    }
+
+    Pixel at(int x, int y) const
+    {
+        const unsigned char* p = &m_rgba[size_t(((m_high - 1 - y) * m_wide + x) * 4)];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    Pixel at(Widgets::Point p) const { return at(p.x, p.y); }
+    // Pixels of the rectangle, cut to the window, for which the test holds.
+    template <class Test>
+    int count(const Widgets::Rect& r, Test test) const
+    {
+        int n = 0;
+        for (int y = std::max(r.y, 0); y < std::min(r.y + r.h, m_high); ++y)
+            for (int x = std::max(r.x, 0); x < std::min(r.x + r.w, m_wide); ++x)
+                n += test(at(x, y)) ? 1 : 0;
+        return n;
+    }
+    int count(const Pixel& colour) const
+    {
+        return count(Widgets::Rect(0, 0, m_wide, m_high), [&](const Pixel& p) { return p == colour; });
+    }
+    // Pixels of the rectangle that differ from another picture's.
+    int changed(const YardScreen& other, const Widgets::Rect& r) const
+    {
+        int n = 0;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x)
+                n += at(x, y) != other.at(x, y);
+        return n;
+    }
+    const std::vector<unsigned char>& rgba() const { return m_rgba; }
+
+private:
+    int m_wide;
+    int m_high;
+    std::vector<unsigned char> m_rgba;
+};
+
+// The committed editor skin image, whose regions the skin draws.
+class SkinImage {
+public:
+    SkinImage()
+    {
+        const std::string path = std::string(KRN_SOURCE_DIR) + "/data/global/textures/editor/DarkSkin2.png";
+        m_data = stbi_load(path.c_str(), &m_w, &m_h, &m_channels, 4);
+    }
+    ~SkinImage() { stbi_image_free(m_data); }
+    SkinImage(const SkinImage&) = delete;
+    SkinImage& operator=(const SkinImage&) = delete;
+
+    bool loaded() const { return m_data != nullptr; }
+    Pixel at(int x, int y) const
+    {
+        if (!m_data || x < 0 || y < 0 || x >= m_w || y >= m_h)
+            return {};
+        const unsigned char* p = m_data + (y * m_w + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+private:
+    int m_w = 0, m_h = 0, m_channels = 0;
+    unsigned char* m_data = nullptr;
+};
 
 class ToolkitYardLevel : public YardLevel {
 protected:
@@ -55,8 +153,20 @@ protected:
             GLTestContext::resize(64, 64);
     }
 
+    // The toolkit yard with the editor's GUI on, drawn once: the canvas to
+    // build on.
+    Widgets::Controls::Canvas* openEditor()
+    {
+        loadYard("toolkitYard");
+        GUIManager* gui = the<GUIManager>();
+        gui->init();
+        gui->setActive(true);
+        frame();
+        return the<WidgetManager>()->canvas();
+    }
+
     // The game's frame on the whole window, then what comes after the sound
-    // update: the gallery's stage, then the editor's GUI.
+    // update, the editor's GUI among it.
     void frame()
     {
         drawFrame(manager);
@@ -64,6 +174,39 @@ protected:
         ComponentManager::updateComponents(UpdateStage::PostSound);
         the<GUIManager>()->update();
         glFinish();
+    }
+    YardScreen screen() const { return YardScreen(wide, high); }
+
+    // Engine mouse positions count y from the window's bottom.
+    void move(Widgets::Point p) const { InputEvents::OnMouseMoved.emit(unsigned(p.x), unsigned(high - p.y)); }
+    void down(Widgets::Point p) const
+    {
+        InputEvents::OnMouseDown.emit(unsigned(p.x), unsigned(high - p.y), Mouse::Left);
+    }
+    void up(Widgets::Point p) const { InputEvents::OnMouseUp.emit(unsigned(p.x), unsigned(high - p.y), Mouse::Left); }
+    void click(Widgets::Point p) const
+    {
+        move(p);
+        down(p);
+        up(p);
+    }
+    void click(Widgets::Controls::Base* control) const { click(middleOf(control)); }
+    void drag(Widgets::Point from, Widgets::Point to) const
+    {
+        move(from);
+        down(from);
+        move(to);
+        up(to);
+    }
+    static void tap(Key::Code key)
+    {
+        InputEvents::OnKeyPressed.emit(key, false, false, false);
+        InputEvents::OnKeyReleased.emit(key, false, false, false);
+    }
+    static void type(const std::string& text)
+    {
+        for (char c : text)
+            InputEvents::OnTextInput.emit(unsigned(c));
     }
 
     const int wide;

@@ -1,28 +1,13 @@
-// The toolkit yard's lists: the gallery's list of the level's root nodes and
-// its tree of the scene graph, worked through the engine's input signals
-// with the editor on. The editor's canvas is the size of a real window, so
-// it is drawn into a framebuffer of that size and read back from there.
+// The toolkit yard's lists: a list of the level's root nodes and a tree of
+// the scene graph, worked through the engine's input signals with the editor
+// on, on a window the size of a real one.
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
+#include "games/Tarnvale/yards/ToolkitYardSections.h"
 
-#include "Tarnvale/debug/GalleryLists.h"
-#include "Tarnvale/debug/ToolkitGallery.h"
-#include "core/actions/UndoManager.h"
-#include "graphics/FontManager.h"
-#include "graphics/TextureManager.h"
-#include "platform/RenderContext.h"
 #include "ui/korred/KorredSkin.h"
-#include "ui/korred/WidgetManager.h"
-#include "widgets/Controls/Canvas.h"
-#include "widgets/Controls/Label.h"
-#include "widgets/Controls/ListBox.h"
-#include "widgets/Controls/Tree.h"
-#include "widgets/Platform.h"
-
-#include <memory>
 
 using namespace KRN;
 using namespace KRN::Test;
-using KorrinGames::GalleryLists;
 using Widgets::Controls::Layout::TableRow;
 
 namespace {
@@ -30,70 +15,11 @@ namespace {
 constexpr int ListsWidth = 800;
 constexpr int ListsHeight = 600;
 
-// A colour target of the canvas's size in place of the small test window.
-class ListsTarget {
-public:
-    ListsTarget()
-    {
-        glGenRenderbuffers(1, &m_colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, ListsWidth, ListsHeight);
-        glGenFramebuffers(1, &m_fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-        m_complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    ~ListsTarget()
-    {
-        glDeleteFramebuffers(1, &m_fbo);
-        glDeleteRenderbuffers(1, &m_colour);
-    }
-    ListsTarget(const ListsTarget&) = delete;
-    ListsTarget& operator=(const ListsTarget&) = delete;
-
-    bool complete() const { return m_complete; }
-    void begin()
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        glViewport(0, 0, ListsWidth, ListsHeight);
-        glScissor(0, 0, ListsWidth, ListsHeight);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    // The pixels, rows from the top as the toolkit counts them.
-    std::vector<unsigned char> end()
-    {
-        glFinish();
-        std::vector<unsigned char> rgba(size_t(ListsWidth * ListsHeight * 4));
-        glReadPixels(0, 0, ListsWidth, ListsHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return rgba;
-    }
-
-private:
-    GLuint m_fbo = 0;
-    GLuint m_colour = 0;
-    bool m_complete = false;
-};
-
-struct ListsScreen {
-    std::vector<unsigned char> rgba;
-    Pixel at(int x, int y) const
-    {
-        const unsigned char* p = &rgba[size_t(((ListsHeight - 1 - y) * ListsWidth + x) * 4)];
-        return {p[0], p[1], p[2], p[3]};
-    }
-    // Pixels in the rectangle clearly brighter than the section's ground.
-    int bright(const Widgets::Rect& r) const
-    {
-        int n = 0;
-        for (int y = std::max(r.y, 0); y < std::min(r.y + r.h, ListsHeight); ++y)
-            for (int x = std::max(r.x, 0); x < std::min(r.x + r.w, ListsWidth); ++x)
-                n += at(x, y)[1] > 120;
-        return n;
-    }
-};
+// Pixels in the rectangle clearly brighter than the section's ground.
+int listsBright(const YardScreen& s, const Widgets::Rect& r)
+{
+    return s.count(r, [](const Pixel& p) { return p[1] > 120; });
+}
 
 // The skin's colour blended over the section's ground, as the renderer blends.
 Pixel over(Widgets::Color c, Widgets::Color ground)
@@ -110,101 +36,52 @@ bool near(const Pixel& a, const Pixel& b)
     return true;
 }
 
-class ToolkitListsYard : public YardLevel {
+class ToolkitListsYard : public ToolkitYardLevel {
 protected:
-    void SetUp() override
-    {
-        YardLevel::SetUp();
-        target = std::make_unique<ListsTarget>();
-        the<RenderContext>()->setWindowSize(V2u(ListsWidth, ListsHeight));
-        the<TextureManager>()->init();
-        the<FontManager>()->init();
-    }
-    void TearDown() override
-    {
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->setActive(false);
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<UndoManager>::destroyInstance();
-        Widgets::Platform::SetCursor(Widgets::CursorType::Normal);
-        for (const char* name : {"editorFont", "defaultSkin"})
-            if (Texture* texture = the<TextureManager>()->getIfLoaded(FixedSymbolize(name)))
-                texture->setPersistent(false);
-        if (Font* font = the<FontManager>()->getIfLoaded(FixedSymbolize("editorFont")))
-            font->setPersistent(false);
-        YardLevel::TearDown();
-        the<RenderContext>()->setWindowSize(V2u(64, 64));
-        target.reset();
-    }
+    ToolkitListsYard() : ToolkitYardLevel(ListsWidth, ListsHeight) {}
 
-    // What comes after the sound update: the gallery's stage, then the
-    // editor's GUI, drawn into the target when asked.
-    void frame()
+    YardScreen drawn()
     {
-        ComponentManager::updateComponents(UpdateStage::PostSound);
-        the<GUIManager>()->update();
-    }
-    ListsScreen drawn()
-    {
-        ComponentManager::updateComponents(UpdateStage::PostSound);
-        target->begin();
-        the<GUIManager>()->update();
-        return {target->end()};
-    }
-
-    // Engine mouse positions count from the bottom of the window.
-    static void press(const Widgets::Rect& r)
-    {
-        const unsigned x = unsigned(r.x + r.w - 4), y = unsigned(ListsHeight - (r.y + r.h / 2));
-        InputEvents::OnMouseMoved.emit(x, y);
-        InputEvents::OnMouseDown.emit(x, y, Mouse::Left);
-        InputEvents::OnMouseUp.emit(x, y, Mouse::Left);
-    }
-
-    // The yard with the editor on, after the frame that builds the gallery.
-    GalleryLists* openGallery()
-    {
-        if (!target->complete())
-            return nullptr;
-        loadYard("toolkitYard");
-        GUIManager* gui = the<GUIManager>();
-        gui->init();
-        gui->setActive(true);
         frame();
-        Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
-        auto* gallery = node ? node->getComponent<KorrinGames::ToolkitGallery>() : nullptr;
-        return gallery ? gallery->lists() : nullptr;
+        return screen();
     }
+    // Near the row's right end, right of its short text.
+    void press(const Widgets::Rect& r) { click(Widgets::Point(r.x + r.w - 4, r.y + r.h / 2)); }
 
-    // Made once the context exists.
-    std::unique_ptr<ListsTarget> target;
+    // The yard with the editor on and the section built, after a frame.
+    ListsSection* openLists()
+    {
+        auto* section = new ListsSection(openEditor());
+        frame();
+        return section;
+    }
 };
 
 } // namespace
 
 TEST_F(ToolkitListsYard, ARowClickedAndDownHighlightTheRowsAndTheLabelNamesThem)
 {
-    GalleryLists* lists = openGallery();
+    ListsSection* lists = openLists();
     ASSERT_NE(lists, nullptr);
-    EXPECT_EQ(canvasRect(lists), GalleryLists::Bounds);
+    EXPECT_EQ(canvasRect(lists), ListsSection::Bounds);
     Widgets::Controls::ListBox* list = lists->list();
     Widgets::Controls::Layout::Table* table = list->GetTable();
     ASSERT_GE(table->NumChildren(), 3u) << "the yard's root nodes";
     for (int i = 0; i + 1 < int(table->NumChildren()); ++i)
         EXPECT_LE(strcasecmp(table->GetRow(i)->GetName().c_str(), table->GetRow(i + 1)->GetName().c_str()), 0)
             << "sorted by name";
-    EXPECT_EQ(lists->picked()->GetText(), GalleryLists::Prompt);
+    EXPECT_EQ(lists->picked()->GetText(), ListsSection::Prompt);
 
-    const Widgets::Color ground = GalleryLists::Background;
+    const Widgets::Color ground = ListsSection::Background;
     const auto* skin = static_cast<Widgets::Skin::KorredSkin*>(the<WidgetManager>()->skin());
     const Pixel highlight = over(skin->GetColors().highlightBorder, ground);
     // A pixel right of the rows' short texts.
-    auto rowPixel = [&](const ListsScreen& s, int i) {
+    auto rowPixel = [&](const YardScreen& s, int i) {
         const Widgets::Rect r = canvasRect(table->GetRow(i));
         return s.at(r.x + r.w - 3, r.y + r.h / 2);
     };
     frame();
-    const ListsScreen before = drawn();
+    const YardScreen before = drawn();
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(near(rowPixel(before, i), over(ground, ground))) << "row " << i << " plain";
 
@@ -213,7 +90,7 @@ TEST_F(ToolkitListsYard, ARowClickedAndDownHighlightTheRowsAndTheLabelNamesThem)
     EXPECT_TRUE(the<WidgetManager>()->mouseFocussed() || Widgets::HoveredControl != nullptr);
     EXPECT_EQ(list->GetSelectedRow(), second);
     EXPECT_EQ(lists->picked()->GetText(), second->GetName()) << "the label names the row";
-    const ListsScreen clicked = drawn();
+    const YardScreen clicked = drawn();
     EXPECT_TRUE(near(rowPixel(clicked, 1), highlight)) << "the clicked row in the highlight colour";
     EXPECT_TRUE(near(rowPixel(clicked, 0), over(ground, ground)));
     EXPECT_TRUE(near(rowPixel(clicked, 2), over(ground, ground)));
@@ -223,7 +100,7 @@ TEST_F(ToolkitListsYard, ARowClickedAndDownHighlightTheRowsAndTheLabelNamesThem)
     TableRow* third = table->GetRow(2);
     EXPECT_EQ(list->GetSelectedRow(), third);
     EXPECT_EQ(lists->picked()->GetText(), third->GetName());
-    const ListsScreen down = drawn();
+    const YardScreen down = drawn();
     EXPECT_TRUE(near(rowPixel(down, 2), highlight)) << "Down highlights the next row";
     EXPECT_TRUE(near(rowPixel(down, 1), over(skin->GetColors().highlightBackground, ground)))
         << "the row left under the pointer shows hovered";
@@ -231,7 +108,7 @@ TEST_F(ToolkitListsYard, ARowClickedAndDownHighlightTheRowsAndTheLabelNamesThem)
 
 TEST_F(ToolkitListsYard, ANodesNamePressedOpensItAndItsChildrenShowBelow)
 {
-    GalleryLists* lists = openGallery();
+    ListsSection* lists = openLists();
     ASSERT_NE(lists, nullptr);
     Widgets::Controls::TreeControl* tree = lists->tree();
 
@@ -255,7 +132,7 @@ TEST_F(ToolkitListsYard, ANodesNamePressedOpensItAndItsChildrenShowBelow)
 
     frame();
     const Widgets::Rect name = canvasRect(root->GetButton());
-    const ListsScreen closed = drawn();
+    const YardScreen closed = drawn();
     EXPECT_FALSE(root->IsOpen());
 
     press(name);
@@ -263,11 +140,11 @@ TEST_F(ToolkitListsYard, ANodesNamePressedOpensItAndItsChildrenShowBelow)
     EXPECT_TRUE(root->IsSelected());
     EXPECT_EQ(tree->GetLastSelectedNode(), root);
     frame();
-    const ListsScreen open = drawn();
+    const YardScreen open = drawn();
     const Widgets::Rect child = canvasRect(firstChild->GetButton());
     EXPECT_GE(child.y, name.y + name.h) << "below the name";
     EXPECT_GT(child.x, name.x) << "indented";
     const Widgets::Rect text{child.x, child.y, std::min(child.w, 40), child.h};
-    EXPECT_GT(open.bright(text), 10) << "the child's name is drawn";
-    EXPECT_NE(open.bright(text), closed.bright(text));
+    EXPECT_GT(listsBright(open, text), 10) << "the child's name is drawn";
+    EXPECT_NE(listsBright(open, text), listsBright(closed, text));
 }

@@ -1,25 +1,15 @@
-// The toolkit yard's property sheet section: a new position typed into the
-// lamp's row and confirmed with Return moves the lamp on screen, Up in the
-// state box steps the mill's machine, all through the engine's input
-// signals; a material preview draws the skin's test picture once named.
+// The toolkit yard's property sheet on the editor's canvas: a new position
+// typed into the lamp's row and confirmed with Return moves the lamp on
+// screen, Up in the state box steps the mill's machine, all through the
+// engine's input signals; a material preview draws the skin's test picture
+// once named.
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
-
-#include "Tarnvale/debug/GallerySheet.h"
-#include "Tarnvale/debug/ToolkitGallery.h"
-#include "core/stateMachine/StateMachine.h"
-#include "ui/korred/widget-extensions/Controls/StatemachineTextBox.h"
-#include "ui/korred/widget-extensions/Controls/Viewers.h"
-#include "widgets/Controls/Canvas.h"
-#include "widgets/Controls/Properties.h"
-#include "widgets/Controls/TextBox.h"
-
-#include <stb_image.h>
+#include "games/Tarnvale/yards/ToolkitYardSections.h"
 
 #include <iterator>
 
 using namespace KRN;
 using namespace KRN::Test;
-using KorrinGames::GallerySheet;
 
 namespace {
 
@@ -28,85 +18,34 @@ namespace {
 constexpr int SheetWide = 1460;
 constexpr int SheetHigh = 520;
 
-// The window's pixels, rows from the top as the toolkit counts them.
-struct SheetScreen {
-    std::vector<unsigned char> rgba = std::vector<unsigned char>(size_t(SheetWide) * SheetHigh * 4);
-    SheetScreen() { glReadPixels(0, 0, SheetWide, SheetHigh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); }
-    Pixel at(int x, int y) const
-    {
-        const unsigned char* p = &rgba[size_t(((SheetHigh - 1 - y) * SheetWide + x) * 4)];
-        return {p[0], p[1], p[2], p[3]};
-    }
-    // How many pixels of the window pass, and their mean column.
-    template <class Test>
-    std::pair<int, double> find(Test test) const
-    {
-        int n = 0;
-        double sum = 0.0;
-        for (int y = 0; y < SheetHigh; ++y)
-            for (int x = 0; x < SheetWide; ++x)
-                if (test(at(x, y))) {
-                    ++n;
-                    sum += x;
-                }
-        return {n, n ? sum / n : 0.0};
-    }
-};
-
 // The lamp's blend colour (0.6, 0.2, 1).
 bool sheetLampColour(const Pixel& p) { return std::abs(p[0] - 153) < 12 && std::abs(p[1] - 51) < 12 && p[2] > 240; }
 
-// The committed skin image's pixels.
-struct SheetSkinImage {
-    int w = 0, h = 0, channels = 0;
-    unsigned char* data = nullptr;
-    SheetSkinImage()
-    {
-        const std::string path = std::string(KRN_SOURCE_DIR) + "/data/global/textures/editor/DarkSkin2.png";
-        data = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    }
-    ~SheetSkinImage() { stbi_image_free(data); }
-    Pixel at(int x, int y) const
-    {
-        const unsigned char* p = data + (y * w + x) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
-};
-
-Widgets::Point sheetMiddle(Widgets::Controls::Base* control)
+// How many pixels of the window pass, and their mean column.
+template <class Test>
+std::pair<int, double> sheetFind(const YardScreen& screen, Test test)
 {
-    return control->LocalPosToCanvas(Widgets::Point(control->Width() / 2, control->Height() / 2));
+    int n = 0;
+    double sum = 0.0;
+    for (int y = 0; y < SheetHigh; ++y)
+        for (int x = 0; x < SheetWide; ++x)
+            if (test(screen.at(x, y))) {
+                ++n;
+                sum += x;
+            }
+    return {n, n ? sum / n : 0.0};
 }
 
 class ToolkitYardSheet : public ToolkitYardLevel {
 protected:
     ToolkitYardSheet() : ToolkitYardLevel(SheetWide, SheetHigh) {}
 
-    // The yard with the editor on and its gallery built and laid out.
-    GallerySheet* start()
+    // The yard with the editor on and the section built and laid out.
+    SheetSection* start()
     {
-        loadYard("toolkitYard");
-        GUIManager* gui = the<GUIManager>();
-        gui->init();
-        gui->setActive(true);
+        auto* section = new SheetSection(openEditor());
         frame();
-        Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
-        auto* gallery = node ? node->getComponent<KorrinGames::ToolkitGallery>() : nullptr;
-        return gallery ? gallery->sheetSection() : nullptr;
-    }
-    // A left click at the middle of a control; engine y counts from the bottom.
-    void click(Widgets::Controls::Base* control)
-    {
-        const Widgets::Point at = sheetMiddle(control);
-        const unsigned x = unsigned(at.x);
-        const unsigned y = unsigned(SheetHigh - at.y);
-        InputEvents::OnMouseDown.emit(x, y, Mouse::Left);
-        InputEvents::OnMouseUp.emit(x, y, Mouse::Left);
-    }
-    void tap(Key::Code key)
-    {
-        InputEvents::OnKeyPressed.emit(key, false, false, false);
-        InputEvents::OnKeyReleased.emit(key, false, false, false);
+        return section;
     }
 };
 
@@ -114,12 +53,12 @@ protected:
 
 TEST_F(ToolkitYardSheet, ANewXTypedIntoThePositionRowAndReturnMoveTheLamp)
 {
-    GallerySheet* section = start();
+    SheetSection* section = start();
     ASSERT_NE(section, nullptr);
     ASSERT_LE(section->LocalPosToCanvas().x + section->Width(), SheetWide);
-    Node* lamp = NodeManager::getNode(GallerySheet::Lamp);
+    Node* lamp = NodeManager::getNode(SheetSection::Lamp);
     ASSERT_NE(lamp, nullptr);
-    const auto before = SheetScreen().find(sheetLampColour);
+    const auto before = sheetFind(screen(), sheetLampColour);
     ASSERT_GT(before.first, 20) << "the lamp is in view";
 
     auto* property = static_cast<Widgets::Controls::Property::Text*>(section->positionRow()->GetProperty());
@@ -133,8 +72,7 @@ TEST_F(ToolkitYardSheet, ANewXTypedIntoThePositionRowAndReturnMoveTheLamp)
     const float x = lamp->position().x + 4.0f;
     char typed[32];
     std::snprintf(typed, sizeof(typed), "%g %g", double(x), double(y));
-    for (const char* c = typed; *c; ++c)
-        InputEvents::OnTextInput.emit(unsigned(*c));
+    type(typed);
     EXPECT_EQ(lamp->position().x, x - 4.0f) << "nothing moves before Return";
     tap(Key::RETURN);
     EXPECT_FLOAT_EQ(lamp->position().x, x);
@@ -142,16 +80,16 @@ TEST_F(ToolkitYardSheet, ANewXTypedIntoThePositionRowAndReturnMoveTheLamp)
     EXPECT_FALSE(property->IsEditing());
 
     frame();
-    const auto after = SheetScreen().find(sheetLampColour);
+    const auto after = sheetFind(screen(), sheetLampColour);
     ASSERT_GT(after.first, 20) << "still in view";
     EXPECT_GT(after.second, before.second + 10.0) << "drawn further right";
 }
 
 TEST_F(ToolkitYardSheet, UpInTheStateBoxStepsTheMillsMachineAndItsText)
 {
-    GallerySheet* section = start();
+    SheetSection* section = start();
     ASSERT_NE(section, nullptr);
-    StateMachine* machine = GallerySheet::millMachine();
+    StateMachine* machine = SheetSection::millMachine();
     ASSERT_NE(machine, nullptr);
     Widgets::Controls::StatemachineTextBox* box = section->stateBox();
     EXPECT_EQ(box->GetStateMachine(), machine);
@@ -172,30 +110,30 @@ TEST_F(ToolkitYardSheet, UpInTheStateBoxStepsTheMillsMachineAndItsText)
 
 TEST_F(ToolkitYardSheet, AMaterialPreviewDrawsTheSkinsTestPictureOnlyOnceNamed)
 {
-    GallerySheet* section = start();
+    SheetSection* section = start();
     ASSERT_NE(section, nullptr);
     auto* viewer = new Widgets::Controls::MaterialViewer(section);
-    viewer->SetPos(GallerySheet::Bounds.w - 40, 104);
+    viewer->SetPos(SheetSection::Bounds.w - 40, 104);
     frame();
     const Widgets::Point origin = viewer->LocalPosToCanvas();
-    const Pixel ground{GallerySheet::Background.r, GallerySheet::Background.g, GallerySheet::Background.b, 255};
-    auto matches = [&](const SheetScreen& screen, auto expected) {
+    const Pixel ground = pixelOf(SheetSection::Background);
+    auto matches = [&](const YardScreen& shot, auto expected) {
         int n = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
-                n += screen.at(origin.x + x, origin.y + y) == expected(x, y);
+                n += shot.at(origin.x + x, origin.y + y) == expected(x, y);
         return n;
     };
-    EXPECT_EQ(matches(SheetScreen(), [&](int, int) { return ground; }), 32 * 32) << "nothing before a name";
+    EXPECT_EQ(matches(screen(), [&](int, int) { return ground; }), 32 * 32) << "nothing before a name";
 
     viewer->SetMaterial("defaultMaterial");
     frame();
-    const SheetSkinImage skin;
-    ASSERT_NE(skin.data, nullptr);
+    const SkinImage skin;
+    ASSERT_TRUE(skin.loaded());
     // The test picture's place on the skin image.
     const int left = 0;
     const int top = 49;
-    const SheetScreen named;
+    const YardScreen named = screen();
     EXPECT_GT(matches(named, [&](int x, int y) { return skin.at(left + x, top + y); }), 32 * 32 * 9 / 10)
         << "the test picture, texel for pixel";
     EXPECT_LT(matches(named, [&](int, int) { return ground; }), 32 * 32 / 2);

@@ -1,29 +1,20 @@
-// The toolkit yard's windows section: the gallery's "Dialog" button opens a
+// The toolkit yard's windows: a "Dialog" button on the editor's canvas opens a
 // modal window over the whole canvas; while it is open nothing behind it
 // takes a click, its title drags it and its close button ends it. The test
 // window is grown to hold the section.
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
+#include "games/Tarnvale/yards/ToolkitYardSections.h"
 
-#include "Tarnvale/debug/GalleryButtons.h"
-#include "Tarnvale/debug/GalleryWindows.h"
-#include "Tarnvale/debug/ToolkitGallery.h"
-#include "ui/korred/WidgetManager.h"
-#include "widgets/Controls/Button.h"
-#include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/ImageButton.h"
-#include "widgets/Controls/Label.h"
-#include "widgets/Controls/WindowControl.h"
 
 #include <set>
-#include <vector>
 
 using namespace KRN;
 using namespace KRN::Test;
-using KorrinGames::GalleryWindows;
 
 namespace {
 
-// Wide and high enough for every section of the gallery.
+// Wide and high enough for the buttons and the windows sections.
 constexpr int CanvasW = 1152;
 constexpr int CanvasH = 384;
 
@@ -42,63 +33,34 @@ struct Shot {
     std::vector<unsigned char> rgba;
 };
 
-Widgets::Point centreOf(Widgets::Controls::Base* c)
-{
-    const Widgets::Rect r = canvasRect(c);
-    return {r.x + r.w / 2, r.y + r.h / 2};
-}
-
 class ToolkitYardWindows : public ToolkitYardLevel {
 protected:
     ToolkitYardWindows() : ToolkitYardLevel(CanvasW, CanvasH) {}
 
     // Without drawing: the canvas thinks (layout, delayed deletes).
     void think() { the<WidgetManager>()->canvas()->DoThink(); }
-
-    // Engine mouse positions count from the window's bottom.
-    static void moveTo(Widgets::Point p) { InputEvents::OnMouseMoved.emit(unsigned(p.x), unsigned(CanvasH - p.y)); }
-    static void press(Widgets::Point p)
-    {
-        moveTo(p);
-        InputEvents::OnMouseDown.emit(unsigned(p.x), unsigned(CanvasH - p.y), Mouse::Left);
-    }
-    static void release(Widgets::Point p) { InputEvents::OnMouseUp.emit(unsigned(p.x), unsigned(CanvasH - p.y), Mouse::Left); }
-    static void click(Widgets::Point p)
-    {
-        press(p);
-        release(p);
-    }
 };
 
 } // namespace
 
-TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClosesByItsButton)
+TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheCanvasMovesByItsTitleAndClosesByItsButton)
 {
-    loadYard("toolkitYard");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    gui->setActive(true);
-    Node* node = NodeManager::getNode(Symbolize("toolkitYard.gallery"));
-    ASSERT_NE(node, nullptr);
-    auto* gallery = node->getComponent<KorrinGames::ToolkitGallery>();
-    ASSERT_NE(gallery, nullptr);
-    Widgets::Controls::Canvas* canvas = the<WidgetManager>()->canvas();
+    Widgets::Controls::Canvas* canvas = openEditor();
     ASSERT_EQ(canvas->Width(), CanvasW);
     ASSERT_EQ(canvas->Height(), CanvasH);
-
+    auto* buttons = new ButtonsSection(canvas);
+    auto* section = new WindowsSection(canvas);
     frame();
-    GalleryWindows* section = gallery->windowsSection();
-    ASSERT_NE(section, nullptr);
     const Widgets::Rect sectionRect = canvasRect(section);
-    EXPECT_EQ(sectionRect, GalleryWindows::Bounds);
-    // A piece of the gallery the layer will cover: the button's face.
-    const Widgets::Point probe = centreOf(section->dialogButton());
+    EXPECT_EQ(sectionRect, WindowsSection::Bounds);
+    // A piece of the canvas the layer will cover: the button's face.
+    const Widgets::Point probe = middleOf(section->dialogButton());
     const Pixel plain = Shot({probe.x, probe.y, 1, 1}).at(probe.x, probe.y);
 
     click(probe);
     // Away from the button, so that it is drawn as before.
     const Widgets::Point away{4, CanvasH - 4};
-    moveTo(away);
+    move(away);
     frame();
     Widgets::Controls::WindowControl* dialog = section->dialog();
     ASSERT_NE(dialog, nullptr);
@@ -111,12 +73,10 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
         EXPECT_NEAR(dimmed[size_t(c)], expected, 2.0) << "channel " << c;
     }
 
-    // Behind the layer the gallery's counting button and the dialog's own
-    // button take no click.
-    KorrinGames::GalleryButtons* buttons = gallery->buttonsSection();
-    ASSERT_NE(buttons, nullptr);
+    // Behind the layer the counting button and the dialog's own button take
+    // no click.
     const Widgets::String counted = buttons->presses()->GetText();
-    click(centreOf(buttons->counter()));
+    click(middleOf(buttons->counter()));
     EXPECT_EQ(Widgets::HoveredControl, dialog->GetModal());
     EXPECT_EQ(buttons->presses()->GetText(), counted);
     click(probe);
@@ -132,10 +92,11 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
         colours.insert(was.at(inside.x + inside.w / 3, y));
     EXPECT_GE(colours.size(), 3u) << "the window's body and its boxes";
     const Widgets::Point grip{before.x + 30, before.y + 9};
-    press(grip);
-    moveTo({grip.x + 15, grip.y + 5});
-    moveTo({grip.x + 40, grip.y + 20});
-    release({grip.x + 40, grip.y + 20});
+    move(grip);
+    down(grip);
+    move({grip.x + 15, grip.y + 5});
+    move({grip.x + 40, grip.y + 20});
+    up({grip.x + 40, grip.y + 20});
     EXPECT_EQ(canvasRect(dialog), Widgets::Rect(before.x + 40, before.y + 20, before.w, before.h));
     frame();
     const Shot moved({inside.x + 40, inside.y + 20, inside.w, inside.h});
@@ -145,23 +106,23 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheGalleryMovesByItsTitleAndClose
             differing += was.at(inside.x + x, inside.y + y) != moved.at(inside.x + 40 + x, inside.y + 20 + y);
     EXPECT_EQ(differing, 0);
 
-    click(centreOf(dialog->GetCloseButton()));
-    moveTo(away);
+    click(middleOf(dialog->GetCloseButton()));
+    move(away);
     frame();
     EXPECT_EQ(section->dialog(), nullptr) << "deleted on close";
     EXPECT_EQ(Shot({probe.x, probe.y, 1, 1}).at(probe.x, probe.y), plain) << "the layer is gone";
-    click(centreOf(buttons->counter()));
+    click(middleOf(buttons->counter()));
     EXPECT_NE(buttons->presses()->GetText(), counted) << "the counting button counts again";
     const Widgets::String countedOnce = buttons->presses()->GetText();
 
     // A layer without its ground: nothing of it shows, yet it takes the clicks.
     auto* bare = new Widgets::Controls::WindowControl(canvas);
-    bare->SetBounds(GalleryWindows::DialogBounds);
+    bare->SetBounds(WindowsSection::DialogBounds);
     bare->DeleteOnClose = true;
     bare->MakeModal(true);
     frame();
     EXPECT_EQ(Shot({probe.x, probe.y, 1, 1}).at(probe.x, probe.y), plain) << "no layer pixels";
-    click(centreOf(buttons->counter()));
+    click(middleOf(buttons->counter()));
     EXPECT_EQ(buttons->presses()->GetText(), countedOnce);
     bare->Close();
     think();
