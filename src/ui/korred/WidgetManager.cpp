@@ -15,6 +15,7 @@
 #include "ui/korred/KorrinInput.h"
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/NotificationController.h"
+#include "ui/korred/PathEditorController.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Platform.h"
@@ -62,6 +63,7 @@ void WidgetManager::release()
 {
     connectNotifications(false);
     m_notifications.reset();
+    m_pathPanel.reset();
     m_modePanels.fill(nullptr);
     m_popUps.fill(nullptr);
     m_modeButtons.clear();
@@ -86,6 +88,19 @@ void WidgetManager::release()
 }
 
 void WidgetManager::shutdown() { release(); }
+
+void WidgetManager::registerPathEditor(PathEditor* editor)
+{
+    m_pathEditor = editor;
+    if (m_modePanels[Mode::Path] == m_pathPanel.get())
+        m_modePanels[Mode::Path] = nullptr;
+    m_pathPanel.reset();
+    // Without the screen there is no detail bar to put the panel in.
+    if (!editor || !m_mainToolbar)
+        return;
+    m_pathPanel = std::make_unique<Widgets::Controllers::PathEditorController>(m_mainToolbar, editor);
+    setModePanel(Mode::Path, m_pathPanel.get());
+}
 
 void WidgetManager::update()
 {
