@@ -288,6 +288,41 @@ TEST_F(PathEditorTest, CtrlShiftBackspaceNeedsExactlyOnePoint)
     EXPECT_FALSE(node->getComponent<Path>());
 }
 
+// Ctrl+T adds every trigger's node to the selection, their paths editable
+// and no point selected; Ctrl+Shift+PLUS gives the first node a path of the
+// class's default, with a Def of its own, and selects that node alone.
+TEST_F(PathEditorTest, CtrlTSelectsTheTriggersAndCtrlShiftPlusGivesTheFirstNodeAPath)
+{
+    Node* gate = root(R"(<node name="gate" layer="main" position="3 0"><Box2dBody bodyType="static"/>)"
+                      R"(<Path points="-1 -1, 1 -1, 1 1, -1 1"/>)"
+                      R"(<Box2dFixture collisionCategory="environment" collisionMask="dynamic"/><Trigger/></node>)");
+    ASSERT_TRUE(gate);
+    Path* fence = pathNode({V2f(0.0f), V2f(4.0f, 0.0f)});
+    selectPoints({1});
+    ASSERT_TRUE(key(Key::T, true));
+    EXPECT_EQ(selected(), (std::vector<std::string>{"fence", "gate"}));
+    EXPECT_EQ(ed->pathNodes().size(), 6u);
+    EXPECT_TRUE(ed->selectedPathNodes().empty());
+    EXPECT_EQ(ed->activePathNode(), PathEditor::None);
+    EXPECT_FALSE(key(Key::T)) << "T alone is no key of the mode";
+
+    Node* crate = boxAt("crate", V2f(-3.0f, 0.0f));
+    ASSERT_TRUE(crate);
+    gui.objectSelection().clear();
+    gui.objectSelection().addObject(crate);
+    gui.objectSelection().addObject(fence->owner());
+    ed->refresh();
+    ASSERT_TRUE(key(Key::PLUS, true, true));
+    Path* added = crate->getComponent<Path>();
+    ASSERT_TRUE(added);
+    EXPECT_FALSE(added->autoCenter);
+    EXPECT_TRUE(added->def());
+    EXPECT_EQ(selected(), std::vector<std::string>{"crate"});
+    ASSERT_FALSE(added->points.empty());
+    EXPECT_EQ(ed->pathNodes().size(), added->points.size());
+    EXPECT_EQ(fence->points.size(), 2u) << "the second node's path is left alone";
+}
+
 TEST_F(PathEditorTest, AnIsolationRootsPathsAreEditableWithAnEmptySelection)
 {
     Path* path = pathNode({V2f(0.0f), V2f(4.0f, 0.0f)});
