@@ -247,8 +247,9 @@ TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsThe
 }
 
 // The meadow's demo: the fence selected, Ctrl+2, the top of its first post
-// dragged up, A smooths the whole rail, Ctrl+Z takes the smoothing back and
-// Ctrl+Z again the drag. Nothing is drawn.
+// dragged up, A smooths the whole rail, Ctrl+Z takes the smoothing back,
+// Ctrl+Z again the drag, and Ctrl+S saves the fence as it was. Nothing is
+// drawn.
 TEST_F(PathYard, TheMeadowsFenceIsEditedInThePathMode)
 {
     loadLevel("meadow");
@@ -288,4 +289,11 @@ TEST_F(PathYard, TheMeadowsFenceIsEditedInThePathMode)
     key(sf::Keyboard::Z, true);
     EXPECT_EQ(path->points, start);
     EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, start);
+
+    redirectSaves();
+    key(sf::Keyboard::S, true);
+    const std::vector<V2f> written = savedPathPoints(saveFolder + "environments/meadow.objects.xml", "fence");
+    ASSERT_EQ(written.size(), start.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_NEAR(glm::length(written[i] - start[i]), 0.0f, 1e-4f) << i;
 }
