@@ -106,6 +106,23 @@ protected:
         gui->setShowGrid(false);
     }
 
+    // The named node's path, the editor switched on over its level.
+    Path* editedPath(const char* name)
+    {
+        Node* node = NodeManager::getNode(Symbolize(name));
+        Path* path = node ? node->getComponent<Path>() : nullptr;
+        if (path)
+            startEditor();
+        return path;
+    }
+    // The director's camera about a point, so many units across the window.
+    void look(V2f centre, float unitsAcross)
+    {
+        Camera2D* director = manager->directorsCam();
+        director->setTargetPosition(centre, true);
+        director->setZoom(director->size().x / unitsAcross, true);
+    }
+
     // Window events, as the window delivers them (SFML's y grows downwards).
     void send(const sf::Event& event)
     {
@@ -176,17 +193,14 @@ protected:
 TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsTheSmoothing)
 {
     loadYard("pathYard");
-    Node* plate = NodeManager::getNode(Symbolize("pathPlate"));
-    ASSERT_NE(plate, nullptr);
-    Path* path = plate->getComponent<Path>();
+    Path* path = editedPath("pathPlate");
     ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(gui->active());
+    Node* plate = path->owner();
     const std::vector<V2f> start = path->points;
-    startEditor();
     // A quarter unit per pixel about the plate and what the drag adds: whole
     // units fall on the pixels' corners, where the pointer's pixels map.
-    Camera2D* director = manager->directorsCam();
-    director->setTargetPosition(plate->position() + V2f(1.0f, 0.0f), true);
-    director->setZoom(director->size().x / 16.0f, true);
+    look(plate->position() + V2f(1.0f, 0.0f), 16.0f);
     drawFrame(manager);
     const PathYardFill before = pathYardFill();
     ASSERT_GT(before.count, 200) << "the plate is in view";
@@ -253,17 +267,14 @@ TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsThe
 TEST_F(PathYard, TheMeadowsFenceIsEditedInThePathMode)
 {
     loadLevel("meadow");
-    Node* fence = NodeManager::getNode(Symbolize("fence"));
-    ASSERT_NE(fence, nullptr);
-    Path* path = fence->getComponent<Path>();
+    Path* path = editedPath("fence");
     ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(gui->active());
+    Node* fence = path->owner();
     const std::vector<V2f> start = path->points;
-    startEditor();
     // A tenth of a unit per pixel about the first post's top: a press takes
     // points within 1.5 units.
-    Camera2D* director = manager->directorsCam();
-    director->setTargetPosition(fence->localToGlobal(start[1]), true);
-    director->setZoom(director->size().x / 6.4f, true);
+    look(fence->localToGlobal(start[1]), 6.4f);
     gui->objectSelection().selectObject(fence);
     key(sf::Keyboard::Num2, true);
     PathEditor* ed = gui->pathEditor();
