@@ -58,6 +58,14 @@ public:
         return node->getComponent<Path>();
     }
 
+    // The path's node gone, the selection and the root list emptied.
+    void forget(Path* path)
+    {
+        NodeManager::destroy(path->owner(), false);
+        gui.objectSelection().clear();
+        NodeManager::orderedRootNodes().clear();
+    }
+
     static PointList defPoints(const Path* path) { return static_cast<Path::Def*>(path->def())->points; }
 
     static V2u screenOf(V2f world)

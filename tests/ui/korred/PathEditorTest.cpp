@@ -100,9 +100,7 @@ TEST_F(PathEditorTest, DragRoundsToTheGridSnapsToOtherPointsAndCtrlFrees)
         release(c.target);
         mods(false, false);
         EXPECT_NEAR(defPoints(path)[0].x, path->points[0].x, 1e-6f) << "the Def follows the drag";
-        NodeManager::destroy(path->owner(), false);
-        gui.objectSelection().clear();
-        NodeManager::orderedRootNodes().clear();
+        forget(path);
     }
 }
 
@@ -120,9 +118,7 @@ TEST_F(PathEditorTest, SelectedOrOffViewCandidatesAreNotSnappedTo)
         EXPECT_EQ(ed->snappedX(), !selected);
         EXPECT_FALSE(ed->snappedY());
         release(V2f(10.3f, 7.0f));
-        NodeManager::destroy(path->owner(), false);
-        gui.objectSelection().clear();
-        NodeManager::orderedRootNodes().clear();
+        forget(path);
     }
 }
 
@@ -255,9 +251,7 @@ TEST_F(PathEditorTest, EveryEditIsOneUndoStepForPointsAndDef)
         undo();
         expectPoints(path->points, start);
         expectPoints(defPoints(path), start);
-        NodeManager::destroy(path->owner(), false);
-        gui.objectSelection().clear();
-        NodeManager::orderedRootNodes().clear();
+        forget(path);
     }
 }
 
@@ -370,9 +364,7 @@ TEST_F(PathEditorTest, AnUnusableGridIsNeitherDrawnNorSnappedTo)
         EXPECT_TRUE(finite(path->points));
         EXPECT_TRUE(finite(defPoints(path)));
         EXPECT_NEAR(path->points[1].x, 5.0f, 0.06f);
-        NodeManager::destroy(path->owner(), false);
-        gui.objectSelection().clear();
-        NodeManager::orderedRootNodes().clear();
+        forget(path);
     }
 }
 

@@ -39,12 +39,6 @@ protected:
     {
         return pathNode({V2f(-5.0f, -2.0f), V2f(5.0f, -2.0f), V2f(5.0f, 2.0f), V2f(-5.0f, 2.0f)}, true, name);
     }
-    void forget(Path* path)
-    {
-        NodeManager::destroy(path->owner(), false);
-        gui.objectSelection().clear();
-        NodeManager::orderedRootNodes().clear();
-    }
     static std::vector<std::string> commandNames()
     {
         std::vector<std::string> names;
