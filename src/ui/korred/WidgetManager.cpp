@@ -17,6 +17,7 @@
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/PathEditorController.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/MenuItem.h"
@@ -69,6 +70,7 @@ void WidgetManager::release()
     connectNotifications(false);
     connectWorkshop(false);
     m_notifications.reset();
+    m_pathPanel.reset();
     m_modePanels.fill(nullptr);
     m_popUps.fill(nullptr);
     m_modeButtons.clear();
@@ -100,6 +102,19 @@ void WidgetManager::release()
 }
 
 void WidgetManager::shutdown() { release(); }
+
+void WidgetManager::registerPathEditor(PathEditor* editor)
+{
+    m_pathEditor = editor;
+    if (m_modePanels[Mode::Path] == m_pathPanel.get())
+        m_modePanels[Mode::Path] = nullptr;
+    m_pathPanel.reset();
+    // Without the screen there is no detail bar to put the panel in.
+    if (!editor || !m_mainToolbar)
+        return;
+    m_pathPanel = std::make_unique<Widgets::Controllers::PathEditorController>(m_mainToolbar, editor);
+    setModePanel(Mode::Path, m_pathPanel.get());
+}
 
 void WidgetManager::update()
 {

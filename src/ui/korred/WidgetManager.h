@@ -22,6 +22,7 @@ class Canvas;
 namespace Controllers {
 class DetailbarController;
 class NotificationController;
+class PathEditorController;
 } // namespace Controllers
 namespace Controls {
 class Label;
@@ -108,9 +109,11 @@ public:
     // The modes register with the GUI, which keeps them for their panels.
     void registerGraphicalEditor(GraphicalEditor* editor) { m_graphicalEditor = editor; }
     void registerColorEditor(KorredEditorBase* editor) { m_colorEditor = editor; }
-    // The path mode's editor; its panel lives in the detail bar.
-    void registerPathEditor(PathEditor* editor) { m_pathEditor = editor; }
+    // The path mode's editor; its panel is built in the detail bar (once the
+    // screen exists) and shown in the path mode.
+    void registerPathEditor(PathEditor* editor);
     PathEditor* pathEditor() const { return m_pathEditor; }
+    Widgets::Controllers::PathEditorController* pathPanel() const { return m_pathPanel.get(); }
     GraphicalEditor* graphicalEditor() const { return m_graphicalEditor; }
     KorredEditorBase* colorEditor() const { return m_colorEditor; }
 
@@ -283,6 +286,7 @@ private:
     GraphicalEditor* m_graphicalEditor = nullptr;
     KorredEditorBase* m_colorEditor = nullptr;
     PathEditor* m_pathEditor = nullptr;
+    std::unique_ptr<Widgets::Controllers::PathEditorController> m_pathPanel;
     std::string m_statsText;
     unsigned m_frameCounter = 0;
     bool m_layersUnlocked = false;

@@ -1,173 +1,14 @@
 // The path editor: picking, box selection, dragging with snapping, appending,
 // the whole-path keys, welding, undo of every edit and the grid's guards.
-#include "components/box2d/JointFixture.h"
+#include "PathEditorFixture.h"
 
-#include "Korrin/Korrin.h"
-#include "components/geometry/Path.h"
-#include "core/EventManager.h"
-#include "core/NameDatabase.h"
-#include "core/TemplateManager.h"
-#include "core/actions/ActionManager.h"
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
-#include "core/tasks/TaskManager.h"
-#include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
-#include "graphics/RenderManager.h"
-#include "input/InputManager.h"
-#include "platform/RenderContext.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/PathEditor.h"
 
-#include <cmath>
-#include <cstdio>
 #include <functional>
-#include <string>
-#include <vector>
 
 namespace KRN::Test {
 namespace {
-
-using PointList = std::vector<V2f>;
-
-// A paused level under camera1, 0.1 world units per pixel about the origin;
-// the path mode is current, no grid shown.
-class PathEditorTest : public JointTest {
-public:
-    void SetUp() override
-    {
-        JointTest::SetUp();
-        setSceneState(SceneManager::SceneRunning);
-        the<TaskManager>()->init(256);
-        RenderContext* window = the<RenderContext>();
-        window->setHeadless(true);
-        window->setWindowSize(V2u(1280, 1024));
-        ConfigurationManager* config = the<ConfigurationManager>();
-        config->createGroup(nullptr);
-        config->setValue("used", "true", "camera1", FixedSymbolize("level"));
-        config->setValue("size", "128 102.4", "camera1", FixedSymbolize("level"));
-        the<RenderManager>()->loadCameras();
-        the<RenderManager>()->useDirectorsCam(true);
-        gui.init();
-        gui.setShowGrid(false);
-        gui.setActive(true);
-        the<Korrin>()->setPaused(false);
-        gui.setEditorMode(Mode::Path);
-        ed = gui.pathEditor();
-        ASSERT_TRUE(ed);
-        ASSERT_EQ(gui.currentEditor(), ed);
-    }
-
-    void TearDown() override
-    {
-        gui.setActive(false);
-        gui.objectSelection().isolation = false;
-        gui.objectSelection().isolationRoot = PoolHandle();
-        gui.setGrid(V2f(0.5f, 0.5f));
-        NameDatabase::clear();
-        the<TemplateManager>()->clear();
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<ActionManager>::destroyInstance();
-        Singleton<UndoManager>::destroyInstance();
-        Singleton<InputManager>::destroyInstance();
-        the<RenderManager>()->useDirectorsCam(false);
-        the<RenderManager>()->unloadCameras();
-        JointTest::TearDown();
-    }
-
-    static std::string listText(const PointList& points)
-    {
-        std::string text;
-        char buffer[64];
-        for (const V2f& p : points) {
-            std::snprintf(buffer, sizeof(buffer), "%s%.9g %.9g", text.empty() ? "" : ", ", double(p.x), double(p.y));
-            text += buffer;
-        }
-        return text;
-    }
-
-    // A node at the origin holding one open path, selected, its points editable.
-    Path* pathNode(const PointList& points, bool closed = false, const char* name = "fence")
-    {
-        Node* node = loadRig(("<node name=\"" + std::string(name) +
-                              "\" layer=\"main\" position=\"0 0\"><Path points=\"" + listText(points) +
-                              "\" closed=\"" + (closed ? "true" : "false") + "\"/></node>")
-                                 .c_str());
-        if (!node)
-            return nullptr;
-        NodeManager::orderedRootNodes().push_back(node);
-        gui.objectSelection().addObject(node);
-        ed->refresh();
-        return node->getComponent<Path>();
-    }
-
-    static PointList defPoints(const Path* path) { return static_cast<Path::Def*>(path->def())->points; }
-
-    static V2u screenOf(V2f world)
-    {
-        const V2f s = the<RenderManager>()->directorsCam()->worldToScreen(world);
-        return V2u(unsigned(std::lround(s.x)), unsigned(std::lround(s.y)));
-    }
-    void hover(V2f world)
-    {
-        const V2u s = screenOf(world);
-        ed->onMouseMoved(s.x, s.y);
-    }
-    void press(V2f world)
-    {
-        hover(world);
-        const V2u s = screenOf(world);
-        ed->onMouseDown(s.x, s.y, Mouse::Left);
-    }
-    void release(V2f world)
-    {
-        const V2u s = screenOf(world);
-        ed->onMouseUp(s.x, s.y, Mouse::Left);
-    }
-    // Press at a, move to b in a few steps, release at b.
-    void drag(V2f a, V2f b, int steps = 4)
-    {
-        press(a);
-        for (int i = 1; i <= steps; ++i)
-            hover(a + (b - a) * (float(i) / float(steps)));
-        release(b);
-    }
-    bool key(Key::Code k, bool ctrl = false, bool shift = false, bool alt = false)
-    {
-        return ed->onKeyPressed(k, alt, ctrl, shift);
-    }
-    // The modifiers as the next key event brings them (a key the mode ignores).
-    void mods(bool ctrl, bool shift, bool alt = false) { ed->onKeyPressed(Key::NUM9, alt, ctrl, shift); }
-    // Ctrl+Z as the window gives it.
-    void undo() { gui.onKeyPressed(Key::Z, false, true, false); }
-    void selectPoints(std::initializer_list<uint64_t> indices)
-    {
-        ed->selectedPathNodes().clear();
-        for (uint64_t i : indices)
-            for (const PathEditor::EditablePathNode& n : ed->pathNodes())
-                if (n.index == i)
-                    ed->selectedPathNodes().push_back(n);
-    }
-
-    static void expectPoints(const PointList& actual, const PointList& expected, float tolerance = 1e-4f)
-    {
-        ASSERT_EQ(actual.size(), expected.size());
-        for (size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_NEAR(actual[i].x, expected[i].x, tolerance) << "point " << i;
-            EXPECT_NEAR(actual[i].y, expected[i].y, tolerance) << "point " << i;
-        }
-    }
-    static bool finite(const PointList& points)
-    {
-        for (const V2f& p : points)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                return false;
-        return true;
-    }
-
-    GUIManager& gui = *the<GUIManager>();
-    PathEditor* ed = nullptr;
-};
 
 TEST_F(PathEditorTest, APressTakesTheFirstListedPointWithinFifteenPixelsNotTheNearest)
 {
@@ -259,9 +100,7 @@ TEST_F(PathEditorTest, DragRoundsToTheGridSnapsToOtherPointsAndCtrlFrees)
         release(c.target);
         mods(false, false);
         EXPECT_NEAR(defPoints(path)[0].x, path->points[0].x, 1e-6f) << "the Def follows the drag";
-        NodeManager::destroy(path->owner(), false);
-        gui.objectSelection().clear();
-        NodeManager::orderedRootNodes().clear();
+        forget(path);
     }
 }
 
@@ -279,9 +118,7 @@ TEST_F(PathEditorTest, SelectedOrOffViewCandidatesAreNotSnappedTo)
         EXPECT_EQ(ed->snappedX(), !selected);
         EXPECT_FALSE(ed->snappedY());
         release(V2f(10.3f, 7.0f));
-        NodeManager::destroy(path->owner(), false);
-        gui.objectSelection().clear();
-        NodeManager::orderedRootNodes().clear();
+        forget(path);
     }
 }
 
@@ -414,9 +251,7 @@ TEST_F(PathEditorTest, EveryEditIsOneUndoStepForPointsAndDef)
         undo();
         expectPoints(path->points, start);
         expectPoints(defPoints(path), start);
-        NodeManager::destroy(path->owner(), false);
-        gui.objectSelection().clear();
-        NodeManager::orderedRootNodes().clear();
+        forget(path);
     }
 }
 
@@ -445,6 +280,41 @@ TEST_F(PathEditorTest, CtrlShiftBackspaceNeedsExactlyOnePoint)
     selectPoints({1});
     ASSERT_TRUE(key(Key::BACKSPACE, true, true));
     EXPECT_FALSE(node->getComponent<Path>());
+}
+
+// Ctrl+T adds every trigger's node to the selection, their paths editable
+// and no point selected; Ctrl+Shift+PLUS gives the first node a path of the
+// class's default, with a Def of its own, and selects that node alone.
+TEST_F(PathEditorTest, CtrlTSelectsTheTriggersAndCtrlShiftPlusGivesTheFirstNodeAPath)
+{
+    Node* gate = root(R"(<node name="gate" layer="main" position="3 0"><Box2dBody bodyType="static"/>)"
+                      R"(<Path points="-1 -1, 1 -1, 1 1, -1 1"/>)"
+                      R"(<Box2dFixture collisionCategory="environment" collisionMask="dynamic"/><Trigger/></node>)");
+    ASSERT_TRUE(gate);
+    Path* fence = pathNode({V2f(0.0f), V2f(4.0f, 0.0f)});
+    selectPoints({1});
+    ASSERT_TRUE(key(Key::T, true));
+    EXPECT_EQ(selected(), (std::vector<std::string>{"fence", "gate"}));
+    EXPECT_EQ(ed->pathNodes().size(), 6u);
+    EXPECT_TRUE(ed->selectedPathNodes().empty());
+    EXPECT_EQ(ed->activePathNode(), PathEditor::None);
+    EXPECT_FALSE(key(Key::T)) << "T alone is no key of the mode";
+
+    Node* crate = boxAt("crate", V2f(-3.0f, 0.0f));
+    ASSERT_TRUE(crate);
+    gui.objectSelection().clear();
+    gui.objectSelection().addObject(crate);
+    gui.objectSelection().addObject(fence->owner());
+    ed->refresh();
+    ASSERT_TRUE(key(Key::PLUS, true, true));
+    Path* added = crate->getComponent<Path>();
+    ASSERT_TRUE(added);
+    EXPECT_FALSE(added->autoCenter);
+    EXPECT_TRUE(added->def());
+    EXPECT_EQ(selected(), std::vector<std::string>{"crate"});
+    ASSERT_FALSE(added->points.empty());
+    EXPECT_EQ(ed->pathNodes().size(), added->points.size());
+    EXPECT_EQ(fence->points.size(), 2u) << "the second node's path is left alone";
 }
 
 TEST_F(PathEditorTest, AnIsolationRootsPathsAreEditableWithAnEmptySelection)
@@ -494,9 +364,7 @@ TEST_F(PathEditorTest, AnUnusableGridIsNeitherDrawnNorSnappedTo)
         EXPECT_TRUE(finite(path->points));
         EXPECT_TRUE(finite(defPoints(path)));
         EXPECT_NEAR(path->points[1].x, 5.0f, 0.06f);
-        NodeManager::destroy(path->owner(), false);
-        gui.objectSelection().clear();
-        NodeManager::orderedRootNodes().clear();
+        forget(path);
     }
 }
 

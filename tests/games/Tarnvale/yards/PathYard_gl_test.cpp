@@ -1,0 +1,310 @@
+// The path yard's case on its level ("yard_pathYard"): the path mode by the
+// window's events over the cyan plate, and the save of what it edited; the
+// meadow's fence under the same mode.
+#include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/EditorScreenAside.h"
+
+#include "components/geometry/Path.h"
+#include "core/actions/UndoManager.h"
+#include "core/gameManagement/PackageManager.h"
+#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/PathEditor.h"
+
+#include <tinyxml.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+bool pathYardCyan(const unsigned char* p) { return p[0] < 60 && p[1] > 120 && p[2] > 120; }
+
+// The plate's pixels on the 64 x 64 window (origin bottom left).
+struct PathYardFill {
+    std::vector<bool> mask = std::vector<bool>(64 * 64);
+    int count = 0;
+    bool at(V2i p) const { return p.x >= 0 && p.y >= 0 && p.x < 64 && p.y < 64 && mask[size_t(p.y * 64 + p.x)]; }
+};
+
+PathYardFill pathYardFill()
+{
+    std::vector<unsigned char> rgba(64 * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    PathYardFill fill;
+    for (size_t i = 0; i < fill.mask.size(); ++i) {
+        fill.mask[i] = pathYardCyan(&rgba[i * 4]);
+        fill.count += fill.mask[i];
+    }
+    return fill;
+}
+
+std::vector<V2f> pathYardPoints(const char* text)
+{
+    std::vector<V2f> points;
+    std::string list = text ? text : "";
+    std::replace(list.begin(), list.end(), ',', ' ');
+    std::istringstream in(list);
+    V2f p;
+    while (in >> p.x >> p.y)
+        points.push_back(p);
+    return points;
+}
+
+// The "points" of the Path of the node named `name` in a saved objects file.
+std::vector<V2f> savedPathPoints(const std::string& file, const char* name)
+{
+    TiXmlDocument document;
+    if (!document.LoadFile(file.c_str()))
+        return {};
+    std::vector<const TiXmlElement*> open{document.RootElement()};
+    while (!open.empty()) {
+        const TiXmlElement* e = open.back();
+        open.pop_back();
+        if (!e)
+            continue;
+        const char* own = e->Attribute("name");
+        if (std::string(e->Value()) == "node" && own && std::string(own) == name)
+            if (const TiXmlElement* path = e->FirstChildElement("Path"))
+                return pathYardPoints(path->Attribute("points"));
+        for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
+            open.push_back(c);
+    }
+    return {};
+}
+
+class PathYard : public YardLevel {
+protected:
+    void TearDown() override
+    {
+        restorePackage();
+        if (Singleton<GUIManager>::exists())
+            the<GUIManager>()->setActive(false);
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<UndoManager>::destroyInstance();
+        Singleton<InputManager>::destroyInstance();
+        YardLevel::TearDown();
+        if (!saveFolder.empty())
+            std::filesystem::remove_all(saveFolder);
+    }
+
+    // The editor started over the loaded level and switched on by Ctrl+E,
+    // its screen put aside, the grid hidden.
+    void startEditor()
+    {
+        gui = the<GUIManager>();
+        gui->init();
+        putEditorScreenAside();
+        input = the<InputManager>();
+        input->init();
+        key(sf::Keyboard::E, true);
+        ASSERT_TRUE(gui->active());
+        gui->setShowGrid(false);
+    }
+
+    // The named node's path, the editor switched on over its level.
+    Path* editedPath(const char* name)
+    {
+        Node* node = NodeManager::getNode(Symbolize(name));
+        Path* path = node ? node->getComponent<Path>() : nullptr;
+        if (path)
+            startEditor();
+        return path;
+    }
+    // The director's camera about a point, so many units across the window.
+    void look(V2f centre, float unitsAcross)
+    {
+        Camera2D* director = manager->directorsCam();
+        director->setTargetPosition(centre, true);
+        director->setZoom(director->size().x / unitsAcross, true);
+    }
+
+    // Window events, as the window delivers them (SFML's y grows downwards).
+    void send(const sf::Event& event)
+    {
+        input->setThrottled(false);
+        input->eventSource()->handleEvent(event, 64);
+        input->eventSource()->endOfEvents();
+    }
+    void key(sf::Keyboard::Key code, bool control = false, bool shift = false)
+    {
+        send(keyEvent(code, true, false, control, shift));
+        send(keyEvent(code, false, false, control, shift));
+    }
+    void moveTo(V2i p) { send(mouseMoveEvent(p.x, 64 - p.y)); }
+    void button(V2i p, bool pressed) { send(mouseButtonEvent(sf::Mouse::Left, p.x, 64 - p.y, pressed)); }
+    // Press at a, move by d pixels in four steps, release.
+    void drag(V2i a, V2i d)
+    {
+        moveTo(a);
+        button(a, true);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(a + d * step / 4);
+        button(a + d, false);
+    }
+    // A point of a layer as the director's camera shows it (y up).
+    V2i pixelOf(V2f world, uint32_t layer = 0) const
+    {
+        const Camera2D* camera = manager->directorsCam();
+        const V2f s = camera->worldToScreen(layer ? camera->worldToParallax(world, layer) : world);
+        return V2i(int(std::lround(s.x)), int(std::lround(s.y)));
+    }
+
+    // The active package saves into a folder of the case's own, not into
+    // the shipped data.
+    void redirectSaves()
+    {
+        Package* package = the<PackageManager>()->activePackage();
+        ASSERT_NE(package, nullptr);
+        saved = *package;
+        redirected = package;
+        char name[64];
+        std::snprintf(name, sizeof name, "krn-path-yard-%d", int(::getpid()));
+        saveFolder = (std::filesystem::temp_directory_path() / name).string() + "/";
+        std::filesystem::create_directories(saveFolder + "global");
+        package->dataFolder = FixedSymbolize(saveFolder.c_str());
+        package->globalFolder = FixedSymbolize((saveFolder + "global/").c_str());
+        package->editable = true;
+    }
+    void restorePackage()
+    {
+        if (redirected)
+            *redirected = saved;
+        redirected = nullptr;
+    }
+
+    GUIManager* gui = nullptr;
+    InputManager* input = nullptr;
+    Package* redirected = nullptr;
+    Package saved;
+    std::string saveFolder;
+};
+
+} // namespace
+
+// Ctrl+E, a click on the plate, Ctrl+2: its top right corner dragged 2 units
+// (8 pixels) right takes the fill along, in the live path and its Def;
+// Ctrl+Z puts both and every pixel back; A smooths the outline and Ctrl+S
+// writes the smoothed points into the yard's file.
+TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsTheSmoothing)
+{
+    loadYard("pathYard");
+    Path* path = editedPath("pathPlate");
+    ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(gui->active());
+    Node* plate = path->owner();
+    const std::vector<V2f> start = path->points;
+    // A quarter unit per pixel about the plate and what the drag adds: whole
+    // units fall on the pixels' corners, where the pointer's pixels map.
+    look(plate->position() + V2f(1.0f, 0.0f), 16.0f);
+    drawFrame(manager);
+    const PathYardFill before = pathYardFill();
+    ASSERT_GT(before.count, 200) << "the plate is in view";
+
+    const V2i centre = pixelOf(plate->position());
+    moveTo(centre);
+    button(centre, true);
+    button(centre, false);
+    ASSERT_EQ(gui->objectSelection().items(), std::vector<PoolHandle>{plate->handle});
+    key(sf::Keyboard::Num2, true);
+    PathEditor* ed = gui->pathEditor();
+    ASSERT_EQ(gui->currentEditor(), ed);
+    ASSERT_EQ(ed->pathNodes().size(), 4u);
+
+    drag(pixelOf(plate->position() + V2f(2.0f, 2.0f)), V2i(8, 0));
+    EXPECT_NEAR(path->points[2].x, 4.0f, 1e-3f);
+    EXPECT_NEAR(path->points[2].y, 2.0f, 1e-3f);
+    EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, path->points);
+    drawFrame(manager);
+    const PathYardFill dragged = pathYardFill();
+    // 20 square units instead of 16.
+    EXPECT_NEAR(float(dragged.count), float(before.count) * 1.25f, float(before.count) * 0.05f);
+    const V2i gained = pixelOf(plate->position() + V2f(3.0f, 1.5f));
+    EXPECT_FALSE(before.at(gained));
+    EXPECT_TRUE(dragged.at(gained)) << "the fill follows the corner";
+
+    key(sf::Keyboard::Z, true);
+    EXPECT_EQ(path->points, start);
+    EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, start);
+    drawFrame(manager);
+    EXPECT_EQ(pathYardFill().mask, before.mask) << "every pixel as before";
+
+    key(sf::Keyboard::A);
+    ASSERT_EQ(path->points.size(), 7u) << "a midpoint between each pair, the closing side left out";
+    redirectSaves();
+    key(sf::Keyboard::S, true);
+    const std::vector<V2f> written = savedPathPoints(saveFolder + "environments/pathYard.objects.xml", "pathPlate");
+    ASSERT_EQ(written.size(), path->points.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_NEAR(written[i].x, path->points[i].x, 1e-4f) << i;
+        EXPECT_NEAR(written[i].y, path->points[i].y, 1e-4f) << i;
+    }
+    restorePackage();
+
+    // Ctrl+T adds the sensor gate (with every other trigger's node), whose
+    // corners become editable too.
+    key(sf::Keyboard::T, true);
+    Node* gate = NodeManager::getNode(Symbolize("pathGate"));
+    ASSERT_NE(gate, nullptr);
+    const std::vector<PoolHandle>& selected = gui->objectSelection().items();
+    ASSERT_FALSE(selected.empty());
+    EXPECT_EQ(selected.front(), plate->handle);
+    EXPECT_NE(std::find(selected.begin(), selected.end(), gate->handle), selected.end());
+    const PoolHandle gatePath = gate->getComponent<Path>()->handle;
+    EXPECT_EQ(std::count_if(ed->pathNodes().begin(), ed->pathNodes().end(),
+                            [&](const PathEditor::EditablePathNode& n) { return n.path == gatePath; }),
+              4);
+}
+
+// The meadow's demo: the fence selected, Ctrl+2, the top of its first post
+// dragged up, A smooths the whole rail, Ctrl+Z takes the smoothing back,
+// Ctrl+Z again the drag, and Ctrl+S saves the fence as it was. Nothing is
+// drawn.
+TEST_F(PathYard, TheMeadowsFenceIsEditedInThePathMode)
+{
+    loadLevel("meadow");
+    Path* path = editedPath("fence");
+    ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(gui->active());
+    Node* fence = path->owner();
+    const std::vector<V2f> start = path->points;
+    // A tenth of a unit per pixel about the first post's top: a press takes
+    // points within 1.5 units.
+    look(fence->localToGlobal(start[1]), 6.4f);
+    gui->objectSelection().selectObject(fence);
+    key(sf::Keyboard::Num2, true);
+    PathEditor* ed = gui->pathEditor();
+    ASSERT_EQ(gui->currentEditor(), ed);
+    ASSERT_EQ(ed->pathNodes().size(), start.size());
+
+    // Point 1 is the first post's top (0, 1.6), the point listed before it
+    // 1.6 below. Up by 20 pixels (2 units on the screen) it lies beyond the
+    // snapping distance (0.5) of every other point's height and keeps its
+    // own column.
+    const uint32_t layer = uint32_t(fence->effectiveLayer());
+    drag(pixelOf(fence->localToGlobal(start[1]), layer), V2i(0, 20));
+    EXPECT_GT(path->points[1].y - start[1].y, 1.5f);
+    EXPECT_NEAR(path->points[1].x, start[1].x, 1e-4f);
+    EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, path->points);
+    const std::vector<V2f> moved = path->points;
+
+    key(sf::Keyboard::A);
+    EXPECT_EQ(path->points.size(), 2 * start.size() - 1);
+    EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, path->points);
+    key(sf::Keyboard::Z, true);
+    EXPECT_EQ(path->points, moved);
+    key(sf::Keyboard::Z, true);
+    EXPECT_EQ(path->points, start);
+    EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, start);
+
+    redirectSaves();
+    key(sf::Keyboard::S, true);
+    const std::vector<V2f> written = savedPathPoints(saveFolder + "environments/meadow.objects.xml", "fence");
+    ASSERT_EQ(written.size(), start.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_NEAR(glm::length(written[i] - start[i]), 0.0f, 1e-4f) << i;
+}
