@@ -1,7 +1,7 @@
 // The asset browsers and the picker editors that open them: what the lists
 // hold, how typing narrows them, how a pick commits, when a browser closes,
 // and the sound previews.
-#include "widgets/SheetTestSupport.h"
+#include "widgets/HandlesTestSupport.h"
 
 #include "audio/Sound.h"
 #include "audio/SoundChannel.h"
@@ -51,7 +51,7 @@ T* browserChild(Widgets::Controls::Base* parent)
     return nullptr;
 }
 
-class AssetBrowsersTest : public SheetTest::SheetFixture {
+class AssetBrowsersTest : public HandlesTest::HandlesFixture {
 protected:
     static void SetUpTestSuite()
     {

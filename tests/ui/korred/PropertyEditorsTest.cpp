@@ -1,6 +1,6 @@
 // The typed value editors: which editor a property gets, and how each one
 // shows, edits and commits its text.
-#include "widgets/SheetTestSupport.h"
+#include "widgets/HandlesTestSupport.h"
 
 #include "common/ComponentSupport.h"
 #include "componentsystem/ComponentManager.h"
@@ -86,7 +86,7 @@ struct TextRecorder : Widgets::Event::Handler {
     std::vector<std::string> texts;
 };
 
-class PropertyEditorsTest : public SheetTest::SheetFixture {
+class PropertyEditorsTest : public HandlesTest::HandlesFixture {
 protected:
     // The editor a live row makes for the property, on the canvas, laid out.
     ValueEditors::Base* Make(const char* property)
