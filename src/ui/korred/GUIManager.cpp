@@ -116,6 +116,12 @@ void GUIManager::init()
         m_pathEditor->init();
         setModeEditor(Mode::Path, m_pathEditor.get());
     }
+    if (!m_editors[ForcedSlot]) {
+        if (!m_forceGridEditor)
+            m_forceGridEditor = std::make_unique<ForceGridEditor>();
+        m_forceGridEditor->init();
+        setModeEditor(Mode::Forced, m_forceGridEditor.get());
+    }
     m_currentEditor = m_editors[SelectSlot];
 
     m_pushedMode = Mode::None;
@@ -131,6 +137,8 @@ void GUIManager::init()
     widgets->registerColorEditor(m_graphicalEditor.get());
     if (m_pathEditor)
         widgets->registerPathEditor(m_pathEditor.get());
+    if (m_forceGridEditor)
+        widgets->registerForceGridEditor(m_forceGridEditor.get());
 
     setEditorMode(Mode::Select);
     InputEvents::OnResize.connectMethod<GUIManager, &GUIManager::onResize>(this);

@@ -11,6 +11,7 @@
 #include "graphics/Layer.h"
 #include "platform/RenderContext.h"
 #include "ui/korred/GUIManager.h"
+#include "ui/korred/ForceGridEditorController.h"
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorrinInput.h"
 #include "ui/korred/KorredSkin.h"
@@ -62,6 +63,7 @@ void WidgetManager::release()
 {
     connectNotifications(false);
     m_notifications.reset();
+    m_forceGridPanel.reset();
     m_modePanels.fill(nullptr);
     m_popUps.fill(nullptr);
     m_modeButtons.clear();
