@@ -543,6 +543,8 @@ void GUIManager::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shift)
             m_pathEditor->updatePathNodes(false);
     } else if (key == Key::NUM2 && ctrl && !alt && !shift && active()) {
         setEditorMode(Mode::Path);
+    } else if (key == Key::NUM4 && ctrl && !alt && !shift && active()) {
+        setEditorMode(Mode::Forced);
     }
 }
 
