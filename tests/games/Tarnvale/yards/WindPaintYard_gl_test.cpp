@@ -6,6 +6,7 @@
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
 #include "components/particlesystems/ForceGridTexture.h"
+#include "components/particlesystems/GpuWindStreamsDraw.h"
 #include "components/spatial/ForceGrid.h"
 #include "core/gameManagement/PackageManager.h"
 #include "graphics/Texture.h"
@@ -31,6 +32,10 @@ protected:
     {
         YardLevel::SetUp();
         loadYard("windPaintYard");
+        findGrid();
+    }
+    void findGrid()
+    {
         Node* node = nodeNamed("forceGrid");
         grid = node ? node->getComponent<ForceGrid>() : nullptr;
         texture = the<TextureManager>()->getIfLoaded(FixedSymbolize(ForceGridTexture::Name));
@@ -83,7 +88,7 @@ protected:
             forces.push_back(c.staticForce);
         return forces;
     }
-    V2f force(u32 x, u32 y) const { return grid->cells()[x + y * 20].staticForce; }
+    V2f force(u32 x, u32 y) const { return grid->cells()[x + y * grid->gridSize().x].staticForce; }
 
     // The editor on, its manager and the window's input ready, by Ctrl+E.
     GUIManager* editorOn()
@@ -97,10 +102,10 @@ protected:
     }
     // Half a unit per pixel about the origin: the whole grid's width in
     // 64 pixels but for a cell at each side.
-    void viewTheGrid()
+    void viewTheGrid(V2f centre = V2f(0.0f, 0.0f))
     {
         Camera2D* director = manager->directorsCam();
-        director->setTargetPosition(V2f(0.0f, 0.0f), true);
+        director->setTargetPosition(centre, true);
         director->setZoom(director->size().x / 32.0f, true);
         the<GUIManager>()->update();
     }
@@ -204,4 +209,60 @@ TEST_F(WindPaintYard, TheBrushUploadsOnlyItsSquareOfCells)
         c.staticForce = V2f(3.0f, 3.0f);
     ed->updateForceGridTexture(grid->cellCenter(19, 10) + V2f(20.0f, 0.0f), 3.0f);
     EXPECT_EQ(texels(), rg);
+}
+
+// The wind level's demo: its cliff at the west edge and the streams over
+// the level; with the editor on, Ctrl+4 and F held, a drag up the cliff's
+// face paints an updraft that the streams' texture holds at once, and
+// Shift+wheel widens the brush.
+namespace {
+
+class WindLevelPainting : public WindPaintYard {
+protected:
+    void SetUp() override
+    {
+        YardLevel::SetUp();
+        loadLevel("wind");
+        findGrid();
+    }
+};
+
+} // namespace
+
+TEST_F(WindLevelPainting, TheCliffTakesAPaintedUpdraftAndShiftWheelWidensTheBrush)
+{
+    ASSERT_NE(grid, nullptr);
+    Node* cliff = nodeNamed("paintCliff");
+    ASSERT_NE(cliff, nullptr);
+    ASSERT_NE(cliff->getComponent<Box2dBody>(), nullptr);
+    Node* streams = nodeNamed("paintStreams");
+    ASSERT_NE(streams, nullptr);
+    ASSERT_NE(streams->getComponent<GpuWindStreamsDraw>(), nullptr);
+    ASSERT_NE(texture, nullptr) << "the streams read the grid's texture";
+
+    GUIManager* gui = editorOn();
+    chord(sf::Keyboard::Num4, true, false);
+    ForceGridEditor* ed = gui->forceGridEditor();
+    ASSERT_EQ(gui->currentEditor(), ed);
+    ASSERT_EQ(ed->forceGrid(), grid);
+    putEditorScreenAside();
+    viewTheGrid(V2f(-4.0f, -3.0f));
+
+    // Up the face, a cell in front of it (column 4 lies at x -6).
+    send(keyEvent(sf::Keyboard::F, true));
+    moveTo(pixelOfCell(4, 6));
+    button(pixelOfCell(4, 6), true);
+    for (u32 y = 7; y <= 14; ++y)
+        moveTo(pixelOfCell(4, y));
+    button(pixelOfCell(4, 14), false);
+    send(keyEvent(sf::Keyboard::F, false));
+    for (u32 y = 7; y <= 14; ++y)
+        EXPECT_EQ(force(4, y), V2f(0.0f, 2.5f)) << "row " << y;
+    EXPECT_EQ(texels(), cells());
+
+    send(keyEvent(sf::Keyboard::LShift, true, false, false, true));
+    send(wheelEvent(sf::Mouse::VerticalWheel, 1.0f));
+    send(keyEvent(sf::Keyboard::LShift, false));
+    EXPECT_NE(ed->brushWidth, 3.0f) << "the brush widens by a notch";
+    EXPECT_NEAR(ed->brushWidth, 3.0f, 0.0101f);
 }
