@@ -184,7 +184,8 @@ TEST_F(WindPaintYard, APaintedDragReachesTheStreamsTextureAndTheSavedForceFile)
 }
 
 // A brush on the last column rewrites only the columns it covers (16 to 19
-// for width 3), and only in the texture's rows under it.
+// for width 3), and only in the texture's rows under it; Shift+A and M,
+// which change cells anywhere, rewrite the whole texture.
 TEST_F(WindPaintYard, TheBrushUploadsOnlyItsSquareOfCells)
 {
     ASSERT_NE(grid, nullptr);
@@ -209,6 +210,22 @@ TEST_F(WindPaintYard, TheBrushUploadsOnlyItsSquareOfCells)
         c.staticForce = V2f(3.0f, 3.0f);
     ed->updateForceGridTexture(grid->cellCenter(19, 10) + V2f(20.0f, 0.0f), 3.0f);
     EXPECT_EQ(texels(), rg);
+
+    // The keys that change cells outside the brush rewrite the whole texture.
+    for (u32 y = 0; y < 20; ++y)
+        for (u32 x = 0; x < 20; ++x)
+            grid->cells()[x + y * 20].staticForce = V2f(float(x % 3), float(y % 4));
+    const std::vector<V2f> uneven = cells();
+    ASSERT_TRUE(ed->onKeyPressed(Key::A, false, false, true));
+    EXPECT_NE(cells(), uneven) << "Shift+A smoothed the grid";
+    EXPECT_EQ(texels(), cells()) << "and the texture with it";
+    for (ForceGrid::GridPoint& c : grid->cells())
+        c.staticForce = V2f(1.0f, 2.0f);
+    // The yard's ground buries rows 2 and 3 (y -16 and -14).
+    ASSERT_TRUE(ed->onKeyPressed(Key::M, false, false, false));
+    EXPECT_EQ(force(10, 3), V2f(0.0f));
+    EXPECT_EQ(force(10, 4), V2f(1.0f, 2.0f));
+    EXPECT_EQ(texels(), cells()) << "M rewrote the texture";
 }
 
 // The wind level's demo: its cliff at the west edge and the streams over
