@@ -437,6 +437,7 @@ void ForceGridEditor::draw()
                               -1.0f);
 
     const u32 columns = grid->gridSize().x;
+    std::vector<float> outlinePoints, outlineColours;
     for (u32 k = range.min.y; k < range.max.y; ++k)
         for (u32 i = range.min.x; i < range.max.x; ++i) {
             const Cell& cell = grid->cells()[size_t(i) + size_t(k) * columns];
@@ -458,8 +459,15 @@ void ForceGridEditor::draw()
                                                              TipAlpha});
             if (length > 1e-6f) {
                 d.outlines.push_back(p);
-                const V2f half(cs * 0.5f);
-                Primitives::drawAABB(p - half, p + half, identity, V4f(colour.r, colour.g, colour.b, TipAlpha));
+                // The square's four sides as line pairs, all in one list.
+                const float h = cs * 0.5f;
+                const V2f c[4] = {p + V2f(-h, -h), p + V2f(h, -h), p + V2f(h, h), p + V2f(-h, h)};
+                for (int side = 0; side < 4; ++side) {
+                    const V2f a = c[side], b = c[(side + 1) % 4];
+                    outlinePoints.insert(outlinePoints.end(), {a.x, a.y, b.x, b.y});
+                    for (int v = 0; v < 2; ++v)
+                        outlineColours.insert(outlineColours.end(), {colour.r, colour.g, colour.b, TipAlpha});
+                }
             }
         }
     if (!d.staticLines.empty()) {
@@ -468,6 +476,9 @@ void ForceGridEditor::draw()
         Primitives::drawColoredPath(d.dynamicLines.data(), d.dynamicColours.data(),
                                     unsigned(d.dynamicLines.size() / 2), identity, GL_LINES, V2f(0.0f));
     }
+    if (!outlinePoints.empty())
+        Primitives::drawColoredPath(outlinePoints.data(), outlineColours.data(), unsigned(outlinePoints.size() / 2),
+                                    identity, GL_LINES, V2f(0.0f));
 
     d.brushCentre = m_previousWorld;
     d.brushRadius = std::fabs(cs) * brushWidth;
