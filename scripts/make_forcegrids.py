@@ -122,6 +122,11 @@ def ice_wind(x, y):
     return 3.5 * gust, -1.0 * gust
 
 
+def calm(x, y):
+    """No wind: the editor's painting yard starts from still air."""
+    return 0.0, 0.0
+
+
 # Per level: its wind and camera1's world frame (left, bottom, width, height).
 LEVELS = {
     "workshop": (workshop_wind, (-30.0, -17.0, 60.0, 34.0)),
@@ -132,6 +137,7 @@ LEVELS = {
     "hazards": (hazards_wind, (-14.0, -23.0, 264.0, 99.0)),
     "wind": (wind_wind, (-14.0, -23.0, 200.0, 63.0)),
     "yard_windYard": (yard_wind_wind, (30.0, -17.0, 60.0, 40.0)),
+    "yard_windPaintYard": (calm, (-20.0, -20.0, 40.0, 40.0)),
     "ruins": (ruins_wind, (-20.0, -23.0, 100.0, 50.0)),
     "chase": (chase_wind, (-20.0, -23.0, 170.0, 50.0)),
     "ice": (ice_wind, (-20.0, -23.0, 76.0, 50.0)),

@@ -144,7 +144,7 @@ void Primitives::drawPath(const float* points, unsigned int count, const M23f& t
 void Primitives::drawColoredPath(const float* points, const float* pointColours, unsigned int count,
                                  const M23f& transform, unsigned int primitive, V2f offset)
 {
-    registerShape(materials()->getAsserted(Symbols::flatVColored), points, pointColours, count, transform,
+    registerShape(materials()->get(Symbols::flatVColored), points, pointColours, count, transform,
                   V4f(1.0f), primitive, offset, DefaultLayer, 0.0f);
 }
 

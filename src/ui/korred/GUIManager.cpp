@@ -126,6 +126,12 @@ void GUIManager::init()
         animation->init();
         setModeEditor(Mode::Animation, animation);
     }
+    if (!m_editors[ForcedSlot]) {
+        if (!m_forceGridEditor)
+            m_forceGridEditor = std::make_unique<ForceGridEditor>();
+        m_forceGridEditor->init();
+        setModeEditor(Mode::Forced, m_forceGridEditor.get());
+    }
     m_currentEditor = m_editors[SelectSlot];
 
     m_pushedMode = Mode::None;
@@ -141,6 +147,8 @@ void GUIManager::init()
     widgets->registerColorEditor(m_graphicalEditor.get());
     if (m_pathEditor)
         widgets->registerPathEditor(m_pathEditor.get());
+    if (m_forceGridEditor)
+        widgets->registerForceGridEditor(m_forceGridEditor.get());
 
     setEditorMode(Mode::Select);
     InputEvents::OnResize.connectMethod<GUIManager, &GUIManager::onResize>(this);
@@ -564,6 +572,8 @@ void GUIManager::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shift)
             m_pathEditor->updatePathNodes(false);
     } else if (key == Key::NUM2 && ctrl && !alt && !shift && active()) {
         setEditorMode(Mode::Path);
+    } else if (key == Key::NUM4 && ctrl && !alt && !shift && active()) {
+        setEditorMode(Mode::Forced);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 #include "ui/korred/CameraController.h"
+#include "ui/korred/ForceGridEditor.h"
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/PathEditor.h"
 #include "ui/korred/ObjectSelection.h"
@@ -103,6 +104,8 @@ public:
     GraphicalEditor* graphicalEditor() const { return m_graphicalEditor.get(); }
     // The path editor (mode 2); null before init.
     PathEditor* pathEditor() const { return m_pathEditor.get(); }
+    // The force-grid editor (mode 4); null before init.
+    ForceGridEditor* forceGridEditor() const { return m_forceGridEditor.get(); }
 
     // The current editor's mouse position in world units, which the editors
     // keep up to date; none while no editor keeps one.
@@ -186,6 +189,7 @@ private:
     std::array<KorredEditorBase*, SlotCount> m_editors{};
     std::unique_ptr<GraphicalEditor> m_graphicalEditor;
     std::unique_ptr<PathEditor> m_pathEditor;
+    std::unique_ptr<ForceGridEditor> m_forceGridEditor;
     KorredEditorBase* m_currentEditor = nullptr;
     Mode::Tag m_pushedMode = Mode::None;
     bool m_camControl = false;

@@ -12,6 +12,7 @@
 #include "graphics/Layer.h"
 #include "platform/RenderContext.h"
 #include "ui/korred/GUIManager.h"
+#include "ui/korred/ForceGridEditorController.h"
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorrinInput.h"
 #include "ui/korred/KorredSkin.h"
@@ -71,6 +72,7 @@ void WidgetManager::release()
     connectWorkshop(false);
     m_notifications.reset();
     m_pathPanel.reset();
+    m_forceGridPanel.reset();
     m_modePanels.fill(nullptr);
     m_popUps.fill(nullptr);
     m_modeButtons.clear();

@@ -21,6 +21,7 @@ class Canvas;
 }
 namespace Controllers {
 class DetailbarController;
+class ForceGridEditorController;
 class NotificationController;
 class PathEditorController;
 } // namespace Controllers
@@ -45,6 +46,7 @@ class KorredSkin;
 
 namespace KRN {
 
+class ForceGridEditor;
 class GraphicalEditor;
 class KorredEditorBase;
 class Node;
@@ -114,6 +116,10 @@ public:
     void registerPathEditor(PathEditor* editor);
     PathEditor* pathEditor() const { return m_pathEditor; }
     Widgets::Controllers::PathEditorController* pathPanel() const { return m_pathPanel.get(); }
+    // The wind mode's editor: builds its panel (Width, Strength, Force and the
+    // hovered cell's force) in the detail bar; null takes the panel away.
+    void registerForceGridEditor(ForceGridEditor* editor);
+    Widgets::Controllers::ForceGridEditorController* forceGridPanel() const { return m_forceGridPanel.get(); }
     GraphicalEditor* graphicalEditor() const { return m_graphicalEditor; }
     KorredEditorBase* colorEditor() const { return m_colorEditor; }
 
@@ -260,6 +266,7 @@ private:
     Widgets::Controls::Canvas* m_canvas = nullptr; // deleted by its Release
     std::unique_ptr<Widgets::Input::KorrinInput> m_input;
     std::unique_ptr<Widgets::Controllers::NotificationController> m_notifications;
+    std::unique_ptr<Widgets::Controllers::ForceGridEditorController> m_forceGridPanel;
     Widgets::ToolbarHandler m_toolbarHandler;
     Widgets::LevelPanelHandler m_levelPanelHandler;
     Widgets::PackagesPanelHandler m_packagesPanelHandler;

@@ -6,6 +6,7 @@
 #include "graphics/Layer.h"
 #include "platform/RenderContext.h"
 #include "ui/korred/DetailbarController.h"
+#include "ui/korred/ForceGridEditorController.h"
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/PropertyInspectorTree.h"
@@ -351,6 +352,17 @@ void WidgetManager::setModePanel(Mode::Tag mode, Widgets::Controllers::Detailbar
 {
     if (mode < m_modePanels.size())
         m_modePanels[mode] = panel;
+}
+
+void WidgetManager::registerForceGridEditor(ForceGridEditor* editor)
+{
+    if (modePanel(Mode::Forced) == m_forceGridPanel.get())
+        setModePanel(Mode::Forced, nullptr);
+    m_forceGridPanel.reset();
+    if (!editor || !m_canvas)
+        return;
+    m_forceGridPanel = std::make_unique<Widgets::Controllers::ForceGridEditorController>(m_mainToolbar, editor);
+    setModePanel(Mode::Forced, m_forceGridPanel.get());
 }
 
 Widgets::Controllers::DetailbarController* WidgetManager::modePanel(Mode::Tag mode) const

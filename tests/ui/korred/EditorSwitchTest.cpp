@@ -304,7 +304,8 @@ TEST_F(EditorSwitchTest, ModeNumbersChooseTheirEditorAndPopReturnsExceptToSelect
     EXPECT_EQ(gui.mode(), Mode::Path);
 
     gui.pushEditorMode(Mode::Forced);
-    EXPECT_EQ(gui.currentEditor(), nullptr);
+    EXPECT_EQ(gui.currentEditor(), gui.forceGridEditor());
+    EXPECT_NE(gui.forceGridEditor(), nullptr);
     gui.popEditorMode();
     EXPECT_EQ(gui.mode(), Mode::Path);
     EXPECT_EQ(gui.currentEditor(), &path);

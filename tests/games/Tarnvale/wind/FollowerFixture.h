@@ -78,6 +78,20 @@ protected:
         node = load(xml + "<ForceGridWindMovement " + attributes + "/></node>");
         return node;
     }
+    // The follower's attributes for flights of exactly jumpTime seconds
+    // (no random range), then the others given.
+    static std::string steadyFlights(const char* jumpTime, const std::string& more = "")
+    {
+        return std::string("jumpTime=\"") + jumpTime + "\" jumpTimeRange=\"0\"" + (more.empty() ? "" : " " + more);
+    }
+    // A follower that has made its first jump and then flies on for good.
+    KRN::Node* landedFollower(const std::string& attributes, float density = 0.0f)
+    {
+        follower(attributes, density);
+        movement()->jumpTime = 100.0f;
+        untilJump();
+        return node;
+    }
     KRN::ForceGridWindMovement* movement() const { return node->getComponent<KRN::ForceGridWindMovement>(); }
     KRN::SpriteRenderer* sprite() const { return node->getComponent<KRN::SpriteRenderer>(); }
     KRN::ParticleSystem* particles() const { return node->getComponent<KRN::ParticleSystem>(); }

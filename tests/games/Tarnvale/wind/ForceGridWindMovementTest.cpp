@@ -19,7 +19,7 @@ bool insideView(KRN::V2f q) { return q.x >= -50.0f && q.x <= 50.0f && q.y >= -40
 TEST_F(FollowerTest, JumpsLandWhereTheWindIsStrongEnoughOrFailWithTheSystemsOff)
 {
     paint(KRN::V2f(5.0f, 0.0f), [](KRN::V2f c) { return c.x < 0.0f; });
-    follower("jumpTime=\"0.05\" jumpTimeRange=\"0\"");
+    follower(steadyFlights("0.05"));
     int jumps = 0;
     for (int frame = 0; frame < 600; ++frame) {
         const float before = movement()->elapsedTime();
@@ -76,7 +76,7 @@ TEST_F(FollowerTest, TheFadeFollowsTheFlightAndAZeroDurationIsNoFade)
         {"fadeInDuration=\"0.2\" fadeOutDuration=\"0\"", 539, 1.0f},
     };
     for (const Row& row : rows) {
-        follower(std::string("jumpTime=\"3\" jumpTimeRange=\"0\" ") + row.fades);
+        follower(steadyFlights("3", row.fades));
         run(row.ticks);
         EXPECT_NEAR(movement()->lastAlpha(), row.fade, 1e-3f) << row.fades << " " << row.ticks;
         EXPECT_NEAR(sprite()->blendColor().a, 0.8f * row.fade, 1e-3f) << "the recorded alpha times the fade";
@@ -87,7 +87,7 @@ TEST_F(FollowerTest, TheFadeFollowsTheFlightAndAZeroDurationIsNoFade)
 TEST_F(FollowerTest, EvacuationContinuesFromThePresentAlphaAndSeenFollowersStayVisible)
 {
     paint(KRN::V2f(5.0f, 0.0f));
-    follower("jumpTime=\"3\" jumpTimeRange=\"0\" evacuate=\"true\"");
+    follower(steadyFlights("3", "evacuate=\"true\""));
     run(18);
     ASSERT_NEAR(movement()->lastAlpha(), 0.5f, 1e-3f);
     paint(KRN::V2f(0.5f, 0.0f));
@@ -105,7 +105,7 @@ TEST_F(FollowerTest, EvacuationContinuesFromThePresentAlphaAndSeenFollowersStayV
     EXPECT_FALSE(movement()->evacuating());
 
     KRN::NodeManager::destroy(node, false);
-    follower("jumpTime=\"3\" jumpTimeRange=\"0\"");
+    follower(steadyFlights("3"));
     run(522);
     movement()->dontJumpInCamera = true;
     run(1);
@@ -137,7 +137,7 @@ TEST_F(FollowerTest, AfterAJumpItMovesWithTheWind)
 {
     paint(KRN::V2f(2.0f, 0.0f));
     // Kinematic: the acceleration per tick is capped at the speed.
-    follower("jumpTime=\"0.01\" jumpTimeRange=\"0\" speed=\"50\"");
+    follower(steadyFlights("0.01", "speed=\"50\""));
     for (int i = 0; i < 3; ++i)
         control();
     EXPECT_EQ(node->position(), KRN::V2f(0.0f, 0.0f)) << "no motion before the first jump";
@@ -149,10 +149,7 @@ TEST_F(FollowerTest, AfterAJumpItMovesWithTheWind)
     EXPECT_NEAR(node->position().y, before.y, 1e-5f);
     KRN::NodeManager::destroy(node, false);
 
-    follower("jumpTime=\"0.01\" jumpTimeRange=\"0\" speed=\"5\" forceIndependentSpeed=\"true\" "
-             "accelerationFactor=\"0.001\"");
-    movement()->jumpTime = 100.0f;
-    untilJump();
+    landedFollower(steadyFlights("0.01", "speed=\"5\" forceIndependentSpeed=\"true\" accelerationFactor=\"0.001\""));
     for (int i = 0; i < 5; ++i) {
         control();
         EXPECT_NEAR(glm::length(movement()->velocity()), 5.0f, 1e-4f);
@@ -162,9 +159,7 @@ TEST_F(FollowerTest, AfterAJumpItMovesWithTheWind)
     // A body: the acceleration is the force times the speed at any mass,
     // and the jump turns its up axis into the painted wind.
     for (float density : {1.0f, 3.0f}) {
-        follower("jumpTime=\"0.01\" jumpTimeRange=\"0\" speed=\"50\"", density);
-        movement()->jumpTime = 100.0f;
-        untilJump();
+        landedFollower(steadyFlights("0.01", "speed=\"50\""), density);
         KRN::Box2dBody* body = bodyOf(node);
         EXPECT_NEAR(body->angle(), -followerPi / 2.0f, 1e-4f);
         EXPECT_EQ(body->velocity(), KRN::V2f(0.0f, 0.0f));
@@ -188,7 +183,7 @@ TEST_F(FollowerTest, TheUpAxisTurnsIntoTheStaticWind)
 TEST_F(FollowerTest, ASwitchOffWaitsForTheNextJumpUnlessRepeated)
 {
     paint(KRN::V2f(2.0f, 0.0f));
-    follower("jumpTime=\"0.5\" jumpTimeRange=\"0\"");
+    follower(steadyFlights("0.5"));
     movement()->setActive(false);
     EXPECT_TRUE(movement()->active());
     EXPECT_TRUE(movement()->deactivationPending());
