@@ -116,6 +116,12 @@ void GUIManager::init()
         m_pathEditor->init();
         setModeEditor(Mode::Path, m_pathEditor.get());
     }
+    if (!m_editors[JointSlot]) {
+        if (!m_jointEditor)
+            m_jointEditor = std::make_unique<JointEditor>();
+        m_jointEditor->init();
+        setModeEditor(Mode::Joint, m_jointEditor.get());
+    }
     m_currentEditor = m_editors[SelectSlot];
 
     m_pushedMode = Mode::None;
@@ -131,6 +137,8 @@ void GUIManager::init()
     widgets->registerColorEditor(m_graphicalEditor.get());
     if (m_pathEditor)
         widgets->registerPathEditor(m_pathEditor.get());
+    if (m_jointEditor)
+        widgets->registerJointEditor(m_jointEditor.get());
 
     setEditorMode(Mode::Select);
     InputEvents::OnResize.connectMethod<GUIManager, &GUIManager::onResize>(this);

@@ -9,6 +9,7 @@
 #include "memory/ObjectPool.h"
 #include "ui/korred/CameraController.h"
 #include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/JointEditor.h"
 #include "ui/korred/PathEditor.h"
 #include "ui/korred/ObjectSelection.h"
 
@@ -103,6 +104,8 @@ public:
     GraphicalEditor* graphicalEditor() const { return m_graphicalEditor.get(); }
     // The path editor (mode 2); null before init.
     PathEditor* pathEditor() const { return m_pathEditor.get(); }
+    // The joint editor (mode 6); null before init.
+    JointEditor* jointEditor() const { return m_jointEditor.get(); }
 
     // The current editor's mouse position in world units, which the editors
     // keep up to date; none while no editor keeps one.
@@ -184,6 +187,7 @@ private:
     std::array<KorredEditorBase*, SlotCount> m_editors{};
     std::unique_ptr<GraphicalEditor> m_graphicalEditor;
     std::unique_ptr<PathEditor> m_pathEditor;
+    std::unique_ptr<JointEditor> m_jointEditor;
     KorredEditorBase* m_currentEditor = nullptr;
     Mode::Tag m_pushedMode = Mode::None;
     bool m_camControl = false;

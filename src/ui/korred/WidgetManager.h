@@ -20,6 +20,7 @@ class Canvas;
 }
 namespace Controllers {
 class DetailbarController;
+class JointEditorController;
 class NotificationController;
 } // namespace Controllers
 namespace Controls {
@@ -43,6 +44,7 @@ class KorredSkin;
 namespace KRN {
 
 class GraphicalEditor;
+class JointEditor;
 class KorredEditorBase;
 class Node;
 class PathEditor;
@@ -109,6 +111,9 @@ public:
     // The path mode's editor; its panel lives in the detail bar.
     void registerPathEditor(PathEditor* editor) { m_pathEditor = editor; }
     PathEditor* pathEditor() const { return m_pathEditor; }
+    // The joint mode's editor; its panel ("Limits") is built here.
+    void registerJointEditor(JointEditor* editor);
+    Widgets::Controllers::JointEditorController* jointPanel() const { return m_jointPanel.get(); }
     GraphicalEditor* graphicalEditor() const { return m_graphicalEditor; }
     KorredEditorBase* colorEditor() const { return m_colorEditor; }
 
@@ -213,6 +218,7 @@ private:
     Widgets::Controls::Canvas* m_canvas = nullptr; // deleted by its Release
     std::unique_ptr<Widgets::Input::KorrinInput> m_input;
     std::unique_ptr<Widgets::Controllers::NotificationController> m_notifications;
+    std::unique_ptr<Widgets::Controllers::JointEditorController> m_jointPanel;
     Widgets::ToolbarHandler m_toolbarHandler;
     Widgets::LevelPanelHandler m_levelPanelHandler;
     Widgets::PackagesPanelHandler m_packagesPanelHandler;
