@@ -49,6 +49,14 @@ V2f jointDirection(float angle) { return V2f(std::cos(angle), std::sin(angle)); 
 
 float jointUnwrap(float angle) { return Math<float>::UnwrapRadian(angle); }
 
+// The texts of the values a handle writes: six decimals, so a quarter turn
+// stays a quarter turn (the default three would round it past π/2).
+template <class T>
+std::string jointText(const T& value)
+{
+    return StringUtils::from(value, "%.6f");
+}
+
 // Writes one property of the joint, live and saved, as one undo step.
 void writeJointProperty(Box2dJoint* joint, const char* name, const std::string& text)
 {
@@ -434,7 +442,7 @@ void JointEditor::dragHandle()
             float change = r - hinge->referenceAngle();
             Node* node = hinge->owner();
             const ComponentRef<Box2dJoint> ref(hinge);
-            writeJointProperty(hinge, "referenceAngle", StringUtils::from(r));
+            writeJointProperty(hinge, "referenceAngle", jointText(r));
             if (node)
                 the<EventManager>()->emitNodeEvent(node, "onReferenceAngleEdited", &change);
             if (Box2dJoint* j = ref.get())
@@ -443,13 +451,13 @@ void JointEditor::dragHandle()
         }
         case AngleOffsetHandle:
             writeJointProperty(hinge, "visualiseAngleOffset",
-                               StringUtils::from(jointUnwrap(phi - f.angleA - hinge->referenceAngle() - hingeAngle(hinge))));
+                               jointText(jointUnwrap(phi - f.angleA - hinge->referenceAngle() - hingeAngle(hinge))));
             return;
         case LowerLimitHandle:
         case UpperLimitHandle:
             writeJointProperty(
                 hinge, m_grabbedHandle == LowerLimitHandle ? "lowerLimit" : "upperLimit",
-                StringUtils::from(jointUnwrap(phi - f.angleA - hinge->referenceAngle() - hinge->visualiseAngleOffset())));
+                jointText(jointUnwrap(phi - f.angleA - hinge->referenceAngle() - hinge->visualiseAngleOffset())));
             return;
         default:
             break;
@@ -482,9 +490,9 @@ void JointEditor::dragHandle()
             const float angle = slider->axisAngle();
             const float length = slider->axisLength();
             const ComponentRef<Box2dJoint> ref(slider);
-            writeJointProperty(slider, "axisAngle", StringUtils::from(angle));
+            writeJointProperty(slider, "axisAngle", jointText(angle));
             if (Box2dJoint* j = ref.get())
-                writeJointProperty(j, "axisLength", StringUtils::from(length));
+                writeJointProperty(j, "axisLength", jointText(length));
             if (Box2dJoint* j = ref.get())
                 j->recreate(true);
             return;
@@ -497,7 +505,7 @@ void JointEditor::dragHandle()
             const b2Vec2 axis = prismatic ? prismatic->GetLocalAxisA()
                                           : b2Vec2(slider->localAxis().x, slider->localAxis().y);
             writeJointProperty(slider, m_grabbedHandle == LowerLimitHandle ? "lowerLimit" : "upperLimit",
-                               StringUtils::from(b2Dot(local, axis)));
+                               jointText(b2Dot(local, axis)));
             return;
         }
         default:
@@ -514,7 +522,7 @@ void JointEditor::dragHandle()
             anchor = Box2dUtils::physicsToWorld(body->GetLocalPoint(Box2dUtils::worldToPhysics(m)));
         }
         const ComponentRef<Box2dJoint> ref(joint);
-        writeJointProperty(joint, isB ? "anchorB" : "anchorA", StringUtils::from(anchor));
+        writeJointProperty(joint, isB ? "anchorB" : "anchorA", jointText(anchor));
         if (Box2dJoint* j = ref.get())
             j->recreate(true);
     }
