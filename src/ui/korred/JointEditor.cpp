@@ -16,6 +16,7 @@
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
+#include "core/actions/UndoManager.h"
 #include "graphics/Camera2D.h"
 #include "math/Math.h"
 #include "ui/Primitives.h"
@@ -340,6 +341,7 @@ bool JointEditor::onMouseDown(unsigned x, unsigned y, Mouse::Button button)
         return m_pressedOnSelection;
     if (!m_shift) {
         m_pressedOnSelection = true;
+        m_dragStepOpen = false;
         m_selectedJoint = ComponentRef<Box2dJoint>(m_hoverJoint.get());
         m_grabbedHandle = m_hoverHandle;
         if (Event* event = the<EventManager>()->getEvent(Symbolize("Korred_ChangeJoint")))
@@ -408,7 +410,7 @@ bool JointEditor::onMouseUp(unsigned x, unsigned y, Mouse::Button button)
 {
     if (KorredEditorBase::onMouseUp(x, y, button))
         return true;
-    m_pickPending = m_dragging = m_pressedOnSelection = false;
+    m_pickPending = m_dragging = m_pressedOnSelection = m_dragStepOpen = false;
     m_hoverJoint = ComponentRef<Box2dJoint>();
     m_hoverHandle = NoHandle;
     return false;
@@ -424,6 +426,14 @@ bool JointEditor::onKeyReleased(Key::Code key, bool alt, bool ctrl, bool shift)
 }
 
 // ---- Dragging a handle
+
+void JointEditor::writeDragged(Box2dJoint* joint, const char* name, const std::string& text)
+{
+    if (m_dragStepOpen)
+        the<UndoManager>()->reopen();
+    writeJointProperty(joint, name, text);
+    m_dragStepOpen = true;
+}
 
 void JointEditor::dragHandle()
 {
@@ -442,7 +452,7 @@ void JointEditor::dragHandle()
             float change = r - hinge->referenceAngle();
             Node* node = hinge->owner();
             const ComponentRef<Box2dJoint> ref(hinge);
-            writeJointProperty(hinge, "referenceAngle", jointText(r));
+            writeDragged(hinge, "referenceAngle", jointText(r));
             if (node)
                 the<EventManager>()->emitNodeEvent(node, "onReferenceAngleEdited", &change);
             if (Box2dJoint* j = ref.get())
@@ -450,12 +460,12 @@ void JointEditor::dragHandle()
             return;
         }
         case AngleOffsetHandle:
-            writeJointProperty(hinge, "visualiseAngleOffset",
+            writeDragged(hinge, "visualiseAngleOffset",
                                jointText(jointUnwrap(phi - f.angleA - hinge->referenceAngle() - hingeAngle(hinge))));
             return;
         case LowerLimitHandle:
         case UpperLimitHandle:
-            writeJointProperty(
+            writeDragged(
                 hinge, m_grabbedHandle == LowerLimitHandle ? "lowerLimit" : "upperLimit",
                 jointText(jointUnwrap(phi - f.angleA - hinge->referenceAngle() - hinge->visualiseAngleOffset())));
             return;
@@ -486,13 +496,19 @@ void JointEditor::dragHandle()
     if (slider) {
         switch (m_grabbedHandle) {
         case AnchorAHandle: {
+            // The axis is read from the point, then put back for a moment, so
+            // that the undo step records the axis from before the move.
+            const float oldAngle = slider->axisAngle();
+            const float oldLength = slider->axisLength();
             slider->convertToPolar(Box2dUtils::worldToPhysics(m));
             const float angle = slider->axisAngle();
             const float length = slider->axisLength();
+            slider->setAxisAngle(oldAngle);
+            slider->setAxisLength(oldLength);
             const ComponentRef<Box2dJoint> ref(slider);
-            writeJointProperty(slider, "axisAngle", jointText(angle));
+            writeDragged(slider, "axisAngle", jointText(angle));
             if (Box2dJoint* j = ref.get())
-                writeJointProperty(j, "axisLength", jointText(length));
+                writeDragged(j, "axisLength", jointText(length));
             if (Box2dJoint* j = ref.get())
                 j->recreate(true);
             return;
@@ -504,7 +520,7 @@ void JointEditor::dragHandle()
             const b2PrismaticJoint* prismatic = slider->prismaticJoint();
             const b2Vec2 axis = prismatic ? prismatic->GetLocalAxisA()
                                           : b2Vec2(slider->localAxis().x, slider->localAxis().y);
-            writeJointProperty(slider, m_grabbedHandle == LowerLimitHandle ? "lowerLimit" : "upperLimit",
+            writeDragged(slider, m_grabbedHandle == LowerLimitHandle ? "lowerLimit" : "upperLimit",
                                jointText(b2Dot(local, axis)));
             return;
         }
@@ -522,7 +538,7 @@ void JointEditor::dragHandle()
             anchor = Box2dUtils::physicsToWorld(body->GetLocalPoint(Box2dUtils::worldToPhysics(m)));
         }
         const ComponentRef<Box2dJoint> ref(joint);
-        writeJointProperty(joint, isB ? "anchorB" : "anchorA", jointText(anchor));
+        writeDragged(joint, isB ? "anchorB" : "anchorA", jointText(anchor));
         if (Box2dJoint* j = ref.get())
             j->recreate(true);
     }

@@ -6,6 +6,7 @@
 
 #include <box2d/b2_world_callbacks.h>
 
+#include <string>
 #include <vector>
 
 namespace KRN {
@@ -107,6 +108,8 @@ private:
     // The body under the pointer: the query's pick, else its candidate.
     Box2dBody* queryBody();
     void dragHandle();
+    // A write of the running drag: the whole drag is one undo step.
+    void writeDragged(Box2dJoint* joint, const char* name, const std::string& text);
     void reattach(Box2dJoint* joint, Box2dBody* body);
     void unmarkAttachBody();
 
@@ -122,6 +125,8 @@ private:
     // The last dynamic body the point query met; cleared before each query.
     ComponentRef<Box2dBody> m_pickedBodyCandidate;
     bool m_pickPending = false;
+    // The drag has written: its next write joins the same undo step.
+    bool m_dragStepOpen = false;
     bool m_configBound = false;
 };
 

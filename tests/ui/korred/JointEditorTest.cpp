@@ -244,6 +244,42 @@ TEST_F(JointEditorTest, LimitHandlesTakeTheAngleFromAnchorAUnwrappedAndDoNotRebu
         from = a + 6.0f * V2f(std::cos(c.expected), std::sin(c.expected));
     }
     EXPECT_EQ(destroyed.calls, 0) << "a limit drag does not rebuild the joint";
+    // Each drag of four moves is one step.
+    undo();
+    EXPECT_NEAR(j->upperLimit(), HalfPi, 1e-3f);
+    undo();
+    EXPECT_NEAR(j->upperLimit(), 1.0f, 1e-4f);
+    EXPECT_NEAR(static_cast<Box2dRevoluteJoint::Def*>(j->def())->upperLimit, 1.0f, 1e-4f);
+}
+
+TEST_F(JointEditorTest, TheMarkerAndTheSliderAxisFollowThePointer)
+{
+    Node* post = hinge();
+    Node* arm = child(post, "arm");
+    enter(arm);
+    auto* hingeJoint = jointOf(arm);
+    // The marker at B + 6 along θ + the joint angle (0).
+    drag(V2f(8.0f, 0.0f), V2f(2.0f, 6.0f));
+    EXPECT_NEAR(hingeJoint->visualiseAngleOffset(), HalfPi, 1e-4f);
+    EXPECT_NEAR(static_cast<Box2dRevoluteJoint::Def*>(hingeJoint->def())->visualiseAngleOffset, HalfPi, 1e-4f);
+
+    // The slider's anchor A: the axis from anchor B in body B's frame.
+    Node* rail = rig(SliderRig);
+    Node* cart = child(rail, "cart");
+    enter(cart);
+    auto* slider = jointOf<Box2dPrismaticJoint>(cart);
+    const V2f a = slider->globalAnchorA();
+    drag(a, V2f(4.0f, 3.0f));
+    EXPECT_NEAR(slider->axisAngle(), 90.0f, 1e-3f);
+    EXPECT_NEAR(slider->axisLength(), 3.0f, 1e-4f);
+    auto* def = static_cast<Box2dPrismaticJoint::Def*>(slider->def());
+    EXPECT_NEAR(def->axisAngle, 90.0f, 1e-3f);
+    EXPECT_NEAR(def->axisLength, 3.0f, 1e-4f);
+    ASSERT_NE(slider->joint(), nullptr);
+    EXPECT_NEAR(slider->globalAnchorA().y, 3.0f, 1e-3f) << "rebuilt on the new axis";
+    undo();
+    EXPECT_NEAR(def->axisAngle, 180.0f, 1e-3f) << "both values in one step";
+    EXPECT_NEAR(def->axisLength, 2.0f, 1e-4f);
 }
 
 TEST_F(JointEditorTest, TheReferenceHandleSetsTheAngleSendsItsChangeAndRebuilds)
