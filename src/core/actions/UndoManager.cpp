@@ -28,6 +28,14 @@ void UndoManager::push(Actions::Command* command)
 
 void UndoManager::mark() { push(new Actions::Command(stepMarker)); }
 
+void UndoManager::reopen()
+{
+    if (m_commands.empty() || !isMarker(m_commands.back()))
+        return;
+    delete m_commands.back();
+    m_commands.pop_back();
+}
+
 void UndoManager::undo()
 {
     size_t reverted = 0;

@@ -25,6 +25,9 @@ public:
     void push(Actions::Command* command);
     // Closes the current step.
     void mark();
+    // Reopens the latest step: a step marker on top is dropped, so what is
+    // pushed next joins that step (a drag that writes on every move).
+    void reopen();
     // Reverts the commands of the latest step, newest first, and frees them.
     void undo();
     void clear();

@@ -132,6 +132,12 @@ void GUIManager::init()
         m_forceGridEditor->init();
         setModeEditor(Mode::Forced, m_forceGridEditor.get());
     }
+    if (!m_editors[JointSlot]) {
+        if (!m_jointEditor)
+            m_jointEditor = std::make_unique<JointEditor>();
+        m_jointEditor->init();
+        setModeEditor(Mode::Joint, m_jointEditor.get());
+    }
     m_currentEditor = m_editors[SelectSlot];
 
     m_pushedMode = Mode::None;
@@ -149,6 +155,8 @@ void GUIManager::init()
         widgets->registerPathEditor(m_pathEditor.get());
     if (m_forceGridEditor)
         widgets->registerForceGridEditor(m_forceGridEditor.get());
+    if (m_jointEditor)
+        widgets->registerJointEditor(m_jointEditor.get());
 
     setEditorMode(Mode::Select);
     InputEvents::OnResize.connectMethod<GUIManager, &GUIManager::onResize>(this);

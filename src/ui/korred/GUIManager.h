@@ -10,6 +10,7 @@
 #include "ui/korred/CameraController.h"
 #include "ui/korred/ForceGridEditor.h"
 #include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/JointEditor.h"
 #include "ui/korred/PathEditor.h"
 #include "ui/korred/ObjectSelection.h"
 
@@ -106,6 +107,8 @@ public:
     PathEditor* pathEditor() const { return m_pathEditor.get(); }
     // The force-grid editor (mode 4); null before init.
     ForceGridEditor* forceGridEditor() const { return m_forceGridEditor.get(); }
+    // The joint editor (mode 6); null before init.
+    JointEditor* jointEditor() const { return m_jointEditor.get(); }
 
     // The current editor's mouse position in world units, which the editors
     // keep up to date; none while no editor keeps one.
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<GraphicalEditor> m_graphicalEditor;
     std::unique_ptr<PathEditor> m_pathEditor;
     std::unique_ptr<ForceGridEditor> m_forceGridEditor;
+    std::unique_ptr<JointEditor> m_jointEditor;
     KorredEditorBase* m_currentEditor = nullptr;
     Mode::Tag m_pushedMode = Mode::None;
     bool m_camControl = false;

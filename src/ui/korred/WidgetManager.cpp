@@ -14,6 +14,7 @@
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ForceGridEditorController.h"
 #include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/JointEditorController.h"
 #include "ui/korred/KorrinInput.h"
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/NotificationController.h"
@@ -73,6 +74,7 @@ void WidgetManager::release()
     m_notifications.reset();
     m_pathPanel.reset();
     m_forceGridPanel.reset();
+    m_jointPanel.reset();
     m_modePanels.fill(nullptr);
     m_popUps.fill(nullptr);
     m_modeButtons.clear();
@@ -262,6 +264,16 @@ bool WidgetManager::mouseFocussed() const
 bool WidgetManager::keyboardFocussed() const
 {
     return Widgets::KeyboardFocus && Widgets::KeyboardFocus != m_canvas;
+}
+
+void WidgetManager::registerJointEditor(JointEditor* editor)
+{
+    if (!m_canvas)
+        return;
+    if (m_jointPanel)
+        setModePanel(Mode::Joint, nullptr);
+    m_jointPanel = std::make_unique<Widgets::Controllers::JointEditorController>(m_mainToolbar ? m_mainToolbar : m_canvas, editor);
+    setModePanel(Mode::Joint, m_jointPanel.get());
 }
 
 // The node browser takes the selection once it exists.

@@ -22,6 +22,7 @@ class Canvas;
 namespace Controllers {
 class DetailbarController;
 class ForceGridEditorController;
+class JointEditorController;
 class NotificationController;
 class PathEditorController;
 } // namespace Controllers
@@ -48,6 +49,7 @@ namespace KRN {
 
 class ForceGridEditor;
 class GraphicalEditor;
+class JointEditor;
 class KorredEditorBase;
 class Node;
 class PathEditor;
@@ -120,6 +122,9 @@ public:
     // hovered cell's force) in the detail bar; null takes the panel away.
     void registerForceGridEditor(ForceGridEditor* editor);
     Widgets::Controllers::ForceGridEditorController* forceGridPanel() const { return m_forceGridPanel.get(); }
+    // The joint mode's editor; its panel ("Limits") is built here.
+    void registerJointEditor(JointEditor* editor);
+    Widgets::Controllers::JointEditorController* jointPanel() const { return m_jointPanel.get(); }
     GraphicalEditor* graphicalEditor() const { return m_graphicalEditor; }
     KorredEditorBase* colorEditor() const { return m_colorEditor; }
 
@@ -267,6 +272,7 @@ private:
     std::unique_ptr<Widgets::Input::KorrinInput> m_input;
     std::unique_ptr<Widgets::Controllers::NotificationController> m_notifications;
     std::unique_ptr<Widgets::Controllers::ForceGridEditorController> m_forceGridPanel;
+    std::unique_ptr<Widgets::Controllers::JointEditorController> m_jointPanel;
     Widgets::ToolbarHandler m_toolbarHandler;
     Widgets::LevelPanelHandler m_levelPanelHandler;
     Widgets::PackagesPanelHandler m_packagesPanelHandler;

@@ -277,6 +277,32 @@ TEST_F(NodeEditTest, PropertyEditsAreUndoableStepsUnlessRefused)
     }
 }
 
+// Edits of one drag: each closes its step, the next reopens it, and one undo
+// takes the whole drag back. Reopening below a command, or an empty
+// history, changes nothing.
+TEST_F(NodeEditTest, AReopenedStepIsUndoneWithTheEditsAddedToIt)
+{
+    Node* post = load(R"(<node name="post" pivot="0 0"/>)");
+    ASSERT_NE(post, nullptr);
+    UndoManager* undo = the<UndoManager>();
+    undo->reopen();
+    EXPECT_TRUE(commands().empty());
+    for (const char* text : {"1 0", "2 0", "3 0"}) {
+        undo->reopen();
+        NodeUtils::setPropertyDef(property("Node.pivot"), post, property("Node::Def.pivot"), post->savedDef(), text);
+    }
+    EXPECT_EQ(commands(), (std::vector<std::string>{"Set Property", "Set Property", "Set Property", "Snap"}));
+    NodeUtils::setProperty(property("Node.pivot"), post, "4 0");
+    undo->reopen();
+    EXPECT_EQ(commands().size(), 5u) << "a command on top stays";
+    undo->undo();
+    EXPECT_EQ(post->pivot(), V2f(3.0f, 0.0f));
+    undo->undo();
+    EXPECT_EQ(post->pivot(), V2f(0.0f, 0.0f));
+    EXPECT_EQ(post->savedDef()->pivot, V2f(0.0f, 0.0f));
+    EXPECT_TRUE(commands().empty());
+}
+
 TEST_F(NodeEditTest, DepthSortAndRendererSettingsReachTheSubtree)
 {
     Node* a = load(R"(<node name="a"/>)");

@@ -1,0 +1,228 @@
+// The jointYard's case on its yard level ("yard_jointYard"), by the window's
+// events: the editor on, a click on the hinged box, Ctrl+3 for the joint
+// mode and its overlay, the upper limit dragged to a quarter turn, "Limits"
+// clicked, the game let run, and Ctrl+Z twice. And the meadow's hinged sign,
+// the same mode's demo, as the meadow has it.
+#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+
+#include "components/box2d/Box2dRevoluteJoint.h"
+#include "core/actions/UndoManager.h"
+#include "ui/korred/JointEditor.h"
+#include "ui/korred/JointEditorController.h"
+#include "ui/korred/widget-extensions/Controls/CheckBoxWithLabel.h"
+#include "widgets/Controls/CheckBox.h"
+
+#include <cmath>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+constexpr int JointWide = 256;
+constexpr int JointHigh = 256;
+constexpr float QuarterTurn = 1.5707963f;
+
+// A point of the window, its rows from the bottom as the engine counts them.
+struct JointScreen {
+    std::vector<unsigned char> rgba = std::vector<unsigned char>(size_t(JointWide) * JointHigh * 4);
+    JointScreen() { glReadPixels(0, 0, JointWide, JointHigh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); }
+    bool magenta(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= JointWide || y >= JointHigh)
+            return false;
+        const unsigned char* p = &rgba[size_t(y * JointWide + x) * 4];
+        return p[0] > 200 && p[1] < 80 && p[2] > 200;
+    }
+    // Magenta pixels at about r from c, left of c (where no line of the
+    // hinge's runs while its arms point right).
+    int ringLeftOf(V2i c, float r) const
+    {
+        int n = 0;
+        for (int y = c.y - 6; y <= c.y + 6; ++y)
+            for (int x = c.x - 6; x < c.x - 1; ++x) {
+                const float d = std::hypot(float(x - c.x), float(y - c.y));
+                n += std::fabs(d - r) <= 1.0f && magenta(x, y);
+            }
+        return n;
+    }
+};
+
+class JointYard : public ToolkitYardLevel {
+protected:
+    JointYard() : ToolkitYardLevel(JointWide, JointHigh) {}
+    void TearDown() override
+    {
+        if (Singleton<GUIManager>::exists())
+            the<GUIManager>()->setActive(false);
+        Singleton<GUIManager>::destroyInstance();
+        Singleton<InputManager>::destroyInstance();
+        ToolkitYardLevel::TearDown();
+    }
+
+    // Window events (SFML's rows grow downwards).
+    void send(const sf::Event& event)
+    {
+        input->setThrottled(false);
+        input->eventSource()->handleEvent(event, JointHigh);
+        input->eventSource()->endOfEvents();
+    }
+    void control(sf::Keyboard::Key key)
+    {
+        send(keyEvent(key, true, false, true, false));
+        send(keyEvent(key, false, false, true, false));
+    }
+    // Ctrl and a digit, with the character the window types for it (which
+    // the GUI's accelerators hear).
+    void controlDigit(sf::Keyboard::Key key, char digit)
+    {
+        send(keyEvent(sf::Keyboard::LControl, true, false, true, false));
+        send(keyEvent(key, true, false, true, false));
+        sf::Event text = plainEvent(sf::Event::TextEntered);
+        text.text.unicode = sf::Uint32(digit);
+        send(text);
+        send(keyEvent(key, false, false, true, false));
+        send(keyEvent(sf::Keyboard::LControl, false, false, true, false));
+    }
+    // Pixels from the bottom left.
+    void moveTo(V2i p) { send(mouseMoveEvent(p.x, JointHigh - p.y)); }
+    void left(V2i p, bool pressed) { send(mouseButtonEvent(sf::Mouse::Left, p.x, JointHigh - p.y, pressed)); }
+    void click(V2i p)
+    {
+        moveTo(p);
+        left(p, true);
+        left(p, false);
+    }
+    static V2i pixelOf(V2f world)
+    {
+        const V2f s = Singleton<RenderManager>::instance()->directorsCam()->worldToScreen(world);
+        return V2i(int(std::lround(s.x)), int(std::lround(s.y)));
+    }
+    // Frames of the running game with the editor's update, not drawn.
+    void editedFrames(int n)
+    {
+        for (int f = 0; f < n; ++f) {
+            t = playFrames(t, 1);
+            the<GUIManager>()->update();
+        }
+    }
+
+    InputManager* input = nullptr;
+    double t = 0.0;
+};
+
+} // namespace
+
+TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingingBox)
+{
+    loadYard("jointYard");
+    GUIManager* gui = the<GUIManager>();
+    gui->init();
+    input = the<InputManager>();
+    input->init();
+    Node* box = NodeManager::getNode(Symbolize("jointPost.box"));
+    ASSERT_NE(box, nullptr);
+    auto* hinge = box->getComponent<Box2dRevoluteJoint>();
+    ASSERT_NE(hinge, nullptr);
+    ASSERT_NE(hinge->joint(), nullptr);
+    JointEditor* ed = gui->jointEditor();
+    ASSERT_NE(ed, nullptr);
+    // The overlay in full magenta, the hinge's own joints unfaded.
+    ed->jointColor = V4f(1.0f, 0.0f, 1.0f, 1.0f);
+    ed->inactiveAlpha = 1.0f;
+    t = the<GameClock>()->gameTime();
+
+    control(sf::Keyboard::E);
+    ASSERT_TRUE(gui->active());
+    ASSERT_TRUE(the<Korrin>()->paused());
+    // The Inspector and the notices out of the way; the toolbars and the
+    // detail bar stay for the panel.
+    if (Widgets::Controls::Base* inspector = the<WidgetManager>()->inspectorWindow())
+        inspector->SetPos(10000, 0);
+    // A tenth of a unit per pixel, the hinge in the middle of the window.
+    Camera2D* director = manager->directorsCam();
+    ASSERT_NE(director, nullptr);
+    director->setTargetPosition(V2f(0.0f, 8.0f), true);
+    director->setZoom(director->size().x / 25.6f, true);
+    frame();
+
+    click(pixelOf(V2f(-2.0f, 10.0f)));
+    Node* selected = gui->objectSelection().firstObject();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_TRUE(selected == box || selected == box->parent()) << selected->fullName().c_str();
+
+    controlDigit(sf::Keyboard::Num3, '3');
+    ASSERT_EQ(gui->mode(), Mode::Joint);
+    ASSERT_EQ(gui->currentEditor(), ed);
+    ASSERT_EQ(ed->joints(), std::vector<Box2dJoint*>{hinge});
+    frame();
+    frame();
+    const V2f anchor = hinge->globalAnchorB();
+    const JointScreen overlay;
+    EXPECT_GE(overlay.ringLeftOf(pixelOf(anchor), 4.0f), 4) << "the anchors' circle";
+
+    // The upper handle, 60 pixels from anchor A at θ + 0.5, to straight up.
+    const V2f a = hinge->globalAnchorA();
+    const V2i handle = pixelOf(a + 6.0f * V2f(std::cos(0.5f), std::sin(0.5f)));
+    const V2i up = pixelOf(a + V2f(0.0f, 3.0f));
+    moveTo(handle);
+    left(handle, true);
+    ASSERT_EQ(ed->selectedJoint(), hinge);
+    ASSERT_EQ(ed->grabbedHandle(), JointEditor::UpperLimitHandle);
+    moveTo(up);
+    left(up, false);
+    EXPECT_NEAR(hinge->upperLimit(), QuarterTurn, 1e-4f);
+    auto* def = static_cast<Box2dRevoluteJoint::Def*>(hinge->def());
+    EXPECT_NEAR(def->upperLimit, QuarterTurn, 1e-4f);
+    EXPECT_FALSE(hinge->limitEnabled());
+
+    frame();
+    Widgets::Controls::CheckBox* limits = the<WidgetManager>()->jointPanel()->limits()->Checkbox();
+    ASSERT_FALSE(limits->Hidden());
+    const Widgets::Rect r = canvasRect(limits);
+    ASSERT_GT(r.w, 0);
+    click(V2i(r.x + r.w / 2, JointHigh - (r.y + r.h / 2)));
+    EXPECT_TRUE(limits->IsChecked());
+    EXPECT_TRUE(hinge->limitEnabled());
+    EXPECT_TRUE(def->limitEnabled);
+
+    // The box starts pointing left and swings down and on: held at a quarter turn.
+    the<Korrin>()->setPaused(false);
+    float highest = -10.0f;
+    for (int f = 0; f < 150; ++f) {
+        editedFrames(1);
+        highest = std::max(highest, hinge->jointAngle());
+    }
+    EXPECT_GT(highest, 1.3f) << "it swung up to the limit";
+    EXPECT_LT(highest, QuarterTurn + 0.08f) << "and no farther";
+
+    the<Korrin>()->setPaused(true);
+    control(sf::Keyboard::Z);
+    EXPECT_FALSE(hinge->limitEnabled());
+    EXPECT_FALSE(def->limitEnabled);
+    EXPECT_NEAR(hinge->upperLimit(), QuarterTurn, 1e-3f);
+    control(sf::Keyboard::Z);
+    EXPECT_NEAR(hinge->upperLimit(), 0.5f, 1e-4f);
+    EXPECT_NEAR(def->upperLimit, 0.5f, 1e-4f);
+}
+
+// The meadow's demo: a sign on a hinge under a static beam, its limits off,
+// its upper limit a little above its rest.
+TEST_F(JointYard, TheMeadowsSignHangsOnAHingeFromAStaticBeam)
+{
+    loadLevel("meadow");
+    Node* beam = NodeManager::getNode(Symbolize("signBeam"));
+    Node* sign = NodeManager::getNode(Symbolize("signBeam.sign"));
+    ASSERT_NE(beam, nullptr);
+    ASSERT_NE(sign, nullptr);
+    auto* beamBody = beam->getComponent<Box2dBody>();
+    ASSERT_NE(beamBody, nullptr);
+    EXPECT_EQ(beamBody->bodyType(), b2_staticBody);
+    auto* hinge = sign->getComponent<Box2dRevoluteJoint>();
+    ASSERT_NE(hinge, nullptr);
+    ASSERT_NE(hinge->joint(), nullptr);
+    EXPECT_EQ(hinge->joint()->GetBodyA(), beamBody->body());
+    EXPECT_EQ(hinge->joint()->GetBodyB(), sign->getComponent<Box2dBody>()->body());
+    EXPECT_FALSE(hinge->limitEnabled());
+    EXPECT_LT(hinge->upperLimit(), QuarterTurn);
+}
