@@ -102,7 +102,8 @@ protected:
     {
         Widgets::Controls::PropertyInspectorTree* inspector = the<WidgetManager>()->inspector();
         for (Widgets::Controls::Base* child : inspector->GetChildren())
-            if (auto* section = dynamic_cast<Widgets::Controls::PropertyTreeNode*>(child); section && !section->IsDeleted())
+            if (auto* section = dynamic_cast<Widgets::Controls::PropertyTreeNode*>(child);
+                section && !section->IsDeleted())
                 for (Widgets::Controls::Base* sheet : section->GetChildren())
                     if (auto* rows = dynamic_cast<Widgets::Controls::Properties*>(sheet))
                         for (Widgets::Controls::Base* row : rows->GetChildren())
@@ -115,7 +116,8 @@ protected:
     {
         std::vector<std::string> out;
         for (Widgets::Controls::Base* child : parent->GetChildren())
-            if (auto* section = dynamic_cast<Widgets::Controls::PropertyTreeNode*>(child); section && !section->IsDeleted())
+            if (auto* section = dynamic_cast<Widgets::Controls::PropertyTreeNode*>(child);
+                section && !section->IsDeleted())
                 out.push_back(section->GetButton()->GetText());
         return out;
     }
