@@ -69,6 +69,7 @@ void WidgetManager::release()
     m_modePanels.fill(nullptr);
     m_popUps.fill(nullptr);
     m_modeButtons.clear();
+    m_layerListRefresh = nullptr;
     m_mainToolbar = m_modeToolbar = m_detailBar = nullptr;
     m_inspectorWindow = m_animationsWindow = m_finderBox = nullptr;
     m_statsLabel = nullptr;

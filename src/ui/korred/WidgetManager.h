@@ -9,6 +9,7 @@
 #include "widgets/Controls/Base.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -154,13 +155,17 @@ public:
     // and pop-ups.
     void createWidgets();
     // Toolbar buttons by their control names: the mode buttons switch the
-    // mode, "Quit" leaves the editor; anything else does nothing.
+    // mode, "Quit" leaves the editor; anything else does nothing. After
+    // every press or toggle the layer list refreshes.
     void onToolbarButtonPressed(const Widgets::String& name);
     // Toggle buttons: the layer presets, the Debug window and the panel
     // buttons, which open their own pop-up and close every other.
     void onToolbarButtonToggled(const Widgets::String& name, bool checked);
     // A pop-up was hidden; nothing follows from it.
     void toggleMenuItem(const Widgets::String&) {}
+    // The layer list of the Layers pop-up follows every toolbar action: it
+    // hands in how it refreshes (an empty function for none).
+    void setLayerListRefresh(std::function<void()> refresh) { m_layerListRefresh = std::move(refresh); }
 
     // The panel a mode shows in the detail bar (null for none); the panels
     // come with their modes.
@@ -211,6 +216,8 @@ private:
                                                const Widgets::String& icon, bool toggle, int width);
     // A hidden pop-up below its panel button, kept by its title.
     Widgets::Controls::PopUpWindow* addPopUp(Widgets::Controls::Base* button, const Widgets::String& title);
+    void toolbarButtonPressed(const Widgets::String& name);
+    void toolbarButtonToggled(const Widgets::String& name, bool checked);
     void fillLevelsPopUp(Widgets::Controls::Base* popUp);
     void fillLayersPopUp(Widgets::Controls::Base* popUp);
     // Deletes the toolkit's objects in the order shutdown gives.
@@ -242,6 +249,7 @@ private:
     Widgets::Controls::PropertyInspectorTree* m_inspector = nullptr;
     Widgets::Controls::PropertyInspectorTree* m_settingsInspector = nullptr;
     std::vector<Widgets::Controls::MenuItem*> m_modeButtons;
+    std::function<void()> m_layerListRefresh;
     std::array<Widgets::Controllers::DetailbarController*, 8> m_modePanels{};
     GraphicalEditor* m_graphicalEditor = nullptr;
     KorredEditorBase* m_colorEditor = nullptr;

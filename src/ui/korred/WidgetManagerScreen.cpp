@@ -256,6 +256,20 @@ void WidgetManager::fillLayersPopUp(Widgets::Controls::Base* popUp)
 
 void WidgetManager::onToolbarButtonPressed(const Widgets::String& name)
 {
+    toolbarButtonPressed(name);
+    if (m_layerListRefresh)
+        m_layerListRefresh();
+}
+
+void WidgetManager::onToolbarButtonToggled(const Widgets::String& name, bool checked)
+{
+    toolbarButtonToggled(name, checked);
+    if (m_layerListRefresh)
+        m_layerListRefresh();
+}
+
+void WidgetManager::toolbarButtonPressed(const Widgets::String& name)
+{
     for (const ModeButton& button : ModeButtons)
         if (name == button.name) {
             the<GUIManager>()->setEditorMode(button.mode);
@@ -265,7 +279,7 @@ void WidgetManager::onToolbarButtonPressed(const Widgets::String& name)
         the<GUIManager>()->setActive(false);
 }
 
-void WidgetManager::onToolbarButtonToggled(const Widgets::String& name, bool checked)
+void WidgetManager::toolbarButtonToggled(const Widgets::String& name, bool checked)
 {
     for (const LayerRange& preset : ShowPresets)
         if (name == preset.name) {

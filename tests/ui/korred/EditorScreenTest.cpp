@@ -257,6 +257,37 @@ TEST_F(EditorScreenTest, ParallaxAllClearsTheFactorsAndPutsThemBack)
     EXPECT_EQ(Layer::parallaxFactors, factors);
 }
 
+// Every press and toggle, whatever it does, is followed by one refresh of the
+// layer list, the button that leaves the editor too.
+TEST_F(EditorScreenTest, EveryToolbarActionRefreshesTheLayerListOnce)
+{
+    int refreshes = 0;
+    widgets->setLayerListRefresh([&] { ++refreshes; });
+    struct Case {
+        const char* name;
+        bool toggle;
+        bool checked;
+    };
+    const Case cases[] = {{"Path", false, false},    {"Select", false, false},  {"Browse", false, false},
+                          {"nothing", false, false}, {"HideAll", true, true},   {"HideAll", true, false},
+                          {"Debug", true, true},     {"Layers", true, true},    {"Layers", true, false},
+                          {"UI", true, false},       {"unknown", true, true},   {"Quit", false, false}};
+    int expected = 0;
+    for (const Case& c : cases) {
+        if (c.toggle)
+            widgets->onToolbarButtonToggled(c.name, c.checked);
+        else
+            widgets->onToolbarButtonPressed(c.name);
+        EXPECT_EQ(refreshes, ++expected) << c.name;
+    }
+    EXPECT_FALSE(gui.active()) << "Quit left the editor before the refresh";
+    accelerate('h', true);
+    EXPECT_EQ(refreshes, expected) << "the editor is off: its keys reach nothing";
+    widgets->setLayerListRefresh(nullptr);
+    widgets->onToolbarButtonPressed("Select");
+    EXPECT_EQ(refreshes, expected);
+}
+
 TEST_F(EditorScreenTest, WithoutTheStoreTheLevelsPopUpOffersNoWorkshop)
 {
     EXPECT_EQ(button("Browse"), nullptr);

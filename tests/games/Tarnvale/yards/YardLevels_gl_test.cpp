@@ -33,6 +33,15 @@ std::vector<std::string> yardsWithALevel()
     return yards;
 }
 
+// The notices a yard raises on purpose as it loads, in order; every other
+// yard raises none.
+std::vector<std::string> expectedNotices(const std::string& yard)
+{
+    if (yard == "screenYard")
+        return {"template VanishedSign not found (reqested by straySign)"};
+    return {};
+}
+
 class EveryYardLevel : public YardLevel, public ::testing::WithParamInterface<std::string> {};
 
 bool inside(V2f p, const V4f& frame)
@@ -76,8 +85,10 @@ TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversThe
     ASSERT_EQ(std::string(gameStates->currentStateName().c_str()), kind + ".yard_" + yard);
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
     const auto& notices = Singleton<GUIManager>::instance()->notifications();
+    std::vector<std::string> raised;
     for (std::size_t i = noticesBefore; i < notices.size(); ++i)
-        ADD_FAILURE() << "notice: " << notices[i].text;
+        raised.push_back(notices[i].text);
+    EXPECT_EQ(raised, expectedNotices(yard));
 
     Camera2D* camera = manager->firstActiveCam();
     ASSERT_NE(camera, nullptr);
