@@ -122,7 +122,6 @@ NodeBrowserController::NodeBrowserController(Controls::Base* parent)
     m_categoryList = new Controls::ListBox(m_componentsPopUp);
     m_categoryList->Dock(Pos::Fill);
 
-    browseComponents();
     m_addComponent->onPress.Add(this, &NodeBrowserController::OnComponentPanelShow);
     m_addNode->onPress.Add(this, &NodeBrowserController::OnNodeAdd);
 }
@@ -135,20 +134,23 @@ NodeBrowserController::~NodeBrowserController()
 
 KRN::Node* NodeBrowserController::browsedNode() const { return KRN::NodeManager::getNode(m_node); }
 
-Controls::CachedListBox* NodeBrowserController::categoryListOf(KRN::Symbol category) const
+Controls::CachedListBox* NodeBrowserController::categoryListOf(KRN::Symbol category)
 {
+    ensureCatalogue();
     const auto found = m_categoryLists.find(category);
     return found != m_categoryLists.end() ? found->second : nullptr;
 }
 
-Controls::PopUpWindow* NodeBrowserController::categoryPopUp(KRN::Symbol category) const
+Controls::PopUpWindow* NodeBrowserController::categoryPopUp(KRN::Symbol category)
 {
+    ensureCatalogue();
     const auto found = m_categoryPopUps.find(category);
     return found != m_categoryPopUps.end() ? found->second : nullptr;
 }
 
 void NodeBrowserController::browseComponents()
 {
+    m_catalogueBuilt = true;
     m_categoryList->Clear();
     for (auto& [name, popUp] : m_categoryPopUps)
         popUp->DelayedDelete();
@@ -230,7 +232,18 @@ void NodeBrowserController::onGroupSelected(Controls::Base* row)
         popUp->SetHidden(false);
 }
 
-void NodeBrowserController::OnComponentPanelShow(Controls::Base*) { m_componentsPopUp->SetHidden(false); }
+void NodeBrowserController::OnComponentPanelShow(Controls::Base*)
+{
+    ensureCatalogue();
+    m_componentsPopUp->SetHidden(false);
+}
+
+// Some six hundred rows: made when first shown, not with every editor GUI.
+void NodeBrowserController::ensureCatalogue()
+{
+    if (!m_catalogueBuilt)
+        browseComponents();
+}
 
 void NodeBrowserController::OnFilterEdited(Controls::Base* control)
 {

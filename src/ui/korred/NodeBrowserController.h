@@ -63,16 +63,29 @@ public:
     Controls::Button* addNodeButton() const { return m_addNode; }
     Controls::Button* addComponentButton() const { return m_addComponent; }
     Controls::PopUpWindow* componentsPopUp() const { return m_componentsPopUp; }
-    Controls::ListBox* categoryList() const { return m_categoryList; }
-    Controls::CachedListBox* categoryListOf(KRN::Symbol category) const;
-    Controls::PopUpWindow* categoryPopUp(KRN::Symbol category) const;
-    Controls::TextBox* filterBox() const { return m_filter; }
+    // The catalogue's parts, made on first use.
+    Controls::CachedListBox* categoryListOf(KRN::Symbol category);
+    Controls::PopUpWindow* categoryPopUp(KRN::Symbol category);
+    Controls::ListBox* catalogue()
+    {
+        ensureCatalogue();
+        return m_categoryList;
+    }
+    Controls::TextBox* filterBox()
+    {
+        ensureCatalogue();
+        return m_filter;
+    }
 
     // The catalogue's separator row.
     static const char* const Separator;
 
 private:
+    // The catalogue is filled when the components pop-up first opens.
+    void ensureCatalogue();
+
     KRN::PoolHandle m_node;
+    bool m_catalogueBuilt = false;
     Controls::PopUpWindow* m_popUp = nullptr;
     Controls::StackBox* m_stack = nullptr;
     Controls::Button* m_addNode = nullptr;

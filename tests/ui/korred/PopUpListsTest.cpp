@@ -222,7 +222,7 @@ TEST_F(NodeBrowserTest, TheCatalogueSortsClassesByNameAndBaseWithTheRestBelowThe
         }
     EXPECT_TRUE(listed(category("All"), "BrowserPlain"));
     EXPECT_FALSE(listed(category("All"), "BrowserAbstractSound"));
-    const std::vector<std::string> rows = rowTexts(browser->categoryList());
+    const std::vector<std::string> rows = rowTexts(browser->catalogue());
     const std::string separator = Widgets::Controllers::NodeBrowserController::Separator;
     ASSERT_GE(rows.size(), 19u);
     EXPECT_EQ(rows[0], "AI");
