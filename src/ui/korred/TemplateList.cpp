@@ -21,7 +21,13 @@ struct TemplateListByText {
 
 TemplateList::TemplateList(Base* parent) : ListBox(parent) {}
 
-TemplateList::~TemplateList() { DeletePopUps(); }
+// The pop-ups belong to the canvas, which may have deleted them already
+// (its release deletes its children without telling anyone).
+TemplateList::~TemplateList()
+{
+    m_popUps.clear();
+    m_lists.clear();
+}
 
 // The pop-ups live on the canvas, not in the list: each build deletes the
 // ones it made before, so that refreshes do not pile them up.
