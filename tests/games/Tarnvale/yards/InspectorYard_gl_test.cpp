@@ -209,9 +209,10 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
 }
 
 // The meadow's demo: with the editor on, the west windmill selected shows as
-// "westMill (Windmill)" with its buttons, rows, components and sails; a
-// typed position and Return move it, Ctrl+Z puts it back. Nothing is drawn.
-TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorAndTakesATypedPosition)
+// "westMill (Windmill)" with its buttons, rows, components and smoke; a
+// typed position and Return move it, Ctrl+Z puts it back; the project's
+// "Crate" from the Templates pop-up is placed and selected. Nothing is drawn.
+TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorTakesATypedPositionAndACrateIsPlaced)
 {
     loadLevel("meadow");
     GUIManager* gui = the<GUIManager>();
@@ -254,6 +255,17 @@ TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorAndTakesATypedPositio
     send(keyEvent(sf::Keyboard::Z, false, false, true, false));
     EXPECT_EQ(mill->position(), V2f(-22.0f, -2.0f));
     EXPECT_EQ(mill->savedDef()->position, V2f(-22.0f, -2.0f));
+
+    // The Templates pop-up: "project", then "Crate" places a selected crate.
+    Widgets::Controls::TemplateList* templates = the<WidgetManager>()->templateList();
+    Widgets::Controls::ListBox* project = templates->groupList(Symbolize("project"));
+    ASSERT_NE(project, nullptr);
+    Widgets::Controls::Layout::TableRow* crate = rowNamed(project, "Crate");
+    ASSERT_NE(crate, nullptr);
+    crate->onRowSelected.Call(crate);
+    Node* placed = gui->objectSelection().firstObject();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(std::string(placed->name().c_str()).rfind("Crate", 0), 0u) << placed->name().c_str();
 }
 
 // The toolbar's pop-ups by the window's events: Templates, "level", "yardBall"
