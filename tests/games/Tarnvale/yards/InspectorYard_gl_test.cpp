@@ -144,6 +144,25 @@ protected:
         return out;
     }
 
+    // The editor's manager and input started, the editor switched on by Ctrl+E.
+    GUIManager* editorOn()
+    {
+        GUIManager* gui = the<GUIManager>();
+        gui->init();
+        input = the<InputManager>();
+        input->init();
+        send(keyEvent(sf::Keyboard::E, true, false, true, false));
+        send(keyEvent(sf::Keyboard::E, false, false, true, false));
+        return gui;
+    }
+    // 20 pixels a unit, the view right of the Inspector window.
+    static void viewTheCrate(GUIManager* gui)
+    {
+        CameraController& camera = gui->cameraController();
+        camera.setPosition(V2f(-5.0f, 2.5f));
+        camera.setViewWidth(32.0f);
+    }
+
     InputManager* input = nullptr;
 };
 
@@ -152,19 +171,12 @@ protected:
 TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack)
 {
     loadYard("inspectorYard");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    input = the<InputManager>();
-    input->init();
     Node* crate = NodeManager::getNode(Symbolize("inspectorCrate"));
     ASSERT_NE(crate, nullptr);
-    send(keyEvent(sf::Keyboard::E, true, false, true, false));
-    send(keyEvent(sf::Keyboard::E, false, false, true, false));
+    GUIManager* gui = editorOn();
     ASSERT_TRUE(gui->active());
-    // 20 pixels a unit; the crate and (3, 4) right of the Inspector window.
-    CameraController& camera = gui->cameraController();
-    camera.setPosition(V2f(-5.0f, 2.5f));
-    camera.setViewWidth(32.0f);
+    // The crate and (3, 4) right of the Inspector window.
+    viewTheCrate(gui);
     frame();
     const CyanSpot before = findCyan();
     ASSERT_GT(before.count, 400) << "the crate is in view";
@@ -215,12 +227,7 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
 TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorTakesATypedPositionAndACrateIsPlaced)
 {
     loadLevel("meadow");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    input = the<InputManager>();
-    input->init();
-    send(keyEvent(sf::Keyboard::E, true, false, true, false));
-    send(keyEvent(sf::Keyboard::E, false, false, true, false));
+    GUIManager* gui = editorOn();
     ASSERT_TRUE(gui->active());
     Node* mill = NodeManager::getNode(Symbolize("meadow.westMill"));
     ASSERT_NE(mill, nullptr);
@@ -276,20 +283,14 @@ TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorTakesATypedPositionAn
 TEST_F(InspectorYard, TheToolbarsPopUpsPlaceATemplateRefuseAnIncompleteComponentAndHideALayer)
 {
     loadYard("inspectorYard");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    input = the<InputManager>();
-    input->init();
-    send(keyEvent(sf::Keyboard::E, true, false, true, false));
-    send(keyEvent(sf::Keyboard::E, false, false, true, false));
+    GUIManager* gui = editorOn();
     ASSERT_TRUE(gui->active());
     WidgetManager* widgets = the<WidgetManager>();
     // The layer flags are global: the case puts them back.
     const auto visible = Layer::visible;
     const auto locked = Layer::locked;
+    viewTheCrate(gui);
     CameraController& camera = gui->cameraController();
-    camera.setPosition(V2f(-5.0f, 2.5f));
-    camera.setViewWidth(32.0f);
     frame();
     ASSERT_GT(findCyan().count, 400) << "the crate is in view";
 
