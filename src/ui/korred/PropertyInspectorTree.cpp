@@ -254,6 +254,17 @@ void PropertyInspectorTree::BrowseConfiguration()
     ExpandAll();
 }
 
+ImageButton* PropertyInspectorTree::AddTitleIcon(Base* title, int icon, const String& name,
+                                                const KRN::ItemReference& reference)
+{
+    auto* button = new ImageButton(title);
+    button->SetIcon(icon);
+    button->SetName(name);
+    button->Dock(InspectorDockedRight);
+    KeepReference(button, reference.first, reference.second);
+    return button;
+}
+
 void PropertyInspectorTree::KeepReference(Base* button, ItemType type, KRN::Symbol name)
 {
     button->UserData = new ItemReference(type, name);
@@ -319,18 +330,10 @@ void PropertyInspectorTree::AddKRNNode(KRN::Node* node, PropertyTreeNode* parent
     toggle->UserData = section;
     toggle->onToggle.Add(&m_Handler, &PropertyInspectorTreeHandler::onToggleSubnodes);
 
-    auto* punch = new ImageButton(titleButton);
-    punch->SetIcon(InspectorIconPunch);
-    punch->SetName(title);
-    punch->Dock(InspectorDockedRight);
-    KeepReference(punch, ItemType::Node, fullName);
-    punch->onPress.Add(&m_Handler, &PropertyInspectorTreeHandler::onPunchClicked);
-    auto* stack = new ImageButton(titleButton);
-    stack->SetIcon(InspectorIconStack);
-    stack->SetName(title);
-    stack->Dock(InspectorDockedRight);
-    KeepReference(stack, ItemType::Node, fullName);
-    stack->onPress.Add(&m_Handler, &PropertyInspectorTreeHandler::onStackClicked);
+    AddTitleIcon(titleButton, InspectorIconPunch, title, {ItemType::Node, fullName})
+        ->onPress.Add(&m_Handler, &PropertyInspectorTreeHandler::onPunchClicked);
+    AddTitleIcon(titleButton, InspectorIconStack, title, {ItemType::Node, fullName})
+        ->onPress.Add(&m_Handler, &PropertyInspectorTreeHandler::onStackClicked);
 
     if (!parent || openSubnodes())
         section->Open();
@@ -363,13 +366,10 @@ PropertyTreeNode* PropertyInspectorTree::AddComponent(TreeNode* parent, KRN::Com
     section->SetText(title);
 
     const KRN::Symbol path = KRN::NameUtils::newComponentPath(component);
-    auto* stack = new ImageButton(section->GetButton());
-    stack->SetIcon(InspectorIconStack);
-    stack->SetName(path.c_str());
+    ImageButton* stack =
+        AddTitleIcon(section->GetButton(), InspectorIconStack, path.c_str(), {ItemType::Component, path});
     stack->SetMargin(Margin(2, 0, 2, 13));
-    KeepReference(stack, ItemType::Component, path);
     stack->onPress.Add(&m_Handler, &PropertyInspectorTreeHandler::onStackClicked);
-    stack->Dock(InspectorDockedRight);
 
     auto* sheet = new Properties(section);
     sheet->Dock(Pos::Top);
@@ -547,9 +547,10 @@ Properties* PropertyInspectorTree::AddConfigurtaionEntries()
     std::vector<ConfigurationManager::Group*> groups;
     for (const auto& [name, group] : config->groups())
         groups.push_back(group.get());
-    std::sort(groups.begin(), groups.end(), [](const ConfigurationManager::Group* a, const ConfigurationManager::Group* b) {
-        return std::strcmp(a->name().c_str(), b->name().c_str()) < 0;
-    });
+    std::sort(groups.begin(), groups.end(),
+              [](const ConfigurationManager::Group* a, const ConfigurationManager::Group* b) {
+                  return std::strcmp(a->name().c_str(), b->name().c_str()) < 0;
+              });
     for (ConfigurationManager::Group* group : groups) {
         Properties* sheet = rootSheet;
         if (group != config->rootGroup()) {

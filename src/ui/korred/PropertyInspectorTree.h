@@ -18,6 +18,7 @@ class PropertyBase;
 namespace Widgets::Controls {
 
 class Button;
+class ImageButton;
 class Properties;
 class PropertyInspectorTree;
 
@@ -101,6 +102,8 @@ private:
     static bool Alive(const Watch& watch);
     // A button in the panel above a section, docked Left.
     Button* AddPanelButton(Base* panel, const String& text, const String& name);
+    // An icon button on a section's title, docked right, with a reference.
+    ImageButton* AddTitleIcon(Base* title, int icon, const String& name, const KRN::ItemReference& reference);
     // The button keeps the reference as its user data until it is deleted.
     void KeepReference(Base* button, KRN::ItemType type, KRN::Symbol name);
     Properties* AddTemplateSection(KRN::NodeTemplate* templ, PropertyTreeNode** section);

@@ -7,6 +7,18 @@ namespace Widgets::Controls {
 
 namespace {
 
+PropertyTreeNode* addNode(Base* parent, TreeControl* tree, bool root, const String& title)
+{
+    auto* node = new PropertyTreeNode(parent);
+    node->SetText(title);
+    node->Dock(Pos::Top);
+    node->SetRoot(root);
+    node->SetTreeControl(tree);
+    if (tree)
+        tree->OnNodeAdded(node);
+    return node;
+}
+
 Properties* addSheet(PropertyTreeNode* node)
 {
     auto* sheet = new Properties(node);
@@ -31,14 +43,7 @@ void PropertyTreeNode::Render(Skin::Base* skin)
 
 PropertyTreeNode* PropertyTreeNode::AddPropertyNode(const String& title)
 {
-    auto* node = new PropertyTreeNode(this);
-    node->SetText(title);
-    node->Dock(Pos::Top);
-    node->SetRoot(static_cast<Base*>(this) == static_cast<Base*>(m_treeControl));
-    node->SetTreeControl(m_treeControl);
-    if (m_treeControl)
-        m_treeControl->OnNodeAdded(node);
-    return node;
+    return addNode(this, m_treeControl, static_cast<Base*>(this) == static_cast<Base*>(m_treeControl), title);
 }
 
 Properties* PropertyTreeNode::AddPropertiesNode(PropertyTreeNode** node, const String& title)
@@ -53,17 +58,8 @@ Properties* PropertyTreeNode::AddPropertiesNode(PropertyTreeNode** node, const S
 
 PropertyTree::PropertyTree(Base* parent) : TreeControl(parent) {}
 
-PropertyTreeNode* PropertyTree::AddPropertyNode(const String& title)
-{
-    // Created in the tree's inner panel, the scroll control's.
-    auto* node = new PropertyTreeNode(this);
-    node->SetText(title);
-    node->Dock(Pos::Top);
-    node->SetRoot(true);
-    node->SetTreeControl(this);
-    OnNodeAdded(node);
-    return node;
-}
+// Created in the tree's inner panel, the scroll control's.
+PropertyTreeNode* PropertyTree::AddPropertyNode(const String& title) { return addNode(this, this, true, title); }
 
 Properties* PropertyTree::AddPropertiesNode(PropertyTreeNode** node, const String& title)
 {

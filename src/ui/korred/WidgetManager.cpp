@@ -18,8 +18,11 @@
 #include "ui/korred/KorrinInput.h"
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/NotificationController.h"
+#include "ui/korred/LayerListBoxController.h"
+#include "ui/korred/NodeBrowserController.h"
 #include "ui/korred/PathEditorController.h"
 #include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/TemplateList.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/MenuItem.h"
@@ -88,6 +91,9 @@ void WidgetManager::release()
     if (m_inspector)
         m_inspector->Delete();
     m_inspector = m_settingsInspector = nullptr;
+    m_templateList = nullptr;
+    m_nodeBrowser.reset();
+    m_layerList.reset();
     m_levelList = m_packageList = nullptr;
     m_newLevel = m_publish = nullptr;
     if (m_canvas) {
@@ -187,6 +193,8 @@ void WidgetManager::refresh()
     refreshPackageList();
     if (Widgets::Controls::Base* levels = popUp("Levels"))
         levels->SetHidden(true);
+    if (m_templateList)
+        m_templateList->Browse();
     refreshMode();
     if (m_canvas)
         m_canvas->ProcessDelayedDeletes();
@@ -281,6 +289,8 @@ void WidgetManager::browseSelection()
 {
     if (m_inspector)
         m_inspector->m_BrowsePending = true;
+    if (m_nodeBrowser)
+        m_nodeBrowser->browse(the<GUIManager>()->objectSelection().firstObject());
 }
 
 void WidgetManager::selectItem(const std::pair<ItemType, Symbol>& item)

@@ -23,6 +23,8 @@ namespace Controllers {
 class DetailbarController;
 class ForceGridEditorController;
 class JointEditorController;
+class LayerListBoxController;
+class NodeBrowserController;
 class NotificationController;
 class PathEditorController;
 } // namespace Controllers
@@ -32,6 +34,7 @@ class ListBox;
 class MenuItem;
 class PopUpWindow;
 class PropertyInspectorTree;
+class TemplateList;
 class Toolbar;
 } // namespace Controls
 namespace Input {
@@ -231,6 +234,10 @@ public:
     // configuration; null before init.
     Widgets::Controls::PropertyInspectorTree* inspector() const { return m_inspector; }
     Widgets::Controls::PropertyInspectorTree* settingsInspector() const { return m_settingsInspector; }
+    // The Templates, Node and Layers pop-ups' contents; null before init.
+    Widgets::Controls::TemplateList* templateList() const { return m_templateList; }
+    Widgets::Controllers::NodeBrowserController* nodeBrowser() const { return m_nodeBrowser.get(); }
+    Widgets::Controllers::LayerListBoxController* layerList() const { return m_layerList.get(); }
     // Shows a template, a material in the inspector.
     void onSelectTemplate(const Widgets::String& name);
     void onSelectMaterial(const Widgets::String& name);
@@ -293,6 +300,9 @@ private:
     Widgets::Controls::Label* m_statsLabel = nullptr;
     Widgets::Controls::PropertyInspectorTree* m_inspector = nullptr;
     Widgets::Controls::PropertyInspectorTree* m_settingsInspector = nullptr;
+    Widgets::Controls::TemplateList* m_templateList = nullptr;
+    std::unique_ptr<Widgets::Controllers::NodeBrowserController> m_nodeBrowser;
+    std::unique_ptr<Widgets::Controllers::LayerListBoxController> m_layerList;
     std::vector<Widgets::Controls::MenuItem*> m_modeButtons;
     std::function<void()> m_layerListRefresh;
     std::array<Widgets::Controllers::DetailbarController*, 8> m_modePanels{};

@@ -9,7 +9,10 @@
 #include "ui/korred/ForceGridEditorController.h"
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/GUIManager.h"
+#include "ui/korred/LayerListBoxController.h"
+#include "ui/korred/NodeBrowserController.h"
 #include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/TemplateList.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "core/gameManagement/GameStateManager.h"
@@ -181,6 +184,12 @@ void WidgetManager::createWidgets()
             fillLayersPopUp(popUp);
         } else if (name == "Templates" || name == "Node") {
             popUp->SetSize(name == "Node" ? 240 : 220, height / 2);
+            if (name == "Templates") {
+                m_templateList = new Controls::TemplateList(popUp);
+                m_templateList->Dock(Pos::Fill);
+            } else {
+                m_nodeBrowser = std::make_unique<Controllers::NodeBrowserController>(popUp);
+            }
         }
     }
 
@@ -253,6 +262,9 @@ void WidgetManager::fillLayersPopUp(Widgets::Controls::Base* popUp)
     addToolButton(ranges, "Main", "Mn", "", "", true, fifth);
     addToolButton(ranges, "UI", "UI", "Ctrl + Shift + u", "", true, fifth);
     addToolButton(ranges, "Design", "Dsn", "", "", true, fifth);
+    m_layerList = std::make_unique<Controllers::LayerListBoxController>(popUp);
+    Controllers::LayerListBoxController* list = m_layerList.get();
+    setLayerListRefresh([list] { list->Refresh(); });
 }
 
 void WidgetManager::onToolbarButtonPressed(const Widgets::String& name)

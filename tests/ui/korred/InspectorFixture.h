@@ -149,7 +149,8 @@ protected:
             if (child->IsDeleted() || dynamic_cast<Section*>(child))
                 continue;
             for (Widgets::Controls::Base* inner : child->GetChildren())
-                if (auto* button = dynamic_cast<Widgets::Controls::Button*>(inner); button && button->GetText() == caption)
+                if (auto* button = dynamic_cast<Widgets::Controls::Button*>(inner);
+                    button && button->GetText() == caption)
                     return button;
         }
         return nullptr;
@@ -159,7 +160,8 @@ protected:
     static Widgets::Controls::ImageButton* titleIcon(Section* section, int icon)
     {
         for (Widgets::Controls::Base* child : section->GetButton()->GetChildren())
-            if (auto* button = dynamic_cast<Widgets::Controls::ImageButton*>(child); button && button->GetIcon() == icon)
+            if (auto* button = dynamic_cast<Widgets::Controls::ImageButton*>(child);
+                button && button->GetIcon() == icon)
                 return button;
         return nullptr;
     }

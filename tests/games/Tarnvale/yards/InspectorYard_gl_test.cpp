@@ -7,8 +7,15 @@
 #include "core/actions/UndoManager.h"
 #include "input/InputManager.h"
 #include "platform/EventSource.h"
+#include "ui/korred/LayerListBoxController.h"
+#include "ui/korred/NodeBrowserController.h"
 #include "ui/korred/PropertyEditors.h"
 #include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/TemplateList.h"
+#include "widgets/Controls/CachedTable.h"
+#include "widgets/Controls/ImageButton.h"
+#include "widgets/Controls/ListBox.h"
+#include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
@@ -21,7 +28,7 @@ using namespace KRN::Test;
 namespace {
 
 constexpr int InspectorWide = 640;
-constexpr int InspectorHigh = 360;
+constexpr int InspectorHigh = 720;
 
 // The crate's cyan, dimmed by the yard's light.
 bool inspectorCyan(const unsigned char* p) { return p[0] < 60 && p[1] > 110 && p[2] > 110; }
@@ -91,6 +98,21 @@ protected:
             send(event);
         }
     }
+    // A left click at the middle of a control, as the window delivers it.
+    void clickOn(Widgets::Controls::Base* control)
+    {
+        const Widgets::Point at =
+            control->LocalPosToCanvas(Widgets::Point(control->Width() / 2, control->Height() / 2));
+        click(at.x, at.y);
+    }
+    static Widgets::Controls::Layout::TableRow* rowNamed(Widgets::Controls::ListBox* list, const std::string& text)
+    {
+        for (Widgets::Controls::Base* child : list->GetTable()->GetChildren())
+            if (auto* row = dynamic_cast<Widgets::Controls::Layout::TableRow*>(child);
+                row && !row->IsDeleted() && row->GetText(0) == text)
+                return row;
+        return nullptr;
+    }
     // A world point in the window's pixels, rows from the top.
     V2i pixelOf(V2f world) const
     {
@@ -103,7 +125,8 @@ protected:
     {
         Widgets::Controls::PropertyInspectorTree* inspector = the<WidgetManager>()->inspector();
         for (Widgets::Controls::Base* child : inspector->GetChildren())
-            if (auto* section = dynamic_cast<Widgets::Controls::PropertyTreeNode*>(child); section && !section->IsDeleted())
+            if (auto* section = dynamic_cast<Widgets::Controls::PropertyTreeNode*>(child);
+                section && !section->IsDeleted())
                 for (Widgets::Controls::Base* sheet : section->GetChildren())
                     if (auto* rows = dynamic_cast<Widgets::Controls::Properties*>(sheet))
                         for (Widgets::Controls::Base* row : rows->GetChildren())
@@ -116,9 +139,29 @@ protected:
     {
         std::vector<std::string> out;
         for (Widgets::Controls::Base* child : parent->GetChildren())
-            if (auto* section = dynamic_cast<Widgets::Controls::PropertyTreeNode*>(child); section && !section->IsDeleted())
+            if (auto* section = dynamic_cast<Widgets::Controls::PropertyTreeNode*>(child);
+                section && !section->IsDeleted())
                 out.push_back(section->GetButton()->GetText());
         return out;
+    }
+
+    // The editor's manager and input started, the editor switched on by Ctrl+E.
+    GUIManager* editorOn()
+    {
+        GUIManager* gui = the<GUIManager>();
+        gui->init();
+        input = the<InputManager>();
+        input->init();
+        send(keyEvent(sf::Keyboard::E, true, false, true, false));
+        send(keyEvent(sf::Keyboard::E, false, false, true, false));
+        return gui;
+    }
+    // 20 pixels a unit, the view right of the Inspector window.
+    static void viewTheCrate(GUIManager* gui)
+    {
+        CameraController& camera = gui->cameraController();
+        camera.setPosition(V2f(-5.0f, 2.5f));
+        camera.setViewWidth(32.0f);
     }
 
     InputManager* input = nullptr;
@@ -129,19 +172,12 @@ protected:
 TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack)
 {
     loadYard("inspectorYard");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    input = the<InputManager>();
-    input->init();
     Node* crate = NodeManager::getNode(Symbolize("inspectorCrate"));
     ASSERT_NE(crate, nullptr);
-    send(keyEvent(sf::Keyboard::E, true, false, true, false));
-    send(keyEvent(sf::Keyboard::E, false, false, true, false));
+    GUIManager* gui = editorOn();
     ASSERT_TRUE(gui->active());
-    // 20 pixels a unit; the crate and (3, 4) right of the Inspector window.
-    CameraController& camera = gui->cameraController();
-    camera.setPosition(V2f(-5.0f, 2.5f));
-    camera.setViewWidth(32.0f);
+    // The crate and (3, 4) right of the Inspector window.
+    viewTheCrate(gui);
     frame();
     const CyanSpot before = findCyan();
     ASSERT_GT(before.count, 400) << "the crate is in view";
@@ -186,17 +222,13 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
 }
 
 // The meadow's demo: with the editor on, the west windmill selected shows as
-// "westMill (Windmill)" with its buttons, rows, components and sails; a
-// typed position and Return move it, Ctrl+Z puts it back. Nothing is drawn.
-TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorAndTakesATypedPosition)
+// "westMill (Windmill)" with its buttons, rows, components and smoke; a
+// typed position and Return move it, Ctrl+Z puts it back; the project's
+// "Crate" from the Templates pop-up is placed and selected. Nothing is drawn.
+TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorTakesATypedPositionAndACrateIsPlaced)
 {
     loadLevel("meadow");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    input = the<InputManager>();
-    input->init();
-    send(keyEvent(sf::Keyboard::E, true, false, true, false));
-    send(keyEvent(sf::Keyboard::E, false, false, true, false));
+    GUIManager* gui = editorOn();
     ASSERT_TRUE(gui->active());
     Node* mill = NodeManager::getNode(Symbolize("meadow.westMill"));
     ASSERT_NE(mill, nullptr);
@@ -231,4 +263,90 @@ TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorAndTakesATypedPositio
     send(keyEvent(sf::Keyboard::Z, false, false, true, false));
     EXPECT_EQ(mill->position(), V2f(-22.0f, -2.0f));
     EXPECT_EQ(mill->savedDef()->position, V2f(-22.0f, -2.0f));
+
+    // The Templates pop-up: "project", then "Crate" places a selected crate.
+    Widgets::Controls::TemplateList* templates = the<WidgetManager>()->templateList();
+    Widgets::Controls::ListBox* project = templates->groupList(Symbolize("project"));
+    ASSERT_NE(project, nullptr);
+    Widgets::Controls::Layout::TableRow* crate = rowNamed(project, "Crate");
+    ASSERT_NE(crate, nullptr);
+    crate->onRowSelected.Call(crate);
+    Node* placed = gui->objectSelection().firstObject();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(std::string(placed->name().c_str()).rfind("Crate", 0), 0u) << placed->name().c_str();
+}
+
+// The toolbar's pop-ups by the window's events: Templates, "level", "yardBall"
+// gives a new selected ball with the camera on it; the Node pop-up's Add
+// Component of a class whose requirement is missing posts the notice and
+// adds nothing; the "main" row's show/hide button in Layers hides the
+// crate's pixels.
+TEST_F(InspectorYard, TheToolbarsPopUpsPlaceATemplateRefuseAnIncompleteComponentAndHideALayer)
+{
+    loadYard("inspectorYard");
+    GUIManager* gui = editorOn();
+    ASSERT_TRUE(gui->active());
+    WidgetManager* widgets = the<WidgetManager>();
+    // The layer flags are global: the case puts them back.
+    const auto visible = Layer::visible;
+    const auto locked = Layer::locked;
+    viewTheCrate(gui);
+    CameraController& camera = gui->cameraController();
+    frame();
+    ASSERT_GT(findCyan().count, 400) << "the crate is in view";
+
+    clickOn(widgets->mainToolbar()->FindChildByName("Templates", true));
+    frame();
+    Widgets::Controls::TemplateList* templates = widgets->templateList();
+    ASSERT_FALSE(widgets->popUp("Templates")->Hidden());
+    Widgets::Controls::Layout::TableRow* level = rowNamed(templates, "level");
+    ASSERT_NE(level, nullptr);
+    clickOn(level);
+    frame();
+    Widgets::Controls::ListBox* levelTemplates = templates->groupList(Symbolize("level"));
+    ASSERT_FALSE(templates->groupPopUp(Symbolize("level"))->Hidden());
+    Widgets::Controls::Layout::TableRow* ball = rowNamed(levelTemplates, "yardBall");
+    ASSERT_NE(ball, nullptr);
+    clickOn(ball);
+    Node* placed = gui->objectSelection().firstObject();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(std::string(placed->name().c_str()).rfind("yardBall", 0), 0u) << placed->name().c_str();
+    EXPECT_NEAR(camera.camPosition().x, placed->worldPosition().x, 0.01f) << "the camera on it";
+    EXPECT_NEAR(camera.camPosition().y, placed->worldPosition().y, 0.01f);
+
+    Widgets::Controllers::NodeBrowserController* browser = widgets->nodeBrowser();
+    clickOn(widgets->mainToolbar()->FindChildByName("Node", true));
+    frame();
+    ASSERT_FALSE(browser->popUp()->Hidden());
+    clickOn(browser->addComponentButton());
+    frame();
+    ASSERT_FALSE(browser->componentsPopUp()->Hidden());
+    Widgets::Controls::Layout::TableRow* events = rowNamed(browser->catalogue(), "Events");
+    ASSERT_NE(events, nullptr);
+    clickOn(events);
+    frame();
+    Widgets::Controls::Layout::TableRow* collision =
+        rowNamed(browser->categoryListOf(Symbolize("Events")), "CollisionEvent");
+    ASSERT_NE(collision, nullptr);
+    const size_t components = placed->components().size();
+    const size_t notices = gui->notifications().size();
+    clickOn(collision);
+    EXPECT_EQ(placed->components().size(), components);
+    ASSERT_EQ(gui->notifications().size(), notices + 1);
+    EXPECT_EQ(gui->notifications().back().text,
+              "'CollisionEvent' depends on component 'Box2dBody', add that one first!");
+
+    clickOn(widgets->mainToolbar()->FindChildByName("Layers", true));
+    frame();
+    ASSERT_FALSE(widgets->popUp("Layers")->Hidden());
+    Widgets::Controls::ImageButton* hideMain = widgets->layerList()->visibleButton(Layer::Main);
+    ASSERT_LT(hideMain->LocalPosToCanvas().y + hideMain->Height(), InspectorHigh) << "on the window";
+    clickOn(hideMain);
+    EXPECT_FALSE(Layer::visible[Layer::Main]);
+    // The pop-up closed, the scene shows.
+    clickOn(widgets->mainToolbar()->FindChildByName("Layers", true));
+    frame();
+    EXPECT_EQ(findCyan().count, 0) << "the crate is hidden with its layer";
+    Layer::visible = visible;
+    Layer::locked = locked;
 }
