@@ -1,0 +1,119 @@
+#pragma once
+
+#include "widgets/Controls/Base.h"
+#include "widgets/Events.h"
+
+namespace Widgets::Controls {
+
+// Saturation along x and value up y for one hue: the square of the colour
+// picker. The cursor may sit on the far edges (0..width, 0..height).
+class ColorLerpBox : public Base {
+public:
+    explicit ColorLerpBox(Base* parent);
+    ~ColorLerpBox() override;
+
+    void Render(Skin::Base* skin) override;
+    void OnMouseMoved(int x, int y, int dx, int dy) override;
+    void OnMouseClickLeft(int x, int y, bool down) override;
+
+    // With onlyHue the cursor stays where it is. Fires onSelectionChanged
+    // in every case.
+    void SetColor(Color color, bool onlyHue);
+    Color GetSelectedColor();
+    Color GetColorAtPos(int x, int y);
+
+    Point GetCursor() const { return m_cursor; }
+    int GetHue() const { return m_hue; }
+    bool IsDepressed() const { return m_depressed; }
+
+    Event::Caller onSelectionChanged;
+
+protected:
+    Point m_cursor;
+    bool m_depressed = false;
+    int m_hue = 0;
+};
+
+// A vertical strip of every hue, red at the top and again at the bottom.
+class ColorSlider : public Base {
+public:
+    explicit ColorSlider(Base* parent);
+    ~ColorSlider() override;
+
+    void Render(Skin::Base* skin) override;
+    void OnMouseMoved(int x, int y, int dx, int dy) override;
+    void OnMouseClickLeft(int x, int y, bool down) override;
+
+    void SetColor(Color color);
+    Color GetSelectedColor();
+    Color GetColorAtHeight(int y);
+
+    int GetSelectedY() const { return m_selectedDist; }
+    bool IsDepressed() const { return m_depressed; }
+
+    Event::Caller onSelectionChanged;
+
+protected:
+    int m_selectedDist = 0;
+    bool m_depressed = false;
+};
+
+// A vertical strip of opacity, opaque at the top. Heights are read on a
+// scale of 260, so the top rows all give 255 and a stored alpha reads back
+// a little higher than it was set.
+class AlphaSlider : public Base {
+public:
+    explicit AlphaSlider(Base* parent);
+    ~AlphaSlider() override;
+
+    void Render(Skin::Base* skin) override;
+    void OnMouseMoved(int x, int y, int dx, int dy) override;
+    void OnMouseClickLeft(int x, int y, bool down) override;
+
+    void SetAlpha(unsigned char alpha);
+    unsigned char GetSelectedAlpha();
+    unsigned char GetAlphaAtHeight(int y);
+
+    int GetSelectedY() const { return m_selectedDist; }
+    bool IsDepressed() const { return m_depressed; }
+
+    Event::Caller onSelectionChanged;
+
+protected:
+    int m_selectedDist = 0;
+    bool m_depressed = false;
+};
+
+} // namespace Widgets::Controls
+
+namespace Widgets::ControlsInternal {
+
+// One colour as a swatch; a press on it fires onClicked.
+class ColorDisplay : public Controls::Base {
+public:
+    explicit ColorDisplay(Controls::Base* parent);
+    ~ColorDisplay() override;
+
+    void Render(Skin::Base* skin) override;
+    void OnMouseClickLeft(int x, int y, bool down) override;
+
+    virtual void SetColor(Color color) { m_color = color; }
+    virtual Color GetColor() { return m_color; }
+    // Each keeps the low byte of its argument.
+    virtual void SetRed(int red) { m_color.r = static_cast<unsigned char>(red); }
+    virtual void SetGreen(int green) { m_color.g = static_cast<unsigned char>(green); }
+    virtual void SetBlue(int blue) { m_color.b = static_cast<unsigned char>(blue); }
+    virtual void SetAlpha(int alpha) { m_color.a = static_cast<unsigned char>(alpha); }
+    // Kept for those who ask; the skin decides about checkers by the alpha.
+    virtual void SetDrawCheckers(bool draw) { m_drawCheckers = draw; }
+
+    bool GetDrawCheckers() const { return m_drawCheckers; }
+
+    Event::Caller onClicked;
+
+protected:
+    Color m_color = Color(255, 0, 0, 255);
+    bool m_drawCheckers = true;
+};
+
+} // namespace Widgets::ControlsInternal
