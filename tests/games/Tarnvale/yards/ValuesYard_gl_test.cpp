@@ -1,0 +1,168 @@
+// The value editors' yard ("yard_valuesYard"): one editor of each kind on
+// the editor's canvas, driven by the window's events; the texture picker
+// narrows to what is typed, shows the texture's picture and commits a pick.
+// Also the meadow's demo of the texture row: its windmill and sails.
+#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+
+#include "audio/SoundChannel.h"
+#include "core/NodeManager.h"
+#include "graphics/Layer.h"
+#include "graphics/TextureManager.h"
+#include "ui/korred/AssetBrowsers.h"
+#include "ui/korred/PropertyEditors.h"
+#include "widgets/Controls/CachedTable.h"
+#include "widgets/Controls/Canvas.h"
+#include "widgets/Controls/CheckBox.h"
+#include "widgets/Controls/ImageButton.h"
+#include "widgets/Controls/ImagePanel.h"
+#include "widgets/Controls/Label.h"
+#include "widgets/Controls/PopUpWindow.h"
+#include "widgets/Controls/Properties.h"
+#include "widgets/Controls/TextBox.h"
+
+#include <utility>
+
+using namespace KRN;
+using namespace KRN::Test;
+namespace YardEditors = Widgets::Controls::Property;
+
+namespace {
+
+constexpr int ValuesWide = 480;
+constexpr int ValuesHigh = 360;
+
+// The commits of every editor, by row name.
+struct ValuesCommits : Widgets::Event::Handler {
+    void Take(Widgets::Controls::Base* control)
+    {
+        auto* editor = static_cast<YardEditors::Base*>(control);
+        taken.emplace_back(editor->GetName(), editor->GetPropertyValue());
+    }
+    std::vector<std::pair<std::string, std::string>> taken;
+};
+
+class ValuesYard : public ToolkitYardLevel {
+protected:
+    ValuesYard() : ToolkitYardLevel(ValuesWide, ValuesHigh) {}
+
+    Widgets::Controls::Canvas* start()
+    {
+        loadYard("valuesYard");
+        GUIManager* gui = the<GUIManager>();
+        gui->init();
+        gui->setActive(true);
+        putEditorScreenAside();
+        return the<WidgetManager>()->canvas();
+    }
+    YardEditors::Base* Add(Widgets::Controls::Properties* sheet, const char* name, int type)
+    {
+        YardEditors::Base* editor = YardEditors::CreateEditor(sheet, type);
+        editor->SetName(name);
+        editor->onTextEntered.Add(&commits, &ValuesCommits::Take);
+        sheet->Add(name, editor);
+        return editor;
+    }
+    void click(Widgets::Controls::Base* control)
+    {
+        const Widgets::Rect r = canvasRect(control);
+        const unsigned x = unsigned(r.x + r.w / 2);
+        const unsigned y = unsigned(ValuesHigh - (r.y + r.h / 2));
+        InputEvents::OnMouseMoved.emit(x, y);
+        InputEvents::OnMouseDown.emit(x, y, Mouse::Left);
+        InputEvents::OnMouseUp.emit(x, y, Mouse::Left);
+    }
+    static void type(const std::string& text)
+    {
+        for (char c : text)
+            InputEvents::OnTextInput.emit(unsigned(c));
+    }
+    // The window's pixel at a canvas point.
+    static Pixel pixelAt(int x, int y)
+    {
+        unsigned char p[4] = {};
+        glReadPixels(x, ValuesHigh - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    ValuesCommits commits;
+};
+
+} // namespace
+
+TEST_F(ValuesYard, EveryEditorSitsOnTheCanvasAndTheTexturePickerCommitsWhatIsTypedAndClicked)
+{
+    Widgets::Controls::Canvas* canvas = start();
+    ASSERT_TRUE(canvas);
+    auto* sheet = new Widgets::Controls::Properties(canvas);
+    sheet->SetBounds(20, 20, 220, 200);
+    struct Row {
+        const char* name;
+        int type;
+    };
+    const Row rows[] = {
+        {"flag", PropertyType::Bool},   {"count", PropertyType::I32},       {"layer", int(Layer::EnumId)},
+        {"state", 50},                  {"ring", PropertyType::Callback},   {"chime", PropertyType::Sound},
+        {"look", PropertyType::Material}, {"texture", 51},                  {"label", PropertyType::String},
+    };
+    std::vector<YardEditors::Base*> editors;
+    for (const Row& row : rows)
+        editors.push_back(Add(sheet, row.name, row.type));
+    auto* flag = dynamic_cast<YardEditors::Bool*>(editors[0]);
+    auto* texture = dynamic_cast<YardEditors::TextureProperty*>(editors[7]);
+    ASSERT_TRUE(flag && texture);
+    frame();
+
+    click(flag->GetCheckBox());
+    EXPECT_EQ(commits.taken, (std::vector<std::pair<std::string, std::string>>{{"flag", "true"}}));
+    commits.taken.clear();
+
+    click(texture->GetTextBox());
+    Widgets::Controllers::TextureBrowserController* browser = texture->GetBrowser();
+    ASSERT_TRUE(browser);
+    EXPECT_GE(browser->GetList()->GetTable()->GetChildren().size(), 2u) << "every loaded texture";
+    type("yardB");
+    const auto shown = browser->GetList()->GetVisibleRows(0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second->GetName(), "yardB");
+    frame();
+    frame();
+
+    // The row's picture: yardB's green half on the left, its blue half right.
+    Widgets::Controls::ImagePanel* image = nullptr;
+    for (Widgets::Controls::Base* child : shown[0].second->GetCell(1)->GetChildren())
+        if ((image = dynamic_cast<Widgets::Controls::ImagePanel*>(child)))
+            break;
+    ASSERT_TRUE(image);
+    const Widgets::Rect r = canvasRect(image);
+    ASSERT_EQ(r.w, 40);
+    ASSERT_EQ(r.h, 40);
+    ASSERT_LE(r.y + r.h, ValuesHigh);
+    const Pixel left = pixelAt(r.x + 8, r.y + 20);
+    const Pixel right = pixelAt(r.x + 32, r.y + 20);
+    EXPECT_NEAR(left[0], 0, 12);
+    EXPECT_NEAR(left[1], 200, 12);
+    EXPECT_NEAR(left[2], 0, 12);
+    EXPECT_NEAR(right[0], 0, 12);
+    EXPECT_NEAR(right[1], 0, 12);
+    EXPECT_NEAR(right[2], 220, 12);
+
+    click(shown[0].second);
+    EXPECT_EQ(commits.taken, (std::vector<std::pair<std::string, std::string>>{{"texture", "yardB"}}));
+    EXPECT_EQ(texture->GetPropertyValue(), "yardB");
+}
+
+TEST_F(ValuesYard, TheMeadowOffersItsWindmillTwoSails)
+{
+    loadLevel("meadow");
+    Node* blades = NodeManager::getNode(Symbolize("sailMill.blades"));
+    ASSERT_TRUE(blades);
+    const PropertyBase* textureRow = nullptr;
+    for (Component* c : blades->components())
+        if ((textureRow = c->getProperty("texture")))
+            break;
+    ASSERT_TRUE(textureRow);
+    EXPECT_EQ(YardEditors::EditorTypeOf(textureRow), YardEditors::TextureType);
+    for (const char* sail : {"sailLinen", "sailStriped"})
+        EXPECT_TRUE(the<TextureManager>()->getIfLoaded(FixedSymbolize(sail))) << sail;
+    EXPECT_TRUE(NodeManager::getNode(Symbolize("chime"))) << "the sound row of the chime";
+}
