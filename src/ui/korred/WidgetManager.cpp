@@ -15,6 +15,7 @@
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorrinInput.h"
 #include "ui/korred/KorredSkin.h"
+#include "ui/korred/DetailbarController.h"
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/PropertyInspectorTree.h"
 #include "widgets/Controls/Canvas.h"
@@ -69,6 +70,8 @@ void WidgetManager::release()
     connectNotifications(false);
     connectWorkshop(false);
     m_notifications.reset();
+    m_selectPanel.reset();
+    m_colourPanel.reset();
     m_modePanels.fill(nullptr);
     m_popUps.fill(nullptr);
     m_modeButtons.clear();

@@ -106,8 +106,10 @@ public:
     bool focussed() const { return mouseFocussed() || keyboardFocussed(); }
 
     // The modes register with the GUI, which keeps them for their panels.
-    void registerGraphicalEditor(GraphicalEditor* editor) { m_graphicalEditor = editor; }
-    void registerColorEditor(KorredEditorBase* editor) { m_colorEditor = editor; }
+    // The select mode's and the colour tool's panels are built here, once
+    // there is a canvas.
+    void registerGraphicalEditor(GraphicalEditor* editor);
+    void registerColorEditor(KorredEditorBase* editor);
     // The path mode's editor; its panel lives in the detail bar.
     void registerPathEditor(PathEditor* editor) { m_pathEditor = editor; }
     PathEditor* pathEditor() const { return m_pathEditor; }
@@ -257,6 +259,8 @@ private:
     Widgets::Controls::Canvas* m_canvas = nullptr; // deleted by its Release
     std::unique_ptr<Widgets::Input::KorrinInput> m_input;
     std::unique_ptr<Widgets::Controllers::NotificationController> m_notifications;
+    std::unique_ptr<Widgets::Controllers::DetailbarController> m_selectPanel;
+    std::unique_ptr<Widgets::Controllers::DetailbarController> m_colourPanel;
     Widgets::ToolbarHandler m_toolbarHandler;
     Widgets::LevelPanelHandler m_levelPanelHandler;
     Widgets::PackagesPanelHandler m_packagesPanelHandler;
