@@ -5,6 +5,7 @@
 #include "core/Property.h"
 #include "core/PropertyTypes.h"
 #include "ui/korred/AssetBrowsers.h"
+#include "ui/korred/ColorSelectors.h"
 #include "ui/korred/widget-extensions/Controls/StatemachineTextBox.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/CachedTable.h"
@@ -379,9 +380,8 @@ Base* CreateEditor(Controls::Base* parent, int typeId)
     case TextureType: return new TextureProperty(parent);
     case T::Material: return new MaterialProperty(parent);
     case T::Sound: return new SoundProperty(parent);
-    // The colour selector takes these over once it exists.
     case T::Vec3f:
-    case T::Color4f:
+    case T::Color4f: return new HSVAColorSelector(parent);
     case T::None:
     case T::String:
     case T::V3f:

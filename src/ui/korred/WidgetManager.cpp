@@ -17,6 +17,7 @@
 #include "ui/korred/JointEditorController.h"
 #include "ui/korred/KorrinInput.h"
 #include "ui/korred/KorredSkin.h"
+#include "ui/korred/DetailbarController.h"
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/LayerListBoxController.h"
 #include "ui/korred/NodeBrowserController.h"
@@ -78,6 +79,8 @@ void WidgetManager::release()
     m_pathPanel.reset();
     m_forceGridPanel.reset();
     m_jointPanel.reset();
+    m_selectPanel.reset();
+    m_colourPanel.reset();
     m_modePanels.fill(nullptr);
     m_popUps.fill(nullptr);
     m_modeButtons.clear();

@@ -114,8 +114,10 @@ public:
     bool focussed() const { return mouseFocussed() || keyboardFocussed(); }
 
     // The modes register with the GUI, which keeps them for their panels.
-    void registerGraphicalEditor(GraphicalEditor* editor) { m_graphicalEditor = editor; }
-    void registerColorEditor(KorredEditorBase* editor) { m_colorEditor = editor; }
+    // The select mode's and the colour tool's panels are built here, once
+    // there is a canvas.
+    void registerGraphicalEditor(GraphicalEditor* editor);
+    void registerColorEditor(KorredEditorBase* editor);
     // The path mode's editor; its panel is built in the detail bar (once the
     // screen exists) and shown in the path mode.
     void registerPathEditor(PathEditor* editor);
@@ -280,6 +282,8 @@ private:
     std::unique_ptr<Widgets::Controllers::NotificationController> m_notifications;
     std::unique_ptr<Widgets::Controllers::ForceGridEditorController> m_forceGridPanel;
     std::unique_ptr<Widgets::Controllers::JointEditorController> m_jointPanel;
+    std::unique_ptr<Widgets::Controllers::DetailbarController> m_selectPanel;
+    std::unique_ptr<Widgets::Controllers::DetailbarController> m_colourPanel;
     Widgets::ToolbarHandler m_toolbarHandler;
     Widgets::LevelPanelHandler m_levelPanelHandler;
     Widgets::PackagesPanelHandler m_packagesPanelHandler;

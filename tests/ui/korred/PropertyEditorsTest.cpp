@@ -11,6 +11,7 @@
 #include "core/PropertyRegistrar.h"
 #include "core/stateMachine/StateMachine.h"
 #include "graphics/Layer.h"
+#include "ui/korred/ColorSelectors.h"
 #include "ui/korred/PropertyEditors.h"
 #include "ui/korred/widget-extensions/Controls/StatemachineTextBox.h"
 #include "widgets/Controls/Button.h"
@@ -131,7 +132,7 @@ TEST_F(PropertyEditorsTest, TheTypeTablePicksEachPropertysEditor)
         {"flag", typeid(ValueEditors::Bool)},
         {"count", typeid(ValueEditors::Numeric)},
         {"heading", typeid(ValueEditors::Numeric)},
-        {"tint", typeid(ValueEditors::Typed)},
+        {"tint", typeid(ValueEditors::HSVAColorSelector)},
         {"ring", typeid(ValueEditors::Callback)},
         {"material", typeid(ValueEditors::MaterialProperty)},
         {"chime", typeid(ValueEditors::SoundProperty)},
