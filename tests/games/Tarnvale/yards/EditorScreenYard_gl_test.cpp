@@ -194,6 +194,9 @@ TEST_F(EditorScreenYard, TheDebugRowOfAMissingTemplateFliesToItsNodeAndHideAllLe
     const ScreenShot off;
     controlE();
     ASSERT_TRUE(gui->active());
+    // The saved options may bring back a grid an earlier case left on; its
+    // green lines would stay over the hidden layers.
+    gui->setShowGrid(false);
     frame();
     const ScreenShot on;
 
