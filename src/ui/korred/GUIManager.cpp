@@ -1,4 +1,5 @@
 #include "ui/korred/GUIManager.h"
+#include "ui/korred/AnimationEditor.h"
 
 #include "Korrin/Korrin.h"
 #include "componentsystem/Component.h"
@@ -67,6 +68,7 @@ void GUIManager::preMain()
     p.member("stackedObjects", &GUIManager::m_stackedObjects, std::vector<Symbol>());
     p.member<PropertyType::Color4f>("gridcolor", &GUIManager::m_gridcolor, Color4f(0.0f, 0.8f, 0.3f, 0.3f));
     GraphicalEditor::preMain();
+    AnimationEditor::preMain();
 }
 
 Node* GUIManager::Notification::node() const { return Node::get(nodeHandle); }
@@ -80,6 +82,7 @@ GUIManager::~GUIManager()
         the<ConfigurationManager>()->releaseBindings(this);
     if (Singleton<EditMode>::exists())
         the<EditMode>()->resetEditor();
+    releaseAnimationEditor();
     // The GUI goes with the manager that drives it, connected or not.
     if (Singleton<WidgetManager>::exists())
         Singleton<WidgetManager>::destroyInstance();
@@ -115,6 +118,13 @@ void GUIManager::init()
             m_pathEditor = std::make_unique<PathEditor>();
         m_pathEditor->init();
         setModeEditor(Mode::Path, m_pathEditor.get());
+    }
+    // The animation mode is a singleton of its own; its panel fills the
+    // "Animations" window the GUI made above.
+    if (!m_editors[AnimationSlot]) {
+        AnimationEditor* animation = the<AnimationEditor>();
+        animation->init();
+        setModeEditor(Mode::Animation, animation);
     }
     m_currentEditor = m_editors[SelectSlot];
 
@@ -152,6 +162,7 @@ void GUIManager::update()
 void GUIManager::shutdown()
 {
     setActive(false);
+    releaseAnimationEditor();
     the<WidgetManager>()->shutdown();
     InputEvents::OnKeyPressed.disconnect(this);
     InputEvents::OnKeyReleased.disconnect(this);
@@ -183,6 +194,24 @@ void GUIManager::notifyComponent(WarnLevel::Levels level, const char* text, cons
 }
 
 bool GUIManager::active() const { return the<EditMode>()->editorActive(); }
+
+void GUIManager::releaseAnimationEditor()
+{
+    // Its panel's rows live in the GUI's canvas: it goes before the GUI does.
+    if (!Singleton<AnimationEditor>::exists())
+        return;
+    AnimationEditor* animation = the<AnimationEditor>();
+    if (m_currentEditor == animation)
+        m_currentEditor = nullptr;
+    if (m_editors[AnimationSlot] == animation)
+        m_editors[AnimationSlot] = nullptr;
+    Singleton<AnimationEditor>::destroyInstance();
+}
+
+float GUIManager::animationRootTorque() const
+{
+    return Singleton<AnimationEditor>::exists() ? the<AnimationEditor>()->rootTorque() : 30.0f;
+}
 
 void GUIManager::emit(const char* name, void* payload)
 {

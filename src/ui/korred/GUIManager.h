@@ -115,7 +115,8 @@ public:
     Box2dBody* pinnedBody() const;
     // The animation editor's "rootTorque": the torque strength for a body
     // animated without a joint while it is edited.
-    float animationRootTorque() const { return 30.0f; }
+    // The configured "rootTorque" ("animation"), 30 before the mode exists.
+    float animationRootTorque() const;
 
     // The nodes selected in the editor; the layers below ask through EditorSelection.
     ObjectSelection& objectSelection() { return m_selection; }
@@ -176,6 +177,7 @@ private:
     static Slot slotOf(Mode::Tag mode);
 
     void connectInput(bool on);
+    void releaseAnimationEditor();
     void setCamControl(bool on);
     void emit(const char* name, void* payload);
 
