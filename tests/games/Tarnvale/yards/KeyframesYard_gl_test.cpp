@@ -569,3 +569,43 @@ TEST_F(KeysYard, SettingsReadDifferencesAndRefuseImpossibleValues)
     EXPECT_EQ(panel->trackConfigWindow, nullptr) << "no single-track window without a selected track";
     logicFrames(1);
 }
+
+// The meadow's demo: the player hoopoe's front wing keyed at 10 and 14 of
+// "fly", both copied and pasted at 30; a keyframe's rotation typed in its
+// value window; every track's frame rate set from the state row.
+TEST_F(KeysYard, TheMeadowsHoopoeWingIsCopiedAndRetimed)
+{
+    openRig("meadow");
+    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
+    Node* wing = NodeManager::getNode(Symbolize("thePlayer.wingFront"));
+    ASSERT_NE(bird, nullptr);
+    ASSERT_NE(wing, nullptr);
+    gui->objectSelection().selectObject(bird);
+    gui->setEditorMode(Mode::Animation);
+    showState("fly");
+    TrackController* track = nullptr;
+    for (TrackController* each : panel->tracks())
+        if (each->node() == wing && each->animationType() == Animation::Transformation)
+            track = each;
+    ASSERT_NE(track, nullptr);
+    panel->onTrackSelected(track);
+    for (float frame : {10.0f, 14.0f}) {
+        panel->setTimeBarValue(frame);
+        panel->getKeyframeAtSelectedTrackAtTimebar();
+    }
+    panel->selectKeyframe(track->keyframeAt(10), false, true);
+    panel->selectKeyframe(track->keyframeAt(14), false, false);
+    panel->copySelection();
+    panel->setTimeBarValue(30.0f);
+    panel->pasteSelection();
+    EXPECT_EQ(framesOf(track), (std::vector<int>{1, 10, 13, 14, 30, 34}));
+
+    track->OnKeyframeRightMouseUp(track->keyframeAt(30));
+    typeInto(rowEditor(panel->keyframeWindow, "rotation"), "0.5");
+    EXPECT_FLOAT_EQ(track->animation()->keyframe(4).rotation, 0.5f);
+
+    panel->onStateRowRightMouseUp(stateRow("fly"));
+    typeInto(rowEditor(panel->trackConfigWindow, "allFramerates"), "24");
+    for (TrackController* each : panel->tracks())
+        EXPECT_FLOAT_EQ(each->animation()->frameRate(), 24.0f) << each->row()->GetText(0);
+}
