@@ -86,6 +86,7 @@ void AnimationEditor::init()
     }
     if (!the<PropertyManager>()->get("AnimationEditor.rootTorque"))
         preMain();
+    Widgets::Controllers::AnimationEditorController::registerProperties();
     if (!m_animationConfigBound) {
         ConfigurationManager* config = the<ConfigurationManager>();
         for (const AnimationConfigKey& key : AnimationConfigKeys)
@@ -322,6 +323,12 @@ bool AnimationEditor::panelKey(Key::Code key, bool alt, bool ctrl, bool shift)
         case Key::T:
             setShowEmptyTracks(!m_showEmptyTracks);
             return true;
+        case Key::C:
+            panel->copySelection();
+            return true;
+        case Key::V:
+            panel->pasteSelection();
+            return true;
         default:
             break;
         }
@@ -329,6 +336,9 @@ bool AnimationEditor::panelKey(Key::Code key, bool alt, bool ctrl, bool shift)
         switch (key) {
         case Key::ESCAPE:
             panel->clearKeyframeSelection();
+            return true;
+        case Key::BACKSPACE:
+            panel->deleteSelection();
             return true;
         case Key::PLUS:
             if (alt)

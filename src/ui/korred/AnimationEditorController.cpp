@@ -12,9 +12,15 @@
 #include "math/Math.h"
 #include "ui/korred/AnimationEditor.h"
 #include "ui/korred/GUIManager.h"
+#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/PropertyNodeController.h"
 #include "ui/korred/TrackController.h"
 #include "ui/korred/WidgetManager.h"
 #include "ui/korred/widget-extensions/Controls/Track.h"
+#include "core/PropertyManager.h"
+#include "core/PropertyRegistrar.h"
+#include "widgets/Controls/Canvas.h"
+#include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"
 #include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/ScrollControl.h"
@@ -22,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace Widgets::Controllers {
 
@@ -63,8 +71,12 @@ bool animationForAnyState(const KRN::AnimationController::NodeAnimationPair& pai
 
 } // namespace
 
+AnimationEditorController::AnimationEditorController() = default;
+
 AnimationEditorController::~AnimationEditorController()
 {
+    m_keyframeEntries.clear();
+    m_configEntries.clear();
     for (TrackController* track : m_tracks)
         delete track;
     m_tracks.clear();
@@ -181,6 +193,7 @@ bool AnimationEditorController::setAnimationTarget(KRN::PoolHandle handle)
             continue;
         Controls::Layout::TableRow* row = m_stateList->AddItem(state.c_str(), state.c_str());
         row->onRowSelected.Add(this, &AnimationEditorController::OnStateSelected);
+        row->onRightClick.Add(this, &AnimationEditorController::onStateRowRightMouseUp);
         if (state == m_selectedState)
             reselect = row;
     }
@@ -198,10 +211,7 @@ void AnimationEditorController::onAnimationEditorToggled(bool on)
         m_selectedState = KRN::Symbol();
         clearKeyframeSelection();
         closeKeyframeWindow();
-        if (trackConfigWindow) {
-            trackConfigWindow->DelayedDelete();
-            trackConfigWindow = nullptr;
-        }
+        closeTrackConfigWindow();
         return;
     }
     KRN::ObjectSelection& selection = the<KRN::GUIManager>()->objectSelection();
@@ -250,6 +260,9 @@ void AnimationEditorController::OnStateSelected(Controls::Base* control)
             continue;
         if ((animationHasKeyframes(pair) || showEmpty) && m_trackList) {
             auto* track = new TrackController(m_trackList, pair, this);
+            track->onKeyframeRightMouseUp.Add(this, &AnimationEditorController::onKeyframeRightMouseUp);
+            if (track->track())
+                track->track()->onRightMouseUp.Add(this, &AnimationEditorController::onTrackRightMouseUp);
             m_tracks.push_back(track);
         }
         if (mode == AnimationEditor::Live)
@@ -345,6 +358,8 @@ void AnimationEditorController::update()
         if (current != m_selectedState)
             if (Controls::Layout::TableRow* row = stateRow(current))
                 selectStateRow(row);
+    } else if (keyframeWindow && keyframeWindowStale()) {
+        closeKeyframeWindow();
     } else if (keyframeWindow && m_selectedTrack) {
         if (KRN::NodeAnimator* animator = m_selectedTrack->animator())
             animator->updateOnKeyframeChangedData();
@@ -399,12 +414,15 @@ void AnimationEditorController::clearTracks()
     ++m_trackGeneration;
 }
 
-void AnimationEditorController::closeKeyframeWindow()
+void AnimationEditorController::closeKeyframeWindow() { clearInputBox(); }
+
+void AnimationEditorController::closeTrackConfigWindow()
 {
-    if (keyframeWindow) {
-        keyframeWindow->DelayedDelete();
-        keyframeWindow = nullptr;
+    if (trackConfigWindow) {
+        trackConfigWindow->DelayedDelete();
+        trackConfigWindow = nullptr;
     }
+    m_configEntries.clear();
 }
 
 void AnimationEditorController::onTrackSelected(TrackController* track)
@@ -699,6 +717,425 @@ void AnimationEditorController::onSelectionMoved(int delta)
             return;
     for (Keyframe* marker : m_selectedKeyframes)
         marker->SetFrameIndex(unsigned(int(marker->FrameIndex()) + delta));
+}
+
+// ---- Deleting, copying and pasting
+
+void AnimationEditorController::deleteSelection()
+{
+    if (keyframeWindow)
+        return;
+    for (size_t i = 0; i < m_selectedKeyframes.size(); ++i) {
+        Keyframe* marker = m_selectedKeyframes[i];
+        TrackController* track = marker->trackController;
+        Animation* animation = track ? track->animation() : nullptr;
+        if (!animation)
+            continue;
+        const unsigned removed = marker->index;
+        animation->removeKeyframeAt(removed);
+        // The later markers of that track now address one keyframe lower.
+        for (Keyframe* other : track->keyframes())
+            if (other != marker && other->index > removed)
+                --other->index;
+    }
+    for (TrackController* track : m_tracks)
+        track->loadKeyframes();
+    clearKeyframeSelection();
+}
+
+void AnimationEditorController::copySelection()
+{
+    clipboard.clear();
+    clipboardFromSeveralTracks = false;
+    TrackController* previous = nullptr;
+    for (Keyframe* marker : m_selectedKeyframes) {
+        TrackController* track = marker->trackController;
+        Animation* animation = track ? track->animation() : nullptr;
+        if (!animation || marker->index >= animation->keyframeCount())
+            continue;
+        if (previous && track != previous)
+            clipboardFromSeveralTracks = true;
+        previous = track;
+        Node* node = track->node();
+        clipboard.push_back(ClipboardKeyframe{animation->keyframe(marker->index), animation->type(),
+                                              node ? node->handle : KRN::PoolHandle(), animation->animatorName()});
+    }
+}
+
+void AnimationEditorController::pasteSelection()
+{
+    int base = 65535;
+    for (const ClipboardKeyframe& entry : clipboard)
+        base = std::min(base, int(entry.keyframe.index));
+    const int bar = frameAtTimeBar();
+    // A copy: inserting reloads markers, and nothing here may alter the clipboard.
+    const std::vector<ClipboardKeyframe> entries = clipboard;
+    for (const ClipboardKeyframe& entry : entries) {
+        TrackController* target = nullptr;
+        if (!clipboardFromSeveralTracks && m_selectedTrack && m_selectedTrack->animationType() == entry.type) {
+            target = m_selectedTrack;
+        } else {
+            Node* node = Node::get(entry.node);
+            for (TrackController* track : m_tracks) {
+                Animation* animation = track->animation();
+                if (node && animation && track->node() == node && animation->type() == entry.type &&
+                    animation->animatorName() == entry.animatorName) {
+                    target = track;
+                    break;
+                }
+            }
+        }
+        const int frame = entry.keyframe.index + (bar - base);
+        if (!target || frame < 0 || target->keyframeAt(unsigned(frame)))
+            continue;
+        Keyframe* marker = createKeyframe(target, unsigned(frame), false);
+        Animation* animation = target->animation();
+        if (!marker || !animation || marker->index >= animation->keyframeCount())
+            continue;
+        Animation::Keyframe& record = animation->keyframe(marker->index);
+        record = entry.keyframe;
+        record.index = frame;
+    }
+    clearKeyframeSelection();
+}
+
+void AnimationEditorController::onKeyframesReloaded(TrackController* track)
+{
+    if (keyframeWindow && (track == m_keyframeWindowTrack || keyframeWindowStale()))
+        clearInputBox();
+}
+
+bool AnimationEditorController::keyframeWindowStale() const
+{
+    if (!m_keyframeWindowTrack ||
+        std::find(m_tracks.begin(), m_tracks.end(), m_keyframeWindowTrack) == m_tracks.end())
+        return true;
+    Animation* animation = m_keyframeWindowTrack->animation();
+    return !animation || animation->keyframes().data() != m_keyframeWindowList ||
+           animation->keyframes().size() != m_keyframeWindowCount;
+}
+
+// ---- Keyframe value window
+
+void AnimationEditorController::onKeyframeRightMouseUp(Controls::Base* control)
+{
+    auto* marker = dynamic_cast<Keyframe*>(control);
+    if (!marker || !marker->trackController)
+        return;
+    if (!marker->selected)
+        selectKeyframe(marker, false, true);
+    clearInputBox();
+    configureInputBox(marker->trackController->animationType(), marker);
+}
+
+void AnimationEditorController::configureInputBox(Animation::Type type, Keyframe* marker)
+{
+    TrackController* track = marker ? marker->trackController : nullptr;
+    Animation* animation = track ? track->animation() : nullptr;
+    if (!animation || marker->index >= animation->keyframeCount() || !m_panel)
+        return;
+    Animation::Keyframe* record = &animation->keyframe(marker->index);
+    auto* window = new Controls::PopUpWindow(m_panel->GetCanvas());
+    window->SetTarget(marker, 2);
+    window->SetDeleteOnClose(true);
+    window->SetClosable(true);
+    window->SetSize(230, 80);
+    window->onHidden.Add(this, &AnimationEditorController::onInputBoxClosed);
+    window->onDeleted.Add(this, &AnimationEditorController::onInputBoxClosed);
+    keyframeWindow = window;
+    m_keyframeWindowTrack = track;
+    m_keyframeWindowList = animation->keyframes().data();
+    m_keyframeWindowCount = animation->keyframes().size();
+
+    static constexpr const char* TransformationEntries[] = {"position", "rotation", "scale", "shear"};
+    static constexpr const char* SpriteEntries[] = {"texture", "frame", "useBlendColor", "blendColor"};
+    static constexpr const char* PropertyEntries[] = {"propertyPath", "propertyValue", "event"};
+    switch (type) {
+    case Animation::Transformation:
+        for (const char* name : TransformationEntries)
+            addInputBoxEntry(window, name, record);
+        break;
+    case Animation::Physics:
+        addTrackConfigurationEntry(window, "maxTorqueFactor");
+        addTrackConfigurationEntry(window, "maxVelocityFactor");
+        break;
+    case Animation::Sprite:
+        for (const char* name : SpriteEntries)
+            addInputBoxEntry(window, name, record);
+        break;
+    case Animation::Property:
+        for (const char* name : PropertyEntries)
+            addInputBoxEntry(window, name, record);
+        break;
+    default:
+        break;
+    }
+}
+
+Controls::Base* AnimationEditorController::entryRow(Controls::Base* window, const char* name, int labelWidth)
+{
+    auto* row = new Controls::Base(window);
+    row->SetMouseInputEnabled(true);
+    row->SetWidth(window->Width());
+    row->Dock(Pos::Top);
+    auto* label = new Controls::Label(row);
+    label->SetText(name);
+    label->SizeToContents();
+    label->SetWidth(labelWidth);
+    label->Dock(Pos::Left | Pos::KeepWidth);
+    label->SetMouseInputEnabled(true);
+    row->SetMargin(Margin(0, 5, 0, 0));
+    row->SetHeight(label->Height());
+    window->SetHeight(window->Height() + row->Height());
+    return row;
+}
+
+void AnimationEditorController::addInputBoxEntry(Controls::Base* window, const char* name,
+                                                 Animation::Keyframe* record)
+{
+    KRN::PropertyBase* property = the<KRN::PropertyManager>()->get("Animation::Keyframe", name);
+    if (!window || !property || !record)
+        return;
+    Controls::Base* row = entryRow(window, name, 70);
+    auto entry = std::make_unique<PropertyReferenceNodeController>(row, property, record);
+    Controls::Property::Base* field = entry->propertyField();
+    if (field) {
+        field->SetWidth(130);
+        field->Dock(Pos::Left | Pos::KeepWidth);
+        if (auto* typed = dynamic_cast<Controls::Property::Typed*>(field))
+            typed->onBlurred.Add(this, &AnimationEditorController::OnKeyframeEntryBlurred);
+        if (std::strcmp(name, "blendColor") == 0)
+            field->onTextEntered.Add(this, &AnimationEditorController::OnKeyframeEntryTyped);
+    }
+    m_keyframeEntries.push_back(std::move(entry));
+}
+
+void AnimationEditorController::OnKeyframeEntryBlurred(Controls::Base*) { OnTimeBarMoved(m_timeBar); }
+
+void AnimationEditorController::OnKeyframeEntryTyped(Controls::Base*) { OnTimeBarMoved(m_timeBar); }
+
+void AnimationEditorController::onInputBoxClosed(Controls::Base* window)
+{
+    // A window deleted late must not forget the one opened since.
+    if (window != keyframeWindow)
+        return;
+    keyframeWindow = nullptr;
+    m_keyframeWindowTrack = nullptr;
+    m_keyframeEntries.clear();
+}
+
+void AnimationEditorController::clearInputBox()
+{
+    if (keyframeWindow) {
+        keyframeWindow->DelayedDelete();
+        keyframeWindow = nullptr;
+    }
+    m_keyframeWindowTrack = nullptr;
+    m_keyframeEntries.clear();
+}
+
+// ---- Track configuration window
+
+void AnimationEditorController::onTrackRightMouseUp(Controls::Base* track) { openTrackConfigurationWindow(track, false); }
+
+void AnimationEditorController::onStateRowRightMouseUp(Controls::Base* row) { openTrackConfigurationWindow(row, true); }
+
+void AnimationEditorController::openTrackConfigurationWindow(Controls::Base* target, bool allTracks)
+{
+    closeTrackConfigWindow();
+    if ((!allTracks && !m_selectedTrack) || !m_panel || !target)
+        return;
+    auto* window = new Controls::PopUpWindow(m_panel->GetCanvas());
+    window->SetTarget(target, 4);
+    window->SetDeleteOnClose(true);
+    window->SetClosable(true);
+    window->SetSize(180, 70);
+    window->onHidden.Add(this, &AnimationEditorController::onTrackConfigurationWindowClosed);
+    window->onDeleted.Add(this, &AnimationEditorController::onTrackConfigurationWindowClosed);
+    trackConfigWindow = window;
+    if (allTracks) {
+        addTrackConfigurationEntry(window, "allLoopAts");
+        addTrackConfigurationEntry(window, "allFramerates");
+        return;
+    }
+    addTrackConfigurationEntry(window, "loopAt");
+    addTrackConfigurationEntry(window, "framerate");
+    if (m_selectedTrack->animationType() == Animation::Physics) {
+        addTrackConfigurationEntry(window, "maxTorqueFactor");
+        addTrackConfigurationEntry(window, "maxVelocityFactor");
+    }
+}
+
+void AnimationEditorController::addTrackConfigurationEntry(Controls::Base* window, const char* name)
+{
+    KRN::PropertyBase* property = the<KRN::PropertyManager>()->get("AnimationEditorController", name);
+    if (!window || !property)
+        return;
+    Controls::Base* row = entryRow(window, name, 100);
+    auto entry = std::make_unique<PropertyReferenceNodeController>(row, property, this);
+    if (Controls::Property::Base* field = entry->propertyField()) {
+        field->SetWidth(50);
+        field->Dock(Pos::Left | Pos::KeepWidth);
+    }
+    if (window == keyframeWindow)
+        m_keyframeEntries.push_back(std::move(entry));
+    else
+        m_configEntries.push_back(std::move(entry));
+}
+
+void AnimationEditorController::onTrackConfigurationWindowClosed(Controls::Base* window)
+{
+    if (window != trackConfigWindow)
+        return;
+    trackConfigWindow = nullptr;
+    m_configEntries.clear();
+}
+
+// ---- Properties
+
+void AnimationEditorController::registerProperties()
+{
+    if (the<KRN::PropertyManager>()->get("AnimationEditorController", "framerate"))
+        return;
+    using C = AnimationEditorController;
+    KRN::PropertyRegistrar<C> p("AnimationEditorController", false);
+    p.rw("allFramerates", &C::allFramerates, &C::setAllFramerates, 0.0f);
+    p.rw("framerate", &C::framerate, &C::setFramerate, 0.0f);
+    p.rw("allLoopAts", &C::allLoopAts, &C::setAllLoopAts, 0);
+    p.rw("loopAt", &C::loopAt, &C::setLoopAt, 0);
+    p.rw("maxTorqueFactor", &C::maxTorqueFactor, &C::setMaxTorqueFactor, 0.0f);
+    p.rw("maxVelocityFactor", &C::maxVelocityFactor, &C::setMaxVelocityFactor, 0.0f);
+}
+
+namespace {
+
+// The value shared by every item, or `differ` when two differ or there is none.
+template <class T, class Items, class Read>
+T animationSharedValue(const Items& items, T differ, Read read)
+{
+    bool first = true;
+    T shared = differ;
+    for (const auto& item : items) {
+        std::optional<T> value = read(item);
+        if (!value)
+            continue;
+        if (first) {
+            shared = *value;
+            first = false;
+        } else if (*value != shared) {
+            return differ;
+        }
+    }
+    return shared;
+}
+
+bool animationLoopFits(const Animation* animation, int loopAt)
+{
+    return loopAt >= -1 && loopAt < int(animation->keyframeCount());
+}
+
+} // namespace
+
+float AnimationEditorController::allFramerates() const
+{
+    return animationSharedValue<float>(m_tracks, -1.0f, [](TrackController* track) -> std::optional<float> {
+        Animation* animation = track->animation();
+        return animation ? std::optional<float>(animation->frameRate()) : std::nullopt;
+    });
+}
+
+void AnimationEditorController::setAllFramerates(float rate)
+{
+    if (!(rate > 0.0f))
+        return;
+    for (TrackController* track : m_tracks)
+        if (Animation* animation = track->animation())
+            animation->setFrameRate(rate);
+}
+
+float AnimationEditorController::framerate() const
+{
+    Animation* animation = m_selectedTrack ? m_selectedTrack->animation() : nullptr;
+    return animation ? animation->frameRate() : 0.0f;
+}
+
+void AnimationEditorController::setFramerate(float rate)
+{
+    Animation* animation = m_selectedTrack ? m_selectedTrack->animation() : nullptr;
+    if (animation && rate > 0.0f)
+        animation->setFrameRate(rate);
+}
+
+int AnimationEditorController::allLoopAts() const
+{
+    return animationSharedValue<int>(m_tracks, -2, [](TrackController* track) -> std::optional<int> {
+        Animation* animation = track->animation();
+        return animation ? std::optional<int>(animation->loopAt()) : std::nullopt;
+    });
+}
+
+void AnimationEditorController::setAllLoopAts(int loopAt)
+{
+    for (TrackController* track : m_tracks)
+        if (Animation* animation = track->animation(); animation && !animationLoopFits(animation, loopAt))
+            return;
+    for (TrackController* track : m_tracks)
+        if (Animation* animation = track->animation())
+            animation->setLoopAt(loopAt);
+}
+
+int AnimationEditorController::loopAt() const
+{
+    Animation* animation = m_selectedTrack ? m_selectedTrack->animation() : nullptr;
+    return animation ? animation->loopAt() : 0;
+}
+
+void AnimationEditorController::setLoopAt(int loopAt)
+{
+    Animation* animation = m_selectedTrack ? m_selectedTrack->animation() : nullptr;
+    if (animation && animationLoopFits(animation, loopAt))
+        animation->setLoopAt(loopAt);
+}
+
+namespace {
+
+Animation::Keyframe* animationRecordOf(Keyframe* marker)
+{
+    TrackController* track = marker->trackController;
+    Animation* animation = track ? track->animation() : nullptr;
+    return animation && marker->index < animation->keyframeCount() ? &animation->keyframe(marker->index) : nullptr;
+}
+
+} // namespace
+
+float AnimationEditorController::maxTorqueFactor() const
+{
+    return animationSharedValue<float>(m_selectedKeyframes, -1.0f, [](Keyframe* marker) -> std::optional<float> {
+        Animation::Keyframe* record = animationRecordOf(marker);
+        return record ? std::optional<float>(record->maxTorqueFactor) : std::nullopt;
+    });
+}
+
+void AnimationEditorController::setMaxTorqueFactor(float factor)
+{
+    for (Keyframe* marker : m_selectedKeyframes)
+        if (Animation::Keyframe* record = animationRecordOf(marker))
+            record->maxTorqueFactor = factor;
+}
+
+float AnimationEditorController::maxVelocityFactor() const
+{
+    return animationSharedValue<float>(m_selectedKeyframes, -1.0f, [](Keyframe* marker) -> std::optional<float> {
+        Animation::Keyframe* record = animationRecordOf(marker);
+        return record ? std::optional<float>(record->maxVelocityFactor) : std::nullopt;
+    });
+}
+
+void AnimationEditorController::setMaxVelocityFactor(float factor)
+{
+    for (Keyframe* marker : m_selectedKeyframes)
+        if (Animation::Keyframe* record = animationRecordOf(marker))
+            record->maxVelocityFactor = factor;
 }
 
 } // namespace Widgets::Controllers

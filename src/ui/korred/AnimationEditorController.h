@@ -7,6 +7,7 @@
 #include "memory/ObjectPool.h"
 #include "widgets/Events.h"
 
+#include <memory>
 #include <vector>
 
 namespace Widgets::Controls {
@@ -29,6 +30,7 @@ class Node;
 
 namespace Widgets::Controllers {
 
+class PropertyNodeBaseController;
 class TrackController;
 
 // The animation mode's panel in the "Animations" window: the target's
@@ -46,7 +48,7 @@ public:
     static constexpr int FRAME_WIDTH = 13;
     static constexpr int PANEL_WIDTH = MAX_FRAMES * FRAME_WIDTH;
 
-    AnimationEditorController() = default;
+    AnimationEditorController();
     ~AnimationEditorController() override;
 
     // Builds the state list, the time bar and the track list in `window`
@@ -109,6 +111,58 @@ public:
     // Neither pop-up window is open.
     bool trackPanelIsFocused() const { return !keyframeWindow && !trackConfigWindow; }
 
+    // ---- Deleting, copying and pasting keyframes
+    // A copied keyframe. The node is kept by handle: it may go and its pool
+    // slot be reused before the paste, and then it matches no track.
+    struct ClipboardKeyframe {
+        KRN::Animation::Keyframe keyframe;
+        KRN::Animation::Type type = KRN::Animation::Any;
+        KRN::PoolHandle node;
+        KRN::FixedSymbol animatorName;
+    };
+    // Nothing while the value window is open.
+    void deleteSelection();
+    void copySelection();
+    // The earliest copied keyframe lands on the time bar, the others keep
+    // their spacing; an occupied frame is skipped, never overwritten.
+    void pasteSelection();
+    // A track reloaded its markers: the value window's record may be gone.
+    void onKeyframesReloaded(TrackController* track);
+
+    // ---- Keyframe value window
+    void onKeyframeRightMouseUp(Controls::Base* marker);
+    void configureInputBox(KRN::Animation::Type type, ControlsInternal::Keyframe* marker);
+    void addInputBoxEntry(Controls::Base* window, const char* name, KRN::Animation::Keyframe* record);
+    void onInputBoxClosed(Controls::Base* window);
+    void clearInputBox();
+
+    // ---- Track configuration window
+    void onTrackRightMouseUp(Controls::Base* track);
+    void onStateRowRightMouseUp(Controls::Base* row);
+    void openTrackConfigurationWindow(Controls::Base* target, bool allTracks);
+    void addTrackConfigurationEntry(Controls::Base* window, const char* name);
+    void onTrackConfigurationWindowClosed(Controls::Base* window);
+
+    // ---- Properties of "AnimationEditorController"
+    static void registerProperties();
+    // -1 when the tracks differ or there is none.
+    float allFramerates() const;
+    // A rate of 0 or below is refused.
+    void setAllFramerates(float rate);
+    float framerate() const;
+    void setFramerate(float rate);
+    // -2 when the tracks differ or there is none.
+    int allLoopAts() const;
+    // A loop point outside -1 ... keyframes - 1 of any track is refused.
+    void setAllLoopAts(int loopAt);
+    int loopAt() const;
+    void setLoopAt(int loopAt);
+    // -1 when the selected keyframes differ or none is selected.
+    float maxTorqueFactor() const;
+    void setMaxTorqueFactor(float factor);
+    float maxVelocityFactor() const;
+    void setMaxVelocityFactor(float factor);
+
     // ---- Readings
     KRN::Symbol selectedState() const { return m_selectedState; }
     KRN::Node* selectedNode() const;
@@ -125,6 +179,8 @@ public:
 
     Controls::PopUpWindow* keyframeWindow = nullptr;
     Controls::PopUpWindow* trackConfigWindow = nullptr;
+    std::vector<ClipboardKeyframe> clipboard;
+    bool clipboardFromSeveralTracks = false;
 
 private:
     Controls::Layout::TableRow* stateRow(KRN::Symbol state) const;
@@ -133,6 +189,13 @@ private:
     std::vector<KRN::NodeAnimator*> allAnimators() const;
     void forgetTarget();
     void closeKeyframeWindow();
+    void closeTrackConfigWindow();
+    // The value window's record moved or went: its rows would write freed memory.
+    bool keyframeWindowStale() const;
+    void OnKeyframeEntryBlurred(Controls::Base* control);
+    void OnKeyframeEntryTyped(Controls::Base* control);
+    // A row docked top holding the entry's label; the window grows by it.
+    Controls::Base* entryRow(Controls::Base* window, const char* name, int labelWidth);
 
     KRN::Symbol m_selectedState;
     Controls::Base* m_panel = nullptr;
@@ -146,6 +209,12 @@ private:
     TrackController* m_selectedTrack = nullptr;
     unsigned m_trackGeneration = 0;
     bool m_resettingTimeBar = false;
+    // What the value window edits, to see its record move or go.
+    TrackController* m_keyframeWindowTrack = nullptr;
+    const KRN::Animation::Keyframe* m_keyframeWindowList = nullptr;
+    size_t m_keyframeWindowCount = 0;
+    std::vector<std::unique_ptr<PropertyNodeBaseController>> m_keyframeEntries;
+    std::vector<std::unique_ptr<PropertyNodeBaseController>> m_configEntries;
 };
 
 } // namespace Widgets::Controllers

@@ -108,8 +108,10 @@ std::vector<Keyframe*> TrackController::keyframes()
 
 void TrackController::loadKeyframes()
 {
-    if (m_panel)
+    if (m_panel) {
         m_panel->clearKeyframeSelection();
+        m_panel->onKeyframesReloaded(this);
+    }
     for (Keyframe* marker : keyframes()) {
         marker->trackController = nullptr;
         marker->DelayedDelete();
@@ -221,10 +223,8 @@ void TrackController::OnTrackClicked(Controls::Base*)
         return;
     const unsigned generation = m_panel->trackGeneration();
     m_panel->onTrackSelected(this);
-    if (m_panel->trackGeneration() == generation && m_panel->keyframeWindow) {
-        m_panel->keyframeWindow->DelayedDelete();
-        m_panel->keyframeWindow = nullptr;
-    }
+    if (m_panel->trackGeneration() == generation)
+        m_panel->clearInputBox();
 }
 
 void TrackController::OnMouseEnter(Controls::Base*)
