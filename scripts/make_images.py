@@ -439,6 +439,17 @@ HOOPOE_SKINS = {
 }
 
 
+def yard_b():
+    # The value editors' yard: green on the left half, blue on the right, so
+    # a preview shows which way round it is drawn.
+    return [[(0, 200, 0, 255) if x < 4 else (0, 0, 220, 255) for x in range(8)] for y in range(8)]
+
+
+def sail_striped():
+    # Red and white stripes across, two texels each.
+    return [[(200, 40, 40, 255) if (y // 2) % 2 == 0 else (245, 245, 245, 255) for x in range(16)] for y in range(16)]
+
+
 def solid(colour, size=8):
     return [[colour + (255,)] * size for _ in range(size)]
 
@@ -613,6 +624,10 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "global", "textures", "editor", "DarkSkin2.png"), 512, 256, 4, dark_skin())
     for name, colour in HOOPOE_SKINS.items():
         write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", name + ".png"), 8, 8, 4, solid(colour))
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "yardA.png"), 8, 8, 4, solid((220, 40, 40)))
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "yardB.png"), 8, 8, 4, yard_b())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "sailLinen.png"), 16, 16, 4, solid((235, 225, 200), 16))
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "sailStriped.png"), 16, 16, 4, sail_striped())
     fixtures(os.path.join(ROOT, "tests", "graphics", "fixtures"))
     # A 4 x 2 noise for the baking tests: every texel (128, 64, 32, 0) but
     # the last, (0, 0, 0, 255).

@@ -1,5 +1,6 @@
 #include "ui/korred/NotificationController.h"
 
+#include "core/Node.h"
 #include "core/NodeManager.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/KorredEditorBase.h"

@@ -1,13 +1,12 @@
 #include "ui/korred/PropertyNodeBaseController.h"
 
-#include "widgets/Controls/Properties.h"
+#include "ui/korred/PropertyEditors.h"
 
 namespace Widgets::Controllers {
 
-// Every type is edited as plain text until the typed editors take over.
-Controls::Property::Base* CreatePropertyEditor(Controls::Base* parent, int)
+Controls::Property::Base* CreatePropertyEditor(Controls::Base* parent, int type)
 {
-    return new Controls::Property::Text(parent);
+    return Controls::Property::CreateEditor(parent, type);
 }
 
 } // namespace Widgets::Controllers

@@ -134,8 +134,11 @@ bool PropertyInspectorTree::Alive(const Watch& watch)
     switch (watch.kind) {
     case Watch::Node:
         return KRN::NodeManager::getNode(watch.handle) != nullptr;
-    case Watch::Component:
-        return KRN::ComponentManager::resolveHandle(watch.handle) != nullptr;
+    case Watch::Component: {
+        // A freed component's handle resolves until its slot is reused.
+        const KRN::Component* component = KRN::ComponentManager::resolveHandle(watch.handle);
+        return component && component->state() != KRN::Component::Free;
+    }
     case Watch::Material:
         return ::Singleton<KRN::MaterialManager>::exists() &&
                ::Singleton<KRN::MaterialManager>::instance()->getIfLoaded(watch.name) == watch.material;

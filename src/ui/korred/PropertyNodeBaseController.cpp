@@ -1,5 +1,6 @@
 #include "ui/korred/PropertyNodeBaseController.h"
 
+#include "ui/korred/PropertyEditors.h"
 #include "widgets/Controls/Properties.h"
 
 namespace Widgets::Controllers {
@@ -9,6 +10,9 @@ PropertyNodeBaseController::PropertyNodeBaseController(Controls::Base* parent, i
     m_PropertyField = CreatePropertyEditor(parent, type);
     m_PropertyField->UserData = this;
     m_PropertyField->onTextEntered.Add(this, &PropertyNodeBaseController::OnPropertyValueChanged);
+    // Number rows apply every change of the text.
+    if (dynamic_cast<Controls::Property::Numeric*>(m_PropertyField))
+        m_PropertyField->onChange.Add(this, &PropertyNodeBaseController::OnPropertyValueChanged);
     // The rows belong to the GUI and may go first (a level change, the
     // canvas released at shut-down).
     m_PropertyField->onDeleted.Add(this, &PropertyNodeBaseController::OnFieldDeleted);
@@ -40,8 +44,13 @@ void PropertyNodeBaseController::Update()
 
 void PropertyNodeBaseController::OnPropertyValueChanged(Controls::Base*)
 {
-    if (m_PropertyField)
-        SetFromString(m_PropertyField->GetPropertyValue());
+    if (!m_PropertyField)
+        return;
+    const String text = m_PropertyField->GetPropertyValue();
+    // Typing over a selected number first erases it: no number to apply yet.
+    if (text.empty() && dynamic_cast<Controls::Property::Numeric*>(m_PropertyField))
+        return;
+    SetFromString(text);
 }
 
 } // namespace Widgets::Controllers

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ui/korred/PropertyNodeBaseController.h"
-
-#include <memory>
+#include "ui/korred/PropertyNodeController.h"
 
 namespace KRN {
 class PropertyBase;
@@ -12,8 +10,11 @@ namespace Widgets::Controllers {
 
 // A row of a live node, component or material together with its saved
 // definition: it shows the live value and writes the live and the saved
-// value at once, undoably.
-class PropertyNodeDefController : public PropertyNodeBaseController {
+// value at once, undoably. Hovering it shows the saved value; its override
+// box shows whether the object keeps its own value against its template,
+// and a click on it reverts to the template's value or marks the value as
+// the object's own; the punch box writes the saved value into the template.
+class PropertyNodeDefController : public PropertyNodeController {
 public:
     // Takes the reference (may be null). The type is the property's, a
     // texture for a name property called "texture".
@@ -22,25 +23,30 @@ public:
     ~PropertyNodeDefController() override;
 
     void SetFromString(const String& text) override;
-    String GetPropertyValue() override;
+    void Update() override;
+    void OnOverrideBoxClicked(Controls::Base* control) override;
+    void OnPunchBoxClicked(Controls::Base* control) override;
     // The saved twin's text on the definition; empty without either.
     virtual String GetPropertyDefValue();
+    virtual void OnHoverEnter(Controls::Base* control);
+    // Shows whether the object overrides the property; acts on nothing.
+    virtual void updateOverrideBox();
+    // The object's saved value into its template's definition.
+    void Punch();
 
-    KRN::PropertyBase* property() const { return m_Property; }
     KRN::PropertyBase* defProperty() const { return m_DefProperty; }
-    void* object() const { return m_Object; }
-    void* def() const { return m_Def; }
-    const KRN::ItemReference* reference() const { return m_Reference.get(); }
-
-    // The type a live row edits its property as.
-    static int editorType(const KRN::PropertyBase* property);
+    // The saved definition while its object lives, else null.
+    void* def() const { return object() ? m_Def : nullptr; }
 
 protected:
-    KRN::PropertyBase* m_Property;
-    void* m_Object;
-    std::unique_ptr<KRN::ItemReference> m_Reference;
+    // The property may be marked against a template: not for read-only,
+    // write-only or callback properties.
+    bool Markable() const;
+
     void* m_Def;
     KRN::PropertyBase* m_DefProperty = nullptr;
+    // Set while a refresh shows the mark: the box's toggle event then does nothing.
+    bool m_ShowingMark = false;
 };
 
 } // namespace Widgets::Controllers

@@ -6,6 +6,7 @@
 
 #include "graphics/DrawingTestSupport.h"
 
+#include "core/Initializer.h"
 #include "ui/korred/GUIManager.h"
 
 namespace KRN::Test {
@@ -15,6 +16,9 @@ protected:
     static void SetUpTestSuite()
     {
         DrawingTest::SetUpTestSuite();
+        // The modes look up component properties (the path editor the path's
+        // points): registered here, not by whichever suite ran first.
+        Initializer::Initialize();
         if (!the<PropertyManager>()->get("GUIManager.grid"))
             GUIManager::preMain();
     }

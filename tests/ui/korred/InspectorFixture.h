@@ -4,7 +4,10 @@
 // Inspector shows: its sections, their sheets and rows.
 #include "GuiRootFixture.h"
 
+#include "core/NodeTemplate.h"
 #include "ui/korred/PropertyInspectorTree.h"
+#include "widgets/Controls/Button.h"
+#include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/Properties.h"
 
@@ -93,6 +96,18 @@ protected:
         r->GetProperty()->OnTextEntered(r->GetProperty());
     }
 
+    // The captions of the buttons in the panels above sections.
+    static std::vector<std::string> panelCaptionsOf(Widgets::Controls::Base* tree)
+    {
+        std::vector<std::string> out;
+        for (Widgets::Controls::Base* child : tree->GetChildren())
+            if (!child->IsDeleted() && !dynamic_cast<Section*>(child))
+                for (Widgets::Controls::Base* inner : child->GetChildren())
+                    if (auto* button = dynamic_cast<Widgets::Controls::Button*>(inner))
+                        out.push_back(button->GetText());
+        return out;
+    }
+
     void selectOnly(Node* node)
     {
         gui.clearSelection();
@@ -100,6 +115,64 @@ protected:
     }
 
     Widgets::Controls::PropertyInspectorTree* inspector = nullptr;
+};
+
+} // namespace KRN::Test
+
+namespace KRN::Test {
+
+// A crate template with a sub-node, and its instances.
+class InspectorTemplateTest : public InspectorTest {
+protected:
+    void SetUp() override
+    {
+        InspectorTest::SetUp();
+        TiXmlDocument templates;
+        templates.Parse(R"(<root>
+            <node templateName="Crate" layer="main" position="5 5" rotation="0.5" scale="2 2">
+                <Sizer size="1 1"/><InspectorWeight mass="2"/>
+                <node name="lid" position="0 1"><Sizer size="1 1"/><InspectorWeight/></node>
+            </node></root>)");
+        the<TemplateManager>()->parseScene(templates.RootElement()->FirstChildElement(), FixedSymbolize("level"));
+        crateTemplate = the<TemplateManager>()->getNodeTemplate("Crate");
+        ASSERT_NE(crateTemplate, nullptr);
+        crate = root(R"(<node name="crate" ref="Crate" position="1 2"/>)");
+        ASSERT_NE(crate, nullptr);
+        lid = crate->getChild(Symbolize("lid"), false);
+        ASSERT_NE(lid, nullptr);
+    }
+
+    // A button of the panel above the top section, by its caption.
+    Widgets::Controls::Button* panelButton(const std::string& caption)
+    {
+        for (Widgets::Controls::Base* child : inspector->GetChildren()) {
+            if (child->IsDeleted() || dynamic_cast<Section*>(child))
+                continue;
+            for (Widgets::Controls::Base* inner : child->GetChildren())
+                if (auto* button = dynamic_cast<Widgets::Controls::Button*>(inner); button && button->GetText() == caption)
+                    return button;
+        }
+        return nullptr;
+    }
+    std::vector<std::string> panelCaptions() { return panelCaptionsOf(inspector); }
+    // The image buttons on a section's title, by icon.
+    static Widgets::Controls::ImageButton* titleIcon(Section* section, int icon)
+    {
+        for (Widgets::Controls::Base* child : section->GetButton()->GetChildren())
+            if (auto* button = dynamic_cast<Widgets::Controls::ImageButton*>(child); button && button->GetIcon() == icon)
+                return button;
+        return nullptr;
+    }
+    void browse(Node* node)
+    {
+        selectOnly(node);
+        inspector->Update();
+        settle();
+    }
+
+    NodeTemplate* crateTemplate = nullptr;
+    Node* crate = nullptr;
+    Node* lid = nullptr;
 };
 
 } // namespace KRN::Test

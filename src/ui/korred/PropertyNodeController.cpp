@@ -1,0 +1,146 @@
+#include "ui/korred/PropertyNodeController.h"
+
+#include "componentsystem/ComponentRef.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/NodeUtils.h"
+#include "core/Property.h"
+#include "core/Singleton.h"
+#include "core/TemplateManager.h"
+#include "graphics/Material.h"
+#include "graphics/MaterialManager.h"
+#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/WidgetManager.h"
+#include "widgets/Controls/ImageButton.h"
+#include "widgets/Controls/Properties.h"
+
+#include <cstring>
+
+namespace Widgets::Controllers {
+
+namespace {
+
+constexpr int rowPunchIcon = 5;
+constexpr int rowStackIcon = 4;
+constexpr int rowOverrideIcon = 3;
+
+} // namespace
+
+// LiveRowObject
+
+LiveRowObject::LiveRowObject(const KRN::PropertyBase* property, void* object)
+{
+    if (!property || !object)
+        return;
+    const char* owner = property->className().c_str();
+    if (std::strcmp(owner, "Node") == 0) {
+        m_kind = NodeObject;
+        m_handle = static_cast<KRN::Node*>(object)->handle;
+    } else if (std::strcmp(owner, "Material") == 0) {
+        m_kind = MaterialObject;
+        m_name = static_cast<KRN::Material*>(object)->name();
+    } else {
+        m_kind = ComponentObject;
+        m_handle = static_cast<KRN::Component*>(object)->handle;
+    }
+}
+
+void* LiveRowObject::get() const
+{
+    switch (m_kind) {
+    case NodeObject: return KRN::NodeManager::getNode(m_handle);
+    case ComponentObject: return KRN::resolveComponent<KRN::Component>(m_handle);
+    case MaterialObject: return ::Singleton<KRN::MaterialManager>::instance()->getIfLoaded(m_name);
+    case None: break;
+    }
+    return nullptr;
+}
+
+// PropertyNodeController
+
+int PropertyNodeController::editorType(const KRN::PropertyBase* property)
+{
+    return Controls::Property::EditorTypeOf(property, true);
+}
+
+PropertyNodeController::PropertyNodeController(Controls::Base* parent, KRN::PropertyBase* property, void* object,
+                                               KRN::ItemReference* reference)
+    : PropertyNodeBaseController(parent, editorType(property)), m_Property(property),
+      m_Object(property, object), m_Reference(reference)
+{
+    m_PunchBox = AddCheckBox();
+    m_PunchBox->SetIcon(rowPunchIcon);
+    m_PunchBox->onPress.Add(this, &PropertyNodeController::OnPunchBoxClicked);
+    if (m_Reference) {
+        m_StackBox = AddCheckBox();
+        m_StackBox->SetIcon(rowStackIcon);
+        m_StackBox->UserData = m_Reference.get();
+        m_StackBox->onPress.Add(this, &PropertyNodeController::onStackClicked);
+    }
+    m_OverrideBox = AddCheckBox();
+    m_OverrideBox->SetIcon(rowOverrideIcon);
+    m_OverrideBox->SetIsToggle(true);
+    m_OverrideBox->onToggle.Add(this, &PropertyNodeController::OnOverrideBoxClicked);
+    Controls::Property::ApplyHints(m_PropertyField, property, type());
+    Update();
+}
+
+PropertyNodeController::~PropertyNodeController()
+{
+    // The button may outlive this controller with the row.
+    if (m_StackBox && m_PropertyField)
+        m_StackBox->UserData = nullptr;
+}
+
+Controls::ImageButton* PropertyNodeController::AddCheckBox()
+{
+    auto* box = new Controls::ImageButton(m_PropertyField);
+    box->Dock(Pos::Right | Pos::KeepWidth | Pos::KeepHeight);
+    box->SetShouldDrawBackground(false);
+    return box;
+}
+
+String PropertyNodeController::GetPropertyValue()
+{
+    std::string text;
+    if (void* live = object())
+        m_Property->getString(live, text);
+    return text;
+}
+
+void PropertyNodeController::SetFromString(const String& text)
+{
+    if (void* live = object())
+        KRN::NodeUtils::setProperty(m_Property, live, text.c_str());
+}
+
+void PropertyNodeController::onStackClicked(Controls::Base* button)
+{
+    if (!button || !button->UserData)
+        return;
+    ::Singleton<KRN::WidgetManager>::instance()->stackItem(*static_cast<KRN::ItemReference*>(button->UserData));
+}
+
+// PropertyReferenceNodeController
+
+PropertyReferenceNodeController::PropertyReferenceNodeController(Controls::Base* parent,
+                                                                 KRN::PropertyBase* property, void* object)
+    : PropertyNodeBaseController(parent, property->typeId()),
+      m_Reference(std::make_unique<Reference>(Reference{property, object, property->name()}))
+{
+    ShowValue(GetPropertyValue());
+}
+
+String PropertyReferenceNodeController::GetPropertyValue()
+{
+    std::string text;
+    m_Reference->property->getString(m_Reference->object, text);
+    return text;
+}
+
+void PropertyReferenceNodeController::SetFromString(const String& text)
+{
+    m_Reference->property->setString(m_Reference->object, text.c_str());
+}
+
+} // namespace Widgets::Controllers

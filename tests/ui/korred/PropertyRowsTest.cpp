@@ -1,0 +1,311 @@
+// The inspector's row controllers on live objects: what a commit writes and
+// which undo steps it leaves, the override box's revert and mark, punching
+// into the template, hovering for the saved value, and rows whose object
+// went between two refreshes.
+#include "InspectorFixture.h"
+
+#include "componentsystem/Component.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/ComponentTemplate.h"
+#include "core/Node.h"
+#include "core/NodeTemplate.h"
+#include "core/NodeUtils.h"
+#include "core/PropertyManager.h"
+#include "core/actions/EditActions.h"
+#include "ui/korred/ConfigurationNodeController.h"
+#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/PropertyNodeDefController.h"
+#include "ui/korred/TemplateNodeController.h"
+#include "widgets/Controls/ImageButton.h"
+#include "widgets/Controls/NumericTextBox.h"
+#include "widgets/Controls/TextBox.h"
+
+#include <cstring>
+#include <memory>
+
+namespace KRN::Test {
+
+namespace {
+
+const char* rowTemplates = R"(<root>
+    <node templateName="Post"><SpriteRenderer texture="white" size="3 3"/></node>
+</root>)";
+
+class PropertyRowsTest : public InspectorTest {
+protected:
+    void SetUp() override
+    {
+        InspectorTest::SetUp();
+        TiXmlDocument document;
+        document.Parse(rowTemplates);
+        the<TemplateManager>()->parseScene(document.RootElement()->FirstChildElement(), SceneManager::levelScope());
+        sheet = new Widgets::Controls::Properties(widgets->canvas());
+        sheet->SetBounds(10, 10, 400, 600);
+    }
+    void TearDown() override
+    {
+        rows.clear();
+        InspectorTest::TearDown();
+    }
+
+    Node* post(const char* name)
+    {
+        Node* node = NodeUtils::instantiateFromTemplate("Post", nullptr);
+        if (node)
+            node->setName(name);
+        return node;
+    }
+    Widgets::Controllers::PropertyNodeDefController* nodeRow(Node* node, const char* property)
+    {
+        return keep(new Widgets::Controllers::PropertyNodeDefController(
+            sheet, the<PropertyManager>()->get("Node", property), node, node->savedDef(), nullptr));
+    }
+    Widgets::Controllers::PropertyNodeDefController* componentRow(Component* component, const char* property,
+                                                                   ItemReference* reference = nullptr)
+    {
+        return keep(new Widgets::Controllers::PropertyNodeDefController(sheet, component->getProperty(property),
+                                                                        component, component->def(), reference));
+    }
+    template <class Row>
+    Row* keep(Row* row)
+    {
+        sheet->Add("row", row->propertyField());
+        widgets->canvas()->DoThink();
+        rows.emplace_back(row);
+        return row;
+    }
+    static Component* sprite(Node* node) { return ComponentManager::getComponent(FixedSymbolize("SpriteRenderer"), node->components()); }
+    // The undo stack's command names, step markers left out.
+    static std::vector<std::string> steps()
+    {
+        std::vector<std::string> names;
+        for (const Actions::Command* c : the<UndoManager>()->commands())
+            if (std::string(c->name().c_str()) != "Snap")
+                names.emplace_back(c->name().c_str());
+        return names;
+    }
+    static void enter(Widgets::Controllers::PropertyNodeBaseController* row, const std::string& text)
+    {
+        row->propertyField()->SetPropertyValue(text, false);
+        row->propertyField()->OnTextEntered(row->propertyField());
+    }
+    static PropertyBase* twin(const char* name) { return the<PropertyManager>()->get(name); }
+
+    Widgets::Controls::Properties* sheet = nullptr;
+    std::vector<std::unique_ptr<Widgets::Controllers::PropertyNodeBaseController>> rows;
+};
+
+TEST_F(PropertyRowsTest, EachCommitLeavesItsOwnUndoStep)
+{
+    Node* node = post("first");
+    ASSERT_TRUE(node && sprite(node));
+    struct Case {
+        const char* property;
+        const char* text;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"position", "4 5", "moveTo"},
+        {"rotation", "90", "rotateTo"},
+        {"scale", "2 2", "scaleTo"},
+        {"shear", "0.5 0", "shearTo"},
+    };
+    for (const Case& c : cases) {
+        the<UndoManager>()->clear();
+        enter(nodeRow(node, c.property), c.text);
+        EXPECT_EQ(steps(), std::vector<std::string>{c.step}) << c.property;
+    }
+    EXPECT_EQ(node->position(), V2f(4, 5));
+
+    the<UndoManager>()->clear();
+    enter(componentRow(sprite(node), "size"), "7 7");
+    EXPECT_EQ(steps(), std::vector<std::string>{"Set Property"});
+    EXPECT_EQ(sprite(node)->getProperty("size")->toString(sprite(node)), "7.0 7.0");
+
+    // A template row changes no undoable state.
+    the<UndoManager>()->clear();
+    auto* templ = the<TemplateManager>()->getNodeTemplate(Symbolize("Post"));
+    ASSERT_TRUE(templ);
+    enter(keep(new Widgets::Controllers::TemplateNodeController(sheet, twin("Node::Def.position"), &templ->def,
+                                                                templ, FixedSymbolize("Node"))),
+          "1 1");
+    EXPECT_TRUE(steps().empty());
+
+    // A configuration entry takes the text, without undo either.
+    ConfigurationManager* config = the<ConfigurationManager>();
+    ConfigurationManager::Entry* entry = config->setValue("rowsTestKey", std::string("before"), "rowsTest");
+    ASSERT_TRUE(entry);
+    enter(keep(new Widgets::Controllers::ConfigurationNodeController(sheet, entry)), "after");
+    EXPECT_EQ(config->getValue<std::string>(config->getEntry("rowsTestKey", "rowsTest")), "after");
+    EXPECT_TRUE(steps().empty());
+}
+
+TEST_F(PropertyRowsTest, TheOverrideBoxRevertsToTheTemplateWithoutAStepAndMarksWhenSwitchedOn)
+{
+    Node* node = post("first");
+    enter(nodeRow(node, "position"), "10 0");
+    auto* row = nodeRow(node, "position");
+    ASSERT_FALSE(row->overrideBox()->Hidden());
+    ASSERT_TRUE(the<TemplateManager>()->checkOverridden(node, twin("Node::Def.position")));
+    row->Update();
+    ASSERT_TRUE(row->overrideBox()->GetToggleState());
+
+    the<UndoManager>()->clear();
+    row->overrideBox()->SetToggleState(false);
+    EXPECT_EQ(node->position(), V2f(0, 0));
+    EXPECT_EQ(node->savedDef()->position, V2f(0, 0));
+    EXPECT_FALSE(the<TemplateManager>()->checkOverridden(node, twin("Node::Def.position")));
+    EXPECT_TRUE(steps().empty());
+
+    row->overrideBox()->SetToggleState(true);
+    EXPECT_TRUE(the<TemplateManager>()->checkOverridden(node, twin("Node::Def.position")));
+}
+
+TEST_F(PropertyRowsTest, ARefreshShowsAMarkChangedElsewhereWithoutActing)
+{
+    Node* first = post("first");
+    Node* second = post("second");
+    Component* mine = sprite(first);
+    auto* size = componentRow(mine, "size");
+    enter(size, "5 5");
+    the<UndoManager>()->mark();
+    size->Update();
+    ASSERT_TRUE(size->overrideBox()->GetToggleState());
+
+    // Undone: the mark goes with the edit; the refresh writes nothing back.
+    the<UndoManager>()->undo();
+    const size_t before = the<UndoManager>()->commands().size();
+    size->Update();
+    EXPECT_FALSE(size->overrideBox()->GetToggleState());
+    EXPECT_EQ(the<UndoManager>()->commands().size(), before);
+    EXPECT_EQ(mine->getProperty("size")->toString(mine), "3.0 3.0");
+
+    // A punch: the template takes 5, the other instance keeps 3, the mark
+    // goes, and the next refresh pushes nothing either.
+    enter(size, "5 5");
+    size->Update();
+    ASSERT_TRUE(size->overrideBox()->GetToggleState());
+    size->punchBox()->OnPress();
+    auto* templ = the<TemplateManager>()->getNodeTemplate(Symbolize("Post"));
+    Component* other = sprite(second);
+    PropertyBase* saved = the<PropertyManager>()->getDef(mine->getProperty("size"));
+    ASSERT_TRUE(saved);
+    const TemplateLinkInfo* link = the<TemplateManager>()->getLinkInfo(mine);
+    ASSERT_TRUE(link && link->templ);
+    void* componentTemplateDef = static_cast<ComponentTemplate*>(link->templ)->def;
+    EXPECT_EQ(saved->toString(componentTemplateDef), "5.0 5.0");
+    EXPECT_EQ(other->getProperty("size")->toString(other), "3.0 3.0");
+    EXPECT_FALSE(the<TemplateManager>()->checkOverridden(mine, saved));
+    const size_t afterPunch = the<UndoManager>()->commands().size();
+    size->Update();
+    EXPECT_FALSE(size->overrideBox()->GetToggleState());
+    EXPECT_EQ(the<UndoManager>()->commands().size(), afterPunch);
+    EXPECT_EQ(mine->getProperty("size")->toString(mine), "5.0 5.0");
+    ASSERT_TRUE(templ);
+}
+
+TEST_F(PropertyRowsTest, ATemplateRowReachesEveryInstanceThatDoesNotOverride)
+{
+    Node* plain = post("plain");
+    Node* own = post("own");
+    enter(componentRow(sprite(own), "size"), "9 9");
+    auto* templ = the<TemplateManager>()->getNodeTemplate(Symbolize("Post"));
+    const TemplateLinkInfo* link = the<TemplateManager>()->getLinkInfo(sprite(plain));
+    ASSERT_TRUE(templ && link && link->templ);
+    auto* componentTemplate = static_cast<ComponentTemplate*>(link->templ);
+    PropertyBase* saved = the<PropertyManager>()->getDef(sprite(plain)->getProperty("size"));
+    ASSERT_TRUE(saved);
+    the<UndoManager>()->clear();
+    auto* row = keep(new Widgets::Controllers::TemplateNodeController(sheet, saved, componentTemplate->def,
+                                                                      componentTemplate,
+                                                                      FixedSymbolize("SpriteRenderer")));
+    enter(row, "6 6");
+    EXPECT_EQ(sprite(plain)->getProperty("size")->toString(sprite(plain)), "6.0 6.0");
+    EXPECT_EQ(saved->toString(sprite(plain)->def()), "6.0 6.0");
+    EXPECT_EQ(sprite(own)->getProperty("size")->toString(sprite(own)), "9.0 9.0");
+    EXPECT_EQ(saved->toString(sprite(own)->def()), "9.0 9.0");
+    EXPECT_TRUE(steps().empty());
+    // Template rows show the value they were built with.
+    saved->setString(componentTemplate->def, "1 1");
+    row->Update();
+    EXPECT_EQ(row->propertyField()->GetPropertyValue(), "6 6");
+}
+
+TEST_F(PropertyRowsTest, HoverShowsTheSavedValueUntilTheNextRefreshAfterLeaving)
+{
+    Node* node = post("first");
+    auto* position = nodeRow(node, "position");
+    enter(position, "7 0");
+    node->savedDef()->position = V2f(3, 0);
+    position->Update();
+    EXPECT_EQ(position->propertyField()->GetPropertyValue(), "7.0 0.0");
+    position->OnHoverEnter(nullptr);
+    EXPECT_EQ(position->propertyField()->GetPropertyValue(), "3.0 0.0");
+
+    // The rotation row shows degrees, its saved twin radians.
+    auto* rotation = nodeRow(node, "rotation");
+    enter(rotation, "90");
+    rotation->Update();
+    EXPECT_EQ(rotation->propertyField()->GetPropertyValue(), "90.0");
+    rotation->OnHoverEnter(nullptr);
+    EXPECT_EQ(rotation->propertyField()->GetPropertyValue(), "1.571");
+    position->Update();
+    EXPECT_EQ(position->propertyField()->GetPropertyValue(), "7.0 0.0") << "the pointer is not over it";
+}
+
+TEST_F(PropertyRowsTest, TypingIntoANumberRowAppliesEachNumber)
+{
+    Node* node = post("first");
+    auto* row = nodeRow(node, "rotation");
+    auto* numeric = dynamic_cast<Widgets::Controls::Property::Numeric*>(row->propertyField());
+    ASSERT_TRUE(numeric);
+    the<UndoManager>()->clear();
+    numeric->GetNumericBox()->Focus();
+    numeric->GetNumericBox()->OnSelectAll(nullptr);
+    for (char c : std::string("12"))
+        numeric->GetNumericBox()->OnChar(wchar_t(c));
+    // One step for "1", one for "12"; the erased selection applies nothing.
+    EXPECT_EQ(steps(), (std::vector<std::string>{"rotateTo", "rotateTo"}));
+    EXPECT_NEAR(node->rotation(), 12.0f * 3.14159265f / 180.0f, 1e-5f);
+}
+
+TEST_F(PropertyRowsTest, ACommitOnTheRowOfANodeThatWentWritesNothing)
+{
+    Node* node = post("first");
+    auto* position = nodeRow(node, "position");
+    auto* size = componentRow(sprite(node), "size");
+    NodeManager::destroy(node, false);
+    EXPECT_EQ(position->object(), nullptr);
+    EXPECT_EQ(size->object(), nullptr);
+    the<UndoManager>()->clear();
+    enter(position, "1 1");
+    enter(size, "1 1");
+    position->Update();
+    size->Update();
+    position->OnHoverEnter(nullptr);
+    EXPECT_TRUE(steps().empty());
+}
+
+TEST_F(PropertyRowsTest, LongTextsRoundTripWholeAndTheStackButtonPassesItsReference)
+{
+    Node* node = root(R"(<node name="long"><Path/></node>)");
+    ASSERT_TRUE(node);
+    Component* path = ComponentManager::getComponent(FixedSymbolize("Path"), node->components());
+    ASSERT_TRUE(path);
+    std::string points;
+    for (int i = 0; i < 2000; ++i)
+        points += (i ? ", " : "") + std::to_string(i) + ".0 " + std::to_string(i % 7) + ".0";
+    auto* row = componentRow(path, "points", new ItemReference(ItemType(3), Symbolize("long:Path")));
+    enter(row, points);
+    row->Update();
+    EXPECT_TRUE(row->propertyField()->GetPropertyValue() == points) << "the whole text, past any buffer";
+    ASSERT_TRUE(row->stackBox());
+    ASSERT_TRUE(row->stackBox()->UserData);
+    EXPECT_EQ(*static_cast<ItemReference*>(row->stackBox()->UserData),
+              ItemReference(ItemType(3), Symbolize("long:Path")));
+    EXPECT_TRUE(row->overrideBox()->Hidden()) << "no template";
+}
+
+} // namespace
+
+} // namespace KRN::Test
