@@ -12,6 +12,14 @@ inline constexpr Color KorredGreen(44, 166, 38, 255);
 inline constexpr Color KorredBlue(44, 32, 178, 255);
 inline constexpr Color KorredYellow(178, 178, 38, 255);
 
+// The row colour of an item kind (0 material ... 4 property), null for any
+// other number.
+inline const Color* KorredItemColor(int kind)
+{
+    static constexpr Color colors[] = {KorredRed, KorredPink, KorredGreen, KorredBlue, KorredYellow};
+    return kind >= 0 && kind < 5 ? &colors[kind] : nullptr;
+}
+
 // The editor's dark skin with the orange accent, and the regions of the
 // editor's own controls.
 class KorredSkin : public TexturedBase {

@@ -22,11 +22,14 @@
 #include "ui/korred/LayerListBoxController.h"
 #include "ui/korred/NodeBrowserController.h"
 #include "ui/korred/PathEditorController.h"
+#include "ui/korred/PropertyFinderListBoxController.h"
 #include "ui/korred/PropertyInspectorTree.h"
 #include "ui/korred/TemplateList.h"
+#include "ui/korred/UniversalStackBoxController.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/MenuItem.h"
+#include "widgets/Controls/TextBox.h"
 #include "widgets/Platform.h"
 #include "widgets/Renderers/Korrin.h"
 
@@ -97,6 +100,9 @@ void WidgetManager::release()
     m_templateList = nullptr;
     m_nodeBrowser.reset();
     m_layerList.reset();
+    // Before the canvas: their rows free what they hold as they go.
+    m_finder.reset();
+    m_stack.reset();
     m_levelList = m_packageList = nullptr;
     m_newLevel = m_publish = nullptr;
     if (m_canvas) {
@@ -192,6 +198,11 @@ void WidgetManager::refresh()
     // The rows stop following their objects until the next browse.
     if (m_inspector)
         m_inspector->Delete();
+    // The last search again, against the scene as it is now.
+    if (m_finder)
+        m_finder->Refresh();
+    if (auto* finderBox = dynamic_cast<Widgets::Controls::TextBox*>(m_finderBox))
+        finderBox->OnEnter();
     refreshLevelList();
     refreshPackageList();
     if (Widgets::Controls::Base* levels = popUp("Levels"))
@@ -199,6 +210,10 @@ void WidgetManager::refresh()
     if (m_templateList)
         m_templateList->Browse();
     refreshMode();
+    if (m_stack && Singleton<ConfigurationManager>::exists()) {
+        ConfigurationManager* config = the<ConfigurationManager>();
+        m_stack->SetStackedObjects(config->getValue<std::vector<Symbol>>(config->getEntry("stack", "editor")));
+    }
     if (m_canvas)
         m_canvas->ProcessDelayedDeletes();
 }
@@ -255,8 +270,10 @@ void WidgetManager::blur()
     Widgets::KeyboardFocus = nullptr;
     Widgets::MouseFocus = nullptr;
     Widgets::HoveredControl = nullptr;
-    if (Singleton<ConfigurationManager>::exists())
-        the<ConfigurationManager>()->saveUserConfig();
+    if (!Singleton<ConfigurationManager>::exists())
+        return;
+    storeStackedObjects();
+    the<ConfigurationManager>()->saveUserConfig();
 }
 
 void WidgetManager::notify(WarnLevel::Levels level, const char* text, Node* node)
@@ -338,8 +355,22 @@ void WidgetManager::onSelectMaterial(const Widgets::String& name)
         m_inspector->BrowseMaterial(FixedSymbolize(name.c_str()));
 }
 
-// The stack box takes the item once it exists.
-void WidgetManager::stackItem(const std::pair<ItemType, Symbol>&) {}
+void WidgetManager::stackItem(const std::pair<ItemType, Symbol>& item)
+{
+    if (!m_stack)
+        return;
+    m_stack->AddItem(item);
+    storeStackedObjects();
+}
+
+// Kept in step with every stacking and removal, so that a refresh before the
+// next blur restores the rows as they are instead of the last saved ones.
+void WidgetManager::storeStackedObjects()
+{
+    if (m_stack && Singleton<ConfigurationManager>::exists())
+        the<ConfigurationManager>()->setValue("stack", m_stack->GetStackedObjects(), "editor", FixedSymbol(), false,
+                                              false);
+}
 
 void WidgetManager::onSelectNode(const Widgets::String& name)
 {

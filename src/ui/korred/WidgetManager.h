@@ -27,6 +27,8 @@ class LayerListBoxController;
 class NodeBrowserController;
 class NotificationController;
 class PathEditorController;
+class PropertyFinderListBoxController;
+class UniversalStackBoxController;
 } // namespace Controllers
 namespace Controls {
 class Label;
@@ -99,7 +101,8 @@ public:
     void setCursor(unsigned char shape);
     unsigned char cursor() const;
     // Drops the toolkit's hover, keyboard and mouse focus and saves the
-    // user's options ("Options.xml").
+    // user's options ("Options.xml") with the stacked objects as
+    // "editor"/"stack".
     void blur();
 
     // Notices are shown by the notification panel; without one (before init,
@@ -139,8 +142,11 @@ public:
     // An item chosen in a list: a node is selected, a component's node too;
     // materials, templates and properties go to the inspector.
     void selectItem(const std::pair<ItemType, Symbol>& item);
-    // An item put on the stack box, once there is one.
+    // The item becomes one more row of the Inspector's stack box.
     void stackItem(const std::pair<ItemType, Symbol>& item);
+    // The stack box's rows as the configuration value "editor"/"stack"
+    // (written to the options file by blur).
+    void storeStackedObjects();
     void onSelectNode(const Widgets::String& name);
     // The node alone becomes the selection; in the select mode the editor
     // steps into its parent (or out of every isolation for a root node).
@@ -240,6 +246,10 @@ public:
     Widgets::Controls::TemplateList* templateList() const { return m_templateList; }
     Widgets::Controllers::NodeBrowserController* nodeBrowser() const { return m_nodeBrowser.get(); }
     Widgets::Controllers::LayerListBoxController* layerList() const { return m_layerList.get(); }
+    // The finder box's results and the Inspector's stacked objects; null
+    // before init.
+    Widgets::Controllers::PropertyFinderListBoxController* finder() const { return m_finder.get(); }
+    Widgets::Controllers::UniversalStackBoxController* stackBox() const { return m_stack.get(); }
     // Shows a template, a material in the inspector.
     void onSelectTemplate(const Widgets::String& name);
     void onSelectMaterial(const Widgets::String& name);
@@ -307,6 +317,8 @@ private:
     Widgets::Controls::TemplateList* m_templateList = nullptr;
     std::unique_ptr<Widgets::Controllers::NodeBrowserController> m_nodeBrowser;
     std::unique_ptr<Widgets::Controllers::LayerListBoxController> m_layerList;
+    std::unique_ptr<Widgets::Controllers::PropertyFinderListBoxController> m_finder;
+    std::unique_ptr<Widgets::Controllers::UniversalStackBoxController> m_stack;
     std::vector<Widgets::Controls::MenuItem*> m_modeButtons;
     std::function<void()> m_layerListRefresh;
     std::array<Widgets::Controllers::DetailbarController*, 8> m_modePanels{};

@@ -11,14 +11,17 @@
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/LayerListBoxController.h"
 #include "ui/korred/NodeBrowserController.h"
+#include "ui/korred/PropertyFinderListBoxController.h"
 #include "ui/korred/PropertyInspectorTree.h"
 #include "ui/korred/TemplateList.h"
+#include "ui/korred/UniversalStackBoxController.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
 #include "networking/SteamClient.h"
+#include "widgets/Controls/FinderTextBox.h"
 #include "widgets/Controls/Table.h"
 #include "widgets/Controls/ListBox.h"
 #include "widgets/Controls/MenuItem.h"
@@ -150,6 +153,21 @@ void WidgetManager::createWidgets()
     m_inspector->SetMargin(Margin());
     m_inspector->Dock(Pos::Fill);
     m_inspector->SetKeyboardInputEnabled(false);
+
+    // The stacked objects at the Inspector's top; the finder box between the
+    // mode buttons and the right-docked controls, its results below it.
+    m_stack = std::make_unique<Controllers::UniversalStackBoxController>(inspector);
+    auto* finderBox = new Controls::FinderTextBox(mainToolbar);
+    finderBox->SetText("Find");
+    finderBox->SetSelectAllOnFocus(true);
+    finderBox->AddAccelerator("Ctrl + f");
+    finderBox->Dock(Pos::Fill);
+    m_finderBox = finderBox;
+    m_finder = std::make_unique<Controllers::PropertyFinderListBoxController>(finderBox);
+    finderBox->onTextChanged.Add(m_finder.get(), &Controllers::PropertyFinderListBoxController::OnFilter);
+    finderBox->onKeyboardFocus.Add(m_finder.get(), &Controllers::PropertyFinderListBoxController::OnShow);
+    finderBox->resultList = m_finder->GetList();
+    finderBox->resultPopUp = m_finder->GetPopUp();
 
     m_statsLabel = new Controls::Label(mainToolbar);
     m_statsLabel->SetName("Stats");
