@@ -9,6 +9,7 @@
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/NumericTextBox.h"
+#include "widgets/InputHandler.h"
 
 namespace KRN::Test {
 namespace {
