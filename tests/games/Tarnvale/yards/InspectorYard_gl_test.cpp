@@ -43,10 +43,23 @@ CyanSpot findCyan()
 {
     std::vector<unsigned char> rgba(size_t(InspectorWide) * InspectorHigh * 4);
     glReadPixels(0, 0, InspectorWide, InspectorHigh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // Only the scene counts: the editor's bars and windows show swatches of
+    // their own once something is selected.
+    std::vector<Widgets::Rect> panels;
+    if (WidgetManager* widgets = the<WidgetManager>(); widgets->canvas())
+        for (Widgets::Controls::Base* c : {widgets->mainToolbar(), widgets->detailBar(), widgets->inspectorWindow()})
+            if (c && !c->Hidden())
+                panels.push_back(canvasRect(c));
+    auto onPanel = [&](int x, int yDown) {
+        for (const Widgets::Rect& r : panels)
+            if (x >= r.x && x < r.x + r.w && yDown >= r.y && yDown < r.y + r.h)
+                return true;
+        return false;
+    };
     CyanSpot spot;
     for (int y = 0; y < InspectorHigh; ++y)
         for (int x = 0; x < InspectorWide; ++x)
-            if (inspectorCyan(&rgba[size_t(y * InspectorWide + x) * 4])) {
+            if (inspectorCyan(&rgba[size_t(y * InspectorWide + x) * 4]) && !onPanel(x, InspectorHigh - 1 - y)) {
                 ++spot.count;
                 spot.x += x;
                 spot.y += y;
