@@ -1,0 +1,227 @@
+// The colour tool's case on its yard level ("yard_colourToolYard"), by the
+// window's events: three white sprites tinted red, green and blue, a click
+// and two Shift+clicks select them, Ctrl+6 and 0.25 typed into Hue turn each
+// a quarter of the way round, Escape restores them; a swatch of one selected
+// sprite recolours it, live and saved, and Ctrl+Z puts it back.
+#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+
+#include "components/rendering/RenderBase2D.h"
+#include "core/NodeManager.h"
+#include "input/InputManager.h"
+#include "platform/EventSource.h"
+#include "ui/korred/ColorSelectors.h"
+#include "ui/korred/ColorToolController.h"
+#include "ui/korred/GraphicalEditorController.h"
+#include "widgets/Controls/NumericTextBox.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+namespace {
+
+constexpr int ColourToolWide = 640;
+constexpr int ColourToolHigh = 480;
+
+class ColourToolYard : public ToolkitYardLevel {
+protected:
+    ColourToolYard() : ToolkitYardLevel(ColourToolWide, ColourToolHigh) {}
+
+    void TearDown() override
+    {
+        // The editor lets go of the input before the input goes.
+        if (Singleton<GUIManager>::exists())
+            the<GUIManager>()->setActive(false);
+        Singleton<InputManager>::destroyInstance();
+        ToolkitYardLevel::TearDown();
+    }
+
+    // Window events as the window delivers them: rows from the top.
+    void send(const sf::Event& event)
+    {
+        input->setThrottled(false);
+        input->eventSource()->handleEvent(event, unsigned(ColourToolHigh));
+        input->eventSource()->endOfEvents();
+    }
+    void key(sf::Keyboard::Key code, bool control = false)
+    {
+        send(keyEvent(code, true, false, control, false));
+        send(keyEvent(code, false, false, control, false));
+    }
+    // Ctrl and a digit as typed: the toolbar's accelerator hears the digit.
+    void controlDigit(sf::Keyboard::Key code, char digit)
+    {
+        send(keyEvent(sf::Keyboard::LControl, true, false, true, false));
+        send(keyEvent(code, true, false, true, false));
+        type(std::string(1, digit).c_str());
+        send(keyEvent(code, false, false, true, false));
+        send(keyEvent(sf::Keyboard::LControl, false, false, false, false));
+    }
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c) {
+            sf::Event event;
+            event.type = sf::Event::TextEntered;
+            event.text.unicode = sf::Uint32(*c);
+            send(event);
+        }
+    }
+    void click(V2i p)
+    {
+        send(mouseMoveEvent(p.x, p.y));
+        send(mouseButtonEvent(sf::Mouse::Left, p.x, p.y, true));
+        send(mouseButtonEvent(sf::Mouse::Left, p.x, p.y, false));
+    }
+    void drag(V2i from, V2i to)
+    {
+        send(mouseMoveEvent(from.x, from.y));
+        send(mouseButtonEvent(sf::Mouse::Left, from.x, from.y, true));
+        for (int step = 1; step <= 4; ++step) {
+            const V2i at = from + (to - from) * step / 4;
+            send(mouseMoveEvent(at.x, at.y));
+        }
+        send(mouseButtonEvent(sf::Mouse::Left, to.x, to.y, false));
+    }
+    // A world point in the window's pixels, rows from the top.
+    V2i pixelOf(V2f world) const
+    {
+        const V2f s = manager->directorsCam()->worldToScreen(world);
+        return V2i(int(std::lround(s.x)), ColourToolHigh - int(std::lround(s.y)));
+    }
+    // The drawn colour of a sprite, each channel 0..1: off its middle, where
+    // the editor marks the selection's centre.
+    V3f drawnAt(const YardScreen& shot, V2f centre) const
+    {
+        const V2i p = pixelOf(centre + V2f(0.5f, -0.5f));
+        const Pixel px = shot.at(p.x, p.y);
+        return V3f(px[0], px[1], px[2]) / 255.0f;
+    }
+
+    InputManager* input = nullptr;
+};
+
+// The yard's light dims the tints evenly: a drawn colour read against its
+// brightest channel.
+void colourToolTint(V3f drawn, V3f tint, const char* what)
+{
+    const float top = std::max({drawn.x, drawn.y, drawn.z});
+    ASSERT_GT(top, 0.3f) << what << " is lit";
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(drawn[c] / top, tint[c], 0.08f) << what << " channel " << c;
+}
+
+void colourToolColour(const Color4f& got, V4f want, const char* what)
+{
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(got[c], want[c], 1e-4f) << what << " channel " << c;
+}
+
+} // namespace
+
+TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatchEditUndoes)
+{
+    loadYard("colourToolYard");
+    const char* names[] = {"colourToolRed", "colourToolGreen", "colourToolBlue"};
+    const std::array<V4f, 3> tints = {V4f(1, 0, 0, 1), V4f(0, 1, 0, 1), V4f(0, 0, 1, 1)};
+    std::array<Node*, 3> sprites{};
+    std::array<RenderBase2D*, 3> renderers{};
+    for (int i = 0; i < 3; ++i) {
+        sprites[size_t(i)] = NodeManager::getNode(Symbolize(names[i]));
+        ASSERT_NE(sprites[size_t(i)], nullptr) << names[i];
+        renderers[size_t(i)] = sprites[size_t(i)]->getComponent<RenderBase2D>();
+        ASSERT_NE(renderers[size_t(i)], nullptr) << names[i];
+    }
+
+    GUIManager* gui = the<GUIManager>();
+    gui->init();
+    input = the<InputManager>();
+    input->init();
+    key(sf::Keyboard::E, true);
+    ASSERT_TRUE(gui->active());
+    // 20 pixels a unit, the sprites right of the editor's windows.
+    gui->cameraController().setPosition(V2f(-8.0f, 3.0f));
+    gui->cameraController().setViewWidth(32.0f);
+    frame();
+    const YardScreen before = screen();
+    for (int i = 0; i < 3; ++i)
+        colourToolTint(drawnAt(before, sprites[size_t(i)]->position()), V3f(tints[size_t(i)]), names[i]);
+
+    // A click on the red sprite, Shift+clicks on the other two.
+    click(pixelOf(sprites[0]->position()));
+    send(keyEvent(sf::Keyboard::LShift, true, false, false, true));
+    click(pixelOf(sprites[1]->position()));
+    click(pixelOf(sprites[2]->position()));
+    send(keyEvent(sf::Keyboard::LShift, false, false, false, false));
+    ASSERT_EQ(gui->objectSelection().items().size(), 3u);
+    for (Node* sprite : sprites)
+        EXPECT_TRUE(gui->objectSelection().isSelected(sprite->handle));
+
+    controlDigit(sf::Keyboard::Num6, '6');
+    auto* tool =
+        dynamic_cast<Widgets::Controllers::ColorToolController*>(the<WidgetManager>()->modePanel(Mode::ColorTool));
+    ASSERT_NE(tool, nullptr);
+    frame();
+    Widgets::Controls::NumericSliderBox* hue = tool->slider(Widgets::Controllers::ColorToolController::Hue);
+    ASSERT_FALSE(hue->Hidden()) << "Ctrl+6 shows the colour tool";
+    // The text part of the box is left of its slider.
+    const Widgets::Point field = pointOf(hue, 6, hue->Height() / 2);
+    ASSERT_LT(field.x, ColourToolWide);
+    click(V2i(field.x, field.y));
+    ASSERT_TRUE(hue->HasFocus());
+    // The old value cleared from its end, then the new one typed.
+    key(sf::Keyboard::End);
+    for (int i = 0; i < 8; ++i)
+        key(sf::Keyboard::BackSpace);
+    type("0.25");
+    EXPECT_NEAR(hue->GetValue(), 0.25f, 1e-6f);
+
+    const std::array<V4f, 3> turned = {V4f(0.5f, 1, 0, 1), V4f(0, 0.5f, 1, 1), V4f(1, 0, 0.5f, 1)};
+    for (int i = 0; i < 3; ++i)
+        colourToolColour(renderers[size_t(i)]->blendColor(), turned[size_t(i)], names[i]);
+    frame();
+    const YardScreen shifted = screen();
+    for (int i = 0; i < 3; ++i)
+        colourToolTint(drawnAt(shifted, sprites[size_t(i)]->position()), V3f(turned[size_t(i)]), names[i]);
+
+    key(sf::Keyboard::Escape);
+    for (int i = 0; i < 3; ++i) {
+        colourToolColour(renderers[size_t(i)]->blendColor(), tints[size_t(i)], names[i]);
+        colourToolColour(renderers[size_t(i)]->savedBlendColor(), tints[size_t(i)], names[i]);
+    }
+    frame();
+    const YardScreen restored = screen();
+    for (int i = 0; i < 3; ++i)
+        colourToolTint(drawnAt(restored, sprites[size_t(i)]->position()), V3f(tints[size_t(i)]), names[i]);
+
+    // The select mode, a click on the air to leave the Hue box, Shift+clicks
+    // letting go of red and blue; the green sprite's first swatch.
+    controlDigit(sf::Keyboard::Num1, '1');
+    click(pixelOf(V2f(-2.0f, 7.0f)));
+    send(keyEvent(sf::Keyboard::LShift, true, false, false, true));
+    click(pixelOf(sprites[0]->position()));
+    click(pixelOf(sprites[2]->position()));
+    send(keyEvent(sf::Keyboard::LShift, false, false, false, false));
+    ASSERT_EQ(gui->objectSelection().items().size(), 1u);
+    ASSERT_EQ(gui->objectSelection().firstObject(), sprites[1]);
+    auto* select =
+        dynamic_cast<Widgets::Controllers::GraphicalEditorController*>(the<WidgetManager>()->modePanel(Mode::Select));
+    ASSERT_NE(select, nullptr);
+    ASSERT_FALSE(select->swatch(0)->IsDisabled());
+    EXPECT_TRUE(select->swatch(1)->IsDisabled()) << "one renderer, one swatch";
+    select->swatch(0)->SetPropertyValue("1 0.5 0 1");
+    select->onChangeBlendcolor(select->swatch(0));
+    colourToolColour(renderers[1]->blendColor(), V4f(1, 0.5f, 0, 1), "the green sprite, live");
+    colourToolColour(renderers[1]->savedBlendColor(), V4f(1, 0.5f, 0, 1), "the green sprite, saved");
+    frame();
+    colourToolTint(drawnAt(screen(), sprites[1]->position()), V3f(1, 0.5f, 0), "the recoloured sprite");
+
+    key(sf::Keyboard::Z, true);
+    colourToolColour(renderers[1]->blendColor(), tints[1], "the green sprite, live");
+    colourToolColour(renderers[1]->savedBlendColor(), tints[1], "the green sprite, saved");
+    colourToolColour(renderers[0]->blendColor(), tints[0], "the red sprite, untouched");
+    frame();
+    colourToolTint(drawnAt(screen(), sprites[1]->position()), V3f(tints[1]), "the green sprite again");
+}
