@@ -129,8 +129,11 @@ Controls::Layout::TableRow* PropertyFinderListBoxController::AddItem(const char*
     arrow->SetSize(11, 11);
     arrow->onPress.Add(this, &PropertyFinderListBoxController::onArrowPressed);
     row->SetCellContents(1, arrow, true);
-    if (Controls::Label* cell = row->GetCell(1))
+    // The arrow's cell fills the row: clicks beside the arrow go to the row.
+    if (Controls::Label* cell = row->GetCell(1)) {
         cell->Dock(Pos::Fill);
+        cell->SetMouseInputEnabled(false);
+    }
     return row;
 }
 
