@@ -86,13 +86,13 @@ GraphicalEditorController::GraphicalEditorController(Controls::Base* parent, KRN
 
     selectPanelLabel(panel(), "Node");
     for (int i = 0; i < ButtonCount; ++i) {
-        const SelectPanelButton& spec = selectPanelButtons[i];
+        const SelectPanelButton& entry = selectPanelButtons[i];
         auto* button = new Controls::Button(panel());
-        button->SetText(spec.caption);
+        button->SetText(entry.caption);
         button->SizeToContents();
-        button->SetToolTip(spec.tooltip);
-        if (spec.accelerator)
-            button->AddAccelerator(spec.accelerator, &Controls::Button::ReceiveEventPress, button);
+        button->SetToolTip(entry.tooltip);
+        if (entry.accelerator)
+            button->AddAccelerator(entry.accelerator, &Controls::Button::ReceiveEventPress, button);
         button->UserId = i;
         button->Dock(Pos::Left);
         button->onPress.Add(this, &GraphicalEditorController::onButtonPressed);
