@@ -1,9 +1,13 @@
-// The overlays yard ("yard_overlaysYard"): faces faded out to alpha 0 over
-// the whole view (the HUD's death overlays, the loading screen, the yard's
-// veil) are left out of the frame, and the frame stays the same to the pixel.
+// The overlays yard ("yard_overlaysYard"): passes over the whole view that
+// draw nothing are not drawn, and the frame stays the same to the pixel:
+// faces faded out to alpha 0 (the HUD's death overlays, the loading screen,
+// the yard's veil), and the project's sky under the yard's own.
 #include "games/Tarnvale/yards/YardLevel.h"
 
+#include "components/rendering/GradientRenderer.h"
 #include "components/rendering/SpriteRenderer.h"
+#include "core/EditMode.h"
+#include "core/SavegameManager.h"
 
 #include <vector>
 
@@ -31,6 +35,17 @@ size_t pixelsThatDiffer(const std::vector<unsigned char>& a, const std::vector<u
 
 class OverlaysYard : public YardLevel {
 protected:
+    // Play mode, as in the game (the project's sky goes off in play only).
+    void SetUp() override
+    {
+        YardLevel::SetUp();
+        EditMode::setQuery(+[] { return false; });
+    }
+    void TearDown() override
+    {
+        YardLevel::TearDown();
+        EditMode::setQuery(+[] { return the<SavegameManager>()->user().empty(); });
+    }
     // One frame drawn with the invisible faces left out or not, the screen
     // read into *pixels; the counters of all active cameras added up.
     Renderer::Counters drawWith(bool leaveOut, std::vector<unsigned char>* pixels)
@@ -70,6 +85,19 @@ TEST_F(OverlaysYard, FadedOutOverlaysAreLeftOutAndThePictureStays)
     const Renderer::Counters veiled = drawWith(true, &leftOut);
     EXPECT_EQ(veiled.invisibleFaces, 4u);
     EXPECT_GT(pixelsThatDiffer(everything, leftOut), everything.size() / 4 * 9 / 10);
+}
+
+TEST_F(OverlaysYard, TheSkyTheYardHidesIsNotDrawn)
+{
+    loadYard("overlaysYard");
+    auto* projectSky = nodeNamed("sky")->getComponent<GradientRenderer>();
+    EXPECT_FALSE(projectSky->active());
+    std::vector<unsigned char> without, with;
+    const Renderer::Counters off = drawWith(true, &without);
+    projectSky->setActive(true);
+    const Renderer::Counters on = drawWith(true, &with);
+    EXPECT_EQ(on.drawCalls, off.drawCalls + 1);
+    EXPECT_EQ(pixelsThatDiffer(without, with), 0u);
 }
 
 } // namespace
