@@ -7,7 +7,8 @@
 # samples into the driver, the game and the rest. Needs root (perf probe) and
 # perf; prints a Markdown table row per level.
 # Usage: scripts/frame-cost.sh [seconds per level] [level...]
-# Environment: GAME (default build/release/bin/Tarnvale), PERIOD_US (default 500).
+# Environment: GAME (default build/release/bin/Tarnvale), PERIOD_US (default 500), KEEP (a
+# prefix: each level's perf data is kept as KEEP.<level>.data).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}; shift || true

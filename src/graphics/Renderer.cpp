@@ -547,7 +547,8 @@ bool Renderer::drawsNothing(float blendAlpha, const RenderTarget::MaterialState&
 
 bool Renderer::invisible(const State& state, const FaceInfo& face) const
 {
-    if (!(face.blendColor.a <= 0.0f) || face.owner || !isTransparent(face))
+    // Alpha 0 makes the face transparent: its passes write no depth.
+    if (!(face.blendColor.a <= 0.0f) || face.owner)
         return false;
     const Material* material = face.materialId == state.materialId
                                    ? state.material
