@@ -377,6 +377,13 @@ void Renderer::drawBucket(State& state, const Camera2D& camera, DrawFilter filte
             ++run;
         // A run cut by the range draws its faces one by one.
         const bool runStarts = run != runsEnd && run->firstFace == index && index + run->faceCount <= end;
+        if (m_leaveOutInvisible && invisible(state, face)) {
+            // A run is one mask, colour and material: invisible as a whole.
+            const uint32_t count = runStarts ? run->faceCount : 1;
+            m_counters.invisibleFaces += count;
+            it += count - 1;
+            continue;
+        }
         // Faces share a bucket with another material only where the
         // mask's material key saturated.
         if (face.materialId != state.materialId)
@@ -528,6 +535,26 @@ void Renderer::drawRun(State& state, const FaceInfo& first, const Run& run, cons
     VBO::drawIndexed(Triangles, int(run.indexCount), run.firstIndex);
     ++m_counters.drawCalls;
     m_counters.mergedFaces += run.faceCount;
+}
+
+bool Renderer::drawsNothing(float blendAlpha, const RenderTarget::MaterialState& material, bool scaledByBlendColor)
+{
+    constexpr uint32_t One = 1, SrcAlpha = 0x0302, OneMinusSrcAlpha = 0x0303;
+    return blendAlpha <= 0.0f && scaledByBlendColor && material.enableBlending && !material.rtt &&
+           material.srcBlendFactor == SrcAlpha &&
+           (material.dstBlendFactor == OneMinusSrcAlpha || material.dstBlendFactor == One);
+}
+
+bool Renderer::invisible(const State& state, const FaceInfo& face) const
+{
+    // Alpha 0 makes the face transparent: its passes write no depth.
+    if (!(face.blendColor.a <= 0.0f) || face.owner)
+        return false;
+    const Material* material = face.materialId == state.materialId
+                                   ? state.material
+                                   : Singleton<MaterialManager>::instance()->material(face.materialId);
+    const Shader* shader = material ? material->shader() : nullptr;
+    return shader && drawsNothing(face.blendColor.a, *material, shader->outputScaledByBlendColor());
 }
 
 bool Renderer::mergeable(const FaceInfo& a, const FaceInfo& b)

@@ -4,6 +4,7 @@
 #include "graphics/RenderInfo.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
+#include "platform/OpenGL/RenderTarget.h"
 
 #include <cstdint>
 #include <map>
@@ -39,6 +40,7 @@ public:
         uint32_t textureChanges = 0;
         uint32_t drawCalls = 0;
         uint32_t mergedFaces = 0; // faces drawn within a merged draw
+        uint32_t invisibleFaces = 0; // faces left out as drawing nothing
     };
 
     using Bucket = std::vector<FaceInfo>;
@@ -74,6 +76,19 @@ public:
     // and texture and without callback renderer or instancing, as triangle
     // lists or strips from vertices of their own: drawn as one call.
     static bool mergeable(const FaceInfo& a, const FaceInfo& b);
+
+    // Whether a transparent face (its passes write no depth) of that blend
+    // alpha changes no pixel: alpha 0 or below under a material that blends
+    // the source by its alpha onto the destination (colour factors source
+    // alpha and one minus source alpha, or one; alpha factors one and one)
+    // and a shader that scales its colour by the blend colour
+    // (Shader::scalesByBlendColor). The faded-out overlays over the whole
+    // window are such faces.
+    static bool drawsNothing(float blendAlpha, const RenderTarget::MaterialState& material, bool scaledByBlendColor);
+    // Faces that draw nothing are left out (and counted) by default; off
+    // draws them all (comparisons).
+    void setLeaveOutInvisible(bool on) { m_leaveOutInvisible = on; }
+    bool leaveOutInvisible() const { return m_leaveOutInvisible; }
 
     // Merging on by default; off draws one call per face (comparisons).
     void setMergeFaces(bool on)
@@ -156,6 +171,8 @@ private:
     // `base` on, unless they already are.
     void linkVertices(State& state, const VBO* vbo, uint32_t base, uint64_t key);
     void bindIndices(State& state, const VBO* indices);
+    // A face drawsNothing leaves out, with no callback renderer of its own.
+    bool invisible(const State& state, const FaceInfo& face) const;
 
     Buckets m_buckets;
     Bucket* m_lastBucket = nullptr;
@@ -164,6 +181,7 @@ private:
     uint32_t m_maxTextureChanges = 0;
     Counters m_counters;
     bool m_mergeFaces = true;
+    bool m_leaveOutInvisible = true;
     bool m_prepared = false;
     std::vector<Run> m_runs;
     std::vector<RunRange> m_bucketRuns; // one per bucket, in key order

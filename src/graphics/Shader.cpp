@@ -6,6 +6,8 @@
 #include "utils/StringUtils.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -186,6 +188,7 @@ bool Shader::loadFromFile(const Def& def)
         KRN_LOG("Shader %s: %s and %s do not link", name().c_str(), def.vertexProgram.c_str(),
                 def.fragmentProgram.c_str());
     m_usable = vertexCompiled && fragmentCompiled && linked;
+    m_scalesByBlendColor = m_usable && scalesByBlendColor(fragment);
 
     m_positionLocation = RenderTarget::getAttribLocation(m_program, "a_position");
     m_texCoordLocation = RenderTarget::getAttribLocation(m_program, "a_texcoord");
@@ -195,6 +198,98 @@ bool Shader::loadFromFile(const Def& def)
     m_screenSizeLocation = RenderTarget::getUniformLocation(m_program, "u_screensize");
     m_idLocation = RenderTarget::getUniformLocation(m_program, "u_id");
     return libraryFound;
+}
+
+namespace {
+
+std::string shaderWithoutComments(const std::string& source)
+{
+    std::string out;
+    out.reserve(source.size());
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (source.compare(i, 2, "//") == 0) {
+            i = source.find('\n', i);
+            if (i == std::string::npos)
+                break;
+            out += '\n';
+        } else if (source.compare(i, 2, "/*") == 0) {
+            i = source.find("*/", i + 2);
+            if (i == std::string::npos)
+                break;
+            ++i;
+            out += ' ';
+        } else {
+            out += source[i];
+        }
+    }
+    return out;
+}
+
+bool shaderIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The offsets of the word in the text, whole words only.
+std::vector<size_t> shaderWordsAt(const std::string& text, const char* word)
+{
+    std::vector<size_t> at;
+    const size_t length = std::strlen(word);
+    for (size_t i = text.find(word); i != std::string::npos; i = text.find(word, i + 1)) {
+        const bool before = i > 0 && shaderIdentifierChar(text[i - 1]);
+        const bool after = i + length < text.size() && shaderIdentifierChar(text[i + length]);
+        if (!before && !after)
+            at.push_back(i);
+    }
+    return at;
+}
+
+std::string shaderTrimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+} // namespace
+
+bool Shader::scalesByBlendColor(const std::string& fragmentSource)
+{
+    const std::string source = shaderWithoutComments(fragmentSource);
+    if (source.find('#') != std::string::npos || !shaderWordsAt(source, "gl_FragData").empty())
+        return false;
+    const std::vector<size_t> writes = shaderWordsAt(source, "gl_FragColor");
+    if (writes.size() != 1)
+        return false;
+    size_t i = source.find_first_not_of(" \t\r\n", writes[0] + std::strlen("gl_FragColor"));
+    if (i == std::string::npos || source[i] != '=' || source.compare(i, 2, "==") == 0)
+        return false;
+    // The factors at the top level of the right-hand side, up to its ';'.
+    std::vector<std::string> factors(1);
+    int depth = 0;
+    for (++i; i < source.size(); ++i) {
+        const char c = source[i];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth < 0)
+                return false;
+        } else if (depth == 0) {
+            if (c == ';')
+                break;
+            if (c == '*') {
+                factors.emplace_back();
+                continue;
+            }
+            if (!shaderIdentifierChar(c) && c != '.' && !std::isspace(static_cast<unsigned char>(c)))
+                return false;
+        }
+        factors.back() += c;
+    }
+    if (i == source.size())
+        return false;
+    for (const std::string& factor : factors)
+        if (shaderTrimmed(factor).empty())
+            return false;
+    return shaderTrimmed(factors.back()) == "u_blendcolor";
 }
 
 Shader::ParameterBase* Shader::createParameter(int32_t typeId)

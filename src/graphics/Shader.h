@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace KRN {
@@ -91,6 +92,13 @@ public:
     bool loadFromFile(const Def& def);
     // True when both stages compiled and the program linked.
     bool usable() const { return m_usable; }
+    // Whether every fragment's colour is a product whose last factor is the
+    // blend colour: the program writes gl_FragColor once, as
+    // "gl_FragColor = a * b * ... * u_blendcolor;" with no other operator
+    // outside parentheses and no preprocessor lines. Under such a program a
+    // face of blend alpha 0 has alpha 0 everywhere. Any other shape says no.
+    static bool scalesByBlendColor(const std::string& fragmentSource);
+    bool outputScaledByBlendColor() const { return m_scalesByBlendColor; }
 
     // Adds the parameter of that kind under the name with its default value
     // and its uniform's location; nothing for a type without a kind.
@@ -140,6 +148,7 @@ private:
     int32_t m_screenSizeLocation = -1;
     int32_t m_idLocation = -1;
     bool m_usable = false;
+    bool m_scalesByBlendColor = false;
     Parameters m_parameters;
     std::unique_ptr<Def> m_def;
 };
