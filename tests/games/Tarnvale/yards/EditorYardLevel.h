@@ -1,0 +1,100 @@
+#pragma once
+
+// A toolkit yard case driven by the window's own events, as a person at the
+// window sends them: pointer rows counted from the top, keys with their
+// modifiers, text as typed. The editor's GUI lets go of the input, and the
+// input goes, after each case.
+#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+
+#include "common/InputTestSupport.h"
+#include "input/InputManager.h"
+#include "platform/EventSource.h"
+
+#include <cmath>
+
+namespace KRN::Test {
+
+class EditorYardLevel : public ToolkitYardLevel {
+protected:
+    using ToolkitYardLevel::ToolkitYardLevel;
+
+    void TearDown() override
+    {
+        Widgets::HoveredControl = nullptr;
+        if (Singleton<GUIManager>::exists())
+            the<GUIManager>()->setActive(false);
+        Singleton<InputManager>::destroyInstance();
+        ToolkitYardLevel::TearDown();
+    }
+
+    // The editor's manager and the window's input started, the editor off.
+    GUIManager* startInput()
+    {
+        GUIManager* gui = the<GUIManager>();
+        gui->init();
+        input = the<InputManager>();
+        input->init();
+        return gui;
+    }
+    // The same, then the editor switched on by Ctrl+E.
+    GUIManager* editorOn()
+    {
+        GUIManager* gui = startInput();
+        key(sf::Keyboard::E, true);
+        return gui;
+    }
+
+    void send(const sf::Event& event)
+    {
+        input->setThrottled(false);
+        input->eventSource()->handleEvent(event, unsigned(high));
+        input->eventSource()->endOfEvents();
+    }
+    void click(int x, int y, sf::Mouse::Button button = sf::Mouse::Left)
+    {
+        send(mouseMoveEvent(x, y));
+        send(mouseButtonEvent(button, x, y, true));
+        send(mouseButtonEvent(button, x, y, false));
+    }
+    void click(V2i p) { click(p.x, p.y); }
+    void click(Widgets::Point p) { click(p.x, p.y); }
+    // A click at the middle of a control.
+    void clickOn(Widgets::Controls::Base* control, sf::Mouse::Button button = sf::Mouse::Left)
+    {
+        const Widgets::Point at = middleOf(control);
+        click(at.x, at.y, button);
+    }
+    void key(sf::Keyboard::Key code, bool control = false)
+    {
+        send(keyEvent(code, true, false, control, false));
+        send(keyEvent(code, false, false, control, false));
+    }
+    // Ctrl and a digit as typed: the toolbar's accelerator hears the digit.
+    void controlDigit(sf::Keyboard::Key code, char digit)
+    {
+        send(keyEvent(sf::Keyboard::LControl, true, false, true, false));
+        send(keyEvent(code, true, false, true, false));
+        type(std::string(1, digit).c_str());
+        send(keyEvent(code, false, false, true, false));
+        send(keyEvent(sf::Keyboard::LControl, false, false, false, false));
+    }
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c) {
+            sf::Event typed = plainEvent(sf::Event::TextEntered);
+            typed.text.unicode = sf::Uint32(*c);
+            send(typed);
+        }
+    }
+    // A world point in the window's pixels, rows from the top, through the
+    // director's camera.
+    V2i windowPixel(V2f world) const
+    {
+        const V2f s = manager->directorsCam()->worldToScreen(world);
+        return V2i(int(std::lround(s.x)), high - int(std::lround(s.y)));
+    }
+
+    InputManager* input = nullptr;
+};
+
+} // namespace KRN::Test
