@@ -27,6 +27,7 @@
 #include <tinyxml.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,49 @@ protected:
     GUIManager& gui = *the<GUIManager>();
     WidgetManager* widgets = nullptr;
     std::array<uint8_t, Layer::Count> savedLocks{};
+};
+
+// A mode of the editor driven by the pointer at world points, reaching the
+// mode as the window's pointer does.
+template <class EditorMode>
+class EditorModeTest : public GuiRootTest {
+public: // cases drive it from tables of lambdas too
+    // A world point in the engine's pointer pixels (rows from the bottom).
+    static V2u screenOf(V2f world)
+    {
+        const V2f s = the<RenderManager>()->directorsCam()->worldToScreen(world);
+        return V2u(unsigned(std::lround(s.x)), unsigned(std::lround(s.y)));
+    }
+    bool hover(V2f world)
+    {
+        const V2u s = screenOf(world);
+        return ed->onMouseMoved(s.x, s.y);
+    }
+    bool press(V2f world, Mouse::Button button = Mouse::Left)
+    {
+        hover(world);
+        const V2u s = screenOf(world);
+        return ed->onMouseDown(s.x, s.y, button);
+    }
+    bool release(V2f world, Mouse::Button button = Mouse::Left)
+    {
+        const V2u s = screenOf(world);
+        return ed->onMouseUp(s.x, s.y, button);
+    }
+    // Press at a, move to b in a few steps, release at b.
+    void drag(V2f a, V2f b, int steps = 4)
+    {
+        press(a);
+        for (int i = 1; i <= steps; ++i)
+            hover(a + (b - a) * (float(i) / float(steps)));
+        release(b);
+    }
+    // The modifiers as the next key event brings them (a key the mode ignores).
+    void mods(bool ctrl, bool shift, bool alt = false) { ed->onKeyPressed(Key::NUM9, alt, ctrl, shift); }
+    // Ctrl+Z as the window gives it.
+    void undo() { gui.onKeyPressed(Key::Z, false, true, false); }
+
+    EditorMode* ed = nullptr;
 };
 
 } // namespace KRN::Test
