@@ -1,9 +1,10 @@
 #pragma once
 
-// A toolkit yard case driven by the window's own events, as a person at the
-// window sends them: pointer rows counted from the top, keys with their
-// modifiers, text as typed. The editor's GUI lets go of the input, and the
-// input goes, after each case.
+// Yard cases driven by the window's own events, as a person at the window
+// sends them: keys with their modifiers, text as typed, the pointer in rows
+// from the top as the window counts them (or from the bottom as the engine
+// does). The editor's GUI lets go of the input, and the input goes, after
+// each case.
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
 #include "common/InputTestSupport.h"
@@ -11,12 +12,19 @@
 #include "platform/EventSource.h"
 
 #include <cmath>
+#include <string>
 
 namespace KRN::Test {
 
-class EditorYardLevel : public ToolkitYardLevel {
+// The events on the window of a level fixture, windowHigh pixels tall.
+template <class Level>
+class WindowEventsOn : public Level {
 protected:
-    using ToolkitYardLevel::ToolkitYardLevel;
+    template <class... LevelArgs>
+    explicit WindowEventsOn(int windowHigh, LevelArgs... levelArgs)
+        : Level(levelArgs...), m_windowHigh(windowHigh)
+    {
+    }
 
     void TearDown() override
     {
@@ -24,7 +32,7 @@ protected:
         if (Singleton<GUIManager>::exists())
             the<GUIManager>()->setActive(false);
         Singleton<InputManager>::destroyInstance();
-        ToolkitYardLevel::TearDown();
+        Level::TearDown();
     }
 
     // The editor's manager and the window's input started, the editor off.
@@ -47,7 +55,7 @@ protected:
     void send(const sf::Event& event)
     {
         input->setThrottled(false);
-        input->eventSource()->handleEvent(event, unsigned(high));
+        input->eventSource()->handleEvent(event, unsigned(m_windowHigh));
         input->eventSource()->endOfEvents();
     }
     void click(int x, int y, sf::Mouse::Button button = sf::Mouse::Left)
@@ -64,10 +72,16 @@ protected:
         const Widgets::Point at = middleOf(control);
         click(at.x, at.y, button);
     }
-    void key(sf::Keyboard::Key code, bool control = false)
+    // Pointer pixels counted from the bottom, as the engine counts them.
+    void moveTo(V2i p) { send(mouseMoveEvent(p.x, m_windowHigh - p.y)); }
+    void button(V2i p, bool pressed, sf::Mouse::Button button = sf::Mouse::Left)
     {
-        send(keyEvent(code, true, false, control, false));
-        send(keyEvent(code, false, false, control, false));
+        send(mouseButtonEvent(button, p.x, m_windowHigh - p.y, pressed));
+    }
+    void key(sf::Keyboard::Key code, bool control = false, bool shift = false)
+    {
+        send(keyEvent(code, true, false, control, shift));
+        send(keyEvent(code, false, false, control, shift));
     }
     // Ctrl and a digit as typed: the toolbar's accelerator hears the digit.
     void controlDigit(sf::Keyboard::Key code, char digit)
@@ -90,11 +104,21 @@ protected:
     // director's camera.
     V2i windowPixel(V2f world) const
     {
-        const V2f s = manager->directorsCam()->worldToScreen(world);
-        return V2i(int(std::lround(s.x)), high - int(std::lround(s.y)));
+        const V2f s = this->manager->directorsCam()->worldToScreen(world);
+        return V2i(int(std::lround(s.x)), m_windowHigh - int(std::lround(s.y)));
     }
 
     InputManager* input = nullptr;
+
+private:
+    int m_windowHigh;
+};
+
+// A toolkit yard case (the editor's font and skin kept loaded) driven by
+// the window's events.
+class EditorYardLevel : public WindowEventsOn<ToolkitYardLevel> {
+protected:
+    explicit EditorYardLevel(int width = 64, int height = 64) : WindowEventsOn(height, width, height) {}
 };
 
 } // namespace KRN::Test

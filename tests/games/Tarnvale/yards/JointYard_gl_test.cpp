@@ -52,9 +52,6 @@ class JointYard : public EditorYardLevel {
 protected:
     JointYard() : EditorYardLevel(JointWide, JointHigh) {}
 
-    // Pixels from the bottom left.
-    void moveTo(V2i p) { send(mouseMoveEvent(p.x, JointHigh - p.y)); }
-    void left(V2i p, bool pressed) { send(mouseButtonEvent(sf::Mouse::Left, p.x, JointHigh - p.y, pressed)); }
     static V2i pixelOf(V2f world)
     {
         const V2f s = Singleton<RenderManager>::instance()->directorsCam()->worldToScreen(world);
@@ -124,11 +121,11 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     const V2i handle = pixelOf(a + 6.0f * V2f(std::cos(0.5f), std::sin(0.5f)));
     const V2i up = pixelOf(a + V2f(0.0f, 3.0f));
     moveTo(handle);
-    left(handle, true);
+    button(handle, true);
     ASSERT_EQ(ed->selectedJoint(), hinge);
     ASSERT_EQ(ed->grabbedHandle(), JointEditor::UpperLimitHandle);
     moveTo(up);
-    left(up, false);
+    button(up, false);
     EXPECT_NEAR(hinge->upperLimit(), QuarterTurn, 1e-4f);
     auto* def = static_cast<Box2dRevoluteJoint::Def*>(hinge->def());
     EXPECT_NEAR(def->upperLimit, QuarterTurn, 1e-4f);
