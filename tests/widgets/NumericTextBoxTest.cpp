@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -291,4 +292,56 @@ TEST_F(NumericSliderBoxTest, TheSlidersValueIsReadBackFromTheTextAtThePrecision)
     EXPECT_FLOAT_EQ(box->GetValue(), 3.3f);
     EXPECT_FLOAT_EQ(box->GetSlider()->GetValue(), 3.3f) << "the slider follows the rounded value";
     EXPECT_EQ(sliderEar.moves, 2);
+}
+
+TEST_F(NumericSliderBoxTest, ASliderMoveIsReportedOnceFocusedOrNot)
+{
+    NumberEars ears;
+    ears.Listen(box);
+    Controls::HorizontalSlider* slider = box->GetSlider();
+    struct Case {
+        const char* how;
+        std::function<void()> move;
+        float value;
+    };
+    const Case cases[] = {
+        {"a press on the track, which focuses the box",
+         [&] {
+             const Point track = slider->LocalPosToCanvas(Point((slider->Width() - 10) / 2, 8));
+             Click(track.x, track.y);
+         },
+         5.0f},
+        {"the slider set with the box not focused", [&] { slider->SetValue(7.5f, true); }, 7.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        box->Blur();
+        ears.Clear();
+        c.move();
+        EXPECT_EQ(ears.heard, std::vector<std::string>{"changed"});
+        EXPECT_FLOAT_EQ(box->GetValue(), c.value);
+        EXPECT_FLOAT_EQ(slider->GetValue(), c.value);
+    }
+}
+
+TEST_F(NumericSliderBoxTest, TextTypedOverTheSelectionReplacesItWhileTheSliderCatchesUp)
+{
+    // A lower bound given after the value leaves the slider behind the box:
+    // the first edit brings it along.
+    box->SetMin(-1.0f);
+    ASSERT_FLOAT_EQ(box->GetValue(), 0.0f);
+    ASSERT_FLOAT_EQ(box->GetSlider()->GetValue(), -1.0f);
+    box->Focus();
+    // Ctrl+A as the window types it.
+    canvas->InputKey(Key::Control, true);
+    canvas->InputCharacter(wchar_t(1));
+    canvas->InputKey(Key::Control, false);
+    ASSERT_EQ(box->GetSelection(), "0.000");
+
+    for (char c : std::string("0.25"))
+        canvas->InputCharacter(wchar_t(c));
+    EXPECT_EQ(box->GetText(), "0.25");
+    EXPECT_FLOAT_EQ(box->GetValue(), 0.25f);
+    EXPECT_FLOAT_EQ(box->GetSlider()->GetValue(), 0.25f);
+    EXPECT_TRUE(box->HasFocus());
 }

@@ -1,11 +1,13 @@
 // Windows: their parts and minimum size, closing and showing, which one is
 // on top, dragging by the title, and modal windows with their layer, which
-// must never outlive the window or its old parent.
+// must never outlive the window or its old parent and stays over every
+// pop-up and window that is not part of it.
 #include "WidgetsTestSupport.h"
 
 #include "widgets/Controls/Dragger.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/Label.h"
+#include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/WindowControl.h"
 
 #include <gtest/gtest.h>
@@ -356,4 +358,65 @@ TEST_F(WindowTest, DeletingTheLayerDeletesItsWindowWithoutQueuingTheLayerTwice)
     EXPECT_TRUE(Layers().empty());
     Think();
     EXPECT_EQ(canvas->NumChildren(), 0u);
+}
+
+TEST_F(WindowTest, AModalLayerStaysOverPopUpsAndWindowsThatAreNotPartOfItUntilItCloses)
+{
+    auto* button = new Controls::Base(canvas);
+    button->SetBounds(300, 300, 60, 20);
+    auto* popUp = new Controls::PopUpWindow(canvas);
+    popUp->SetTarget(button, Pos::Top);
+    auto* other = new WindowControl(canvas);
+    other->SetBounds(500, 50, 200, 100);
+    other->Hide();
+    auto* dialog = new WindowControl(canvas);
+    dialog->SetBounds(250, 250, 300, 200);
+    dialog->MakeModal(false);
+    Modal* layer = dialog->GetModal();
+    const auto front = [&] { return canvas->GetOwnChildren().back(); };
+    // Whether a click at p goes to that control or one inside it.
+    const auto takes = [&](Controls::Base* control, Point p) {
+        for (Controls::Base* at = canvas->GetControlAt(p.x, p.y); at; at = at->GetParent())
+            if (at == control)
+                return true;
+        return false;
+    };
+
+    // The button is laid out each think, and its pop-up placed again.
+    Think();
+    EXPECT_EQ(front(), layer);
+    EXPECT_TRUE(takes(layer, CentreOf(popUp))) << "the pop-up takes no click";
+    popUp->Touch();
+    other->Show();
+    other->Touch();
+    Think();
+    EXPECT_EQ(front(), layer);
+    EXPECT_TRUE(takes(layer, CentreOf(other)));
+
+    // What the dialog opens comes over it, but not over a dialog opened
+    // from it in turn.
+    auto* field = new Controls::Base(dialog);
+    field->SetBounds(10, 10, 60, 20);
+    auto* fieldPopUp = new Controls::PopUpWindow(canvas);
+    fieldPopUp->SetTarget(field, Pos::Top);
+    Think();
+    EXPECT_EQ(front(), fieldPopUp);
+    auto* second = new WindowControl(canvas);
+    second->MakeModal(false);
+    Modal* secondLayer = second->GetModal();
+    Think();
+    EXPECT_EQ(front(), secondLayer);
+    fieldPopUp->Touch();
+    EXPECT_EQ(front(), secondLayer);
+    second->Close();
+    Think();
+    EXPECT_EQ(front(), fieldPopUp);
+
+    // Closed, the dialog no longer holds the button's pop-up back.
+    fieldPopUp->Hide();
+    dialog->Close();
+    Think();
+    EXPECT_TRUE(Layers().empty());
+    EXPECT_EQ(front(), popUp);
+    EXPECT_TRUE(takes(popUp, CentreOf(popUp)));
 }

@@ -133,26 +133,47 @@ void NumericSliderBox::SetMax(float max)
     m_slider->SetMax(max);
 }
 
-void NumericSliderBox::OnSliderChanged(Base*) { SyncFromSlider(); }
+void NumericSliderBox::OnSliderChanged(Base*)
+{
+    // Coming back from the box's own setting it would rewrite the text
+    // being typed (so a selection typed over is not replaced) and report
+    // the value once more.
+    if (!m_sliderFollowing)
+        SyncFromSlider();
+}
 
 void NumericSliderBox::SyncFromSlider()
 {
+    // The text rewritten from the slider is read back through the text's
+    // change too; the move is reported once, by the last read.
+    const bool reading = m_readingSliderMove;
+    m_readingSliderMove = true;
     SetValue(m_slider->GetValue());
     SyncFromNumber();
+    m_readingSliderMove = reading;
     SyncFromText();
 }
 
 void NumericSliderBox::SyncFromNumber()
 {
     NumericTextBox::SyncFromNumber();
-    m_slider->SetValue(GetValue(), true);
+    SliderFollows();
 }
 
 void NumericSliderBox::SyncFromText()
 {
     SetValue(GetFloatFromText());
-    OnChange();
+    if (!m_readingSliderMove)
+        OnChange();
+    SliderFollows();
+}
+
+void NumericSliderBox::SliderFollows()
+{
+    const bool following = m_sliderFollowing;
+    m_sliderFollowing = true;
     m_slider->SetValue(GetValue(), true);
+    m_sliderFollowing = following;
 }
 
 } // namespace Widgets::Controls

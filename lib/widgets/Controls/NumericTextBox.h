@@ -72,7 +72,12 @@ public:
     HorizontalSlider* GetSlider() const { return m_slider; }
 
 private:
+    // The slider set to the box's value: its change is no move of the user's.
+    void SliderFollows();
+
     HorizontalSlider* m_slider = nullptr;
+    bool m_sliderFollowing = false;
+    bool m_readingSliderMove = false;
 };
 
 } // namespace Widgets::Controls

@@ -3,6 +3,7 @@
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/Label.h"
+#include "widgets/Controls/WindowControl.h"
 #include "widgets/Skin.h"
 
 #include <algorithm>
@@ -134,7 +135,8 @@ void PopUpWindow::Reposition()
             y = canvas->Height() - Height();
     }
     SetPos(x, y);
-    BringToFront();
+    // Over everything but a modal window its target is not part of.
+    ControlsInternal::Modal::BringToFrontBelowModals(this, m_target);
 }
 
 void PopUpWindow::Dock(int)
@@ -164,7 +166,7 @@ void PopUpWindow::SetHidden(bool hidden)
 void PopUpWindow::Touch()
 {
     Base::Touch();
-    BringToFront();
+    ControlsInternal::Modal::BringToFrontBelowModals(this, m_target ? m_target : this);
 }
 
 bool PopUpWindow::IsOnTop()

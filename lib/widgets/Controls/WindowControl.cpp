@@ -6,6 +6,8 @@
 #include "widgets/Controls/Label.h"
 #include "widgets/Skin.h"
 
+#include <iterator>
+
 namespace Widgets {
 
 namespace ControlsInternal {
@@ -27,6 +29,42 @@ void Modal::Layout(Skin::Base*)
 {
     if (Controls::Canvas* canvas = GetCanvas())
         SetBounds(0, 0, canvas->Width(), canvas->Height());
+}
+
+namespace {
+
+bool ModalLayerHolds(Controls::Base* layer, Controls::Base* control)
+{
+    for (Controls::Base* at = control; at; at = at->GetParent())
+        if (at == layer)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Modal::BringToFrontBelowModals(Controls::Base* control, Controls::Base* owner)
+{
+    Controls::Base* parent = control->GetParent();
+    if (!parent)
+        return;
+    const Controls::Base::List& siblings = parent->GetOwnChildren();
+    // Layers behind the frontmost one holding the owner are passed over.
+    auto from = siblings.begin();
+    for (auto it = siblings.begin(); it != siblings.end(); ++it)
+        if (dynamic_cast<Modal*>(*it) && ModalLayerHolds(*it, owner))
+            from = std::next(it);
+    for (auto it = from; it != siblings.end(); ++it) {
+        if (*it == control || !dynamic_cast<Modal*>(*it) || (*it)->Hidden() || ModalLayerHolds(*it, owner))
+            continue;
+        // Already just behind it: reordering again would lay the canvas out
+        // again, and with it every pop-up's target, each frame.
+        if (it != siblings.begin() && *std::prev(it) == control)
+            return;
+        control->BringNextToControl(*it, false);
+        return;
+    }
+    control->BringToFront();
 }
 
 } // namespace ControlsInternal
@@ -87,14 +125,14 @@ void WindowControl::Render(Skin::Base* skin) { skin->DrawWindow(this, m_titleBar
 void WindowControl::SetHidden(bool hidden)
 {
     if (!hidden)
-        BringToFront();
+        ControlsInternal::Modal::BringToFrontBelowModals(this, this);
     ResizableControl::SetHidden(hidden);
 }
 
 void WindowControl::Touch()
 {
     ResizableControl::Touch();
-    BringToFront();
+    ControlsInternal::Modal::BringToFrontBelowModals(this, this);
 }
 
 bool WindowControl::IsOnTop()

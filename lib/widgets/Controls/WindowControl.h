@@ -18,6 +18,12 @@ public:
 
     void Render(Skin::Base* skin) override;
     void Layout(Skin::Base* skin) override;
+
+    // Brings a control to the front of its parent's own list, but not over
+    // an open layer that does not hold its owner (the control itself, or the
+    // control a pop-up belongs to): a modal window stays on top until it
+    // closes, while what it opens comes over it.
+    static void BringToFrontBelowModals(Controls::Base* control, Controls::Base* owner);
 };
 } // namespace ControlsInternal
 

@@ -12,6 +12,8 @@
 #include "platform/System.h"
 
 #include <algorithm>
+#include <regex>
+#include <string>
 
 namespace KRN::Test {
 
@@ -92,15 +94,12 @@ TEST_F(GameFlow, OneLevelStatePerListedLevelWithItsKindAndEnvironments)
     EXPECT_NE(log().find("environment name '../../x' is not a plain file name"), std::string::npos);
 }
 
-// The log numbers the level transitions of the process from 0: this test sees
-// the first one only in a process of its own.
-class GameFlowOwnProcess : public GameFlow {};
-
-TEST_F(GameFlowOwnProcess, EnteringTheStartStateLoadsAndStartsTheStartLevel)
+TEST_F(GameFlow, EnteringTheStartStateLoadsAndStartsTheStartLevel)
 {
     m_gameStates->loadGameStates();
     Counter starts;
-    // Events do not survive the unload of a level; this is the first load.
+    // Events do not survive the unload of a level: connected before this
+    // test's first load.
     Event* event = Singleton<EventManager>::instance()->getEvent(Symbolize("levelStarts"));
     event->connectMethod<Counter, &Counter::on>(&starts);
 
@@ -113,8 +112,14 @@ TEST_F(GameFlowOwnProcess, EnteringTheStartStateLoadsAndStartsTheStartLevel)
     ASSERT_NE(house, nullptr);
     EXPECT_EQ(house->initStage(), int(InitStage::LevelStarted));
     EXPECT_EQ(starts.calls, 1);
-    EXPECT_NE(log().find("0: Loading level Level.alpha of kind Level"), std::string::npos) << log();
-    EXPECT_NE(log().find("------------- Loading took "), std::string::npos);
+    // The log numbers the level entries of the whole process, whatever
+    // loaded before this test.
+    std::smatch entry;
+    const std::string first = log();
+    ASSERT_TRUE(std::regex_search(first, entry, std::regex("(\\d+): Loading level Level\\.alpha of kind Level")))
+        << first;
+    const int number = std::stoi(entry[1].str());
+    EXPECT_NE(first.find("------------- Loading took "), std::string::npos);
 
     // Another level: the first one's scene is gone, the new one's is there.
     Singleton<Korrin>::instance()->setSkipFrame(false);
@@ -123,6 +128,8 @@ TEST_F(GameFlowOwnProcess, EnteringTheStartStateLoadsAndStartsTheStartLevel)
     EXPECT_STREQ(m_gameStates->currentStateName().c_str(), "Menu.beta");
     EXPECT_EQ(NodeManager::getNode(FindSymbol("house")), nullptr);
     EXPECT_NE(NodeManager::getNode(FindSymbol("menu")), nullptr);
+    EXPECT_NE(log().find(std::to_string(number + 1) + ": Loading level Menu.beta of kind Menu"), std::string::npos)
+        << log();
 }
 
 TEST_F(GameFlow, ALevelNoStateBearsFallsBackToTheStartLevel)
