@@ -72,6 +72,17 @@ protected:
         const Widgets::Point at = middleOf(control);
         click(at.x, at.y, button);
     }
+    // Pressed at from, moved to `to` in four steps and released there.
+    void drag(V2i from, V2i to)
+    {
+        send(mouseMoveEvent(from.x, from.y));
+        send(mouseButtonEvent(sf::Mouse::Left, from.x, from.y, true));
+        for (int step = 1; step <= 4; ++step) {
+            const V2i at = from + (to - from) * step / 4;
+            send(mouseMoveEvent(at.x, at.y));
+        }
+        send(mouseButtonEvent(sf::Mouse::Left, to.x, to.y, false));
+    }
     // Pointer pixels counted from the bottom, as the engine counts them.
     void moveTo(V2i p) { send(mouseMoveEvent(p.x, m_windowHigh - p.y)); }
     void button(V2i p, bool pressed, sf::Mouse::Button button = sf::Mouse::Left)
