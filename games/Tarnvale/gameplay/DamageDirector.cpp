@@ -5,6 +5,7 @@
 #include "Tarnvale/GameUtils.h"
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/combat/Stunnable.h"
+#include "Tarnvale/gameplay/DirectorSteps.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
@@ -308,15 +309,6 @@ void DamageDirector::triggerDamageSequence()
     keepSequence(m_damageSequence);
 }
 
-template <void (DamageDirector::*Method)()>
-KRN::Actions::ActionBase* DamageDirector::runTask(KRN::PoolHandle* kept)
-{
-    if (!the<KRN::TaskManager>()->isValid(*kept))
-        *kept = KRN::createTask<Method>(this);
-    // The director kills the task itself: the action must not.
-    return new A::Task(*kept, false);
-}
-
 void DamageDirector::stopModel()
 {
     if (KRN::Box2dBody* b = body())
@@ -349,32 +341,19 @@ void DamageDirector::dampSpin()
 
 void DamageDirector::storeDeathPosition() { m_deathPosition = owner()->worldPosition(); }
 
-KRN::Node* DamageDirector::findNode(const char* name)
-{
-    const KRN::Symbol symbol = KRN::Symbolize(name);
-    if (KRN::Node* node = KRN::NodeManager::getNode(symbol))
-        return node;
-    std::vector<KRN::Node*> candidates;
-    KRN::NodeManager::getNodesWithSubstring(name, candidates);
-    for (KRN::Node* node : candidates)
-        if (node->name() == symbol)
-            return node;
-    return nullptr;
-}
-
 KRN::Actions::ActionBase* DamageDirector::buildFall()
 {
-    return new A::Sequence({runTask<&DamageDirector::storeDeathPosition>(&m_storePositionTask),
-                            runTask<&DamageDirector::highGravity>(&m_highGravityTask),
-                            runTask<&DamageDirector::spin>(&m_spinTask),
-                            runTask<&DamageDirector::dampSpin>(&m_dampSpinTask),
+    return new A::Sequence({keptTaskStep<&DamageDirector::storeDeathPosition>(this, &m_storePositionTask),
+                            keptTaskStep<&DamageDirector::highGravity>(this, &m_highGravityTask),
+                            keptTaskStep<&DamageDirector::spin>(this, &m_spinTask),
+                            keptTaskStep<&DamageDirector::dampSpin>(this, &m_dampSpinTask),
                             new A::SendEvent(owner(), KRN::Symbolize("spawnDeathCollision"), nullptr),
                             holdTimeScale(0.5f, 0.5f), new A::ChangeTimeScale(0.5f, 0.5f, 1.0f)});
 }
 
 KRN::Actions::Sequence* DamageDirector::buildDeathSound(float cutoffDuration, float wait)
 {
-    KRN::Node* overlay = findNode("deathOverlay");
+    KRN::Node* overlay = findSceneNode("deathOverlay");
     present(overlay, DeathOverlayCompanion, "found no node \"deathOverlay\": the death shows no overlay");
     auto* sequence = new A::Sequence();
     if (auto* collision = owner()->getComponent<KRN::SoundEvent>(KRN::Symbolize("collision")))
@@ -393,7 +372,7 @@ KRN::Actions::Sequence* DamageDirector::buildDeathSound(float cutoffDuration, fl
 
 KRN::Actions::ActionBase* DamageDirector::buildFinalFadeOut()
 {
-    KRN::Node* screen = findNode("finalFadeOutScreen");
+    KRN::Node* screen = findSceneNode("finalFadeOutScreen");
     present(screen, FinalFadeCompanion, "found no node \"finalFadeOutScreen\": the death does not fade out");
     A::Sequence* sequence = buildDeathSound(3.0f, 8.5f);
     auto* fadeOut = new A::Parallel();
@@ -420,8 +399,8 @@ KRN::Actions::ActionBase* DamageDirector::buildDeathSequence()
     auto hold = [camera](float duration, float zoom) { return new A::ZoomCameraTo(camera, duration, zoom, zoom, true); };
 
     auto* sequence = new A::Sequence({new A::ChangeTimeScale(1.0f, 1.0f, 0.3f),
-                                      runTask<&DamageDirector::stopModel>(&m_stopModelTask),
-                                      runTask<&DamageDirector::lowGravity>(&m_lowGravityTask)});
+                                      keptTaskStep<&DamageDirector::stopModel>(this, &m_stopModelTask),
+                                      keptTaskStep<&DamageDirector::lowGravity>(this, &m_lowGravityTask)});
     if (lives) {
         A::Sequence* sound = buildDeathSound(2.5f, 0.0f);
         sound->append(new A::Delay(1.0f));

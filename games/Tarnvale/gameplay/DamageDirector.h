@@ -82,9 +82,6 @@ private:
     void spin();
     void dampSpin();
 
-    // A step that runs the kept task, made on first use and killed in deInit.
-    template <void (DamageDirector::*Method)()>
-    KRN::Actions::ActionBase* runTask(KRN::PoolHandle* kept);
     // The steps of one death, with the companions found now.
     KRN::Actions::ActionBase* buildFall();
     // The collision sound to sfx, the music's low-pass on, then side by
@@ -100,7 +97,6 @@ private:
 
     KRN::Box2dBody* body() const;
     Health* health() const;
-    KRN::Node* findNode(const char* name);
 
     KRN::V2f m_timeScaleFadeDuration{0.05f, 0.4f};
     float m_flashDuration = 0.1f;

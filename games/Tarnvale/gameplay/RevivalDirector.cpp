@@ -1,6 +1,7 @@
 #include "Tarnvale/gameplay/RevivalDirector.h"
 
 #include "Tarnvale/gameplay/DamageDirector.h"
+#include "Tarnvale/gameplay/DirectorSteps.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "Tarnvale/gameplay/NoticeOnce.h"
 #include "audio/Sound.h"
@@ -60,19 +61,6 @@ const KRN::Color4f kGlowFrom(0.0f, 1.0f, 0.9294f, 0.1882f);
 const KRN::Color4f kGlowSpan(1.0f, -0.902f, -0.6196f, 0.0f);
 const KRN::Color4f kTriangleFrom(0.3333f, 1.0f, 0.9333f, 1.0f);
 const KRN::Color4f kTriangleSpan(0.6275f, -0.6784f, -0.4862f, 0.0f);
-
-KRN::Node* revivalFindNode(const char* name)
-{
-    const KRN::Symbol symbol = KRN::Symbolize(name);
-    if (KRN::Node* node = KRN::NodeManager::getNode(symbol))
-        return node;
-    std::vector<KRN::Node*> candidates;
-    KRN::NodeManager::getNodesWithSubstring(name, candidates);
-    for (KRN::Node* node : candidates)
-        if (node->name() == symbol)
-            return node;
-    return nullptr;
-}
 
 // The body and the bodies of its child nodes, all the way down.
 template <class F>
@@ -309,15 +297,6 @@ void RevivalDirector::update(KRN::UpdateStage::Enum)
         startSequence();
 }
 
-template <void (RevivalDirector::*Method)()>
-KRN::Actions::ActionBase* RevivalDirector::runTask(KRN::PoolHandle* kept)
-{
-    if (!the<KRN::TaskManager>()->isValid(*kept))
-        *kept = KRN::createTask<Method>(this);
-    // The director kills the task itself: the action must not.
-    return new A::Task(*kept, false);
-}
-
 void RevivalDirector::stopPlayer()
 {
     forBodies(root(), [](KRN::Box2dBody* b) { b->setVelocity(KRN::V2f(0.0f, 0.0f)); });
@@ -373,13 +352,13 @@ void RevivalDirector::startSequence()
     KRN::Camera2D* camera =
         Singleton<KRN::RenderManager>::exists() ? the<KRN::RenderManager>()->getCamera("camera1") : nullptr;
     present(camera, RevivalCamera, "found no camera \"camera1\": the revival does not zoom");
-    KRN::Node* screen = revivalFindNode("finalFadeOutScreen");
+    KRN::Node* screen = findSceneNode("finalFadeOutScreen");
     present(screen, RevivalFinalFade, "found no node \"finalFadeOutScreen\": the revival does not flash");
-    KRN::Node* overlay = revivalFindNode("deathOverlay");
+    KRN::Node* overlay = findSceneNode("deathOverlay");
     present(overlay, RevivalOverlay, "found no node \"deathOverlay\": no overlay to fade out");
 
     const KRN::Symbol music = KRN::Symbolize("music");
-    auto* main = new A::Sequence({runTask<&RevivalDirector::stopPlayer>(&m_stopTask)});
+    auto* main = new A::Sequence({keptTaskStep<&RevivalDirector::stopPlayer>(this, &m_stopTask)});
     if (auto* collision = player->getComponent<KRN::SoundEvent>(KRN::Symbolize("collision")))
         main->append(new A::SetPropertyAction<KRN::Sound::Type>(collision, "soundType", KRN::Sound::positional));
     main->append(new A::Delay(1.0f));
@@ -389,8 +368,8 @@ void RevivalDirector::startSequence()
         main->append(new A::Delay(0.01f));
     main->append(new A::Delay(0.1f));
     main->append(screen ? static_cast<A::ActionBase*>(new A::FadeInNode(screen, 0.3f)) : new A::Delay(0.3f));
-    main->append(runTask<&RevivalDirector::destroyOrbs>(&m_destroyTask));
-    main->append(runTask<&RevivalDirector::placePlayer>(&m_placeTask));
+    main->append(keptTaskStep<&RevivalDirector::destroyOrbs>(this, &m_destroyTask));
+    main->append(keptTaskStep<&RevivalDirector::placePlayer>(this, &m_placeTask));
     main->append(new A::SendEvent(player, KRN::Symbolize("recover"), nullptr));
     main->append(new A::SendEvent(player, KRN::Symbolize("revive"), nullptr));
     main->append(new A::SendEvent(player, KRN::Symbolize("refreshHealthbar"), nullptr));
@@ -417,8 +396,8 @@ void RevivalDirector::startSequence()
 
     m_revivalSequence = the<KRN::ActionManager>()->runRealtimeSequence(
         {flash, new A::SendEvent(nullptr, KRN::Symbolize("playerRevived"), nullptr),
-         runTask<&RevivalDirector::makeInvincible>(&m_invincibleTask), back,
-         new A::BypassLowpass(music, true), runTask<&RevivalDirector::finishSequence>(&m_finishTask)});
+         keptTaskStep<&RevivalDirector::makeInvincible>(this, &m_invincibleTask), back,
+         new A::BypassLowpass(music, true), keptTaskStep<&RevivalDirector::finishSequence>(this, &m_finishTask)});
 }
 
 } // namespace KorrinGames

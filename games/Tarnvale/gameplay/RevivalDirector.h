@@ -96,8 +96,6 @@ private:
     void stopPlayer();
     void placePlayer();
     void makeInvincible();
-    template <void (RevivalDirector::*Method)()>
-    KRN::Actions::ActionBase* runTask(KRN::PoolHandle* kept);
     bool present(const void* part, unsigned bit, const char* text);
 
     float m_duration = 20.0f;

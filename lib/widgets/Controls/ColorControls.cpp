@@ -12,15 +12,6 @@ namespace Widgets {
 
 namespace {
 
-// The marker of both strips: a black bar with a white one inside.
-void ColorStripMarker(Renderer::Base* render, int width, int y)
-{
-    render->SetDrawColor(Colors::Black);
-    render->DrawFilledRect(Rect(0, y - 3, width, 4));
-    render->SetDrawColor(Colors::White);
-    render->DrawFilledRect(Rect(1, y - 2, width - 2, 2));
-}
-
 // The fraction of the height a row lies at; an empty strip has none.
 float ColorStripFraction(int y, int height) { return height > 0 ? float(y) / float(height) : 0.0f; }
 
@@ -29,27 +20,6 @@ void ColorControlPress(Controls::Base* control, bool& depressed, bool down)
 {
     depressed = down;
     MouseFocus = down ? control : nullptr;
-}
-
-// The strip's row under a canvas point, its bottom edge included.
-int ColorStripRow(Controls::Base* strip, int x, int y)
-{
-    return std::clamp(strip->CanvasPosToLocal(Point(x, y)).y, 0, std::max(strip->Height(), 0));
-}
-
-// Each row in the colour the strip gives it, inside a margin of 2 at the
-// sides, then the marker.
-template <class RowColor>
-void ColorStripDraw(Skin::Base* skin, Controls::Base* strip, int selectedY, RowColor rowColor)
-{
-    Renderer::Base* render = skin ? skin->GetRender() : nullptr;
-    if (!render)
-        return;
-    for (int y = 0; y < strip->Height(); ++y) {
-        render->SetDrawColor(rowColor(y));
-        render->DrawFilledRect(Rect(2, y, strip->Width() - 4, 1));
-    }
-    ColorStripMarker(render, strip->Width(), selectedY);
 }
 
 } // namespace
@@ -113,11 +83,46 @@ void ColorLerpBox::Render(Skin::Base* skin)
     render->DrawShavedCornerRect(Rect(m_cursor.x - 3, m_cursor.y - 3, 6, 6), false);
 }
 
-ColorSlider::ColorSlider(Base* parent) : Base(parent)
+ColorStrip::ColorStrip(Base* parent) : Base(parent)
 {
     SetSize(10, 128);
     SetMouseInputEnabled(true);
 }
+
+ColorStrip::~ColorStrip() = default;
+
+void ColorStrip::OnMouseClickLeft(int x, int y, bool down)
+{
+    ColorControlPress(this, m_depressed, down);
+    OnMouseMoved(x, y, 0, 0);
+}
+
+void ColorStrip::OnMouseMoved(int x, int y, int, int)
+{
+    if (!m_depressed)
+        return;
+    m_selectedDist = std::clamp(CanvasPosToLocal(Point(x, y)).y, 0, std::max(Height(), 0));
+    onSelectionChanged.Call(this);
+}
+
+// Each row inside a margin of 2 at the sides, then the marker: a black bar
+// with a white one inside.
+void ColorStrip::Render(Skin::Base* skin)
+{
+    Renderer::Base* render = skin ? skin->GetRender() : nullptr;
+    if (!render)
+        return;
+    for (int y = 0; y < Height(); ++y) {
+        render->SetDrawColor(RowColor(y));
+        render->DrawFilledRect(Rect(2, y, Width() - 4, 1));
+    }
+    render->SetDrawColor(Colors::Black);
+    render->DrawFilledRect(Rect(0, m_selectedDist - 3, Width(), 4));
+    render->SetDrawColor(Colors::White);
+    render->DrawFilledRect(Rect(1, m_selectedDist - 2, Width() - 2, 2));
+}
+
+ColorSlider::ColorSlider(Base* parent) : ColorStrip(parent) {}
 
 ColorSlider::~ColorSlider() = default;
 
@@ -134,31 +139,7 @@ void ColorSlider::SetColor(Color color)
     onSelectionChanged.Call(this);
 }
 
-void ColorSlider::OnMouseClickLeft(int x, int y, bool down)
-{
-    ColorControlPress(this, m_depressed, down);
-    OnMouseMoved(x, y, 0, 0);
-}
-
-void ColorSlider::OnMouseMoved(int x, int y, int, int)
-{
-    if (!m_depressed)
-        return;
-    m_selectedDist = ColorStripRow(this, x, y);
-    onSelectionChanged.Call(this);
-}
-
-void ColorSlider::Render(Skin::Base* skin)
-{
-    ColorStripDraw(skin, this, m_selectedDist, [this](int y) { return GetColorAtHeight(y); });
-}
-
-AlphaSlider::AlphaSlider(Base* parent) : Base(parent)
-{
-    SetSize(10, 128);
-    SetMouseInputEnabled(true);
-    SetShouldDrawBackground(false);
-}
+AlphaSlider::AlphaSlider(Base* parent) : ColorStrip(parent) { SetShouldDrawBackground(false); }
 
 AlphaSlider::~AlphaSlider() = default;
 
@@ -176,26 +157,10 @@ void AlphaSlider::SetAlpha(unsigned char alpha)
     onSelectionChanged.Call(this);
 }
 
-void AlphaSlider::OnMouseClickLeft(int x, int y, bool down)
+Color AlphaSlider::RowColor(int y)
 {
-    ColorControlPress(this, m_depressed, down);
-    OnMouseMoved(x, y, 0, 0);
-}
-
-void AlphaSlider::OnMouseMoved(int x, int y, int, int)
-{
-    if (!m_depressed)
-        return;
-    m_selectedDist = ColorStripRow(this, x, y);
-    onSelectionChanged.Call(this);
-}
-
-void AlphaSlider::Render(Skin::Base* skin)
-{
-    ColorStripDraw(skin, this, m_selectedDist, [this](int y) {
-        const float opacity = (1.0f - ColorStripFraction(y, Height())) * 255.0f;
-        return Color(255, 255, 255, static_cast<unsigned char>(int(opacity)));
-    });
+    const float opacity = (1.0f - ColorStripFraction(y, Height())) * 255.0f;
+    return Color(255, 255, 255, static_cast<unsigned char>(int(opacity)));
 }
 
 } // namespace Controls

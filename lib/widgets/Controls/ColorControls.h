@@ -34,54 +34,61 @@ protected:
     int m_hue = 0;
 };
 
-// A vertical strip of every hue, red at the top and again at the bottom.
-class ColorSlider : public Base {
+// A vertical strip of colours, one a row, with a marker at the selected
+// row: the hue and the opacity strips. A press holds the mouse until the
+// release; while it is down the pointer's row, the bottom edge included,
+// becomes the selected one.
+class ColorStrip : public Base {
 public:
-    explicit ColorSlider(Base* parent);
-    ~ColorSlider() override;
+    explicit ColorStrip(Base* parent);
+    ~ColorStrip() override;
 
     void Render(Skin::Base* skin) override;
     void OnMouseMoved(int x, int y, int dx, int dy) override;
     void OnMouseClickLeft(int x, int y, bool down) override;
+
+    int GetSelectedY() const { return m_selectedDist; }
+    bool IsDepressed() const { return m_depressed; }
+
+    Event::Caller onSelectionChanged;
+
+protected:
+    // The colour row y is drawn in.
+    virtual Color RowColor(int y) = 0;
+
+    int m_selectedDist = 0;
+    bool m_depressed = false;
+};
+
+// A vertical strip of every hue, red at the top and again at the bottom.
+class ColorSlider : public ColorStrip {
+public:
+    explicit ColorSlider(Base* parent);
+    ~ColorSlider() override;
 
     void SetColor(Color color);
     Color GetSelectedColor();
     Color GetColorAtHeight(int y);
 
-    int GetSelectedY() const { return m_selectedDist; }
-    bool IsDepressed() const { return m_depressed; }
-
-    Event::Caller onSelectionChanged;
-
 protected:
-    int m_selectedDist = 0;
-    bool m_depressed = false;
+    Color RowColor(int y) override { return GetColorAtHeight(y); }
 };
 
 // A vertical strip of opacity, opaque at the top. Heights are read on a
 // scale of 260, so the top rows all give 255 and a stored alpha reads back
 // a little higher than it was set.
-class AlphaSlider : public Base {
+class AlphaSlider : public ColorStrip {
 public:
     explicit AlphaSlider(Base* parent);
     ~AlphaSlider() override;
-
-    void Render(Skin::Base* skin) override;
-    void OnMouseMoved(int x, int y, int dx, int dy) override;
-    void OnMouseClickLeft(int x, int y, bool down) override;
 
     void SetAlpha(unsigned char alpha);
     unsigned char GetSelectedAlpha();
     unsigned char GetAlphaAtHeight(int y);
 
-    int GetSelectedY() const { return m_selectedDist; }
-    bool IsDepressed() const { return m_depressed; }
-
-    Event::Caller onSelectionChanged;
-
 protected:
-    int m_selectedDist = 0;
-    bool m_depressed = false;
+    // White, its opacity on the scale of 255.
+    Color RowColor(int y) override;
 };
 
 } // namespace Widgets::Controls

@@ -1,7 +1,7 @@
 // An editing mode grabbing bodies of the running game: the mouse joint on a
 // crate hung from a plank, the plank frozen with Alt, the crate's animator
 // held, the pin, and bodies or pins that go while they are held.
-#include "components/box2d/JointFixture.h"
+#include "ui/korred/GuiRootFixture.h"
 
 #include "components/animation/PhysicsAnimator.h"
 #include "core/actions/ActionManager.h"
@@ -39,16 +39,7 @@ protected:
     void SetUp() override
     {
         JointTest::SetUp();
-        the<TaskManager>()->init(256);
-        RenderContext* window = the<RenderContext>();
-        window->setHeadless(true);
-        window->setWindowSize(V2u(1280, 1024));
-        ConfigurationManager* config = the<ConfigurationManager>();
-        config->createGroup(nullptr);
-        // 0.1 world units per pixel of the 1280 pixel wide window.
-        config->setValue("used", "true", "camera1", FixedSymbolize("level"));
-        config->setValue("size", "128 102.4", "camera1", FixedSymbolize("level"));
-        the<RenderManager>()->loadCameras();
+        startEditorView();
         mode.init();
         animationMode.init();
         gui.setModeEditor(Mode::Select, &mode);
@@ -61,18 +52,9 @@ protected:
     void TearDown() override
     {
         gui.setActive(false);
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<ActionManager>::destroyInstance();
-        Singleton<UndoManager>::destroyInstance();
-        Singleton<InputManager>::destroyInstance();
+        destroyEditor();
         the<RenderManager>()->unloadCameras();
         JointTest::TearDown();
-    }
-
-    static V2u screenOf(V2f world)
-    {
-        const V2f s = the<RenderManager>()->directorsCam()->worldToScreen(world);
-        return V2u(unsigned(std::lround(s.x)), unsigned(std::lround(s.y)));
     }
 
     // Presses where the body is and grabs it there.

@@ -23,11 +23,11 @@ using Widgets::Controllers::ForceGridEditorController;
 
 // A paused level with the wind mode current over a 20 x 20 grid of cells of
 // size 1 whose cell (i, j) is centred on the world point (i, j).
-class ForceGridEditorTest : public GuiRootTest {
+class ForceGridEditorTest : public EditorModeTest<ForceGridEditor> {
 protected:
     void SetUp() override
     {
-        GuiRootTest::SetUp();
+        EditorModeTest::SetUp();
         ForceGridResource::Def def;
         def.cells = V2u(1, 1);
         def.forces = {V2f(0.0f)};
@@ -48,7 +48,7 @@ protected:
     {
         gui.setActive(false);
         Singleton<ForceGridResourceManager>::destroyInstance();
-        GuiRootTest::TearDown();
+        EditorModeTest::TearDown();
     }
 
     static ForceGrid* makeGrid(V2u size, const char* name = "forceGrid")
@@ -89,39 +89,7 @@ protected:
         return n;
     }
 
-    static V2u screenOf(V2f world)
-    {
-        const V2f s = the<RenderManager>()->directorsCam()->worldToScreen(world);
-        return V2u(unsigned(std::lround(s.x)), unsigned(std::lround(s.y)));
-    }
-    bool hover(V2f world)
-    {
-        const V2u s = screenOf(world);
-        return ed->onMouseMoved(s.x, s.y);
-    }
-    bool press(V2f world, Mouse::Button b = Mouse::Left)
-    {
-        hover(world);
-        const V2u s = screenOf(world);
-        return ed->onMouseDown(s.x, s.y, b);
-    }
-    bool release(V2f world, Mouse::Button b = Mouse::Left)
-    {
-        const V2u s = screenOf(world);
-        return ed->onMouseUp(s.x, s.y, b);
-    }
-    void drag(V2f a, V2f b, int steps = 4)
-    {
-        press(a);
-        for (int i = 1; i <= steps; ++i)
-            hover(a + (b - a) * (float(i) / float(steps)));
-        release(b);
-    }
-    // The modifiers as the next key event brings them (a key the mode ignores).
-    void mods(bool ctrl, bool shift, bool alt) { ed->onKeyPressed(Key::NUM9, alt, ctrl, shift); }
-
     ForceGrid* grid = nullptr;
-    ForceGridEditor* ed = nullptr;
 };
 
 void expectNear(V2f actual, V2f expected, float tolerance, const std::string& what)

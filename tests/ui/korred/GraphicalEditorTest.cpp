@@ -1,6 +1,6 @@
 // The select editor: drag thresholds, handles, axis locks, snapping,
 // click picking and cycling, isolation, the key table and undo.
-#include "components/box2d/JointFixture.h"
+#include "ui/korred/GuiRootFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "components/ai/WayPoint.h"
@@ -44,15 +44,7 @@ protected:
         JointTest::SetUp();
         setSceneState(SceneManager::SceneRunning);
         System::useProcessClipboard(true);
-        the<TaskManager>()->init(256);
-        RenderContext* window = the<RenderContext>();
-        window->setHeadless(true);
-        window->setWindowSize(V2u(1280, 1024));
-        ConfigurationManager* config = the<ConfigurationManager>();
-        config->createGroup(nullptr);
-        config->setValue("used", "true", "camera1", FixedSymbolize("level"));
-        config->setValue("size", "128 102.4", "camera1", FixedSymbolize("level"));
-        the<RenderManager>()->loadCameras();
+        startEditorView();
         the<RenderManager>()->useDirectorsCam(true);
         gui.init();
         // The options are kept between tests: no grid unless a test shows it.
@@ -69,42 +61,22 @@ protected:
         gui.setActive(false);
         gui.objectSelection().isolation = false;
         gui.objectSelection().isolationRoot = PoolHandle();
-        for (uint32_t layer = 0; layer < Layer::Count; ++layer) {
-            Layer::visible[layer] = 1;
-            Layer::locked[layer] = 0;
-        }
-        for (uint32_t layer : {0u, 39u, 40u, 41u})
-            Layer::locked[layer] = 1;
+        resetLayers();
         NameDatabase::clear();
         the<TemplateManager>()->clear();
         System::useProcessClipboard(false);
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<ActionManager>::destroyInstance();
-        Singleton<UndoManager>::destroyInstance();
-        Singleton<InputManager>::destroyInstance();
+        destroyEditor();
         the<RenderManager>()->useDirectorsCam(false);
         the<RenderManager>()->unloadCameras();
         JointTest::TearDown();
     }
 
-    static Node* root(const std::string& xml)
-    {
-        Node* node = loadRig(xml.c_str());
-        if (node)
-            NodeManager::orderedRootNodes().push_back(node);
-        return node;
-    }
+    static Node* root(const std::string& xml) { return levelRoot(xml); }
     static Node* boxAt(const char* name, V2f position, V2f size, const char* extra = "")
     {
         return root("<node name=\"" + std::string(name) + "\" layer=\"main\" position=\"" +
                     StringUtils::from(position) + "\"><Sizer size=\"" + StringUtils::from(size) + "\"/>" + extra +
                     "</node>");
-    }
-
-    static V2u screenOf(V2f world)
-    {
-        const V2f s = the<RenderManager>()->directorsCam()->worldToScreen(world);
-        return V2u(unsigned(std::lround(s.x)), unsigned(std::lround(s.y)));
     }
 
     void hover(V2u s) { ed->onMouseMoved(s.x, s.y); }

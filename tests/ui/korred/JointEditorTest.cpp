@@ -47,11 +47,11 @@ constexpr const char* DistanceRig = R"(<node name="hook" layer="main"><Box2dBody
 constexpr const char* Crate = R"(<node name="crate" layer="main" position="-6 0"><Box2dBody gravityScale="0"/>
     <SpriteRenderer blendColor="0.1 0.8 0.1 1"/></node>)";
 
-class JointEditorTest : public GuiRootTest {
+class JointEditorTest : public EditorModeTest<JointEditor> {
 protected:
     void SetUp() override
     {
-        GuiRootTest::SetUp();
+        EditorModeTest::SetUp();
         gui.setActive(true);
         ed = gui.jointEditor();
         ASSERT_NE(ed, nullptr);
@@ -79,34 +79,6 @@ protected:
         ASSERT_EQ(gui.currentEditor(), ed);
     }
 
-    static V2u screenOf(V2f world)
-    {
-        const V2f s = the<RenderManager>()->directorsCam()->worldToScreen(world);
-        return V2u(unsigned(std::lround(s.x)), unsigned(std::lround(s.y)));
-    }
-    void hover(V2f world)
-    {
-        const V2u s = screenOf(world);
-        ed->onMouseMoved(s.x, s.y);
-    }
-    void press(V2f world)
-    {
-        hover(world);
-        const V2u s = screenOf(world);
-        ed->onMouseDown(s.x, s.y, Mouse::Left);
-    }
-    void release(V2f world)
-    {
-        const V2u s = screenOf(world);
-        ed->onMouseUp(s.x, s.y, Mouse::Left);
-    }
-    void drag(V2f from, V2f to)
-    {
-        press(from);
-        for (int i = 1; i <= 4; ++i)
-            hover(from + (to - from) * (float(i) / 4.0f));
-        release(to);
-    }
     // The joint of the handle selected by a click on it.
     void selectAt(V2f handle)
     {
@@ -120,7 +92,6 @@ protected:
         else
             ed->onKeyReleased(Key::LSHFT, false, false, false);
     }
-    void undo() { gui.onKeyPressed(Key::Z, false, true, false); }
     int snaps() const
     {
         int n = 0;
@@ -129,8 +100,6 @@ protected:
         return n;
     }
     static V4f colourOf(Node* node) { return node->getComponent<RenderBase2D>()->blendColor(); }
-
-    JointEditor* ed = nullptr;
 };
 
 // ---- Picking

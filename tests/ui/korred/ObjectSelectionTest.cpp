@@ -1,6 +1,6 @@
 // The editor's selection: its change events, picking at a point and in a
 // box, its frame, the clipboard of nodes and colours, grouping.
-#include "components/box2d/JointFixture.h"
+#include "ui/korred/GuiRootFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "components/logic/Counter.h"
@@ -51,17 +51,8 @@ protected:
         JointTest::SetUp();
         setSceneState(SceneManager::SceneRunning);
         System::useProcessClipboard(true);
-        the<TaskManager>()->init(256);
-        RenderContext* window = the<RenderContext>();
-        window->setHeadless(true);
-        window->setWindowSize(V2u(1280, 1024));
-        ConfigurationManager* config = the<ConfigurationManager>();
-        config->createGroup(nullptr);
-        config->setValue("used", "true", "camera1", FixedSymbolize("level"));
-        config->setValue("size", "128 102.4", "camera1", FixedSymbolize("level"));
-        RenderManager* render = the<RenderManager>();
-        render->loadCameras();
-        render->useDirectorsCam(true);
+        startEditorView();
+        the<RenderManager>()->useDirectorsCam(true);
         Event* event = the<EventManager>()->getEvent(Symbolize("Korred_SelectionChanged"));
         event->connectMethod<ChangeCounter, &ChangeCounter::on>(&counter);
     }
@@ -69,12 +60,7 @@ protected:
     void TearDown() override
     {
         the<EventManager>()->getEvent(Symbolize("Korred_SelectionChanged"))->disconnect(&counter);
-        for (uint32_t layer = 0; layer < Layer::Count; ++layer) {
-            Layer::visible[layer] = 1;
-            Layer::locked[layer] = 0;
-        }
-        for (uint32_t layer : {0u, 39u, 40u, 41u})
-            Layer::locked[layer] = 1;
+        resetLayers();
         NameDatabase::clear();
         the<TemplateManager>()->clear();
         System::useProcessClipboard(false);
@@ -86,13 +72,7 @@ protected:
     }
 
     // A root of the level, in the ordered roots as a loaded level has it.
-    static Node* root(const char* xml)
-    {
-        Node* node = loadRig(xml);
-        if (node)
-            NodeManager::orderedRootNodes().push_back(node);
-        return node;
-    }
+    static Node* root(const char* xml) { return levelRoot(xml); }
     // A root with a box of that size about its position.
     static Node* boxAt(const char* name, V2f position, V2f size, const char* layer = "main")
     {

@@ -17,13 +17,13 @@ using PointList = std::vector<V2f>;
 
 // A paused level under camera1, 0.1 world units per pixel about the origin;
 // the path mode is current, no grid shown.
-class PathEditorTest : public GuiRootTest {
+class PathEditorTest : public EditorModeTest<PathEditor> {
 public:
     using GuiRootTest::gui;
 
     void SetUp() override
     {
-        GuiRootTest::SetUp();
+        EditorModeTest::SetUp();
         gui.setActive(true);
         the<Korrin>()->setPaused(false);
         gui.setEditorMode(Mode::Path);
@@ -68,43 +68,10 @@ public:
 
     static PointList defPoints(const Path* path) { return static_cast<Path::Def*>(path->def())->points; }
 
-    static V2u screenOf(V2f world)
-    {
-        const V2f s = the<RenderManager>()->directorsCam()->worldToScreen(world);
-        return V2u(unsigned(std::lround(s.x)), unsigned(std::lround(s.y)));
-    }
-    void hover(V2f world)
-    {
-        const V2u s = screenOf(world);
-        ed->onMouseMoved(s.x, s.y);
-    }
-    void press(V2f world)
-    {
-        hover(world);
-        const V2u s = screenOf(world);
-        ed->onMouseDown(s.x, s.y, Mouse::Left);
-    }
-    void release(V2f world)
-    {
-        const V2u s = screenOf(world);
-        ed->onMouseUp(s.x, s.y, Mouse::Left);
-    }
-    // Press at a, move to b in a few steps, release at b.
-    void drag(V2f a, V2f b, int steps = 4)
-    {
-        press(a);
-        for (int i = 1; i <= steps; ++i)
-            hover(a + (b - a) * (float(i) / float(steps)));
-        release(b);
-    }
     bool key(Key::Code k, bool ctrl = false, bool shift = false, bool alt = false)
     {
         return ed->onKeyPressed(k, alt, ctrl, shift);
     }
-    // The modifiers as the next key event brings them (a key the mode ignores).
-    void mods(bool ctrl, bool shift, bool alt = false) { ed->onKeyPressed(Key::NUM9, alt, ctrl, shift); }
-    // Ctrl+Z as the window gives it.
-    void undo() { gui.onKeyPressed(Key::Z, false, true, false); }
     void selectPoints(std::initializer_list<uint64_t> indices)
     {
         ed->selectedPathNodes().clear();
@@ -129,8 +96,6 @@ public:
                 return false;
         return true;
     }
-
-    PathEditor* ed = nullptr;
 };
 
 } // namespace KRN::Test

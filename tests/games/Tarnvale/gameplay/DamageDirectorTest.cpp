@@ -1,18 +1,14 @@
 // DamageDirector over a real body and Health: the reaction per damage kind,
 // and a player's hit and death sequences stepped frame by frame on real
 // time, with the time-scale factor each frame requested.
-#include "games/Tarnvale/environment/EnvironmentFixture.h"
+#include "games/Tarnvale/gameplay/DirectorFixture.h"
 
 #include "Tarnvale/GameStructs.h"
 #include "Tarnvale/combat/Stunnable.h"
 #include "Tarnvale/gameplay/DamageDirector.h"
 #include "Tarnvale/gameplay/Health.h"
-#include "core/Notices.h"
 #include "core/SavegameManager.h"
-#include "core/actions/ActionManager.h"
 #include "graphics/Camera2D.h"
-#include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
 
 #include <cmath>
 #include <string>
@@ -22,52 +18,32 @@ namespace KorrinGames::Test {
 
 namespace {
 
-std::vector<std::string> directorNotices;
-void hearDirectorNotice(KRN::WarnLevel::Levels, const char* text, KRN::Node*)
-{
-    if (std::string(text).rfind("DamageDirector", 0) == 0)
-        directorNotices.emplace_back(text);
-}
-
 // What a body needs for the director: a body with its shape, health and a stun.
 const char* const kDirectorBody = R"(<Box2dBody gravityScale="0.5" linearDamping="0.2" angularDamping="2"/>
     <Path points="0.5 0, 0 0.5, -0.5 0, 0 -0.5"/><Box2dFixture shapeType="circle" density="1"/>
     <Health healthMax="10"/><Stunnable/>)";
 
-// An event heard, with the real time of the sequence's frame it came in.
-struct HeardAt {
-    std::string name;
-    double time;
-};
-
-class DamageDirectorTest : public EnvironmentTest {
+class DamageDirectorTest : public DirectorTest {
 protected:
+    DamageDirectorTest() : DirectorTest("DamageDirector") {}
+
     void SetUp() override
     {
-        EnvironmentTest::SetUp();
-        directorNotices.clear();
-        m_previous = KRN::Notices::subscribe(&hearDirectorNotice);
-        the<KRN::ActionManager>()->init();
+        DirectorTest::SetUp();
         Singleton<KRN::SavegameManager>::instance()->levelLoaded();
-        ears.onHear = [this](const std::string& name, void* payload) {
-            heard.push_back({name, now});
-            if (name == "stun" && payload)
-                stuns.push_back(*static_cast<const Damage*>(payload));
-        };
         for (const char* global : {"reloadHealth", "lifeOver", "playerDied", "death"})
             ears.listenGlobal(global);
     }
     void TearDown() override
     {
-        the<KRN::ActionManager>()->killAll();
-        the<KRN::ActionManager>()->advance(0.0f, 0.0f);
-        KRN::Notices::subscribe(m_previous);
-        the<KRN::GameClock>()->setTimeScaleFactor(KRN::GameClock::NO_TIME_SCALE_REQUEST);
-        EnvironmentTest::TearDown();
+        DirectorTest::TearDown();
         Singleton<KRN::SavegameManager>::destroyInstance();
-        if (Singleton<KRN::RenderManager>::exists())
-            the<KRN::RenderManager>()->unloadCameras();
         SingleplayerSession::init();
+    }
+    void onHeard(const std::string& name, void* payload) override
+    {
+        if (name == "stun" && payload)
+            stuns.push_back(*static_cast<const Damage*>(payload));
     }
 
     // A creature: body, health, stun and director.
@@ -85,14 +61,8 @@ protected:
         node = load(std::string(R"(<node name="thePlayer" position="0 10">)") + parts +
                     R"(<PlayableCharacter color="1 0.5 0 1"/><DamageDirector/>)" +
                     (companions ? R"(<SoundEvent name="collision"/>)" : "") + "</node>");
-        if (companions) {
-            load(R"(<node name="hud"><node name="deathOverlay"/></node>)");
-            load(R"(<node name="finalFadeOutScreen"/>)");
-            KRN::RenderContext* window = Singleton<KRN::RenderContext>::instance();
-            window->setHeadless(true);
-            window->setWindowSize(KRN::V2u(1280, 720));
-            camera = the<KRN::RenderManager>()->addCamera("camera1", true);
-        }
+        if (companions)
+            camera = levelCompanions();
         listen();
         return node;
     }
@@ -118,24 +88,9 @@ protected:
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
-        for (const HeardAt& h : heard)
+        for (const Heard& h : heard)
             out.push_back(h.name);
         return out;
-    }
-    // When the event first came, or -1.
-    double when(const char* name) const
-    {
-        for (const HeardAt& h : heard)
-            if (h.name == name)
-                return h.time;
-        return -1.0;
-    }
-    int count(const char* name) const
-    {
-        int n = 0;
-        for (const HeardAt& h : heard)
-            n += h.name == name;
-        return n;
     }
     // One frame of 1/60 s real time: the sequences advance, the frame's
     // time-scale request is read, the due game-time tasks run.
@@ -162,13 +117,7 @@ protected:
     DamageDirector* director = nullptr;
     Health* health = nullptr;
     KRN::Camera2D* camera = nullptr;
-    EnvironmentEars ears;
-    std::vector<HeardAt> heard;
     std::vector<Damage> stuns;
-    double now = 0.0;
-
-private:
-    KRN::Notices::Subscriber m_previous = nullptr;
 };
 
 constexpr float NoRequest = KRN::GameClock::NO_TIME_SCALE_REQUEST;
@@ -322,7 +271,7 @@ TEST_F(DamageDirectorTest, APlayersHitSlowsAndShakesOnRealTime)
     EXPECT_EQ(count("endDamageSequence"), 1);
     EXPECT_FLOAT_EQ(camera->shakeStrength(), 0.0f);
     EXPECT_TRUE(director->damageSequence().isNull());
-    EXPECT_TRUE(directorNotices.empty()) << directorNotices.front();
+    EXPECT_TRUE(notices.empty()) << notices.front();
 }
 
 // The three deaths, chosen by lives and coins when the death comes.
@@ -371,7 +320,7 @@ TEST_F(DamageDirectorTest, ThePlayersDeathFollowsLivesAndCoins)
         heard.clear();
         stuns.clear();
     }
-    EXPECT_TRUE(directorNotices.empty()) << directorNotices.front();
+    EXPECT_TRUE(notices.empty()) << notices.front();
 }
 
 // A second death repeats the events but starts nothing; after "revive" the
@@ -405,10 +354,10 @@ TEST_F(DamageDirectorTest, ASecondDeathResendsTheEventsOnly)
 TEST_F(DamageDirectorTest, EachMissingCompanionIsNoticedOnce)
 {
     load(R"(<node name="bare"><DamageDirector/></node>)");
-    ASSERT_EQ(directorNotices.size(), 2u);
-    EXPECT_NE(directorNotices[0].find("Health"), std::string::npos) << directorNotices[0];
-    EXPECT_NE(directorNotices[1].find("Box2dBody"), std::string::npos) << directorNotices[1];
-    directorNotices.clear();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[0].find("Health"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[1].find("Box2dBody"), std::string::npos) << notices[1];
+    notices.clear();
 
     SingleplayerSession::progressData.lives = 0;
     player(kDirectorBody, false);
@@ -418,10 +367,10 @@ TEST_F(DamageDirectorTest, EachMissingCompanionIsNoticedOnce)
     hit(Damage::Ballistic, 20.0f);
     runTo(26.0);
     EXPECT_EQ(count("death"), 2) << "the deaths ran";
-    ASSERT_EQ(directorNotices.size(), 4u);
+    ASSERT_EQ(notices.size(), 4u);
     for (const char* missing : {"camera1", "collision", "deathOverlay", "finalFadeOutScreen"}) {
         int n = 0;
-        for (const std::string& text : directorNotices)
+        for (const std::string& text : notices)
             n += text.find(missing) != std::string::npos;
         EXPECT_EQ(n, 1) << missing;
     }

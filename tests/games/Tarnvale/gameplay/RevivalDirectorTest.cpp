@@ -1,7 +1,7 @@
 // RevivalDirector over real bodies and ropes: the swing, rope, colour and
 // lift of its update at chosen game times, and the revival sequence stepped
 // frame by frame on real time.
-#include "games/Tarnvale/environment/EnvironmentFixture.h"
+#include "games/Tarnvale/gameplay/DirectorFixture.h"
 
 #include "Tarnvale/gameplay/DamageDirector.h"
 #include "Tarnvale/gameplay/Health.h"
@@ -9,11 +9,7 @@
 #include "components/box2d/Box2dRopeJoint.h"
 #include "components/logic/Trigger.h"
 #include "components/rendering/RenderBase2D.h"
-#include "core/Notices.h"
-#include "core/actions/ActionManager.h"
 #include "graphics/Layer.h"
-#include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
 
 #include <box2d/box2d.h>
 
@@ -24,42 +20,18 @@ namespace KorrinGames::Test {
 
 namespace {
 
-std::vector<std::string> revivalNotices;
-void hearRevivalNotice(KRN::WarnLevel::Levels, const char* text, KRN::Node*)
-{
-    if (std::string(text).rfind("RevivalDirector", 0) == 0)
-        revivalNotices.emplace_back(text);
-}
-
 constexpr double kRevivalT0 = 100.0; // game time of the start: above 0
 
-struct RevivalHeard {
-    std::string name;
-    double time;
-};
-
-class RevivalDirectorTest : public EnvironmentTest {
+class RevivalDirectorTest : public DirectorTest {
 protected:
+    RevivalDirectorTest() : DirectorTest("RevivalDirector") {}
+
     void SetUp() override
     {
-        EnvironmentTest::SetUp();
+        DirectorTest::SetUp();
         KRN::Box2dManager::setGravity(KRN::V2f(0.0f, 0.0f));
-        revivalNotices.clear();
-        m_previous = KRN::Notices::subscribe(&hearRevivalNotice);
-        the<KRN::ActionManager>()->init();
         the<KRN::GameClock>()->setCurrentTime(kRevivalT0);
-        ears.onHear = [this](const std::string& name, void*) { heard.push_back({name, now}); };
         ears.listenGlobal("playerRevived");
-    }
-    void TearDown() override
-    {
-        the<KRN::ActionManager>()->killAll();
-        the<KRN::ActionManager>()->advance(0.0f, 0.0f);
-        KRN::Notices::subscribe(m_previous);
-        the<KRN::GameClock>()->setTimeScaleFactor(KRN::GameClock::NO_TIME_SCALE_REQUEST);
-        EnvironmentTest::TearDown();
-        if (Singleton<KRN::RenderManager>::exists())
-            the<KRN::RenderManager>()->unloadCameras();
     }
 
     // The dead player at the origin with the director (those attributes);
@@ -74,14 +46,8 @@ protected:
         health = player->getComponent<Health>();
         m_watched.push_back(player->handle);
         health->kill();
-        if (level) {
-            load(R"(<node name="hud"><node name="deathOverlay"><SpriteRenderer needsCamera="false"/></node></node>)");
-            load(R"(<node name="finalFadeOutScreen"><SpriteRenderer needsCamera="false"/></node>)");
-            KRN::RenderContext* window = Singleton<KRN::RenderContext>::instance();
-            window->setHeadless(true);
-            window->setWindowSize(KRN::V2u(1280, 720));
-            the<KRN::RenderManager>()->addCamera("camera1", true);
-        }
+        if (level)
+            levelCompanions(R"(<SpriteRenderer needsCamera="false"/>)");
         ears.listen(player, {"startRecover", "recover", "revive", "refreshHealthbar"});
     }
     // An orb at (x, y) with every part, its trigger off; `without` leaves
@@ -169,20 +135,6 @@ protected:
         while (now < t - 1e-9)
             frame();
     }
-    double when(const char* name) const
-    {
-        for (const RevivalHeard& h : heard)
-            if (h.name == name)
-                return h.time;
-        return -1.0;
-    }
-    int count(const char* name) const
-    {
-        int n = 0;
-        for (const RevivalHeard& h : heard)
-            n += h.name == name;
-        return n;
-    }
     void set(const char* property, KRN::V2f value) { player->setPropertyValue("RevivalDirector", property, &value); }
     void set(const char* property, float value) { player->setPropertyValue("RevivalDirector", property, &value); }
     void startWith(const std::vector<KRN::Node*>& orbs)
@@ -194,12 +146,8 @@ protected:
     KRN::Node* player = nullptr;
     RevivalDirector* director = nullptr;
     Health* health = nullptr;
-    EnvironmentEars ears;
-    std::vector<RevivalHeard> heard;
-    double now = 0.0;
 
 private:
-    KRN::Notices::Subscriber m_previous = nullptr;
     KRN::PoolHandle m_playerHandle;
     std::vector<KRN::PoolHandle> m_watched;
     std::vector<KRN::V2f> m_forces;
@@ -275,7 +223,7 @@ TEST_F(RevivalDirectorTest, WithTheDefaultsTheOrbsSwingReddenAndTheBirdIsLifted)
     updateAt(12.0);
     EXPECT_NEAR(ropeOf(east)->maxLength(), 3.0f, 1e-4f) << "the final phase comes first and computes 0";
     EXPECT_TRUE(triggerOf(east)->active());
-    EXPECT_TRUE(revivalNotices.empty());
+    EXPECT_TRUE(notices.empty());
 }
 
 // The two rope phases; a rope below 3 switches the orb's pusher off.
@@ -460,7 +408,7 @@ TEST_F(RevivalDirectorTest, MissingPartsGetOneNoticeEach)
     EXPECT_TRUE(triggerOf(noRope)->active());
     runTo(1.5);
     EXPECT_EQ(count("revive"), 1) << "the steps without their nodes are left out";
-    EXPECT_EQ(revivalNotices.size(), 6u) << "rope, trigger, renderers, camera, fade screen, overlay";
+    EXPECT_EQ(notices.size(), 6u) << "rope, trigger, renderers, camera, fade screen, overlay";
 }
 
 } // namespace KorrinGames::Test

@@ -1,7 +1,7 @@
 // The animation yard's cases ("yard_animYard"): the editor's animation mode
 // on a small rig with a physics-animated body, two sprite bones and a
 // slider, its panel in the "Animations" window and its keyframe tracks.
-#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+#include "games/Tarnvale/yards/AnimYardLevel.h"
 
 #include "components/animation/AnimationController.h"
 #include "components/animation/AnimationStateMachine.h"
@@ -9,16 +9,9 @@
 #include "components/animation/PhysicsAnimator.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dPrismaticJoint.h"
-#include "core/NodeManager.h"
 #include "core/NodeUtils.h"
 #include "graphics/AnimationManager.h"
-#include "input/InputManager.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/AnimationEditor.h"
-#include "ui/korred/AnimationEditorController.h"
-#include "ui/korred/TrackController.h"
-#include "ui/korred/widget-extensions/Controls/Track.h"
-#include "widgets/Controls/ListBox.h"
 #include "widgets/Controls/Slider.h"
 #include "widgets/InputHandler.h"
 
@@ -35,118 +28,12 @@ using Widgets::ControlsInternal::Keyframe;
 
 namespace {
 
-constexpr int AnimWidth = 640;
-constexpr int AnimHeight = 480;
-
-class AnimYard : public ToolkitYardLevel {
+class AnimYard : public AnimYardLevel {
 protected:
-    AnimYard() : ToolkitYardLevel(AnimWidth, AnimHeight) {}
-
-    void TearDown() override
-    {
-        Widgets::HoveredControl = nullptr;
-        ToolkitYardLevel::TearDown();
-    }
-
-    // The yard (or another level) with the editor on and its GUI built;
-    // nothing selected yet.
-    void openEditor(const char* level = "yard_animYard")
-    {
-        loadLevel(level);
-        gui = the<GUIManager>();
-        gui->init();
-        input = the<InputManager>();
-        input->init();
-        gui->setActive(true);
-        mode = the<AnimationEditor>();
-        panel = mode->controller();
-        t = the<GameClock>()->gameTime();
-        // The flag is a stored option: a case before may have left it on.
-        mode->setShowEmptyTracks(false);
-        if (std::string(level) != "yard_animYard")
-            return;
-        rig = NodeManager::getNode(Symbolize("animRig"));
-        upper = NodeManager::getNode(Symbolize("animRig.upper"));
-        lower = NodeManager::getNode(Symbolize("animRig.upper.joint.lower"));
-        slider = NodeManager::getNode(Symbolize("animRig.slider"));
-        ASSERT_NE(panel, nullptr);
-        ASSERT_NE(rig, nullptr);
-        ASSERT_NE(upper, nullptr);
-        ASSERT_NE(lower, nullptr);
-        ASSERT_NE(slider, nullptr);
-    }
-    // The node selected, then the animation mode.
-    void enterWith(Node* node)
-    {
-        gui->objectSelection().selectObject(node);
-        gui->setEditorMode(Mode::Animation);
-    }
-    // Frames of the game and the mode's panel, nothing drawn.
-    void logicFrames(int n)
-    {
-        for (int f = 0; f < n; ++f) {
-            t = playFrames(t, 1);
-            panel->update();
-        }
-    }
     // The GUI has the pointer, as when it hovers the panel.
     void hoverPanel() { Widgets::HoveredControl = panel->trackList(); }
-    bool listed(const char* state) const { return panel->stateList()->GetTable()->FindRow(state) != nullptr; }
-    TrackController* trackOf(Node* node) const
-    {
-        for (TrackController* track : panel->tracks())
-            if (track->node() == node)
-                return track;
-        return nullptr;
-    }
+    bool listed(const char* state) const { return stateRow(state) != nullptr; }
     Box2dBody* rigBody() const { return rig->getComponent<Box2dBody>(); }
-
-    // Window events, as the window delivers them (y grows downwards).
-    void send(const sf::Event& event)
-    {
-        input->setThrottled(false);
-        input->eventSource()->handleEvent(event, AnimHeight);
-        input->eventSource()->endOfEvents();
-    }
-    void click(int x, int y)
-    {
-        send(mouseMoveEvent(x, y));
-        send(mouseButtonEvent(sf::Mouse::Left, x, y, true));
-        send(mouseButtonEvent(sf::Mouse::Left, x, y, false));
-    }
-    void keyWith(sf::Keyboard::Key key, bool control)
-    {
-        send(keyEvent(key, true, false, control, false));
-        send(keyEvent(key, false, false, control, false));
-    }
-    // Ctrl and a digit as typed: the toolbar's accelerator hears the digit.
-    void controlDigit(sf::Keyboard::Key key, char digit)
-    {
-        send(keyEvent(sf::Keyboard::LControl, true, false, true, false));
-        send(keyEvent(key, true, false, true, false));
-        sf::Event text;
-        text.type = sf::Event::TextEntered;
-        text.text.unicode = sf::Uint32(digit);
-        send(text);
-        send(keyEvent(key, false, false, true, false));
-        send(keyEvent(sf::Keyboard::LControl, false, false, false, false));
-    }
-    // A world point in window pixels (y down), through the director's camera.
-    V2i windowPixel(V2f world) const
-    {
-        const V2f s = manager->directorsCam()->worldToScreen(world);
-        return V2i(int(std::lround(s.x)), AnimHeight - int(std::lround(s.y)));
-    }
-
-    GUIManager* gui = nullptr;
-    InputManager* input = nullptr;
-    AnimationEditor* mode = nullptr;
-    AnimationEditorController* panel = nullptr;
-    Node* rig = nullptr;
-    Node* upper = nullptr;
-    Node* lower = nullptr;
-    Node* slider = nullptr;
-    double t = 0.0;
 };
 
 } // namespace
@@ -525,16 +412,16 @@ struct BluePixels {
 
 BluePixels findBlue()
 {
-    std::vector<unsigned char> rgba(size_t(AnimWidth * AnimHeight * 4));
-    glReadPixels(0, 0, AnimWidth, AnimHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<unsigned char> rgba(size_t(AnimYardWide * AnimYardHigh * 4));
+    glReadPixels(0, 0, AnimYardWide, AnimYardHigh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     BluePixels b;
-    for (int y = 0; y < AnimHeight; ++y)
-        for (int x = 0; x < AnimWidth; ++x) {
-            const unsigned char* p = &rgba[size_t(y * AnimWidth + x) * 4];
+    for (int y = 0; y < AnimYardHigh; ++y)
+        for (int x = 0; x < AnimYardWide; ++x) {
+            const unsigned char* p = &rgba[size_t(y * AnimYardWide + x) * 4];
             if (p[2] > 200 && p[0] < 60 && p[1] < 60) {
                 ++b.count;
                 b.x += float(x);
-                b.y += float(AnimHeight - 1 - y);
+                b.y += float(AnimYardHigh - 1 - y);
             }
         }
     if (b.count > 0) {
@@ -553,31 +440,7 @@ BluePixels findBlue()
 TEST_F(AnimYard, AWalkThroughKeysADraggedBoneAtFrameFive)
 {
     openEditor();
-    gui->setActive(false);
-    keyWith(sf::Keyboard::E, true);
-    ASSERT_TRUE(gui->active());
-    // The rig in the upper middle of the window, clear of the editor's windows.
-    CameraController& camera = gui->cameraController();
-    camera.setPosition(rig->worldPosition());
-    const float pixelsPerUnit = float(windowPixel(V2f(1.0f, 0.0f)).x - windowPixel(V2f(0.0f, 0.0f)).x);
-    ASSERT_GT(pixelsPerUnit, 4.0f);
-    camera.setPosition(rig->worldPosition() + V2f(-1.0f, -110.0f / pixelsPerUnit));
-    if (Widgets::Controls::Base* inspector = the<WidgetManager>()->inspectorWindow())
-        inspector->SetPos(10000, 0);
-
-    const V2i rigPixel = windowPixel(rig->worldPosition());
-    click(rigPixel.x, rigPixel.y);
-    ASSERT_EQ(gui->objectSelection().firstObject(), rig);
-    controlDigit(sf::Keyboard::Num5, '5');
-    ASSERT_EQ(gui->mode(), Mode::Animation);
-    ASSERT_EQ(mode->editedRoot(), rig);
-    frame();
-
-    Widgets::Controls::Layout::TableRow* idle = panel->stateList()->GetTable()->FindRow("idle");
-    ASSERT_NE(idle, nullptr);
-    const Widgets::Rect row = canvasRect(idle);
-    click(row.x + row.w / 2, row.y + row.h / 2);
-    frame();
+    ASSERT_NO_FATAL_FAILURE(walkToIdle());
     TrackController* track = trackOf(lower);
     ASSERT_NE(track, nullptr);
     const Widgets::Rect bar = canvasRect(track->track());
@@ -612,7 +475,7 @@ TEST_F(AnimYard, AWalkThroughKeysADraggedBoneAtFrameFive)
     EXPECT_NEAR(after.x, before.x + 2.0f * pixelsPerUnit, 3.0f);
     EXPECT_NEAR(after.y, before.y, 3.0f);
 
-    keyWith(sf::Keyboard::Space, false);
+    key(sf::Keyboard::Space);
     EXPECT_EQ(mode->state(), AnimationEditor::Play);
     EXPECT_EQ(lower->getComponent<NodeAnimator>()->playbackState(), NodeAnimator::Playing);
 }
@@ -626,7 +489,7 @@ TEST_F(AnimYard, TheMeadowsHoopoeFliesWithALiftedWing)
     ASSERT_NE(bird, nullptr);
     enterWith(bird);
     ASSERT_EQ(mode->editedRoot(), bird);
-    Widgets::Controls::Layout::TableRow* fly = panel->stateList()->GetTable()->FindRow("fly");
+    Widgets::Controls::Layout::TableRow* fly = stateRow("fly");
     ASSERT_NE(fly, nullptr);
     fly->onRowSelected.Call(fly);
     EXPECT_EQ(panel->selectedState(), Symbolize("fly"));

@@ -3,12 +3,10 @@
 // and two Shift+clicks select them, Ctrl+6 and 0.25 typed into Hue turn each
 // a quarter of the way round, Escape restores them; a swatch of one selected
 // sprite recolours it, live and saved, and Ctrl+Z puts it back.
-#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+#include "games/Tarnvale/yards/EditorYardLevel.h"
 
 #include "components/rendering/RenderBase2D.h"
 #include "core/NodeManager.h"
-#include "input/InputManager.h"
-#include "platform/EventSource.h"
 #include "ui/korred/ColorSelectors.h"
 #include "ui/korred/ColorToolController.h"
 #include "ui/korred/GraphicalEditorController.h"
@@ -26,81 +24,18 @@ namespace {
 constexpr int ColourToolWide = 640;
 constexpr int ColourToolHigh = 480;
 
-class ColourToolYard : public ToolkitYardLevel {
+class ColourToolYard : public EditorYardLevel {
 protected:
-    ColourToolYard() : ToolkitYardLevel(ColourToolWide, ColourToolHigh) {}
+    ColourToolYard() : EditorYardLevel(ColourToolWide, ColourToolHigh) {}
 
-    void TearDown() override
-    {
-        // The editor lets go of the input before the input goes.
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->setActive(false);
-        Singleton<InputManager>::destroyInstance();
-        ToolkitYardLevel::TearDown();
-    }
-
-    // Window events as the window delivers them: rows from the top.
-    void send(const sf::Event& event)
-    {
-        input->setThrottled(false);
-        input->eventSource()->handleEvent(event, unsigned(ColourToolHigh));
-        input->eventSource()->endOfEvents();
-    }
-    void key(sf::Keyboard::Key code, bool control = false)
-    {
-        send(keyEvent(code, true, false, control, false));
-        send(keyEvent(code, false, false, control, false));
-    }
-    // Ctrl and a digit as typed: the toolbar's accelerator hears the digit.
-    void controlDigit(sf::Keyboard::Key code, char digit)
-    {
-        send(keyEvent(sf::Keyboard::LControl, true, false, true, false));
-        send(keyEvent(code, true, false, true, false));
-        type(std::string(1, digit).c_str());
-        send(keyEvent(code, false, false, true, false));
-        send(keyEvent(sf::Keyboard::LControl, false, false, false, false));
-    }
-    void type(const char* text)
-    {
-        for (const char* c = text; *c; ++c) {
-            sf::Event event;
-            event.type = sf::Event::TextEntered;
-            event.text.unicode = sf::Uint32(*c);
-            send(event);
-        }
-    }
-    void click(V2i p)
-    {
-        send(mouseMoveEvent(p.x, p.y));
-        send(mouseButtonEvent(sf::Mouse::Left, p.x, p.y, true));
-        send(mouseButtonEvent(sf::Mouse::Left, p.x, p.y, false));
-    }
-    void drag(V2i from, V2i to)
-    {
-        send(mouseMoveEvent(from.x, from.y));
-        send(mouseButtonEvent(sf::Mouse::Left, from.x, from.y, true));
-        for (int step = 1; step <= 4; ++step) {
-            const V2i at = from + (to - from) * step / 4;
-            send(mouseMoveEvent(at.x, at.y));
-        }
-        send(mouseButtonEvent(sf::Mouse::Left, to.x, to.y, false));
-    }
-    // A world point in the window's pixels, rows from the top.
-    V2i pixelOf(V2f world) const
-    {
-        const V2f s = manager->directorsCam()->worldToScreen(world);
-        return V2i(int(std::lround(s.x)), ColourToolHigh - int(std::lround(s.y)));
-    }
     // The drawn colour of a sprite, each channel 0..1: off its middle, where
     // the editor marks the selection's centre.
     V3f drawnAt(const YardScreen& shot, V2f centre) const
     {
-        const V2i p = pixelOf(centre + V2f(0.5f, -0.5f));
+        const V2i p = windowPixel(centre + V2f(0.5f, -0.5f));
         const Pixel px = shot.at(p.x, p.y);
         return V3f(px[0], px[1], px[2]) / 255.0f;
     }
-
-    InputManager* input = nullptr;
 };
 
 // The yard's light dims the tints evenly: a drawn colour read against its
@@ -135,11 +70,7 @@ TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatch
         ASSERT_NE(renderers[size_t(i)], nullptr) << names[i];
     }
 
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    input = the<InputManager>();
-    input->init();
-    key(sf::Keyboard::E, true);
+    GUIManager* gui = editorOn();
     ASSERT_TRUE(gui->active());
     // 20 pixels a unit, the sprites right of the editor's windows.
     gui->cameraController().setPosition(V2f(-8.0f, 3.0f));
@@ -150,10 +81,10 @@ TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatch
         colourToolTint(drawnAt(before, sprites[size_t(i)]->position()), V3f(tints[size_t(i)]), names[i]);
 
     // A click on the red sprite, Shift+clicks on the other two.
-    click(pixelOf(sprites[0]->position()));
+    click(windowPixel(sprites[0]->position()));
     send(keyEvent(sf::Keyboard::LShift, true, false, false, true));
-    click(pixelOf(sprites[1]->position()));
-    click(pixelOf(sprites[2]->position()));
+    click(windowPixel(sprites[1]->position()));
+    click(windowPixel(sprites[2]->position()));
     send(keyEvent(sf::Keyboard::LShift, false, false, false, false));
     ASSERT_EQ(gui->objectSelection().items().size(), 3u);
     for (Node* sprite : sprites)
@@ -169,7 +100,7 @@ TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatch
     // The text part of the box is left of its slider.
     const Widgets::Point field = pointOf(hue, 6, hue->Height() / 2);
     ASSERT_LT(field.x, ColourToolWide);
-    click(V2i(field.x, field.y));
+    click(field);
     ASSERT_TRUE(hue->HasFocus());
     // The old value cleared from its end, then the new one typed.
     key(sf::Keyboard::End);
@@ -199,10 +130,10 @@ TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatch
     // The select mode, a click on the air to leave the Hue box, Shift+clicks
     // letting go of red and blue; the green sprite's first swatch.
     controlDigit(sf::Keyboard::Num1, '1');
-    click(pixelOf(V2f(-2.0f, 7.0f)));
+    click(windowPixel(V2f(-2.0f, 7.0f)));
     send(keyEvent(sf::Keyboard::LShift, true, false, false, true));
-    click(pixelOf(sprites[0]->position()));
-    click(pixelOf(sprites[2]->position()));
+    click(windowPixel(sprites[0]->position()));
+    click(windowPixel(sprites[2]->position()));
     send(keyEvent(sf::Keyboard::LShift, false, false, false, false));
     ASSERT_EQ(gui->objectSelection().items().size(), 1u);
     ASSERT_EQ(gui->objectSelection().firstObject(), sprites[1]);

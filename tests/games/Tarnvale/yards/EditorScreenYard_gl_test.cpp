@@ -4,12 +4,11 @@
 // the Levels pop-up loading a level, saving into a new package and making a
 // new level there; and the meadow's signpost, whose warning comes with the
 // editor.
-#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+#include "games/Tarnvale/yards/EditorYardLevel.h"
 
 #include "core/ConfigurationManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
-#include "input/InputManager.h"
 #include "platform/File.h"
 
 #include <functional>
@@ -58,22 +57,18 @@ bool screenOverlay(const Pixel& p)
 }
 bool skyOrOverlay(const Pixel& p) { return screenSky(p) || screenOverlay(p); }
 
-class EditorScreenYard : public ToolkitYardLevel {
+class EditorScreenYard : public EditorYardLevel {
 protected:
-    explicit EditorScreenYard(int width = ScreenW, int height = ScreenH) : ToolkitYardLevel(width, height) {}
+    explicit EditorScreenYard(int width = ScreenW, int height = ScreenH) : EditorYardLevel(width, height) {}
     void SetUp() override
     {
-        ToolkitYardLevel::SetUp();
+        EditorYardLevel::SetUp();
         savedVisible = Layer::visible;
     }
     void TearDown() override
     {
         Layer::visible = savedVisible;
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->setActive(false);
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<InputManager>::destroyInstance();
-        ToolkitYardLevel::TearDown();
+        EditorYardLevel::TearDown();
     }
 
     // As at start-up: the GUI exists before the level loads, so the load's
@@ -87,39 +82,11 @@ protected:
         input->init();
         return gui;
     }
-    // Window events, as the window delivers them (y grows downwards).
-    void send(const sf::Event& event)
-    {
-        input->setThrottled(false);
-        input->eventSource()->handleEvent(event, unsigned(high));
-        input->eventSource()->endOfEvents();
-    }
-    void controlE()
-    {
-        send(keyEvent(sf::Keyboard::E, true, false, true, false));
-        send(keyEvent(sf::Keyboard::E, false, false, true, false));
-    }
-    void click(Widgets::Point p)
-    {
-        send(mouseMoveEvent(p.x, p.y));
-        send(mouseButtonEvent(sf::Mouse::Left, p.x, p.y, true));
-        send(mouseButtonEvent(sf::Mouse::Left, p.x, p.y, false));
-    }
     // Typed into the control with the keyboard, then Return.
-    void type(const std::string& text)
+    void enter(const char* text)
     {
-        for (char c : text) {
-            sf::Event typed = plainEvent(sf::Event::TextEntered);
-            typed.text.unicode = sf::Uint32(c);
-            send(typed);
-        }
-        send(keyEvent(sf::Keyboard::Return, true));
-        send(keyEvent(sf::Keyboard::Return, false));
-    }
-    static Widgets::Point centreOf(Widgets::Controls::Base* c)
-    {
-        const Widgets::Rect r = canvasRect(c);
-        return {r.x + r.w / 2, r.y + r.h / 2};
+        type(text);
+        key(sf::Keyboard::Return);
     }
     // Laid out as the next frame would, without drawing it.
     static void think() { the<WidgetManager>()->canvas()->DoThink(); }
@@ -154,7 +121,6 @@ protected:
             window->SetHidden(true);
     }
 
-    InputManager* input = nullptr;
     std::array<uint8_t, Layer::Count> savedVisible{};
 };
 
@@ -192,7 +158,7 @@ TEST_F(EditorScreenYard, TheDebugRowOfAMissingTemplateFliesToItsNodeAndHideAllLe
 
     frame();
     const ScreenShot off;
-    controlE();
+    key(sf::Keyboard::E, true);
     ASSERT_TRUE(gui->active());
     // The saved options may bring back a grid an earlier case left on; its
     // green lines would stay over the hidden layers.
@@ -283,7 +249,7 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
     Package* master = packages->activePackage();
     ASSERT_NE(master, nullptr);
     ASSERT_FALSE(master->editable);
-    controlE();
+    key(sf::Keyboard::E, true);
     ASSERT_TRUE(gui->active());
     EXPECT_TRUE(widgets->newLevelButton()->Hidden()) << "no new levels in the shipped package";
     // Clicks go to the screen, not to the notices of the yard's load.
@@ -296,7 +262,7 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
         return row->GetText(0) == "Singleplayer.pond";
     });
     ASSERT_NE(pond, nullptr);
-    click(centreOf(pond));
+    clickOn(pond);
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.yard_screenYard") << "not inside the click";
     the<TaskManager>()->update();
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
@@ -308,14 +274,14 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
     think();
     auto* save = dynamic_cast<Widgets::Controls::MenuItem*>(widgets->popUp("Levels")->FindChildByName("Save", true));
     ASSERT_NE(save, nullptr);
-    click(centreOf(save));
+    clickOn(save);
     think();
     auto* dialog = dynamic_cast<Widgets::Controls::WindowControl*>(widgets->canvas()->FindChildByName("New Scene", true));
     ASSERT_NE(dialog, nullptr) << "the shipped package asks for a new one";
     auto* packageName = findControl<Widgets::Controls::TextBox>(dialog, [](auto*) { return true; });
     ASSERT_NE(packageName, nullptr);
-    click(centreOf(packageName));
-    type("mine");
+    clickOn(packageName);
+    enter("mine");
     Package* mine = packages->activePackage();
     ASSERT_NE(mine, master);
     EXPECT_TRUE(mine->editable);
@@ -329,20 +295,20 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
     EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartLevel", "editor")), "pond");
 
     // The next activation offers "New Level" in the player's own package.
-    controlE();
-    controlE();
+    key(sf::Keyboard::E, true);
+    key(sf::Keyboard::E, true);
     ASSERT_FALSE(widgets->newLevelButton()->Hidden());
     notesAside();
     controlShift(Key::L, 'l');
     think();
-    click(centreOf(widgets->newLevelButton()));
+    clickOn(widgets->newLevelButton());
     think();
     dialog = dynamic_cast<Widgets::Controls::WindowControl*>(widgets->canvas()->FindChildByName("New Level", true));
     ASSERT_NE(dialog, nullptr);
     auto* levelName = findControl<Widgets::Controls::TextBox>(dialog, [](auto*) { return true; });
     ASSERT_NE(levelName, nullptr);
-    click(centreOf(levelName));
-    type("myglade");
+    clickOn(levelName);
+    enter("myglade");
     the<TaskManager>()->update();
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.myglade");
     EXPECT_TRUE(gui->active());

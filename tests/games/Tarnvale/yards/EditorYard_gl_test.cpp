@@ -1,7 +1,7 @@
 // The editorYard's case on its yard level ("yard_editorYard"): the editor
 // switched on and off over the running game by the window's events, and its
 // GUI's canvas over the level.
-#include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/EditorYardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
 #include "core/actions/ActionManager.h"
@@ -76,32 +76,22 @@ public:
     Box2dBody* crate = nullptr;
 };
 
-class EditorYard : public YardLevel {
+class EditorYard : public WindowEventsOn<YardLevel> {
 protected:
+    EditorYard() : WindowEventsOn(64) {}
+
     void TearDown() override
     {
         if (Singleton<GUIManager>::exists())
             the<GUIManager>()->setActive(false);
         Singleton<GUIManager>::destroyInstance();
         Singleton<UndoManager>::destroyInstance();
-        Singleton<InputManager>::destroyInstance();
-        YardLevel::TearDown();
+        WindowEventsOn::TearDown();
     }
 
-    // Window events, as the window delivers them (SFML's y grows downwards).
-    void send(const sf::Event& event)
-    {
-        input->setThrottled(false);
-        input->eventSource()->handleEvent(event, 64);
-        input->eventSource()->endOfEvents();
-    }
-    void controlE()
-    {
-        send(keyEvent(sf::Keyboard::E, true, false, true, false));
-        send(keyEvent(sf::Keyboard::E, false, false, true, false));
-    }
-    void moveTo(int x, int y) { send(mouseMoveEvent(x, 64 - y)); }
-    void button(sf::Mouse::Button b, int x, int y, bool pressed) { send(mouseButtonEvent(b, x, 64 - y, pressed)); }
+    // Pointer pixels from the bottom.
+    void moveTo(int x, int y) { WindowEventsOn::moveTo(V2i(x, y)); }
+    void button(sf::Mouse::Button b, int x, int y, bool pressed) { WindowEventsOn::button(V2i(x, y), pressed, b); }
 
     // Frames of the game: the ticks run only while the game is not paused,
     // as the application's frame does.
@@ -130,7 +120,6 @@ protected:
         return V2i(int(std::lround(s.x)), int(std::lround(s.y)));
     }
 
-    InputManager* input = nullptr;
     double t = 0.0;
     CrateGrabber grabber; // outlives the editor's switch-off in TearDown
 };
@@ -143,10 +132,7 @@ protected:
 TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
 {
     loadYard("editorYard");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    input = the<InputManager>();
-    input->init();
+    GUIManager* gui = startInput();
     Korrin* korrin = the<Korrin>();
     ASSERT_TRUE(korrin->editMode());
     Node* ball = NodeManager::getNode(Symbolize("editorYard.ball"));
@@ -154,7 +140,7 @@ TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
     t = the<GameClock>()->gameTime();
     frames(10);
 
-    controlE();
+    key(sf::Keyboard::E, true);
     ASSERT_TRUE(gui->active());
     EXPECT_TRUE(korrin->paused());
     EXPECT_EQ(manager->firstActiveCam(), manager->directorsCam());
@@ -183,7 +169,7 @@ TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
     EXPECT_NEAR(dragged.y, zoomed.y, 1.0f);
     EXPECT_EQ(ball->position(), held);
 
-    controlE();
+    key(sf::Keyboard::E, true);
     EXPECT_FALSE(gui->active());
     EXPECT_FALSE(korrin->paused());
     EXPECT_EQ(manager->firstActiveCam(), manager->getCamera("camera1"));
@@ -216,7 +202,7 @@ TEST_F(EditorYard, ADraggedCrateFollowsThePointerAndAltHoldsItsPlank)
     grabber.crate = crateBody;
     t = the<GameClock>()->gameTime();
 
-    controlE();
+    key(sf::Keyboard::E, true);
     ASSERT_TRUE(gui->active());
     // The game runs on under the editor.
     the<Korrin>()->setPaused(false);
@@ -538,7 +524,7 @@ protected:
         badge = NodeManager::getNode(Symbolize("badge"));
         ASSERT_NE(board, nullptr);
         ASSERT_NE(badge, nullptr);
-        controlE();
+        key(sf::Keyboard::E, true);
         ASSERT_TRUE(gui->active());
         ASSERT_EQ(gui->currentEditor(), gui->graphicalEditor());
         gui->setShowGrid(false);
@@ -606,8 +592,7 @@ TEST_F(EditorBoards, AClickFramesTheSmallerBoardAndADragCarriesItAlong)
     EXPECT_NEAR(carried.centre.x, held.centre.x + 40.0f, 0.5f);
     EXPECT_NEAR(carried.centre.y, held.centre.y, 0.5f);
 
-    send(keyEvent(sf::Keyboard::Z, true, false, true, false));
-    send(keyEvent(sf::Keyboard::Z, false, false, true, false));
+    key(sf::Keyboard::Z, true);
     EXPECT_EQ(badge->position(), start);
     EXPECT_EQ(badge->savedDef()->position, start);
     const Patch back = patchOf(shown(), cyanPixel);
@@ -722,7 +707,7 @@ TEST_F(EditorYard, AButtonOnTheEditorsCanvasShowsWhileItIsOnAndKeepsItsClicksFro
     };
     EXPECT_EQ(orangeCount(shown()), 0) << "nothing while the editor is off";
 
-    controlE();
+    key(sf::Keyboard::E, true);
     ASSERT_TRUE(gui->active());
     // Half a unit per pixel about the crates: each 8 pixels wide.
     Camera2D* director = manager->directorsCam();
@@ -756,7 +741,7 @@ TEST_F(EditorYard, AButtonOnTheEditorsCanvasShowsWhileItIsOnAndKeepsItsClicksFro
     ASSERT_EQ(gui->objectSelection().items().size(), 1u);
     EXPECT_EQ(gui->objectSelection().firstObject(), left);
 
-    controlE();
+    key(sf::Keyboard::E, true);
     ASSERT_FALSE(gui->active());
     EXPECT_EQ(orangeCount(shown()), 0) << "gone with the editor";
 }

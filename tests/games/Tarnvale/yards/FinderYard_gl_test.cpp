@@ -4,12 +4,10 @@
 // node row selects it, its arrow stacks it in the Inspector, and the stack
 // comes back through the options file after the editor goes off and on.
 // Then the meadow's mills through the finder, nothing drawn.
-#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+#include "games/Tarnvale/yards/EditorYardLevel.h"
 
 #include "core/ConfigurationManager.h"
 #include "core/NameDatabase.h"
-#include "input/InputManager.h"
-#include "platform/EventSource.h"
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/PropertyFinderListBoxController.h"
 #include "ui/korred/PropertyNodeBaseController.h"
@@ -36,59 +34,9 @@ constexpr int FinderHigh = 720;
 
 using Widgets::Controls::Layout::TableRow;
 
-class FinderYard : public ToolkitYardLevel {
+class FinderYard : public EditorYardLevel {
 protected:
-    FinderYard() : ToolkitYardLevel(FinderWide, FinderHigh) {}
-
-    void TearDown() override
-    {
-        // The editor lets go of the input before the input goes.
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->setActive(false);
-        Singleton<InputManager>::destroyInstance();
-        ToolkitYardLevel::TearDown();
-    }
-
-    // Window events as the window delivers them: rows from the top.
-    void send(const sf::Event& event)
-    {
-        input->setThrottled(false);
-        input->eventSource()->handleEvent(event, unsigned(FinderHigh));
-        input->eventSource()->endOfEvents();
-    }
-    void clickAt(Widgets::Point at)
-    {
-        send(mouseMoveEvent(at.x, at.y));
-        send(mouseButtonEvent(sf::Mouse::Left, at.x, at.y, true));
-        send(mouseButtonEvent(sf::Mouse::Left, at.x, at.y, false));
-    }
-    void clickOn(Widgets::Controls::Base* control)
-    {
-        clickAt(control->LocalPosToCanvas(Widgets::Point(control->Width() / 2, control->Height() / 2)));
-    }
-    void ctrlE()
-    {
-        send(keyEvent(sf::Keyboard::E, true, false, true, false));
-        send(keyEvent(sf::Keyboard::E, false, false, true, false));
-    }
-    void type(const char* text)
-    {
-        for (const char* c = text; *c; ++c) {
-            sf::Event event;
-            event.type = sf::Event::TextEntered;
-            event.text.unicode = sf::Uint32(*c);
-            send(event);
-        }
-    }
-    GUIManager* editorOn()
-    {
-        GUIManager* gui = the<GUIManager>();
-        gui->init();
-        input = the<InputManager>();
-        input->init();
-        ctrlE();
-        return gui;
-    }
+    FinderYard() : EditorYardLevel(FinderWide, FinderHigh) {}
 
     static std::vector<TableRow*> finderRows()
     {
@@ -141,8 +89,6 @@ protected:
     {
         return gui->objectSelection().items().size() == 1 && gui->objectSelection().firstObject() == node;
     }
-
-    InputManager* input = nullptr;
 };
 
 } // namespace
@@ -210,13 +156,13 @@ TEST_F(FinderYard, TypedTreesListInTheirColoursAndAPickedStackedTreeComesBackAft
 
     // Off writes the options file; the stored value is dropped and read
     // back from it before the editor comes on again.
-    ctrlE();
+    key(sf::Keyboard::E, true);
     ASSERT_FALSE(gui->active());
     config->clear(false);
     EXPECT_TRUE(config->getValue<std::vector<Symbol>>(config->getEntry("stack", "editor")).empty());
     config->loadUserConfig();
     gui->objectSelection().clear();
-    ctrlE();
+    key(sf::Keyboard::E, true);
     ASSERT_TRUE(gui->active());
     ASSERT_EQ(stackRows().size(), 1u);
     Widgets::Controls::StackableView* stacked = stackRows()[0];

@@ -2,11 +2,9 @@
 // editor's Inspector by the window's events. A click selects the cyan crate,
 // the next periodic refresh shows its position, a new position typed into
 // the row and Return move it, Ctrl+Z puts it back.
-#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+#include "games/Tarnvale/yards/EditorYardLevel.h"
 
 #include "core/actions/UndoManager.h"
-#include "input/InputManager.h"
-#include "platform/EventSource.h"
 #include "ui/korred/LayerListBoxController.h"
 #include "ui/korred/NodeBrowserController.h"
 #include "ui/korred/PropertyEditors.h"
@@ -71,53 +69,10 @@ CyanSpot findCyan()
     return spot;
 }
 
-class InspectorYard : public ToolkitYardLevel {
+class InspectorYard : public EditorYardLevel {
 protected:
-    InspectorYard() : ToolkitYardLevel(InspectorWide, InspectorHigh) {}
+    InspectorYard() : EditorYardLevel(InspectorWide, InspectorHigh) {}
 
-    void TearDown() override
-    {
-        // The editor lets go of the input before the input goes.
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->setActive(false);
-        Singleton<InputManager>::destroyInstance();
-        ToolkitYardLevel::TearDown();
-    }
-
-    // Window events as the window delivers them: rows from the top.
-    void send(const sf::Event& event)
-    {
-        input->setThrottled(false);
-        input->eventSource()->handleEvent(event, unsigned(InspectorHigh));
-        input->eventSource()->endOfEvents();
-    }
-    void click(int x, int y)
-    {
-        send(mouseMoveEvent(x, y));
-        send(mouseButtonEvent(sf::Mouse::Left, x, y, true));
-        send(mouseButtonEvent(sf::Mouse::Left, x, y, false));
-    }
-    void key(sf::Keyboard::Key code, bool control = false)
-    {
-        send(keyEvent(code, true, false, control, false));
-        send(keyEvent(code, false, false, control, false));
-    }
-    void type(const char* text)
-    {
-        for (const char* c = text; *c; ++c) {
-            sf::Event event;
-            event.type = sf::Event::TextEntered;
-            event.text.unicode = sf::Uint32(*c);
-            send(event);
-        }
-    }
-    // A left click at the middle of a control, as the window delivers it.
-    void clickOn(Widgets::Controls::Base* control)
-    {
-        const Widgets::Point at =
-            control->LocalPosToCanvas(Widgets::Point(control->Width() / 2, control->Height() / 2));
-        click(at.x, at.y);
-    }
     static Widgets::Controls::Layout::TableRow* rowNamed(Widgets::Controls::ListBox* list, const std::string& text)
     {
         for (Widgets::Controls::Base* child : list->GetTable()->GetChildren())
@@ -126,13 +81,6 @@ protected:
                 return row;
         return nullptr;
     }
-    // A world point in the window's pixels, rows from the top.
-    V2i pixelOf(V2f world) const
-    {
-        const V2f s = manager->directorsCam()->worldToScreen(world);
-        return V2i(int(std::lround(s.x)), InspectorHigh - int(std::lround(s.y)));
-    }
-
     // The row of that name in the Inspector's top section.
     static Widgets::Controls::PropertyRow* inspectorRow(const std::string& name)
     {
@@ -158,17 +106,6 @@ protected:
         return out;
     }
 
-    // The editor's manager and input started, the editor switched on by Ctrl+E.
-    GUIManager* editorOn()
-    {
-        GUIManager* gui = the<GUIManager>();
-        gui->init();
-        input = the<InputManager>();
-        input->init();
-        send(keyEvent(sf::Keyboard::E, true, false, true, false));
-        send(keyEvent(sf::Keyboard::E, false, false, true, false));
-        return gui;
-    }
     // 20 pixels a unit, the view right of the Inspector window.
     static void viewTheCrate(GUIManager* gui)
     {
@@ -176,8 +113,6 @@ protected:
         camera.setPosition(V2f(-5.0f, 2.5f));
         camera.setViewWidth(32.0f);
     }
-
-    InputManager* input = nullptr;
 };
 
 } // namespace
@@ -195,8 +130,7 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
     const CyanSpot before = findCyan();
     ASSERT_GT(before.count, 400) << "the crate is in view";
 
-    const V2i onCrate = pixelOf(crate->position());
-    click(onCrate.x, onCrate.y);
+    click(windowPixel(crate->position()));
     ASSERT_EQ(gui->objectSelection().firstObject(), crate);
     for (int i = 0; i < 30; ++i)
         gui->update();
@@ -209,7 +143,7 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
     const Widgets::Point field =
         text->GetTextBox()->LocalPosToCanvas(Widgets::Point(text->GetTextBox()->Width() / 2, 7));
     ASSERT_LT(field.y, InspectorHigh) << "the row is on the window";
-    click(field.x, field.y);
+    click(field);
     ASSERT_TRUE(text->IsEditing());
     // Control+A (the window's text 1) selects the old value, which the typing replaces.
     send(keyEvent(sf::Keyboard::LControl, true, false, true, false));
@@ -272,8 +206,7 @@ TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorTakesATypedPositionAn
     position->GetProperty()->OnTextEntered(position->GetProperty());
     EXPECT_EQ(mill->position(), V2f(-20.0f, -1.0f));
     EXPECT_EQ(mill->savedDef()->position, V2f(-20.0f, -1.0f));
-    send(keyEvent(sf::Keyboard::Z, true, false, true, false));
-    send(keyEvent(sf::Keyboard::Z, false, false, true, false));
+    key(sf::Keyboard::Z, true);
     EXPECT_EQ(mill->position(), V2f(-22.0f, -2.0f));
     EXPECT_EQ(mill->savedDef()->position, V2f(-22.0f, -2.0f));
 

@@ -3,7 +3,7 @@
 // mode and its overlay, the upper limit dragged to a quarter turn, "Limits"
 // clicked, the game let run, and Ctrl+Z twice. And the meadow's hinged sign,
 // the same mode's demo, as the meadow has it.
-#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+#include "games/Tarnvale/yards/EditorYardLevel.h"
 
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "core/actions/UndoManager.h"
@@ -48,51 +48,10 @@ struct JointScreen {
     }
 };
 
-class JointYard : public ToolkitYardLevel {
+class JointYard : public EditorYardLevel {
 protected:
-    JointYard() : ToolkitYardLevel(JointWide, JointHigh) {}
-    void TearDown() override
-    {
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->setActive(false);
-        Singleton<GUIManager>::destroyInstance();
-        Singleton<InputManager>::destroyInstance();
-        ToolkitYardLevel::TearDown();
-    }
+    JointYard() : EditorYardLevel(JointWide, JointHigh) {}
 
-    // Window events (SFML's rows grow downwards).
-    void send(const sf::Event& event)
-    {
-        input->setThrottled(false);
-        input->eventSource()->handleEvent(event, JointHigh);
-        input->eventSource()->endOfEvents();
-    }
-    void control(sf::Keyboard::Key key)
-    {
-        send(keyEvent(key, true, false, true, false));
-        send(keyEvent(key, false, false, true, false));
-    }
-    // Ctrl and a digit, with the character the window types for it (which
-    // the GUI's accelerators hear).
-    void controlDigit(sf::Keyboard::Key key, char digit)
-    {
-        send(keyEvent(sf::Keyboard::LControl, true, false, true, false));
-        send(keyEvent(key, true, false, true, false));
-        sf::Event text = plainEvent(sf::Event::TextEntered);
-        text.text.unicode = sf::Uint32(digit);
-        send(text);
-        send(keyEvent(key, false, false, true, false));
-        send(keyEvent(sf::Keyboard::LControl, false, false, true, false));
-    }
-    // Pixels from the bottom left.
-    void moveTo(V2i p) { send(mouseMoveEvent(p.x, JointHigh - p.y)); }
-    void left(V2i p, bool pressed) { send(mouseButtonEvent(sf::Mouse::Left, p.x, JointHigh - p.y, pressed)); }
-    void click(V2i p)
-    {
-        moveTo(p);
-        left(p, true);
-        left(p, false);
-    }
     static V2i pixelOf(V2f world)
     {
         const V2f s = Singleton<RenderManager>::instance()->directorsCam()->worldToScreen(world);
@@ -107,7 +66,6 @@ protected:
         }
     }
 
-    InputManager* input = nullptr;
     double t = 0.0;
 };
 
@@ -116,10 +74,7 @@ protected:
 TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingingBox)
 {
     loadYard("jointYard");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    input = the<InputManager>();
-    input->init();
+    GUIManager* gui = startInput();
     Node* box = NodeManager::getNode(Symbolize("jointPost.box"));
     ASSERT_NE(box, nullptr);
     auto* hinge = box->getComponent<Box2dRevoluteJoint>();
@@ -132,7 +87,7 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     ed->inactiveAlpha = 1.0f;
     t = the<GameClock>()->gameTime();
 
-    control(sf::Keyboard::E);
+    key(sf::Keyboard::E, true);
     ASSERT_TRUE(gui->active());
     ASSERT_TRUE(the<Korrin>()->paused());
     // The Inspector and the notices out of the way; the toolbars and the
@@ -146,7 +101,7 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     director->setZoom(director->size().x / 25.6f, true);
     frame();
 
-    click(pixelOf(V2f(-2.0f, 10.0f)));
+    click(windowPixel(V2f(-2.0f, 10.0f)));
     Node* selected = gui->objectSelection().firstObject();
     ASSERT_NE(selected, nullptr);
     EXPECT_TRUE(selected == box || selected == box->parent()) << selected->fullName().c_str();
@@ -166,11 +121,11 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     const V2i handle = pixelOf(a + 6.0f * V2f(std::cos(0.5f), std::sin(0.5f)));
     const V2i up = pixelOf(a + V2f(0.0f, 3.0f));
     moveTo(handle);
-    left(handle, true);
+    button(handle, true);
     ASSERT_EQ(ed->selectedJoint(), hinge);
     ASSERT_EQ(ed->grabbedHandle(), JointEditor::UpperLimitHandle);
     moveTo(up);
-    left(up, false);
+    button(up, false);
     EXPECT_NEAR(hinge->upperLimit(), QuarterTurn, 1e-4f);
     auto* def = static_cast<Box2dRevoluteJoint::Def*>(hinge->def());
     EXPECT_NEAR(def->upperLimit, QuarterTurn, 1e-4f);
@@ -181,7 +136,7 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     ASSERT_FALSE(limits->Hidden());
     const Widgets::Rect r = canvasRect(limits);
     ASSERT_GT(r.w, 0);
-    click(V2i(r.x + r.w / 2, JointHigh - (r.y + r.h / 2)));
+    click(rectCentre(r));
     EXPECT_TRUE(limits->IsChecked());
     EXPECT_TRUE(hinge->limitEnabled());
     EXPECT_TRUE(def->limitEnabled);
@@ -197,11 +152,11 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     EXPECT_LT(highest, QuarterTurn + 0.08f) << "and no farther";
 
     the<Korrin>()->setPaused(true);
-    control(sf::Keyboard::Z);
+    key(sf::Keyboard::Z, true);
     EXPECT_FALSE(hinge->limitEnabled());
     EXPECT_FALSE(def->limitEnabled);
     EXPECT_NEAR(hinge->upperLimit(), QuarterTurn, 1e-3f);
-    control(sf::Keyboard::Z);
+    key(sf::Keyboard::Z, true);
     EXPECT_NEAR(hinge->upperLimit(), 0.5f, 1e-4f);
     EXPECT_NEAR(def->upperLimit, 0.5f, 1e-4f);
 }

@@ -1,21 +1,14 @@
 // Keyframe editing in the animation panel, on the animation yard's rig
 // ("yard_animYard"): selecting, moving, deleting, copying and pasting
 // keyframes, the keyframe value window and the track settings window.
-#include "games/Tarnvale/yards/ToolkitYardLevel.h"
+#include "games/Tarnvale/yards/AnimYardLevel.h"
 
 #include "components/animation/AnimationController.h"
 #include "components/animation/AnimationStateMachine.h"
 #include "components/animation/NodeAnimator.h"
-#include "core/NodeManager.h"
 #include "core/PropertyManager.h"
-#include "input/InputManager.h"
-#include "ui/korred/AnimationEditor.h"
-#include "ui/korred/AnimationEditorController.h"
 #include "ui/korred/PropertyEditors.h"
-#include "ui/korred/TrackController.h"
-#include "ui/korred/widget-extensions/Controls/Track.h"
 #include "widgets/Controls/Label.h"
-#include "widgets/Controls/ListBox.h"
 #include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/Slider.h"
 
@@ -30,76 +23,23 @@ using Widgets::ControlsInternal::Keyframe;
 
 namespace {
 
-constexpr int KeysWidth = 640;
-constexpr int KeysHeight = 480;
-
-class KeysYard : public ToolkitYardLevel {
+class KeysYard : public AnimYardLevel {
 protected:
-    KeysYard() : ToolkitYardLevel(KeysWidth, KeysHeight) {}
-
-    void TearDown() override
-    {
-        Widgets::HoveredControl = nullptr;
-        ToolkitYardLevel::TearDown();
-    }
-
     // The yard with the editor on and the rig in the animation mode, "idle"
     // shown.
     void openRig(const char* level = "yard_animYard")
     {
-        loadLevel(level);
-        gui = the<GUIManager>();
-        gui->init();
-        input = the<InputManager>();
-        input->init();
-        gui->setActive(true);
-        mode = the<AnimationEditor>();
-        panel = mode->controller();
-        t = the<GameClock>()->gameTime();
-        mode->setShowEmptyTracks(false);
+        openEditor(level);
         if (std::string(level) != "yard_animYard")
             return;
-        rig = NodeManager::getNode(Symbolize("animRig"));
-        upper = NodeManager::getNode(Symbolize("animRig.upper"));
-        lower = NodeManager::getNode(Symbolize("animRig.upper.joint.lower"));
-        ASSERT_NE(rig, nullptr);
-        ASSERT_NE(upper, nullptr);
-        ASSERT_NE(lower, nullptr);
-        gui->objectSelection().selectObject(rig);
-        gui->setEditorMode(Mode::Animation);
-        ASSERT_NE(panel, nullptr);
+        enterWith(rig);
         ASSERT_EQ(panel->selectedState(), Symbolize("idle"));
-    }
-    void logicFrames(int n)
-    {
-        for (int f = 0; f < n; ++f) {
-            t = playFrames(t, 1);
-            panel->update();
-        }
-    }
-    TrackController* trackOf(Node* node) const
-    {
-        for (TrackController* track : panel->tracks())
-            if (track->node() == node)
-                return track;
-        return nullptr;
-    }
-    Widgets::Controls::Layout::TableRow* stateRow(const char* state) const
-    {
-        return panel->stateList()->GetTable()->FindRow(state);
     }
     void showState(const char* state)
     {
         Widgets::Controls::Layout::TableRow* row = stateRow(state);
         ASSERT_NE(row, nullptr) << state;
         row->onRowSelected.Call(row);
-    }
-    static std::vector<int> framesOf(const TrackController* track)
-    {
-        std::vector<int> frames;
-        for (const Animation::Keyframe& k : track->animation()->keyframes())
-            frames.push_back(k.index);
-        return frames;
     }
     // Only "upper" (A: 0, 10, 20) and "lower" (B: 10, 30) keep keyframes in
     // "idle"; the tracks are rebuilt so the panel lists those two alone.
@@ -156,40 +96,14 @@ protected:
             walk(window);
         return names;
     }
-    // The editor of the row labelled name.
-    static Widgets::Controls::Property::Base* rowEditor(Widgets::Controls::Base* window, const std::string& name)
-    {
-        std::function<Widgets::Controls::Property::Base*(Widgets::Controls::Base*)> walk =
-            [&](Widgets::Controls::Base* c) -> Widgets::Controls::Property::Base* {
-            for (Widgets::Controls::Base* child : c->GetChildren()) {
-                auto* label = dynamic_cast<Widgets::Controls::Label*>(child);
-                if (label && label->GetText() == name)
-                    for (Widgets::Controls::Base* sibling : c->GetChildren())
-                        if (auto* editor = dynamic_cast<Widgets::Controls::Property::Base*>(sibling))
-                            return editor;
-                if (auto* found = walk(child))
-                    return found;
-            }
-            return nullptr;
-        };
-        return window ? walk(window) : nullptr;
-    }
     static void typeInto(Widgets::Controls::Property::Base* editor, const char* text)
     {
         ASSERT_NE(editor, nullptr);
         editor->SetPropertyValue(text, true);
     }
 
-    GUIManager* gui = nullptr;
-    InputManager* input = nullptr;
-    AnimationEditor* mode = nullptr;
-    AnimationEditorController* panel = nullptr;
-    Node* rig = nullptr;
-    Node* upper = nullptr;
-    Node* lower = nullptr;
     TrackController* a = nullptr;
     TrackController* b = nullptr;
-    double t = 0.0;
 };
 
 } // namespace

@@ -12,18 +12,6 @@ namespace {
 
 class OrbsYard : public YardLevel {
 protected:
-    // The bird still in the air above the meadow, clear of the yard's orbs.
-    static Node* placeBird(V2f at)
-    {
-        Node* bird = nodeNamed("thePlayer");
-        EXPECT_NE(bird, nullptr);
-        if (!bird)
-            return nullptr;
-        auto* body = bird->getComponent<Box2dBody>();
-        body->setModelPosition(at);
-        body->setModelVelocity(V2f(0.0f, 0.0f));
-        return bird;
-    }
     static float healthOf(Node* bird)
     {
         float health = -1.0f;

@@ -1,7 +1,7 @@
 // The path yard's case on its level ("yard_pathYard"): the path mode by the
 // window's events over the cyan plate, and the save of what it edited; the
 // meadow's fence under the same mode.
-#include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/EditorYardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
 #include "components/geometry/Path.h"
@@ -77,8 +77,10 @@ std::vector<V2f> savedPathPoints(const std::string& file, const char* name)
     return {};
 }
 
-class PathYard : public YardLevel {
+class PathYard : public WindowEventsOn<YardLevel> {
 protected:
+    PathYard() : WindowEventsOn(64) {}
+
     void TearDown() override
     {
         restorePackage();
@@ -86,8 +88,7 @@ protected:
             the<GUIManager>()->setActive(false);
         Singleton<GUIManager>::destroyInstance();
         Singleton<UndoManager>::destroyInstance();
-        Singleton<InputManager>::destroyInstance();
-        YardLevel::TearDown();
+        WindowEventsOn::TearDown();
         if (!saveFolder.empty())
             std::filesystem::remove_all(saveFolder);
     }
@@ -123,20 +124,6 @@ protected:
         director->setZoom(director->size().x / unitsAcross, true);
     }
 
-    // Window events, as the window delivers them (SFML's y grows downwards).
-    void send(const sf::Event& event)
-    {
-        input->setThrottled(false);
-        input->eventSource()->handleEvent(event, 64);
-        input->eventSource()->endOfEvents();
-    }
-    void key(sf::Keyboard::Key code, bool control = false, bool shift = false)
-    {
-        send(keyEvent(code, true, false, control, shift));
-        send(keyEvent(code, false, false, control, shift));
-    }
-    void moveTo(V2i p) { send(mouseMoveEvent(p.x, 64 - p.y)); }
-    void button(V2i p, bool pressed) { send(mouseButtonEvent(sf::Mouse::Left, p.x, 64 - p.y, pressed)); }
     // Press at a, move by d pixels in four steps, release.
     void drag(V2i a, V2i d)
     {
@@ -178,7 +165,6 @@ protected:
     }
 
     GUIManager* gui = nullptr;
-    InputManager* input = nullptr;
     Package* redirected = nullptr;
     Package saved;
     std::string saveFolder;

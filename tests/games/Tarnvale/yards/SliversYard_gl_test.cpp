@@ -35,17 +35,6 @@ protected:
         // Back to the save user's answer, which the later cases rely on.
         EditMode::setQuery(+[] { return the<SavegameManager>()->user().empty(); });
     }
-    static Node* placeBird(V2f at)
-    {
-        Node* bird = nodeNamed("thePlayer");
-        EXPECT_NE(bird, nullptr);
-        if (!bird)
-            return nullptr;
-        auto* body = bird->getComponent<Box2dBody>();
-        body->setModelPosition(at);
-        body->setModelVelocity(V2f(0.0f, 0.0f));
-        return bird;
-    }
     static unsigned consumed() { return Singleton<UniqueObjectManager>::instance()->numConsumedObjects("sliver"); }
     // The bird collects the sliver lying by the altar; the time after it.
     double collectTheSliver(double t)

@@ -2,7 +2,7 @@
 // 20 x 20 grid of calm cells under a wind-stream drawer, painted in the
 // editor's wind mode by the window's events; the GPU copy of the grid
 // follows the brush, and a save writes the painted forces.
-#include "games/Tarnvale/yards/YardLevel.h"
+#include "games/Tarnvale/yards/EditorYardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
 #include "components/particlesystems/ForceGridTexture.h"
@@ -26,11 +26,13 @@ using namespace KRN::Test;
 
 namespace {
 
-class WindPaintYard : public YardLevel {
+class WindPaintYard : public WindowEventsOn<YardLevel> {
 protected:
+    WindPaintYard() : WindowEventsOn(64) {}
+
     void SetUp() override
     {
-        YardLevel::SetUp();
+        WindowEventsOn::SetUp();
         loadYard("windPaintYard");
         findGrid();
     }
@@ -45,26 +47,11 @@ protected:
         if (Singleton<GUIManager>::exists())
             the<GUIManager>()->setActive(false);
         Singleton<GUIManager>::destroyInstance();
-        Singleton<InputManager>::destroyInstance();
         if (!saveFolder.empty())
             std::filesystem::remove_all(saveFolder);
-        YardLevel::TearDown();
+        WindowEventsOn::TearDown();
     }
 
-    // Window events, as the window delivers them (SFML's y grows downwards).
-    void send(const sf::Event& event)
-    {
-        input->setThrottled(false);
-        input->eventSource()->handleEvent(event, 64);
-        input->eventSource()->endOfEvents();
-    }
-    void chord(sf::Keyboard::Key key, bool ctrl, bool shift)
-    {
-        send(keyEvent(key, true, false, ctrl, shift));
-        send(keyEvent(key, false, false, ctrl, shift));
-    }
-    void moveTo(V2i p) { send(mouseMoveEvent(p.x, 64 - p.y)); }
-    void button(V2i p, bool pressed) { send(mouseButtonEvent(sf::Mouse::Left, p.x, 64 - p.y, pressed)); }
     // A cell's centre in window pixels of the director's camera (y up).
     V2i pixelOfCell(u32 x, u32 y) const
     {
@@ -90,16 +77,6 @@ protected:
     }
     V2f force(u32 x, u32 y) const { return grid->cells()[x + y * grid->gridSize().x].staticForce; }
 
-    // The editor on, its manager and the window's input ready, by Ctrl+E.
-    GUIManager* editorOn()
-    {
-        GUIManager* gui = the<GUIManager>();
-        gui->init();
-        input = the<InputManager>();
-        input->init();
-        chord(sf::Keyboard::E, true, false);
-        return gui;
-    }
     // Half a unit per pixel about the origin: the whole grid's width in
     // 64 pixels but for a cell at each side.
     void viewTheGrid(V2f centre = V2f(0.0f, 0.0f))
@@ -112,7 +89,6 @@ protected:
 
     ForceGrid* grid = nullptr;
     Texture* texture = nullptr;
-    InputManager* input = nullptr;
     std::filesystem::path saveFolder;
 };
 
@@ -132,7 +108,7 @@ TEST_F(WindPaintYard, APaintedDragReachesTheStreamsTextureAndTheSavedForceFile)
 
     GUIManager* gui = editorOn();
     ASSERT_TRUE(gui->active());
-    chord(sf::Keyboard::Num4, true, false);
+    key(sf::Keyboard::Num4, true);
     ASSERT_EQ(gui->mode(), Mode::Forced);
     ForceGridEditor* ed = gui->forceGridEditor();
     ASSERT_EQ(gui->currentEditor(), ed);
@@ -168,7 +144,7 @@ TEST_F(WindPaintYard, APaintedDragReachesTheStreamsTextureAndTheSavedForceFile)
     own.globalFolder = packages->activePackage()->globalFolder;
     own.editable = true;
     packages->activate(packages->addPackage(own), false);
-    chord(sf::Keyboard::S, true, false);
+    key(sf::Keyboard::S, true);
     std::ifstream file(saveFolder / "forcegrids" / "yard_windPaintYard.bfg", std::ios::binary);
     ASSERT_TRUE(file.good());
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -178,7 +154,7 @@ TEST_F(WindPaintYard, APaintedDragReachesTheStreamsTextureAndTheSavedForceFile)
     EXPECT_EQ(saved, cells());
     packages->activateMaster(false);
 
-    chord(sf::Keyboard::X, false, true);
+    key(sf::Keyboard::X, false, true);
     EXPECT_EQ(cells(), std::vector<V2f>(400, V2f(0.0f)));
     EXPECT_EQ(texels(), cells()) << "the texture is calm again";
 }
@@ -258,7 +234,7 @@ TEST_F(WindLevelPainting, TheCliffTakesAPaintedUpdraftAndShiftWheelWidensTheBrus
     ASSERT_NE(texture, nullptr) << "the streams read the grid's texture";
 
     GUIManager* gui = editorOn();
-    chord(sf::Keyboard::Num4, true, false);
+    key(sf::Keyboard::Num4, true);
     ForceGridEditor* ed = gui->forceGridEditor();
     ASSERT_EQ(gui->currentEditor(), ed);
     ASSERT_EQ(ed->forceGrid(), grid);

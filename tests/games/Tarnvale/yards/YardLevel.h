@@ -62,6 +62,19 @@ protected:
             stopEngine(manager);
     }
 
+    // The player's bird put at `at`, at rest; null, with a failure, when the
+    // level has none.
+    static Node* placeBird(V2f at)
+    {
+        Node* bird = nodeNamed("thePlayer");
+        EXPECT_NE(bird, nullptr);
+        if (!bird)
+            return nullptr;
+        auto* body = bird->getComponent<Box2dBody>();
+        body->setModelPosition(at);
+        body->setModelVelocity(V2f(0.0f, 0.0f));
+        return bird;
+    }
     GameStateManager* loadYard(const std::string& yard, unsigned seed = 1, const char* kind = "Singleplayer")
     {
         return loadLevel(("yard_" + yard).c_str(), seed, kind);
