@@ -161,6 +161,55 @@ TEST_F(UpdateTest, AComponentFreedByAnotherDuringTheStageIsNotUpdated)
     EXPECT_EQ(third->updates, 2);
 }
 
+// After a pass that met only active components the next ones may skip
+// reading states: every way a component stops being active must still keep
+// it out of the passes after it.
+TEST_F(UpdateTest, WhatStopsBeingActiveAfterAPassOfActiveComponentsIsNotUpdated)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Tally* a, Tally* b);
+        int bUpdates; // of b after three passes
+        int cUpdates; // of c after three passes
+    };
+    const Case cases[] = {
+        {"b made inactive between passes", [](Tally*, Tally* b) { b->setActive(false); }, 1, 3},
+        {"b made inactive by a in the pass", [](Tally* a, Tally* b) { a->switchOff = b->handle; }, 1, 3},
+        {"b freed between passes", [](Tally*, Tally* b) { ComponentManager::freeComponent(Tally::_info.type, b->handle); },
+         1, 3},
+        // c takes b's place, which the pass reaches after a.
+        {"b freed by a in the pass", [](Tally* a, Tally* b) { a->victim = b->handle; }, 1, 3},
+        {"b made inactive and active again", [](Tally*, Tally* b) { b->setActive(false), b->setActive(true); }, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* n = node("n");
+        Tally* a = add<Tally>(n);
+        Tally* b = add<Tally>(n);
+        Tally* third = add<Tally>(n);
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        c.change(a, b);
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        EXPECT_EQ(a->updates, 3);
+        EXPECT_EQ(b->updates, c.bUpdates);
+        EXPECT_EQ(third->updates, c.cUpdates);
+        releaseComponents();
+    }
+}
+
+// Components made after a pass of active ones run in the next pass.
+TEST_F(UpdateTest, AComponentAddedAfterAPassOfActiveComponentsIsUpdatedInTheNext)
+{
+    Node* n = node("n");
+    Tally* a = add<Tally>(n);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    Tally* late = add<Tally>(n);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(a->updates, 2);
+    EXPECT_EQ(late->updates, 1);
+}
+
 TEST_F(UpdateTest, AComponentReplacingItselfDuringItsUpdateKeepsItsObjectUntilItReturns)
 {
     Node* n = node("n");
