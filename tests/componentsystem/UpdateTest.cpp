@@ -1,6 +1,8 @@
 #include "componentsystem/ComponentFixture.h"
 
 #include "Korrin/Korrin.h"
+#include "core/ConfigurationManager.h"
+#include "core/PropertyManager.h"
 
 #include <map>
 #include <string>
@@ -208,6 +210,35 @@ TEST_F(UpdateTest, AComponentAddedAfterAPassOfActiveComponentsIsUpdatedInTheNext
     ComponentManager::updateComponents(UpdateStage::TickLogic);
     EXPECT_EQ(a->updates, 2);
     EXPECT_EQ(late->updates, 1);
+}
+
+// The dispatch keeps each stage's classes in lists of its own: they must
+// follow the registry when the update order is applied again and when the
+// classes register anew after a shut-down (new pools, new stage entries).
+TEST_F(UpdateTest, TheDispatchFollowsTheRegistryThroughAnotherOrderingAndAnotherStartUp)
+{
+    Node* n = node("n");
+    Tally* tally = add<Tally>(n);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    ComponentManager::init();
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(tally->updates, 2);
+
+    releaseComponents();
+    ComponentManager::shutdown();
+    Singleton<PropertyManager>::instance()->clear();
+    Singleton<ConfigurationManager>::destroyInstance();
+    startComponents(64);
+    updateLog().clear();
+    Node* m = node("m");
+    Later* later = add<Later>(m);
+    Tally* again = add<Tally>(m);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    ASSERT_EQ(updateLog().size(), 2u);
+    EXPECT_STREQ(updateLog()[0].className, "Tally");
+    EXPECT_EQ(updateLog()[0].index, again->handle.index());
+    EXPECT_STREQ(updateLog()[1].className, "Later");
+    EXPECT_EQ(updateLog()[1].index, later->handle.index());
 }
 
 TEST_F(UpdateTest, AComponentReplacingItselfDuringItsUpdateKeepsItsObjectUntilItReturns)
