@@ -3,8 +3,8 @@
 //
 // The dispatch goes through the registry's stage map, each class's pool and
 // its dense list of used ids, skipping inactive components; the plain loop
-// calls the same non-virtual update directly. Goal: dispatch at most 1.5x
-// the plain loop.
+// calls the same non-virtual update directly. Goal: dispatch at most 1.1x
+// the plain loop. BM_DispatchOverPlainLoop times both in each iteration.
 #include "componentsystem/ComponentClass.h"
 #include "core/EventManager.h"
 #include "core/Initializer.h"
@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <vector>
 
 using namespace KRN;
@@ -87,6 +88,45 @@ void BM_PlainLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * componentCount * 5);
 }
 BENCHMARK(BM_PlainLoop);
+
+// The thread's processor time: on a busy core the wall clock also counts
+// the time other processes took.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Both in turn, each iteration, the order alternating so that neither
+// always finds the other's data in the cache: the ratio of the summed times
+// holds even while the machine's load changes during the run.
+void BM_DispatchOverPlainLoop(benchmark::State& state)
+{
+    std::vector<Mover*>& all = movers();
+    double dispatch = 0, plain = 0;
+    bool dispatchFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool dispatchTurn = (turn == 0) == dispatchFirst;
+            const double start = threadSeconds();
+            for (UpdateStage::Enum stage : tickStages) {
+                if (dispatchTurn)
+                    ComponentManager::updateComponents(stage);
+                else
+                    for (Mover* m : all)
+                        m->update(stage);
+            }
+            benchmark::ClobberMemory();
+            (dispatchTurn ? dispatch : plain) += threadSeconds() - start;
+        }
+        dispatchFirst = !dispatchFirst;
+    }
+    state.counters["dispatch_us"] = 1e6 * dispatch / double(state.iterations());
+    state.counters["plain_us"] = 1e6 * plain / double(state.iterations());
+    state.counters["ratio"] = plain > 0 ? dispatch / plain : 0;
+}
+BENCHMARK(BM_DispatchOverPlainLoop);
 
 struct Receiver {
     int calls = 0;

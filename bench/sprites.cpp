@@ -6,7 +6,8 @@
 // same shader and texture. Both clear the screen first and end with glFinish.
 // The process keeps its freed memory as the game's does (System::keepFreedMemory).
 // Goal: the components at most 1.25x the hand-written loop (the median of
-// five runs of BM_ComponentsOverHandWritten's ratio).
+// five runs of BM_ComponentsOverHandWritten's ratio; the Cpu variant times
+// the same in processor time, for a busy machine).
 //
 // Needs a GL context: run under a display, e.g.
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bin/bench_sprites
@@ -42,6 +43,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -257,5 +259,41 @@ void BM_ComponentsOverHandWritten(benchmark::State& state)
     state.counters["ratio"] = handWritten > 0 ? components / handWritten : 0;
 }
 BENCHMARK(BM_ComponentsOverHandWritten)->Unit(benchmark::kMillisecond);
+
+// The process's processor time, the driver's threads included: on a busy
+// core the wall clock also counts the time other processes took.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// As BM_ComponentsOverHandWritten, timed in processor time.
+void BM_ComponentsOverHandWrittenCpu(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ready) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    HandWritten hand(s);
+    double components = 0, handWritten = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        const double t0 = processSeconds();
+        componentFrame(s, frame);
+        const double t1 = processSeconds();
+        hand.frame(frame);
+        const double t2 = processSeconds();
+        components += t1 - t0;
+        handWritten += t2 - t1;
+        ++frame;
+    }
+    state.counters["components_ms"] = 1000.0 * components / double(state.iterations());
+    state.counters["hand_ms"] = 1000.0 * handWritten / double(state.iterations());
+    state.counters["ratio"] = handWritten > 0 ? components / handWritten : 0;
+}
+BENCHMARK(BM_ComponentsOverHandWrittenCpu)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -80,10 +80,10 @@ void Component::deInit()
         Singleton<TaskManager>::instance()->cancelOwnedBy(this);
     delete m_def;
     m_def = nullptr;
-    m_state = Free;
+    setState(Free);
 }
 
-void Component::setActive(bool active) { m_state = active ? Active : Inactive; }
+void Component::setActive(bool active) { setState(active ? Active : Inactive); }
 
 void Component::callInit(InitStage::Enum stage)
 {

@@ -125,6 +125,15 @@ private:
     friend class ComponentPool;
     friend class ComponentManager;
 
+    // Every change of m_state goes through here, so the class's count of
+    // deactivations stays true.
+    void setState(State state)
+    {
+        if (state != Active && m_info)
+            ++m_info->deactivations;
+        m_state = state;
+    }
+
     ComponentInfo* m_info = nullptr;
     Node* m_owner = nullptr;
     u32 m_state = Free;

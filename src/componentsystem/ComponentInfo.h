@@ -31,6 +31,11 @@ struct ComponentInfo {
     void (*preMain)() = nullptr;
     // Forgets the class's pool pointer when the manager deletes the pool.
     void (*releasePool)() = nullptr;
+
+    // Counts every time one of the class's components was made inactive or
+    // free, or was being allocated. While it stands still, an update pass
+    // that found all components of the class active may skip their states.
+    u64 deactivations = 0;
 };
 
 } // namespace KRN

@@ -11,6 +11,7 @@
 #include "platform/Logger.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <set>
@@ -20,10 +21,24 @@ namespace KRN {
 
 namespace {
 
+// One class's entry in a stage, as the dispatch walks it.
+struct StageEntry {
+    ComponentManager::UpdateInfo* update;
+    ComponentPoolBase* pool;
+    const IdPool* ids;
+};
+
+constexpr unsigned StageBits = 32;
+
 struct Registry {
     std::vector<ComponentManager::PoolInfo> componentPools; // by type id
     ComponentManager::NameMap nameMap;
     ComponentManager::StageMap updateStageMap;
+    // The stage map's entries of each stage bit, in its order: built on the
+    // first dispatch after the map changed (registration, update order,
+    // shut-down), so a dispatch walks no tree and asks no pool for its ids.
+    std::vector<StageEntry> stageLists[StageBits];
+    bool stageListsCurrent = false;
     std::vector<ComponentManager::PoolInfo> rendererPools;
     ComponentManager::RendererRefresh rendererRefresh = nullptr;
     u32 lastType = 0;
@@ -81,6 +96,18 @@ void applyUpdateOrder(Registry& r)
     r.updateStageMap.clear();
     for (const auto& entry : entries)
         r.updateStageMap.emplace_hint(r.updateStageMap.end(), entry);
+    r.stageListsCurrent = false;
+}
+
+void buildStageLists(Registry& r)
+{
+    for (std::vector<StageEntry>& list : r.stageLists)
+        list.clear();
+    for (auto& [stage, update] : r.updateStageMap) {
+        ComponentPoolBase* pool = r.componentPools[update.type].pool;
+        r.stageLists[std::countr_zero(static_cast<unsigned>(stage))].push_back({&update, pool, pool->objectPool()});
+    }
+    r.stageListsCurrent = true;
 }
 
 // The class and its registered ancestors, the class first.
@@ -111,6 +138,7 @@ void ComponentManager::registerType(ComponentInfo* info, ComponentPoolBase* pool
         for (unsigned bit = 0; bit <= 30; ++bit)
             if (stageMask & (1u << bit))
                 r.updateStageMap.emplace(static_cast<UpdateStage::Enum>(1u << bit), UpdateInfo{info->type, -1.0f, 0.0f});
+    r.stageListsCurrent = false;
     r.componentPools.push_back({info, pool});
     ++r.lastType;
     if (pool)
@@ -163,6 +191,7 @@ void ComponentManager::shutdown()
     r.componentPools.clear();
     r.nameMap.clear();
     r.updateStageMap.clear();
+    r.stageListsCurrent = false;
     r.rendererPools.clear();
     r.lastType = 0;
 }
@@ -172,11 +201,20 @@ void ComponentManager::shutdown()
 void ComponentManager::updateComponents(UpdateStage::Enum stage)
 {
     Registry& r = registry();
-    auto range = r.updateStageMap.equal_range(stage);
-    for (auto it = range.first; it != range.second; ++it) {
-        UpdateInfo& entry = it->second;
-        ComponentPoolBase* pool = r.componentPools[entry.type].pool;
-        const u32 n = pool->count();
+    // Registered stages are single bits; anything else names no entry.
+    const unsigned bit = static_cast<unsigned>(stage);
+    if (bit == 0 || (bit & (bit - 1)) != 0)
+        return;
+    if (!r.stageListsCurrent)
+        buildStageLists(r);
+    const std::vector<StageEntry>& list = r.stageLists[std::countr_zero(bit)];
+    // By index, the list read afresh at each step: an update may register a
+    // class and dispatch another stage, which rebuilds the lists.
+    for (size_t k = 0; k < list.size(); ++k) {
+        const StageEntry& at = list[k];
+        UpdateInfo& entry = *at.update;
+        ComponentPoolBase* pool = at.pool;
+        const u32 n = at.ids->count();
         if (n == 0)
             continue;
         if (stage > LastDelayedStage || static_cast<double>(entry.delay) <= GameClock::TICK_DURATION) {

@@ -62,11 +62,13 @@ public:
                           "more. Sorry. Please start again (maybe 2 or 3 times max), and everything should be fine.",
                           T::_info.name.c_str());
         }
+        // The slot is in use but not yet active until init returns.
+        ++T::_info.deactivations;
         T* component = m_objects.allocate(m_generation, static_cast<u16>(T::_info.type));
         component->m_info = &T::_info;
         component->setOwner(owner);
         component->init(data, InitStage::Allocated);
-        component->m_state = Component::Active;
+        component->setState(Component::Active);
         return component;
     }
 
@@ -85,7 +87,7 @@ public:
         if (!component || component->m_state == Component::Free)
             return;
         component->deInit();
-        component->m_state = Component::Free;
+        component->setState(Component::Free);
         component->setOwner(nullptr);
         m_objects.freeId(handle.index());
     }
@@ -98,12 +100,33 @@ public:
             // is not reused before it ends (see IdPool::beginPass).
             const u32* ids = m_objects.usedIds();
             T* objects = m_objects.objects();
-            const u32 end = std::min<u32>(to, m_objects.count());
+            const u32 count = m_objects.count();
+            const u32 end = std::min<u32>(to, count);
+            const u64& deactivations = T::_info.deactivations;
             m_objects.beginPass();
-            for (u32 i = from; i < end; ++i) {
+            u32 i = from;
+            // Nothing left the active state since a pass saw every component
+            // active: their states need no reading (the pass then touches
+            // only what the updates use) until something does.
+            if (m_allActive && m_allActiveAt == deactivations) {
+                const u64 seen = deactivations;
+                for (; i < end && deactivations == seen; ++i)
+                    objects[ids[i]].update(stage);
+            }
+            const u64 before = deactivations;
+            bool allActive = i == 0 && end == count;
+            for (; i < end; ++i) {
                 T& component = objects[ids[i]];
                 if (component.m_state == Component::Active)
                     component.update(stage);
+                else
+                    allActive = false;
+            }
+            // A whole pass over the pool that met only active components,
+            // with none made inactive, free or new meanwhile.
+            if (allActive && deactivations == before) {
+                m_allActive = true;
+                m_allActiveAt = before;
             }
             m_objects.endPass();
         } else {
@@ -114,6 +137,7 @@ public:
     void recreate(unsigned int n) override
     {
         const u32 built = m_objects.recreate(n);
+        m_allActive = false;
         // Every element knows its class, so the first one serves as the
         // class's prototype for the Def operations.
         for (u32 i = 0; i < built; ++i)
@@ -179,6 +203,10 @@ public:
 private:
     ObjectPool<T> m_objects;
     GenerationCounter m_generation;
+    // Whether a pass saw every component active, and the class's count of
+    // deactivations then.
+    bool m_allActive = false;
+    u64 m_allActiveAt = 0;
 };
 
 } // namespace KRN

@@ -41,6 +41,11 @@ void Tally::update(UpdateStage::Enum stage)
         ComponentManager::freeComponent(victim.typeId(), victim);
         victim = PoolHandle();
     }
+    if (switchOff) {
+        if (Component* c = ComponentManager::resolveHandle(switchOff))
+            c->setActive(false);
+        switchOff = PoolHandle();
+    }
     if (replaceSelf) {
         replaceSelf = false;
         Node* node = owner();

@@ -44,6 +44,8 @@ public:
     int updates = 0;
     // Freed by this component's next update.
     PoolHandle victim;
+    // Made inactive by this component's next update.
+    PoolHandle switchOff;
     // The next update frees this component and adds a new Tally to its
     // node in its place; what it then still sees of itself is recorded.
     bool replaceSelf = false;

@@ -1,6 +1,8 @@
 #include "componentsystem/ComponentFixture.h"
 
 #include "Korrin/Korrin.h"
+#include "core/ConfigurationManager.h"
+#include "core/PropertyManager.h"
 
 #include <map>
 #include <string>
@@ -159,6 +161,84 @@ TEST_F(UpdateTest, AComponentFreedByAnotherDuringTheStageIsNotUpdated)
     EXPECT_EQ(second->updates, 0);
     EXPECT_EQ(first->updates, 2);
     EXPECT_EQ(third->updates, 2);
+}
+
+// After a pass that met only active components the next ones may skip
+// reading states: every way a component stops being active must still keep
+// it out of the passes after it.
+TEST_F(UpdateTest, WhatStopsBeingActiveAfterAPassOfActiveComponentsIsNotUpdated)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Tally* a, Tally* b);
+        int bUpdates; // of b after three passes
+        int cUpdates; // of c after three passes
+    };
+    const Case cases[] = {
+        {"b made inactive between passes", [](Tally*, Tally* b) { b->setActive(false); }, 1, 3},
+        {"b made inactive by a in the pass", [](Tally* a, Tally* b) { a->switchOff = b->handle; }, 1, 3},
+        {"b freed between passes", [](Tally*, Tally* b) { ComponentManager::freeComponent(Tally::_info.type, b->handle); },
+         1, 3},
+        // c takes b's place, which the pass reaches after a.
+        {"b freed by a in the pass", [](Tally* a, Tally* b) { a->victim = b->handle; }, 1, 3},
+        {"b made inactive and active again", [](Tally*, Tally* b) { b->setActive(false), b->setActive(true); }, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* n = node("n");
+        Tally* a = add<Tally>(n);
+        Tally* b = add<Tally>(n);
+        Tally* third = add<Tally>(n);
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        c.change(a, b);
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        ComponentManager::updateComponents(UpdateStage::TickLogic);
+        EXPECT_EQ(a->updates, 3);
+        EXPECT_EQ(b->updates, c.bUpdates);
+        EXPECT_EQ(third->updates, c.cUpdates);
+        releaseComponents();
+    }
+}
+
+// Components made after a pass of active ones run in the next pass.
+TEST_F(UpdateTest, AComponentAddedAfterAPassOfActiveComponentsIsUpdatedInTheNext)
+{
+    Node* n = node("n");
+    Tally* a = add<Tally>(n);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    Tally* late = add<Tally>(n);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(a->updates, 2);
+    EXPECT_EQ(late->updates, 1);
+}
+
+// The dispatch keeps each stage's classes in lists of its own: they must
+// follow the registry when the update order is applied again and when the
+// classes register anew after a shut-down (new pools, new stage entries).
+TEST_F(UpdateTest, TheDispatchFollowsTheRegistryThroughAnotherOrderingAndAnotherStartUp)
+{
+    Node* n = node("n");
+    Tally* tally = add<Tally>(n);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    ComponentManager::init();
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    EXPECT_EQ(tally->updates, 2);
+
+    releaseComponents();
+    ComponentManager::shutdown();
+    Singleton<PropertyManager>::instance()->clear();
+    Singleton<ConfigurationManager>::destroyInstance();
+    startComponents(64);
+    updateLog().clear();
+    Node* m = node("m");
+    Later* later = add<Later>(m);
+    Tally* again = add<Tally>(m);
+    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    ASSERT_EQ(updateLog().size(), 2u);
+    EXPECT_STREQ(updateLog()[0].className, "Tally");
+    EXPECT_EQ(updateLog()[0].index, again->handle.index());
+    EXPECT_STREQ(updateLog()[1].className, "Later");
+    EXPECT_EQ(updateLog()[1].index, later->handle.index());
 }
 
 TEST_F(UpdateTest, AComponentReplacingItselfDuringItsUpdateKeepsItsObjectUntilItReturns)
