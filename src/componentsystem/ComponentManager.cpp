@@ -8,6 +8,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
+#include "memory/PointerMap.h"
 #include "platform/Logger.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@ namespace {
 struct Registry {
     std::vector<ComponentManager::PoolInfo> componentPools; // by type id
     ComponentManager::NameMap nameMap;
+    // The same classes hashed by their names' pointers: a load looks a class
+    // up for every component it makes and every attribute it reads.
+    PointerMap<const char*, ComponentInfo*> byName;
     ComponentManager::StageMap updateStageMap;
     std::vector<ComponentManager::PoolInfo> rendererPools;
     ComponentManager::RendererRefresh rendererRefresh = nullptr;
@@ -107,6 +111,7 @@ void ComponentManager::registerType(ComponentInfo* info, ComponentPoolBase* pool
     info->type = r.lastType;
     info->parentType = unregisteredType;
     r.nameMap.emplace(info->name, info);
+    r.byName.insert(info->name.ptr(), info);
     if (pool)
         for (unsigned bit = 0; bit <= 30; ++bit)
             if (stageMask & (1u << bit))
@@ -162,6 +167,7 @@ void ComponentManager::shutdown()
             Initializer::AddInitializer(p.info->preMain);
     r.componentPools.clear();
     r.nameMap.clear();
+    r.byName.clear();
     r.updateStageMap.clear();
     r.rendererPools.clear();
     r.lastType = 0;
@@ -560,9 +566,8 @@ ComponentInfo* ComponentManager::getInfoSafe(FixedSymbol className)
 {
     if (className.empty())
         return nullptr;
-    const Registry& r = registry();
-    auto it = r.nameMap.find(className);
-    return it == r.nameMap.end() ? nullptr : it->second;
+    ComponentInfo* const* info = registry().byName.find(className.ptr());
+    return info ? *info : nullptr;
 }
 
 FixedSymbol ComponentManager::classname(u32 type)
