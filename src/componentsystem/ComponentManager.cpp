@@ -8,6 +8,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
+#include "memory/PointerMap.h"
 #include "platform/Logger.h"
 
 #include <algorithm>
@@ -33,6 +34,9 @@ constexpr unsigned StageBits = 32;
 struct Registry {
     std::vector<ComponentManager::PoolInfo> componentPools; // by type id
     ComponentManager::NameMap nameMap;
+    // The same classes hashed by their names' pointers: a load looks a class
+    // up for every component it makes and every attribute it reads.
+    PointerMap<const char*, ComponentInfo*> byName;
     ComponentManager::StageMap updateStageMap;
     // The stage map's entries of each stage bit, in its order: built on the
     // first dispatch after the map changed (registration, update order,
@@ -134,6 +138,7 @@ void ComponentManager::registerType(ComponentInfo* info, ComponentPoolBase* pool
     info->type = r.lastType;
     info->parentType = unregisteredType;
     r.nameMap.emplace(info->name, info);
+    r.byName.insert(info->name.ptr(), info);
     if (pool)
         for (unsigned bit = 0; bit <= 30; ++bit)
             if (stageMask & (1u << bit))
@@ -190,6 +195,7 @@ void ComponentManager::shutdown()
             Initializer::AddInitializer(p.info->preMain);
     r.componentPools.clear();
     r.nameMap.clear();
+    r.byName.clear();
     r.updateStageMap.clear();
     r.stageListsCurrent = false;
     r.rendererPools.clear();
@@ -598,9 +604,8 @@ ComponentInfo* ComponentManager::getInfoSafe(FixedSymbol className)
 {
     if (className.empty())
         return nullptr;
-    const Registry& r = registry();
-    auto it = r.nameMap.find(className);
-    return it == r.nameMap.end() ? nullptr : it->second;
+    ComponentInfo* const* info = registry().byName.find(className.ptr());
+    return info ? *info : nullptr;
 }
 
 FixedSymbol ComponentManager::classname(u32 type)

@@ -19,7 +19,10 @@ void ComponentTemplate::loadComponent(Component* component, const TiXmlElement* 
     if (!component)
         return;
     TemplateManager* registry = Singleton<TemplateManager>::instance();
-    std::vector<OverriderLinkInfo> chain;
+    // Used up before anything below could make another component: shared
+    // between calls, so that a load does not allocate it once per component.
+    static std::vector<OverriderLinkInfo> chain;
+    chain.clear();
     const auto* root = static_cast<const ComponentTemplate*>(registry->getTemplateHierarchy(this, &chain));
     Component::Def* made = ComponentManager::createDef(className, root->def);
     if (!made)

@@ -11,7 +11,6 @@
 #include "core/SceneManager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +22,17 @@ namespace KRN {
 namespace {
 
 std::string handleText(PoolHandle handle) { return std::to_string(static_cast<unsigned long long>(handle.value())); }
+
+// "parent.child" into the buffer, cut to its size less one as snprintf would
+// cut it, without parsing a format for every node of a load.
+void joinFullName(char* out, size_t size, const char* parent, const char* child)
+{
+    size_t n = 0;
+    for (const char* part : {parent, ".", child})
+        for (const char* p = part; *p && n + 1 < size; ++p)
+            out[n++] = *p;
+    out[n] = '\0';
+}
 
 } // namespace
 
@@ -104,7 +114,7 @@ void Node::updatePathName(bool makeUnique)
         fullName = m_name;
         if (m_parent) {
             char text[1024];
-            std::snprintf(text, sizeof text, "%s.%s", m_parent->m_fullName.c_str(), m_name.c_str());
+            joinFullName(text, sizeof text, m_parent->m_fullName.c_str(), m_name.c_str());
             fullName = Symbolize(text);
         }
         if (makeUnique) {

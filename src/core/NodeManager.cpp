@@ -9,6 +9,7 @@
 #include "core/SceneManager.h"
 #include "core/NodeTemplate.h"
 #include "core/TemplateManager.h"
+#include "memory/PointerMap.h"
 #include "platform/Logger.h"
 
 #include <tinyxml.h>
@@ -36,7 +37,8 @@ struct NodeState {
     bool reportedFull = false;
     u32 refused = 0;
     GenerationCounter generation;
-    std::map<Symbol, Node*> names;
+    // Full names to nodes, by the names' interned pointers.
+    PointerMap<const char*, Node*> names;
     std::vector<Node*> orderedRoots;
     std::vector<Node*> spawnedRoots;
     std::map<Node*, QueuedDestruction> toDestroy;
@@ -80,16 +82,49 @@ void renderersOf(const Node* node, u32 rendererType, std::vector<Component*>& ou
         node->getComponents(&out, rendererType, true, false, true);
 }
 
+// The renderer base's type when the renderer sets depths, else none.
+u32 rendererType()
+{
+    const NodeServices::Renderer& renderer = NodeServices::renderer();
+    return renderer.setLayerZ ? NodeServices::typeOf(renderer.className) : ComponentInfo::Unregistered;
+}
+
+// Spreads the node's renderers over the first slice of [from, to) and its
+// children's subtrees over the rest. The renderer type is looked up once
+// per partition and the list reused, not made again at every node.
+void partitionDepths(Node* node, unsigned int descendants, float from, float to, u32 type,
+                     std::vector<Component*>& renderers)
+{
+    const float width = to - from;
+    const float slice = width / float(descendants + 1);
+    const NodeServices::Renderer& renderer = NodeServices::renderer();
+    if (renderer.setLayerZ) {
+        renderersOf(node, type, renderers);
+        const float k = float(renderers.size());
+        for (size_t i = 0; i < renderers.size(); ++i)
+            renderer.setLayerZ(renderers[i], from + float(i) * slice / k);
+    }
+    float start = from + slice;
+    for (Node* child : node->children()) {
+        const unsigned int h = child->numDescendants();
+        const float childWidth = float(h + 1) / float(descendants + 1) * width;
+        partitionDepths(child, h, start, start + childWidth * NodeManager::RangeShrink, type, renderers);
+        start += childWidth;
+    }
+}
+
 void partitionRoots(const std::vector<Node*>& roots, double total, double share, float start)
 {
     if (total <= 0.0)
         return;
+    const u32 type = rendererType();
+    std::vector<Component*> renderers;
     float z = start;
     for (Node* root : roots) {
         const unsigned int d = root->numDescendants();
         const float ratio = float(d + 1) / float(total);
         const float w = float(double(ratio) * NodeManager::LayerDepth * share);
-        NodeManager::partitionSubTree(root, d, z, z + w * NodeManager::RangeShrink);
+        partitionDepths(root, d, z, z + w * NodeManager::RangeShrink, type, renderers);
         z += w;
     }
 }
@@ -218,10 +253,8 @@ Node* NodeManager::getNode(Symbol fullName)
 {
     if (fullName.empty())
         return nullptr;
-    NodeState& s = state();
-    auto it = s.names.find(fullName);
-    if (it != s.names.end())
-        return it->second;
+    if (Node** node = state().names.find(fullName.ptr()))
+        return *node;
     return byHandlePath(fullName.c_str());
 }
 
@@ -231,12 +264,8 @@ Node* NodeManager::getNode(const char* fullName)
         return nullptr;
     // Registered names are interned: a text never interned is none of them.
     const Symbol known = FindSymbol(fullName);
-    if (!known.empty()) {
-        NodeState& s = state();
-        auto it = s.names.find(known);
-        if (it != s.names.end())
-            return it->second;
-    }
+    if (Node** node = state().names.find(known.ptr()))
+        return *node;
     return byHandlePath(fullName);
 }
 
@@ -254,11 +283,10 @@ Node* NodeManager::byHandlePath(const char* path)
             return nullptr;
         if (!node && !(name[0] >= '1' && name[0] <= '9')) {
             // A root of its own name, with a node named by handle below it.
-            const Symbol root = FindSymbol(name.c_str());
-            auto it = root.empty() ? state().names.end() : state().names.find(root);
-            if (it == state().names.end() || it->second->parent())
+            Node** root = state().names.find(FindSymbol(name.c_str()).ptr());
+            if (!root || (*root)->parent())
                 return nullptr;
-            node = it->second;
+            node = *root;
         } else if (!node) {
             if (name.size() > 20)
                 return nullptr;
@@ -373,16 +401,15 @@ void NodeManager::setNodeName(Node* node, Symbol fullName)
             e->emit(nullptr);
     }
     // A full name below a node named by handle is found through the handle.
-    if (!fullName.empty())
-        state().names.emplace(fullName, node);
+    state().names.insert(fullName.ptr(), node);
 }
 
 void NodeManager::removeNodeName(Node* node)
 {
     NodeState& s = state();
-    auto it = s.names.find(node->knownFullName());
-    if (it != s.names.end() && it->second == node)
-        s.names.erase(it);
+    const char* fullName = node->knownFullName().ptr();
+    if (Node** named = s.names.find(fullName); named && *named == node)
+        s.names.erase(fullName);
 }
 
 // ---- Destruction
@@ -511,23 +538,8 @@ void NodeManager::partitionSubTree(Node* node, unsigned int descendants, float f
 {
     if (!node)
         return;
-    const float width = to - from;
-    const float slice = width / float(descendants + 1);
-    const NodeServices::Renderer& renderer = NodeServices::renderer();
-    if (renderer.setLayerZ) {
-        std::vector<Component*> renderers;
-        renderersOf(node, NodeServices::typeOf(renderer.className), renderers);
-        const float k = float(renderers.size());
-        for (size_t i = 0; i < renderers.size(); ++i)
-            renderer.setLayerZ(renderers[i], from + float(i) * slice / k);
-    }
-    float start = from + slice;
-    for (Node* child : node->children()) {
-        const unsigned int h = child->numDescendants();
-        const float childWidth = float(h + 1) / float(descendants + 1) * width;
-        partitionSubTree(child, h, start, start + childWidth * RangeShrink);
-        start += childWidth;
-    }
+    std::vector<Component*> renderers;
+    partitionDepths(node, descendants, from, to, rendererType(), renderers);
 }
 
 std::vector<Node*>& NodeManager::orderedRootNodes() { return state().orderedRoots; }

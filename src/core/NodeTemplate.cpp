@@ -98,12 +98,13 @@ void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymb
     static std::vector<OverriderLinkInfo> chain;
     chain.clear();
     const auto* root = static_cast<const NodeTemplate*>(registry->getTemplateHierarchy(this, &chain));
-    Node::Def def(root->def);
+    // Made where it is kept: no copy of a whole Def per node.
+    auto* def = new Node::Def(root->def);
     for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
         auto* overrider = static_cast<NodeTemplate*>(step->first);
-        def.name = overrider->def.name;
+        def->name = overrider->def.name;
         for (PropertyBase* property : step->second->overridden)
-            property->transferValue(&overrider->def, &def);
+            property->transferValue(&overrider->def, def);
     }
 
     auto* link = new TemplateLinkInfo{this, {}, TemplateLinkInfo::NodeLink};
@@ -112,13 +113,13 @@ void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymb
             PropertyBase* property = CachedDefs::nodeDefProperty(a->Name());
             if (!property)
                 continue;
-            property->setString(&def, a->Value());
+            property->setString(def, a->Value());
             if (!isName(property))
                 link->overridden.insert(property);
         }
     }
-    def.scope = scope;
-    node->setSavedDef(new Node::Def(def));
+    def->scope = scope;
+    node->setSavedDef(def);
     node->fromDef(node->savedDef());
     registry->addLinkInfo(node, link);
 

@@ -149,10 +149,10 @@ void Node::loadFromXml(const TiXmlElement* element, FixedSymbol scope)
         node->loadFromXml(child, scope);
     }
 
-    Def def;
-    xmlToDef(&def, element);
-    def.scope = scope;
-    setSavedDef(new Def(def));
+    auto* def = new Def;
+    xmlToDef(def, element);
+    def->scope = scope;
+    setSavedDef(def);
     fromDef(m_savedDef);
 
     if (Node* pivot = getChild(Symbolize("pivot"), false)) {

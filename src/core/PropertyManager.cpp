@@ -3,6 +3,7 @@
 #include "core/Fatal.h"
 #include "platform/Logger.h"
 
+#include <cstring>
 #include <string>
 
 namespace KRN {
@@ -11,10 +12,25 @@ namespace {
 
 // Full names are fixed names, so a text that is no fixed name names no
 // property: look-ups never intern what they are asked.
-FixedSymbol findFullName(const char* className, const char* name)
+// Built on the stack when it fits: a load asks for one per attribute it reads.
+FixedSymbol findFullName(const char* className, const char* suffix, const char* name)
 {
-    std::string full = std::string(className ? className : "") + "." + (name ? name : "");
-    return FindFixedSymbol(full.c_str());
+    const char* parts[] = {className ? className : "", suffix, ".", name ? name : ""};
+    char buffer[256];
+    size_t n = 0;
+    for (const char* part : parts) {
+        const size_t length = std::strlen(part);
+        if (n + length >= sizeof buffer) {
+            std::string full;
+            for (const char* p : parts)
+                full += p;
+            return FindFixedSymbol(full.c_str());
+        }
+        std::memcpy(buffer + n, part, length);
+        n += length;
+    }
+    buffer[n] = '\0';
+    return FindFixedSymbol(buffer);
 }
 
 } // namespace
@@ -32,7 +48,9 @@ PropertyBase* PropertyManager::addProperty(PropertyBase* property)
     if (!property)
         return nullptr;
     auto [it, inserted] = m_properties.emplace(property->fullName(), property);
-    if (!inserted) {
+    if (inserted) {
+        m_byFullName.insert(property->fullName().ptr(), property);
+    } else {
         KRN_LOG("property %s is registered already", property->fullName().c_str());
         m_refused.emplace_back(property);
     }
@@ -42,8 +60,8 @@ PropertyBase* PropertyManager::addProperty(PropertyBase* property)
 
 PropertyBase* PropertyManager::get(FixedSymbol fullName) const
 {
-    auto it = m_properties.find(fullName);
-    return it == m_properties.end() ? nullptr : it->second;
+    PropertyBase* const* property = m_byFullName.find(fullName.ptr());
+    return property ? *property : nullptr;
 }
 
 PropertyBase* PropertyManager::get(const char* fullName) const
@@ -54,7 +72,7 @@ PropertyBase* PropertyManager::get(const char* fullName) const
 
 PropertyBase* PropertyManager::get(const char* className, const char* name) const
 {
-    FixedSymbol key = findFullName(className, name);
+    FixedSymbol key = findFullName(className, "", name);
     return key.empty() ? nullptr : get(key);
 }
 
@@ -76,8 +94,8 @@ PropertyBase* PropertyManager::getDef(const PropertyBase* property) const
 {
     if (!property)
         return nullptr;
-    std::string defClass = std::string(property->className().c_str()) + "::Def";
-    return get(defClass.c_str(), property->name().c_str());
+    FixedSymbol key = findFullName(property->className().c_str(), "::Def", property->name().c_str());
+    return key.empty() ? nullptr : get(key);
 }
 
 void PropertyManager::getClassProperties(std::vector<PropertyBase*>& out, FixedSymbol className) const
@@ -105,6 +123,7 @@ void PropertyManager::clear()
     for (auto& [name, property] : m_properties)
         delete property;
     m_properties.clear();
+    m_byFullName.clear();
     m_refused.clear();
 }
 

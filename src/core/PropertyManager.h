@@ -2,6 +2,7 @@
 
 #include "core/Property.h"
 #include "core/Symbol.h"
+#include "memory/PointerMap.h"
 
 #include <map>
 #include <memory>
@@ -53,6 +54,9 @@ public:
 
 private:
     PropertyMap m_properties;
+    // The registered properties hashed by their full names' pointers, for
+    // the look-ups of every attribute a load reads.
+    PointerMap<const char*, PropertyBase*> m_byFullName;
     std::multimap<FixedSymbol, PropertyMap::iterator> m_classes;
     // Properties refused as duplicates, kept so their registrants' pointers stay valid.
     std::vector<std::unique_ptr<PropertyBase>> m_refused;

@@ -1,66 +1,168 @@
 #include "core/Symbol.h"
 
-#include "utils/StringUtils.h"
-
 #include <cctype>
+#include <cstring>
+#include <memory>
 #include <string_view>
-#include <unordered_set>
 
 namespace KRN {
 
 namespace {
 
-// Interning is on every load's hot path (every node and full name), and the
-// sets' order means nothing: hashed by the text.
-struct TextHash {
-    size_t operator()(const char* text) const { return std::hash<std::string_view>()(text); }
-};
-struct TextEqual {
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
-};
-using TextSet = std::unordered_set<const char*, TextHash, TextEqual>;
+// Every interned text, the level's and the fixed ones, in one open-addressed
+// table with linear probing. Interning is on every load's hot path (each
+// node's name and full path): a text is hashed once per call, whichever set
+// holds it or takes it, and a probe reads neighbouring slots instead of
+// following list nodes. The table's order means nothing.
+class TextTable {
+public:
+    // Sixteen bytes, so that more of the table stays in the cache: the top
+    // bit of the stored hash marks the fixed texts.
+    struct Slot {
+        const char* text = nullptr; // owned (new[]); null: the slot is empty
+        size_t hashAndFixed = 0;
 
-// Each set owns its texts (heap copies made by StringUtils::copy).
-struct Symbolizer {
-    TextSet symbols;
-    TextSet fixedSymbols;
+        size_t hash() const { return hashAndFixed & ~FixedBit; }
+        bool fixed() const { return (hashAndFixed & FixedBit) != 0; }
+    };
+    static constexpr size_t FixedBit = size_t(1) << (sizeof(size_t) * 8 - 1);
 
-    ~Symbolizer()
+    ~TextTable()
     {
-        clear(symbols);
-        clear(fixedSymbols);
+        for (size_t i = 0; i < m_capacity; ++i)
+            delete[] m_slots[i].text;
     }
 
-    static void clear(TextSet& set)
+    static size_t hashOf(std::string_view text) { return std::hash<std::string_view>()(text) & ~FixedBit; }
+
+    // The slot holding the text, or the empty slot where it would go.
+    Slot& probe(std::string_view text, size_t hash)
     {
-        for (const char* t : set)
-            delete[] t;
-        set.clear();
+        if (m_capacity == 0)
+            grow();
+        for (size_t i = hash & (m_capacity - 1);; i = (i + 1) & (m_capacity - 1)) {
+            Slot& slot = m_slots[i];
+            // strncmp stops at the stored text's end: it may be the shorter.
+            if (!slot.text || (slot.hash() == hash && std::strncmp(slot.text, text.data(), text.size()) == 0 &&
+                               slot.text[text.size()] == '\0'))
+                return slot;
+        }
     }
+
+    const Slot* find(const char* text) const
+    {
+        if (m_capacity == 0)
+            return nullptr;
+        const std::string_view view(text);
+        Slot& slot = const_cast<TextTable*>(this)->probe(view, hashOf(view));
+        return slot.text ? &slot : nullptr;
+    }
+
+    // Fills an empty slot from probe() with a copy of the text.
+    const char* insert(Slot& slot, std::string_view text, size_t hash, bool fixed)
+    {
+        char* stored = new char[text.size() + 1];
+        std::memcpy(stored, text.data(), text.size());
+        stored[text.size()] = '\0';
+        slot = Slot{stored, hash | (fixed ? FixedBit : 0)};
+        ++(fixed ? m_fixedCount : m_levelCount);
+        // At most half full, so that a probe for a missing text ends soon.
+        if (2 * (m_levelCount + m_fixedCount) > m_capacity)
+            grow();
+        return stored;
+    }
+
+    void promote(Slot& slot)
+    {
+        if (slot.fixed())
+            return;
+        slot.hashAndFixed |= FixedBit;
+        --m_levelCount;
+        ++m_fixedCount;
+    }
+
+    // Removes the entry of the text when it is in the given set.
+    void remove(const char* text, bool fixed)
+    {
+        if (!text || m_capacity == 0)
+            return;
+        const std::string_view view(text);
+        Slot* slot = &probe(view, hashOf(view));
+        if (!slot->text || slot->fixed() != fixed)
+            return;
+        delete[] slot->text;
+        --(fixed ? m_fixedCount : m_levelCount);
+        // Later entries of the same run move back into the hole, so that
+        // every probe still reaches its entry without crossing an empty slot.
+        size_t hole = size_t(slot - m_slots.get());
+        *slot = Slot{};
+        for (size_t i = (hole + 1) & (m_capacity - 1); m_slots[i].text; i = (i + 1) & (m_capacity - 1)) {
+            const size_t home = m_slots[i].hash() & (m_capacity - 1);
+            // Moves when its home is not within (hole, i], cyclically.
+            const bool between = hole < i ? (home > hole && home <= i) : (home > hole || home <= i);
+            if (!between) {
+                m_slots[hole] = m_slots[i];
+                m_slots[i] = Slot{};
+                hole = i;
+            }
+        }
+    }
+
+    // Frees the texts of the chosen sets; the others keep their pointers.
+    void clear(bool level, bool fixed)
+    {
+        if (m_capacity == 0)
+            return;
+        std::unique_ptr<Slot[]> old = std::move(m_slots);
+        m_slots = std::make_unique<Slot[]>(m_capacity);
+        for (size_t i = 0; i < m_capacity; ++i) {
+            const Slot& slot = old[i];
+            if (!slot.text)
+                continue;
+            if (slot.fixed() ? fixed : level)
+                delete[] slot.text;
+            else
+                place(slot);
+        }
+        if (level)
+            m_levelCount = 0;
+        if (fixed)
+            m_fixedCount = 0;
+    }
+
+    size_t levelCount() const { return m_levelCount; }
+    size_t fixedCount() const { return m_fixedCount; }
+
+private:
+    void place(const Slot& entry)
+    {
+        size_t i = entry.hash() & (m_capacity - 1);
+        while (m_slots[i].text)
+            i = (i + 1) & (m_capacity - 1);
+        m_slots[i] = entry;
+    }
+
+    void grow()
+    {
+        const size_t oldCapacity = m_capacity;
+        std::unique_ptr<Slot[]> old = std::move(m_slots);
+        m_capacity = oldCapacity ? 2 * oldCapacity : 1024;
+        m_slots = std::make_unique<Slot[]>(m_capacity);
+        for (size_t i = 0; i < oldCapacity; ++i)
+            if (old[i].text)
+                place(old[i]);
+    }
+
+    std::unique_ptr<Slot[]> m_slots;
+    size_t m_capacity = 0; // a power of two
+    size_t m_levelCount = 0;
+    size_t m_fixedCount = 0;
 };
 
-Symbolizer& db()
+TextTable& db()
 {
-    static Symbolizer instance;
+    static TextTable instance;
     return instance;
-}
-
-const char* findIn(const TextSet& set, const char* text)
-{
-    auto it = set.find(text);
-    return it == set.end() ? nullptr : *it;
-}
-
-void removeFrom(TextSet& set, const char* text)
-{
-    if (!text)
-        return;
-    auto it = set.find(text);
-    if (it == set.end())
-        return;
-    const char* stored = *it;
-    set.erase(it);
-    delete[] stored;
 }
 
 } // namespace
@@ -80,78 +182,66 @@ Symbol Symbolize(const char* text)
         --last;
     if (first == last)
         return EmptySymbol;
-    char buffer[MaxSymbolLength + 1];
-    size_t length = static_cast<size_t>(last - first);
-    std::memcpy(buffer, first, length);
-    buffer[length] = '\0';
-    const char* begin = buffer;
-
-    Symbolizer& d = db();
-    if (const char* level = findIn(d.symbols, begin))
-        return Symbol::wrap(level);
-    if (const char* fixed = findIn(d.fixedSymbols, begin))
-        return Symbol::wrap(fixed);
-    const char* stored = StringUtils::copy(begin);
-    d.symbols.insert(stored);
-    return Symbol::wrap(stored);
+    const std::string_view view(first, size_t(last - first));
+    TextTable& d = db();
+    const size_t hash = TextTable::hashOf(view);
+    TextTable::Slot& slot = d.probe(view, hash);
+    if (slot.text)
+        return Symbol::wrap(slot.text);
+    return Symbol::wrap(d.insert(slot, view, hash, false));
 }
 
 FixedSymbol FixedSymbolize(const char* text)
 {
     if (!text || !*text)
         return FixedSymbol();
-    Symbolizer& d = db();
-    if (const char* fixed = findIn(d.fixedSymbols, text))
-        return FixedSymbol::wrap(fixed);
-    // Promote a level symbol without copying: symbols holding the pointer stay valid.
-    auto it = d.symbols.find(text);
-    if (it != d.symbols.end()) {
-        const char* stored = *it;
-        d.symbols.erase(it);
-        d.fixedSymbols.insert(stored);
-        return FixedSymbol::wrap(stored);
-    }
-    const char* stored = StringUtils::copy(text);
-    d.fixedSymbols.insert(stored);
-    return FixedSymbol::wrap(stored);
+    const std::string_view view(text);
+    TextTable& d = db();
+    const size_t hash = TextTable::hashOf(view);
+    TextTable::Slot& slot = d.probe(view, hash);
+    if (!slot.text)
+        return FixedSymbol::wrap(d.insert(slot, view, hash, true));
+    // A level symbol is promoted without copying: symbols holding the pointer stay valid.
+    d.promote(slot);
+    return FixedSymbol::wrap(slot.text);
 }
 
 Symbol FindSymbol(const char* text)
 {
     if (!text)
         return EmptySymbol;
-    if (const char* s = findIn(db().symbols, text))
-        return Symbol::wrap(s);
-    if (const char* s = findIn(db().fixedSymbols, text))
-        return Symbol::wrap(s);
-    return EmptySymbol;
+    const TextTable::Slot* slot = db().find(text);
+    return slot ? Symbol::wrap(slot->text) : EmptySymbol;
 }
 
 FixedSymbol FindFixedSymbol(const char* text)
 {
     if (!text)
         return FixedSymbol();
-    return FixedSymbol::wrap(findIn(db().fixedSymbols, text));
+    const TextTable::Slot* slot = db().find(text);
+    return slot && slot->fixed() ? FixedSymbol::wrap(slot->text) : FixedSymbol();
 }
 
 bool IsSymbol(const char* text)
 {
     if (!text)
         return false;
-    if (findIn(db().symbols, text) == text)
-        return true;
-    return findIn(db().fixedSymbols, text) == text;
+    const TextTable::Slot* slot = db().find(text);
+    return slot && slot->text == text;
 }
 
 bool IsFixedSymbol(const char* text)
 {
-    return text && findIn(db().fixedSymbols, text) == text;
+    if (!text)
+        return false;
+    const TextTable::Slot* slot = db().find(text);
+    return slot && slot->fixed() && slot->text == text;
 }
 
-void RemoveSymbol(Symbol symbol) { removeFrom(db().symbols, symbol.ptr()); }
-void RemoveFixedSymbol(Symbol symbol) { removeFrom(db().fixedSymbols, symbol.ptr()); }
-void ClearSymbols() { Symbolizer::clear(db().symbols); }
-void ClearFixedSymbols() { Symbolizer::clear(db().fixedSymbols); }
+void RemoveSymbol(Symbol symbol) { db().remove(symbol.ptr(), false); }
+void RemoveFixedSymbol(Symbol symbol) { db().remove(symbol.ptr(), true); }
+void ClearSymbols() { db().clear(true, false); }
+void ClearFixedSymbols() { db().clear(false, true); }
 
 bool IsInSymbolArray(Symbol symbol, const std::vector<Symbol>& array)
 {
@@ -169,7 +259,7 @@ bool IsInFixedSymbolArray(FixedSymbol symbol, const std::vector<FixedSymbol>& ar
     return false;
 }
 
-size_t SymbolCount() { return db().symbols.size(); }
-size_t FixedSymbolCount() { return db().fixedSymbols.size(); }
+size_t SymbolCount() { return db().levelCount(); }
+size_t FixedSymbolCount() { return db().fixedCount(); }
 
 } // namespace KRN

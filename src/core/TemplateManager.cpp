@@ -227,6 +227,7 @@ void TemplateManager::mergeSubnodeTemplates(const NodeTemplate* nodeTemplate, co
         }
     }
     if (nodeTemplate) {
+        out->reserve(nodeTemplate->subnodeTemplates.size());
         for (NodeTemplate* sub : nodeTemplate->subnodeTemplates) {
             auto known = std::find_if(index.begin(), index.end(), [&](const auto& e) { return e.first == sub->def.name; });
             out->emplace_back(known == index.end() ? nullptr : known->second, sub);
@@ -318,7 +319,7 @@ void TemplateManager::addLinkInfo(const void* object, TemplateLinkInfo* link)
 {
     if (!object || !link)
         return;
-    if (!m_links.emplace(object, link).second) {
+    if (!m_links.insert(object, link)) {
         delete link;
         return;
     }
@@ -332,16 +333,16 @@ void TemplateManager::addLinkInfo(const void* object, TemplateLinkInfo* link)
 
 void TemplateManager::addDefinitionLink(const void* definition, const TemplateLinkInfo& link)
 {
-    if (definition && !m_links.count(definition))
-        m_links.emplace(definition, new TemplateLinkInfo(link));
+    if (definition && !m_links.contains(definition))
+        m_links.insert(definition, new TemplateLinkInfo(link));
 }
 
 void TemplateManager::removeLinkInfo(const void* object)
 {
-    auto it = m_links.find(object);
-    if (it == m_links.end())
+    TemplateLinkInfo** found = m_links.find(object);
+    if (!found)
         return;
-    TemplateLinkInfo* link = it->second;
+    TemplateLinkInfo* link = *found;
     if (link->templ) {
         if (link->kind == TemplateLinkInfo::DerivedTemplate)
             eraseLast(link->templ->derivedTemplates, object);
@@ -349,13 +350,13 @@ void TemplateManager::removeLinkInfo(const void* object)
             eraseLast(link->templ->linkedObjects, object);
     }
     delete link;
-    m_links.erase(it);
+    m_links.erase(object);
 }
 
 TemplateLinkInfo* TemplateManager::getLinkInfo(const void* object) const
 {
-    auto it = m_links.find(object);
-    return it == m_links.end() ? nullptr : it->second;
+    TemplateLinkInfo* const* found = m_links.find(object);
+    return found ? *found : nullptr;
 }
 
 void TemplateManager::unlink(Node* node, bool)
@@ -442,8 +443,7 @@ void TemplateManager::saveToXml(TiXmlElement* root, FixedSymbol scope) const
 void TemplateManager::clear()
 {
     // Links first: the templates' destructors then find nothing to unlink.
-    for (auto& entry : m_links)
-        delete entry.second;
+    m_links.forEach([](const void*, TemplateLinkInfo* link) { delete link; });
     m_links.clear();
     for (auto& entry : m_templates)
         delete entry.second;

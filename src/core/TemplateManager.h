@@ -2,10 +2,10 @@
 
 #include "core/Singleton.h"
 #include "core/Symbol.h"
+#include "memory/PointerMap.h"
 
 #include <map>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -195,7 +195,7 @@ private:
     std::map<Symbol, TemplateBase*> m_templates;
     // Looked up for every object made from a template: hashed, as the order
     // of pointers means nothing.
-    std::unordered_map<const void*, TemplateLinkInfo*> m_links;
+    PointerMap<const void*, TemplateLinkInfo*> m_links;
 };
 
 } // namespace KRN

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -305,4 +306,47 @@ TEST_F(Properties, SecondRegistrationKeepsTheFirst)
 TEST_F(Properties, MissingPropertyIsFatalWhenAsserted)
 {
     EXPECT_DEATH(manager()->getAsserted("Critter", "wings"), "");
+}
+
+// Full names are put together on the stack up to a length; longer ones
+// still find their properties and saved twins.
+TEST_F(Properties, LongClassNamesFindTheirPropertiesAndTwins)
+{
+    struct Long {
+        struct Def {
+            float value = 0.0f;
+        };
+        float value = 0.0f;
+    };
+    for (size_t length : {200u, 250u, 260u, 600u}) {
+        const std::string className(length, 'L');
+        PropertyRegistrar<Long, Long::Def> p(className.c_str());
+        p.field("value", &Long::value, &Long::Def::value);
+        PropertyBase* live = manager()->get(className.c_str(), "value");
+        ASSERT_NE(live, nullptr) << length;
+        EXPECT_EQ(std::string(live->fullName().c_str()), className + ".value");
+        PropertyBase* twin = manager()->getDef(live);
+        ASSERT_NE(twin, nullptr) << length;
+        EXPECT_EQ(std::string(twin->fullName().c_str()), className + "::Def.value");
+        EXPECT_EQ(manager()->get(className.c_str(), "other"), nullptr);
+    }
+}
+
+// In a child process: emptying the registry would take the other tests'
+// properties with it.
+TEST_F(Properties, EmptiedRegistryFindsNothingUntilRegisteredAgain)
+{
+    EXPECT_EXIT(
+        {
+            const FixedSymbol fullName = FindFixedSymbol("Critter.speed");
+            manager()->clear();
+            const bool gone = !manager()->get("Critter", "speed") && !manager()->get(fullName) &&
+                              !manager()->get("Critter::Def", "speed");
+            registerCritter();
+            PropertyBase* again = manager()->get("Critter", "speed");
+            const bool back = again && manager()->get(fullName) == again && manager()->getDef(again) &&
+                              manager()->getDef(again) == manager()->get("Critter::Def.speed");
+            std::exit(gone && back ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace KRN;
 
@@ -146,4 +147,47 @@ TEST(Symbol, PredefinedTableMakesExactly159DistinctNames)
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Enough names to make the table grow several times; removals in the middle
+// of runs of neighbours must leave every other name findable at its pointer.
+TEST(Symbol, ManyNamesSurviveGrowthRemovalAndClear)
+{
+    const size_t levelBefore = SymbolCount();
+    const size_t fixedBefore = FixedSymbolCount();
+    constexpr int Count = 5000;
+    std::vector<Symbol> names;
+    for (int i = 0; i < Count; ++i)
+        names.push_back(i % 4 == 0 ? Symbol(FixedSymbolize(("many-fixed-" + std::to_string(i)).c_str()))
+                                   : Symbolize(("many-level-" + std::to_string(i)).c_str()));
+    for (int i = 0; i < Count; ++i)
+        EXPECT_EQ(Symbolize(names[size_t(i)].c_str()).ptr(), names[size_t(i)].ptr()) << i;
+    EXPECT_EQ(SymbolCount(), levelBefore + Count * 3 / 4);
+    EXPECT_EQ(FixedSymbolCount(), fixedBefore + Count / 4);
+
+    // Every third name goes, from either set.
+    for (int i = 0; i < Count; i += 3) {
+        if (i % 4 == 0)
+            RemoveFixedSymbol(names[size_t(i)]);
+        else
+            RemoveSymbol(names[size_t(i)]);
+    }
+    for (int i = 0; i < Count; ++i) {
+        const std::string text = (i % 4 == 0 ? "many-fixed-" : "many-level-") + std::to_string(i);
+        if (i % 3 == 0)
+            EXPECT_EQ(FindSymbol(text.c_str()), EmptySymbol) << text;
+        else
+            EXPECT_EQ(FindSymbol(text.c_str()).ptr(), names[size_t(i)].ptr()) << text;
+    }
+
+    ClearSymbols();
+    EXPECT_EQ(SymbolCount(), 0u);
+    for (int i = 0; i < Count; ++i) {
+        const std::string text = (i % 4 == 0 ? "many-fixed-" : "many-level-") + std::to_string(i);
+        const bool kept = i % 4 == 0 && i % 3 != 0;
+        EXPECT_EQ(FindSymbol(text.c_str()).ptr(), kept ? names[size_t(i)].ptr() : nullptr) << text;
+    }
+    for (int i = 0; i < Count; i += 4)
+        RemoveFixedSymbol(FindFixedSymbol(("many-fixed-" + std::to_string(i)).c_str()));
+    EXPECT_EQ(FixedSymbolCount(), fixedBefore);
 }
