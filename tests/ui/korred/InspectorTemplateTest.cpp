@@ -67,6 +67,29 @@ TEST_F(InspectorTemplateTest, ATemplateRowChangesTheTemplateAndTheInstancesThatD
     EXPECT_EQ(crate->position(), V2f(1, 2));
 }
 
+TEST_F(InspectorTemplateTest, RowsOfATemplateClearedByALevelUnloadWriteNothing)
+{
+    inspector->BrowseTemplate("Crate");
+    Section* section = sections().at(0);
+    Section* weight = sectionsIn(sheetOf(section)).at(0);
+    the<TemplateManager>()->clear();
+    // The next level brings a template of the same name.
+    TiXmlDocument templates;
+    templates.Parse(R"(<node templateName="Crate" scale="2 2"><InspectorWeight mass="2"/></node>)");
+    the<TemplateManager>()->parseScene(templates.RootElement(), FixedSymbolize("level"));
+    NodeTemplate* next = the<TemplateManager>()->getNodeTemplate("Crate");
+    ASSERT_NE(next, nullptr);
+    inspector->Update();
+    EXPECT_TRUE(inspector->controllers().empty());
+    // The rows still show; what is typed into them goes nowhere.
+    commit(section, "scale", "3 3");
+    commit(weight, "mass", "9");
+    EXPECT_EQ(next->def.scale, V2f(2, 2));
+    EXPECT_EQ(ComponentManager::getComponentDefProperty(FixedSymbolize("InspectorWeight"), "mass")
+                  ->toString(next->componentTemplates.at(0)->def),
+              "2.0");
+}
+
 TEST_F(InspectorTemplateTest, AnUnknownTemplateOrComponentLeavesTheInspectorEmpty)
 {
     browse(crate);
