@@ -278,7 +278,8 @@ ImageButton* PropertyInspectorTree::AddTitleIcon(Base* title, int icon, const St
 
 void PropertyInspectorTree::KeepReference(Base* button, ItemType type, KRN::Symbol name)
 {
-    button->UserData = new ItemReference(type, name);
+    // Fixed: the button may outlive the level whose names it carries.
+    button->UserData = new ItemReference(type, KRN::FixedSymbol(name));
     button->onDeleted.Add(&m_Handler, &PropertyInspectorTreeHandler::onClearPrivateData);
 }
 
