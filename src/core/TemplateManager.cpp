@@ -450,6 +450,7 @@ void TemplateManager::clear()
     m_templates.clear();
     m_missingParents.clear();
     m_tooLarge.clear();
+    ++m_generation;
 }
 
 } // namespace KRN

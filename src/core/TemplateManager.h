@@ -167,6 +167,8 @@ public:
 
     // Deletes every template and link and empties the missing-parents set.
     void clear();
+    // Grows with every clear(): a holder of a template pointer sees it went.
+    unsigned generation() const { return m_generation; }
 
     // Drops the link of an object that is going away. Safe at any time,
     // including after the registry itself was destroyed at shut-down.
@@ -192,6 +194,7 @@ private:
     unsigned int m_nodeLimit = 15000; // the node pool's default size
     // Node templates made since the current top-level build began.
     unsigned int m_built = 0;
+    unsigned m_generation = 0;
     std::map<Symbol, TemplateBase*> m_templates;
     // Looked up for every object made from a template: hashed, as the order
     // of pointers means nothing.

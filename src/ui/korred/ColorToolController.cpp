@@ -294,7 +294,12 @@ void ColorToolController::onSelectionChanged(void*)
     setSliderQuietly(Alpha, alpha);
 }
 
-void ColorToolController::onSliderFocussed(Controls::Base*) { ::the<KRN::UndoManager>()->mark(); }
+void ColorToolController::onSliderFocussed(Controls::Base*)
+{
+    KRN::UndoManager* undo = ::the<KRN::UndoManager>();
+    undo->mark();
+    m_sliderStepStart = undo->commands().size();
+}
 
 void ColorToolController::onSliderChanged(Controls::Base* control)
 {
@@ -330,12 +335,18 @@ void ColorToolController::onSliderChanged(Controls::Base* control)
 void ColorToolController::onSliderBlurred(Controls::Base* control)
 {
     ::the<KRN::UndoManager>()->mark();
+    m_sliderStepStart = SIZE_MAX;
     updateColorTable();
     if (auto* slider = dynamic_cast<Controls::NumericSliderBox*>(control))
         setSliderQuietly(unsigned(slider->UserId), 0.0f);
 }
 
-void ColorToolController::onSliderReset(Controls::Base*) { ::the<KRN::UndoManager>()->undo(); }
+void ColorToolController::onSliderReset(Controls::Base*)
+{
+    KRN::UndoManager* undo = ::the<KRN::UndoManager>();
+    if (undo->commands().size() > m_sliderStepStart)
+        undo->undo();
+}
 
 void ColorToolController::onChangeBlendcolor(Controls::Base*)
 {

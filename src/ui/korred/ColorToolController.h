@@ -5,6 +5,7 @@
 #include "ui/korred/DetailbarController.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 
 namespace KRN {
@@ -68,6 +69,9 @@ private:
     std::array<Controls::NumericSliderBox*, SliderCount> m_sliders{};
     bool m_quiet = false;
     bool m_subscribed = false;
+    // The undo history's length when a slider took the focus: Escape reverts
+    // only what was pushed since, never an earlier step.
+    size_t m_sliderStepStart = SIZE_MAX;
 };
 
 } // namespace Widgets::Controllers

@@ -429,10 +429,15 @@ bool JointEditor::onKeyReleased(Key::Code key, bool alt, bool ctrl, bool shift)
 
 void JointEditor::writeDragged(Box2dJoint* joint, const char* name, const std::string& text)
 {
-    if (m_dragStepOpen)
-        the<UndoManager>()->reopen();
+    UndoManager* undo = the<UndoManager>();
+    const auto& commands = undo->commands();
+    if (m_dragStepOpen && commands.size() == m_dragStepDepth && !commands.empty() &&
+        commands.back() == m_dragStepTop)
+        undo->reopen();
     writeJointProperty(joint, name, text);
     m_dragStepOpen = true;
+    m_dragStepDepth = commands.size();
+    m_dragStepTop = commands.empty() ? nullptr : commands.back();
 }
 
 void JointEditor::dragHandle()

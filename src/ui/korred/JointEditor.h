@@ -125,8 +125,11 @@ private:
     // The last dynamic body the point query met; cleared before each query.
     ComponentRef<Box2dBody> m_pickedBodyCandidate;
     bool m_pickPending = false;
-    // The drag has written: its next write joins the same undo step.
+    // The drag has written: its next write joins the same undo step, as
+    // long as that step is still the latest (an undo meanwhile took it).
     bool m_dragStepOpen = false;
+    const void* m_dragStepTop = nullptr;
+    size_t m_dragStepDepth = 0;
     bool m_configBound = false;
 };
 

@@ -142,10 +142,21 @@ bool PropertyInspectorTree::Alive(const Watch& watch)
     case Watch::Material:
         return ::Singleton<KRN::MaterialManager>::exists() &&
                ::Singleton<KRN::MaterialManager>::instance()->getIfLoaded(watch.name) == watch.material;
+    case Watch::Template:
+        return ::Singleton<KRN::TemplateManager>::exists() &&
+               ::Singleton<KRN::TemplateManager>::instance()->generation() == watch.generation;
     case Watch::None:
         break;
     }
     return true;
+}
+
+PropertyInspectorTree::Watch PropertyInspectorTree::TemplateWatch()
+{
+    Watch watch;
+    watch.kind = Watch::Template;
+    watch.generation = ::Singleton<KRN::TemplateManager>::instance()->generation();
+    return watch;
 }
 
 void PropertyInspectorTree::Update()
@@ -267,7 +278,8 @@ ImageButton* PropertyInspectorTree::AddTitleIcon(Base* title, int icon, const St
 
 void PropertyInspectorTree::KeepReference(Base* button, ItemType type, KRN::Symbol name)
 {
-    button->UserData = new ItemReference(type, name);
+    // Fixed: the button may outlive the level whose names it carries.
+    button->UserData = new ItemReference(type, KRN::FixedSymbol(name));
     button->onDeleted.Add(&m_Handler, &PropertyInspectorTreeHandler::onClearPrivateData);
 }
 
@@ -457,7 +469,7 @@ Properties* PropertyInspectorTree::AddTemplateSection(KRN::NodeTemplate* templ, 
             continue;
         auto* controller = new Controllers::TemplateNodeController(sheet, twin, &templ->def, templ, nodeClass);
         sheet->Add(property->name().c_str(), controller->propertyField());
-        AddController(controller, Watch());
+        AddController(controller, TemplateWatch());
     }
 
     std::vector<KRN::ComponentTemplate*> components = templ->componentTemplates;
@@ -487,7 +499,7 @@ Properties* PropertyInspectorTree::AddTemplateSection(KRN::NodeTemplate* templ, 
             auto* controller = new Controllers::TemplateNodeController(componentSheet, twin, component->def,
                                                                        component, component->className);
             componentSheet->Add(property->name().c_str(), controller->propertyField());
-            AddController(controller, Watch());
+            AddController(controller, TemplateWatch());
         }
     }
 

@@ -92,8 +92,10 @@ public:
 private:
     // What a controller reads, so that it is dropped once that is gone.
     struct Watch {
-        enum Kind { None, Node, Component, Material } kind = None;
+        enum Kind { None, Node, Component, Material, Template } kind = None;
         KRN::PoolHandle handle;
+        // Template rows: the templates' generation they were built in.
+        unsigned generation = 0;
         const void* material = nullptr;
         KRN::FixedSymbol name;
     };
@@ -107,6 +109,8 @@ private:
     // The button keeps the reference as its user data until it is deleted.
     void KeepReference(Base* button, KRN::ItemType type, KRN::Symbol name);
     Properties* AddTemplateSection(KRN::NodeTemplate* templ, PropertyTreeNode** section);
+    // Template rows hold the template: they go with the next clear of the templates.
+    static Watch TemplateWatch();
 
     std::vector<Controllers::PropertyNodeBaseController*> m_Controllers;
     std::vector<Watch> m_Watches;

@@ -68,6 +68,9 @@ PropertyNodeController::PropertyNodeController(Controls::Base* parent, KRN::Prop
     : PropertyNodeBaseController(parent, editorType(property)), m_Property(property),
       m_Object(property, object), m_Reference(reference)
 {
+    // Fixed: a transcending object's row outlives the level's names.
+    if (m_Reference)
+        m_Reference->second = KRN::FixedSymbol(m_Reference->second);
     m_PunchBox = AddCheckBox();
     m_PunchBox->SetIcon(rowPunchIcon);
     m_PunchBox->onPress.Add(this, &PropertyNodeController::OnPunchBoxClicked);

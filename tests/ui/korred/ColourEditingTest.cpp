@@ -467,6 +467,29 @@ TEST_F(ColourToolTest, LeavingASliderKeepsItsColoursAsTheNewBase)
     expectColour(renderer(r)->blendColor(), V4f(0.5f, 1, 0, 1), "base kept");
 }
 
+TEST_F(ColourToolTest, EscapeInASliderNotMovedUndoesNoEarlierEdit)
+{
+    Node* r = tinted("r", {"1 0 0 1"});
+    select({r});
+    drag(ColorToolController::Hue, {0.25f});
+    tool->onSliderBlurred(tool->slider(ColorToolController::Hue));
+    // Untouched, or moved and escaped from twice.
+    struct Case {
+        unsigned slider;
+        std::initializer_list<float> moves;
+    };
+    const Case cases[] = {{ColorToolController::Hue, {}},
+                          {ColorToolController::Alpha, {}},
+                          {ColorToolController::Luminosity, {0.5f}}};
+    for (const Case& c : cases) {
+        drag(c.slider, c.moves);
+        tool->slider(c.slider)->OnKeyEscape(true);
+        tool->slider(c.slider)->OnKeyEscape(true);
+        expectColour(renderer(r)->blendColor(), V4f(0.5f, 1, 0, 1), "the earlier use kept");
+        tool->onSliderBlurred(tool->slider(c.slider));
+    }
+}
+
 TEST_F(ColourToolTest, ANewSelectionShowsTheMeanAlphaWithoutWritingIt)
 {
     Node* a = tinted("a", {"1 0 0 0.2"});

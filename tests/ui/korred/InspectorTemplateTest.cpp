@@ -5,6 +5,9 @@
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
+#include "core/SceneManager.h"
+#include "ui/korred/PropertyNodeController.h"
+#include "ui/korred/UniversalStackBoxController.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,65 @@ TEST_F(InspectorTemplateTest, ATemplateRowChangesTheTemplateAndTheInstancesThatD
     commit(sections().at(0), "position", "9 9");
     EXPECT_EQ(second->position(), V2f(9, 9));
     EXPECT_EQ(crate->position(), V2f(1, 2));
+}
+
+TEST_F(InspectorTemplateTest, RowsOfATemplateClearedByALevelUnloadWriteNothing)
+{
+    inspector->BrowseTemplate("Crate");
+    Section* section = sections().at(0);
+    Section* weight = sectionsIn(sheetOf(section)).at(0);
+    the<TemplateManager>()->clear();
+    // The next level brings a template of the same name.
+    TiXmlDocument templates;
+    templates.Parse(R"(<node templateName="Crate" scale="2 2"><InspectorWeight mass="2"/></node>)");
+    the<TemplateManager>()->parseScene(templates.RootElement(), FixedSymbolize("level"));
+    NodeTemplate* next = the<TemplateManager>()->getNodeTemplate("Crate");
+    ASSERT_NE(next, nullptr);
+    inspector->Update();
+    EXPECT_TRUE(inspector->controllers().empty());
+    // The rows still show; what is typed into them goes nowhere.
+    commit(section, "scale", "3 3");
+    commit(weight, "mass", "9");
+    EXPECT_EQ(next->def.scale, V2f(2, 2));
+    EXPECT_EQ(ComponentManager::getComponentDefProperty(FixedSymbolize("InspectorWeight"), "mass")
+                  ->toString(next->componentTemplates.at(0)->def),
+              "2.0");
+}
+
+TEST_F(InspectorTemplateTest, StackButtonsShownOverALevelUnloadStillStackTheirItem)
+{
+    // The unload frees the level's names; the buttons stay until the next browse.
+    inspector->BrowseTemplate("Crate");
+    Widgets::Controls::Button* templateStack = panelButton("Stack");
+    ASSERT_NE(templateStack, nullptr);
+    the<SceneManager>()->unloadCurrentScene();
+    inspector->Update();
+    templateStack->OnPress();
+
+    Node* box = boxAt("box", V2f(0, 0));
+    selectOnly(box);
+    inspector->BrowseSelection();
+    settle();
+    ASSERT_EQ(titles(), std::vector<std::string>{"box"});
+    Widgets::Controls::ImageButton* nodeStack = titleIcon(sections().at(0), 4);
+    ASSERT_NE(nodeStack, nullptr);
+    const std::string boxName = box->fullName().c_str();
+    Widgets::Controllers::PropertyNodeController* position = nullptr;
+    for (Widgets::Controllers::PropertyNodeBaseController* c : inspector->controllers())
+        if (auto* live = dynamic_cast<Widgets::Controllers::PropertyNodeController*>(c);
+            live && std::string(live->property()->name().c_str()) == "position")
+            position = live;
+    ASSERT_TRUE(position && position->stackBox());
+    const std::string positionPath = position->reference()->second.c_str();
+    // A transcending node's rows, say, outlive the unload too.
+    ClearSymbols();
+    nodeStack->OnPress();
+    position->stackBox()->OnPress();
+
+    std::vector<std::string> stacked;
+    for (Symbol entry : widgets->stackBox()->GetStackedObjects())
+        stacked.emplace_back(entry.c_str());
+    EXPECT_EQ(stacked, (std::vector<std::string>{"#TEMPLATE#Crate", "#NODE#" + boxName, "#PROPERTY#" + positionPath}));
 }
 
 TEST_F(InspectorTemplateTest, AnUnknownTemplateOrComponentLeavesTheInspectorEmpty)

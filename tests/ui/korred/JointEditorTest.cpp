@@ -280,6 +280,31 @@ TEST_F(JointEditorTest, TheReferenceHandleSetsTheAngleSendsItsChangeAndRebuilds)
     EXPECT_NEAR(j->revoluteJoint()->GetReferenceAngle(), 0.7854f, 1e-4f);
 }
 
+TEST_F(JointEditorTest, AnUndoInTheMiddleOfADragLeavesTheEarlierStepOutOfTheRestOfTheDrag)
+{
+    Node* post = hinge();
+    Node* arm = child(post, "arm");
+    enter(arm);
+    auto* j = jointOf<Box2dRevoluteJoint>(arm);
+    const V2f b(2.0f, 0.0f);
+    drag(b + V2f(4.2f, 0.0f), b + V2f(3.0f, 3.0f));
+    ASSERT_NEAR(j->referenceAngle(), 0.7854f, 1e-4f);
+
+    press(b + V2f(2.97f, 2.97f));
+    ASSERT_EQ(ed->grabbedHandle(), JointEditor::ReferenceAngleHandle);
+    hover(b + V2f(0.0f, 3.0f));
+    undo();
+    // An undo writes back the value's text.
+    EXPECT_NEAR(j->referenceAngle(), 0.7854f, 1e-3f) << "the drag so far is undone";
+    hover(b + V2f(-3.0f, 3.0f));
+    release(b + V2f(-3.0f, 3.0f));
+    EXPECT_NEAR(j->referenceAngle(), 2.3562f, 1e-4f);
+    undo();
+    EXPECT_NEAR(j->referenceAngle(), 0.7854f, 1e-3f) << "the first drag is kept";
+    undo();
+    EXPECT_NEAR(j->referenceAngle(), 0.0f, 1e-4f);
+}
+
 TEST_F(JointEditorTest, AnchorBMovesTheNodeWhilePausedAndNothingWhileRunning)
 {
     Node* post = hinge();
