@@ -5,6 +5,9 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB KRN_TEST_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
+# In one batch but for the source that includes Xlib, whose macros break the headers after it.
+krn_unity_sources(KRN_TEST_COMMON_SOURCES krn_testcommon BATCH 16 SOURCES ${KRN_TEST_COMMON_SOURCES}
+  ALONE ${CMAKE_SOURCE_DIR}/tests/common/X11TestSupport.cpp)
 add_library(krn_testcommon STATIC ${KRN_TEST_COMMON_SOURCES})
 target_include_directories(krn_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(krn_testcommon PUBLIC korrin_whole GTest::gtest GTest::gmock)
