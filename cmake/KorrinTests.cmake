@@ -96,11 +96,21 @@ function(krn_register_tests name sources labels)
   endif()
 endfunction()
 
+# The test sources check the same memory accesses through the sanitizer's calls instead of inline
+# code: the tests themselves are not where a process spends its time, and their batches compile in
+# a tenth less CPU (they are most of a cold build).
+set(KRN_TEST_COMPILE_OPTIONS "")
+if(KRN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(KRN_TEST_COMPILE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
+endif()
+target_compile_options(krn_testcommon PRIVATE ${KRN_TEST_COMPILE_OPTIONS})
+
 function(krn_add_test_exe name sources labels links)
   # Sixteen to a batch: every test batch first parses GoogleTest, the standard library and the
   # engine's headers, some seven seconds of CPU in the sanitizer build before its own code.
   krn_unity_sources(batched ${name} BATCH 16 SOURCES ${sources})
   add_executable(${name} ${batched})
+  target_compile_options(${name} PRIVATE ${KRN_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,krn_testcommon>" ${links})
   krn_register_tests(${name} "${sources}" "${labels}")
 endfunction()
