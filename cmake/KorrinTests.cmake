@@ -5,6 +5,9 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB KRN_TEST_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
+# In one batch but for the source that includes Xlib, whose macros break the headers after it.
+krn_unity_sources(KRN_TEST_COMMON_SOURCES krn_testcommon BATCH 16 SOURCES ${KRN_TEST_COMMON_SOURCES}
+  ALONE ${CMAKE_SOURCE_DIR}/tests/common/X11TestSupport.cpp)
 add_library(krn_testcommon STATIC ${KRN_TEST_COMMON_SOURCES})
 target_include_directories(krn_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(krn_testcommon PUBLIC korrin_whole GTest::gtest GTest::gmock)
@@ -93,11 +96,21 @@ function(krn_register_tests name sources labels)
   endif()
 endfunction()
 
+# The test sources check the same memory accesses through the sanitizer's calls instead of inline
+# code: the tests themselves are not where a process spends its time, and their batches compile in
+# a tenth less CPU (they are most of a cold build).
+set(KRN_TEST_COMPILE_OPTIONS "")
+if(KRN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(KRN_TEST_COMPILE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
+endif()
+target_compile_options(krn_testcommon PRIVATE ${KRN_TEST_COMPILE_OPTIONS})
+
 function(krn_add_test_exe name sources labels links)
   # Sixteen to a batch: every test batch first parses GoogleTest, the standard library and the
   # engine's headers, some seven seconds of CPU in the sanitizer build before its own code.
   krn_unity_sources(batched ${name} BATCH 16 SOURCES ${sources})
   add_executable(${name} ${batched})
+  target_compile_options(${name} PRIVATE ${KRN_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,krn_testcommon>" ${links})
   krn_register_tests(${name} "${sources}" "${labels}")
 endfunction()

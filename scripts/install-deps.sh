@@ -4,7 +4,7 @@
 # apt-get update only when something is missing.
 set -euo pipefail
 PACKAGES=(
-  g++ cmake ninja-build ccache pkg-config git python3
+  g++ cmake ninja-build ccache mold pkg-config git python3
   libbox2d-dev libtinyxml-dev libstb-dev libzip-dev zlib1g-dev
   libsfml-dev libx11-dev libglm-dev libgl-dev libglew-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -85,8 +85,11 @@ public:
     ComponentProperties& field(const char* name, V M::*live, V N::*saved, const char* description = "")
     {
         m_properties.template field<Type>(name, live, saved, description);
-        ComponentClass<T>::bind([live, saved](T& c, const Def& d) { c.*live = d.*saved; },
-                                [live, saved](T& c, Def& d) { d.*saved = c.*live; });
+        ComponentClass<T>::bind(
+            [live, saved](Component& c, const Component::Def& d) {
+                static_cast<T&>(c).*live = static_cast<const Def&>(d).*saved;
+            },
+            [live, saved](Component& c, Component::Def& d) { static_cast<Def&>(d).*saved = static_cast<T&>(c).*live; });
         return *this;
     }
 
@@ -95,8 +98,13 @@ public:
     ComponentProperties& accessor(const char* name, G getter, S setter, V N::*saved, const char* description = "")
     {
         m_properties.template accessor<Type>(name, getter, setter, saved, description);
-        ComponentClass<T>::bind([setter, saved](T& c, const Def& d) { (c.*setter)(d.*saved); },
-                                [getter, saved](T& c, Def& d) { d.*saved = (c.*getter)(); });
+        ComponentClass<T>::bind(
+            [setter, saved](Component& c, const Component::Def& d) {
+                (static_cast<T&>(c).*setter)(static_cast<const Def&>(d).*saved);
+            },
+            [getter, saved](Component& c, Component::Def& d) {
+                static_cast<Def&>(d).*saved = (static_cast<T&>(c).*getter)();
+            });
         return *this;
     }
 
@@ -172,8 +180,11 @@ template <class T>
 class ComponentClass {
 public:
     using Def = typename T::Def;
-    using Apply = std::function<void(T&, const Def&)>;
-    using Store = std::function<void(T&, Def&)>;
+    // One type for every class: g++ instantiates each class's lists (and their std::function and
+    // vector code) in every source that includes its header, so per-class types made a source that
+    // sees many component headers spend half its compile time on them.
+    using Apply = std::function<void(Component&, const Component::Def&)>;
+    using Store = std::function<void(Component&, Component::Def&)>;
 
     static bool registerPreMain()
     {
