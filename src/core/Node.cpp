@@ -34,9 +34,12 @@ PropertyBase* nodeDefProperty(const char* name)
         return nullptr;
     if (nodeDefAll.empty())
         return Singleton<PropertyManager>::instance()->get("Node::Def", name);
-    for (PropertyBase* p : nodeDefAll)
-        if (std::strcmp(p->name().c_str(), name) == 0)
+    // Most names differ in their first letter: compare that before the rest.
+    for (PropertyBase* p : nodeDefAll) {
+        const char* text = p->name().c_str();
+        if (text[0] == name[0] && std::strcmp(text, name) == 0)
             return p;
+    }
     return nullptr;
 }
 } // namespace CachedDefs
