@@ -46,6 +46,17 @@ struct Registry {
     std::vector<ComponentManager::PoolInfo> rendererPools;
     ComponentManager::RendererRefresh rendererRefresh = nullptr;
     u32 lastType = 0;
+    // The saved property each class takes for an attribute name, null for
+    // names it has none of: a load asks for one per attribute it reads, and
+    // the answer walks the class's ancestors through the property registry.
+    // Emptied when a class is registered, linked or shut down, and when any
+    // property registry changes.
+    struct DefLookup {
+        std::string name;
+        PropertyBase* property;
+    };
+    PointerMap<const ComponentInfo*, std::vector<DefLookup>> defLookups;
+    uint64_t defLookupsChanges = 0;
 };
 
 Registry& registry()
@@ -139,6 +150,7 @@ void ComponentManager::registerType(ComponentInfo* info, ComponentPoolBase* pool
     info->parentType = unregisteredType;
     r.nameMap.emplace(info->name, info);
     r.byName.insert(info->name.ptr(), info);
+    r.defLookups.clear();
     if (pool)
         for (unsigned bit = 0; bit <= 30; ++bit)
             if (stageMask & (1u << bit))
@@ -161,6 +173,7 @@ void ComponentManager::init()
         if (!p.info->parentName.empty())
             p.info->parentType = typeSafe(p.info->parentName);
     }
+    r.defLookups.clear();
     applyUpdateOrder(r);
     // The renderer base belongs to the rendering components; found by name so
     // its pools are collected whenever it is registered.
@@ -196,6 +209,7 @@ void ComponentManager::shutdown()
     r.componentPools.clear();
     r.nameMap.clear();
     r.byName.clear();
+    r.defLookups.clear();
     r.updateStageMap.clear();
     r.stageListsCurrent = false;
     r.rendererPools.clear();
@@ -655,8 +669,26 @@ PropertyBase* ComponentManager::getComponentProperty(FixedSymbol className, cons
 
 PropertyBase* ComponentManager::getComponentDefProperty(FixedSymbol className, const char* name)
 {
+    const ComponentInfo* info = getInfoSafe(className);
+    if (!info || !name)
+        return nullptr;
+    Registry& r = registry();
+    if (r.defLookupsChanges != PropertyManager::changes()) {
+        r.defLookups.clear();
+        r.defLookupsChanges = PropertyManager::changes();
+    }
+    std::vector<Registry::DefLookup>* lookups = r.defLookups.find(info);
+    if (!lookups) {
+        r.defLookups.insert(info, {});
+        lookups = r.defLookups.find(info);
+    }
+    for (const Registry::DefLookup& lookup : *lookups)
+        if (lookup.name == name)
+            return lookup.property;
     PropertyBase* live = getComponentProperty(className, name);
-    return live ? properties()->getDef(live) : nullptr;
+    PropertyBase* saved = live ? properties()->getDef(live) : nullptr;
+    lookups->push_back({name, saved});
+    return saved;
 }
 
 void ComponentManager::getComponentProperties(std::vector<PropertyBase*>& out, FixedSymbol className)

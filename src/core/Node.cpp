@@ -13,6 +13,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,14 +34,46 @@ PropertyBase* nodeDefProperty(const char* name)
         return nullptr;
     if (nodeDefAll.empty())
         return Singleton<PropertyManager>::instance()->get("Node::Def", name);
-    for (PropertyBase* p : nodeDefAll)
-        if (std::strcmp(p->name().c_str(), name) == 0)
+    // Most names differ in their first letter: compare that before the rest.
+    for (PropertyBase* p : nodeDefAll) {
+        const char* text = p->name().c_str();
+        if (text[0] == name[0] && std::strcmp(text, name) == 0)
             return p;
+    }
     return nullptr;
 }
 } // namespace CachedDefs
 
 namespace {
+
+// What a list held when an init pass began; short lists (nearly all) are
+// copied on the stack instead of the heap.
+template <typename T>
+class InitPassList {
+public:
+    explicit InitPassList(const std::vector<T>& items) : m_size(items.size())
+    {
+        if (m_size <= Inline) {
+            std::copy(items.begin(), items.end(), m_inline);
+            m_data = m_inline;
+        } else {
+            m_heap = items;
+            m_data = m_heap.data();
+        }
+    }
+    InitPassList(const InitPassList&) = delete;
+    InitPassList& operator=(const InitPassList&) = delete;
+
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+
+private:
+    static constexpr size_t Inline = 8;
+    T m_inline[Inline];
+    std::vector<T> m_heap;
+    const T* m_data = nullptr;
+    size_t m_size = 0;
+};
 
 bool g_preMainQueued = false;
 const bool g_preMainAdded = Node::registerPreMain();
@@ -286,7 +319,7 @@ void Node::callInit(void* data, InitStage::Enum stage, bool recursive)
 {
     if (recursive) {
         // Children created by a component during the pass are not in the copy.
-        const std::vector<Node*> children = m_children;
+        const InitPassList<Node*> children(m_children);
         for (Node* child : children)
             child->callInit(data, stage, true);
     }
@@ -294,7 +327,7 @@ void Node::callInit(void* data, InitStage::Enum stage, bool recursive)
         return;
     m_initStage = static_cast<int>(stage);
     // Components added during the stage are brought up by initComponent.
-    const std::vector<Component*> components = m_components;
+    const InitPassList<Component*> components(m_components);
     for (Component* c : components)
         if (c->owner() == this) // not removed by an earlier one
             c->init(data, stage);

@@ -47,6 +47,7 @@ PropertyBase* PropertyManager::addProperty(PropertyBase* property)
 {
     if (!property)
         return nullptr;
+    ++s_changes;
     auto [it, inserted] = m_properties.emplace(property->fullName(), property);
     if (inserted) {
         m_byFullName.insert(property->fullName().ptr(), property);
@@ -119,6 +120,7 @@ size_t PropertyManager::getNumClassProperties(FixedSymbol className) const
 
 void PropertyManager::clear()
 {
+    ++s_changes;
     m_classes.clear();
     for (auto& [name, property] : m_properties)
         delete property;

@@ -4,6 +4,7 @@
 #include "core/Symbol.h"
 #include "memory/PointerMap.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -48,11 +49,16 @@ public:
 
     const PropertyMap& properties() const { return m_properties; }
 
+    // Counts the changes of every property registry (additions, emptying):
+    // look-ups cached elsewhere are good while it stays the same.
+    static uint64_t changes() { return s_changes; }
+
     // Deletes every property and empties both maps.
     void clear();
     void shutdown() { clear(); }
 
 private:
+    static inline uint64_t s_changes = 0;
     PropertyMap m_properties;
     // The registered properties hashed by their full names' pointers, for
     // the look-ups of every attribute a load reads.

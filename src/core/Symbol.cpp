@@ -159,6 +159,9 @@ private:
     size_t m_fixedCount = 0;
 };
 
+// The C locale's white space, without a call per character.
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 TextTable& db()
 {
     static TextTable instance;
@@ -176,9 +179,9 @@ Symbol Symbolize(const char* text)
     // At most the first MaxSymbolLength bytes count; white space around them is cut.
     const char* first = text;
     const char* last = text + strnlen(text, MaxSymbolLength);
-    while (first < last && std::isspace(static_cast<unsigned char>(*first)))
+    while (first < last && isBlank(*first))
         ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(last[-1])))
+    while (last > first && isBlank(last[-1]))
         --last;
     if (first == last)
         return EmptySymbol;

@@ -206,7 +206,54 @@ V readIntegerAs(const char* text)
         return static_cast<V>(readLongLong(text));
 }
 
-double readDouble(const char* text) { return text ? std::strtod(text, nullptr) : 0.0; }
+// Plain decimals ("-12.75", "3", ".5") of at most 2^53 in their digits and
+// at most 22 decimals are exact as one division of two exact doubles, which
+// rounds as strtod does; everything else (exponents, hex, inf, long digit
+// runs, no digits) goes to strtod.
+bool readPlainDecimal(const char* p, double& value)
+{
+    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint64_t MaxExact = uint64_t(1) << 53;
+    p = skipSpace(p);
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    uint64_t digits = 0;
+    int decimals = 0;
+    bool any = false;
+    bool point = false;
+    for (;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + uint64_t(*p - '0');
+            if (digits > MaxExact)
+                return false;
+            any = true;
+            if (point && ++decimals > 22)
+                return false;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    // "0x…" stops at the x above and comes here as a letter; so do "e" and "p".
+    if (!any || std::isalpha(static_cast<unsigned char>(*p)))
+        return false;
+    const double magnitude = double(digits) / Powers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+double readDouble(const char* text)
+{
+    if (!text)
+        return 0.0;
+    double value;
+    if (readPlainDecimal(text, value))
+        return value;
+    return std::strtod(text, nullptr);
+}
 
 // One boolean component: its token up to the separator, without surrounding
 // blanks, is exactly "true".

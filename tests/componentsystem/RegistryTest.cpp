@@ -142,6 +142,39 @@ TEST_F(RegistryTest, AfterShutDownTheClassesRegisterAgainAtTheNextStartUp)
     EXPECT_NE(Singleton<PropertyManager>::instance()->get("Component.name"), nullptr);
 }
 
+// Attribute look-ups are kept per class: they follow the property registry
+// (a found property that goes, a missing one that comes) and a restart.
+TEST_F(RegistryTest, SavedPropertyLookupsFollowThePropertiesAndTheClasses)
+{
+    const FixedSymbol wheel = Wheel::_info.name;
+    PropertyManager* properties = Singleton<PropertyManager>::instance();
+    ASSERT_EQ(ComponentManager::getComponentDefProperty(wheel, "spokes"), properties->get("Wheel::Def.spokes"));
+    ASSERT_NE(ComponentManager::getComponentDefProperty(wheel, "radius"), nullptr);
+
+    properties->clear();
+    EXPECT_EQ(ComponentManager::getComponentDefProperty(wheel, "spokes"), nullptr);
+    EXPECT_EQ(ComponentManager::getComponentDefProperty(wheel, "radius"), nullptr);
+
+    // Only the class's own properties come back.
+    Wheel::addDefProperties();
+    PropertyBase* spokes = ComponentManager::getComponentDefProperty(wheel, "spokes");
+    ASSERT_NE(spokes, nullptr);
+    EXPECT_EQ(spokes, properties->get("Wheel::Def.spokes"));
+    EXPECT_EQ(ComponentManager::getComponentDefProperty(wheel, "radius"), nullptr);
+
+    // A restart registers the classes and their properties again.
+    ComponentManager::shutdown();
+    properties->clear();
+    Singleton<ConfigurationManager>::destroyInstance();
+    Initializer::Initialize();
+    ComponentManager::init();
+    EXPECT_EQ(ComponentManager::getComponentDefProperty(Wheel::_info.name, "spokes"),
+              properties->get("Wheel::Def.spokes"));
+    EXPECT_EQ(ComponentManager::getComponentDefProperty(Wheel::_info.name, "radius"),
+              properties->get("Shape::Def.radius"));
+    EXPECT_NE(properties->get("Shape::Def.radius"), nullptr);
+}
+
 TEST_F(RegistryTest, SetActiveReachesEveryComponentOfTheClass)
 {
     Node* n = node("n");

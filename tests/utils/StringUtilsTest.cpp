@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
 #include <variant>
 
@@ -144,6 +146,44 @@ TEST(StringUtils, U64RoundTripsTheWholeRange)
     // A negative text wraps around, as an unsigned conversion does.
     EXPECT_EQ(SU::to<uint64_t>("-1"), ~uint64_t{0});
     EXPECT_EQ(SU::to<int64_t>("-9223372036854775807"), -9223372036854775807LL);
+}
+
+// Plain decimals take a short path; every text reads to the same double as
+// strtod, bit for bit, on both sides of that path's limits.
+TEST(StringUtils, DecimalsReadExactlyAsTheCLibraryDoes)
+{
+    const char* texts[] = {"0", "-0", "+3", "12.75", "-12.75", ".5", "-.5", "5.", ".", "-", "- 5", "+-5", "",
+                           "  \t 7.25 8", "0.1", "0.2 0.8", "1.5.3", "1..2", "3.14159265358979323846",
+                           "9007199254740992", "9007199254740993", "90071992547409931", "0.1234567890123456789012",
+                           "0.12345678901234567890123", "1e5", "1.5e-3", "2E+2", "1.5e", "0x1A", "0X1p3", "inf",
+                           "-Infinity", "nan", "1.5f", "1.5\xc3\xa9", "000000000000000000000000001.000000",
+                           "123456789012345678901234567890", "abc"};
+    auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    auto check = [&](const std::string& text) {
+        double value = -1.0;
+        SU::read(text.c_str(), ' ', value);
+        EXPECT_EQ(bits(value), bits(std::strtod(text.c_str(), nullptr))) << text;
+    };
+    for (const char* text : texts)
+        check(text);
+    // Seeded: random digits around the point, up to the exact limits.
+    std::mt19937 random(141);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        const int whole = int(random() % 18);
+        const int fraction = int(random() % 25);
+        for (int d = 0; d < whole; ++d)
+            text += char('0' + random() % 10);
+        if (fraction > 0 || random() % 2)
+            text += '.';
+        for (int d = 0; d < fraction; ++d)
+            text += char('0' + random() % 10);
+        check(text);
+    }
 }
 
 TEST(StringUtils, AngleReadsDegreesIntoRadians)
