@@ -74,16 +74,17 @@ function(krn_register_tests name sources labels)
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=1")
   endforeach()
   # The GL order check: the executable once more in another shuffled order, a sharded one shard by
-  # shard, so that a long demo suite never runs as one process.
+  # shard, so that a long demo suite never runs as one process. Suites named "...Process" start the
+  # game as a child process for every case, so their order in this one can't matter: left out.
   if(labels STREQUAL "gl" AND shards GREATER 1)
     foreach(index RANGE ${last})
-      add_test(NAME "${name}/shuffled/${index}" COMMAND ${name} --gtest_filter=-*OwnProcess.*
+      add_test(NAME "${name}/shuffled/${index}" COMMAND ${name} --gtest_filter=-*Process.*
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
       set_tests_properties("${name}/shuffled/${index}" PROPERTIES LABELS "${labels};order" TIMEOUT 900
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=2")
     endforeach()
   elseif(labels STREQUAL "gl")
-    add_test(NAME "${name}/shuffled" COMMAND ${name} --gtest_filter=-*OwnProcess.* --gtest_shuffle
+    add_test(NAME "${name}/shuffled" COMMAND ${name} --gtest_filter=-*Process.* --gtest_shuffle
       --gtest_random_seed=2 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties("${name}/shuffled" PROPERTIES LABELS "${labels};order" TIMEOUT 900)
   endif()

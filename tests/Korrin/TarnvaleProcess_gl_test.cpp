@@ -146,7 +146,7 @@ DemoSave readDemoSave(const std::string& text)
 // broken its pieces come back once, so the save keeps its nodes and every
 // start succeeds. Whether the vase breaks within a play depends on the
 // machine's speed; the save holds the same nodes either way.
-TEST(TarnvaleWorkshopSave, TenPlaysAndQuitsKeepTheSaveAndEveryStartSucceeds)
+TEST(TarnvaleWorkshopSaveProcess, TenPlaysAndQuitsKeepTheSaveAndEveryStartSucceeds)
 {
     const std::string home = KRN::Test::makeTempDir("tarnvale-plays");
     const std::string save = home + "/share/Tarnvale/sync/master/user.workshop.sync.xml";
