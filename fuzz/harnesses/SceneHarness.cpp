@@ -69,7 +69,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A node without a name is named by its handle, which another load gives
 // another generation: such names (a run of nine or more digits between the
-// text's start, a space or a dot and a space or a dot) become "#" and are
+// start of the text or of a line, a space or a dot and a space or a dot; an
+// unnamed root starts its line) become "#" and are
 // left out of the comparison. Written out: a regular expression took a
 // quarter of the harness's time.
 std::string maskHandleNames(const std::string& text)
@@ -78,7 +79,7 @@ std::string maskHandleNames(const std::string& text)
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        const bool afterBoundary = i == 0 || text[i - 1] == ' ' || text[i - 1] == '.';
+        const bool afterBoundary = i == 0 || text[i - 1] == '\n' || text[i - 1] == ' ' || text[i - 1] == '.';
         if (!afterBoundary || !isDigit(text[i])) {
             out += text[i++];
             continue;

@@ -115,6 +115,8 @@ TEST(FuzzSceneHarness, JudgesOnlyWhatTheSaveKeeps)
     // A node the data leaves unnamed is named by its handle, which the
     // reload gives another generation; its children's full names hold it.
     EXPECT_EQ(runHarness("scene", "\n====\n<root><node name=\"p\"><node><node name=\"c\" /></node></node></root>"), "");
+    // An unnamed root's handle starts its line of the description.
+    EXPECT_EQ(runHarness("scene", "\n====\n<root><node name=\"kept\" /><node ref=\"Missing\" /></root>"), "");
 }
 
 // Fuzzers run side by side, each in a process of its own: a per-user folder
