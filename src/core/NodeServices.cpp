@@ -76,6 +76,56 @@ Cameras& cameras()
     return instance;
 }
 
+namespace {
+
+struct ViewCache {
+    std::vector<CameraView> views;
+    std::vector<const Camera2D*> active;
+    bool current = false;
+};
+
+ViewCache& viewCache()
+{
+    static ViewCache instance;
+    return instance;
+}
+
+} // namespace
+
+void camerasChanged() { viewCache().current = false; }
+
+const std::vector<CameraView>& cameraViews()
+{
+    ViewCache& cache = viewCache();
+    if (cache.current)
+        return cache.views;
+    const Cameras& cams = cameras();
+    cache.active.clear();
+    if (cams.activeCameras)
+        cams.activeCameras(cache.active);
+    cache.views.clear();
+    unsigned int position = 0;
+    for (const Camera2D* camera : cache.active) {
+        CameraView view;
+        view.camera = camera;
+        view.index = cams.index ? cams.index(camera) : position;
+        if (cams.worldViewBox)
+            view.worldBox = cams.worldViewBox(camera);
+        view.screenBox = view.worldBox;
+        if (cams.viewportSize) {
+            const V2f h = cams.viewportSize(camera) * 0.5f;
+            view.screenBox = AxisAlignedBox2<float>{-h, h};
+        }
+        view.hasCenter = cams.center != nullptr;
+        if (view.hasCenter)
+            view.center = cams.center(camera);
+        cache.views.push_back(view);
+        ++position;
+    }
+    cache.current = true;
+    return cache.views;
+}
+
 u32 typeOf(const char* className)
 {
     return className ? ComponentManager::typeSafe(className) : ComponentInfo::Unregistered;

@@ -131,6 +131,17 @@ struct Cameras {
     unsigned int (*index)(const Camera2D* camera) = nullptr;
 };
 
+// What the camera mask test reads of one active camera, as the entries above
+// give it.
+struct CameraView {
+    const Camera2D* camera = nullptr;
+    unsigned int index = 0;
+    AxisAlignedBox2<float> worldBox{};  // worldViewBox, or empty without it
+    AxisAlignedBox2<float> screenBox{}; // the viewport centred on 0 (UI layers), else worldBox
+    bool hasCenter = false;
+    V2f center{0.0f, 0.0f};
+};
+
 Spatial& spatial();
 Renderer& renderer();
 PhysicsBody& physicsBody();
@@ -142,6 +153,14 @@ TriggerAccess& trigger();
 PhysicsWorld& physicsWorld();
 InputMappings& inputMappings();
 Cameras& cameras();
+
+// Whoever installs the camera entries calls this when what they answer
+// changes: the entries themselves, the active list, a camera's index,
+// centre, view or viewport.
+void camerasChanged();
+// The active cameras' views, read again only after camerasChanged: every
+// renderer asks each frame, the cameras change at most a few times a frame.
+const std::vector<CameraView>& cameraViews();
 
 // One step of the physics world, when one is installed.
 void stepPhysics(float dt);

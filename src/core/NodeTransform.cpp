@@ -37,12 +37,6 @@ void grow(AxisAlignedBox2f& box, V2f p)
     box.max = glm::max(box.max, p);
 }
 
-void grow(AxisAlignedBox2f& box, const AxisAlignedBox2f& other)
-{
-    grow(box, other.min);
-    grow(box, other.max);
-}
-
 bool hasArea(const AxisAlignedBox2f& box) { return box.max.x - box.min.x > 0.0f && box.max.y - box.min.y > 0.0f; }
 
 bool contains(const AxisAlignedBox2f& box, V2f p)
@@ -325,24 +319,29 @@ const AxisAlignedBox2f& Node::boundingBox()
     const AxisAlignedBox2f local = localBoundingBox();
     if (!m_worldBoxDirty)
         return m_worldBox;
-    AxisAlignedBox2f box;
+    // The corners in two vectors, not in a box on the stack: copying a box
+    // just written field by field stalls the store every frame.
+    V2f lo, hi;
     if (local.max.x - local.min.x > 0.0f || local.max.y - local.min.y > 0.0f) {
-        box = emptyBox();
         const M23f& m = transformation();
         if (m[0][1] == 0.0f && m[1][0] == 0.0f) {
             // Neither turned nor sheared: two corners give the box (the
             // same values the four would).
             const V2f a = m[0] * local.min.x + m[1] * local.min.y + m[2];
             const V2f b = m[0] * local.max.x + m[1] * local.max.y + m[2];
-            box.min = glm::min(a, b);
-            box.max = glm::max(a, b);
+            lo = glm::min(a, b);
+            hi = glm::max(a, b);
         } else {
-            for (V2f corner : {local.min, V2f(local.min.x, local.max.y), local.max, V2f(local.max.x, local.min.y)})
-                grow(box, localToGlobal(corner));
+            lo = V2f(FLT_MAX, FLT_MAX);
+            hi = V2f(-FLT_MAX, -FLT_MAX);
+            for (V2f corner : {local.min, V2f(local.min.x, local.max.y), local.max, V2f(local.max.x, local.min.y)}) {
+                const V2f p = localToGlobal(corner);
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+            }
         }
     } else {
-        const V2f p = pivotWorldPosition();
-        box.min = box.max = p;
+        lo = hi = pivotWorldPosition();
     }
     const bool everyChild = !m_children.empty() && editMode();
     for (Node* child : m_children) {
@@ -350,9 +349,13 @@ const AxisAlignedBox2f& Node::boundingBox()
             continue;
         const AxisAlignedBox2f& childBox = child->boundingBox();
         if (hasArea(childBox))
-            grow(box, childBox);
+            for (V2f p : {childBox.min, childBox.max}) {
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+            }
     }
-    m_worldBox = box;
+    m_worldBox.min = lo;
+    m_worldBox.max = hi;
     m_worldBoxDirty = false;
     return m_worldBox;
 }
@@ -533,29 +536,19 @@ bool Node::isInAnyCamera(float factor, Layer::Value layer, bool useBox)
 u32 Node::isInCameraMask(bool useBox) { return isInCameraMask(1.0f, useBox); }
 
 // Every renderer asks this every frame: the node's box (or point) is taken
-// once for all cameras, each camera's view once.
+// once for all cameras; the cameras' views are kept between calls.
 u32 Node::isInCameraMask(float factor, bool useBox)
 {
-    const std::vector<const Camera2D*>& cameras = activeCameras();
-    if (cameras.empty())
+    const std::vector<NodeServices::CameraView>& views = NodeServices::cameraViews();
+    if (views.empty())
         return 0;
-    const NodeServices::Cameras& cams = NodeServices::cameras();
     const bool onUI = isOnUILayer();
     const float parallaxFactor = Layer::parallaxFactors[m_effectiveLayer];
     const AxisAlignedBox2f own = useBox ? boundingBox() : AxisAlignedBox2f{};
     const V2f point = useBox ? V2f(0.0f) : worldPosition();
     u32 mask = 0;
-    unsigned int position = 0;
-    for (const Camera2D* camera : cameras) {
-        const unsigned int index = cams.index ? cams.index(camera) : position;
-        ++position;
-        AxisAlignedBox2f view{};
-        if (onUI && cams.viewportSize) {
-            const V2f h = cams.viewportSize(camera) * 0.5f;
-            view = AxisAlignedBox2f{-h, h};
-        } else if (cams.worldViewBox) {
-            view = cams.worldViewBox(camera);
-        }
+    for (const NodeServices::CameraView& camera : views) {
+        AxisAlignedBox2f view = onUI ? camera.screenBox : camera.worldBox;
         if (factor != 1.0f) {
             const V2f margin = (factor - 1.0f) * (view.max - view.min) * 0.5f;
             view.min -= margin;
@@ -564,17 +557,16 @@ u32 Node::isInCameraMask(float factor, bool useBox)
         bool in;
         if (useBox) {
             AxisAlignedBox2f box = own;
-            if (cams.center && parallaxFactor != 0.0f) {
-                const V2f centre = cams.center(camera);
-                box.min = parallax(box.min, parallaxFactor, centre);
-                box.max = parallax(box.max, parallaxFactor, centre);
+            if (camera.hasCenter && parallaxFactor != 0.0f) {
+                box.min = parallax(box.min, parallaxFactor, camera.center);
+                box.max = parallax(box.max, parallaxFactor, camera.center);
             }
             in = overlaps(box, view);
         } else {
             in = contains(view, point);
         }
         if (in)
-            mask |= 1u << (index % 32);
+            mask |= 1u << (camera.index % 32);
     }
     return mask;
 }

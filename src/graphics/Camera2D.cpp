@@ -8,6 +8,7 @@
 #include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/NodeServices.h"
 #include "core/PropertyRegistrar.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Renderer.h"
@@ -130,6 +131,7 @@ Camera2D::Camera2D(const char* name) : m_name(FixedSymbolize(name ? name : "")) 
 
 Camera2D::~Camera2D()
 {
+    NodeServices::camerasChanged();
     if (m_stopTask && Singleton<TaskManager>::exists())
         the<TaskManager>()->cancel(m_stopTask, true);
     if (m_listening && Singleton<EventManager>::exists()) {
@@ -191,6 +193,12 @@ void Camera2D::levelLoaded(void*)
         return; // a user level filled the node pool
     node->fromDef(Node::defaultDef());
     m_ownTrackedNode = trackNode(node, 0.0f, 0.0f, 0.0f, V2f(0.0f), 0.0f, false, V2f(10.0f, 50.0f), false);
+}
+
+void Camera2D::setIndex(uint32_t index)
+{
+    m_index = index;
+    NodeServices::camerasChanged();
 }
 
 // ---- View
@@ -332,6 +340,8 @@ void Camera2D::updateBoundingBox()
     const V2f reach(c * m_halfExtent.x + s * m_halfExtent.y, c * m_halfExtent.y + s * m_halfExtent.x);
     m_bounds.min = m_position - reach;
     m_bounds.max = m_position + reach;
+    // Every change of centre, view or viewport ends here.
+    NodeServices::camerasChanged();
     m_view = glm::rotate(M44f(1.0f), -a, V3f(0.0f, 0.0f, 1.0f)) *
              glm::translate(M44f(1.0f), V3f(-m_position.x, -m_position.y, 0.0f));
 }

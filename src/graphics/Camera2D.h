@@ -167,7 +167,7 @@ public:
 
     // The camera's bit in camera masks (its place in the active list at load).
     uint32_t index() const { return m_index; }
-    void setIndex(uint32_t index) { m_index = index; }
+    void setIndex(uint32_t index);
     // The configuration's "used".
     bool used() const { return m_used; }
     void setUsed(bool used) { m_used = used; }

@@ -60,6 +60,7 @@ void installCameraServices()
     cams.name = [](const Camera2D* camera) { return Symbol(camera->name()); };
     cams.shouldDrawLayer = [](const Camera2D* camera, Layer::Value layer) { return camera->shouldDrawLayer(layer); };
     cams.index = [](const Camera2D* camera) { return camera->index(); };
+    NodeServices::camerasChanged();
 }
 
 } // namespace
@@ -89,6 +90,7 @@ RenderManager::~RenderManager()
     // Cameras hold renderers and configuration bindings; they go first.
     unloadCameras();
     NodeServices::cameras() = {};
+    NodeServices::camerasChanged();
 }
 
 void RenderManager::preMain()
@@ -541,6 +543,7 @@ void RenderManager::loadCameras(bool leaveOutPastTaskPool)
     director->setDontDraw({FixedSymbolize("camera1.fb0"), FixedSymbolize("camera2.fb0")});
     director->setIndex(uint32_t(m_activeCameras.size()));
     m_cameras[directorName] = std::move(director);
+    NodeServices::camerasChanged();
 }
 
 Camera2D* RenderManager::addCamera(const char* name, bool used)
@@ -558,6 +561,7 @@ Camera2D* RenderManager::addCamera(const char* name, bool used)
     m_cameras[symbol] = std::move(camera);
     if (used)
         m_activeCameras.push_back(raw);
+    NodeServices::camerasChanged();
     return raw;
 }
 
@@ -566,6 +570,7 @@ void RenderManager::unloadCameras()
     m_activeCameras.clear();
     m_activeCameras.reserve(6);
     m_cameras.clear();
+    NodeServices::camerasChanged();
 }
 
 Camera2D* RenderManager::getCamera(FixedSymbol name) const
@@ -637,12 +642,14 @@ void RenderManager::useDirectorsCam(bool on)
         director->setTargetPosition(first->position(), true);
         director->updateSpatialData(Camera2D::KeepBoth);
         m_activeCameras.assign(1, director);
+        NodeServices::camerasChanged();
         return;
     }
     m_activeCameras.clear();
     for (auto& [name, camera] : m_cameras)
         if (camera.get() != director && camera->used())
             m_activeCameras.push_back(camera.get());
+    NodeServices::camerasChanged();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace KRN;
 
@@ -366,6 +367,43 @@ TEST_F(Camera2DTest, NodesAreSeenByTheActiveCameras)
     EXPECT_TRUE(label->isInCamera(one, false));
     label->setPosition(V2f(961, 0));
     EXPECT_FALSE(label->isInCamera(one, false));
+}
+
+// The mask test keeps the cameras' views between questions: every change of
+// a camera or of the active list must reach the next answer.
+TEST_F(Camera2DTest, CameraMaskFollowsEveryCameraChange)
+{
+    Camera2D* one = camera("camera1");
+    one->setViewportSize(V2i(1920, 1080)); // 240 x 135
+    Camera2D* two = nullptr;
+    Node* node = NodeManager::create("watched", FixedSymbolize("level"));
+    node->setPosition(V2f(500, 0));
+    auto bit = [](const Camera2D* c) { return 1u << (c->index() % 32); };
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        std::function<u32()> expected;
+    };
+    const Step steps[] = {
+        {"none yet", [] {}, [] { return 0u; }},
+        {"camera1 moves onto the node", [&] { one->setPosition(V2f(450, 0)); }, [&] { return bit(one); }},
+        {"camera2 is added beside it",
+         [&] {
+             two = camera("camera2");
+             two->setViewportSize(V2i(1920, 1080));
+             two->setTargetPosition(V2f(520, 10), true);
+         },
+         [&] { return bit(one) | bit(two); }},
+        {"camera1 zooms in, away from the node", [&] { one->setZoom(4.0f, true); }, [&] { return bit(two); }},
+        {"camera2 takes another index", [&] { two->setIndex(7); }, [] { return 1u << 7; }},
+        {"camera2 is replaced by an unused one", [&] { manager->addCamera("camera2", false); }, [] { return 0u; }},
+        {"camera1 zooms out again", [&] { one->setZoom(1.0f, true); }, [&] { return bit(one); }},
+        {"the cameras are unloaded", [&] { manager->unloadCameras(); }, [] { return 0u; }},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        EXPECT_EQ(node->isInCameraMask(true), step.expected()) << step.change;
+    }
 }
 
 } // namespace
