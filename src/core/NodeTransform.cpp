@@ -119,12 +119,43 @@ void Node::setUseParentTransform(bool use)
     transformChanged();
 }
 
+namespace {
+
+// m times translation, rotation, shear and scale, by value: built in a
+// matrix on the stack, the world matrix was written in pieces and read back
+// whole, which stalls on every refresh.
+inline M23f composed(M23f m, V2f position, float rotation, V2f shear, V2f scale)
+{
+    V2f c0 = m[0];
+    V2f c1 = m[1];
+    m[2] = c0 * position.x + c1 * position.y + m[2];
+    // Most nodes are not turned; they need no sine.
+    if (rotation != 0.0f) {
+        const float s = std::sin(rotation);
+        const float c = std::cos(rotation);
+        const V2f r0 = c * c0 + s * c1;
+        const V2f r1 = -s * c0 + c * c1;
+        c0 = r0;
+        c1 = r1;
+    }
+    if (shear.x != 0.0f || shear.y != 0.0f) {
+        const V2f s0 = c0 + shear.y * c1;
+        const V2f s1 = c1 + shear.x * c0;
+        c0 = s0;
+        c1 = s1;
+    }
+    m[0] = c0 * scale.x;
+    m[1] = c1 * scale.y;
+    return m;
+}
+
+} // namespace
+
 const M23f& Node::transformation()
 {
     if (m_worldDirty) {
-        M23f m = (m_parent && m_useParentTransform) ? m_parent->transformation() : M23f(1.0f);
-        localTransformation(&m);
-        m_world = m;
+        const M23f parent = (m_parent && m_useParentTransform) ? m_parent->transformation() : M23f(1.0f);
+        m_world = composed(parent, m_position, m_rotation, m_shear, m_scale);
         m_worldDirty = false;
     }
     return m_world;
@@ -132,28 +163,8 @@ const M23f& Node::transformation()
 
 void Node::localTransformation(M23f* m) const
 {
-    if (!m)
-        return;
-    V2f c0 = (*m)[0];
-    V2f c1 = (*m)[1];
-    (*m)[2] = c0 * m_position.x + c1 * m_position.y + (*m)[2];
-    // Most nodes are not turned; they need no sine.
-    if (m_rotation != 0.0f) {
-        const float s = std::sin(m_rotation);
-        const float c = std::cos(m_rotation);
-        const V2f r0 = c * c0 + s * c1;
-        const V2f r1 = -s * c0 + c * c1;
-        c0 = r0;
-        c1 = r1;
-    }
-    if (m_shear.x != 0.0f || m_shear.y != 0.0f) {
-        const V2f s0 = c0 + m_shear.y * c1;
-        const V2f s1 = c1 + m_shear.x * c0;
-        c0 = s0;
-        c1 = s1;
-    }
-    (*m)[0] = c0 * m_scale.x;
-    (*m)[1] = c1 * m_scale.y;
+    if (m)
+        *m = composed(*m, m_position, m_rotation, m_shear, m_scale);
 }
 
 Decomposition decompose(const M23f& m)

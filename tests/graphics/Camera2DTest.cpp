@@ -398,6 +398,14 @@ TEST_F(Camera2DTest, CameraMaskFollowsEveryCameraChange)
         {"camera2 takes another index", [&] { two->setIndex(7); }, [] { return 1u << 7; }},
         {"camera2 is replaced by an unused one", [&] { manager->addCamera("camera2", false); }, [] { return 0u; }},
         {"camera1 zooms out again", [&] { one->setZoom(1.0f, true); }, [&] { return bit(one); }},
+        // On a UI layer the node is tested against the viewport around the origin.
+        {"camera1's viewport narrows to 800 x 600, the node on a UI layer",
+         [&] {
+             node->setLayer(Layer::UI);
+             one->setViewportSize(V2i(800, 600));
+         },
+         [] { return 0u; }},
+        {"camera1's viewport widens again", [&] { one->setViewportSize(V2i(1920, 1080)); }, [&] { return bit(one); }},
         {"the cameras are unloaded", [&] { manager->unloadCameras(); }, [] { return 0u; }},
     };
     for (const Step& step : steps) {
