@@ -81,7 +81,6 @@ namespace {
 struct ViewCache {
     std::vector<CameraView> views;
     std::vector<const Camera2D*> active;
-    bool current = false;
 };
 
 ViewCache& viewCache()
@@ -90,14 +89,18 @@ ViewCache& viewCache()
     return instance;
 }
 
+// Outside the cache: cameras destroyed at exit may still clear it after the
+// cache itself is gone.
+bool viewsCurrent = false;
+
 } // namespace
 
-void camerasChanged() { viewCache().current = false; }
+void camerasChanged() { viewsCurrent = false; }
 
 const std::vector<CameraView>& cameraViews()
 {
     ViewCache& cache = viewCache();
-    if (cache.current)
+    if (viewsCurrent)
         return cache.views;
     const Cameras& cams = cameras();
     cache.active.clear();
@@ -122,7 +125,7 @@ const std::vector<CameraView>& cameraViews()
         cache.views.push_back(view);
         ++position;
     }
-    cache.current = true;
+    viewsCurrent = true;
     return cache.views;
 }
 
