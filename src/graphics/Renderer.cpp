@@ -273,9 +273,30 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
 void Renderer::drawTransparentLayer(State& state, const Camera2D& camera, Buckets::const_iterator begin,
                                     Buckets::const_iterator end, size_t firstOrdinal)
 {
+    m_layerBuckets.clear();
+    for (auto it = begin; it != end; ++it)
+        m_layerBuckets.push_back(&*it);
+    // Already far to near, as prepare found the buckets' faces: drawn bucket
+    // by bucket.
+    bool ordered = true;
+    const RunRange* previous = nullptr;
+    for (size_t i = 0; ordered && i < m_layerBuckets.size(); ++i) {
+        const RunRange& range = m_bucketRuns[firstOrdinal + i];
+        if (!(range.kinds & TransparentFaces))
+            continue;
+        ordered = range.depthOrdered && (!previous || range.firstDepth >= previous->lastDepth);
+        previous = &range;
+    }
+    if (ordered) {
+        for (size_t i = 0; i < m_layerBuckets.size(); ++i) {
+            const auto& [key, faces] = *m_layerBuckets[i];
+            drawBucket(state, camera, TransparentFaces, key, faces, m_bucketRuns[firstOrdinal + i], 0,
+                       uint32_t(faces.size()));
+        }
+        return;
+    }
     const RenderManager* manager = Singleton<RenderManager>::instance();
     m_depthOrder.clear();
-    bool ordered = true;
     size_t ordinal = firstOrdinal;
     for (auto it = begin; it != end; ++it, ++ordinal) {
         if (!(m_bucketRuns[ordinal].kinds & TransparentFaces))
@@ -287,21 +308,8 @@ void Renderer::drawTransparentLayer(State& state, const Camera2D& camera, Bucket
             if (!isTransparent(faces[i]))
                 continue;
             z = faceDepth(pool, faces[i], z);
-            if (!m_depthOrder.empty() && z < m_depthOrder.back().depth)
-                ordered = false;
             m_depthOrder.push_back({z, uint32_t(ordinal - firstOrdinal), i});
         }
-    }
-    m_layerBuckets.clear();
-    for (auto it = begin; it != end; ++it)
-        m_layerBuckets.push_back(&*it);
-    if (ordered) {
-        for (size_t i = 0; i < m_layerBuckets.size(); ++i) {
-            const auto& [key, faces] = *m_layerBuckets[i];
-            drawBucket(state, camera, TransparentFaces, key, faces, m_bucketRuns[firstOrdinal + i], 0,
-                       uint32_t(faces.size()));
-        }
-        return;
     }
     std::stable_sort(m_depthOrder.begin(), m_depthOrder.end(),
                      [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
@@ -426,27 +434,41 @@ void Renderer::prepare()
     const RenderManager* manager = Singleton<RenderManager>::instance();
     for (const auto& [key, faces] : m_buckets) {
         RunRange range;
-        const RenderManager::RenderData* pool = m_mergeFaces ? manager->getRenderData(key) : nullptr;
-        const uint32_t* offsets = pool ? pool->faceOffsets.data() : nullptr;
-        const size_t ranges = pool ? pool->faceOffsets.size() : 0;
+        const RenderManager::RenderData* pool = manager->getRenderData(key);
+        const RenderManager::RenderData* merged = m_mergeFaces ? pool : nullptr;
+        const uint32_t* offsets = merged ? merged->faceOffsets.data() : nullptr;
+        const size_t ranges = merged ? merged->faceOffsets.size() : 0;
+        auto verticesOf = [&](const FaceInfo& face) {
+            const size_t r = face.vertexRange;
+            return r + 1 < ranges ? size_t(offsets[r + 1] - offsets[r]) : 0;
+        };
+        // The transparent faces' depths, as drawTransparentLayer walks them.
+        float z = std::numeric_limits<float>::lowest();
+        bool anyTransparent = false;
         for (size_t i = 0; i < faces.size();) {
+            const FaceInfo& head = faces[i];
             // Mergeable faces share mask and colour: transparent or not alike.
-            range.kinds |= isTransparent(faces[i]) ? TransparentFaces : OpaqueFaces;
-            size_t last = i + 1;
-            if (!pool) {
-                i = last;
-                continue;
-            }
-            auto verticesOf = [&](const FaceInfo& face) {
-                const size_t r = face.vertexRange;
-                return r + 1 < ranges ? size_t(offsets[r + 1] - offsets[r]) : 0;
-            };
-            size_t vertices = verticesOf(faces[i]);
-            while (last < faces.size() && mergeable(faces[i], faces[last]))
-                vertices += verticesOf(faces[last++]);
+            const bool transparent = isTransparent(head);
+            range.kinds |= transparent ? TransparentFaces : OpaqueFaces;
+            size_t last = i;
+            size_t vertices = 0;
+            do {
+                const FaceInfo& face = faces[last];
+                vertices += verticesOf(face);
+                if (transparent) {
+                    z = faceDepth(pool, face, z);
+                    if (!anyTransparent)
+                        range.firstDepth = z;
+                    else if (z < range.lastDepth)
+                        range.depthOrdered = false;
+                    range.lastDepth = z;
+                    anyTransparent = true;
+                }
+                ++last;
+            } while (merged && last < faces.size() && mergeable(head, faces[last]));
             if (last - i > 1) {
-                m_spans.push_back({pool, faces.data(), uint32_t(m_bucketRuns.size()), uint32_t(i), uint32_t(last)});
-                floats += vertices * pool->vertexSize;
+                m_spans.push_back({merged, faces.data(), uint32_t(m_bucketRuns.size()), uint32_t(i), uint32_t(last)});
+                floats += vertices * merged->vertexSize;
             }
             i = last;
         }

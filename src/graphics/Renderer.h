@@ -155,11 +155,16 @@ private:
         uint32_t last = 0;
     };
     // The runs of one bucket in m_runs, buckets in key order, and which
-    // kinds of face (DrawFilter bits) the bucket holds.
+    // kinds of face (DrawFilter bits) the bucket holds. Over its transparent
+    // faces: the depths of the first and the last, and whether each lies no
+    // nearer than the one before (see drawTransparentLayer).
     struct RunRange {
         uint32_t begin = 0;
         uint32_t end = 0;
         uint32_t kinds = 0;
+        bool depthOrdered = true;
+        float firstDepth = 0.0f;
+        float lastDepth = 0.0f;
     };
 
     // A face's depth: the z of its first vertex, else `fallback`.

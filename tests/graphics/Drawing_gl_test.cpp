@@ -226,6 +226,25 @@ TEST_F(DrawingGL, TransparentFacesOfALayerAreDrawnFarToNearAcrossBuckets)
     EXPECT_EQ(at(26, 26), (Pixel{255, 255, 255, 255}));
     EXPECT_EQ(at(22, 22), GreenPixel);
     EXPECT_EQ(at(18, 18), RedPixel);
+
+    // A face registered after a pass, farther than those before it, is
+    // drawn under them by the next pass.
+    Renderer* renderer = manager->getCamera("camera1")->renderer();
+    auto transparentPass = [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->draw(*manager->getCamera("camera1"), Layer::Main, Layer::Main, Renderer::TransparentFaces);
+        glFinish();
+    };
+    square(second, 12, 2.0f, Red);
+    square(second, 4, 10.0f, Green);
+    transparentPass();
+    EXPECT_EQ(at(32, 32), GreenPixel);
+    square(second, 8, 1.0f, Blue);
+    transparentPass();
+    EXPECT_EQ(at(32, 32), GreenPixel);
+    EXPECT_EQ(at(26, 26), RedPixel);
+    EXPECT_EQ(at(21, 21), RedPixel);
+    renderer->clearFaces();
 }
 
 TEST_F(DrawingGL, EditorOverlayIsDrawnLastWithoutDepthTest)
