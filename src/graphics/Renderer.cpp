@@ -33,7 +33,9 @@
 // pools by the render manager, the runs of all buckets by prepare. Faces then
 // draw ranges of them. A driver that copies each upload into a fresh store,
 // or each draw's client-side indices into one, spends more on that than on
-// the frame's vertices.
+// the frame's vertices. For the same reason the runs' vertices are written
+// straight into the mapped stream buffer, and runs of sprites (strips of
+// four) share one index buffer that is written only when it grows.
 
 namespace KRN {
 
