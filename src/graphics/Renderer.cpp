@@ -451,6 +451,8 @@ void Renderer::prepare()
             const FaceInfo& head = faces[i];
             // Mergeable faces share mask and colour: transparent or not alike.
             const bool transparent = isTransparent(head);
+            // What mergeable asks of the head alone, asked once.
+            const bool opens = merged && mergeable(head, head);
             range.kinds |= transparent ? TransparentFaces : OpaqueFaces;
             size_t last = i;
             size_t vertices = 0;
@@ -467,7 +469,7 @@ void Renderer::prepare()
                     anyTransparent = true;
                 }
                 ++last;
-            } while (merged && last < faces.size() && mergeable(head, faces[last]));
+            } while (opens && last < faces.size() && joins(head, faces[last]));
             if (last - i > 1) {
                 m_spans.push_back({merged, faces.data(), uint32_t(m_bucketRuns.size()), uint32_t(i), uint32_t(last)});
                 floats += vertices * merged->vertexSize;
@@ -664,6 +666,13 @@ bool Renderer::mergeable(const FaceInfo& a, const FaceInfo& b)
     if (hasKey(a.mask, RenderMask::Indexed))
         return mode == Triangles;
     return mode == Triangles || mode == TriangleStrip;
+}
+
+bool Renderer::joins(const FaceInfo& head, const FaceInfo& face)
+{
+    return face.mask == head.mask && face.blendColor == head.blendColor && !face.owner && !face.instanceCount &&
+           face.materialId == head.materialId && face.textureName == head.textureName &&
+           face.vertexRange != RenderManager::NoVertexRange;
 }
 
 bool Renderer::appendRun(const RenderManager::RenderData& pool, const FaceInfo* first, const FaceInfo* last,

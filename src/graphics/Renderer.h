@@ -201,6 +201,9 @@ private:
                      uint32_t firstFace, uint32_t stride);
     // Takes the batch back to those sizes; false.
     bool dropRun(size_t vertices, size_t indices);
+    // mergeable(head, face) for a head that is mergeable with itself: the
+    // face's fields that must equal the head's, and those it must not use.
+    static bool joins(const FaceInfo& head, const FaceInfo& face);
     // Points the attributes the mask uses at vertices of `vbo` from float
     // `base` on, unless they already are.
     void linkVertices(State& state, const VBO* vbo, uint32_t base, uint64_t key);
