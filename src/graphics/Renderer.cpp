@@ -33,7 +33,9 @@
 // pools by the render manager, the runs of all buckets by prepare. Faces then
 // draw ranges of them. A driver that copies each upload into a fresh store,
 // or each draw's client-side indices into one, spends more on that than on
-// the frame's vertices.
+// the frame's vertices. For the same reason the runs' vertices are written
+// straight into the mapped stream buffer, and runs of sprites (strips of
+// four) share one index buffer that is written only when it grows.
 
 namespace KRN {
 
@@ -60,30 +62,37 @@ constexpr uint32_t Triangles = 4;
 constexpr uint32_t TriangleStrip = 5;
 
 // A face's vertices through its transform; the floats past x and y copied.
+// Stride 0: the stride given at run time.
 template <uint32_t Stride>
-void transformRunVerticesOf(const M23f& t, const float* from, float* to, uint32_t count)
+void transformRunVertices(const M23f& t, const float* __restrict from, float* __restrict to, uint32_t count,
+                          uint32_t stride)
 {
-    for (uint32_t i = 0; i < count; ++i, from += Stride, to += Stride) {
-        to[0] = t[0][0] * from[0] + t[1][0] * from[1] + t[2][0];
-        to[1] = t[0][1] * from[0] + t[1][1] * from[1] + t[2][1];
-        for (uint32_t k = 2; k < Stride; ++k)
-            to[k] = from[k];
+    const uint32_t step = Stride ? Stride : stride;
+    const float xx = t[0][0], xy = t[0][1], yx = t[1][0], yy = t[1][1], tx = t[2][0], ty = t[2][1];
+    for (uint32_t i = 0; i < count; ++i, from += step, to += step) {
+        const float x = from[0], y = from[1];
+        to[0] = xx * x + yx * y + tx;
+        to[1] = xy * x + yy * y + ty;
+        if constexpr (Stride != 0) {
+            for (uint32_t k = 2; k < Stride; ++k)
+                to[k] = from[k];
+        } else {
+            std::copy(from + 2, from + step, to + 2);
+        }
     }
 }
 
-void transformRunVertices(const M23f& t, const float* from, float* to, uint32_t count, uint32_t stride)
+// The triangles of quads [0, count) of strips of four vertices each.
+void writeQuadIndices(uint32_t* out, uint32_t count)
 {
-    switch (stride) {
-    case 3: return transformRunVerticesOf<3>(t, from, to, count);
-    case 5: return transformRunVerticesOf<5>(t, from, to, count);
-    case 7: return transformRunVerticesOf<7>(t, from, to, count);
-    case 9: return transformRunVerticesOf<9>(t, from, to, count);
-    default:
-        for (uint32_t i = 0; i < count; ++i, from += stride, to += stride) {
-            to[0] = t[0][0] * from[0] + t[1][0] * from[1] + t[2][0];
-            to[1] = t[0][1] * from[0] + t[1][1] * from[1] + t[2][1];
-            std::copy(from + 2, from + stride, to + 2);
-        }
+    for (uint32_t q = 0; q < count; ++q, out += 6) {
+        const uint32_t base = 4 * q;
+        out[0] = base;
+        out[1] = base + 1;
+        out[2] = base + 2;
+        out[3] = base + 2;
+        out[4] = base + 1;
+        out[5] = base + 3;
     }
 }
 
@@ -266,9 +275,30 @@ void Renderer::draw(const Camera2D& camera, uint32_t from, uint32_t to, DrawFilt
 void Renderer::drawTransparentLayer(State& state, const Camera2D& camera, Buckets::const_iterator begin,
                                     Buckets::const_iterator end, size_t firstOrdinal)
 {
+    m_layerBuckets.clear();
+    for (auto it = begin; it != end; ++it)
+        m_layerBuckets.push_back(&*it);
+    // Already far to near, as prepare found the buckets' faces: drawn bucket
+    // by bucket.
+    bool ordered = true;
+    const RunRange* previous = nullptr;
+    for (size_t i = 0; ordered && i < m_layerBuckets.size(); ++i) {
+        const RunRange& range = m_bucketRuns[firstOrdinal + i];
+        if (!(range.kinds & TransparentFaces))
+            continue;
+        ordered = range.depthOrdered && (!previous || range.firstDepth >= previous->lastDepth);
+        previous = &range;
+    }
+    if (ordered) {
+        for (size_t i = 0; i < m_layerBuckets.size(); ++i) {
+            const auto& [key, faces] = *m_layerBuckets[i];
+            drawBucket(state, camera, TransparentFaces, key, faces, m_bucketRuns[firstOrdinal + i], 0,
+                       uint32_t(faces.size()));
+        }
+        return;
+    }
     const RenderManager* manager = Singleton<RenderManager>::instance();
     m_depthOrder.clear();
-    bool ordered = true;
     size_t ordinal = firstOrdinal;
     for (auto it = begin; it != end; ++it, ++ordinal) {
         if (!(m_bucketRuns[ordinal].kinds & TransparentFaces))
@@ -280,21 +310,8 @@ void Renderer::drawTransparentLayer(State& state, const Camera2D& camera, Bucket
             if (!isTransparent(faces[i]))
                 continue;
             z = faceDepth(pool, faces[i], z);
-            if (!m_depthOrder.empty() && z < m_depthOrder.back().depth)
-                ordered = false;
             m_depthOrder.push_back({z, uint32_t(ordinal - firstOrdinal), i});
         }
-    }
-    m_layerBuckets.clear();
-    for (auto it = begin; it != end; ++it)
-        m_layerBuckets.push_back(&*it);
-    if (ordered) {
-        for (size_t i = 0; i < m_layerBuckets.size(); ++i) {
-            const auto& [key, faces] = *m_layerBuckets[i];
-            drawBucket(state, camera, TransparentFaces, key, faces, m_bucketRuns[firstOrdinal + i], 0,
-                       uint32_t(faces.size()));
-        }
-        return;
     }
     std::stable_sort(m_depthOrder.begin(), m_depthOrder.end(),
                      [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
@@ -412,36 +429,116 @@ void Renderer::drawBucket(State& state, const Camera2D& camera, DrawFilter filte
 void Renderer::prepare()
 {
     m_prepared = true;
-    m_runs.clear();
     m_bucketRuns.clear();
-    m_batchVertices.clear();
-    m_batchIndices.clear();
+    m_spans.clear();
+    // The spans' vertices: room for every run made from them.
+    size_t floats = 0;
     const RenderManager* manager = Singleton<RenderManager>::instance();
     for (const auto& [key, faces] : m_buckets) {
         RunRange range;
-        range.begin = uint32_t(m_runs.size());
-        for (const FaceInfo& face : faces)
-            range.kinds |= isTransparent(face) ? TransparentFaces : OpaqueFaces;
-        const RenderManager::RenderData* pool = m_mergeFaces ? manager->getRenderData(key) : nullptr;
-        for (size_t i = 0; pool && i < faces.size();) {
-            size_t last = i + 1;
-            while (last < faces.size() && mergeable(faces[i], faces[last]))
+        const RenderManager::RenderData* pool = manager->getRenderData(key);
+        const RenderManager::RenderData* merged = m_mergeFaces ? pool : nullptr;
+        const uint32_t* offsets = merged ? merged->faceOffsets.data() : nullptr;
+        const size_t ranges = merged ? merged->faceOffsets.size() : 0;
+        auto verticesOf = [&](const FaceInfo& face) {
+            const size_t r = face.vertexRange;
+            return r + 1 < ranges ? size_t(offsets[r + 1] - offsets[r]) : 0;
+        };
+        // The transparent faces' depths, as drawTransparentLayer walks them.
+        float z = std::numeric_limits<float>::lowest();
+        bool anyTransparent = false;
+        for (size_t i = 0; i < faces.size();) {
+            const FaceInfo& head = faces[i];
+            // Mergeable faces share mask and colour: transparent or not alike.
+            const bool transparent = isTransparent(head);
+            // What mergeable asks of the head alone, asked once.
+            const bool opens = merged && mergeable(head, head);
+            range.kinds |= transparent ? TransparentFaces : OpaqueFaces;
+            size_t last = i;
+            size_t vertices = 0;
+            do {
+                const FaceInfo& face = faces[last];
+                vertices += verticesOf(face);
+                if (transparent) {
+                    z = faceDepth(pool, face, z);
+                    if (!anyTransparent)
+                        range.firstDepth = z;
+                    else if (z < range.lastDepth)
+                        range.depthOrdered = false;
+                    range.lastDepth = z;
+                    anyTransparent = true;
+                }
                 ++last;
-            // A run the batch cannot take draws its first face alone; the
-            // next face may start another.
-            i = last - i > 1 && appendRun(*pool, &faces[i], faces.data() + last, uint32_t(i)) ? last : i + 1;
+            } while (opens && last < faces.size() && joins(head, faces[last]));
+            if (last - i > 1) {
+                m_spans.push_back({merged, faces.data(), uint32_t(m_bucketRuns.size()), uint32_t(i), uint32_t(last)});
+                floats += vertices * merged->vertexSize;
+            }
+            i = last;
         }
-        range.end = uint32_t(m_runs.size());
         m_bucketRuns.push_back(range);
     }
-    if (m_batchIndices.empty())
+    if (floats == 0) {
+        // Nothing to upload: runs of faces without vertices draw nothing.
+        writeRuns(nullptr);
         return;
-    if (!m_batchBuffer) {
-        m_batchBuffer = std::make_unique<VBO>(VBO::StreamDraw, 0);
-        m_batchIndexBuffer = std::make_unique<VBO>(VBO::StreamDraw, 0, VBO::Indices);
     }
-    m_batchBuffer->activate(uint32_t(m_batchVertices.size()), 1, m_batchVertices.data());
-    m_batchIndexBuffer->activateIndices(uint32_t(m_batchIndices.size()), m_batchIndices.data());
+    if (!m_batchBuffer)
+        m_batchBuffer = std::make_unique<VBO>(VBO::StreamDraw, 0);
+    // Written straight into the stream buffer where the driver maps it.
+    if (auto* mapped = m_mapBatch ? static_cast<float*>(m_batchBuffer->mapForWriting(uint32_t(floats))) : nullptr) {
+        writeRuns(mapped);
+        m_batchWrite = nullptr;
+        if (m_batchBuffer->unmap(uint32_t(m_batchFloats), 1)) {
+            uploadIndices();
+            return;
+        }
+    }
+    m_batchVertices.resize(floats);
+    writeRuns(m_batchVertices.data());
+    m_batchBuffer->activate(uint32_t(m_batchFloats), 1, m_batchVertices.data());
+    uploadIndices();
+}
+
+void Renderer::writeRuns(float* vertices)
+{
+    m_runs.clear();
+    m_batchIndices.clear();
+    m_batchWrite = vertices;
+    m_batchFloats = 0;
+    m_longestQuadRun = 0;
+    size_t s = 0;
+    for (uint32_t b = 0; b < uint32_t(m_bucketRuns.size()); ++b) {
+        RunRange& range = m_bucketRuns[b];
+        range.begin = uint32_t(m_runs.size());
+        for (; s < m_spans.size() && m_spans[s].bucket == b; ++s) {
+            const Span& span = m_spans[s];
+            // A run the batch cannot take draws its first face alone; the
+            // next face may start another.
+            for (uint32_t i = span.first; span.last - i > 1;)
+                i = appendRun(*span.pool, span.faces + i, span.faces + span.last, i) ? span.last : i + 1;
+        }
+        range.end = uint32_t(m_runs.size());
+    }
+}
+
+void Renderer::uploadIndices()
+{
+    if (!m_batchIndices.empty()) {
+        if (!m_batchIndexBuffer)
+            m_batchIndexBuffer = std::make_unique<VBO>(VBO::StreamDraw, 0, VBO::Indices);
+        m_batchIndexBuffer->activateIndices(uint32_t(m_batchIndices.size()), m_batchIndices.data());
+    }
+    if (m_longestQuadRun <= m_quadCapacity)
+        return;
+    const uint32_t quads = std::max(2 * m_longestQuadRun, 256u);
+    std::vector<uint32_t> pattern(size_t(quads) * 6);
+    writeQuadIndices(pattern.data(), quads);
+    if (!m_quadIndexBuffer)
+        m_quadIndexBuffer = std::make_unique<VBO>(VBO::StaticDraw, 0, VBO::Indices);
+    m_quadIndexBuffer->setUploadPending();
+    m_quadIndexBuffer->activateIndices(uint32_t(pattern.size()), pattern.data());
+    m_quadCapacity = quads;
 }
 
 void Renderer::linkVertices(State& state, const VBO* vbo, uint32_t base, uint64_t key)
@@ -528,7 +625,7 @@ void Renderer::drawRun(State& state, const FaceInfo& first, const Run& run, cons
         return;
     setupTexture(state, first, state.material);
     linkVertices(state, m_batchBuffer.get(), run.firstFloat, first.mask);
-    bindIndices(state, m_batchIndexBuffer.get());
+    bindIndices(state, run.quads ? m_quadIndexBuffer.get() : m_batchIndexBuffer.get());
     RenderTarget::setVertexUniformMatrix4fv(state.mvpLocation, &projection[0][0]);
     RenderTarget::setUniform4f(state.blendLocation, first.blendColor.r, first.blendColor.g, first.blendColor.b,
                                first.blendColor.a);
@@ -571,69 +668,114 @@ bool Renderer::mergeable(const FaceInfo& a, const FaceInfo& b)
     return mode == Triangles || mode == TriangleStrip;
 }
 
+bool Renderer::joins(const FaceInfo& head, const FaceInfo& face)
+{
+    return face.mask == head.mask && face.blendColor == head.blendColor && !face.owner && !face.instanceCount &&
+           face.materialId == head.materialId && face.textureName == head.textureName &&
+           face.vertexRange != RenderManager::NoVertexRange;
+}
+
 bool Renderer::appendRun(const RenderManager::RenderData& pool, const FaceInfo* first, const FaceInfo* last,
                          uint32_t firstFace)
 {
-    const uint32_t stride = pool.vertexSize;
+    switch (pool.vertexSize) {
+    case 3: return appendRunOf<3>(pool, first, last, firstFace, 3);
+    case 5: return appendRunOf<5>(pool, first, last, firstFace, 5);
+    case 7: return appendRunOf<7>(pool, first, last, firstFace, 7);
+    case 9: return appendRunOf<9>(pool, first, last, firstFace, 9);
+    default: return appendRunOf<0>(pool, first, last, firstFace, pool.vertexSize);
+    }
+}
+
+template <uint32_t Stride>
+bool Renderer::appendRunOf(const RenderManager::RenderData& pool, const FaceInfo* first, const FaceInfo* last,
+                           uint32_t firstFace, uint32_t stride)
+{
     const uint32_t mode = RenderMask::getMaskValue(first->mask, RenderMask::Primitive);
-    const size_t verticesBefore = m_batchVertices.size();
+    const size_t verticesBefore = m_batchFloats;
     const size_t indicesBefore = m_batchIndices.size();
+    const uint32_t* offsets = pool.faceOffsets.data();
+    const size_t ranges = pool.faceOffsets.size();
+    const float* vertices = pool.vertices.data();
+    float* out = m_batchWrite + verticesBefore;
+    uint32_t base = 0; // the run's vertices so far
+    // While every face is a strip of four the run's indices are the quad
+    // buffer's; the first other face writes them out for the faces before it.
+    bool quads = mode == TriangleStrip;
     for (const FaceInfo* face = first; face != last; ++face) {
-        if (size_t(face->vertexRange) + 1 >= pool.faceOffsets.size())
+        if (size_t(face->vertexRange) + 1 >= ranges)
             return dropRun(verticesBefore, indicesBefore);
-        const uint32_t firstVertex = pool.faceOffsets[face->vertexRange];
-        const uint32_t count = pool.faceOffsets[face->vertexRange + 1] - firstVertex;
-        const uint32_t base = uint32_t((m_batchVertices.size() - verticesBefore) / stride);
+        const uint32_t firstVertex = offsets[face->vertexRange];
+        const uint32_t count = offsets[face->vertexRange + 1] - firstVertex;
+        const float* in = vertices + size_t(firstVertex) * stride;
+        if (quads && count == 4 && face->indexCount == 0) {
+            transformRunVertices<Stride>(face->transform, in, out, 4, stride);
+            out += 4 * stride;
+            base += 4;
+            continue;
+        }
+        if (quads) {
+            quads = false;
+            m_batchIndices.resize(indicesBefore + size_t(base / 4) * 6);
+            writeQuadIndices(m_batchIndices.data() + indicesBefore, base / 4);
+        }
         const size_t at = m_batchIndices.size();
         if (face->indexCount != 0) {
             if (size_t(face->indexStart) + face->indexCount > pool.indices.size())
                 return dropRun(verticesBefore, indicesBefore);
             m_batchIndices.resize(at + face->indexCount);
-            uint32_t* out = m_batchIndices.data() + at;
-            const uint32_t* in = pool.indices.data() + face->indexStart;
+            uint32_t* indices = m_batchIndices.data() + at;
+            const uint32_t* from = pool.indices.data() + face->indexStart;
             for (uint32_t k = 0; k < face->indexCount; ++k) {
-                const uint32_t index = in[k];
+                const uint32_t index = from[k];
                 if (index < firstVertex || index >= firstVertex + count)
                     return dropRun(verticesBefore, indicesBefore);
-                out[k] = index - firstVertex + base;
+                indices[k] = index - firstVertex + base;
             }
         } else if (mode == TriangleStrip) {
             // Every other triangle of a strip turns its first two corners
             // round, so all keep the strip's winding.
             const uint32_t triangles = count > 2 ? count - 2 : 0;
             m_batchIndices.resize(at + size_t(triangles) * 3);
-            uint32_t* out = m_batchIndices.data() + at;
-            for (uint32_t i = 0; i < triangles; ++i, out += 3) {
-                out[0] = base + i + (i & 1u);
-                out[1] = base + i + 1 - (i & 1u);
-                out[2] = base + i + 2;
+            uint32_t* indices = m_batchIndices.data() + at;
+            for (uint32_t i = 0; i < triangles; ++i, indices += 3) {
+                indices[0] = base + i + (i & 1u);
+                indices[1] = base + i + 1 - (i & 1u);
+                indices[2] = base + i + 2;
             }
         } else {
             const uint32_t corners = count - count % 3;
             m_batchIndices.resize(at + corners);
-            uint32_t* out = m_batchIndices.data() + at;
+            uint32_t* indices = m_batchIndices.data() + at;
             for (uint32_t i = 0; i < corners; ++i)
-                out[i] = base + i;
+                indices[i] = base + i;
         }
-        const size_t vertexAt = m_batchVertices.size();
-        m_batchVertices.resize(vertexAt + size_t(count) * stride);
-        transformRunVertices(face->transform, pool.vertices.data() + size_t(firstVertex) * stride,
-                             m_batchVertices.data() + vertexAt, count, stride);
+        transformRunVertices<Stride>(face->transform, in, out, count, stride);
+        out += size_t(count) * stride;
+        base += count;
     }
+    m_batchFloats = size_t(out - m_batchWrite);
     // A run without triangles still takes its faces, and draws nothing.
     Run run;
     run.firstFace = firstFace;
     run.faceCount = uint32_t(last - first);
-    run.firstIndex = uint32_t(indicesBefore);
-    run.indexCount = uint32_t(m_batchIndices.size() - indicesBefore);
     run.firstFloat = uint32_t(verticesBefore);
+    run.quads = quads;
+    if (quads) {
+        run.firstIndex = 0;
+        run.indexCount = run.faceCount * 6;
+        m_longestQuadRun = std::max(m_longestQuadRun, run.faceCount);
+    } else {
+        run.firstIndex = uint32_t(indicesBefore);
+        run.indexCount = uint32_t(m_batchIndices.size() - indicesBefore);
+    }
     m_runs.push_back(run);
     return true;
 }
 
 bool Renderer::dropRun(size_t vertices, size_t indices)
 {
-    m_batchVertices.resize(vertices);
+    m_batchFloats = vertices;
     m_batchIndices.resize(indices);
     return false;
 }

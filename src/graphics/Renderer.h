@@ -97,6 +97,15 @@ public:
         m_prepared = false;
     }
     bool mergeFaces() const { return m_mergeFaces; }
+    // The merged runs' vertices are written straight into the mapped stream
+    // buffer where the driver maps buffers; off writes them beside it and
+    // uploads them (comparisons).
+    void setMapBatch(bool on)
+    {
+        m_mapBatch = on;
+        m_prepared = false;
+    }
+    bool mapBatch() const { return m_mapBatch; }
 
     const Buckets& buckets() const { return m_buckets; }
     size_t faceCount() const;
@@ -132,13 +141,30 @@ private:
         uint32_t firstIndex = 0; // in the batch index buffer, relative to firstFloat
         uint32_t indexCount = 0;
         uint32_t firstFloat = 0; // the run's vertices in the batch vertex buffer
+        // All faces strips of four vertices: drawn with the quad index
+        // buffer from its start instead of indices of its own.
+        bool quads = false;
+    };
+    // Consecutive mergeable faces of one bucket, found before the batch is
+    // written; the runs are made from them.
+    struct Span {
+        const RenderManager::RenderData* pool = nullptr;
+        const FaceInfo* faces = nullptr; // the bucket's
+        uint32_t bucket = 0;
+        uint32_t first = 0;
+        uint32_t last = 0;
     };
     // The runs of one bucket in m_runs, buckets in key order, and which
-    // kinds of face (DrawFilter bits) the bucket holds.
+    // kinds of face (DrawFilter bits) the bucket holds. Over its transparent
+    // faces: the depths of the first and the last, and whether each lies no
+    // nearer than the one before (see drawTransparentLayer).
     struct RunRange {
         uint32_t begin = 0;
         uint32_t end = 0;
         uint32_t kinds = 0;
+        bool depthOrdered = true;
+        float firstDepth = 0.0f;
+        float lastDepth = 0.0f;
     };
 
     // A face's depth: the z of its first vertex, else `fallback`.
@@ -154,6 +180,11 @@ private:
     // Finds the merged runs of all buckets and uploads their vertices and
     // indices in one go; a draw does it when faces came since the last one.
     void prepare();
+    // Makes the runs of the spans, their vertices written from `vertices`
+    // on (room for the spans' vertices).
+    void writeRuns(float* vertices);
+    // Uploads the batch indices, and the quad indices when a run needs more.
+    void uploadIndices();
     // Binds the face's material (and its program) when it is not the bound one.
     void bindMaterial(State& state, uint32_t materialId, const Camera2D& camera);
     void setupTexture(State& state, const FaceInfo& face, const Material* material);
@@ -165,8 +196,14 @@ private:
     // vertices.
     bool appendRun(const RenderManager::RenderData& pool, const FaceInfo* first, const FaceInfo* last,
                    uint32_t firstFace);
+    template <uint32_t Stride>
+    bool appendRunOf(const RenderManager::RenderData& pool, const FaceInfo* first, const FaceInfo* last,
+                     uint32_t firstFace, uint32_t stride);
     // Takes the batch back to those sizes; false.
     bool dropRun(size_t vertices, size_t indices);
+    // mergeable(head, face) for a head that is mergeable with itself: the
+    // face's fields that must equal the head's, and those it must not use.
+    static bool joins(const FaceInfo& head, const FaceInfo& face);
     // Points the attributes the mask uses at vertices of `vbo` from float
     // `base` on, unless they already are.
     void linkVertices(State& state, const VBO* vbo, uint32_t base, uint64_t key);
@@ -181,6 +218,7 @@ private:
     uint32_t m_maxTextureChanges = 0;
     Counters m_counters;
     bool m_mergeFaces = true;
+    bool m_mapBatch = true;
     bool m_leaveOutInvisible = true;
     bool m_prepared = false;
     std::vector<Run> m_runs;
@@ -193,11 +231,21 @@ private:
     };
     std::vector<DepthEntry> m_depthOrder;
     std::vector<const Buckets::value_type*> m_layerBuckets;
-    // The runs' vertices in world space and their triangle indices.
+    std::vector<Span> m_spans;
+    // The runs' vertices in world space, written where m_batchWrite points
+    // (the mapped batch buffer, else m_batchVertices), m_batchFloats of them
+    // so far; the triangle indices of the runs that are not quads.
     RawRenderData<float> m_batchVertices;
+    float* m_batchWrite = nullptr;
+    size_t m_batchFloats = 0;
     RawRenderData<uint32_t> m_batchIndices;
     std::unique_ptr<VBO> m_batchBuffer;
     std::unique_ptr<VBO> m_batchIndexBuffer;
+    // 4q, 4q+1, 4q+2, 4q+2, 4q+1, 4q+3 for quads q from 0: the triangles of
+    // every run of four-vertex strips, written when a longer run comes.
+    std::unique_ptr<VBO> m_quadIndexBuffer;
+    uint32_t m_quadCapacity = 0; // quads the buffer holds
+    uint32_t m_longestQuadRun = 0; // faces, this frame
 };
 
 } // namespace KRN

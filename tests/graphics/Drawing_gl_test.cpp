@@ -226,6 +226,25 @@ TEST_F(DrawingGL, TransparentFacesOfALayerAreDrawnFarToNearAcrossBuckets)
     EXPECT_EQ(at(26, 26), (Pixel{255, 255, 255, 255}));
     EXPECT_EQ(at(22, 22), GreenPixel);
     EXPECT_EQ(at(18, 18), RedPixel);
+
+    // A face registered after a pass, farther than those before it, is
+    // drawn under them by the next pass.
+    Renderer* renderer = manager->getCamera("camera1")->renderer();
+    auto transparentPass = [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->draw(*manager->getCamera("camera1"), Layer::Main, Layer::Main, Renderer::TransparentFaces);
+        glFinish();
+    };
+    square(second, 12, 2.0f, Red);
+    square(second, 4, 10.0f, Green);
+    transparentPass();
+    EXPECT_EQ(at(32, 32), GreenPixel);
+    square(second, 8, 1.0f, Blue);
+    transparentPass();
+    EXPECT_EQ(at(32, 32), GreenPixel);
+    EXPECT_EQ(at(26, 26), RedPixel);
+    EXPECT_EQ(at(21, 21), RedPixel);
+    renderer->clearFaces();
 }
 
 TEST_F(DrawingGL, EditorOverlayIsDrawnLastWithoutDepthTest)
@@ -411,6 +430,79 @@ TEST_F(DrawingGL, PoolBuffersGrowAndKeepTheirStoreFromFrameToFrame)
         }
     }
     camera->renderer()->setMergeFaces(true);
+}
+
+// A merged run of strips looks as its faces drawn one by one, whatever their
+// vertex counts: strips of four take the renderer's shared quad indices (a
+// run of more quads than they hold makes them grow), other counts indices of
+// the run's own, written for the quads before them too. The same with the
+// batch written into the mapped buffer and beside it.
+TEST_F(DrawingGL, MergedStripsOfAnyLengthDrawAsTheirFacesAlone)
+{
+    Camera2D* camera = loadCameras();
+    ASSERT_NE(camera, nullptr);
+    Renderer* renderer = camera->renderer();
+    RenderInfo info = DefaultRenderInfo();
+    RenderMask::setMaskValue(info.mask, RenderMask::LayerId, Layer::Main);
+    RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
+    info.setMaterial(Singleton<MaterialManager>::instance()->get(FixedSymbolize("flatVColored")));
+    info.blendColor = V4f(1, 1, 1, 0.75f);
+    manager->registerMask(info.mask, 0, 0);
+    const float depth = Layer::depth(8.0f, Layer::Main);
+    // Face i: a strip zigzagging right along a band 3 high, in a colour of
+    // its own, moved by its transform so that it overlaps its neighbours.
+    auto picture = [&](const std::vector<uint32_t>& counts, bool merge) {
+        renderer->setMergeFaces(merge);
+        std::vector<float> vertices;
+        for (size_t i = 0; i < counts.size(); ++i) {
+            const V4f c(float(i * 37 % 256) / 255, float(i * 91 % 256) / 255, float(i * 53 % 256) / 255, 1);
+            vertices.clear();
+            for (uint32_t k = 0; k < counts[i]; ++k)
+                vertices.insert(vertices.end(), {float(k / 2) * 2, float(k % 2) * 3, depth, c.r, c.g, c.b, c.a});
+            RenderInfo face = info;
+            face.transform[2] = V2f(float(i % 29) * 2 - 30, float(i / 29 % 19) * 3 - 30);
+            manager->registerFace(RenderManager::AllCameras, face, vertices.data(), counts[i]);
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->resetCounters();
+        drawFrame();
+        std::vector<Pixel> pixels;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                pixels.push_back(at(x, y));
+        return pixels;
+    };
+    const std::vector<uint32_t> manyQuads(1500, 4);
+    std::vector<uint32_t> quadsThenFive = manyQuads;
+    quadsThenFive.push_back(5);
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> counts;
+    };
+    const Case cases[] = {
+        {"quads", {4, 4, 4, 4}},
+        {"a longer strip among quads", {4, 4, 6, 4}},
+        {"a triangle first", {3, 4, 4}},
+        {"more quads than the last run", manyQuads},
+        {"many quads, then a strip of five", quadsThenFive},
+    };
+    for (const bool mapped : {true, false}) {
+        renderer->setMapBatch(mapped);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mapped ? ", mapped" : ", uploaded"));
+            const std::vector<Pixel> alone = picture(c.counts, false);
+            const std::vector<Pixel> merged = picture(c.counts, true);
+            EXPECT_EQ(renderer->counters().drawCalls, 1u);
+            EXPECT_EQ(renderer->counters().mergedFaces, uint32_t(c.counts.size()));
+            EXPECT_LT(std::count(alone.begin(), alone.end(), BlackPixel), 64 * 64 - 8);
+            size_t differing = 0;
+            for (size_t i = 0; i < alone.size(); ++i)
+                differing += alone[i] != merged[i] ? 1 : 0;
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+    renderer->setMapBatch(true);
+    renderer->setMergeFaces(true);
 }
 
 TEST_F(DrawingGL, PoolsEmptyAfterTheFrameUnlessPersistent)

@@ -16,16 +16,43 @@ VBO::~VBO() { glDeleteBuffers(1, &m_buffer); }
 
 void VBO::bind() const { glBindBuffer(m_target, m_buffer); }
 
+void VBO::reserveStore(size_t bytes)
+{
+    if (bytes <= m_storeBytes)
+        return;
+    // A stream buffer keeps room to grow; a static one is written rarely.
+    const size_t wanted = m_usage == StaticDraw ? bytes : std::max(bytes * 2, m_storeBytes * 2);
+    m_storeBytes = std::max(wanted, m_initialBytes);
+    glBufferData(m_target, GLsizeiptr(m_storeBytes), nullptr, m_usage);
+}
+
 void VBO::upload(const void* data, size_t bytes)
 {
-    if (bytes > m_storeBytes) {
-        // A stream buffer keeps room to grow; a static one is written rarely.
-        const size_t wanted = m_usage == StaticDraw ? bytes : std::max(bytes * 2, m_storeBytes * 2);
-        m_storeBytes = std::max(wanted, m_initialBytes);
-        glBufferData(m_target, GLsizeiptr(m_storeBytes), nullptr, m_usage);
-    }
+    reserveStore(bytes);
     if (bytes != 0)
         glBufferSubData(m_target, 0, GLsizeiptr(bytes), data);
+}
+
+bool VBO::mappingAvailable() { return (GLEW_VERSION_3_0 || GLEW_ARB_map_buffer_range) && glMapBufferRange; }
+
+void* VBO::mapForWriting(uint32_t count)
+{
+    bind();
+    if (count == 0 || !mappingAvailable())
+        return nullptr;
+    const size_t bytes = size_t(count) * 4;
+    reserveStore(bytes);
+    // The whole store invalidated: a driver still drawing from the last
+    // contents gives the buffer a fresh store instead of waiting.
+    return glMapBufferRange(m_target, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+}
+
+bool VBO::unmap(uint32_t count, uint32_t floatsPerVertex)
+{
+    m_floatCount = count;
+    m_floatsPerVertex = floatsPerVertex;
+    bind();
+    return glUnmapBuffer(m_target) == GL_TRUE;
 }
 
 void VBO::activate(uint32_t floatCount, uint32_t floatsPerVertex, const float* data)

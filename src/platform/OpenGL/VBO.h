@@ -38,6 +38,16 @@ public:
     void activate(uint32_t floatCount, uint32_t floatsPerVertex, const float* data);
     // The same for an index buffer: count indices.
     void activateIndices(uint32_t count, const uint32_t* data);
+    // Binds the buffer and maps its first `count` floats (or indices) for
+    // writing, the old contents dropped, the store grown as an upload would
+    // grow it. Null where the driver maps no ranges or count is 0: upload
+    // through activate then. Nothing may draw from the buffer until unmap.
+    void* mapForWriting(uint32_t count);
+    // Ends the writing with `count` floats (or indices) written and records
+    // the counts as activate does; false when the driver lost the contents
+    // meanwhile (the buffer is to be written again).
+    bool unmap(uint32_t count, uint32_t floatsPerVertex);
+    static bool mappingAvailable();
 
     void drawArrays(uint32_t mode, int first, int count) const;
     // Indices from client memory (no index buffer bound while they draw).
@@ -65,6 +75,8 @@ public:
 
 private:
     void upload(const void* data, size_t bytes);
+    // Gives the bound buffer a store of at least `bytes`.
+    void reserveStore(size_t bytes);
 
     uint32_t m_buffer = 0;
     uint32_t m_floatCount = 0;

@@ -122,6 +122,38 @@ TEST_F(VBOTest, StoreGrowsOnlyWhenAnUploadDoesNotFit)
     }
 }
 
+// What is written into the mapped store is what the buffer holds after
+// unmap; the store grows as an upload's would and is kept for smaller writes.
+TEST_F(VBOTest, MappedWritesReachTheStore)
+{
+    ASSERT_TRUE(VBO::mappingAvailable()) << KRN::Test::GLTestContext::describe();
+    for (const VBO::Target target : {VBO::Vertices, VBO::Indices}) {
+        SCOPED_TRACE(target == VBO::Indices ? "indices" : "vertices");
+        VBO vbo(VBO::StreamDraw, 0, target);
+        EXPECT_EQ(vbo.mapForWriting(0), nullptr);
+        std::vector<size_t> stores;
+        for (const uint32_t count : {100u, 60u, 5000u}) {
+            auto* out = static_cast<float*>(vbo.mapForWriting(count));
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(KRN::Test::integerv(target == VBO::Indices ? GL_ELEMENT_ARRAY_BUFFER_BINDING
+                                                                 : GL_ARRAY_BUFFER_BINDING),
+                      int(vbo.name()));
+            std::vector<float> data(count);
+            for (uint32_t i = 0; i < count; ++i)
+                data[i] = float(count) + float(i);
+            std::copy(data.begin(), data.end(), out);
+            EXPECT_TRUE(vbo.unmap(count, 1));
+            EXPECT_EQ(vbo.floatCount(), count);
+            EXPECT_EQ(bufferContents(vbo), data);
+            EXPECT_EQ(size_t(storeSize(vbo)), vbo.storeBytes());
+            EXPECT_GE(vbo.storeBytes(), size_t(count) * 4);
+            stores.push_back(vbo.storeBytes());
+        }
+        ASSERT_EQ(stores.size(), 3u);
+        EXPECT_EQ(stores[1], stores[0]);
+    }
+}
+
 class VBODrawTest : public KRN::Test::GLTest {
 protected:
     void SetUp() override
