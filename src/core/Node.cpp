@@ -97,6 +97,13 @@ Node::~Node()
 {
     delete m_savedDef;
     delete m_unreadElement;
+    // A slot built again (a pool resized or recreated) leaves its template.
+    if (m_templateLink) {
+        if (Singleton<TemplateManager>::exists())
+            TemplateManager::forget(this);
+        else
+            delete m_templateLink;
+    }
 }
 
 // ---- Properties

@@ -17,6 +17,8 @@ namespace KRN {
 class Camera2D;
 class PropertyBase;
 class TemplateBase;
+class TemplateManager;
+struct TemplateLinkInfo;
 
 using AxisAlignedBox2f = AxisAlignedBox2<float>;
 
@@ -391,6 +393,7 @@ public:
     void destroyCallback();
 
 private:
+    friend class TemplateManager;
     void inheritLayerFrom(Layer::Value layer);
 
     void appendFullName(std::string& out) const;
@@ -429,6 +432,9 @@ private:
     Def* m_savedDef = nullptr;
     // The element of a node whose template was missing, as read.
     TiXmlElement* m_unreadElement = nullptr;
+    // The link to the template the node was made from (the template
+    // registry's, kept here so that a look-up by node touches the node only).
+    TemplateLinkInfo* m_templateLink = nullptr;
 
     bool m_worldDirty = true;
     bool m_decompositionDirty = true;

@@ -196,8 +196,8 @@ private:
     unsigned int m_built = 0;
     unsigned m_generation = 0;
     std::map<Symbol, TemplateBase*> m_templates;
-    // Looked up for every object made from a template: hashed, as the order
-    // of pointers means nothing.
+    // The links of every object but the node pool's nodes, which keep their
+    // own: hashed, as the order of pointers means nothing.
     PointerMap<const void*, TemplateLinkInfo*> m_links;
 };
 
