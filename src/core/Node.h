@@ -6,6 +6,7 @@
 #include "graphics/Layer.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
+#include "memory/SmallBlocks.h"
 
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ public:
         virtual ~Def();
         // Copies every field except the two vectors.
         void fromDef(const Def& other);
+        // A load makes one per node: from the small-block lists.
+        static void* operator new(size_t n) { return SmallBlocks::allocate(n); }
+        static void operator delete(void* p, size_t n) noexcept { SmallBlocks::release(p, n); }
 
         Symbol name;
         V2f position{0.0f, 0.0f};
@@ -84,9 +88,10 @@ public:
 
     // Handle, init stage 0, the name (named after the handle when empty),
     // full name = name, no parent or children, all dirty and changed flags
-    // set, room for 3 components, tags 0, no saved Def, the scope. A Def is
-    // applied right after every creation.
+    // set, no components (room for 3 is made with the first), tags 0, no
+    // saved Def, the scope. A Def is applied right after every creation.
     void create(PoolHandle handle, const char* name, FixedSymbol scope);
+    void create(PoolHandle handle, Symbol name, FixedSymbol scope);
     // Releases what the node owns: its saved Def, its children (last first,
     // through the node manager), its components, its template link and its
     // event subscriptions. Called only by the node manager.
@@ -139,6 +144,8 @@ public:
     unsigned int numDescendants() const;
     // Appends the node of the handle and becomes its parent.
     void addChild(PoolHandle child);
+    // Room for n children in all, before a load adds them.
+    void reserveChildren(size_t n) { m_children.reserve(n); }
     // Removes the first child with that handle (keeping the others' order);
     // the child keeps its parent pointer.
     void removeChild(PoolHandle child);

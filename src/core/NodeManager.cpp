@@ -203,7 +203,9 @@ bool NodeManager::refusesWhenFull() { return state().refuseWhenFull; }
 
 u32 NodeManager::refusedCount() { return state().refused; }
 
-Node* NodeManager::create(const char* name, FixedSymbol scope)
+Node* NodeManager::create(const char* name, FixedSymbol scope) { return create(Symbolize(name), scope); }
+
+Node* NodeManager::create(Symbol name, FixedSymbol scope)
 {
     NodeState& s = state();
     if (s.refuseWhenFull && !s.pool.canFetch()) {
@@ -513,6 +515,7 @@ void NodeManager::createOrderedRootNodes()
 {
     NodeState& s = state();
     s.orderedRoots.clear();
+    s.orderedRoots.reserve(s.pool.count());
     forEachLiveNode([&](Node* node) {
         if (!node->parent())
             s.orderedRoots.push_back(node);

@@ -3,6 +3,7 @@
 #include "core/Singleton.h"
 #include "core/Symbol.h"
 #include "memory/PointerMap.h"
+#include "memory/SmallBlocks.h"
 
 #include <map>
 #include <set>
@@ -56,6 +57,9 @@ struct TemplateLinkInfo {
     int kind = NodeLink;
 
     bool isOverridden(PropertyBase* property) const { return overridden.count(property) != 0; }
+    // A load makes one per object made from a template: from the small-block lists.
+    static void* operator new(size_t n) { return SmallBlocks::allocate(n); }
+    static void operator delete(void* p, size_t n) noexcept { SmallBlocks::release(p, n); }
 };
 
 // One step of an inheritance chain: the template that overrides and its link
