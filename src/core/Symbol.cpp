@@ -1,6 +1,7 @@
 #include "core/Symbol.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -94,9 +95,28 @@ public:
                 delete[] m_slots[i].text;
     }
 
+    // Eight bytes at a step: names are short, and a load hashes one or two
+    // per node. The low bits index the table, so the last steps fold the
+    // high bits down.
     static size_t hashOf(std::string_view text)
     {
-        return std::hash<std::string_view>()(text) & ~(FixedBit | ArenaBit);
+        const char* p = text.data();
+        size_t n = text.size();
+        uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+        for (; n >= 8; p += 8, n -= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xbf58476d1ce4e5b9ull;
+            h ^= h >> 31;
+        }
+        uint64_t tail = 0;
+        for (size_t i = 0; i < n; ++i)
+            tail |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+        h = (h ^ tail) * 0x94d049bb133111ebull;
+        h ^= h >> 32;
+        h *= 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 29;
+        return size_t(h) & ~(FixedBit | ArenaBit);
     }
 
     // The slot holding the text, or the empty slot where it would go.
