@@ -12,13 +12,14 @@ constexpr size_t Classes = MaxSize / Step;
 // A chunk a size class carves its blocks from.
 constexpr size_t ChunkBytes = 16 * 1024;
 
-struct FreeBlock {
-    FreeBlock* next;
-};
-
+// A class's free blocks as a stack of pointers rather than a list through
+// the blocks: after an unload the freed blocks lie in no useful order, and a
+// list would make each take wait for a cache miss on the block it hands out
+// just to find the next one. The stack is read in order, and the block the
+// next take hands out is known early enough to be fetched ahead.
 struct Lists {
-    FreeBlock* free[Classes] = {};
-    size_t freeCount[Classes] = {};
+    std::vector<void*> free[Classes];
+    size_t classChunks[Classes] = {};
     std::vector<std::unique_ptr<std::max_align_t[]>> chunks;
 };
 
@@ -38,13 +39,13 @@ void refill(Lists& l, size_t c)
     const size_t count = ChunkBytes / blockSize;
     l.chunks.emplace_back(new std::max_align_t[ChunkBytes / sizeof(std::max_align_t)]);
     auto* bytes = reinterpret_cast<unsigned char*>(l.chunks.back().get());
-    // Linked last block first, so that the blocks are handed out in address order.
-    for (size_t i = count; i-- > 0;) {
-        auto* block = reinterpret_cast<FreeBlock*>(bytes + i * blockSize);
-        block->next = l.free[c];
-        l.free[c] = block;
-    }
-    l.freeCount[c] += count;
+    std::vector<void*>& free = l.free[c];
+    // Room for every block of the class: give() then never allocates.
+    const size_t made = (l.classChunks[c] += 1) * count;
+    free.reserve(made);
+    // Pushed last block first, so that the blocks are handed out in address order.
+    for (size_t i = count; i-- > 0;)
+        free.push_back(bytes + i * blockSize);
 }
 
 } // namespace
@@ -55,11 +56,18 @@ void* take(size_t size)
         return ::operator new(size == 0 ? 1 : size);
     Lists& l = lists();
     const size_t c = classOf(size);
-    if (!l.free[c])
+    std::vector<void*>& free = l.free[c];
+    if (free.empty())
         refill(l, c);
-    FreeBlock* block = l.free[c];
-    l.free[c] = block->next;
-    --l.freeCount[c];
+    void* block = free.back();
+    free.pop_back();
+    // The next block of the class, for the object that will be written there.
+    if (!free.empty()) {
+        const auto* next = static_cast<const char*>(free.back());
+        __builtin_prefetch(next, 1);
+        if (c >= 64 / Step)
+            __builtin_prefetch(next + 64, 1);
+    }
     return block;
 }
 
@@ -71,19 +79,15 @@ void give(void* block, size_t size) noexcept
         ::operator delete(block);
         return;
     }
-    Lists& l = lists();
-    const size_t c = classOf(size);
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = l.free[c];
-    l.free[c] = freed;
-    ++l.freeCount[c];
+    // Never grows: refill() made room for every block of the class.
+    lists().free[classOf(size)].push_back(block);
 }
 
 size_t freeCount(size_t size)
 {
     if (size == 0 || size > MaxSize)
         return 0;
-    return lists().freeCount[classOf(size)];
+    return lists().free[classOf(size)].size();
 }
 
 } // namespace KRN::SmallBlocks

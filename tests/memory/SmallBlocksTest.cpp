@@ -46,8 +46,9 @@ TEST(SmallBlocks, BlocksOfAClassAreAlignedAndApart)
     std::sort(sorted.begin(), sorted.end());
     for (size_t i = 0; i < sorted.size(); ++i) {
         EXPECT_EQ(sorted[i] % alignof(std::max_align_t), 0u);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(sorted[i] - sorted[i - 1], size);
+        }
     }
     const size_t before = SmallBlocks::freeCount(size);
     for (uintptr_t block : blocks)
@@ -63,4 +64,36 @@ TEST(SmallBlocks, LargerBlocksComeFromTheHeapAndAreNotKept)
     SmallBlocks::give(block, size);
     EXPECT_EQ(SmallBlocks::freeCount(size), 0u);
     SmallBlocks::give(nullptr, 8);
+}
+
+// Blocks given back in any order, across several chunks, are all handed out
+// again, each once, before a new chunk is carved.
+TEST(SmallBlocks, BlocksGivenBackInAnyOrderAreEachTakenOnceAgain)
+{
+    constexpr size_t size = 200;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 500; ++i)
+        blocks.push_back(SmallBlocks::take(size));
+    const size_t before = SmallBlocks::freeCount(size);
+    // A fixed shuffle: odd positions first, then the even ones backwards.
+    std::vector<void*> order;
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        order.push_back(blocks[i]);
+    for (size_t i = blocks.size(); i-- > 0;)
+        if (i % 2 == 0)
+            order.push_back(blocks[i]);
+    for (void* block : order)
+        SmallBlocks::give(block, size);
+    EXPECT_EQ(SmallBlocks::freeCount(size), before + blocks.size());
+    std::vector<void*> again;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        again.push_back(SmallBlocks::take(size));
+        std::memset(again.back(), int(i & 0xff), size);
+    }
+    EXPECT_EQ(SmallBlocks::freeCount(size), before);
+    std::sort(blocks.begin(), blocks.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, blocks);
+    for (void* block : again)
+        SmallBlocks::give(block, size);
 }
