@@ -19,7 +19,10 @@ constexpr size_t ChunkBytes = 16 * 1024;
 // next take hands out is known early enough to be fetched ahead.
 struct Lists {
     std::vector<void*> free[Classes];
-    size_t classChunks[Classes] = {};
+    // Each class's chunks in the order they were carved.
+    std::vector<unsigned char*> classChunks[Classes];
+    // Whether the class's stack hands its blocks out in address order.
+    bool ordered[Classes] = {};
     std::vector<std::unique_ptr<std::max_align_t[]>> chunks;
 };
 
@@ -33,19 +36,37 @@ Lists& lists()
 
 size_t classOf(size_t size) { return (size + Step - 1) / Step - 1; }
 
-void refill(Lists& l, size_t c)
+// Pushes a chunk's blocks last first, so that they are handed out in address order.
+void pushChunk(std::vector<void*>& free, unsigned char* bytes, size_t c)
 {
     const size_t blockSize = (c + 1) * Step;
-    const size_t count = ChunkBytes / blockSize;
+    for (size_t i = ChunkBytes / blockSize; i-- > 0;)
+        free.push_back(bytes + i * blockSize);
+}
+
+void refill(Lists& l, size_t c)
+{
     l.chunks.emplace_back(new std::max_align_t[ChunkBytes / sizeof(std::max_align_t)]);
     auto* bytes = reinterpret_cast<unsigned char*>(l.chunks.back().get());
+    l.classChunks[c].push_back(bytes);
     std::vector<void*>& free = l.free[c];
     // Room for every block of the class: give() then never allocates.
-    const size_t made = (l.classChunks[c] += 1) * count;
-    free.reserve(made);
-    // Pushed last block first, so that the blocks are handed out in address order.
-    for (size_t i = count; i-- > 0;)
-        free.push_back(bytes + i * blockSize);
+    free.reserve(l.classChunks[c].size() * (ChunkBytes / ((c + 1) * Step)));
+    pushChunk(free, bytes, c);
+    l.ordered[c] = true;
+}
+
+// With every block of the class free again (the level they held has gone),
+// the stack is laid out anew in address order: the next load then fills
+// its objects one after another through the chunks instead of in the order
+// the unload happened to free them.
+void reorder(Lists& l, size_t c)
+{
+    std::vector<void*>& free = l.free[c];
+    free.clear();
+    for (size_t k = l.classChunks[c].size(); k-- > 0;)
+        pushChunk(free, l.classChunks[c][k], c);
+    l.ordered[c] = true;
 }
 
 } // namespace
@@ -59,6 +80,8 @@ void* take(size_t size)
     std::vector<void*>& free = l.free[c];
     if (free.empty())
         refill(l, c);
+    else if (!l.ordered[c] && free.size() == l.classChunks[c].size() * (ChunkBytes / ((c + 1) * Step)))
+        reorder(l, c);
     void* block = free.back();
     free.pop_back();
     // The next block of the class, for the object that will be written there.
@@ -79,8 +102,11 @@ void give(void* block, size_t size) noexcept
         ::operator delete(block);
         return;
     }
+    Lists& l = lists();
+    const size_t c = classOf(size);
     // Never grows: refill() made room for every block of the class.
-    lists().free[classOf(size)].push_back(block);
+    l.free[c].push_back(block);
+    l.ordered[c] = false;
 }
 
 size_t freeCount(size_t size)

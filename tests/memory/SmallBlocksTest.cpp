@@ -67,7 +67,9 @@ TEST(SmallBlocks, LargerBlocksComeFromTheHeapAndAreNotKept)
 }
 
 // Blocks given back in any order, across several chunks, are all handed out
-// again, each once, before a new chunk is carved.
+// again, each once, before a new chunk is carved; with every block of the
+// class free again they come in the order of a fresh carving, the order the
+// first round had.
 TEST(SmallBlocks, BlocksGivenBackInAnyOrderAreEachTakenOnceAgain)
 {
     constexpr size_t size = 200;
@@ -91,8 +93,6 @@ TEST(SmallBlocks, BlocksGivenBackInAnyOrderAreEachTakenOnceAgain)
         std::memset(again.back(), int(i & 0xff), size);
     }
     EXPECT_EQ(SmallBlocks::freeCount(size), before);
-    std::sort(blocks.begin(), blocks.end());
-    std::sort(again.begin(), again.end());
     EXPECT_EQ(again, blocks);
     for (void* block : again)
         SmallBlocks::give(block, size);
