@@ -4,6 +4,7 @@
 #include "componentsystem/UpdateStage.h"
 #include "core/Symbol.h"
 #include "memory/ObjectPool.h"
+#include "memory/SmallBlocks.h"
 
 class TiXmlElement;
 
@@ -36,6 +37,9 @@ public:
         Def& operator=(const Def&) = default;
         // Drops the Def's own template link.
         virtual ~Def();
+        // A load makes one per component: from the small-block lists.
+        static void* operator new(size_t n) { return SmallBlocks::allocate(n); }
+        static void operator delete(void* p, size_t n) noexcept { SmallBlocks::release(p, n); }
 
         Symbol name;
         bool active = true;

@@ -97,6 +97,13 @@ Node::~Node()
 {
     delete m_savedDef;
     delete m_unreadElement;
+    // A slot built again (a pool resized or recreated) leaves its template.
+    if (m_templateLink) {
+        if (Singleton<TemplateManager>::exists())
+            TemplateManager::forget(this);
+        else
+            delete m_templateLink;
+    }
 }
 
 // ---- Properties
@@ -177,6 +184,11 @@ void Node::preMain()
 
 void Node::create(PoolHandle handle, const char* name, FixedSymbol scope)
 {
+    create(handle, Symbolize(name), scope);
+}
+
+void Node::create(PoolHandle handle, Symbol name, FixedSymbol scope)
+{
     this->handle = handle;
     m_initStage = 0;
     m_name = m_fullName = EmptySymbol;
@@ -185,14 +197,13 @@ void Node::create(PoolHandle handle, const char* name, FixedSymbol scope)
     m_savedDef = nullptr;
     delete m_unreadElement;
     m_unreadElement = nullptr;
-    setName(Symbolize(name));
+    setName(name);
     m_fullName = m_name;
     m_parent = nullptr;
     m_worldDirty = m_decompositionDirty = m_localBoxDirty = m_worldBoxDirty = true;
     m_changed = true;
     m_children.clear();
     m_components.clear();
-    m_components.reserve(3);
     m_tags = 0;
     m_scope = scope;
 }

@@ -6,6 +6,7 @@
 #include "graphics/Layer.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
+#include "memory/SmallBlocks.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ namespace KRN {
 class Camera2D;
 class PropertyBase;
 class TemplateBase;
+class TemplateManager;
+struct TemplateLinkInfo;
 
 using AxisAlignedBox2f = AxisAlignedBox2<float>;
 
@@ -46,6 +49,9 @@ public:
         virtual ~Def();
         // Copies every field except the two vectors.
         void fromDef(const Def& other);
+        // A load makes one per node: from the small-block lists.
+        static void* operator new(size_t n) { return SmallBlocks::allocate(n); }
+        static void operator delete(void* p, size_t n) noexcept { SmallBlocks::release(p, n); }
 
         Symbol name;
         V2f position{0.0f, 0.0f};
@@ -82,9 +88,10 @@ public:
 
     // Handle, init stage 0, the name (named after the handle when empty),
     // full name = name, no parent or children, all dirty and changed flags
-    // set, room for 3 components, tags 0, no saved Def, the scope. A Def is
-    // applied right after every creation.
+    // set, no components (room for 3 is made with the first), tags 0, no
+    // saved Def, the scope. A Def is applied right after every creation.
     void create(PoolHandle handle, const char* name, FixedSymbol scope);
+    void create(PoolHandle handle, Symbol name, FixedSymbol scope);
     // Releases what the node owns: its saved Def, its children (last first,
     // through the node manager), its components, its template link and its
     // event subscriptions. Called only by the node manager.
@@ -137,6 +144,8 @@ public:
     unsigned int numDescendants() const;
     // Appends the node of the handle and becomes its parent.
     void addChild(PoolHandle child);
+    // Room for n children in all, before a load adds them.
+    void reserveChildren(size_t n) { m_children.reserve(n); }
     // Removes the first child with that handle (keeping the others' order);
     // the child keeps its parent pointer.
     void removeChild(PoolHandle child);
@@ -391,6 +400,7 @@ public:
     void destroyCallback();
 
 private:
+    friend class TemplateManager;
     void inheritLayerFrom(Layer::Value layer);
 
     void appendFullName(std::string& out) const;
@@ -429,6 +439,9 @@ private:
     Def* m_savedDef = nullptr;
     // The element of a node whose template was missing, as read.
     TiXmlElement* m_unreadElement = nullptr;
+    // The link to the template the node was made from (the template
+    // registry's, kept here so that a look-up by node touches the node only).
+    TemplateLinkInfo* m_templateLink = nullptr;
 
     bool m_worldDirty = true;
     bool m_decompositionDirty = true;

@@ -26,6 +26,9 @@ Component* Node::addComponent(FixedSymbol className, void* data)
 
 Component* Node::addComponent(u32 type, void* data)
 {
+    // Made here, not with the node: many nodes never get a component.
+    if (m_components.capacity() == 0)
+        m_components.reserve(3);
     return ComponentManager::allocate(type, handle, m_components, data);
 }
 

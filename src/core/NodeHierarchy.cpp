@@ -28,9 +28,11 @@ std::string handleText(PoolHandle handle) { return std::to_string(static_cast<un
 void joinFullName(char* out, size_t size, const char* parent, const char* child)
 {
     size_t n = 0;
-    for (const char* part : {parent, ".", child})
-        for (const char* p = part; *p && n + 1 < size; ++p)
-            out[n++] = *p;
+    for (const char* part : {parent, ".", child}) {
+        const size_t length = std::min(std::strlen(part), size - 1 - n);
+        std::memcpy(out + n, part, length);
+        n += length;
+    }
     out[n] = '\0';
 }
 

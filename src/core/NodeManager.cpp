@@ -74,13 +74,39 @@ void removeFirst(std::vector<Node*>& list, const Node* node)
         list.erase(it);
 }
 
-// The node's own components that derive from the renderer base.
-void renderersOf(const Node* node, u32 rendererType, std::vector<Component*>& out)
-{
-    out.clear();
-    if (rendererType != ComponentInfo::Unregistered)
-        node->getComponents(&out, rendererType, true, false, true);
-}
+// The renderers met by one partition. Whether a class derives from the
+// renderer base is asked once per class, not once per component.
+struct Renderers {
+    explicit Renderers(u32 type) : type(type) {}
+
+    // The node's own components that derive from the renderer base, in order.
+    void of(const Node* node)
+    {
+        list.clear();
+        if (type == ComponentInfo::Unregistered)
+            return;
+        for (Component* c : node->components()) {
+            const u32 t = c->type();
+            if (t >= MaxCached) {
+                if (ComponentManager::implements(t, type, true))
+                    list.push_back(c);
+                continue;
+            }
+            if (t >= byClass.size())
+                byClass.resize(t + 1, Unknown);
+            if (byClass[t] == Unknown)
+                byClass[t] = ComponentManager::implements(t, type, true) ? 1 : 0;
+            if (byClass[t])
+                list.push_back(c);
+        }
+    }
+
+    static constexpr u32 MaxCached = 4096;
+    static constexpr signed char Unknown = -1;
+    const u32 type;
+    std::vector<Component*> list;
+    std::vector<signed char> byClass;
+};
 
 // The renderer base's type when the renderer sets depths, else none.
 u32 rendererType()
@@ -92,23 +118,22 @@ u32 rendererType()
 // Spreads the node's renderers over the first slice of [from, to) and its
 // children's subtrees over the rest. The renderer type is looked up once
 // per partition and the list reused, not made again at every node.
-void partitionDepths(Node* node, unsigned int descendants, float from, float to, u32 type,
-                     std::vector<Component*>& renderers)
+void partitionDepths(Node* node, unsigned int descendants, float from, float to, Renderers& renderers)
 {
     const float width = to - from;
     const float slice = width / float(descendants + 1);
     const NodeServices::Renderer& renderer = NodeServices::renderer();
     if (renderer.setLayerZ) {
-        renderersOf(node, type, renderers);
-        const float k = float(renderers.size());
-        for (size_t i = 0; i < renderers.size(); ++i)
-            renderer.setLayerZ(renderers[i], from + float(i) * slice / k);
+        renderers.of(node);
+        const float k = float(renderers.list.size());
+        for (size_t i = 0; i < renderers.list.size(); ++i)
+            renderer.setLayerZ(renderers.list[i], from + float(i) * slice / k);
     }
     float start = from + slice;
     for (Node* child : node->children()) {
         const unsigned int h = child->numDescendants();
         const float childWidth = float(h + 1) / float(descendants + 1) * width;
-        partitionDepths(child, h, start, start + childWidth * NodeManager::RangeShrink, type, renderers);
+        partitionDepths(child, h, start, start + childWidth * NodeManager::RangeShrink, renderers);
         start += childWidth;
     }
 }
@@ -117,14 +142,13 @@ void partitionRoots(const std::vector<Node*>& roots, double total, double share,
 {
     if (total <= 0.0)
         return;
-    const u32 type = rendererType();
-    std::vector<Component*> renderers;
+    Renderers renderers(rendererType());
     float z = start;
     for (Node* root : roots) {
         const unsigned int d = root->numDescendants();
         const float ratio = float(d + 1) / float(total);
         const float w = float(double(ratio) * NodeManager::LayerDepth * share);
-        partitionDepths(root, d, z, z + w * NodeManager::RangeShrink, type, renderers);
+        partitionDepths(root, d, z, z + w * NodeManager::RangeShrink, renderers);
         z += w;
     }
 }
@@ -203,7 +227,9 @@ bool NodeManager::refusesWhenFull() { return state().refuseWhenFull; }
 
 u32 NodeManager::refusedCount() { return state().refused; }
 
-Node* NodeManager::create(const char* name, FixedSymbol scope)
+Node* NodeManager::create(const char* name, FixedSymbol scope) { return create(Symbolize(name), scope); }
+
+Node* NodeManager::create(Symbol name, FixedSymbol scope)
 {
     NodeState& s = state();
     if (s.refuseWhenFull && !s.pool.canFetch()) {
@@ -513,6 +539,7 @@ void NodeManager::createOrderedRootNodes()
 {
     NodeState& s = state();
     s.orderedRoots.clear();
+    s.orderedRoots.reserve(s.pool.count());
     forEachLiveNode([&](Node* node) {
         if (!node->parent())
             s.orderedRoots.push_back(node);
@@ -538,8 +565,8 @@ void NodeManager::partitionSubTree(Node* node, unsigned int descendants, float f
 {
     if (!node)
         return;
-    std::vector<Component*> renderers;
-    partitionDepths(node, descendants, from, to, rendererType(), renderers);
+    Renderers renderers(rendererType());
+    partitionDepths(node, descendants, from, to, renderers);
 }
 
 std::vector<Node*>& NodeManager::orderedRootNodes() { return state().orderedRoots; }

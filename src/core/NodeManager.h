@@ -61,6 +61,7 @@ public:
     // subtree registers it).
     // Null when the pool is full and refuses (see setRefuseWhenFull).
     static Node* create(const char* name, FixedSymbol scope);
+    static Node* create(Symbol name, FixedSymbol scope);
     static Node* createFromScratch(FixedSymbol scope) { return create(nullptr, scope); }
     // create with the element's "name", then Node::loadFromXml.
     static Node* createFromXml(const TiXmlElement* element, FixedSymbol scope);

@@ -81,9 +81,10 @@ void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymb
     // Children first: they are complete before this node's own Def applies.
     std::vector<TemplateManager::SubnodePair> pairs;
     registry->mergeSubnodeTemplates(this, element, &pairs);
+    node->reserveChildren(node->children().size() + pairs.size());
     for (const TemplateManager::SubnodePair& pair : pairs) {
-        const char* name = pair.second ? pair.second->def.name.c_str() : pair.first->Attribute("name");
-        Node* child = NodeManager::create(name, scope);
+        Node* child = pair.second ? NodeManager::create(pair.second->def.name, scope)
+                                  : NodeManager::create(pair.first->Attribute("name"), scope);
         if (!child)
             break; // the node pool is full
         node->addChild(child->handle);

@@ -155,7 +155,9 @@ void Node::loadFromXml(const TiXmlElement* element, FixedSymbol scope)
     setSavedDef(def);
     fromDef(m_savedDef);
 
-    if (Node* pivot = getChild(Symbolize("pivot"), false)) {
+    // Looked up, not interned: no child is named "pivot" unless it is interned.
+    Node* pivot = m_children.empty() ? nullptr : getChild(FindSymbol("pivot"), false);
+    if (pivot) {
         m_pivot = pivot->position();
         m_savedDef->pivot = m_pivot;
         setDirty();

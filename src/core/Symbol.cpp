@@ -1,9 +1,11 @@
 #include "core/Symbol.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace KRN {
 
@@ -14,26 +16,108 @@ namespace {
 // node's name and full path): a text is hashed once per call, whichever set
 // holds it or takes it, and a probe reads neighbouring slots instead of
 // following list nodes. The table's order means nothing.
+// The level's texts, copied one after another into large chunks: a load
+// interns a name or two per node, and the unload frees them all at once.
+// A text promoted to the fixed set keeps its chunk alive past the unload.
+class TextArena {
+public:
+    const char* store(std::string_view text)
+    {
+        const size_t need = text.size() + 1;
+        if (m_chunks.empty() || m_used + need > m_chunks.back().size) {
+            const size_t size = need > ChunkSize ? need : ChunkSize;
+            m_chunks.push_back(Chunk{std::make_unique<char[]>(size), size, false});
+            m_used = 0;
+        }
+        char* stored = m_chunks.back().bytes.get() + m_used;
+        std::memcpy(stored, text.data(), text.size());
+        stored[text.size()] = '\0';
+        m_used += need;
+        return stored;
+    }
+
+    // The text's chunk is kept when the level's texts go.
+    void pin(const char* text)
+    {
+        for (Chunk& chunk : m_chunks)
+            if (text >= chunk.bytes.get() && text < chunk.bytes.get() + chunk.size) {
+                chunk.pinned = true;
+                return;
+            }
+    }
+
+    // Frees the chunks (the level's texts); pinned ones are kept until the
+    // fixed texts go too.
+    void clearLevel()
+    {
+        for (Chunk& chunk : m_chunks)
+            if (chunk.pinned)
+                m_kept.push_back(std::move(chunk));
+        m_chunks.clear();
+        m_used = 0;
+    }
+
+    // Called with the fixed texts gone: the kept chunks hold nothing else.
+    void clearKept() { m_kept.clear(); }
+
+private:
+    static constexpr size_t ChunkSize = 64 * 1024;
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+        bool pinned = false;
+    };
+    std::vector<Chunk> m_chunks;
+    std::vector<Chunk> m_kept;
+    size_t m_used = 0; // in the last chunk
+};
+
 class TextTable {
 public:
     // Sixteen bytes, so that more of the table stays in the cache: the top
-    // bit of the stored hash marks the fixed texts.
+    // bit of the stored hash marks the fixed texts, the next one the texts
+    // in the arena (the others are new[] of their own).
     struct Slot {
-        const char* text = nullptr; // owned (new[]); null: the slot is empty
+        const char* text = nullptr; // owned; null: the slot is empty
         size_t hashAndFixed = 0;
 
-        size_t hash() const { return hashAndFixed & ~FixedBit; }
+        size_t hash() const { return hashAndFixed & ~(FixedBit | ArenaBit); }
         bool fixed() const { return (hashAndFixed & FixedBit) != 0; }
+        bool inArena() const { return (hashAndFixed & ArenaBit) != 0; }
     };
     static constexpr size_t FixedBit = size_t(1) << (sizeof(size_t) * 8 - 1);
+    static constexpr size_t ArenaBit = FixedBit >> 1;
 
     ~TextTable()
     {
         for (size_t i = 0; i < m_capacity; ++i)
-            delete[] m_slots[i].text;
+            if (!m_slots[i].inArena())
+                delete[] m_slots[i].text;
     }
 
-    static size_t hashOf(std::string_view text) { return std::hash<std::string_view>()(text) & ~FixedBit; }
+    // Eight bytes at a step: names are short, and a load hashes one or two
+    // per node. The low bits index the table, so the last steps fold the
+    // high bits down.
+    static size_t hashOf(std::string_view text)
+    {
+        const char* p = text.data();
+        size_t n = text.size();
+        uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+        for (; n >= 8; p += 8, n -= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xbf58476d1ce4e5b9ull;
+            h ^= h >> 31;
+        }
+        uint64_t tail = 0;
+        for (size_t i = 0; i < n; ++i)
+            tail |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+        h = (h ^ tail) * 0x94d049bb133111ebull;
+        h ^= h >> 32;
+        h *= 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 29;
+        return size_t(h) & ~(FixedBit | ArenaBit);
+    }
 
     // The slot holding the text, or the empty slot where it would go.
     Slot& probe(std::string_view text, size_t hash)
@@ -58,13 +142,20 @@ public:
         return slot.text ? &slot : nullptr;
     }
 
-    // Fills an empty slot from probe() with a copy of the text.
+    // Fills an empty slot from probe() with a copy of the text: a fixed one
+    // on its own, a level one in the arena.
     const char* insert(Slot& slot, std::string_view text, size_t hash, bool fixed)
     {
-        char* stored = new char[text.size() + 1];
-        std::memcpy(stored, text.data(), text.size());
-        stored[text.size()] = '\0';
-        slot = Slot{stored, hash | (fixed ? FixedBit : 0)};
+        const char* stored;
+        if (fixed) {
+            char* own = new char[text.size() + 1];
+            std::memcpy(own, text.data(), text.size());
+            own[text.size()] = '\0';
+            stored = own;
+        } else {
+            stored = m_arena.store(text);
+        }
+        slot = Slot{stored, hash | (fixed ? FixedBit : ArenaBit)};
         ++(fixed ? m_fixedCount : m_levelCount);
         // At most half full, so that a probe for a missing text ends soon.
         if (2 * (m_levelCount + m_fixedCount) > m_capacity)
@@ -77,6 +168,7 @@ public:
         if (slot.fixed())
             return;
         slot.hashAndFixed |= FixedBit;
+        m_arena.pin(slot.text);
         --m_levelCount;
         ++m_fixedCount;
     }
@@ -90,7 +182,9 @@ public:
         Slot* slot = &probe(view, hashOf(view));
         if (!slot->text || slot->fixed() != fixed)
             return;
-        delete[] slot->text;
+        // An arena text stays until its chunk goes.
+        if (!slot->inArena())
+            delete[] slot->text;
         --(fixed ? m_fixedCount : m_levelCount);
         // Later entries of the same run move back into the hole, so that
         // every probe still reaches its entry without crossing an empty slot.
@@ -119,15 +213,19 @@ public:
             const Slot& slot = old[i];
             if (!slot.text)
                 continue;
-            if (slot.fixed() ? fixed : level)
-                delete[] slot.text;
-            else
+            if (!(slot.fixed() ? fixed : level))
                 place(slot);
+            else if (!slot.inArena())
+                delete[] slot.text;
         }
-        if (level)
+        if (level) {
             m_levelCount = 0;
-        if (fixed)
+            m_arena.clearLevel();
+        }
+        if (fixed) {
             m_fixedCount = 0;
+            m_arena.clearKept();
+        }
     }
 
     size_t levelCount() const { return m_levelCount; }
@@ -154,6 +252,7 @@ private:
     }
 
     std::unique_ptr<Slot[]> m_slots;
+    TextArena m_arena;
     size_t m_capacity = 0; // a power of two
     size_t m_levelCount = 0;
     size_t m_fixedCount = 0;

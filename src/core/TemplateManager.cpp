@@ -4,6 +4,7 @@
 #include "core/ComponentTemplate.h"
 #include "core/Fatal.h"
 #include "core/Node.h"
+#include "core/NodeManager.h"
 #include "core/NodeTemplate.h"
 #include "core/Notices.h"
 #include "core/PropertyManager.h"
@@ -13,6 +14,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -25,6 +27,18 @@ bool isNodeElement(const TiXmlElement* element) { return element && std::strcmp(
 // The "name" property of Node::Def is never an override of a node template:
 // instances and sub-nodes name themselves.
 bool isNameProperty(const PropertyBase* property) { return std::strcmp(property->name().c_str(), "name") == 0; }
+
+// The node an object is, when it is one of the node pool's: a node keeps its
+// own link, every other object's is in the table.
+Node* poolNode(const void* object)
+{
+    const ObjectPool<Node>& pool = NodeManager::nodes();
+    const auto first = reinterpret_cast<uintptr_t>(pool.objects());
+    const auto at = reinterpret_cast<uintptr_t>(object);
+    if (!first || at < first || at >= first + uintptr_t(pool.size()) * sizeof(Node) || (at - first) % sizeof(Node))
+        return nullptr;
+    return static_cast<Node*>(const_cast<void*>(object));
+}
 
 void eraseLast(std::vector<const void*>& list, const void* object)
 {
@@ -319,7 +333,13 @@ void TemplateManager::addLinkInfo(const void* object, TemplateLinkInfo* link)
 {
     if (!object || !link)
         return;
-    if (!m_links.insert(object, link)) {
+    if (Node* node = poolNode(object)) {
+        if (node->m_templateLink) {
+            delete link;
+            return;
+        }
+        node->m_templateLink = link;
+    } else if (!m_links.insert(object, link)) {
         delete link;
         return;
     }
@@ -339,8 +359,9 @@ void TemplateManager::addDefinitionLink(const void* definition, const TemplateLi
 
 void TemplateManager::removeLinkInfo(const void* object)
 {
-    TemplateLinkInfo** found = m_links.find(object);
-    if (!found)
+    Node* node = poolNode(object);
+    TemplateLinkInfo** found = node ? &node->m_templateLink : m_links.find(object);
+    if (!found || !*found)
         return;
     TemplateLinkInfo* link = *found;
     if (link->templ) {
@@ -350,11 +371,16 @@ void TemplateManager::removeLinkInfo(const void* object)
             eraseLast(link->templ->linkedObjects, object);
     }
     delete link;
-    m_links.erase(object);
+    if (node)
+        node->m_templateLink = nullptr;
+    else
+        m_links.erase(object);
 }
 
 TemplateLinkInfo* TemplateManager::getLinkInfo(const void* object) const
 {
+    if (const Node* node = poolNode(object))
+        return node->m_templateLink;
     TemplateLinkInfo* const* found = m_links.find(object);
     return found ? *found : nullptr;
 }
@@ -380,7 +406,9 @@ TemplateBase* TemplateManager::getTemplateHierarchy(TemplateBase* start, std::ve
 {
     TemplateBase* current = start;
     while (current) {
-        TemplateLinkInfo* link = getLinkInfo(current);
+        // Templates are never nodes: their links are in the table.
+        TemplateLinkInfo* const* found = m_links.find(current);
+        TemplateLinkInfo* link = found ? *found : nullptr;
         if (!link || !link->templ)
             break;
         if (out)
@@ -445,6 +473,12 @@ void TemplateManager::clear()
     // Links first: the templates' destructors then find nothing to unlink.
     m_links.forEach([](const void*, TemplateLinkInfo* link) { delete link; });
     m_links.clear();
+    const ObjectPool<Node>& nodes = NodeManager::nodes();
+    for (u32 k = 0; k < nodes.count(); ++k) {
+        Node& node = const_cast<Node&>(nodes[nodes.usedIds()[k]]);
+        delete node.m_templateLink;
+        node.m_templateLink = nullptr;
+    }
     for (auto& entry : m_templates)
         delete entry.second;
     m_templates.clear();

@@ -3,6 +3,7 @@
 #include "core/Singleton.h"
 #include "core/Symbol.h"
 #include "memory/PointerMap.h"
+#include "memory/SmallBlocks.h"
 
 #include <map>
 #include <set>
@@ -56,6 +57,9 @@ struct TemplateLinkInfo {
     int kind = NodeLink;
 
     bool isOverridden(PropertyBase* property) const { return overridden.count(property) != 0; }
+    // A load makes one per object made from a template: from the small-block lists.
+    static void* operator new(size_t n) { return SmallBlocks::allocate(n); }
+    static void operator delete(void* p, size_t n) noexcept { SmallBlocks::release(p, n); }
 };
 
 // One step of an inheritance chain: the template that overrides and its link
@@ -196,8 +200,8 @@ private:
     unsigned int m_built = 0;
     unsigned m_generation = 0;
     std::map<Symbol, TemplateBase*> m_templates;
-    // Looked up for every object made from a template: hashed, as the order
-    // of pointers means nothing.
+    // The links of every object but the node pool's nodes, which keep their
+    // own: hashed, as the order of pointers means nothing.
     PointerMap<const void*, TemplateLinkInfo*> m_links;
 };
 

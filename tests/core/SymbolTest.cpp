@@ -57,6 +57,35 @@ TEST(Symbol, PromotionSurvivesClearAndReinternGetsNewPointer)
     EXPECT_FALSE(IsFixedSymbol(again.ptr()));
 }
 
+// The level's texts are stored side by side in large blocks: many of them
+// span several blocks, each stays whole, and a promoted one outlives the
+// others when the level's names go.
+TEST(Symbol, ManyLevelTextsStayWholeAndAPromotedOneOutlivesTheirClear)
+{
+    std::vector<std::string> texts;
+    std::vector<Symbol> symbols;
+    for (int i = 0; i < 6000; ++i) {
+        texts.push_back("packed-" + std::to_string(i) + std::string(size_t(i % 23), 'x'));
+        symbols.push_back(Symbolize(texts.back().c_str()));
+    }
+    int broken = 0;
+    for (size_t i = 0; i < texts.size(); ++i)
+        broken += texts[i] != symbols[i].c_str() || FindSymbol(texts[i].c_str()) != symbols[i];
+    EXPECT_EQ(broken, 0);
+
+    FixedSymbol kept = FixedSymbolize(texts[4000].c_str());
+    EXPECT_EQ(kept.ptr(), symbols[4000].ptr());
+    RemoveSymbol(symbols[10]);
+    EXPECT_EQ(FindSymbol(texts[10].c_str()), EmptySymbol);
+    EXPECT_STREQ(Symbolize(texts[10].c_str()).c_str(), texts[10].c_str());
+
+    ClearSymbols();
+    EXPECT_STREQ(kept.c_str(), texts[4000].c_str());
+    EXPECT_EQ(FindFixedSymbol(texts[4000].c_str()), kept);
+    EXPECT_EQ(FindSymbol(texts[3999].c_str()), EmptySymbol);
+    EXPECT_STREQ(Symbolize(texts[3999].c_str()).c_str(), texts[3999].c_str());
+}
+
 TEST(Symbol, FixedSymbolFromALevelSymbolKeepsItsPointer)
 {
     Symbol level = Symbolize("promoted-by-conversion");

@@ -258,6 +258,75 @@ TEST_F(Templates, NodesMadeFromATemplateInCodeAreLinkedAndListed)
     EXPECT_TRUE(direct.empty());
 }
 
+// A node keeps its link through renaming and moving; the link goes with the
+// node (a node made in its slot has none) and with the templates.
+TEST_F(Templates, ANodesLinkFollowsItUntilTheNodeOrTheTemplatesGo)
+{
+    write("project.templates.xml", R"(<root><node templateName="Box"><node name="lid"/></node></root>)");
+    write("levels/alpha.objects.xml", R"(<root>
+        <node name="a" ref="Box" position="1 1"/><node name="b" ref="Box"/><node name="c"/>
+    </root>)");
+    load();
+    NodeTemplate* box = templates()->getNodeTemplate("Box");
+    Node* a = root("a");
+    Node* b = root("b");
+    Node* c = root("c");
+    ASSERT_TRUE(a && b && c);
+    TemplateLinkInfo* link = templates()->getLinkInfo(a);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->templ, box);
+    EXPECT_EQ(a->myTemplate(), box);
+    EXPECT_EQ(templates()->getLinkInfo(c), nullptr);
+    Node* lid = a->getChild(FindSymbol("lid"), false);
+    ASSERT_NE(lid, nullptr);
+    EXPECT_EQ(templates()->getLinkInfo(lid)->templ, box->subnodeTemplates.at(0));
+
+    a->setName(Symbolize("renamed"));
+    NodeManager::unRoot(a);
+    c->addChild(a->handle);
+    EXPECT_EQ(a->fullName(), FindSymbol("c.renamed"));
+    EXPECT_EQ(templates()->getLinkInfo(a), link);
+    EXPECT_TRUE(templates()->checkOverridden(a, nodeDef("position")));
+    templates()->setOverridden(a, nodeDef("scale"), true);
+    EXPECT_TRUE(link->isOverridden(nodeDef("scale")));
+
+    NodeManager::destroy(b, false);
+    EXPECT_EQ(box->TemplateBase::linkedObjects, std::vector<const void*>{a});
+    // The last slot freed is the first taken again.
+    Node* fresh = NodeManager::create("fresh", SceneManager::levelScope());
+    EXPECT_EQ(fresh, b);
+    EXPECT_EQ(templates()->getLinkInfo(fresh), nullptr);
+    EXPECT_EQ(fresh->myTemplate(), nullptr);
+
+    templates()->clear();
+    EXPECT_EQ(templates()->getLinkInfo(a), nullptr);
+    EXPECT_EQ(templates()->getLinkInfo(lid), nullptr);
+    EXPECT_EQ(a->myTemplate(), nullptr);
+}
+
+// The next level builds its nodes in the slots of the last one: a slot that
+// held an instance holds a plain node now, linked to nothing.
+TEST_F(Templates, ALevelLoadedAfterAnUnloadLinksOnlyItsOwnInstances)
+{
+    write("project.templates.xml", R"(<root><node templateName="Box"><node name="lid"/></node></root>)");
+    write("levels/alpha.objects.xml", R"(<root><node name="a" ref="Box"/></root>)");
+    load();
+    Node* first = root("a");
+    ASSERT_NE(templates()->getLinkInfo(first), nullptr);
+    unload();
+
+    write("levels/alpha.objects.xml", R"(<root><node name="plain"><node name="inner"/></node><node name="b" ref="Box"/></root>)");
+    load();
+    Node* plain = root("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain, first) << "the slot is used again";
+    EXPECT_EQ(templates()->getLinkInfo(plain), nullptr);
+    EXPECT_EQ(templates()->getLinkInfo(plain->children().at(0)), nullptr);
+    NodeTemplate* box = templates()->getNodeTemplate("Box");
+    EXPECT_EQ(box->TemplateBase::linkedObjects, std::vector<const void*>{root("b")});
+    EXPECT_EQ(templates()->getLinkInfo(root("b"))->templ, box);
+}
+
 // Every node and component of an instance takes room, sub-nodes and a
 // parent template's components included; making instances while one fits
 // never meets a full pool.

@@ -1,0 +1,99 @@
+#include "memory/SmallBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using namespace KRN;
+
+// A freed block comes back for the next request of its size class, never
+// for another class; the blocks of a class are aligned and do not overlap.
+TEST(SmallBlocks, AFreedBlockServesItsSizeClassAgain)
+{
+    struct Case {
+        size_t size;
+        size_t sameClass; // another size of the same class
+        size_t otherClass;
+    };
+    for (const Case& c : {Case{1, 16, 17}, Case{17, 32, 48}, Case{100, 112, 96}, Case{512, 497, 496}}) {
+        void* block = SmallBlocks::take(c.size);
+        std::memset(block, 0xab, c.size);
+        const size_t kept = SmallBlocks::freeCount(c.size);
+        SmallBlocks::give(block, c.size);
+        EXPECT_EQ(SmallBlocks::freeCount(c.sameClass), kept + 1) << c.size;
+        void* other = SmallBlocks::take(c.otherClass);
+        EXPECT_NE(other, block) << c.size;
+        void* again = SmallBlocks::take(c.sameClass);
+        EXPECT_EQ(again, block) << c.size;
+        SmallBlocks::give(again, c.sameClass);
+        SmallBlocks::give(other, c.otherClass);
+    }
+}
+
+TEST(SmallBlocks, BlocksOfAClassAreAlignedAndApart)
+{
+    constexpr size_t size = 40; // a class of 48 bytes
+    std::vector<uintptr_t> blocks;
+    for (int i = 0; i < 1000; ++i) {
+        void* block = SmallBlocks::take(size);
+        std::memset(block, i & 0xff, size);
+        blocks.push_back(reinterpret_cast<uintptr_t>(block));
+    }
+    std::vector<uintptr_t> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        EXPECT_EQ(sorted[i] % alignof(std::max_align_t), 0u);
+        if (i > 0) {
+            EXPECT_GE(sorted[i] - sorted[i - 1], size);
+        }
+    }
+    const size_t before = SmallBlocks::freeCount(size);
+    for (uintptr_t block : blocks)
+        SmallBlocks::give(reinterpret_cast<void*>(block), size);
+    EXPECT_EQ(SmallBlocks::freeCount(size), before + blocks.size());
+}
+
+TEST(SmallBlocks, LargerBlocksComeFromTheHeapAndAreNotKept)
+{
+    const size_t size = SmallBlocks::MaxSize + 1;
+    void* block = SmallBlocks::take(size);
+    std::memset(block, 1, size);
+    SmallBlocks::give(block, size);
+    EXPECT_EQ(SmallBlocks::freeCount(size), 0u);
+    SmallBlocks::give(nullptr, 8);
+}
+
+// Blocks given back in any order, across several chunks, are all handed out
+// again, each once, before a new chunk is carved; with every block of the
+// class free again they come in the order of a fresh carving, the order the
+// first round had.
+TEST(SmallBlocks, BlocksGivenBackInAnyOrderAreEachTakenOnceAgain)
+{
+    constexpr size_t size = 200;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 500; ++i)
+        blocks.push_back(SmallBlocks::take(size));
+    const size_t before = SmallBlocks::freeCount(size);
+    // A fixed shuffle: odd positions first, then the even ones backwards.
+    std::vector<void*> order;
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        order.push_back(blocks[i]);
+    for (size_t i = blocks.size(); i-- > 0;)
+        if (i % 2 == 0)
+            order.push_back(blocks[i]);
+    for (void* block : order)
+        SmallBlocks::give(block, size);
+    EXPECT_EQ(SmallBlocks::freeCount(size), before + blocks.size());
+    std::vector<void*> again;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        again.push_back(SmallBlocks::take(size));
+        std::memset(again.back(), int(i & 0xff), size);
+    }
+    EXPECT_EQ(SmallBlocks::freeCount(size), before);
+    EXPECT_EQ(again, blocks);
+    for (void* block : again)
+        SmallBlocks::give(block, size);
+}
