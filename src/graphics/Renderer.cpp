@@ -451,8 +451,7 @@ void Renderer::prepare()
             const FaceInfo& head = faces[i];
             // Mergeable faces share mask and colour: transparent or not alike.
             const bool transparent = isTransparent(head);
-            // What mergeable asks of the head alone, asked once.
-            const bool opens = merged && mergeable(head, head);
+            const bool opens = merged && opensRun(head);
             range.kinds |= transparent ? TransparentFaces : OpaqueFaces;
             size_t last = i;
             size_t vertices = 0;
@@ -654,20 +653,20 @@ bool Renderer::invisible(const State& state, const FaceInfo& face) const
     return shader && drawsNothing(face.blendColor.a, *material, shader->outputScaledByBlendColor());
 }
 
-bool Renderer::mergeable(const FaceInfo& a, const FaceInfo& b)
+bool Renderer::mergeable(const FaceInfo& a, const FaceInfo& b) { return opensRun(a) && joins(a, b); }
+
+bool Renderer::opensRun(const FaceInfo& head)
 {
-    if (a.mask != b.mask || a.blendColor != b.blendColor || a.owner || b.owner || a.instanceCount ||
-        b.instanceCount || a.materialId != b.materialId || a.textureName != b.textureName)
+    if (head.owner || head.instanceCount || head.vertexRange == RenderManager::NoVertexRange)
         return false;
-    if (a.vertexRange == RenderManager::NoVertexRange || b.vertexRange == RenderManager::NoVertexRange)
-        return false;
-    const uint32_t mode = RenderMask::getMaskValue(a.mask, RenderMask::Primitive);
+    const uint32_t mode = RenderMask::getMaskValue(head.mask, RenderMask::Primitive);
     // Indexed faces as triangle lists only; strips become triangle lists.
-    if (hasKey(a.mask, RenderMask::Indexed))
+    if (hasKey(head.mask, RenderMask::Indexed))
         return mode == Triangles;
     return mode == Triangles || mode == TriangleStrip;
 }
 
+// The face shares the head's mask, so also its primitive.
 bool Renderer::joins(const FaceInfo& head, const FaceInfo& face)
 {
     return face.mask == head.mask && face.blendColor == head.blendColor && !face.owner && !face.instanceCount &&

@@ -201,8 +201,10 @@ private:
                      uint32_t firstFace, uint32_t stride);
     // Takes the batch back to those sizes; false.
     bool dropRun(size_t vertices, size_t indices);
-    // mergeable(head, face) for a head that is mergeable with itself: the
-    // face's fields that must equal the head's, and those it must not use.
+    // mergeable(head, face) is opensRun(head) && joins(head, face): what the
+    // head alone must be, asked once a run, and what each face must share
+    // with it or must not use.
+    static bool opensRun(const FaceInfo& head);
     static bool joins(const FaceInfo& head, const FaceInfo& face);
     // Points the attributes the mask uses at vertices of `vbo` from float
     // `base` on, unless they already are.
