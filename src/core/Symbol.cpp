@@ -1,5 +1,6 @@
 #include "core/Symbol.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,9 @@ namespace {
 // node's name and full path): a text is hashed once per call, whichever set
 // holds it or takes it, and a probe reads neighbouring slots instead of
 // following list nodes. The table's order means nothing.
+// A probe reads a byte a slot, a tag from the hash, and the slot itself
+// only when the tag matches: a load adds thousands of new names, each at a
+// random place, and the tags stay in the cache where the slots would not.
 // The level's texts, copied one after another into large chunks: a load
 // interns a name or two per node, and the unload frees them all at once.
 // A text promoted to the fixed set keeps its chunk alive past the unload.
@@ -95,6 +99,9 @@ public:
                 delete[] m_slots[i].text;
     }
 
+    bool used(size_t i) const { return m_tags[i] != 0; }
+    const Slot& slot(size_t i) const { return m_slots[i]; }
+
     // Eight bytes at a step: names are short, and a load hashes one or two
     // per node. The low bits index the table, so the last steps fold the
     // high bits down.
@@ -119,17 +126,21 @@ public:
         return size_t(h) & ~(FixedBit | ArenaBit);
     }
 
-    // The slot holding the text, or the empty slot where it would go.
-    Slot& probe(std::string_view text, size_t hash)
+    // The index of the slot holding the text, or of the empty slot where it
+    // would go.
+    size_t probe(std::string_view text, size_t hash)
     {
         if (m_capacity == 0)
             grow();
+        const uint8_t tag = tagOf(hash);
         for (size_t i = hash & (m_capacity - 1);; i = (i + 1) & (m_capacity - 1)) {
-            Slot& slot = m_slots[i];
+            if (m_tags[i] == 0)
+                return i;
+            const Slot& slot = m_slots[i];
             // strncmp stops at the stored text's end: it may be the shorter.
-            if (!slot.text || (slot.hash() == hash && std::strncmp(slot.text, text.data(), text.size()) == 0 &&
-                               slot.text[text.size()] == '\0'))
-                return slot;
+            if (m_tags[i] == tag && slot.hash() == hash && std::strncmp(slot.text, text.data(), text.size()) == 0 &&
+                slot.text[text.size()] == '\0')
+                return i;
         }
     }
 
@@ -138,13 +149,13 @@ public:
         if (m_capacity == 0)
             return nullptr;
         const std::string_view view(text);
-        Slot& slot = const_cast<TextTable*>(this)->probe(view, hashOf(view));
-        return slot.text ? &slot : nullptr;
+        const size_t i = const_cast<TextTable*>(this)->probe(view, hashOf(view));
+        return used(i) ? &m_slots[i] : nullptr;
     }
 
-    // Fills an empty slot from probe() with a copy of the text: a fixed one
+    // Fills the empty slot from probe() with a copy of the text: a fixed one
     // on its own, a level one in the arena.
-    const char* insert(Slot& slot, std::string_view text, size_t hash, bool fixed)
+    const char* insert(size_t i, std::string_view text, size_t hash, bool fixed)
     {
         const char* stored;
         if (fixed) {
@@ -155,7 +166,8 @@ public:
         } else {
             stored = m_arena.store(text);
         }
-        slot = Slot{stored, hash | (fixed ? FixedBit : ArenaBit)};
+        m_slots[i] = Slot{stored, hash | (fixed ? FixedBit : ArenaBit)};
+        m_tags[i] = tagOf(hash);
         ++(fixed ? m_fixedCount : m_levelCount);
         // At most half full, so that a probe for a missing text ends soon.
         if (2 * (m_levelCount + m_fixedCount) > m_capacity)
@@ -163,8 +175,9 @@ public:
         return stored;
     }
 
-    void promote(Slot& slot)
+    void promote(size_t i)
     {
+        Slot& slot = m_slots[i];
         if (slot.fixed())
             return;
         slot.hashAndFixed |= FixedBit;
@@ -179,8 +192,9 @@ public:
         if (!text || m_capacity == 0)
             return;
         const std::string_view view(text);
-        Slot* slot = &probe(view, hashOf(view));
-        if (!slot->text || slot->fixed() != fixed)
+        size_t hole = probe(view, hashOf(view));
+        Slot* slot = &m_slots[hole];
+        if (!used(hole) || slot->fixed() != fixed)
             return;
         // An arena text stays until its chunk goes.
         if (!slot->inArena())
@@ -188,36 +202,43 @@ public:
         --(fixed ? m_fixedCount : m_levelCount);
         // Later entries of the same run move back into the hole, so that
         // every probe still reaches its entry without crossing an empty slot.
-        size_t hole = size_t(slot - m_slots.get());
         *slot = Slot{};
-        for (size_t i = (hole + 1) & (m_capacity - 1); m_slots[i].text; i = (i + 1) & (m_capacity - 1)) {
+        m_tags[hole] = 0;
+        for (size_t i = (hole + 1) & (m_capacity - 1); used(i); i = (i + 1) & (m_capacity - 1)) {
             const size_t home = m_slots[i].hash() & (m_capacity - 1);
             // Moves when its home is not within (hole, i], cyclically.
             const bool between = hole < i ? (home > hole && home <= i) : (home > hole || home <= i);
             if (!between) {
                 m_slots[hole] = m_slots[i];
+                m_tags[hole] = m_tags[i];
                 m_slots[i] = Slot{};
+                m_tags[i] = 0;
                 hole = i;
             }
         }
     }
 
     // Frees the texts of the chosen sets; the others keep their pointers.
+    // The table keeps its storage: the next level fills it again.
     void clear(bool level, bool fixed)
     {
         if (m_capacity == 0)
             return;
-        std::unique_ptr<Slot[]> old = std::move(m_slots);
-        m_slots = std::make_unique<Slot[]>(m_capacity);
+        std::vector<Slot> kept;
+        kept.reserve(level ? m_fixedCount : m_levelCount);
         for (size_t i = 0; i < m_capacity; ++i) {
-            const Slot& slot = old[i];
+            const Slot& slot = m_slots[i];
             if (!slot.text)
                 continue;
             if (!(slot.fixed() ? fixed : level))
-                place(slot);
+                kept.push_back(slot);
             else if (!slot.inArena())
                 delete[] slot.text;
         }
+        std::fill_n(m_slots.get(), m_capacity, Slot{});
+        std::fill_n(m_tags.get(), m_capacity, uint8_t(0));
+        for (const Slot& slot : kept)
+            place(slot);
         if (level) {
             m_levelCount = 0;
             m_arena.clearLevel();
@@ -232,12 +253,17 @@ public:
     size_t fixedCount() const { return m_fixedCount; }
 
 private:
+    // Seven bits of the hash that do not pick the slot, and a set top bit:
+    // zero marks an empty slot.
+    static uint8_t tagOf(size_t hash) { return uint8_t(0x80 | ((hash >> 32) & 0x7f)); }
+
     void place(const Slot& entry)
     {
         size_t i = entry.hash() & (m_capacity - 1);
-        while (m_slots[i].text)
+        while (used(i))
             i = (i + 1) & (m_capacity - 1);
         m_slots[i] = entry;
+        m_tags[i] = tagOf(entry.hash());
     }
 
     void grow()
@@ -246,12 +272,14 @@ private:
         std::unique_ptr<Slot[]> old = std::move(m_slots);
         m_capacity = oldCapacity ? 2 * oldCapacity : 1024;
         m_slots = std::make_unique<Slot[]>(m_capacity);
+        m_tags = std::make_unique<uint8_t[]>(m_capacity);
         for (size_t i = 0; i < oldCapacity; ++i)
             if (old[i].text)
                 place(old[i]);
     }
 
     std::unique_ptr<Slot[]> m_slots;
+    std::unique_ptr<uint8_t[]> m_tags; // tagOf(the slot's hash), 0 where empty
     TextArena m_arena;
     size_t m_capacity = 0; // a power of two
     size_t m_levelCount = 0;
@@ -287,10 +315,10 @@ Symbol Symbolize(const char* text)
     const std::string_view view(first, size_t(last - first));
     TextTable& d = db();
     const size_t hash = TextTable::hashOf(view);
-    TextTable::Slot& slot = d.probe(view, hash);
-    if (slot.text)
-        return Symbol::wrap(slot.text);
-    return Symbol::wrap(d.insert(slot, view, hash, false));
+    const size_t i = d.probe(view, hash);
+    if (d.used(i))
+        return Symbol::wrap(d.slot(i).text);
+    return Symbol::wrap(d.insert(i, view, hash, false));
 }
 
 FixedSymbol FixedSymbolize(const char* text)
@@ -300,12 +328,12 @@ FixedSymbol FixedSymbolize(const char* text)
     const std::string_view view(text);
     TextTable& d = db();
     const size_t hash = TextTable::hashOf(view);
-    TextTable::Slot& slot = d.probe(view, hash);
-    if (!slot.text)
-        return FixedSymbol::wrap(d.insert(slot, view, hash, true));
+    const size_t i = d.probe(view, hash);
+    if (!d.used(i))
+        return FixedSymbol::wrap(d.insert(i, view, hash, true));
     // A level symbol is promoted without copying: symbols holding the pointer stay valid.
-    d.promote(slot);
-    return FixedSymbol::wrap(slot.text);
+    d.promote(i);
+    return FixedSymbol::wrap(d.slot(i).text);
 }
 
 Symbol FindSymbol(const char* text)
