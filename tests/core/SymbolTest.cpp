@@ -222,24 +222,26 @@ TEST(Symbol, ManyNamesSurviveGrowthRemovalAndClear)
 }
 
 // Level after level in the same table: each round's names are findable at
-// their pointers, the last round's are gone, and the fixed ones stay. Emptied
-// slots must read as empty again, or the rounds would fill the table.
+// their pointers and read back whole (the even rounds' are longer), the last
+// round's are gone, and the fixed ones stay. Emptied slots must read as empty
+// again, or the rounds would fill the table.
 TEST(Symbol, LevelsComeAndGoInTheSameTable)
 {
+    const auto text = [](int round, int i) {
+        return "round-" + std::to_string(round) + "-name-" + std::to_string(i) + std::string(round % 2 ? 0 : 40, 'x');
+    };
     ClearSymbols();
     FixedSymbol kept = FixedSymbolize("kept-across-levels");
     for (int round = 0; round < 12; ++round) {
         std::vector<Symbol> names;
         for (int i = 0; i < 3000; ++i)
-            names.push_back(Symbolize(("round-" + std::to_string(round) + "-name-" + std::to_string(i)).c_str()));
+            names.push_back(Symbolize(text(round, i).c_str()));
         int wrong = 0;
         for (int i = 0; i < 3000; ++i) {
-            const std::string text = "round-" + std::to_string(round) + "-name-" + std::to_string(i);
-            wrong += FindSymbol(text.c_str()) != names[size_t(i)] || text != names[size_t(i)].c_str();
-            if (round > 0) {
-                const std::string last = "round-" + std::to_string(round - 1) + "-name-" + std::to_string(i);
-                wrong += FindSymbol(last.c_str()) != EmptySymbol;
-            }
+            const Symbol name = names[size_t(i)];
+            wrong += FindSymbol(text(round, i).c_str()) != name || text(round, i) != name.c_str();
+            if (round > 0)
+                wrong += FindSymbol(text(round - 1, i).c_str()) != EmptySymbol;
         }
         EXPECT_EQ(wrong, 0) << "round " << round;
         EXPECT_EQ(SymbolCount(), 3000u);
