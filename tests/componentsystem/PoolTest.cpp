@@ -137,6 +137,11 @@ TEST_F(ComponentPoolOwnProcess, AllocatedComponentsAreListedInPoolOrder)
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(array[0], c);
     EXPECT_EQ(array[1], b);
+    // A walk over the pool meets them in the same order.
+    static std::vector<Component*> visited;
+    visited.clear();
+    Tally::_pool->forEachActiveComponent([](Component* component) { visited.push_back(component); });
+    EXPECT_EQ(visited, listed);
     EXPECT_EQ(ComponentManager::maxAllocations(Tally::_info.type), 3u);
 }
 
