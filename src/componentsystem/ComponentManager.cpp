@@ -326,13 +326,13 @@ void ComponentManager::updateRenderComponents()
     if (!r.rendererRefresh)
         return;
     // The refresh moves no component: the pools are walked as they are.
-    static RendererRefresh refresh;
-    refresh = r.rendererRefresh;
     for (const PoolInfo& p : r.rendererPools)
-        p.pool->forEachActiveComponent([](Component* c) {
-            if (c->owner() && c->owner()->changed()) // a transform or layer change since the last update
-                refresh(c);
-        });
+        p.pool->forEachActiveComponent(
+            [](Component* c, void* refresh) {
+                if (c->owner() && c->owner()->changed()) // a transform or layer change since the last update
+                    (*static_cast<const RendererRefresh*>(refresh))(c);
+            },
+            &r.rendererRefresh);
 }
 
 void ComponentManager::setRendererRefresh(RendererRefresh refresh) { registry().rendererRefresh = refresh; }

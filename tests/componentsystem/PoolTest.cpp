@@ -138,9 +138,10 @@ TEST_F(ComponentPoolOwnProcess, AllocatedComponentsAreListedInPoolOrder)
     EXPECT_EQ(array[0], c);
     EXPECT_EQ(array[1], b);
     // A walk over the pool meets them in the same order.
-    static std::vector<Component*> visited;
-    visited.clear();
-    Tally::_pool->forEachActiveComponent([](Component* component) { visited.push_back(component); });
+    std::vector<Component*> visited;
+    Tally::_pool->forEachActiveComponent(
+        [](Component* component, void* out) { static_cast<std::vector<Component*>*>(out)->push_back(component); },
+        &visited);
     EXPECT_EQ(visited, listed);
     EXPECT_EQ(ComponentManager::maxAllocations(Tally::_info.type), 3u);
 }
