@@ -325,15 +325,14 @@ void ComponentManager::updateRenderComponents()
     Registry& r = registry();
     if (!r.rendererRefresh)
         return;
-    // Kept between frames: the list is as long as the renderers, every frame.
-    static std::vector<Component*> renderers;
-    for (const PoolInfo& p : r.rendererPools) {
-        renderers.clear();
-        p.pool->getActiveComponents(renderers);
-        for (Component* c : renderers)
-            if (c->owner() && c->owner()->changed()) // a transform or layer change since the last update
-                r.rendererRefresh(c);
-    }
+    // The refresh moves no component: the pools are walked as they are.
+    for (const PoolInfo& p : r.rendererPools)
+        p.pool->forEachActiveComponent(
+            [](Component* c, void* refresh) {
+                if (c->owner() && c->owner()->changed()) // a transform or layer change since the last update
+                    (*static_cast<const RendererRefresh*>(refresh))(c);
+            },
+            &r.rendererRefresh);
 }
 
 void ComponentManager::setRendererRefresh(RendererRefresh refresh) { registry().rendererRefresh = refresh; }

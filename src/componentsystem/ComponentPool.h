@@ -34,6 +34,9 @@ public:
     // Every allocated component (whatever its state) in pool order.
     virtual std::unique_ptr<Component*[]> getActiveComponents(unsigned int* count) const = 0;
     virtual void getActiveComponents(std::vector<Component*>& out) const = 0;
+    // Calls visit(component, context) for each of them, in pool order, without
+    // listing them first (visit must not allocate or free components of the pool).
+    virtual void forEachActiveComponent(void (*visit)(Component*, void*), void* context) const = 0;
     virtual bool isValid(PoolHandle handle) const = 0;
     // A copy of source (a Def of the class), or the class's defaults when null.
     virtual Component::Def* createDef(const Component::Def* source) const = 0;
@@ -163,6 +166,14 @@ public:
         out.reserve(out.size() + n);
         for (u32 k = 0; k < n; ++k)
             out.push_back(&m_objects.objects()[m_objects.usedIds()[k]]);
+    }
+
+    void forEachActiveComponent(void (*visit)(Component*, void*), void* context) const override
+    {
+        const u32* ids = m_objects.usedIds();
+        T* objects = m_objects.objects();
+        for (u32 k = 0, n = m_objects.count(); k < n; ++k)
+            visit(&objects[ids[k]], context);
     }
 
     bool isValid(PoolHandle handle) const override { return resolve(handle) != nullptr; }

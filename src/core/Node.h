@@ -259,7 +259,7 @@ public:
     void setUseParentTransform(bool use);
 
     // The world matrix (recomputed when dirty).
-    const M23f& transformation();
+    const M23f& transformation() { return m_worldDirty ? updateTransformation() : m_world; }
     // m times this node's local transform (translation, rotation, shear, scale).
     void localTransformation(M23f* m) const;
     // Splits a matrix in the parent's space into position, rotation, shear
@@ -300,7 +300,15 @@ public:
     AxisAlignedBox2f parallaxedBoundingBox(const Camera2D* camera);
     AxisAlignedBox2f parallaxedLocalBoundingBox(const Camera2D* camera);
     AxisAlignedBox2f cameraBoundingBox(const Camera2D* camera);
-    bool isOnUILayer() const;
+    bool isOnUILayer() const
+    {
+        switch (m_effectiveLayer) {
+        case 39: case 40: case 41: case 42: case 49: case 50: case 51: case 52: case 53:
+            return true;
+        default:
+            return false;
+        }
+    }
     bool isInside(const AxisAlignedBox2f& box);
     bool bboxIntersects(const AxisAlignedBox2f& box, const Camera2D* camera);
     bool bboxIncludes(V2f point, const Camera2D* camera);
@@ -404,6 +412,8 @@ private:
     void inheritLayerFrom(Layer::Value layer);
 
     void appendFullName(std::string& out) const;
+    // Computes the world matrix (transformation, when it is dirty).
+    const M23f& updateTransformation();
 
     // Caches of the names interned on request for a node named by handle.
     mutable Symbol m_name;

@@ -89,18 +89,18 @@ ViewCache& viewCache()
     return instance;
 }
 
-// Outside the cache: cameras destroyed at exit may still clear it after the
-// cache itself is gone.
-bool viewsCurrent = false;
-
 } // namespace
 
-void camerasChanged() { viewsCurrent = false; }
+// Outside the cache: cameras destroyed at exit may still clear it after the
+// cache itself is gone.
+const std::vector<CameraView>* g_currentViews = nullptr;
 
-const std::vector<CameraView>& cameraViews()
+void camerasChanged() { g_currentViews = nullptr; }
+
+const std::vector<CameraView>& readCameraViews()
 {
     ViewCache& cache = viewCache();
-    if (viewsCurrent)
+    if (g_currentViews)
         return cache.views;
     const Cameras& cams = cameras();
     cache.active.clear();
@@ -125,7 +125,7 @@ const std::vector<CameraView>& cameraViews()
         cache.views.push_back(view);
         ++position;
     }
-    viewsCurrent = true;
+    g_currentViews = &cache.views;
     return cache.views;
 }
 

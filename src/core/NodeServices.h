@@ -160,7 +160,14 @@ Cameras& cameras();
 void camerasChanged();
 // The active cameras' views, read again only after camerasChanged: every
 // renderer asks each frame, the cameras change at most a few times a frame.
-const std::vector<CameraView>& cameraViews();
+// The views while they are current (null once the cameras changed): every
+// renderer's cull asks, so the answer is read inline.
+extern const std::vector<CameraView>* g_currentViews;
+const std::vector<CameraView>& readCameraViews();
+inline const std::vector<CameraView>& cameraViews()
+{
+    return g_currentViews ? *g_currentViews : readCameraViews();
+}
 
 // One step of the physics world, when one is installed.
 void stepPhysics(float dt);

@@ -151,13 +151,11 @@ inline M23f composed(M23f m, V2f position, float rotation, V2f shear, V2f scale)
 
 } // namespace
 
-const M23f& Node::transformation()
+const M23f& Node::updateTransformation()
 {
-    if (m_worldDirty) {
-        const M23f parent = (m_parent && m_useParentTransform) ? m_parent->transformation() : M23f(1.0f);
-        m_world = composed(parent, m_position, m_rotation, m_shear, m_scale);
-        m_worldDirty = false;
-    }
+    const M23f parent = (m_parent && m_useParentTransform) ? m_parent->transformation() : M23f(1.0f);
+    m_world = composed(parent, m_position, m_rotation, m_shear, m_scale);
+    m_worldDirty = false;
     return m_world;
 }
 
@@ -423,16 +421,6 @@ AxisAlignedBox2f Node::parallaxedLocalBoundingBox(const Camera2D* camera)
         box.max = parallax(box.max, f, centre);
     }
     return box;
-}
-
-bool Node::isOnUILayer() const
-{
-    switch (m_effectiveLayer) {
-    case 39: case 40: case 41: case 42: case 49: case 50: case 51: case 52: case 53:
-        return true;
-    default:
-        return false;
-    }
 }
 
 AxisAlignedBox2f Node::cameraBoundingBox(const Camera2D* camera)

@@ -322,7 +322,9 @@ RenderManager::RenderData* RenderManager::poolFor(uint64_t mask)
     return registerMask(mask, 0, 0);
 }
 
-float* RenderManager::appendVertices(RenderData& pool, uint32_t count)
+// Every face registered with vertices comes through here: inline in the
+// registrations.
+inline float* RenderManager::appendVertices(RenderData& pool, uint32_t count)
 {
     const size_t used = pool.vertices.size();
     float* out = nullptr;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // Notes on drawing.
@@ -78,6 +79,25 @@ void transformRunVertices(const M23f& t, const float* __restrict from, float* __
                 to[k] = from[k];
         } else {
             std::copy(from + 2, from + step, to + 2);
+        }
+    }
+}
+
+// The same for the four vertices of a sprite's quad, the commonest run
+// face: copied whole, then x and y replaced, in fewer instructions than
+// vertex by vertex (the same products and sums, in the same order).
+template <uint32_t Stride>
+void transformQuad(const M23f& t, const float* __restrict from, float* __restrict to, uint32_t stride)
+{
+    if constexpr (Stride == 0) {
+        transformRunVertices<0>(t, from, to, 4, stride);
+    } else {
+        std::memcpy(to, from, 4 * Stride * sizeof(float));
+        const float xx = t[0][0], xy = t[0][1], yx = t[1][0], yy = t[1][1], tx = t[2][0], ty = t[2][1];
+        for (uint32_t i = 0; i < 4 * Stride; i += Stride) {
+            const float x = from[i], y = from[i + 1];
+            to[i] = xx * x + yx * y + tx;
+            to[i + 1] = xy * x + yy * y + ty;
         }
     }
 }
@@ -708,7 +728,7 @@ bool Renderer::appendRunOf(const RenderManager::RenderData& pool, const FaceInfo
         const uint32_t count = offsets[face->vertexRange + 1] - firstVertex;
         const float* in = vertices + size_t(firstVertex) * stride;
         if (quads && count == 4 && face->indexCount == 0) {
-            transformRunVertices<Stride>(face->transform, in, out, 4, stride);
+            transformQuad<Stride>(face->transform, in, out, stride);
             out += 4 * stride;
             base += 4;
             continue;

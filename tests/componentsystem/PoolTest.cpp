@@ -137,6 +137,12 @@ TEST_F(ComponentPoolOwnProcess, AllocatedComponentsAreListedInPoolOrder)
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(array[0], c);
     EXPECT_EQ(array[1], b);
+    // A walk over the pool meets them in the same order.
+    std::vector<Component*> visited;
+    Tally::_pool->forEachActiveComponent(
+        [](Component* component, void* out) { static_cast<std::vector<Component*>*>(out)->push_back(component); },
+        &visited);
+    EXPECT_EQ(visited, listed);
     EXPECT_EQ(ComponentManager::maxAllocations(Tally::_info.type), 3u);
 }
 
