@@ -22,10 +22,11 @@ if [ -z "${KRN_IN_XVFB:-}" ]; then
     bash "$0" "$seconds" "${levels[@]}"
 fi
 work=$(mktemp -d)
-address=$(nm "$game" | awk '$3 == "_ZN3KRN13RenderManager4drawEv" { print $1 }')
-[ -n "$address" ] || { echo "no KRN::RenderManager::draw in $game" >&2; exit 2; }
+# By symbol: perf reads a bare address as a file offset, which is not the
+# symbol's address once the text segment is placed apart from its offset.
+nm "$game" | awk '$3 == "_ZN3KRN13RenderManager4drawEv" { found = 1 } END { exit !found }' || { echo "no KRN::RenderManager::draw in $game" >&2; exit 2; }
 perf probe -q -x "$game" -d 'probe_Tarnvale:frame' 2>/dev/null || true
-perf probe -q -x "$game" -a "frame=0x$address"
+perf probe -q -x "$game" --no-demangle -a "frame=_ZN3KRN13RenderManager4drawEv"
 pid=
 cleanup() {
   [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
