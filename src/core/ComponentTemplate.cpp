@@ -19,6 +19,7 @@ void ComponentTemplate::loadComponent(Component* component, const TiXmlElement* 
     if (!component)
         return;
     TemplateManager* registry = Singleton<TemplateManager>::instance();
+    registry->prefetchLinkInfo(component);
     // Used up before anything below could make another component: shared
     // between calls, so that a load does not allocate it once per component.
     static std::vector<OverriderLinkInfo> chain;

@@ -412,6 +412,9 @@ private:
     void inheritLayerFrom(Layer::Value layer);
 
     void appendFullName(std::string& out) const;
+    // The second half of updatePathName: stores and registers the computed
+    // full name, then the descendants'.
+    void fileFullName(Symbol oldFullName, Symbol fullName);
     // Computes the world matrix (transformation, when it is dirty).
     const M23f& updateTransformation();
 

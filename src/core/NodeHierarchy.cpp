@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace KRN {
@@ -23,17 +24,40 @@ namespace {
 
 std::string handleText(PoolHandle handle) { return std::to_string(static_cast<unsigned long long>(handle.value())); }
 
-// "parent.child" into the buffer, cut to its size less one as snprintf would
-// cut it, without parsing a format for every node of a load.
-void joinFullName(char* out, size_t size, const char* parent, const char* child)
+// Room for n items, on the stack for the usual number of children.
+template <typename T, size_t Inline = 16>
+class Scratch {
+public:
+    explicit Scratch(size_t n) : m_data(n <= Inline ? m_inline : (m_heap.resize(n), m_heap.data())) {}
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    T& operator[](size_t i) { return m_data[i]; }
+    T* data() { return m_data; }
+
+private:
+    T m_inline[Inline]{};
+    std::vector<T> m_heap;
+    T* m_data;
+};
+
+// Appends "parent.name", cut at the longest text a symbol keeps, without
+// parsing a format for every node of a load; returns the appended length.
+size_t appendJoinedName(std::string& out, const char* parent, const char* name)
 {
-    size_t n = 0;
-    for (const char* part : {parent, ".", child}) {
-        const size_t length = std::min(std::strlen(part), size - 1 - n);
-        std::memcpy(out + n, part, length);
-        n += length;
-    }
-    out[n] = '\0';
+    const size_t start = out.size();
+    for (const char* part : {parent, ".", name})
+        out.append(part, std::min(std::strlen(part), start + MaxSymbolLength - out.size()));
+    return out.size() - start;
+}
+
+// Interned from the known length: reading the text just written would
+// wait for the copy's stores.
+Symbol joinedFullName(Symbol parent, Symbol name)
+{
+    thread_local std::string text;
+    text.clear();
+    const size_t length = appendJoinedName(text, parent.c_str(), name.c_str());
+    return Symbolize(text.data(), length);
 }
 
 } // namespace
@@ -114,11 +138,8 @@ void Node::updatePathName(bool makeUnique)
     Symbol fullName;
     if (!pathByHandle()) {
         fullName = m_name;
-        if (m_parent) {
-            char text[1024];
-            joinFullName(text, sizeof text, m_parent->m_fullName.c_str(), m_name.c_str());
-            fullName = Symbolize(text);
-        }
+        if (m_parent)
+            fullName = joinedFullName(m_parent->m_fullName, m_name);
         if (makeUnique) {
             const Symbol unique = NodeUtils::getNewNodeName(fullName);
             if (unique != fullName) {
@@ -139,12 +160,43 @@ void Node::updatePathName(bool makeUnique)
                 m_savedDef->name = m_name;
         }
     }
+    fileFullName(oldFullName, fullName);
+}
+
+void Node::fileFullName(Symbol oldFullName, Symbol fullName)
+{
     if (fullName != oldFullName && m_savedDef && NodeInternal::sceneState() == SceneManager::SceneRunning)
         NameDatabase::removeNode(this);
     m_fullName = fullName;
     NodeManager::setNodeName(this, m_fullName);
-    for (Node* child : m_children)
-        child->updatePathName(false);
+    if (m_children.empty())
+        return;
+    // The children's full names are interned in one pass before any is
+    // registered: a load makes thousands of new names, and their probes of
+    // the names table then overlap instead of each waiting for its miss.
+    // Nothing here renames a child, so each is what its own pass would make.
+    const size_t count = m_children.size();
+    Scratch<size_t> lengths(count);
+    Scratch<std::string_view> texts(count);
+    Scratch<Symbol> names(count);
+    // One buffer for the texts, shared by the calls: the children's own
+    // calls below need it only after these texts are interned.
+    thread_local std::string joined;
+    joined.clear();
+    const bool byHandle = pathByHandle();
+    for (size_t i = 0; i < count; ++i) {
+        const Node* child = m_children[i];
+        lengths[i] = byHandle || child->m_handleNamed ? 0 : appendJoinedName(joined, m_fullName.c_str(), child->m_name.c_str());
+    }
+    for (size_t i = 0, at = 0; i < count; at += lengths[i], ++i)
+        texts[i] = std::string_view(joined.data() + at, lengths[i]);
+    Symbolize(texts.data(), count, names.data());
+    for (size_t i = 0; i < count && i < m_children.size(); ++i) {
+        Node* child = m_children[i];
+        const Symbol old = child->m_fullName;
+        NodeManager::removeNodeName(child);
+        child->fileFullName(old, names[i]);
+    }
 }
 
 // ---- Hierarchy

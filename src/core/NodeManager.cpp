@@ -37,8 +37,9 @@ struct NodeState {
     bool reportedFull = false;
     u32 refused = 0;
     GenerationCounter generation;
-    // Full names to nodes, by the names' interned pointers.
-    PointerMap<const char*, Node*> names;
+    // Full names to nodes, by the names' interned pointers: a load interns
+    // them one after another, so neighbouring names share the array's lines.
+    PointerMap<const char*, Node*, PointerHash::Nearby> names;
     std::vector<Node*> orderedRoots;
     std::vector<Node*> spawnedRoots;
     std::map<Node*, QueuedDestruction> toDestroy;

@@ -144,6 +144,16 @@ public:
         }
     }
 
+    // Starts fetching the tag and the slot where a probe for the hash begins.
+    void prefetch(size_t hash) const
+    {
+        if (m_capacity == 0)
+            return;
+        const size_t i = hash & (m_capacity - 1);
+        __builtin_prefetch(&m_tags[i]);
+        __builtin_prefetch(&m_slots[i]);
+    }
+
     const Slot* find(const char* text) const
     {
         if (m_capacity == 0)
@@ -303,22 +313,57 @@ Symbol Symbolize(const char* text)
 {
     if (!text || !*text)
         return EmptySymbol;
-    // At most the first MaxSymbolLength bytes count; white space around them is cut.
+    return Symbolize(text, strnlen(text, MaxSymbolLength));
+}
+
+namespace {
+
+// At most the first MaxSymbolLength bytes count; white space around them is cut.
+std::string_view symbolText(const char* text, size_t length)
+{
+    if (!text)
+        return {};
     const char* first = text;
-    const char* last = text + strnlen(text, MaxSymbolLength);
+    const char* last = text + std::min(length, MaxSymbolLength);
     while (first < last && isBlank(*first))
         ++first;
     while (last > first && isBlank(last[-1]))
         --last;
-    if (first == last)
-        return EmptySymbol;
-    const std::string_view view(first, size_t(last - first));
+    return std::string_view(first, size_t(last - first));
+}
+
+Symbol intern(std::string_view view, size_t hash)
+{
     TextTable& d = db();
-    const size_t hash = TextTable::hashOf(view);
     const size_t i = d.probe(view, hash);
     if (d.used(i))
         return Symbol::wrap(d.slot(i).text);
     return Symbol::wrap(d.insert(i, view, hash, false));
+}
+
+} // namespace
+
+Symbol Symbolize(const char* text, size_t length)
+{
+    const std::string_view view = symbolText(text, length);
+    return view.empty() ? EmptySymbol : intern(view, TextTable::hashOf(view));
+}
+
+void Symbolize(const std::string_view* texts, size_t count, Symbol* out)
+{
+    constexpr size_t Batch = 16;
+    std::string_view views[Batch];
+    size_t hashes[Batch];
+    for (size_t start = 0; start < count; start += Batch) {
+        const size_t n = std::min(Batch, count - start);
+        for (size_t k = 0; k < n; ++k) {
+            views[k] = symbolText(texts[start + k].data(), texts[start + k].size());
+            hashes[k] = TextTable::hashOf(views[k]);
+            db().prefetch(hashes[k]);
+        }
+        for (size_t k = 0; k < n; ++k)
+            out[start + k] = views[k].empty() ? EmptySymbol : intern(views[k], hashes[k]);
+    }
 }
 
 FixedSymbol FixedSymbolize(const char* text)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace KRN {
@@ -59,6 +60,14 @@ inline constexpr Symbol EmptySymbol{};
 inline constexpr size_t MaxSymbolLength = 1023;
 
 Symbol Symbolize(const char* text);
+// The same for the first `length` bytes of a text, which hold no zero: for
+// a caller that has just written the text and knows its length.
+Symbol Symbolize(const char* text, size_t length);
+// Interns each text as Symbolize(text.data(), text.size()) would, in order,
+// into out[0..count). The texts' places in the table are fetched together
+// first: for a caller with several new names at hand (a node's children's
+// full names), whose probes then overlap instead of each waiting its turn.
+void Symbolize(const std::string_view* texts, size_t count, Symbol* out);
 FixedSymbol FixedSymbolize(const char* text);
 Symbol FindSymbol(const char* text);
 FixedSymbol FindFixedSymbol(const char* text);

@@ -147,6 +147,8 @@ public:
     // when the object has none.
     void removeLinkInfo(const void* object);
     TemplateLinkInfo* getLinkInfo(const void* object) const;
+    // A hint: the object's link will be added or looked up soon.
+    [[gnu::always_inline]] void prefetchLinkInfo(const void* object) const { m_links.prefetch(object); }
     // The links of the node, of its components and of its whole subtree go.
     void unlink(Node* node, bool);
     // The object is linked to a top-level template (one with a name).

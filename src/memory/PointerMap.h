@@ -14,7 +14,19 @@ namespace KRN {
 // indexes a level load fills once per node (names, template links), where
 // the list nodes of std::unordered_map cost an allocation and a cache miss
 // each. Its order means nothing.
-template <typename Key, typename Value>
+//
+// How a key picks its first slot:
+// - Spread: every bit of the address is mixed in; neighbouring keys land
+//   anywhere.
+// - Nearby: keys in one 128-byte block of memory land within eight slots of
+//   each other, at their order in the block. For keys made one after another
+//   in address order (a text chunk's names): their inserts and look-ups then
+//   share cache lines of the array instead of missing once each. Keys closer
+//   than 16 bytes share a first slot and lengthen the runs, so it suits keys
+//   that are about that far apart or more.
+enum class PointerHash { Spread, Nearby };
+
+template <typename Key, typename Value, PointerHash Hash = PointerHash::Spread>
 class PointerMap {
     static_assert(std::is_pointer_v<Key>, "keys are pointers");
 
@@ -36,6 +48,13 @@ public:
     }
     const Value* find(Key key) const { return const_cast<PointerMap*>(this)->find(key); }
     bool contains(Key key) const { return find(key) != nullptr; }
+
+    // Starts fetching the slot where the key's probe begins: a caller that
+    // knows a key early hides the cache miss of its later insert or find.
+    // Inlined early on purpose: the compiler takes a function that only
+    // prefetches for one without effects and drops the calls to it. An
+    // empty map prefetches near null, which is harmless: a prefetch never faults.
+    [[gnu::always_inline]] void prefetch(Key key) const { __builtin_prefetch(m_slots.get() + homeOf(key)); }
 
     // Adds the pair unless the key is there already (its value stays);
     // false then, and for a null key.
@@ -115,11 +134,18 @@ private:
 
     size_t next(size_t i) const { return (i + 1) & (m_capacity - 1); }
 
-    // Fibonacci hashing: the product's top bits mix every bit of the address.
+    // Fibonacci hashing: the product's top bits mix every bit of what is
+    // hashed, the whole address or (Nearby) its 128-byte block, to which the
+    // key's 16-byte step within the block is added.
     size_t homeOf(Key key) const
     {
-        const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9e3779b97f4a7c15ull;
-        return size_t(mixed >> (64 - m_shift));
+        const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(key));
+        if constexpr (Hash == PointerHash::Spread) {
+            return size_t((address * 0x9e3779b97f4a7c15ull) >> m_dropBits);
+        } else {
+            const uint64_t mixed = (address >> 7) * 0x9e3779b97f4a7c15ull;
+            return (size_t(mixed >> m_dropBits) + size_t((address >> 4) & 7)) & (m_capacity - 1);
+        }
     }
 
     // The slot holding the key, or the empty slot where it would go.
@@ -137,9 +163,10 @@ private:
         const size_t oldCapacity = m_capacity;
         m_slots = std::make_unique<Slot[]>(capacity);
         m_capacity = capacity;
-        m_shift = 0;
-        while ((size_t(1) << m_shift) < capacity)
-            ++m_shift;
+        unsigned shift = 0;
+        while ((size_t(1) << shift) < capacity)
+            ++shift;
+        m_dropBits = 64 - shift;
         for (size_t i = 0; i < oldCapacity; ++i)
             if (old[i].key) {
                 Slot& slot = probe(old[i].key);
@@ -148,8 +175,10 @@ private:
     }
 
     std::unique_ptr<Slot[]> m_slots;
-    size_t m_capacity = 0; // a power of two, 2^m_shift
-    unsigned m_shift = 0;
+    size_t m_capacity = 0; // a power of two
+    // 64 less log2 of the capacity: the hash's top bits pick the slot. Less
+    // than 64 also while the map is empty, so that homeOf stays defined.
+    unsigned m_dropBits = 63;
     size_t m_size = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace KRN;
@@ -19,6 +20,47 @@ TEST(Symbol, TrimsAndInternsToOnePointer)
         EXPECT_EQ(Symbolize(empty), EmptySymbol);
     EXPECT_STREQ(EmptySymbol.c_str(), "");
     EXPECT_EQ(EmptySymbol.ptr(), nullptr);
+}
+
+// A text given with its length, alone or in a batch, interns what the
+// zero-terminated copy of those bytes would.
+TEST(Symbol, TextWithALengthAndBatchesInternAsTheTerminatedText)
+{
+    const std::string long1500(1500, 'k');
+    struct Case {
+        std::string text;
+        size_t length;
+    };
+    std::vector<Case> cases = {
+        {"branch.leaf", 11}, {"branch.leaf", 6}, {"  padded \t", 10}, {"   ", 3},
+        {"", 0},            {long1500, 1500},   {"x", 1},           {"branch.leaf", 11}, // twice in one batch
+    };
+    for (int i = 0; i < 20; ++i) // past one batch of fetches
+        cases.push_back({"batch" + std::to_string(i % 13) + ".child", 0});
+    for (Case& c : cases)
+        if (c.length == 0)
+            c.length = c.text.size();
+
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+        expected.emplace_back(Symbolize(c.text.substr(0, c.length).c_str()).c_str());
+    ClearSymbols(); // the batch must make them, not find them
+    std::vector<std::string_view> views;
+    for (const Case& c : cases)
+        views.emplace_back(c.text.data(), c.length);
+    std::vector<Symbol> batch(cases.size());
+    Symbolize(views.data(), views.size(), batch.data());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].text.substr(0, 40));
+        const Symbol one = Symbolize(cases[i].text.data(), cases[i].length);
+        EXPECT_EQ(batch[i], one);
+        EXPECT_EQ(one, Symbolize(cases[i].text.substr(0, cases[i].length).c_str()));
+        EXPECT_EQ(one.c_str(), expected[i]);
+    }
+    EXPECT_EQ(batch[0], batch[7]);
+    EXPECT_EQ(batch[3], EmptySymbol);
+    EXPECT_EQ(batch[4], EmptySymbol);
+    EXPECT_EQ(std::strlen(batch[5].c_str()), MaxSymbolLength);
 }
 
 TEST(Symbol, CaseSensitiveAndFixedKeepsBlanks)

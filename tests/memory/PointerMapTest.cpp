@@ -87,3 +87,41 @@ TEST(PointerMap, ReserveKeepsWhatIsThere)
     for (size_t i = 10; i < 100; ++i)
         EXPECT_FALSE(map.contains(keys[i]));
 }
+
+// Keys that land near each other: from one byte apart, which piles whole
+// blocks onto one first slot, to pool-slot strides. Every layout must keep
+// finding what is there through growth and erasures from inside long runs.
+TEST(PointerMap, NearbyKeysOfEveryDensityStayFoundThroughEraseAndGrowth)
+{
+    for (const size_t stride : {size_t(1), size_t(8), size_t(16), size_t(24), size_t(96)}) {
+        SCOPED_TRACE(stride);
+        constexpr size_t Count = 2000;
+        std::vector<char> storage(Count * stride);
+        const auto key = [&](size_t i) -> const char* { return storage.data() + i * stride; };
+        PointerMap<const char*, size_t, PointerHash::Nearby> map;
+        map.prefetch(key(0)); // empty: must not touch the missing array
+        for (size_t i = 0; i < Count; ++i)
+            ASSERT_TRUE(map.insert(key(i), i));
+        for (size_t i = 0; i < Count; ++i)
+            map.prefetch(key(i));
+        for (size_t i = 1; i < Count; i += 2)
+            ASSERT_TRUE(map.erase(key(i)));
+        EXPECT_EQ(map.size(), Count / 2);
+        for (size_t i = 0; i < Count; ++i) {
+            const size_t* value = map.find(key(i));
+            if (i % 2) {
+                EXPECT_EQ(value, nullptr) << i;
+            } else {
+                ASSERT_NE(value, nullptr) << i;
+                EXPECT_EQ(*value, i);
+            }
+        }
+        // Erased keys come back between the ones that stayed.
+        for (size_t i = 1; i < Count; i += 2)
+            ASSERT_TRUE(map.insert(key(i), i + Count));
+        for (size_t i = 0; i < Count; ++i) {
+            ASSERT_NE(map.find(key(i)), nullptr) << i;
+            EXPECT_EQ(*map.find(key(i)), i % 2 ? i + Count : i);
+        }
+    }
+}

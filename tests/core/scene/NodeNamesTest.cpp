@@ -4,6 +4,9 @@
 
 #include <tinyxml.h>
 
+#include <string>
+#include <vector>
+
 using namespace KRN;
 using namespace KRN::Test;
 
@@ -36,6 +39,43 @@ TEST_F(NodeNamesTest, ALongPathIsNeverCutToTheNameOfAnotherNode)
     EXPECT_EQ(root->getChildByPath(name.c_str()), near);
     const std::string longer(300, 'x');
     EXPECT_EQ(root->getChildByPath(longer.c_str()), nullptr);
+}
+
+// More children than fit the names' scratch on the stack, one of them named
+// by its handle: every full name is the one its own path makes, also after
+// the parent is renamed.
+TEST_F(NodeNamesTest, ManyChildrenAndOneNamedByHandleAllGetTheirFullNames)
+{
+    Node* root = node("orchard");
+    std::vector<Node*> kids;
+    Node* unnamed = nullptr;
+    for (int i = 0; i < 21; ++i) {
+        if (i == 9) {
+            unnamed = NodeManager::createFromScratch(FixedSymbolize("level"));
+            root->addChild(unnamed->handle);
+            kids.push_back(nullptr);
+        } else {
+            kids.push_back(child(root, ("apple" + std::to_string(i)).c_str()));
+        }
+    }
+    Node* seed = child(unnamed, "seed");
+    root->callInit(nullptr);
+    const auto check = [&](const std::string& rootName) {
+        for (int i = 0; i < 21; ++i) {
+            if (!kids[i])
+                continue;
+            const std::string full = rootName + ".apple" + std::to_string(i);
+            EXPECT_EQ(std::string(kids[i]->fullName().c_str()), full);
+            EXPECT_EQ(NodeManager::getNode(full.c_str()), kids[i]) << full;
+        }
+        const std::string viaHandle = rootName + "." + std::to_string(unnamed->handle.value()) + ".seed";
+        EXPECT_EQ(std::string(seed->fullName().c_str()), viaHandle);
+        EXPECT_EQ(NodeManager::getNode(viaHandle.c_str()), seed);
+    };
+    check("orchard");
+    root->setName("grove");
+    check("grove");
+    EXPECT_EQ(NodeManager::getNode("orchard.apple20"), nullptr);
 }
 
 TEST_F(NodeNamesTest, UnnamedNodeIsNamedAfterItsHandleAndInternsNothingUntilAsked)
