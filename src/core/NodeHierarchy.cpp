@@ -186,7 +186,8 @@ void Node::fileFullName(Symbol oldFullName, Symbol fullName)
     const bool byHandle = pathByHandle();
     for (size_t i = 0; i < count; ++i) {
         const Node* child = m_children[i];
-        lengths[i] = byHandle || child->m_handleNamed ? 0 : appendJoinedName(joined, m_fullName.c_str(), child->m_name.c_str());
+        const bool named = !byHandle && !child->m_handleNamed;
+        lengths[i] = named ? appendJoinedName(joined, m_fullName.c_str(), child->m_name.c_str()) : 0;
     }
     for (size_t i = 0, at = 0; i < count; at += lengths[i], ++i)
         texts[i] = std::string_view(joined.data() + at, lengths[i]);

@@ -52,9 +52,14 @@ public:
     // Starts fetching the slot where the key's probe begins: a caller that
     // knows a key early hides the cache miss of its later insert or find.
     // Inlined early on purpose: the compiler takes a function that only
-    // prefetches for one without effects and drops the calls to it. An
-    // empty map prefetches near null, which is harmless: a prefetch never faults.
-    [[gnu::always_inline]] void prefetch(Key key) const { __builtin_prefetch(m_slots.get() + homeOf(key)); }
+    // prefetches for one without effects and drops the calls to it. The
+    // address is reckoned as a number, as an empty map has no array: it then
+    // prefetches near zero, which is harmless, as a prefetch never faults.
+    [[gnu::always_inline]] void prefetch(Key key) const
+    {
+        const uintptr_t slot = reinterpret_cast<uintptr_t>(m_slots.get()) + homeOf(key) * sizeof(Slot);
+        __builtin_prefetch(reinterpret_cast<const void*>(slot));
+    }
 
     // Adds the pair unless the key is there already (its value stays);
     // false then, and for a null key.
