@@ -12,17 +12,29 @@ constexpr size_t Classes = MaxSize / Step;
 // A chunk a size class carves its blocks from.
 constexpr size_t ChunkBytes = 16 * 1024;
 
-// A class's free blocks as a stack of pointers rather than a list through
-// the blocks: after an unload the freed blocks lie in no useful order, and a
-// list would make each take wait for a cache miss on the block it hands out
-// just to find the next one. The stack is read in order, and the block the
-// next take hands out is known early enough to be fetched ahead.
+// A class carves its chunks in address order, one block after another, and
+// keeps the blocks given back as a stack of pointers rather than a list
+// through the blocks: a list would make each take wait for a cache miss on
+// the block it hands out just to find the next one. Once every block carved
+// is free again (the level that held them has gone) the stack is dropped and
+// carving starts over at the first chunk: the next load then fills its
+// objects one after another through the chunks, reading no stack at all,
+// instead of in the order the unload happened to free them.
+struct SizeClass {
+    std::vector<void*> free;
+    // The chunks in the order they were carved.
+    std::vector<unsigned char*> chunks;
+    // Blocks carved since carving last started over; those not in use are
+    // on the stack.
+    size_t carved = 0;
+    // The current chunk's rest; `current` indexes chunks (none: -1).
+    unsigned char* next = nullptr;
+    unsigned char* end = nullptr;
+    size_t current = size_t(-1);
+};
+
 struct Lists {
-    std::vector<void*> free[Classes];
-    // Each class's chunks in the order they were carved.
-    std::vector<unsigned char*> classChunks[Classes];
-    // Whether the class's stack hands its blocks out in address order.
-    bool ordered[Classes] = {};
+    SizeClass classes[Classes];
     std::vector<std::unique_ptr<std::max_align_t[]>> chunks;
 };
 
@@ -35,38 +47,20 @@ Lists& lists()
 }
 
 size_t classOf(size_t size) { return (size + Step - 1) / Step - 1; }
+size_t blockSizeOf(size_t c) { return (c + 1) * Step; }
+size_t blocksPerChunk(size_t c) { return ChunkBytes / blockSizeOf(c); }
 
-// Pushes a chunk's blocks last first, so that they are handed out in address order.
-void pushChunk(std::vector<void*>& free, unsigned char* bytes, size_t c)
+// Moves carving to the next chunk, making one when the class has no more.
+void nextChunk(Lists& l, SizeClass& k, size_t c)
 {
-    const size_t blockSize = (c + 1) * Step;
-    for (size_t i = ChunkBytes / blockSize; i-- > 0;)
-        free.push_back(bytes + i * blockSize);
-}
-
-void refill(Lists& l, size_t c)
-{
-    l.chunks.emplace_back(new std::max_align_t[ChunkBytes / sizeof(std::max_align_t)]);
-    auto* bytes = reinterpret_cast<unsigned char*>(l.chunks.back().get());
-    l.classChunks[c].push_back(bytes);
-    std::vector<void*>& free = l.free[c];
-    // Room for every block of the class: give() then never allocates.
-    free.reserve(l.classChunks[c].size() * (ChunkBytes / ((c + 1) * Step)));
-    pushChunk(free, bytes, c);
-    l.ordered[c] = true;
-}
-
-// With every block of the class free again (the level they held has gone),
-// the stack is laid out anew in address order: the next load then fills
-// its objects one after another through the chunks instead of in the order
-// the unload happened to free them.
-void reorder(Lists& l, size_t c)
-{
-    std::vector<void*>& free = l.free[c];
-    free.clear();
-    for (size_t k = l.classChunks[c].size(); k-- > 0;)
-        pushChunk(free, l.classChunks[c][k], c);
-    l.ordered[c] = true;
+    if (++k.current == k.chunks.size()) {
+        l.chunks.emplace_back(new std::max_align_t[ChunkBytes / sizeof(std::max_align_t)]);
+        k.chunks.push_back(reinterpret_cast<unsigned char*>(l.chunks.back().get()));
+        // Room for every block of the class: give() then never allocates.
+        k.free.reserve(k.chunks.size() * blocksPerChunk(c));
+    }
+    k.next = k.chunks[k.current];
+    k.end = k.next + blocksPerChunk(c) * blockSizeOf(c);
 }
 
 } // namespace
@@ -77,19 +71,28 @@ void* take(size_t size)
         return ::operator new(size == 0 ? 1 : size);
     Lists& l = lists();
     const size_t c = classOf(size);
-    std::vector<void*>& free = l.free[c];
-    if (free.empty())
-        refill(l, c);
-    else if (!l.ordered[c] && free.size() == l.classChunks[c].size() * (ChunkBytes / ((c + 1) * Step)))
-        reorder(l, c);
-    void* block = free.back();
-    free.pop_back();
-    // The next block of the class, for the object that will be written there.
-    if (!free.empty()) {
-        const auto* next = static_cast<const char*>(free.back());
-        __builtin_prefetch(next, 1);
+    SizeClass& k = l.classes[c];
+    if (!k.free.empty()) {
+        void* block = k.free.back();
+        k.free.pop_back();
+        // The next block of the stack, for the object that will be written there.
+        if (!k.free.empty()) {
+            const auto* next = static_cast<const char*>(k.free.back());
+            __builtin_prefetch(next, 1);
+            if (c >= 64 / Step)
+                __builtin_prefetch(next + 64, 1);
+        }
+        return block;
+    }
+    if (k.next == k.end)
+        nextChunk(l, k, c);
+    void* block = k.next;
+    k.next += blockSizeOf(c);
+    ++k.carved;
+    if (k.next != k.end) {
+        __builtin_prefetch(k.next, 1);
         if (c >= 64 / Step)
-            __builtin_prefetch(next + 64, 1);
+            __builtin_prefetch(k.next + 64, 1);
     }
     return block;
 }
@@ -102,18 +105,24 @@ void give(void* block, size_t size) noexcept
         ::operator delete(block);
         return;
     }
-    Lists& l = lists();
-    const size_t c = classOf(size);
-    // Never grows: refill() made room for every block of the class.
-    l.free[c].push_back(block);
-    l.ordered[c] = false;
+    SizeClass& k = lists().classes[classOf(size)];
+    // Never grows: nextChunk() made room for every block of the class.
+    k.free.push_back(block);
+    if (k.free.size() == k.carved) {
+        k.free.clear();
+        k.carved = 0;
+        k.next = k.end = nullptr;
+        k.current = size_t(-1);
+    }
 }
 
 size_t freeCount(size_t size)
 {
     if (size == 0 || size > MaxSize)
         return 0;
-    return lists().free[classOf(size)].size();
+    const size_t c = classOf(size);
+    const SizeClass& k = lists().classes[c];
+    return k.free.size() + k.chunks.size() * blocksPerChunk(c) - k.carved;
 }
 
 } // namespace KRN::SmallBlocks

@@ -97,3 +97,33 @@ TEST(SmallBlocks, BlocksGivenBackInAnyOrderAreEachTakenOnceAgain)
     for (void* block : again)
         SmallBlocks::give(block, size);
 }
+
+// While one block of a class is still in use, carving never starts over:
+// the others come back from the stack, none of them the held block, and new
+// ones are carved past every block handed out so far.
+TEST(SmallBlocks, AHeldBlockIsNeverHandedOutAgain)
+{
+    constexpr size_t size = 300; // 54 blocks to a chunk
+    std::vector<void*> blocks;
+    for (int i = 0; i < 200; ++i)
+        blocks.push_back(SmallBlocks::take(size));
+    for (const size_t held : {size_t(0), size_t(77), size_t(199)}) {
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (i != held)
+                SmallBlocks::give(blocks[i], size);
+        std::vector<void*> again{blocks[held]};
+        for (size_t i = 0; i < blocks.size() + 60; ++i) {
+            again.push_back(SmallBlocks::take(size));
+            std::memset(again.back(), 0x5a, size);
+        }
+        std::vector<void*> sorted = again;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << held;
+        for (size_t i = blocks.size(); i < again.size(); ++i)
+            SmallBlocks::give(again[i], size);
+        blocks.assign(again.begin(), again.begin() + long(blocks.size()));
+        std::sort(blocks.begin(), blocks.end());
+    }
+    for (void* block : blocks)
+        SmallBlocks::give(block, size);
+}
