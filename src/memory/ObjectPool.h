@@ -204,15 +204,21 @@ public:
     T* objects() const { return m_objects; }
 
     // Takes the next free slot, puts a freshly built element in it and stamps
-    // the element's handle with the owner's next generation.
+    // the element's handle with the owner's next generation. A slot not
+    // handed out since the pool was built or emptied holds a freshly built
+    // element already (setSize and recreate build them): a load hands out
+    // thousands of those and need not build each twice.
     T* allocate(GenerationCounter& generations, u16 typeId = 0)
         requires PoolDetail::isPooled<T>
     {
         u32 generation = generations.next();
+        const u32 fresh = m_handedOut;
         u32 id = fetchId();
         T* object = &m_objects[id];
-        std::destroy_at(object);
-        std::construct_at(object);
+        if (id < fresh) {
+            std::destroy_at(object);
+            std::construct_at(object);
+        }
         object->handle = PoolHandle::make(generation, typeId, u16(id));
         return object;
     }
@@ -259,8 +265,11 @@ public:
     }
 
 private:
-    // Sizing goes through setSize so the elements follow the ids.
+    // Sizing goes through setSize so the elements follow the ids, and
+    // emptying through recreate: allocate counts the slots at and above the
+    // handed-out mark as freshly built.
     using IdPool::init;
+    using IdPool::reset;
 
     T* m_objects = nullptr;
 };

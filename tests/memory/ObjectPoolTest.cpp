@@ -329,6 +329,40 @@ TEST(ObjectPool, ReusedSlotIsHandedOutFresh)
     EXPECT_EQ(t->value, 7);
 }
 
+// A slot is handed out as a freshly built element whether it was used and
+// released, used before the pool was emptied at its size, or never used:
+// allocate builds again exactly the slots that need it.
+TEST(ObjectPool, EverySlotIsHandedOutFreshWhateverItHeldBefore)
+{
+    ThingOwner owner(4);
+    PoolHandle a = owner.create(1);
+    PoolHandle b = owner.create(2);
+    owner.get(a)->value = 91;
+    owner.get(b)->value = 92;
+    owner.release(a);
+    Thing* reused = owner.m_pool.allocate(owner.m_generations);
+    EXPECT_EQ(reused, &owner.m_pool[0]);
+    EXPECT_EQ(reused->value, 7) << "a released slot";
+    reused->value = 93;
+    Thing* never = owner.m_pool.allocate(owner.m_generations);
+    EXPECT_EQ(never, &owner.m_pool[2]);
+    EXPECT_EQ(never->value, 7) << "a slot never handed out";
+    never->value = 94;
+    for (unsigned i = 0; i < 3; ++i)
+        owner.m_pool.freeId(i);
+    ASSERT_EQ(owner.m_pool.recreate(4), 3u);
+    for (unsigned i = 0; i < 4; ++i) {
+        Thing* t = owner.m_pool.allocate(owner.m_generations);
+        EXPECT_EQ(t->value, 7) << "slot " << i << " after the pool was emptied";
+        EXPECT_EQ(owner.get(t->handle), t);
+        t->value = 95;
+    }
+    for (unsigned i = 0; i < 4; ++i)
+        owner.m_pool.freeId(i);
+    owner.m_pool.setSize(4);
+    EXPECT_EQ(owner.m_pool.allocate(owner.m_generations)->value, 7) << "after a resize";
+}
+
 TEST(ObjectPool, ActiveElementArraysFollowIterationOrder)
 {
     ThingOwner owner(4);
