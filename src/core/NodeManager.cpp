@@ -249,9 +249,15 @@ Node* NodeManager::createFromXml(const TiXmlElement* element, FixedSymbol scope)
 {
     if (!element)
         return nullptr;
-    Node* node = create(element->Attribute("name"), scope);
-    if (node)
-        node->loadFromXml(element, scope);
+    const Symbol name = Symbolize(element->Attribute("name"));
+    Node* node = create(name, scope);
+    if (!node)
+        return nullptr;
+    // A root's full name is its name: fetched now, it is at hand when the
+    // node's subtree is loaded and the name registered.
+    if (!name.empty())
+        prefetchNodeNames(&name, 1);
+    node->loadFromXml(element, scope);
     return node;
 }
 
@@ -429,6 +435,15 @@ void NodeManager::setNodeName(Node* node, Symbol fullName)
     }
     // A full name below a node named by handle is found through the handle.
     state().names.insert(fullName.ptr(), node);
+}
+
+// Kept out of the callers' analysis: the compiler takes a function that only
+// prefetches for one without effects and drops the calls to it.
+[[gnu::noipa]] void NodeManager::prefetchNodeNames(const Symbol* fullNames, size_t count)
+{
+    const NodeState& s = state();
+    for (size_t i = 0; i < count; ++i)
+        s.names.prefetch(fullNames[i].ptr());
 }
 
 void NodeManager::removeNodeName(Node* node)

@@ -106,6 +106,9 @@ public:
     static void setNodeName(Node* node, Symbol fullName);
     // Removes the node's full name when it maps to this node.
     static void removeNodeName(Node* node);
+    // Starts fetching where these full names will be registered: a load
+    // registers thousands, each a cache miss unless it was asked for early.
+    static void prefetchNodeNames(const Symbol* fullNames, size_t count);
 
     // ---- Destruction
 
