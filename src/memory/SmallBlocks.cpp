@@ -50,6 +50,14 @@ size_t classOf(size_t size) { return (size + Step - 1) / Step - 1; }
 size_t blockSizeOf(size_t c) { return (c + 1) * Step; }
 size_t blocksPerChunk(size_t c) { return ChunkBytes / blockSizeOf(c); }
 
+// The block the class hands out next, for the object that will be written there.
+[[gnu::always_inline]] inline void prefetchBlock(const void* block, size_t c)
+{
+    __builtin_prefetch(block, 1);
+    if (c >= 64 / Step)
+        __builtin_prefetch(static_cast<const char*>(block) + 64, 1);
+}
+
 // Moves carving to the next chunk, making one when the class has no more.
 void nextChunk(Lists& l, SizeClass& k, size_t c)
 {
@@ -75,13 +83,8 @@ void* take(size_t size)
     if (!k.free.empty()) {
         void* block = k.free.back();
         k.free.pop_back();
-        // The next block of the stack, for the object that will be written there.
-        if (!k.free.empty()) {
-            const auto* next = static_cast<const char*>(k.free.back());
-            __builtin_prefetch(next, 1);
-            if (c >= 64 / Step)
-                __builtin_prefetch(next + 64, 1);
-        }
+        if (!k.free.empty())
+            prefetchBlock(k.free.back(), c);
         return block;
     }
     if (k.next == k.end)
@@ -89,11 +92,8 @@ void* take(size_t size)
     void* block = k.next;
     k.next += blockSizeOf(c);
     ++k.carved;
-    if (k.next != k.end) {
-        __builtin_prefetch(k.next, 1);
-        if (c >= 64 / Step)
-            __builtin_prefetch(k.next + 64, 1);
-    }
+    if (k.next != k.end)
+        prefetchBlock(k.next, c);
     return block;
 }
 
