@@ -6,6 +6,7 @@
 #include "ui/korred/AnimationEditor.h"
 #include "ui/korred/AnimationEditorController.h"
 #include "ui/korred/widget-extensions/Controls/Track.h"
+#include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"
 #include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/Slider.h"
