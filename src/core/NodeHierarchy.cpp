@@ -168,10 +168,9 @@ void Node::fileFullName(Symbol oldFullName, Symbol fullName)
     if (fullName != oldFullName && m_savedDef && NodeInternal::sceneState() == SceneManager::SceneRunning)
         NameDatabase::removeNode(this);
     m_fullName = fullName;
-    if (m_children.empty()) {
-        NodeManager::setNodeName(this, m_fullName);
+    NodeManager::setNodeName(this, m_fullName);
+    if (m_children.empty())
         return;
-    }
     // The children's full names are interned in one pass before any is
     // registered: a load makes thousands of new names, and their probes of
     // the names table then overlap instead of each waiting for its miss.
@@ -193,10 +192,7 @@ void Node::fileFullName(Symbol oldFullName, Symbol fullName)
     for (size_t i = 0, at = 0; i < count; at += lengths[i], ++i)
         texts[i] = std::string_view(joined.data() + at, lengths[i]);
     Symbolize(texts.data(), count, names.data());
-    // The children's slots in the names table are fetched while this node's
-    // own name is registered.
     NodeManager::prefetchNodeNames(names.data(), count);
-    NodeManager::setNodeName(this, m_fullName);
     for (size_t i = 0; i < count && i < m_children.size(); ++i) {
         Node* child = m_children[i];
         const Symbol old = child->m_fullName;
