@@ -7,20 +7,20 @@ include(GoogleTest)
 file(GLOB KRN_TEST_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
 # In one batch but for the source that includes Xlib, whose macros break the headers after it.
 krn_unity_sources(KRN_TEST_COMMON_SOURCES krn_testcommon BATCH 16 SOURCES ${KRN_TEST_COMMON_SOURCES}
-  ALONE ${CMAKE_SOURCE_DIR}/tests/common/X11TestSupport.cpp)
+  ALONE ${CMAKE_SOURCE_DIR}/tests/common/X11TestSupport.cpp ${CMAKE_SOURCE_DIR}/tests/common/TestSupport.cpp)
 add_library(krn_testcommon STATIC ${KRN_TEST_COMMON_SOURCES})
 target_include_directories(krn_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(krn_testcommon PUBLIC korrin_whole GTest::gtest GTest::gmock)
-target_compile_definitions(krn_testcommon PUBLIC
-  KRN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KRN_TEST_DIR="${CMAKE_SOURCE_DIR}/tests")
+# The paths reach the tests through TestSupport's functions, not their compile lines: clones and
+# worktrees at other paths then share the compiler cache's hits for every test batch.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/common/TestSupport.cpp PROPERTIES
+  COMPILE_DEFINITIONS "KRN_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\";KRN_TEST_DIR=\"${CMAKE_SOURCE_DIR}/tests\";KRN_PRELOAD_LIBRARY=\"$<TARGET_FILE:krn_keep_libraries_loaded>\"")
 
 # Preloaded into the game the process tests start (see the source for why);
 # built without sanitizers, as it is loaded ahead of their runtime.
 add_library(krn_keep_libraries_loaded SHARED ${CMAKE_SOURCE_DIR}/tests/preload/KeepLibrariesLoaded.c)
 target_compile_options(krn_keep_libraries_loaded PRIVATE -fno-sanitize=all)
 target_link_options(krn_keep_libraries_loaded PRIVATE -fno-sanitize=all)
-target_compile_definitions(krn_testcommon PUBLIC
-  KRN_PRELOAD_LIBRARY="$<TARGET_FILE:krn_keep_libraries_loaded>")
 add_dependencies(krn_testcommon krn_keep_libraries_loaded)
 
 # ctest runs a test executable as one process, or as a few shards of it for the big ones,
@@ -161,5 +161,4 @@ if(TARGET test_fuzz)
   target_sources(test_fuzz PRIVATE ${KRN_FUZZ_HARNESS_SOURCES})
   target_include_directories(test_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
   target_link_libraries(test_fuzz PRIVATE tarnvale_whole)
-  target_compile_definitions(test_fuzz PRIVATE KRN_FUZZ_DIR="${CMAKE_SOURCE_DIR}/fuzz")
 endif()

@@ -63,15 +63,15 @@ struct GameProcess {
             setenv("XDG_DATA_HOME", (home + "/share").c_str(), 1);
             if (!withDisplay)
                 unsetenv("DISPLAY");
-#ifdef KRN_PRELOAD_LIBRARY
-            setenv("LD_PRELOAD", KRN_PRELOAD_LIBRARY, 1);
-            // The sanitizer runtime wants to come first; the preloaded library only replaces dlclose.
-            const char* asan = getenv("ASAN_OPTIONS");
-            setenv("ASAN_OPTIONS",
-                   (std::string(asan && *asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0")
-                       .c_str(),
-                   1);
-#endif
+            if (const std::string preload = KRN::Test::preloadLibrary(); !preload.empty()) {
+                setenv("LD_PRELOAD", preload.c_str(), 1);
+                // The sanitizer runtime wants to come first; the preloaded library only replaces dlclose.
+                const char* asan = getenv("ASAN_OPTIONS");
+                setenv("ASAN_OPTIONS",
+                       (std::string(asan && *asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0")
+                           .c_str(),
+                       1);
+            }
             const rlimit noCore = {0, 0}; // a fatal stop leaves no core file behind
             setrlimit(RLIMIT_CORE, &noCore);
             int null = open("/dev/null", O_WRONLY);

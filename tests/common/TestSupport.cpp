@@ -52,5 +52,14 @@ std::vector<std::string> readLines(const std::string& path)
 }
 
 std::string testDir() { return KRN_TEST_DIR; }
+std::string sourceDir() { return KRN_SOURCE_DIR; }
+std::string preloadLibrary()
+{
+#ifdef KRN_PRELOAD_LIBRARY
+    return KRN_PRELOAD_LIBRARY;
+#else
+    return {};
+#endif
+}
 
 } // namespace KRN::Test

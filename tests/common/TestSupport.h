@@ -17,5 +17,10 @@ void writeFile(const std::string& path, const std::string& content);
 std::vector<std::string> readLines(const std::string& path);
 // Folder of the test sources (fixtures live next to their tests).
 std::string testDir();
+// The repository's folder (data/, fuzz/ ...). Kept out of the compile lines of the tests, so
+// that builds of clones at other paths share their compiler cache.
+std::string sourceDir();
+// The library the process tests preload into the game they start; empty when there is none.
+std::string preloadLibrary();
 
 } // namespace KRN::Test

@@ -45,7 +45,7 @@ TEST_P(FuzzCorpus, RunsClean)
 {
     const std::string target = GetParam();
     const std::string corpus = KRN::Test::makeTempDir("corpus-" + target);
-    const std::string command = "bash '" KRN_FUZZ_DIR "/seed.sh' " + target + " '" + corpus + "'";
+    const std::string command = "bash '" + KRN::Test::sourceDir() + "/fuzz/seed.sh' " + target + " '" + corpus + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<fs::path> seeds;
     for (const fs::directory_entry& file : fs::directory_iterator(corpus))
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(EveryHarness, FuzzCorpus, testing::ValuesIn(harnessName
 TEST(FuzzHarnesses, OwnEveryFolderOfInputs)
 {
     for (const char* kind : {"/seeds", "/regressions"})
-        for (const fs::directory_entry& folder : fs::directory_iterator(KRN_FUZZ_DIR + std::string(kind)))
+        for (const fs::directory_entry& folder : fs::directory_iterator(KRN::Test::sourceDir() + "/fuzz" + kind))
             EXPECT_NE(KRN::Fuzz::findHarness(folder.path().filename().string()), nullptr) << folder.path();
 }
 

@@ -1,5 +1,6 @@
 // The committed editor skin image: its size and the regions the dark skin
 // reads from it.
+#include "common/TestSupport.h"
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -10,7 +11,7 @@ namespace {
 struct SkinImage {
     SkinImage()
     {
-        const std::string path = std::string(KRN_SOURCE_DIR) + "/data/global/textures/editor/DarkSkin2.png";
+        const std::string path = KRN::Test::sourceDir() + "/data/global/textures/editor/DarkSkin2.png";
         pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
     }
     ~SkinImage() { stbi_image_free(pixels); }

@@ -1,5 +1,6 @@
 // The GPU fluid and its drawing on nodes made from XML, with the global
 // resources, drawn through "camera1"; the fields are read back as floats.
+#include "common/TestSupport.h"
 #include "components/rendering/RenderingTest.h"
 
 #include "components/fluid/GpuFluidDraw.h"
@@ -94,7 +95,7 @@ protected:
         const FixedSymbol name = FixedSymbolize("fluidCountMaterial");
         if (!Singleton<MaterialManager>::instance()->getIfLoaded(name)) {
             Shader::Def shader;
-            const std::string dir = std::string(KRN_TEST_DIR) + "/components/fluid/fixtures/";
+            const std::string dir = KRN::Test::testDir() + "/components/fluid/fixtures/";
             shader.vertexProgram = FixedSymbolize((dir + "fluidCount.vsh").c_str());
             shader.fragmentProgram = FixedSymbolize((dir + "fluidCount.fsh").c_str());
             Singleton<ShaderManager>::instance()->load(FixedSymbolize("fluidCountShader"), &shader);

@@ -1,5 +1,6 @@
 // The wind-stream simulation over a wind grid on "forceGrid", drawn through
 // "camera1"; its state is read back as floats.
+#include "common/TestSupport.h"
 #include "components/rendering/RenderingTest.h"
 
 #include "components/particlesystems/ForceGridTexture.h"
@@ -105,7 +106,7 @@ protected:
         const FixedSymbol name = FixedSymbolize("windPlusOneMaterial");
         if (!Singleton<MaterialManager>::instance()->getIfLoaded(name)) {
             Shader::Def shader;
-            const std::string dir = std::string(KRN_TEST_DIR) + "/components/particlesystems/fixtures/";
+            const std::string dir = KRN::Test::testDir() + "/components/particlesystems/fixtures/";
             shader.vertexProgram = FixedSymbolize((dir + "plusOne.vsh").c_str());
             shader.fragmentProgram = FixedSymbolize((dir + "plusOne.fsh").c_str());
             shader.parameters[FixedSymbolize("s_tex2")] = FixedSymbolize("i32");

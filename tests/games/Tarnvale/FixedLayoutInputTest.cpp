@@ -263,7 +263,7 @@ TEST_F(FixedLayoutInputTest, EachTickWritesThePilotFromTheKeys)
 TEST_F(FixedLayoutInputTest, ThePondSwitchesThePlayerToTheFixedLayouts)
 {
     TiXmlDocument pond;
-    ASSERT_TRUE(pond.LoadFile(KRN_SOURCE_DIR "/data/Tarnvale/levels/pond.objects.xml"));
+    ASSERT_TRUE(pond.LoadFile(KRN::Test::sourceDir() + "/data/Tarnvale/levels/pond.objects.xml"));
     const TiXmlElement* logic = pond.RootElement()->FirstChildElement("node");
     while (logic && std::string(logic->Attribute("name")) != "fixedLayoutInput")
         logic = logic->NextSiblingElement("node");

@@ -262,8 +262,8 @@ TEST_F(EditorMenuTest, WithoutPackagesPlayActivatesNothingAndTheMenuStays)
 // text, or the menu shows the bare key.
 TEST(MenuTextsTest, EveryMenuLabelOfTheShippedPanelsHasAnEnglishText)
 {
-    const std::string templates = KRN::Test::readFile(std::string(KRN_SOURCE_DIR) + "/data/Tarnvale/project.templates.xml");
-    const std::string strings = KRN::Test::readFile(std::string(KRN_SOURCE_DIR) + "/data/Tarnvale/languages/English.strings");
+    const std::string templates = KRN::Test::readFile(KRN::Test::sourceDir() + "/data/Tarnvale/project.templates.xml");
+    const std::string strings = KRN::Test::readFile(KRN::Test::sourceDir() + "/data/Tarnvale/languages/English.strings");
     Language english{Language::Def{}};
     english.addStrings(strings.data(), strings.size());
     const std::regex label("<LocalizedLabel[^>]*text=\"(menu\\.[^\"]*)\"");

@@ -1,6 +1,7 @@
 // The small creature components: damage on an event and in water, the
 // drop onto a target, the elder's states, free flight, and the two
 // orientation helpers, over a real physics world (scale 1).
+#include "common/TestSupport.h"
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 
 #include "Tarnvale/GameStructs.h"
@@ -133,7 +134,7 @@ TEST_F(CreatureHelpersTest, DamageOnEventSwitchedOffSendsNothingAndUnsubscribesO
 TEST_F(CreatureHelpersTest, TheDemosHareIsHurtWhenItHitsTheThornBush)
 {
     TiXmlDocument templates;
-    ASSERT_TRUE(templates.LoadFile(KRN_SOURCE_DIR "/data/Tarnvale/environments/helpersYard.templates.xml"));
+    ASSERT_TRUE(templates.LoadFile(KRN::Test::sourceDir() + "/data/Tarnvale/environments/helpersYard.templates.xml"));
     the<KRN::TemplateManager>()->parseScene(templates.RootElement()->FirstChildElement(), KRN::FixedSymbolize("level"));
     KRN::Box2dManager::setGravity(KRN::V2f(0.0f, -10.0f));
     load(R"(<node name="helpersYard"><node name="thornBush"><Box2dBody bodyType="static"/>

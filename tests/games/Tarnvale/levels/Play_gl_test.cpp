@@ -1,6 +1,7 @@
 // The game as a player goes through it: the title's list, the progress
 // that carries across levels and runs, every level loading cleanly with
 // real creatures, and each level's start as the player first sees it.
+#include "common/TestSupport.h"
 #include "components/ui/PropertyLabel.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
 
@@ -191,7 +192,7 @@ std::vector<std::string> playLevels()
 {
     std::vector<std::string> levels;
     const std::string suffix = ".desc.xml";
-    for (const auto& entry : std::filesystem::directory_iterator(KRN_SOURCE_DIR "/data/Tarnvale/levels")) {
+    for (const auto& entry : std::filesystem::directory_iterator(KRN::Test::sourceDir() + "/data/Tarnvale/levels")) {
         const std::string file = entry.path().filename().string();
         if (file.rfind("yard_", 0) == 0 || file.size() <= suffix.size() ||
             file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)

@@ -6,6 +6,7 @@
 // build the controls they drive on the editor's canvas, read the window's
 // pixels back and send the pointer and keys through the engine's input
 // signals.
+#include "common/TestSupport.h"
 #include "games/Tarnvale/yards/YardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
@@ -100,7 +101,7 @@ class SkinImage {
 public:
     SkinImage()
     {
-        const std::string path = std::string(KRN_SOURCE_DIR) + "/data/global/textures/editor/DarkSkin2.png";
+        const std::string path = KRN::Test::sourceDir() + "/data/global/textures/editor/DarkSkin2.png";
         m_data = stbi_load(path.c_str(), &m_w, &m_h, &m_channels, 4);
     }
     ~SkinImage() { stbi_image_free(m_data); }

@@ -3,6 +3,7 @@
 // pilot steers moves on its species' own movement. A yard's draws do not
 // depend on the yards loaded before it, and a case that stops mid-level
 // leaves nothing behind for the next.
+#include "common/TestSupport.h"
 #include "games/Tarnvale/yards/YardLevel.h"
 
 #include "components/ui/AchievementLabel.h"
@@ -23,7 +24,7 @@ std::vector<std::string> yardsWithALevel()
 {
     std::vector<std::string> yards;
     const std::string prefix = "yard_", suffix = ".desc.xml";
-    for (const auto& entry : std::filesystem::directory_iterator(KRN_SOURCE_DIR "/data/Tarnvale/levels")) {
+    for (const auto& entry : std::filesystem::directory_iterator(KRN::Test::sourceDir() + "/data/Tarnvale/levels")) {
         const std::string file = entry.path().filename().string();
         if (file.rfind(prefix, 0) == 0 && file.size() > prefix.size() + suffix.size() &&
             file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
@@ -79,7 +80,7 @@ TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversThe
     const std::size_t noticesBefore = Singleton<GUIManager>::instance()->notifications().size();
     // A yard level runs under the kind its descriptor names.
     const std::string desc =
-        KRN::Test::readFile(std::string(KRN_SOURCE_DIR "/data/Tarnvale/levels/yard_") + yard + ".desc.xml");
+        KRN::Test::readFile(KRN::Test::sourceDir() + "/data/Tarnvale/levels/yard_" + yard + ".desc.xml");
     const std::string kind = desc.find("<kind value=\"Chase\"") != std::string::npos ? "Chase" : "Singleplayer";
     loadYard(yard, 1, kind.c_str());
     ASSERT_EQ(std::string(gameStates->currentStateName().c_str()), kind + ".yard_" + yard);
