@@ -321,7 +321,17 @@ void SinglePlayerLevel::onDeath(void*)
     if (hasSaveUser()) {
         Singleton<SavegameManager>::instance()->saveProgress(nullptr);
         if (!target.empty())
-            scheduleNow([target] { Singleton<GameStateManager>::instance()->loadLevel(target); });
+            scheduleNow([target] {
+                GameStateManager* states = Singleton<GameStateManager>::instance();
+                if (states->level(target)) {
+                    states->loadLevel(target);
+                    return;
+                }
+                // Without the level a death sends to, the player would be left on the death's
+                // black screen: the level starts again instead.
+                KRN_LOG("There is no level %s: the level starts again", target.c_str());
+                states->resetLevel();
+            });
     }
     showLifeHUD();
 }

@@ -112,10 +112,10 @@ TEST_F(SinglePlayerLevelTest, DeathsCountLivesAndSwitchOrRestartAsTheModeSays)
         {"meadow", true, 0, true, false, 0, "has no state; no level loads"},
         {"meadow", true, 0, false, false, 0, nullptr},
         {"meadow", false, 2, true, false, 1, nullptr},
-        {"meadow", false, 0, true, false, 0, "There is no level Singleplayer.sp_forst_destructor to load"},
-        {"meadow", true, 3, true, false, 2, "There is no level Singleplayer.sp_forst_destructor to load"},
-        {"sp_forst_tutorial", true, 3, true, true, 2, "There is no level Singleplayer.sp_forst_tutorial to load"},
-        {"sp_forst_tutorial", true, 3, true, false, 2, "There is no level Singleplayer.sp_forst_destructor to load"},
+        {"meadow", false, 0, true, false, 0, "There is no level Singleplayer.sp_forst_destructor: the level starts again"},
+        {"meadow", true, 3, true, false, 2, "There is no level Singleplayer.sp_forst_destructor: the level starts again"},
+        {"sp_forst_tutorial", true, 3, true, true, 2, "There is no level Singleplayer.sp_forst_tutorial: the level starts again"},
+        {"sp_forst_tutorial", true, 3, true, false, 2, "There is no level Singleplayer.sp_forst_destructor: the level starts again"},
     };
     Node* tutorial = node(R"(<node name="tutorialRespawnPosition" position="3 4"/>)");
     int rounds = 0;
