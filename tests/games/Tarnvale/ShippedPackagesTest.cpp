@@ -4,8 +4,11 @@
 // no yard level.
 #include "games/Tarnvale/ShippedPackages.h"
 
+#include "Tarnvale/DefaultGame.h"
 #include "common/LevelSetup.h"
 #include "common/TestSupport.h"
+#include "core/Symbols.h"
+#include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "platform/System.h"
 
@@ -96,6 +99,31 @@ TEST_F(ShippedPackages, TheYardsPackageListsEveryYardLevelAndTheGamesLevels)
     for (const std::string& level : names(packages->master()->levels))
         EXPECT_NE(std::find(levels.begin(), levels.end(), level), levels.end()) << level;
     EXPECT_EQ(levels, KRN::Test::shippedPackageLevels("yards"));
+}
+
+// The game's states as start-up builds them with the game's package active,
+// the names the editor's Levels pop-up lists: the game's levels under their
+// kinds, no yard level.
+TEST_F(ShippedPackages, TheGamesStatesAreTheGamesLevelsOnly)
+{
+    ::Symbols::createSymbolDatabase();
+    KorrinGames::DefaultGame game;
+    game.init();
+    packages->activateMaster(false);
+    GameStateManager* states = Singleton<GameStateManager>::instance();
+    states->setGame(&game);
+    states->init();
+    states->loadGameStates();
+    std::vector<std::string> levels;
+    for (FixedSymbol state : states->levelNames()) {
+        const std::string name = state.c_str();
+        levels.push_back(name.substr(name.find('.') + 1));
+    }
+    Singleton<GameStateManager>::destroyInstance();
+    std::sort(levels.begin(), levels.end());
+    std::vector<std::string> expected = names(packages->master()->levels);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(levels, expected);
 }
 
 // A player's copy of the game's package (what "New Scene" makes): its
