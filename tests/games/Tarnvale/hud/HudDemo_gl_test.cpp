@@ -27,6 +27,7 @@
 #include "core/actions/ActionManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
@@ -87,6 +88,9 @@ protected:
         Singleton<PropertyReferenceManager>::instance()->clear();
         Singleton<SoundManager>::instance()->shutdown();
         Singleton<SavegameManager>::destroyInstance();
+        // The slivers a case stored are the player's in this process only:
+        // the next case's containers start empty, as in a fresh run.
+        Singleton<UniqueObjectManager>::instance()->reset();
         Singleton<GameClock>::instance()->setRealDt(0.0);
     }
 

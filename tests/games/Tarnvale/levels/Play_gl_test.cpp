@@ -3,6 +3,7 @@
 // real creatures, and each level's start as the player first sees it.
 #include "common/TestSupport.h"
 #include "components/ui/PropertyLabel.h"
+#include "games/Tarnvale/YardCaptions.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
 
 #include <fstream>
@@ -234,7 +235,8 @@ class LevelStart : public LevelPlay, public ::testing::WithParamInterface<const 
 // A level's start as the player first sees it, a second and a half in: the
 // bird in the middle third of the view (in a chase the flail the camera
 // follows, the bird in view), drawn there in its colour; no dark specks
-// (the wind streams' motes drew black ones); no debug drawing.
+// (the wind streams' motes drew black ones); no debug drawing and no
+// caption a yard writes for its cases.
 TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
 {
     startInLevel(GetParam());
@@ -303,6 +305,10 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
             }
         }
     }
+    // Nor any caption the yards write for their cases.
+    for (const std::string& text : shownLabelTexts())
+        for (const YardCaption& caption : yardCaptions)
+            EXPECT_FALSE(captionStarts(text, caption.text)) << "\"" << text << "\", as in " << caption.yardLevel;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values("meadow", "pond", "workshop", "forest", "cliffs", "hazards",

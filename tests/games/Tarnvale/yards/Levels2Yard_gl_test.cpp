@@ -19,7 +19,7 @@ class Levels2YardOwnProcess : public YardLevel {};
 TEST_F(Levels2YardOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
 {
     using KorrinGames::SingleplayerSession;
-    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    std::filesystem::remove_all(yardProgressFolder());
     Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
     loadYard("levels2Yard");
     auto player = [] { return NodeManager::getNode(Symbolize("thePlayer")); };

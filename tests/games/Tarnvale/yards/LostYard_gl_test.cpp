@@ -40,7 +40,7 @@ protected:
             at = playFrames(at, 1);
         return at;
     }
-    static std::string progressFolder() { return std::string(System::syncPath().c_str()) + "master"; }
+    static std::string progressFolder() { return yardProgressFolder(); }
     double t = 0.0;
 };
 

@@ -84,7 +84,7 @@ TEST_F(OrbsYard, AHealthOrbInThePickUpRadiusFliesToTheHurtBirdAndHealsIt)
 // is not there when the yard loads again; the other one still is.
 TEST_F(OrbsYard, ACollectedKnowledgeOrbIsAbsentAfterTheYardReloads)
 {
-    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    std::filesystem::remove_all(yardProgressFolder());
     SavegameManager* saves = Singleton<SavegameManager>::instance();
     saves->setUser(FixedSymbolize(System::username().c_str()));
     UniqueObjectManager* registry = Singleton<UniqueObjectManager>::instance();
@@ -121,5 +121,5 @@ TEST_F(OrbsYard, ACollectedKnowledgeOrbIsAbsentAfterTheYardReloads)
     gameStates = nullptr;
     registry->reset();
     Singleton<SavegameManager>::destroyInstance();
-    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    std::filesystem::remove_all(yardProgressFolder());
 }

@@ -58,7 +58,7 @@ struct PedestalEars {
 // after the third. Loaded again, the yard shows the three from its first tick.
 TEST_F(PedestalYard, ThreeShardsFillTheRingAndTheYardLoadedAgainShowsThemFull)
 {
-    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    std::filesystem::remove_all(yardProgressFolder());
     SavegameManager* saves = Singleton<SavegameManager>::instance();
     saves->setUser(FixedSymbolize(System::username().c_str()));
     UniqueObjectManager* registry = Singleton<UniqueObjectManager>::instance();
@@ -119,5 +119,5 @@ TEST_F(PedestalYard, ThreeShardsFillTheRingAndTheYardLoadedAgainShowsThemFull)
     gameStates = nullptr;
     registry->reset();
     Singleton<SavegameManager>::destroyInstance();
-    std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    std::filesystem::remove_all(yardProgressFolder());
 }

@@ -100,7 +100,7 @@ TEST_F(WaterYard, ItsTankFloatsCratesMufflesThePlayerAndItsBushAndLogHurtIt)
     frames(60);
     EXPECT_FLOAT_EQ(health(), 80.0f);
     // The gauge's needle: up at full health, turned by the part lost.
-    const float needle = node("waterYard.healthGauge.needle")->rotation();
+    const float needle = node("healthGauge.needle")->rotation();
     EXPECT_NEAR(needle, 3.1416f * (1.0f - health() / 100.0f), 0.01f);
 }
 

@@ -141,7 +141,8 @@ TEST_F(WindPaintYard, APaintedDragReachesTheStreamsTextureAndTheSavedForceFile)
     Package own;
     own.name = FixedSymbolize("windPaintOwn");
     own.dataFolder = FixedSymbolize((saveFolder.string() + "/").c_str());
-    own.globalFolder = packages->activePackage()->globalFolder;
+    Package* yards = packages->activePackage();
+    own.globalFolder = yards->globalFolder;
     own.editable = true;
     packages->activate(packages->addPackage(own), false);
     key(sf::Keyboard::S, true);
@@ -152,7 +153,7 @@ TEST_F(WindPaintYard, APaintedDragReachesTheStreamsTextureAndTheSavedForceFile)
     std::vector<V2f> saved(400);
     std::memcpy(saved.data(), bytes.data(), bytes.size());
     EXPECT_EQ(saved, cells());
-    packages->activateMaster(false);
+    packages->activate(yards, false);
 
     key(sf::Keyboard::X, false, true);
     EXPECT_EQ(cells(), std::vector<V2f>(400, V2f(0.0f)));

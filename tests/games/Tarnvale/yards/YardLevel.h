@@ -1,6 +1,6 @@
 #pragma once
 
-// A case of one yard: the engine on the test window, the shipped package and
+// A case of one yard: the engine on the test window, the yards' package and
 // the yard's own level ("yard_<yard>": the yard on the ground about the
 // origin, its world frame and path grid around it). The random source is
 // seeded as the level loads, so a case's draws depend on its yard alone.
@@ -45,6 +45,12 @@ struct YardEars {
 };
 
 class YardLevel : public ::testing::Test {
+public:
+    // The shipped package that holds the yard levels, beside the game's.
+    static constexpr const char* yardPackage = "yards";
+    // The player's progress in the yards' package.
+    static std::string yardProgressFolder() { return std::string(System::syncPath().c_str()) + yardPackage; }
+
 protected:
     void SetUp() override
     {
@@ -79,8 +85,8 @@ protected:
     {
         return loadLevel(("yard_" + yard).c_str(), seed, kind);
     }
-    // The game's states with the shipped package, started in that level
-    // (of that kind).
+    // The game's states started in that level (of that kind): a yard level
+    // in the shipped package of the yards, any other in the game's own.
     GameStateManager* loadLevel(const char* level, unsigned seed = 1, const char* kind = "Singleplayer")
     {
         gameStates = Singleton<GameStateManager>::instance();
@@ -88,10 +94,17 @@ protected:
         gameStates->init();
         PackageManager* packages = Singleton<PackageManager>::instance();
         packages->loadAll();
-        packages->activateMaster(false);
-        if (Package* master = packages->activePackage()) {
-            master->startKind = FixedSymbolize(kind);
-            master->startLevel = FixedSymbolize(level);
+        if (std::string(level).rfind("yard_", 0) == 0) {
+            Package* yards = packages->package(FixedSymbolize(yardPackage));
+            EXPECT_NE(yards, nullptr) << "no package " << yardPackage;
+            if (yards)
+                packages->activate(yards, false);
+        } else {
+            packages->activateMaster(false);
+        }
+        if (Package* active = packages->activePackage()) {
+            active->startKind = FixedSymbolize(kind);
+            active->startLevel = FixedSymbolize(level);
         }
         gameStates->loadGameStates();
         std::srand(seed);

@@ -4,6 +4,8 @@
 // depend on the yards loaded before it, and a case that stops mid-level
 // leaves nothing behind for the next.
 #include "common/TestSupport.h"
+#include "games/Tarnvale/ShippedPackages.h"
+#include "games/Tarnvale/YardCaptions.h"
 #include "games/Tarnvale/yards/YardLevel.h"
 
 #include "components/ui/AchievementLabel.h"
@@ -18,18 +20,14 @@ using namespace KRN::Test;
 
 namespace {
 
-// The yards that have a level: levels/yard_<yard>.desc.xml (or two yards,
-// yard_<yard>_<yard>).
+// The yards that have a level: the yard levels the yards' package lists
+// ("yard_<yard>", or two yards, "yard_<yard>_<yard>").
 std::vector<std::string> yardsWithALevel()
 {
     std::vector<std::string> yards;
-    const std::string prefix = "yard_", suffix = ".desc.xml";
-    for (const auto& entry : std::filesystem::directory_iterator(KRN::Test::sourceDir() + "/data/Tarnvale/levels")) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(prefix, 0) == 0 && file.size() > prefix.size() + suffix.size() &&
-            file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
-            yards.push_back(file.substr(prefix.size(), file.size() - prefix.size() - suffix.size()));
-    }
+    for (const std::string& level : KRN::Test::shippedPackageLevels(YardLevel::yardPackage))
+        if (KRN::Test::isYardLevel(level))
+            yards.push_back(level.substr(std::string("yard_").size()));
     std::sort(yards.begin(), yards.end());
     return yards;
 }
@@ -128,6 +126,26 @@ TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversThe
 
 INSTANTIATE_TEST_SUITE_P(Yards, EveryYardLevel, ::testing::ValuesIn(yardsWithALevel()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+namespace {
+
+class YardCaptionShown : public YardLevel, public ::testing::WithParamInterface<YardCaption> {};
+
+} // namespace
+
+// Each caption the levels of play must not show is one its yard level
+// shows from its start, so their check looks for captions that are drawn.
+TEST_P(YardCaptionShown, TheYardLevelShowsItsCaptionFromItsStart)
+{
+    const YardCaption caption = GetParam();
+    loadLevel(caption.yardLevel);
+    int shown = 0;
+    for (const std::string& text : shownLabelTexts())
+        shown += captionStarts(text, caption.text);
+    EXPECT_GE(shown, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Captions, YardCaptionShown, ::testing::ValuesIn(yardCaptions));
 
 namespace {
 
