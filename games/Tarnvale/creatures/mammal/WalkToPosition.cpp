@@ -49,7 +49,7 @@ void WalkToPosition::init(void* data, KRN::InitStage::Enum stage)
 {
     Super::init(data, stage);
     if (stage == KRN::InitStage::Allocated) {
-        m_stalled = m_leapLaunched = m_leapDue = false;
+        m_stalled = m_leapLaunched = m_leapDue = m_stopping = false;
         m_lastDirection = KRN::V2f(0.0f, 0.0f);
         m_closestDistance = FLT_MAX;
         m_closestTime = 0.0f;
@@ -163,9 +163,24 @@ bool WalkToPosition::leapTo(KRN::V2f target, bool checkUpArc, bool checkDownArc)
 
 // ---- Snapping a new leg onto the ground
 
+void WalkToPosition::stop()
+{
+    m_stopAt = currentPosition();
+    m_stopping = true;
+    Navigate::stop();
+}
+
 void WalkToPosition::postProcessPath()
 {
     Navigate::postProcessPath();
+    // A refused stop, or a new target since, plans as usual.
+    m_stopping = m_stopping && target() == m_stopAt;
+    if (m_stopping && std::next(m_currentRoutePoint) == m_route.end()) {
+        m_path.clear();
+        m_stalled = m_leapDue = false;
+        m_castSegments.clear();
+        return;
+    }
     snapPath();
 }
 
