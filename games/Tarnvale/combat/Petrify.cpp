@@ -18,6 +18,7 @@
 #include "core/actions/PropertyActions.h"
 #include "core/stateMachine/State.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -68,7 +69,8 @@ void Petrify::init(void* data, KRN::InitStage::Enum stage)
     if (stage == KRN::InitStage::Allocated) {
         // Pool slots are reused: nothing of an earlier life stays.
         m_lockTime = 0.0;
-        m_thawRequested = m_petrified = m_noticed = false;
+        m_thawRequested = m_petrified = false;
+        m_noticed.clear();
         m_pulse = m_body = KRN::PoolHandle();
         m_pulseBase = 0.0f;
         m_growDuration = CrystalGrowSeconds;
@@ -129,9 +131,9 @@ KRN::Box2dBody* Petrify::body() const { return KRN::resolveComponent<KRN::Box2dB
 
 void Petrify::missing(const char* what)
 {
-    if (m_noticed)
+    if (std::find(m_noticed.begin(), m_noticed.end(), what) != m_noticed.end())
         return;
-    m_noticed = true;
+    m_noticed.emplace_back(what);
     const std::string text = std::string("has no ") + what + ": that step of freezing or thawing is skipped";
     KRN::Notices::notify(KRN::WarnLevel::Warning, text.c_str(), this);
 }

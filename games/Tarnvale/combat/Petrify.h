@@ -4,6 +4,9 @@
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 
+#include <string>
+#include <vector>
+
 namespace KRN {
 class Box2dBody;
 }
@@ -93,7 +96,7 @@ private:
     bool m_petrified = false;
     double m_lockTime = 0.0;
     bool m_thawRequested = false;
-    bool m_noticed = false;
+    std::vector<std::string> m_noticed; // what was missing, each told once
 };
 
 } // namespace KorrinGames

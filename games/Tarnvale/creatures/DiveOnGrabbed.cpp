@@ -78,8 +78,7 @@ void DiveOnGrabbed::init(void* data, KRN::InitStage::Enum stage)
                                           {KRN::handleOf(m_pathfinder.get()), "Pathfinder"},
                                           {KRN::handleOf(m_buoyancy.get()), "Buoyancy"},
                                           {KRN::handleOf(m_brain.get()), "CreatureBrain"},
-                                          {KRN::handleOf(m_fixture.get()), "Box2dFixture"}},
-                                  false);
+                                          {KRN::handleOf(m_fixture.get()), "Box2dFixture"}});
         if (m_inert)
             return;
         CreatureBrain* brain = m_brain.get();

@@ -82,8 +82,7 @@ void Swim::init(void* data, KRN::InitStage::Enum stage)
         m_inert = !requireSiblings(this, {{KRN::handleOf(m_body.get()), "Box2dBody"},
                                           {KRN::handleOf(m_buoyancy.get()), "Buoyancy"},
                                           {KRN::handleOf(m_orient.get()), "OrientToVelocity"},
-                                          {KRN::handleOf(m_brain.get()), "CreatureBrain"}},
-                                  false);
+                                          {KRN::handleOf(m_brain.get()), "CreatureBrain"}});
         if (m_inert)
             return;
         m_linearDamping = m_body->linearDamping();

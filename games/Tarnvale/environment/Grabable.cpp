@@ -90,8 +90,9 @@ void Grabable::setSavedTimeout(float seconds) { m_savedTimeout = m_timeout = sec
 
 bool Grabable::isGrabbed() const
 {
-    return std::any_of(grabbers.begin(), grabbers.end(),
-                       [](PoolHandle h) { return NodeManager::getNode(h) != nullptr; });
+    // An entry whose Grabber let go, or that has none, is no holder, even
+    // before a detach walks the list and drops it.
+    return std::any_of(grabbers.begin(), grabbers.end(), [this](PoolHandle h) { return answersFor(h); });
 }
 
 bool Grabable::isGrabbedBy(const Node* grabber) const

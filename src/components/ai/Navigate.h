@@ -45,7 +45,8 @@ public:
 
     void setTarget(V2f p);
     V2f target() const { return m_target; }
-    void stop() { setTarget(currentPosition()); }
+    // A route to where the creature stands, which runs out at once.
+    virtual void stop() { setTarget(currentPosition()); }
 
     bool isReachable(V2f p) const;
     bool isReachable(V2f p, bool checkSurrounding) const;

@@ -5,30 +5,19 @@
 #include "componentsystem/ComponentManager.h"
 #include "core/stateMachine/Transition.h"
 #include "core/Node.h"
-#include "core/Notices.h"
-#include "platform/Logger.h"
 
 #include <string>
 
 namespace KorrinGames {
 
-bool requireSiblings(KRN::Component* c, std::initializer_list<RequiredSibling> siblings, bool report)
+bool requireSiblings(KRN::Component* c, std::initializer_list<RequiredSibling> siblings)
 {
-    bool complete = true;
-    for (const RequiredSibling& s : siblings) {
-        if (s.handle)
-            continue;
-        complete = false;
-        if (!report)
-            continue;
-        const std::string text = std::string("needs a ") + s.className + " on its node; it stays inactive";
-        KRN_LOG("%s on '%s' %s", c->className().c_str(), c->owner() ? c->owner()->fullName().c_str() : "",
-                text.c_str());
-        KRN::Notices::notify(KRN::WarnLevel::Warning, text.c_str(), c);
-    }
-    if (!complete)
-        c->setActive(false);
-    return complete;
+    for (const RequiredSibling& s : siblings)
+        if (!s.handle) {
+            c->setActive(false);
+            return false;
+        }
+    return true;
 }
 
 void coupleToAccomplishment(CreatureBrain* brain, KRN::Component* c, const char* propertyName)

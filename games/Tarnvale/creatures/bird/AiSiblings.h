@@ -19,9 +19,9 @@ struct RequiredSibling {
     const char* className;
 };
 
-// Deactivates c when a sibling is missing; true when all are there. With
-// report, every missing one is also logged and warned about once.
-bool requireSiblings(KRN::Component* c, std::initializer_list<RequiredSibling> siblings, bool report = true);
+// Deactivates c when a sibling is missing; true when all are there. The
+// node's layout is the level's to get right: nothing is reported.
+bool requireSiblings(KRN::Component* c, std::initializer_list<RequiredSibling> siblings);
 
 // Adds to the brain a transition from "alarm" to "accomplished" while c's
 // bool property of that name is true, and one back while it is false.

@@ -18,7 +18,7 @@ namespace KorrinGames {
 // The target node is looked up when the name is set and held by handle: a
 // node destroyed meanwhile is no target. A target without a body counts as
 // standing still. Without its FlyToPosition or body (or, coupled, its brain)
-// the component reports it once and stays inactive.
+// the component stays inactive, unreported.
 class CatchTarget : public KRN::Component {
     KRN_COMPONENT(CatchTarget, KRN::Component, KRN::UpdateStage::TickEarly)
 public:

@@ -14,7 +14,7 @@ namespace KorrinGames {
 // The minimum velocity is "minVelocityFactor" times the flying movement's
 // current maximum velocity at the time the factor is set (or at Created),
 // not later. Pilot, body and state machine are required: without one the
-// component reports it once and stays inactive.
+// component stays inactive, unreported.
 class Flap : public KRN::Component {
     KRN_COMPONENT(Flap, KRN::Component, KRN::UpdateStage::TickControl)
 public:

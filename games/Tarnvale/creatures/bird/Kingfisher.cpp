@@ -51,8 +51,7 @@ void Kingfisher::init(void* data, KRN::InitStage::Enum stage)
                                       {KRN::handleOf(m_grabber.get()), "TargetGrabber"},
                                       {KRN::handleOf(m_pilot.get()), "Pilot"},
                                       {KRN::handleOf(m_dweller.get()), "Dweller"},
-                                      {KRN::handleOf(m_brain.get()), "CreatureBrain"}},
-                                  false);
+                                      {KRN::handleOf(m_brain.get()), "CreatureBrain"}});
     if (m_inert)
         return;
     m_checkTask = KRN::createTask<&Kingfisher::check>(this);

@@ -20,7 +20,7 @@ namespace KorrinGames {
 // "randomizeTarget"; without an AlarmedByIntruder it is "target". A target
 // standing exactly on the bird gives no direction: the pilot keeps the one
 // it had. Without its brain, catcher, state machine or pilot the component
-// reports it once and stays inactive.
+// stays inactive, unreported.
 class RiderAttacker : public KRN::Component {
     KRN_COMPONENT(RiderAttacker, KRN::Component, KRN::UpdateStage::TickControl)
 public:

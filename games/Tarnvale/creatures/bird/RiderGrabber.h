@@ -16,7 +16,7 @@ namespace KorrinGames {
 // than that: the check starts 0.3 s after the accomplishment, the component
 // is active exactly while it runs, and it ends with the accomplishment.
 // A bite due while nothing is held is skipped. Without its Grabber or body
-// the component reports it once and stays inactive.
+// the component stays inactive, unreported.
 class RiderGrabber : public KRN::Component {
     KRN_COMPONENT(RiderGrabber, KRN::Component, KRN::UpdateStage::TickControl)
 public:

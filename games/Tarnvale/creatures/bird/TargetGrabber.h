@@ -19,8 +19,8 @@ class Grabable;
 //
 // The target's Grabable and its "onAttach" / "onDetach" subscriptions are
 // held by handle: a target destroyed mid-chase is no target. Without its
-// catcher, navigation, brain or pilot the component reports it once and
-// stays inactive.
+// catcher, navigation, brain or pilot the component stays inactive,
+// unreported.
 class TargetGrabber : public KRN::Component {
     KRN_COMPONENT(TargetGrabber, KRN::Component, KRN::UpdateStage::TickLogic)
 public:

@@ -698,7 +698,6 @@ void MammalMovement::jump()
     if ((jumpVector.x < 0.0f) != flipped)
         parts.controller->setFlip(!flipped);
     setPermeable(true, -1.0f);
-    parts.body->setModelVelocity(KRN::V2f(0.0f, 0.0f));
     parts.body->setModelAngularVelocity(0.0f);
     float m = 1.0f;
     const Grabber* g = grabber();
@@ -709,7 +708,11 @@ void MammalMovement::jump()
                                         : nullptr;
     if (targetBody && parts.body->modelMass() > 0.0f)
         m = targetBody->modelMass() / parts.body->modelMass() + 1.0f;
-    parts.body->applyImpulseAtCenter(jumpVector * m, true);
+    // The jump vector is the planned launch velocity: every body of the model
+    // leaves with it, so the arc is the planned one whatever the rig weighs.
+    // A carried target starts at rest; the carrier leaves faster by the
+    // share of the mass it drags along.
+    parts.body->setModelVelocity(jumpVector * m);
 }
 
 // ---- Permeability

@@ -49,10 +49,11 @@ void WalkToPosition::init(void* data, KRN::InitStage::Enum stage)
 {
     Super::init(data, stage);
     if (stage == KRN::InitStage::Allocated) {
-        m_stalled = m_leapLaunched = m_leapDue = false;
+        m_stalled = m_leapLaunched = m_leapDue = m_stopping = false;
         m_lastDirection = KRN::V2f(0.0f, 0.0f);
         m_closestDistance = FLT_MAX;
         m_closestTime = 0.0f;
+        m_standingWheels = 0;
         m_castSegments.clear();
         m_landingProbes.clear();
     } else if (stage == KRN::InitStage::Created && owner()) {
@@ -163,9 +164,24 @@ bool WalkToPosition::leapTo(KRN::V2f target, bool checkUpArc, bool checkDownArc)
 
 // ---- Snapping a new leg onto the ground
 
+void WalkToPosition::stop()
+{
+    m_stopAt = currentPosition();
+    m_stopping = true;
+    Navigate::stop();
+}
+
 void WalkToPosition::postProcessPath()
 {
     Navigate::postProcessPath();
+    // A refused stop, or a new target since, plans as usual.
+    m_stopping = m_stopping && target() == m_stopAt;
+    if (m_stopping && std::next(m_currentRoutePoint) == m_route.end()) {
+        m_path.clear();
+        m_stalled = m_leapDue = false;
+        m_castSegments.clear();
+        return;
+    }
     snapPath();
 }
 
@@ -292,6 +308,16 @@ void WalkToPosition::progressWatch()
     const KRN::V2f point = m_currentPathPoint->position;
     const float t = now();
     const float d = glm::length(point - here);
+    // The position is taken at the standing wheels: when one starts or stops
+    // standing (a slope's edge, the water's) it jumps by half the walker's
+    // length, which is no lack of progress. The watch starts again from there.
+    const MammalMovement* w = m_walker.get();
+    const int standing = w ? int(w->nearGroundFront()) | int(w->nearGroundRear()) << 1 : 0;
+    if (standing != m_standingWheels) {
+        m_standingWheels = standing;
+        m_closestDistance = d;
+        m_closestTime = t;
+    }
     if (d < m_closestDistance) {
         m_closestDistance = d;
         m_closestTime = t;

@@ -53,6 +53,9 @@ public:
     static void declareProperties(KRN::ComponentProperties<WalkToPosition>& p);
     void init(void* data, KRN::InitStage::Enum stage) override;
 
+    // The route to where the walker stands has no leg to walk: the walker is
+    // there, and its ground point below the wheels is nothing to leap at.
+    void stop() override;
     void postProcessPath() override;
     KRN::Route::Iterator targetNextPathPoint() override;
     void directTo(KRN::V2f d) override;
@@ -105,9 +108,12 @@ private:
     bool m_leapDue = false;
     float m_closestDistance = 3.4028235e38f;
     float m_closestTime = 0.0f;
+    int m_standingWheels = 0;
     KRN::V2f m_lastDirection{0.0f, 0.0f};
     std::vector<std::pair<KRN::V2f, KRN::V2f>> m_castSegments;
     std::vector<std::pair<KRN::V2f, KRN::V2f>> m_landingProbes;
+    bool m_stopping = false;
+    KRN::V2f m_stopAt{0.0f, 0.0f};
     KRN::V2f m_leapStart{0.0f, 0.0f};
     KRN::V2f m_leapAim{0.0f, 0.0f};
 };

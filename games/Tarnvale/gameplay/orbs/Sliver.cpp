@@ -64,7 +64,7 @@ void Sliver::init(void* data, KRN::InitStage::Enum stage)
     Super::init(data, stage);
     if (stage == KRN::InitStage::Allocated) {
         m_uniqueObject = m_returnTask = KRN::PoolHandle();
-        m_wasDispensed = m_identityNoticed = false;
+        m_wasDispensed = m_identityNoticed = m_playerNoticed = false;
     }
     // The flag is kept even by a sliver the base leaves inert; the same
     // connection as the base's, so it is made once.
@@ -112,9 +112,11 @@ void Sliver::onDispensed(void*)
     m_wasDispensed = true;
     const Health* health = playerHealth();
     KRN::Box2dBody* carrier = firstCharacterBody();
-    if (!health || !carrier)
+    if ((!health || !carrier) && !m_playerNoticed) {
+        m_playerNoticed = true;
         KRN::Notices::notify(KRN::WarnLevel::Warning,
                              "found no player Health or no playable character with a body; it does not return", this);
+    }
     // Without a player it flies as for a dead one.
     if (!health || !carrier || !GameUtils::isAlive(health)) {
         const float angle = sliverRandom() * 360.0f * kSliverDegreesToRadians;

@@ -63,6 +63,7 @@ private:
     float m_emissionVariance = 5.0f;
     bool m_wasDispensed = false;
     bool m_identityNoticed = false; // a level start comes more than once
+    bool m_playerNoticed = false;   // a sliver is dispensed again and again
 };
 
 } // namespace KorrinGames

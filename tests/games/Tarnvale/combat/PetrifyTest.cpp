@@ -15,6 +15,7 @@
 #include "core/actions/ActionManager.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -476,19 +477,22 @@ TEST_F(PetrifyTest, TheBurnPulsesTheDischargeSpeedAndARepeatedBurnStartsOver)
 
 // A bird without crystal parts, radius path or animator still freezes and
 // thaws, with one notice; a petrifier without a capacitor still catches.
+// Each missing part is named once; the rest still happens.
 TEST_F(PetrifyTest, MissingPartsOfTheRigGiveOneNoticeAndTheRestStillHappens)
 {
     struct Case {
         const char* what;
         std::string rig;
         std::string companions;
+        size_t notices = 1;
     };
     const Case cases[] = {
         {"no crystal parts", R"(<node name="dynamicEffects"><node name="freezeEffect"><node name="freezeCrystal"/></node></node>)",
-         "<BirdAnimator/>"},
+         "<BirdAnimator/>", std::size(crystalPartNames)},
         {"one part", crystal("crystalPart03"), "<BirdAnimator/>"},
         {"no crystal", "", "<BirdAnimator/>"},
         {"no animator", crystal(), ""},
+        {"no crystal and no animator", "", "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -506,7 +510,7 @@ TEST_F(PetrifyTest, MissingPartsOfTheRigGiveOneNoticeAndTheRestStillHappens)
         b->triggerPropertyCallback("Petrify", "revive");
         EXPECT_EQ(ears.names, (std::vector<std::string>{"freeze", "unfreeze", "revive"}));
         EXPECT_EQ(bodyOf(b)->body()->GetType(), b2_dynamicBody);
-        EXPECT_EQ(petrifyNotices.size(), 1u);
+        EXPECT_EQ(petrifyNotices.size(), c.notices);
         KRN::NodeManager::destroy(b, false);
     }
 
@@ -518,7 +522,7 @@ TEST_F(PetrifyTest, MissingPartsOfTheRigGiveOneNoticeAndTheRestStillHappens)
     send(b, "onPetrifyDeath", nullptr);
     EXPECT_TRUE(petrifyOf(b)->petrified());
     EXPECT_NEAR(radius(b), 1.0f, 1e-5f);
-    EXPECT_EQ(petrifyNotices.size(), 1u);
+    EXPECT_EQ(petrifyNotices.size(), 3u) << "the radius path, the crystal and the animator";
 
     petrifyNotices.clear();
     KRN::Node* petrifier = bird("petrifier", R"(isPetrifier="true")", crystal(), "<BirdAnimator/>");

@@ -103,9 +103,9 @@ TEST_F(GrabBehavioursTest, AggressiveDecidesAboutATargetSomebodyElseHolds)
     for (bool aggressive : {false, true}) {
         KRN::Node* h = hunter(std::string(R"(<GrabTargetBehaviour state="alarm" aggressive=")") +
                               (aggressive ? "true" : "false") + "\"/>");
-        KRN::Node* rival = load(R"(<node name="rival"/>)");
+        KRN::Node* rival = load(R"(<node name="rival"><Grabber/></node>)");
         KRN::Node* crate = load(grabPreyXml("crate", "1.5 0"));
-        crate->getComponent<Grabable>()->onGrab(rival);
+        holdBy(rival, crate->getComponent<Grabable>());
         startChase(h, crate);
         EXPECT_EQ(grabbing(h), aggressive) << aggressive;
         EXPECT_FALSE(chaser(h)->hasTarget());

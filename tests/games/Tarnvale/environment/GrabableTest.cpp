@@ -260,6 +260,36 @@ TEST_F(GrabableTest, EntriesNobodyAnswersForGoWhenTheListIsWalked)
     }
 }
 
+// Before any detach walks the list, an entry no Grabber answers for is no
+// holder: the object counts as grabbed only by a Grabber that holds it.
+TEST_F(GrabableTest, OnlyAnAnsweringGrabberMakesItGrabbed)
+{
+    enum Kind { Gone, NoGrabber, HoldingElse, Holding };
+    for (const Kind kind : {Gone, NoGrabber, HoldingElse, Holding}) {
+        SCOPED_TRACE(int(kind));
+        KRN::Node* box = load(grabableBox());
+        KRN::Node* other = load(R"(<node name="other"><Box2dBody gravityScale="0"/><Grabable/></node>)");
+        KRN::Node* entry = load(kind == NoGrabber ? std::string(R"(<node name="entry"/>)") : holderXml("entry"));
+        auto* grabable = box->getComponent<Grabable>();
+        if (kind == Holding)
+            grabWith(entry, grabable);
+        else
+            grabable->onGrab(entry);
+        if (kind == Gone)
+            KRN::NodeManager::destroy(entry, false);
+        if (kind == HoldingElse)
+            grabWith(entry, other->getComponent<Grabable>());
+        EXPECT_EQ(grabable->isGrabbed(), kind == Holding);
+        bool grabbed = !(kind == Holding);
+        EXPECT_TRUE(box->getPropertyValue("Grabable", "isGrabbed", &grabbed));
+        EXPECT_EQ(grabbed, kind == Holding);
+        for (KRN::Node* n : {box, other})
+            KRN::NodeManager::destroy(n, false);
+        if (kind != Gone)
+            KRN::NodeManager::destroy(entry, false);
+    }
+}
+
 TEST_F(GrabableTest, AGripLockedHolderSurvivesForceRelease)
 {
     KRN::Node* box = load(grabableBox());

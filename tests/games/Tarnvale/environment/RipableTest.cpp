@@ -310,22 +310,30 @@ TEST_F(RipableTest, ASliderCountsOnlyNearItsLowerLimit)
     EXPECT_NEAR(values[1], 1.0f, 1e-4f);
 }
 
+// Grabber ropes and the revival's orb ropes are rope joints: while the
+// ripable node is built and held, its physics joint stays, unannounced.
 TEST_F(RipableTest, AJointOfAnotherKindNeverCountsHits)
 {
-    KRN::Node* post = load(R"(<node name="ropePost"><Box2dBody bodyType="static"/>
-        <node name="bucket" position="0 -3"><Box2dBody gravityScale="0"/><Grabable/>
-        <Box2dDistanceJoint anchorA="0 0"/><Ripable mustBeGrabbed="true" limitHitCount="0"/></node></node>)");
-    KRN::Node* bucket = post->getChildByPath("bucket");
-    ASSERT_TRUE(ripableOf(bucket)->isAttached());
-    KRN::Node* holder = load(ripHolderXml("holder"));
-    EnvironmentEars ears;
-    ears.listen(bucket, {"rip", "jointDestroyed"});
-    grabWith(holder, bucket);
-    bodyOf(bucket)->setPosition(KRN::V2f(0.0f, -3.0f));
-    ticks(30);
-    EXPECT_TRUE(ears.names.empty()) << (ears.names.empty() ? "" : ears.names[0]);
-    EXPECT_TRUE(ripableOf(bucket)->isAttached());
-    EXPECT_EQ(ripableOf(bucket)->hitCount(), 0u);
+    for (const char* joint : {R"(<Box2dDistanceJoint anchorA="0 0"/>)",
+                              R"(<Box2dRopeJoint autoConfigure="false" anchorA="0 0" maxLength="3"/>)"}) {
+        SCOPED_TRACE(joint);
+        KRN::Node* post = load(std::string(R"(<node name="ropePost"><Box2dBody bodyType="static"/>
+            <node name="bucket" position="0 -3"><Box2dBody gravityScale="0"/><Grabable/>)") +
+                               joint + R"(<Ripable mustBeGrabbed="true" limitHitCount="0"/></node></node>)");
+        KRN::Node* bucket = post->getChildByPath("bucket");
+        ASSERT_TRUE(ripableOf(bucket)->isAttached());
+        KRN::Node* holder = load(ripHolderXml("holder"));
+        EnvironmentEars ears;
+        ears.listen(bucket, {"rip", "jointDestroyed"});
+        grabWith(holder, bucket);
+        bodyOf(bucket)->setPosition(KRN::V2f(0.0f, -3.0f));
+        ticks(30);
+        EXPECT_TRUE(ears.names.empty()) << (ears.names.empty() ? "" : ears.names[0]);
+        EXPECT_TRUE(ripableOf(bucket)->isAttached());
+        EXPECT_EQ(ripableOf(bucket)->hitCount(), 0u);
+        KRN::NodeManager::destroy(holder, false);
+        KRN::NodeManager::destroy(post, false);
+    }
 }
 
 // Switched on at run time, the Ripable watches its root's whole tree; once

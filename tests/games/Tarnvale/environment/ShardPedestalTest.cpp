@@ -227,6 +227,24 @@ TEST_F(ShardPedestalTest, AFilledTriangleTakesTheStateFullAndPlaysInPhaseWithTri
     EXPECT_FALSE(triangle(0)->active()) << "the circle never switches a triangle on";
 }
 
+// A triangle whose "animation" child is gone is left as it is; the others
+// still fill, in phase with a reference that may be the one gone.
+TEST_F(ShardPedestalTest, ATriangleWithoutItsAnimationChildIsLeftAsItIs)
+{
+    for (unsigned gone : {0u, 1u, 2u}) {
+        SCOPED_TRACE(gone);
+        loadPedestal();
+        KRN::NodeManager::destroy(animationOf(gone), false);
+        ASSERT_EQ(animationOf(gone), nullptr);
+        for (unsigned i = 0; i < 3; ++i)
+            circle->setTriangleFull(i);
+        for (unsigned i = 0; i < 3; ++i)
+            if (i != gone)
+                EXPECT_EQ(stateOf(i), "full") << i;
+        KRN::NodeManager::destroy(pedestal, false);
+    }
+}
+
 TEST_F(ShardPedestalTest, ShardsStoredOnEarlierVisitsFillTheirTrianglesOnTheFirstTick)
 {
     struct Case {

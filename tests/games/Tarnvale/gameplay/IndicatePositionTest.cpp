@@ -279,4 +279,20 @@ TEST_F(IndicatePositionTest, WithoutACameraTriggerItGivesOneNoticeAndStaysOff)
     EXPECT_EQ(indicatorNotices.size(), 1u);
 }
 
+// No camera at all, neither its trigger's nor its layer's: told to indicate,
+// it has no view to place the arrow on and leaves it where it is.
+TEST_F(IndicatePositionTest, WithoutAnyCameraTheIndicatorIsNotPlaced)
+{
+    the<KRN::RenderManager>()->unloadCameras();
+    camera = nullptr;
+    make(40.0f, 0.0f);
+    const KRN::V2f at = arrow->position();
+    const float turn = arrow->rotation();
+    bird->triggerPropertyCallback("IndicatePosition", "indicate");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(arrow->position(), at);
+    EXPECT_EQ(arrow->rotation(), turn);
+}
+
 } // namespace KorrinGames::Test

@@ -84,6 +84,25 @@ TEST_F(FollowerTest, TheFadeFollowsTheFlightAndAZeroDurationIsNoFade)
     }
 }
 
+// Without a fade-out the follower stays whole to the end of its flight: the
+// frame that reaches the fade-out's start, the jump's, keeps the alpha.
+TEST_F(FollowerTest, AZeroFadeOutKeepsTheAlphaWholeToTheJumpsFrame)
+{
+    follower(steadyFlights("3", "fadeInDuration=\"0.2\" fadeOutDuration=\"0\""));
+    run(539);
+    const float whole = sprite()->blendColor().a;
+    ASSERT_NEAR(whole, 0.8f, 1e-3f);
+    bool reached = false;
+    for (int i = 0; i < 10 && !reached; ++i) {
+        run(1);
+        reached = movement()->needsPosition() || movement()->elapsedTime() < 1.0f;
+        EXPECT_TRUE(std::isfinite(movement()->lastAlpha()));
+        EXPECT_TRUE(std::isfinite(sprite()->blendColor().a));
+        EXPECT_EQ(sprite()->blendColor().a, whole);
+    }
+    EXPECT_TRUE(reached) << "the flight ended";
+}
+
 TEST_F(FollowerTest, EvacuationContinuesFromThePresentAlphaAndSeenFollowersStayVisible)
 {
     paint(KRN::V2f(5.0f, 0.0f));

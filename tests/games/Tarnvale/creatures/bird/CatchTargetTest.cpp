@@ -178,19 +178,16 @@ TEST_F(CatchTargetTest, ReachingTheTargetMakesTheBrainAccomplishedAndLosingItAla
     EXPECT_EQ(think(), "alarm");
 }
 
-TEST_F(CatchTargetTest, WithoutItsNavigationTheComponentReportsOnceAndStaysInactive)
+// A missing sibling is the level's to get right: nothing is reported.
+TEST_F(CatchTargetTest, WithoutItsNavigationOrCoupledBrainTheComponentStaysInactiveUnreported)
 {
+    const size_t before = notifications().size();
     KRN::Node* node = bird({0.0f, 0.0f}, "<CatchTarget/>");
     EXPECT_FALSE(node->getComponent<CatchTarget>()->active());
     KRN::Node* coupled =
         bird({0.0f, 0.0f}, R"(<FlyToPosition/><CatchTarget accomplishOnTargetReached="true"/>)", "brainless");
     EXPECT_FALSE(coupled->getComponent<CatchTarget>()->active());
-    for (const char* missing : {"FlyToPosition", "CreatureBrain"}) {
-        int reports = 0;
-        for (const auto& n : notifications())
-            reports += n.text.find(missing) != std::string::npos;
-        EXPECT_EQ(reports, 1) << missing;
-    }
+    EXPECT_EQ(notifications().size(), before);
 }
 
 } // namespace KorrinGames::Test

@@ -102,14 +102,13 @@ TEST_F(FlapTest, ThePerformedFlapIsReleasedAfterTheLastAnnouncementAndAtOnceOnFl
     }
 }
 
-TEST_F(FlapTest, WithoutItsStateMachineTheComponentReportsOnceAndStaysInactive)
+// A missing sibling is the level's to get right: nothing is reported.
+TEST_F(FlapTest, WithoutItsStateMachineTheComponentStaysInactiveUnreported)
 {
+    const size_t before = notifications().size();
     KRN::Node* node = load(R"(<node name="lame"><Box2dBody/><Pilot/><Flap/></node>)");
     EXPECT_FALSE(flapOf(node)->active());
-    int reports = 0;
-    for (const auto& n : notifications())
-        reports += n.text.find("BirdStateMachine") != std::string::npos;
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(notifications().size(), before);
 }
 
 } // namespace KorrinGames::Test

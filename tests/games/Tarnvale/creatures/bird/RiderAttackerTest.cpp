@@ -206,15 +206,14 @@ TEST_F(RiderAttackerTest, ARandomTargetIgnoresTheAlarmsChangesAndIsDrawnOnAlarmA
     }
 }
 
-TEST_F(RiderAttackerTest, WithoutItsCompanionsItReportsOnceAndStaysInactive)
+// Missing companions are the level's to get right: nothing is reported.
+TEST_F(RiderAttackerTest, WithoutItsCompanionsItStaysInactiveUnreported)
 {
+    const size_t before = notifications().size();
     KRN::Node* lone = bird({0.0f, 0.0f}, "<RiderAttacker/>", "lone");
     RiderAttacker* c = lone->getComponent<RiderAttacker>();
     EXPECT_FALSE(c->active());
-    int reports = 0;
-    for (const KRN::GUIManager::Notification& n : notifications())
-        reports += n.text.find("RiderAttacker") != std::string::npos;
-    EXPECT_EQ(reports, 3) << "brain, catcher and state machine";
+    EXPECT_EQ(notifications().size(), before) << "brain, catcher and state machine are missing";
     send(lone, "enterAlarm", nullptr);
     send(lone, "exitDash", nullptr);
     c->update(KRN::UpdateStage::TickControl);

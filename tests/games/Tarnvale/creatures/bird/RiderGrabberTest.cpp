@@ -195,4 +195,19 @@ TEST_F(RiderGrabberTest, AnAccomplishmentEndingBeforeTheCheckStartsLeavesItOff)
     EXPECT_TRUE(grabber->hasTarget());
 }
 
+// Without its Grabber or body it stays inactive; a missing sibling is the
+// level's to get right, so nothing is reported.
+TEST_F(RiderGrabberTest, WithoutItsGrabberOrBodyItStaysInactiveUnreported)
+{
+    for (const char* node : {R"(<node name="lone"><Box2dBody/><RiderGrabber/></node>)",
+                             R"(<node name="lone"><Grabber/><RiderGrabber/></node>)"}) {
+        SCOPED_TRACE(node);
+        const size_t before = notifications().size();
+        KRN::Node* lone = load(node);
+        EXPECT_FALSE(lone->getComponent<RiderGrabber>()->active());
+        EXPECT_EQ(notifications().size(), before);
+        KRN::NodeManager::destroy(lone, false);
+    }
+}
+
 } // namespace KorrinGames::Test

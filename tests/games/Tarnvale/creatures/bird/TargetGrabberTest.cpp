@@ -67,8 +67,8 @@ TEST_F(TargetGrabberTest, ATargetAnotherCreatureHoldsIsWaitedForUnlessTheBirdIsA
     for (bool aggressive : {false, true}) {
         SCOPED_TRACE(aggressive);
         thief(aggressive ? R"(aggressive="true")" : "");
-        KRN::Node* owl = bird({30.0f, 10.0f}, "", "owl");
-        grabable()->grabbers.push_back(owl->handle);
+        KRN::Node* owl = bird({30.0f, 10.0f}, "<Grabber/>", "owl");
+        holdBy(owl, grabable());
         mood("alarm");
         endFrame(0.0);
         ASSERT_TRUE(grabberComponent->isChasing());
@@ -195,18 +195,17 @@ TEST_F(TargetGrabberTest, TheCatcherReachesAsFarAsTheGrabber)
     EXPECT_FLOAT_EQ(node->getComponent<CatchTarget>()->targetReachedDistance, 3.0f);
 }
 
-TEST_F(TargetGrabberTest, WithoutItsBrainTheComponentReportsOnceAndNeverChases)
+// A missing sibling is the level's to get right: nothing is reported.
+TEST_F(TargetGrabberTest, WithoutItsBrainTheComponentNeverChasesAndStaysUnreported)
 {
+    const size_t before = notifications().size();
     load(R"(<node name="pebble" position="3 10"><Grabable/></node>)");
     KRN::Node* node = bird({0.0f, 10.0f}, R"(<FlyToPosition/><CatchTarget/><TargetGrabber targetNodeName="pebble"/>)");
     auto* lone = node->getComponent<TargetGrabber>();
     lone->startChasing();
     EXPECT_FALSE(lone->isChasing());
     EXPECT_FALSE(lone->active());
-    int reports = 0;
-    for (const auto& n : notifications())
-        reports += n.text.find("CreatureBrain") != std::string::npos;
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(notifications().size(), before);
 }
 
 } // namespace KorrinGames::Test

@@ -431,12 +431,12 @@ TEST_F(MammalBrainsTest, ARabbitIsGrabbedInPanicAndLandsBeforeItsRoutine)
     ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
     m_node = fox;
     EXPECT_EQ(now(), "resting");
-    KRN::Node* hawk = load(R"(<node name="hawk"/>)");
+    KRN::Node* hawk = load(R"(<node name="hawk"><Grabber/></node>)");
     auto* grabable = fox->getComponent<Grabable>();
     sees(true, true);
     for (const char* from : {"panic", "lost"}) {
         enter(from);
-        grabable->grabbers.push_back(hawk->handle);
+        holdBy(hawk, grabable);
         think();
         EXPECT_EQ(now(), "grabbed") << from;
     }
@@ -450,7 +450,7 @@ TEST_F(MammalBrainsTest, ARabbitIsGrabbedInPanicAndLandsBeforeItsRoutine)
     }
     ASSERT_TRUE(movement()->nearGround());
     EXPECT_GT(ticks, 60);
-    grabable->grabbers.push_back(hawk->handle); // held on the ground
+    holdBy(hawk, grabable); // held on the ground
     think();
     EXPECT_EQ(now(), "grabbed");
     grabable->grabbers.clear();

@@ -356,4 +356,38 @@ TEST_F(MammalTest, AMissingRequiredSiblingLeavesTheComponentInert)
     }
 }
 
+// The jump vector is the launch velocity the walking navigation planned:
+// a rig of any weight leaves with it and peaks where the plan says, halfway
+// along a level leap at 45 degrees and a quarter of its length high.
+TEST_F(MammalTest, AHopFollowsThePlannedArcWhateverTheRigWeighs)
+{
+    for (const char* density : {"0.25", "1", "4"}) {
+        SCOPED_TRACE(density);
+        ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+        std::string xml = foxXml(0.0f, 1.7f);
+        const std::string torso = R"(pathNode="torsoShape" density="1")";
+        xml.replace(xml.find(torso), torso.size(), std::string(R"(pathNode="torsoShape" density=")") + density + "\"");
+        fox = load(xml);
+        mammalTicks(90);
+        const float jumpVelocity = 40.0f;
+        fox->setPropertyValue("MammalMovement", "jumpVelocity", &jumpVelocity);
+        const KRN::V2f start = root()->position();
+        KRN::V2f launch;
+        ASSERT_TRUE(movement()->jumpVectorToPoint(start + KRN::V2f(8.0f, 0.0f), kMovePi / 4.0f, &launch));
+        setState("jump");
+        pilotOf()->isJumping = true;
+        pilotOf()->jumpVector = launch;
+        movement()->jump();
+        EXPECT_NEAR(root()->velocity().x, launch.x, 1e-3f);
+        EXPECT_NEAR(root()->velocity().y, launch.y, 1e-3f);
+        for (int i = 0; i < 300 && root()->velocity().y > 0.0f; ++i)
+            mammalTick();
+        const KRN::V2f apex = root()->position() - start;
+        EXPECT_NEAR(apex.x, 4.0f, 0.5f);
+        EXPECT_NEAR(apex.y, 2.0f, 0.2f);
+        KRN::NodeManager::destroy(fox, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
+}
+
 } // namespace KorrinGames::Test

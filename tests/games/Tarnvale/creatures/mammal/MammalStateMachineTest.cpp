@@ -297,12 +297,14 @@ TEST_F(MammalMachineTest, AGrabableOnAChildMakesGrabbedUnlessTheMammalHoldsATarg
         ASSERT_EQ(machine->grabable(), grabable);
         if (holding)
             fox->getComponent<Grabber>()->setGrabState(Grabber::Holding);
-        grabable->grabbers.push_back(ground->handle);
+        KRN::Node* hawk = load(R"(<node name="hawk"><Grabber/></node>)");
+        holdBy(hawk, grabable);
         think();
         EXPECT_EQ(now(), holding ? "idle" : "grabbed");
         grabable->grabbers.clear();
         think();
         EXPECT_EQ(now(), holding ? "idle" : "fall");
+        KRN::NodeManager::destroy(hawk, false);
         KRN::NodeManager::destroy(fox, false);
         KRN::NodeManager::destroy(ground, false);
     }

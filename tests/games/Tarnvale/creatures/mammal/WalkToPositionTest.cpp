@@ -228,4 +228,33 @@ TEST_F(WalkToPositionTest, AMissingWalkerOrPilotLeavesItInert)
     }
 }
 
+
+// A walker told to stop where it stands comes to rest without leaping at
+// its own feet, whether it was walking or standing when told.
+TEST_F(WalkToPositionTest, StoppingWhereItStandsNeverLeaps)
+{
+    for (int walkTicks : {0, 30}) {
+        SCOPED_TRACE(walkTicks);
+        ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+        foxWithNavigation(R"(targetReachedDistance="1")");
+        setJumpVelocity(40.0f);
+        setState("walk");
+        walk()->setTarget(fox->position() + KRN::V2f(40.0f, 0.0f));
+        mammalTicks(walkTicks);
+        const float stoppedAt = fox->position().x;
+        walk()->stop();
+        bool leapt = false;
+        for (int i = 0; i < 120; ++i) {
+            mammalTick();
+            leapt |= pilotOf()->isJumping || walk()->leapLaunched();
+        }
+        EXPECT_FALSE(leapt);
+        EXPECT_FALSE(pilotOf()->enabled()) << "the pilot is switched off";
+        EXPECT_TRUE(walk()->targetReached());
+        EXPECT_LT(std::fabs(fox->position().x - stoppedAt), 1.5f);
+        KRN::NodeManager::destroy(fox, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
+}
+
 } // namespace KorrinGames::Test

@@ -353,6 +353,8 @@ TEST_F(SliverTest, WithoutPlayerOrIdentityOneNoticeAndTheSafeBehaviour)
         dispense(node);
         EXPECT_EQ(noticesAbout("Sliver"), before + 1);
         EXPECT_NEAR(glm::length(bodyOf(node)->velocity()), 50.0f, 1e-3f) << "as for a dead player";
+        dispense(node);
+        EXPECT_EQ(noticesAbout("Sliver"), before + 1) << "told once, not at every dispense";
         EXPECT_FALSE(the<KRN::TaskManager>()->isPending(sliverOf(node)->returnTask()));
     }
     {
