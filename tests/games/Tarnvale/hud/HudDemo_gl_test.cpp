@@ -11,6 +11,7 @@
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
 #include "common/GLTestContext.h"
+#include "common/OwnProcess.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/logic/UniqueObject.h"
 #include "components/rendering/BitmapFontLabel.h"
@@ -196,7 +197,7 @@ namespace {
 
 // The menu case leaves the level's components behind for a later case's
 // level load to trip over, so it runs in a process of its own.
-class HudDemoOwnProcess : public HudDemo {};
+class HudDemoOwnProcess : public KRN::Test::OwnProcess<HudDemo> {};
 
 // The main menu's panel colour (0.12 0.16 0.3) at the top and bottom rows.
 bool hudMenuPanelShown()
@@ -213,6 +214,7 @@ bool hudMenuPanelShown()
 
 TEST_F(HudDemoOwnProcess, ThePauseButtonClickedOpensTheMainMenuAndShowsThePausedBand)
 {
+    KRN_IN_OWN_PROCESS();
     Node* button = hud("hudYard.pauseButton");
     Node* paused = hud("hudYard.paused");
     ASSERT_NE(button, nullptr);
