@@ -4,6 +4,7 @@
 // pixels for a 1920 x 1080 window, so each case first brings the part it
 // looks at to the middle of the small screen.
 #include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/SingleplayerSession.h"
 #include "games/Tarnvale/DemoEngine.h"
 #include "Tarnvale/levels/GameLevel.h"
 #include "Korrin/Korrin.h"
@@ -88,6 +89,8 @@ protected:
         Singleton<PropertyReferenceManager>::instance()->clear();
         Singleton<SoundManager>::instance()->shutdown();
         Singleton<SavegameManager>::destroyInstance();
+        // The session's progress (the slivers stored, the lives) would be the next case's.
+        KorrinGames::SingleplayerSession::init();
         Singleton<GameClock>::instance()->setRealDt(0.0);
     }
 
