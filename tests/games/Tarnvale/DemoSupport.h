@@ -214,10 +214,12 @@ inline void stopEngine(RenderManager* manager)
     // The clock outlives the engine here; as when the program ends, the next
     // case starts from time zero and not where the previous case left it.
     the<GameClock>()->reset();
-    // So do the saves' user and last level and the session's progress: the
-    // next case's start-up would load the level this one reached.
+    // So do the saves' user and last level, the session's progress and the
+    // objects stored: the next case's start-up would load the level this one
+    // reached, with what it collected.
     Singleton<SavegameManager>::destroyInstance();
     KorrinGames::SingleplayerSession::init();
+    Singleton<UniqueObjectManager>::destroyInstance();
 }
 
 // A case that runs the game's engine on the test window; a failed assertion

@@ -12,7 +12,6 @@
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
 #include "common/GLTestContext.h"
-#include "common/OwnProcess.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/logic/UniqueObject.h"
 #include "components/rendering/BitmapFontLabel.h"
@@ -29,6 +28,7 @@
 #include "core/actions/ActionManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
+#include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
@@ -89,8 +89,9 @@ protected:
         Singleton<PropertyReferenceManager>::instance()->clear();
         Singleton<SoundManager>::instance()->shutdown();
         Singleton<SavegameManager>::destroyInstance();
-        // The session's progress (the slivers stored, the lives) would be the next case's.
+        // The session's progress and the objects stored (the slivers) would be the next case's.
         KorrinGames::SingleplayerSession::init();
+        Singleton<UniqueObjectManager>::destroyInstance();
         Singleton<GameClock>::instance()->setRealDt(0.0);
     }
 
@@ -198,9 +199,8 @@ TEST_F(HudDemo, TheSliverCountChangesOnScreenInTheFrameASliverIsStored)
 
 namespace {
 
-// The menu case leaves the level's components behind for a later case's
-// level load to trip over, so it runs in a process of its own.
-class HudDemoOwnProcess : public KRN::Test::OwnProcess<HudDemo> {};
+// The main menu over the HUD.
+class HudDemoMenu : public HudDemo {};
 
 // The main menu's panel colour (0.12 0.16 0.3) at the top and bottom rows.
 bool hudMenuPanelShown()
@@ -215,9 +215,8 @@ bool hudMenuPanelShown()
 
 } // namespace
 
-TEST_F(HudDemoOwnProcess, ThePauseButtonClickedOpensTheMainMenuAndShowsThePausedBand)
+TEST_F(HudDemoMenu, ThePauseButtonClickedOpensTheMainMenuAndShowsThePausedBand)
 {
-    KRN_IN_OWN_PROCESS();
     Node* button = hud("hudYard.pauseButton");
     Node* paused = hud("hudYard.paused");
     ASSERT_NE(button, nullptr);
