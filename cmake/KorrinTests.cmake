@@ -2,7 +2,6 @@
 # Files named *_gl_test.cpp need an OpenGL context: they go into a second
 # executable of the folder, labelled "gl", so the rest can run anywhere.
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 file(GLOB KRN_TEST_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp)
 # In one batch but for the source that includes Xlib, whose macros break the headers after it.
@@ -25,21 +24,13 @@ add_dependencies(krn_testcommon krn_keep_libraries_loaded)
 
 # ctest runs a test executable as one process, or as a few shards of it for the big ones,
 # instead of one process per test: starting a sanitizer process costs more than most tests do.
-# The tests of a suite whose name ends in "OwnProcess" need a fresh process (start-up twice,
-# signal handlers, a process-wide state no other test may have touched first): the shards skip
-# them and each gets a ctest entry of its own. Failures still name the test and show its output.
+# A test that needs a fresh process gets one from its fixture (common/OwnProcess.h), so every
+# shard runs all of its tests. Failures still name the test and show its output.
 # The shards run their tests shuffled (seed 1), so a test that leans on what an earlier one left
 # behind fails, and fails again the same way. The GL executables share a level, its physics world and
 # the one random stream across their tests: they run once more in another order (seed 2), shard by
-# shard. The others are not run twice, which would double the suite's time for little more.
+# shard.
 function(krn_register_tests name sources labels)
-  set(own FALSE)
-  foreach(src ${sources})
-    file(STRINGS ${src} marked REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\([A-Za-z0-9_]*OwnProcess,")
-    if(marked)
-      set(own TRUE)
-    endif()
-  endforeach()
   # A shard per four source files keeps every shard within a few seconds of CPU.
   list(LENGTH sources count)
   math(EXPR shards "(${count} + 3) / 4")
@@ -68,8 +59,7 @@ function(krn_register_tests name sources labels)
     else()
       set(entry "${name}/${index}")
     endif()
-    add_test(NAME ${entry} COMMAND ${name} --gtest_filter=-*OwnProcess.*
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    add_test(NAME ${entry} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(${entry} PROPERTIES LABELS "${labels}" TIMEOUT 900
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=1")
   endforeach()
@@ -88,12 +78,13 @@ function(krn_register_tests name sources labels)
       --gtest_random_seed=2 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties("${name}/shuffled" PROPERTIES LABELS "${labels};order" TIMEOUT 900)
   endif()
-  if(own)
-    gtest_discover_tests(${name}
-      TEST_FILTER "*OwnProcess.*"
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-      PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  # The unit order check: the whole executable as ONE process, shuffled with a fixed seed, so that
+  # what a test leaves behind reaches every later test, not only those of its shard. gtest prints
+  # the seed ("Randomizing tests' orders with a seed of 2"): the log alone reproduces a failure.
+  if(labels STREQUAL "unit")
+    add_test(NAME "${name}/shuffled" COMMAND ${name} --gtest_shuffle --gtest_random_seed=2
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties("${name}/shuffled" PROPERTIES LABELS "${labels};order" TIMEOUT 900)
   endif()
 endfunction()
 

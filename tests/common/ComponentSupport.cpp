@@ -32,6 +32,12 @@ void releaseComponents()
     }
 }
 
+void shutDownEngine()
+{
+    Initializer::Terminate();
+    ComponentManager::shutdown();
+}
+
 namespace {
 
 // The node of the scope "level" one node element makes (null for bad XML).

@@ -14,6 +14,11 @@ namespace KRN::Test {
 void startComponents(unsigned nodes);
 // Destroys every node, then releases every component still allocated.
 void releaseComponents();
+// Ends the engine as the application ends it: every singleton goes (the property registry with
+// them), then the component classes are unregistered. The next start-up registers everything
+// again, as a fresh process does. Emptying one registry by hand instead leaves the node's and the
+// classes' registrations gone for every later test, and caches pointing into it.
+void shutDownEngine();
 // A node of the scope "level" made from one node element, with its
 // components, brought from SceneLoaded up to `upTo` (null for bad XML).
 Node* loadNode(const char* xml, InitStage::Enum upTo = InitStage::SceneLoaded);

@@ -1,8 +1,6 @@
 #include "common/InputTestSupport.h"
 
-#include "Korrin/Korrin.h"
-#include "core/EventManager.h"
-#include "core/PropertyManager.h"
+#include "common/ComponentSupport.h"
 #include "gamepad/Gamepad.h"
 #include "gamepad/GamePadHandler.h"
 #include "input/GamePadEmulator.h"
@@ -10,7 +8,6 @@
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/GUIManager.h"
 
 namespace KRN::Test {
 
@@ -210,13 +207,13 @@ void stopTestInput()
 
 void InputTest::SetUp() { pads = startTestInput(); }
 
+// The engine ends whole: the singletons a test made (the engine object registers properties
+// of its own) go with the property registry, and every registration comes back at the next
+// start-up, instead of the node's and the classes' staying lost for the later tests.
 void InputTest::TearDown()
 {
     stopTestInput();
-    Singleton<GUIManager>::destroyInstance();
-    Singleton<EventManager>::destroyInstance();
-    Singleton<Korrin>::destroyInstance();
-    Singleton<PropertyManager>::destroyInstance();
+    shutDownEngine();
 }
 
 void InputTest::frame(double seconds) { Singleton<InputManager>::instance()->update(seconds); }

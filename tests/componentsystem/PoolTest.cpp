@@ -118,10 +118,18 @@ TEST_F(ComponentPoolTest, FreeChainReleasesTheListLastFirst)
     EXPECT_EQ(ComponentManager::numComponents(Later::_info.type), 0u);
 }
 
-// The pools are built once per process and keep their highest count: only a fresh process knows it.
-class ComponentPoolOwnProcess : public ComponentTest {};
+// The pools are built once per start-up and keep their highest count: the engine starts afresh
+// for this test, as a process of its own would find it.
+class ComponentPoolFreshTest : public ComponentTest {
+protected:
+    void SetUp() override
+    {
+        shutDownEngine();
+        ComponentTest::SetUp();
+    }
+};
 
-TEST_F(ComponentPoolOwnProcess, AllocatedComponentsAreListedInPoolOrder)
+TEST_F(ComponentPoolFreshTest, AllocatedComponentsAreListedInPoolOrder)
 {
     Node* n = node("n");
     Tally* a = add<Tally>(n);

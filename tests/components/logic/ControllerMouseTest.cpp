@@ -1,7 +1,5 @@
 // The pad and mouse value components: pad buttons and axes read live from
 // the input manager, and the mouse aim from a node through "camera1".
-// Each test runs in its own process: the pad fixture tears down the input
-// singletons and the property registry with them.
 #include "components/logic/ControllerInfo.h"
 #include "components/logic/MouseDirection.h"
 
@@ -34,7 +32,7 @@ Node* loadValueNode(const char* xml)
 
 // ---- ControllerInfo
 
-class ControllerInfoOwnProcess : public InputTest {
+class ControllerInfoTest : public InputTest {
 protected:
     void SetUp() override
     {
@@ -69,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(ControllerInfoOwnProcess, ButtonsAndAxesAreTheInputLayersRawValuesOfTheSlot)
+TEST_F(ControllerInfoTest, ButtonsAndAxesAreTheInputLayersRawValuesOfTheSlot)
 {
     Node* n = loadValueNode(R"(<node><ControllerInfo/></node>)");
     ControllerInfo* info = n->getComponent<ControllerInfo>();
@@ -109,7 +107,7 @@ TEST_F(ControllerInfoOwnProcess, ButtonsAndAxesAreTheInputLayersRawValuesOfTheSl
         EXPECT_EQ(readAxis(info, a), 0.0f) << a;
 }
 
-TEST_F(ControllerInfoOwnProcess, TheIdIsSavedAndTheValuesAreReadOnly)
+TEST_F(ControllerInfoTest, TheIdIsSavedAndTheValuesAreReadOnly)
 {
     const PropertyBase* id = ComponentManager::getComponentProperty(FixedSymbolize("ControllerInfo"), "id");
     ASSERT_NE(id, nullptr);
@@ -131,7 +129,7 @@ TEST_F(ControllerInfoOwnProcess, TheIdIsSavedAndTheValuesAreReadOnly)
 // ---- MouseDirection
 
 // "camera1" shows 64 x 64 world units on a 64 x 64 window.
-class MouseDirectionOwnProcess : public RenderingTest {
+class MouseDirectionTest : public RenderingTest {
 protected:
     void SetUp() override
     {
@@ -164,7 +162,7 @@ protected:
     }
 };
 
-TEST_F(MouseDirectionOwnProcess, RelativeAimAddsTheMovementsUpToTheLimit)
+TEST_F(MouseDirectionTest, RelativeAimAddsTheMovementsUpToTheLimit)
 {
     Node* n = loadValueNode(R"(<node position="5 -3"><MouseDirection relative="true" maxDistance="100"/>
         <MouseDirection name="free" relative="true" visible="true"/></node>)");
@@ -180,7 +178,7 @@ TEST_F(MouseDirectionOwnProcess, RelativeAimAddsTheMovementsUpToTheLimit)
     EXPECT_EQ(free->direction, V2f(600.0f, 800.0f)) << "no limit: the aim grows";
 }
 
-TEST_F(MouseDirectionOwnProcess, AbsoluteAimOverTheNodeIsZeroAndTargetsTheNode)
+TEST_F(MouseDirectionTest, AbsoluteAimOverTheNodeIsZeroAndTargetsTheNode)
 {
     Node* parent = loadValueNode(R"(<node position="2 1"><node name="aim" position="3 -4">
         <MouseDirection maxDistance="10"/></node></node>)");
@@ -208,7 +206,7 @@ TEST_F(MouseDirectionOwnProcess, AbsoluteAimOverTheNodeIsZeroAndTargetsTheNode)
     EXPECT_NEAR(aim->targetPosition().y, target.y, 1e-4f);
 }
 
-TEST_F(MouseDirectionOwnProcess, PauseFreezesTheAimAndAWrittenDirectionStays)
+TEST_F(MouseDirectionTest, PauseFreezesTheAimAndAWrittenDirectionStays)
 {
     Node* n = loadValueNode(R"(<node><MouseDirection name="abs"/><MouseDirection name="rel" relative="true"/></node>)");
     MouseDirection* absolute = n->getComponent<MouseDirection>(Symbolize("abs"));
@@ -227,7 +225,7 @@ TEST_F(MouseDirectionOwnProcess, PauseFreezesTheAimAndAWrittenDirectionStays)
     EXPECT_NE(absolute->direction, V2f(7.0f, -2.0f));
 }
 
-TEST_F(MouseDirectionOwnProcess, WithoutCamera1TheAbsoluteAimIsKeptAndTargetsReadTheNode)
+TEST_F(MouseDirectionTest, WithoutCamera1TheAbsoluteAimIsKeptAndTargetsReadTheNode)
 {
     Node* n = loadValueNode(R"(<node position="4 2"><MouseDirection visible="true"/></node>)");
     MouseDirection* aim = n->getComponent<MouseDirection>();
@@ -241,7 +239,7 @@ TEST_F(MouseDirectionOwnProcess, WithoutCamera1TheAbsoluteAimIsKeptAndTargetsRea
     EXPECT_EQ(aim->targetPositionUI(), V2f(4.0f, 2.0f));
 }
 
-TEST_F(MouseDirectionOwnProcess, TheAimIsNotSavedButItsSettingsAre)
+TEST_F(MouseDirectionTest, TheAimIsNotSavedButItsSettingsAre)
 {
     std::vector<PropertyBase*> saved;
     ComponentManager::getComponentDefProperties(saved, FixedSymbolize("MouseDirection"));

@@ -1,10 +1,9 @@
 // The update order of the affectors that write one field does not follow
 // the order in which their classes register (the link's), but the table.
+#include "common/ComponentSupport.h"
 #include "components/particlesystems/ColorAffectors.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/ConfigurationManager.h"
 #include "core/Initializer.h"
-#include "core/PropertyManager.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 using namespace KRN;
+using KRN::Test::shutDownEngine;
 
 namespace {
 
@@ -27,9 +27,7 @@ TEST(ParticleUpdateOrder, TheFadersUpdateInTheWrittenOrderWhicheverRegistersFirs
         return std::pair{at("AlphaFaderAffector"), at("ColorFaderAffector")};
     };
     auto registerAgain = [](void (*first)(), void (*second)()) {
-        ComponentManager::shutdown();
-        Singleton<PropertyManager>::instance()->clear();
-        Singleton<ConfigurationManager>::destroyInstance();
+        shutDownEngine();
         first();
         second();
         Initializer::Initialize(); // the two are registered already: it leaves them

@@ -201,6 +201,10 @@ inline int channel(int x, int y, int c)
 
 inline void stopEngine(RenderManager* manager)
 {
+    // The level a case started is unloaded first: its components left live would be
+    // torn down by the next case's load without their own clean-up.
+    if (Singleton<GameStateManager>::exists())
+        Singleton<GameStateManager>::instance()->shutdown();
     Singleton<GameStateManager>::destroyInstance();
     Singleton<PackageManager>::instance()->clear();
     manager->shutdown();
@@ -210,6 +214,12 @@ inline void stopEngine(RenderManager* manager)
     // The clock outlives the engine here; as when the program ends, the next
     // case starts from time zero and not where the previous case left it.
     the<GameClock>()->reset();
+    // So do the saves' user and last level, the session's progress and the
+    // objects stored: the next case's start-up would load the level this one
+    // reached, with what it collected.
+    Singleton<SavegameManager>::destroyInstance();
+    KorrinGames::SingleplayerSession::init();
+    Singleton<UniqueObjectManager>::destroyInstance();
 }
 
 // A case that runs the game's engine on the test window; a failed assertion

@@ -1,10 +1,12 @@
 // The session's progress file across two start-ups in one process: each
 // start-up connects it to the save-game manager once, each shut-down lets go.
+// The engine is shut down whole each time, as the application does, so the
+// tests after this one start it afresh.
 #include "Tarnvale/SingleplayerSession.h"
 
+#include "common/ComponentSupport.h"
 #include "common/LevelSetup.h"
 #include "common/TestSupport.h"
-#include "core/Initializer.h"
 #include "core/SavegameManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "platform/System.h"
@@ -27,13 +29,13 @@ std::size_t sessionConnections()
 
 } // namespace
 
-TEST(SingleplayerSessionOwnProcess, ASecondStartUpConnectsTheProgressFileAgainAndSavesOnce)
+TEST(SingleplayerSessionStartUp, ASecondStartUpConnectsTheProgressFileAgainAndSavesOnce)
 {
     const std::string root = KRN::Test::makeTempDir("sessionRestart");
     KRN::Test::startLevelEngine(root);
     EXPECT_EQ(sessionConnections(), 3u);
     KRN::Test::stopLevelEngine();
-    Initializer::Terminate();
+    KRN::Test::shutDownEngine();
     EXPECT_EQ(sessionConnections(), 0u) << "shut-down lets go";
 
     Package* package = KRN::Test::startLevelEngine(root);
@@ -49,6 +51,6 @@ TEST(SingleplayerSessionOwnProcess, ASecondStartUpConnectsTheProgressFileAgainAn
 
     saves->setUser(FixedSymbol());
     KRN::Test::stopLevelEngine();
-    Initializer::Terminate();
+    KRN::Test::shutDownEngine();
     KRN::Test::removeTree(root);
 }

@@ -31,7 +31,14 @@ protected:
         Singleton<Korrin>::destroyInstance();
     }
 
-    GUIManager& gui = *Singleton<GUIManager>::instance();
+    // A manager of the test's own: an earlier test's notices would be counted with these.
+    static GUIManager& freshManager()
+    {
+        Singleton<GUIManager>::destroyInstance();
+        return *Singleton<GUIManager>::instance();
+    }
+
+    GUIManager& gui = freshManager();
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 // pixels for a 1920 x 1080 window, so each case first brings the part it
 // looks at to the middle of the small screen.
 #include "Tarnvale/DefaultGame.h"
+#include "Tarnvale/SingleplayerSession.h"
 #include "games/Tarnvale/DemoEngine.h"
 #include "Tarnvale/levels/GameLevel.h"
 #include "Korrin/Korrin.h"
@@ -88,9 +89,9 @@ protected:
         Singleton<PropertyReferenceManager>::instance()->clear();
         Singleton<SoundManager>::instance()->shutdown();
         Singleton<SavegameManager>::destroyInstance();
-        // The slivers a case stored are the player's in this process only:
-        // the next case's containers start empty, as in a fresh run.
-        Singleton<UniqueObjectManager>::instance()->reset();
+        // The session's progress and the objects stored (the slivers) would be the next case's.
+        KorrinGames::SingleplayerSession::init();
+        Singleton<UniqueObjectManager>::destroyInstance();
         Singleton<GameClock>::instance()->setRealDt(0.0);
     }
 
@@ -198,9 +199,8 @@ TEST_F(HudDemo, TheSliverCountChangesOnScreenInTheFrameASliverIsStored)
 
 namespace {
 
-// The menu case leaves the level's components behind for a later case's
-// level load to trip over, so it runs in a process of its own.
-class HudDemoOwnProcess : public HudDemo {};
+// The main menu over the HUD.
+class HudDemoMenu : public HudDemo {};
 
 // The main menu's panel colour (0.12 0.16 0.3) at the top and bottom rows.
 bool hudMenuPanelShown()
@@ -215,7 +215,7 @@ bool hudMenuPanelShown()
 
 } // namespace
 
-TEST_F(HudDemoOwnProcess, ThePauseButtonClickedOpensTheMainMenuAndShowsThePausedBand)
+TEST_F(HudDemoMenu, ThePauseButtonClickedOpensTheMainMenuAndShowsThePausedBand)
 {
     Node* button = hud("hudYard.pauseButton");
     Node* paused = hud("hudYard.paused");

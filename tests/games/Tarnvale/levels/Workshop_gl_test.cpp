@@ -2,6 +2,7 @@
 // the data of every scope, its sprites, sky, title and baked ground are drawn through
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
+#include "common/OwnProcess.h"
 #include "components/spatial/Follow.h"
 #include "games/Tarnvale/DemoSupport.h"
 
@@ -1189,7 +1190,7 @@ bool menuPanelAtCentre(bool middleColumn = true)
 // The menu case leaves the level's components behind for a later case's
 // level load to trip over (a save event reaching a freed component), so it
 // runs in a process of its own.
-class WorkshopMenusOwnProcess : public Workshop {
+class WorkshopMenusOwnProcess : public KRN::Test::OwnProcess<Workshop> {
 protected:
     // The game in play mode: the pause opens the game's main menu, not the editor's.
     void startInPlayMode()
@@ -1208,12 +1209,13 @@ protected:
         drawFrame(manager);
     }
 };
-class TitleScreenOwnProcess : public Workshop {};
+class TitleScreenOwnProcess : public KRN::Test::OwnProcess<Workshop> {};
 
 } // namespace
 
 TEST_F(WorkshopMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
 {
+    KRN_IN_OWN_PROCESS();
     startInPlayMode();
     InputManager* input = Singleton<InputManager>::instance();
     ASSERT_NE(KorrinGames::GameLevel::current(), nullptr);
@@ -1269,6 +1271,7 @@ TEST_F(WorkshopMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromThe
 // it, and the list's third option loads the workshop through its level exit.
 TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
 {
+    KRN_IN_OWN_PROCESS();
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
     Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
@@ -1337,6 +1340,7 @@ TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
 // itself is PointerHelpersTest's; this 64-pixel window cannot reach it).
 TEST_F(TitleScreenOwnProcess, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBackSlider)
 {
+    KRN_IN_OWN_PROCESS();
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
     GameStateManager* gameStates = startGame(game);
@@ -1380,6 +1384,7 @@ TEST_F(TitleScreenOwnProcess, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBac
 // over the panel's colour, which still fills the rows above and below it.
 TEST_F(WorkshopMenusOwnProcess, TheMainMenuShowsItsOptionTextOverItsPanel)
 {
+    KRN_IN_OWN_PROCESS();
     startInPlayMode();
     InputManager* input = Singleton<InputManager>::instance();
     Node* option = Node::find(FindSymbol("mainMenu.knobgroup.editor"));
@@ -1474,6 +1479,7 @@ void activateMasterForThePlayer()
 // whose list takes the keys again.
 TEST_F(TitleScreenOwnProcess, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsListWaits)
 {
+    KRN_IN_OWN_PROCESS();
     activateMasterForThePlayer();
     GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     gameStates->setGame(&game);
@@ -1522,6 +1528,7 @@ TEST_F(TitleScreenOwnProcess, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsLi
 // step; back returns to the main panel and resume closes it.
 TEST_F(WorkshopMenusOwnProcess, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderGoBackAndResume)
 {
+    KRN_IN_OWN_PROCESS();
     activateMasterForThePlayer();
     startGame(game);
     InputManager* input = Singleton<InputManager>::instance();

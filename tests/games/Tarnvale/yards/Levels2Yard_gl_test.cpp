@@ -1,5 +1,5 @@
-// The levels2Yard's cases, each in a process of its own: the yard level
-// "yard_levels2Yard" and the pond it leads to.
+// The levels2Yard's cases: the yard level "yard_levels2Yard" and the pond it
+// leads to.
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;
@@ -7,7 +7,7 @@ using namespace KRN::Test;
 
 namespace {
 
-class Levels2YardOwnProcess : public YardLevel {};
+class Levels2Yard : public YardLevel {};
 
 } // namespace
 
@@ -16,7 +16,7 @@ class Levels2YardOwnProcess : public YardLevel {};
 // (health and all) to the pond's start node, where the pond's start saves;
 // a restart comes back to the pond at that place, and the credits finish
 // the game and end in the start level.
-TEST_F(Levels2YardOwnProcess, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
+TEST_F(Levels2Yard, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
 {
     using KorrinGames::SingleplayerSession;
     std::filesystem::remove_all(yardProgressFolder());
