@@ -27,9 +27,8 @@ add_dependencies(krn_testcommon krn_keep_libraries_loaded)
 # A test that needs a fresh process gets one from its fixture (common/OwnProcess.h), so every
 # shard runs all of its tests. Failures still name the test and show its output.
 # The shards run their tests shuffled (seed 1), so a test that leans on what an earlier one left
-# behind fails, and fails again the same way. The GL executables share a level, its physics world and
-# the one random stream across their tests: they run once more in another order (seed 2), shard by
-# shard.
+# behind fails, and fails again the same way. A GL executable runs once, as one shuffled process
+# (see below).
 function(krn_register_tests name sources labels)
   # A shard per four source files keeps every shard within a few seconds of CPU.
   list(LENGTH sources count)
@@ -38,19 +37,12 @@ function(krn_register_tests name sources labels)
   if(DEFINED KRN_TEST_SHARDS_${name})
     set(shards ${KRN_TEST_SHARDS_${name}})
   endif()
+  # The GL executables share a level, its physics world and the one random stream across their
+  # tests: each runs once, as ONE process with its tests shuffled (seed 1, printed in the log), so
+  # what a case leaves behind reaches every later case. A second run in another order, shard by
+  # shard, doubled the GL tests' time and saw fewer neighbours than this one run does.
   if(labels STREQUAL "gl")
-    # GL tests are few to a file but long (a demo case loads the whole level): a shard per twelve
-    # tests, so that two or more shards can share the cores.
-    set(tests 0)
-    foreach(src ${sources})
-      file(STRINGS ${src} found REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
-      list(LENGTH found n)
-      math(EXPR tests "${tests} + ${n}")
-    endforeach()
-    math(EXPR shards "(${tests} + 11) / 12")
-    if(shards LESS 1)
-      set(shards 1)
-    endif()
+    set(shards 1)
   endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
@@ -63,25 +55,22 @@ function(krn_register_tests name sources labels)
     set_tests_properties(${entry} PROPERTIES LABELS "${labels}" TIMEOUT 900
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=1")
   endforeach()
-  # The GL order check: the executable once more in another shuffled order, a sharded one shard by
-  # shard, so that a long demo suite never runs as one process. Suites named "...Process" start the
-  # game as a child process for every case, so their order in this one can't matter: left out.
-  if(labels STREQUAL "gl" AND shards GREATER 1)
-    foreach(index RANGE ${last})
-      add_test(NAME "${name}/shuffled/${index}" COMMAND ${name} --gtest_filter=-*Process.*
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-      set_tests_properties("${name}/shuffled/${index}" PROPERTIES LABELS "${labels};order" TIMEOUT 900
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=2")
+  # The longest GL process (the yards' cases, a few minutes on a CI core) starts first, so that it
+  # is not the one left running alone at the end; ctest starts the costliest first.
+  if(labels STREQUAL "gl")
+    set(tests 0)
+    foreach(src ${sources})
+      file(STRINGS ${src} found REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+      list(LENGTH found n)
+      math(EXPR tests "${tests} + ${n}")
     endforeach()
-  elseif(labels STREQUAL "gl")
-    add_test(NAME "${name}/shuffled" COMMAND ${name} --gtest_filter=-*Process.* --gtest_shuffle
-      --gtest_random_seed=2 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-    set_tests_properties("${name}/shuffled" PROPERTIES LABELS "${labels};order" TIMEOUT 900)
+    set_tests_properties(${name} PROPERTIES COST ${tests} TIMEOUT 1800)
   endif()
   # The unit order check: the whole executable as ONE process, shuffled with a fixed seed, so that
   # what a test leaves behind reaches every later test, not only those of its shard. gtest prints
   # the seed ("Randomizing tests' orders with a seed of 2"): the log alone reproduces a failure.
-  if(labels STREQUAL "unit")
+  # An executable of one shard is such a process already.
+  if(labels STREQUAL "unit" AND shards GREATER 1)
     add_test(NAME "${name}/shuffled" COMMAND ${name} --gtest_shuffle --gtest_random_seed=2
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties("${name}/shuffled" PROPERTIES LABELS "${labels};order" TIMEOUT 900)

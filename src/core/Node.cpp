@@ -75,8 +75,8 @@ private:
     size_t m_size = 0;
 };
 
-bool g_preMainQueued = false;
-const bool g_preMainAdded = Node::registerPreMain();
+bool g_nodePreMainQueued = false;
+const bool g_nodePreMainAdded = Node::registerPreMain();
 
 constexpr const char* NodeClass = "Node";
 
@@ -110,17 +110,17 @@ Node::~Node()
 
 bool Node::registerPreMain()
 {
-    (void)g_preMainAdded;
-    if (!g_preMainQueued) {
+    (void)g_nodePreMainAdded;
+    if (!g_nodePreMainQueued) {
         Initializer::AddInitializer(&Node::preMain);
-        g_preMainQueued = true;
+        g_nodePreMainQueued = true;
     }
     return true;
 }
 
 void Node::preMain()
 {
-    g_preMainQueued = false;
+    g_nodePreMainQueued = false;
     // Queued again for a later start-up in the same process (the property
     // registry is emptied at shut-down).
     Initializer::AddTerminator([] {

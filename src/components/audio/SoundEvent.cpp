@@ -22,8 +22,6 @@ namespace {
 // A uniform draw in [0, 1] from the process-wide sequence.
 double draw() { return double(std::rand()) / 2147483647.0; }
 
-double realTime() { return AudioRealTime::now(); }
-
 // The sound events of one chain already reached by the current play: a
 // link back into the chain ends it.
 std::vector<const SoundEvent*>& chain()
@@ -236,7 +234,7 @@ void SoundEvent::play(float factor)
 {
     if (!active())
         return;
-    const double now = realTime();
+    const double now = AudioRealTime::now();
     const double elapsed = now - m_lastStart;
     const bool pass = (!m_singleInstance || m_playCounter == 0) && elapsed >= double(m_minInterval);
     Sound* sound = pass ? resource() : nullptr;
