@@ -107,10 +107,7 @@ void Pressable<ControlBase>::SetToggleState(bool on)
         return;
     m_toggleState = on;
     onToggle.Call(this);
-    if (on)
-        onToggleOn.Call(this);
-    else
-        onToggleOff.Call(this);
+    Event::CallForState(on, onToggleOn, onToggleOff, this);
 }
 
 } // namespace Widgets::Controls
