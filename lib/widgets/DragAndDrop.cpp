@@ -113,6 +113,12 @@ bool OnMouseButton(Controls::Base* hoveredControl, int x, int y, bool down)
     LastPressedControl = nullptr;
     if (!CurrentPackage)
         return false;
+    // Released over nothing that can be a target: the last one hovered does
+    // not get the package.
+    if (!hoveredControl && HoveredControl) {
+        HoveredControl->DragAndDrop_HoverLeave(CurrentPackage);
+        HoveredControl = nullptr;
+    }
     return OnDrop(x, y);
 }
 

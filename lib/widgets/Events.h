@@ -77,4 +77,10 @@ private:
     Walk* m_walk = nullptr; // the innermost Call running, for the destructor
 };
 
+// One of two events of a switch, as its new state says.
+inline void CallForState(bool on, Caller& whenOn, Caller& whenOff, Controls::Base* control)
+{
+    (on ? whenOn : whenOff).Call(control);
+}
+
 } // namespace Widgets::Event

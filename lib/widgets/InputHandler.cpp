@@ -84,6 +84,16 @@ bool OnMouseClicked(Controls::Canvas* canvas, int button, bool down)
         canvas->CloseMenus();
 
     Controls::Base* hovered = HoveredControl;
+    // A release over the bare canvas, or over nothing of it, still ends what
+    // the press began: the button is up and a drag is over.
+    if (!down && (!hovered || hovered == canvas || OnOtherCanvas(hovered, canvas) || !hovered->Visible())) {
+        if (button == 1)
+            KeyData.RightMouseDown = false;
+        if (button != 0)
+            return false;
+        KeyData.LeftMouseDown = false;
+        return DragAndDrop::OnMouseButton(nullptr, MousePosition.x, MousePosition.y, false);
+    }
     if (!hovered || OnOtherCanvas(hovered, canvas) || !hovered->Visible())
         return false;
     if (down)
@@ -141,20 +151,21 @@ bool OnKeyEvent(Controls::Canvas* canvas, int key, bool down)
 {
     if (key < 0 || key >= Key::Count)
         return false;
+    // Repeated presses without a release are ignored.
+    if (down == KeyData.KeyState[key])
+        return false;
+    // A release clears the key whoever hears it: a key left held would turn
+    // later typing into Ctrl or Shift accelerators.
+    if (!down)
+        KeyData.KeyState[key] = false;
+
     Controls::Base* target = KeyboardFocus ? KeyboardFocus : canvas;
     if (OnOtherCanvas(target, canvas) || (target != canvas && !target->Visible()))
         return false;
-
-    if (down) {
-        if (KeyData.KeyState[key])
-            return false;
-        KeyData.KeyState[key] = true;
-        return target->OnKeyPress(key, true);
-    }
-    if (!KeyData.KeyState[key])
-        return false;
-    KeyData.KeyState[key] = false;
-    return target->OnKeyRelease(key);
+    if (!down)
+        return target->OnKeyRelease(key);
+    KeyData.KeyState[key] = true;
+    return target->OnKeyPress(key, true);
 }
 
 bool HandleAccelerator(Controls::Canvas* canvas, wchar_t chr)

@@ -26,7 +26,10 @@ public:
     static constexpr int SfmlKeyCount = 101;
     static constexpr double DoubleClickSeconds = 0.5;
     static constexpr int DoubleClickPixels = 3;
-    static constexpr double WheelScale = 1000000.0;
+    // The wheel signals' unit per notch (SFML reports one notch as 1). A
+    // notch is eight million, the step the editor's lists scroll by, so one
+    // notch moves a list about a row and the camera's zoom by 8 %.
+    static constexpr double WheelScale = 8000000.0;
 
     // Where the pump takes its events from: the window's queue, unless a test
     // hands it another (which, like the window's, gives false when empty).

@@ -227,25 +227,25 @@ TEST_F(EventSourceTest, AThirdQuickClickIsADoubleClickAgain)
               (Lines{"MouseDown 50 540 0", "MouseDoubleDown 50 540 0", "MouseDoubleDown 50 540 0"}));
 }
 
-TEST_F(EventSourceTest, WheelAxesOfOneScrollBecomeOneEventInMillionths)
+TEST_F(EventSourceTest, WheelAxesOfOneScrollBecomeOneEventOfEightMillionANotch)
 {
     // Vertical and horizontal together.
     source().handleEvent(wheelEvent(sf::Mouse::VerticalWheel, 1.5f), Height);
     source().handleEvent(wheelEvent(sf::Mouse::HorizontalWheel, -0.25f), Height);
     source().endOfEvents();
-    EXPECT_EQ(signals.take(), (Lines{"MouseWheel 1500000", "MouseWheelXY -250000 1500000"}));
+    EXPECT_EQ(signals.take(), (Lines{"MouseWheel 12000000", "MouseWheelXY -2000000 12000000"}));
 
     // Horizontal only: no vertical wheel signal.
     send(wheelEvent(sf::Mouse::HorizontalWheel, 2.0f));
-    EXPECT_EQ(signals.take(), (Lines{"MouseWheelXY 2000000 0"}));
+    EXPECT_EQ(signals.take(), (Lines{"MouseWheelXY 16000000 0"}));
 
     // Two notches of one axis are two scrolls; other events keep their order.
     source().handleEvent(wheelEvent(sf::Mouse::VerticalWheel, -1.0f), Height);
     source().handleEvent(wheelEvent(sf::Mouse::VerticalWheel, -1.0f), Height);
     source().handleEvent(plainEvent(sf::Event::MouseLeft), Height);
     source().endOfEvents();
-    EXPECT_EQ(signals.take(), (Lines{"MouseWheel -1000000", "MouseWheelXY 0 -1000000", "MouseWheel -1000000",
-                                     "MouseWheelXY 0 -1000000", "MouseLeft"}));
+    EXPECT_EQ(signals.take(), (Lines{"MouseWheel -8000000", "MouseWheelXY 0 -8000000", "MouseWheel -8000000",
+                                     "MouseWheelXY 0 -8000000", "MouseLeft"}));
 
     // SFML's older vertical-only twin would count every notch twice.
     sf::Event old = plainEvent(sf::Event::MouseWheelMoved);
@@ -256,8 +256,8 @@ TEST_F(EventSourceTest, WheelAxesOfOneScrollBecomeOneEventInMillionths)
 
 TEST_F(EventSourceTest, WheelDeltasAreTruncatedAndKeptInsideThirtyTwoBits)
 {
-    EXPECT_EQ(Internal::EventSource::wheelDelta(0.0000019f), 1);
-    EXPECT_EQ(Internal::EventSource::wheelDelta(-0.0000019f), -1);
+    EXPECT_EQ(Internal::EventSource::wheelDelta(0.00000024f), 1);
+    EXPECT_EQ(Internal::EventSource::wheelDelta(-0.00000024f), -1);
     EXPECT_EQ(Internal::EventSource::wheelDelta(1e9f), 2147483647);
     EXPECT_EQ(Internal::EventSource::wheelDelta(-1e9f), -2147483647 - 1);
 }

@@ -3,6 +3,7 @@
 #include "WidgetsTestSupport.h"
 
 #include "widgets/Anim.h"
+#include "widgets/Controls/WindowControl.h"
 #include "widgets/ToolTip.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,11 @@ struct Mortal : Controls::Base {
     Controls::Base* queueOnDeath = nullptr;
 };
 
+struct MortalWindow : Controls::WindowControl {
+    using Controls::WindowControl::WindowControl;
+    ~MortalWindow() override { deleteLog.push_back("window"); }
+};
+
 class CanvasTest : public WidgetsTest::CanvasFixture {
 protected:
     CanvasTest() { deleteLog.clear(); }
@@ -51,6 +57,42 @@ TEST_F(CanvasTest, AQueuedControlGoesAtTheNextThinkAndNotTwiceWhenDeletedBefore)
 
     EXPECT_EQ(deleteLog, (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(canvas->NumChildren(), 0u);
+}
+
+// Queued, then moved out of the canvas's tree (a modal window leaves its
+// layer as it goes) and deleted by its owner: the queue lets it go.
+TEST_F(CanvasTest, AQueuedControlDeletedAfterLeavingTheTreeIsNotDeletedAgain)
+{
+    struct Case {
+        const char* name;
+        Controls::Base* (*make)(Controls::Canvas*);
+    };
+    const std::vector<Case> cases = {
+        {"unparented control",
+         [](Controls::Canvas* canvas) -> Controls::Base* {
+             auto* control = new Mortal(canvas, "control");
+             control->DelayedDelete();
+             control->SetParent(nullptr);
+             return control;
+         }},
+        {"modal window",
+         [](Controls::Canvas* canvas) -> Controls::Base* {
+             auto* window = new MortalWindow(canvas);
+             window->MakeModal(false);
+             window->DelayedDelete();
+             return window;
+         }},
+    };
+    for (const Case& c : cases) {
+        deleteLog.clear();
+        Controls::Base* control = c.make(canvas);
+
+        delete control;
+        canvas->ProcessDelayedDeletes();
+
+        EXPECT_EQ(deleteLog.size(), 1u) << c.name;
+        EXPECT_EQ(canvas->NumChildren(), 0u) << c.name << ": a modal layer goes too";
+    }
 }
 
 TEST_F(CanvasTest, WhatADestructorQueuesGoesInTheSamePassAfterTheRest)

@@ -5,6 +5,8 @@
 #include "widgets/Controls/RadioButton.h"
 #include "widgets/Controls/RadioButtonController.h"
 
+#include <utility>
+
 namespace WidgetsTest {
 namespace {
 
@@ -106,29 +108,82 @@ TEST_F(RadioGroupTest, TheFirstOptionIsSelectedAtOnceAndNamedByItsTextWhenUnname
     EXPECT_EQ(group->GetSelectedLabel(), "Alpha");
 }
 
+// Receivers of one event run in the order of their addresses. An ear that is
+// part of the group's own object lies before or after the group's handler,
+// so both orders of the test's ear and the group are tried.
+struct OrderedEar : Event::Handler {
+    void Hear(Controls::Base*) { ears->heard.push_back(name); }
+    Ears* ears = nullptr;
+    std::string name;
+};
+struct GroupAfterEar : OrderedEar, Controls::RadioButtonController {
+    explicit GroupAfterEar(Controls::Base* parent) : Controls::RadioButtonController(parent) {}
+    OrderedEar& Ear() { return *this; }
+};
+struct GroupBeforeEar : Controls::RadioButtonController {
+    using Controls::RadioButtonController::RadioButtonController;
+    OrderedEar& Ear() { return ear; }
+    OrderedEar ear;
+};
+
+template <class Group>
+std::pair<Controls::RadioButtonController*, OrderedEar*> MakeGroup(Controls::Base* parent)
+{
+    auto* group = new Group(parent);
+    return {group, &group->Ear()};
+}
+
 TEST_F(RadioGroupTest, ClickingAnotherOptionsCaptionMovesTheSelection)
 {
-    Controls::LabeledRadioButton* alpha = group->AddOption("Alpha", "");
-    Controls::LabeledRadioButton* beta = group->AddOption("Beta", "b");
-    ListenToBox(alpha->GetRadioButton(), "alpha ");
-    ListenToBox(beta->GetRadioButton(), "beta ");
-    ears.Take();
-    canvas->DoThink();
+    struct Case {
+        const char* name;
+        std::pair<Controls::RadioButtonController*, OrderedEar*> (*make)(Controls::Base*);
+        bool earFirst;
+        Log heard;
+    };
+    const std::vector<Case> cases = {
+        {"ear first", &MakeGroup<GroupAfterEar>, true,
+         {"beta checked", "alpha unchecked", "alpha changed", "selection", "beta changed", "beta toggle"}},
+        {"group first", &MakeGroup<GroupBeforeEar>, false,
+         {"alpha unchecked", "alpha changed", "selection", "beta checked", "beta changed", "beta toggle"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [ordered, ear] = c.make(canvas);
+        ordered->SetBounds(100, 100, 150, 10);
+        const std::less<const Event::Handler*> before;
+        ASSERT_EQ(before(ear, ordered), c.earFirst) << "the ear's place against the group's";
+        Controls::LabeledRadioButton* alpha = ordered->AddOption("Alpha", "");
+        Controls::LabeledRadioButton* beta = ordered->AddOption("Beta", "b");
+        ListenToBox(alpha->GetRadioButton(), "alpha ");
+        ears.Listen(beta->GetRadioButton()->onUnChecked, "beta unchecked");
+        ears.Listen(beta->GetRadioButton()->onCheckChanged, "beta changed");
+        ears.Listen(beta->GetRadioButton()->onToggle, "beta toggle");
+        ears.Listen(beta->GetRadioButton()->onDown, "beta down");
+        ears.Listen(beta->GetRadioButton()->onUp, "beta up");
+        ear->ears = &ears;
+        ear->name = "beta checked";
+        beta->GetRadioButton()->onChecked.Add(ear, &OrderedEar::Hear);
+        ears.Listen(ordered->onSelectionChange, "selection");
+        ears.Take();
+        canvas->DoThink();
 
-    ClickOn(beta->GetLabel());
-    const Log heard = ears.Take();
-    EXPECT_EQ(heard, (Log{"beta checked", "alpha unchecked", "alpha changed", "selection", "beta changed",
-                          "beta toggle"}));
-    EXPECT_EQ(group->GetSelected(), beta);
-    EXPECT_EQ(group->GetSelectedName(), "b");
-    EXPECT_EQ(group->GetSelectedLabel(), "Beta");
-    EXPECT_FALSE(alpha->GetRadioButton()->IsChecked());
+        clock.Set(0.0);
+        ClickOn(beta->GetLabel());
+        EXPECT_EQ(ears.Take(), c.heard);
+        EXPECT_EQ(ordered->GetSelected(), beta);
+        EXPECT_EQ(ordered->GetSelectedName(), "b");
+        EXPECT_EQ(ordered->GetSelectedLabel(), "Beta");
+        EXPECT_FALSE(alpha->GetRadioButton()->IsChecked());
+        EXPECT_TRUE(beta->GetRadioButton()->IsChecked());
 
-    // The checked one clicked again: nothing changes.
-    clock.Set(2.0);
-    ClickOn(beta->GetRadioButton());
-    EXPECT_EQ(ears.Take(), (Log{"beta down", "beta up"}));
-    EXPECT_EQ(group->GetSelected(), beta);
+        // The checked one clicked again: nothing changes.
+        clock.Set(2.0);
+        ClickOn(beta->GetRadioButton());
+        EXPECT_EQ(ears.Take(), (Log{"beta down", "beta up"}));
+        EXPECT_EQ(ordered->GetSelected(), beta);
+        delete ordered;
+    }
 }
 
 TEST_F(RadioGroupTest, AGroupWithoutOptionsHasAnEmptySelection)

@@ -126,6 +126,29 @@ TEST(WidgetsTree, OnDeletedFiresWhenAControlIsQueuedAndWhenItsParentDeletesIt)
     EXPECT_EQ(counter.count, 3);
 }
 
+TEST(WidgetsTree, APlainDeleteTellsTheWatchersOnceAndNoControlIsToldTwiceByItsOwnDestructor)
+{
+    DeletionCounter counter;
+    auto* alone = new Controls::Base(nullptr);
+    alone->onDeleted.Add(&counter, &DeletionCounter::Count);
+    delete alone;
+    EXPECT_EQ(counter.count, 1) << "a control without parent";
+
+    auto parent = std::make_unique<Controls::Base>(nullptr);
+    auto* child = new Controls::Base(parent.get());
+    auto* grandchild = new Controls::Base(child);
+    auto* queued = new Controls::Base(parent.get());
+    for (Controls::Base* control : {child, grandchild, queued})
+        control->onDeleted.Add(&counter, &DeletionCounter::Count);
+    queued->DelayedDelete();
+    counter.count = 0;
+
+    delete child;
+    EXPECT_EQ(counter.count, 2) << "a child and the grandchild it deletes";
+    parent.reset();
+    EXPECT_EQ(counter.count, 3) << "a queued control is told again only by its parent";
+}
+
 TEST(WidgetsTree, InvalidateChildrenReachesTheInnerPanelsChildren)
 {
     Framed framed(nullptr);

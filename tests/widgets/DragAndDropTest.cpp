@@ -148,6 +148,26 @@ TEST_F(DragAndDropTest, WithoutAnAcceptingAncestorTheCursorSaysNoAndTheSourceHea
     EXPECT_EQ(DragAndDrop::CurrentPackage, nullptr);
 }
 
+// Off every control, or off the canvas: the target last hovered does not
+// get the package, the source hears of the refusal and the button is up.
+TEST_F(DragAndDropTest, AReleaseOverTheBareCanvasOrOutsideItEndsTheDragUnDropped)
+{
+    for (const Point at : {Point(500, 400), Point(900, 700)}) {
+        StartDrag();
+        MoveTo(54, 52);
+        ASSERT_EQ(DragAndDrop::HoveredControl, panel);
+        MoveTo(at.x, at.y);
+        dragLog.clear();
+
+        EXPECT_TRUE(canvas->InputMouseButton(0, false)) << at.x;
+
+        EXPECT_EQ(dragLog, (std::vector<std::string>{"panel hover leave", "icon ended refused"})) << at.x;
+        EXPECT_EQ(DragAndDrop::CurrentPackage, nullptr) << at.x;
+        EXPECT_EQ(DragAndDrop::SourceControl, nullptr) << at.x;
+        EXPECT_FALSE(Input::IsLeftMouseDown()) << at.x;
+    }
+}
+
 TEST_F(DragAndDropTest, TheDraggedControlIsDrawnWhereThePointerHoldsIt)
 {
     StartDrag();

@@ -209,6 +209,38 @@ TEST_F(InputTest, AControlHoldingTheMouseStaysHoveredUntilItsThinkFindsItHidden)
     EXPECT_EQ(MouseFocus, nullptr);
 }
 
+// Each modifier released while the focus is hidden: the release goes to no
+// control but the key is up, so the next letter is typed, not accelerated.
+TEST_F(InputTest, AKeyReleasedWhileTheFocusIsHiddenIsNoLongerHeld)
+{
+    for (const int key : {int(Key::Control), int(Key::Command), int(Key::Shift)}) {
+        auto* panel = new Probe(canvas, "panel", log);
+        auto* field = new Probe(panel, "field", log);
+        field->SetKeyboardInputEnabled(true);
+        panel->AddAccelerator("Ctrl + q", &Probe::DefaultAccel, panel);
+        panel->AddAccelerator("Shift + q", &Probe::DefaultAccel, panel);
+        field->Focus();
+        canvas->InputKey(key, true);
+        ASSERT_TRUE(Input::IsKeyDown(key)) << key;
+
+        panel->Hide();
+        EXPECT_FALSE(canvas->InputKey(key, false)) << "nobody hears it: " << key;
+        EXPECT_FALSE(Input::IsKeyDown(key)) << key;
+        EXPECT_FALSE(Input::IsControlDown()) << key;
+        EXPECT_FALSE(Input::IsShiftDown()) << key;
+
+        panel->Show();
+        log.clear();
+        EXPECT_TRUE(canvas->InputCharacter(L'q')) << key;
+        EXPECT_EQ(log, (std::vector<std::string>{"field char 113"})) << key;
+        // Pressed again, the key is held again.
+        canvas->InputKey(key, true);
+        EXPECT_TRUE(Input::IsKeyDown(key)) << key;
+        canvas->InputKey(key, false);
+        delete panel;
+    }
+}
+
 TEST_F(InputTest, AHiddenOrDisabledKeyboardFocusIsDroppedAtTheNextThink)
 {
     auto* field = new Probe(canvas, "field", log);

@@ -4,6 +4,8 @@
 #include "widgets/Controls/ListBox.h"
 #include "widgets/Controls/ScrollControl.h"
 
+#include "platform/EventSource.h"
+
 #include <string>
 #include <vector>
 
@@ -432,3 +434,30 @@ TEST_F(ListBoxTest, ATableOfASubclassReplacesThePlainOne)
 }
 
 } // namespace
+
+// A notch of the window's wheel, as the platform sends it on: the list under
+// the pointer moves by about one row each way.
+TEST_F(ListBoxTest, OneWheelNotchFromTheWindowMovesTheListAboutOneRow)
+{
+    for (int i = 0; i < 50; ++i)
+        rows.push_back(list->AddItem("row" + std::to_string(i)));
+    canvas->DoThink();
+    canvas->DoThink();
+    const int rowHeight = rows[0]->Height();
+    ASSERT_GT(rowHeight, 0);
+    const Point over = rows[1]->LocalPosToCanvas(Point(5, 5));
+    canvas->InputMouseMoved(over.x, over.y, 0, 0);
+    const int top = rows[0]->LocalPosToCanvas(Point()).y;
+
+    for (const float notch : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(notch);
+        const int before = rows[0]->LocalPosToCanvas(Point()).y;
+        EXPECT_TRUE(canvas->InputMouseWheel(KRN::Internal::EventSource::wheelDelta(notch)));
+        canvas->DoThink();
+        const int moved = rows[0]->LocalPosToCanvas(Point()).y - before;
+        EXPECT_GE(std::abs(moved), rowHeight / 2);
+        EXPECT_LE(std::abs(moved), 2 * rowHeight);
+        EXPECT_EQ(moved > 0, notch > 0) << "a notch up shows the rows above";
+    }
+    EXPECT_EQ(rows[0]->LocalPosToCanvas(Point()).y, top);
+}

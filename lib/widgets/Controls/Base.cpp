@@ -40,15 +40,20 @@ Base::Base(Base* parent)
 Base::~Base()
 {
     m_deleted = true;
-    // A queued control deleted by other means must not be deleted again.
-    if (Canvas* canvas = m_parent ? m_parent->GetCanvas() : nullptr)
+    // A plain delete tells the watchers too, so none keeps a dangling pointer.
+    if (!m_deletedAnnounced)
+        AnnounceDeleted();
+    // A queued control deleted by other means must not be deleted again,
+    // wherever it has been moved since it was queued.
+    if (m_queuedOn)
+        m_queuedOn->PreDelete(this);
+    if (Canvas* canvas = m_parent ? m_parent->GetCanvas() : nullptr; canvas && canvas != m_queuedOn)
         canvas->PreDelete(this);
 
     while (!m_children.empty()) {
         Base* child = m_children.front();
         m_children.pop_front();
-        child->onDeleted.Call(child);
-        delete child;
+        DeleteOwnedChild(child);
     }
 
     RemoveAllSlaves();
@@ -84,9 +89,23 @@ void Base::DelayedDelete()
         m_master->RemoveSlave(this);
     m_deleted = true;
     // The canvas deletes it at its next think or after its next render.
-    if (Canvas* canvas = GetCanvas())
+    if (Canvas* canvas = GetCanvas()) {
         canvas->AddDelayedDelete(this);
+        m_queuedOn = canvas;
+    }
+    AnnounceDeleted();
+}
+
+void Base::AnnounceDeleted()
+{
+    m_deletedAnnounced = true;
     onDeleted.Call(this);
+}
+
+void Base::DeleteOwnedChild(Base* child)
+{
+    child->AnnounceDeleted();
+    delete child;
 }
 
 void Base::LinkMaster(Base* master)

@@ -297,12 +297,22 @@ protected:
     // Subclasses with an inner panel set it here; AddChild forwards to it.
     void SetInnerPanel(Base* panel) { m_innerPanel = panel; }
     void SetCacheTextureDirty(bool dirty) { m_cacheTextureDirty = dirty; }
+    // Tells the child's watchers, then deletes it; for owners that take a
+    // child out of their list themselves.
+    static void DeleteOwnedChild(Base* child);
 
 private:
+    void AnnounceDeleted();
+
     void LinkMaster(Base* master);
     bool InParentsOwnList() const;
 
     bool m_deleted = false;
+    // onDeleted has been called, so the destructor need not call it again.
+    bool m_deletedAnnounced = false;
+    // The canvas whose queue holds this control: it may have left that
+    // canvas's tree before it is deleted.
+    Canvas* m_queuedOn = nullptr;
     Rect m_innerBounds;
     std::map<String, std::unique_ptr<Event::Caller>> m_accelerators;
     List m_children;

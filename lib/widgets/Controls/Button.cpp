@@ -1,20 +1,18 @@
 #include "widgets/Controls/Button.h"
 
-#include "widgets/Controls/Canvas.h"
 #include "widgets/Skin.h"
 
 #include <algorithm>
 
 namespace Widgets::Controls {
 
-Button::Button(Base* parent) : Label(parent)
+Button::Button(Base* parent) : Pressable<Label>(parent)
 {
     SetSize(60, 20);
     SetMouseInputEnabled(true);
     SetIsToggle(false);
     SetAlignment(Pos::Center);
     SetTextPadding(Margin(0, 0, 3, 3));
-    m_toggleStatus = false;
     SetKeyboardInputEnabled(false);
     SetTabable(false);
 }
@@ -26,61 +24,6 @@ void Button::Render(Skin::Base* skin)
     const bool depressed = (IsDepressed() && IsHovered()) || (IsToggle() && GetToggleState());
     skin->DrawButton(this, depressed, IsHovered() && ShouldDrawHover());
 }
-
-void Button::OnMouseClickLeft(int x, int y, bool down)
-{
-    if (down) {
-        m_depressed = true;
-        MouseFocus = this;
-        onDown.Call(this);
-    } else {
-        Canvas* canvas = GetCanvas();
-        if (canvas && canvas->GetControlAt(x, y) == this && m_depressed)
-            OnPress();
-        m_depressed = false;
-        MouseFocus = nullptr;
-        onUp.Call(this);
-    }
-    Redraw();
-}
-
-void Button::OnMouseDoubleClickLeft(int x, int y)
-{
-    OnMouseClickLeft(x, y, true);
-    onDoubleClick.Call(this);
-}
-
-bool Button::OnKeySpace(bool down)
-{
-    const Point centre = LocalPosToCanvas(Point(Width() / 2, Height() / 2));
-    OnMouseClickLeft(centre.x, centre.y, down);
-    return true;
-}
-
-void Button::AcceleratePressed() { OnPress(); }
-
-void Button::ReceiveEventPress(Base*) { OnPress(); }
-
-void Button::OnPress()
-{
-    if (IsToggle())
-        SetToggleState(!GetToggleState());
-    onPress.Call(this);
-}
-
-void Button::SetToggleState(bool on)
-{
-    if (m_toggleStatus == on)
-        return;
-    m_toggleStatus = on;
-    onToggle.Call(this);
-    if (on)
-        onToggleOn.Call(this);
-    else
-        onToggleOff.Call(this);
-}
-
-void Button::Toggle() { SetToggleState(!GetToggleState()); }
 
 void Button::SetImage(const TextObject& name, bool center)
 {

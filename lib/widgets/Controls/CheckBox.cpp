@@ -34,10 +34,7 @@ void CheckBox::SetChecked(bool checked)
 
 void CheckBox::OnCheckStatusChanged()
 {
-    if (IsChecked())
-        onChecked.Call(this);
-    else
-        onUnChecked.Call(this);
+    Event::CallForState(IsChecked(), onChecked, onUnChecked, this);
     onCheckChanged.Call(this);
 }
 

@@ -15,22 +15,34 @@ namespace {
 // The fraction of the height a row lies at; an empty strip has none.
 float ColorStripFraction(int y, int height) { return height > 0 ? float(y) / float(height) : 0.0f; }
 
-// A press holds the mouse for the control until the release.
-void ColorControlPress(Controls::Base* control, bool& depressed, bool down)
-{
-    depressed = down;
-    MouseFocus = down ? control : nullptr;
-}
-
 } // namespace
 
 namespace Controls {
 
-ColorLerpBox::ColorLerpBox(Base* parent) : Base(parent)
+ColorPickArea::ColorPickArea(Base* parent) : Base(parent) { SetMouseInputEnabled(true); }
+
+ColorPickArea::~ColorPickArea() = default;
+
+void ColorPickArea::OnMouseClickLeft(int x, int y, bool down)
+{
+    m_depressed = down;
+    MouseFocus = down ? this : nullptr;
+    OnMouseMoved(x, y, 0, 0);
+}
+
+void ColorPickArea::OnMouseMoved(int x, int y, int, int)
+{
+    if (!m_depressed)
+        return;
+    const Point local = CanvasPosToLocal(Point(x, y));
+    Pick(Point(std::clamp(local.x, 0, std::max(Width(), 0)), std::clamp(local.y, 0, std::max(Height(), 0))));
+    onSelectionChanged.Call(this);
+}
+
+ColorLerpBox::ColorLerpBox(Base* parent) : ColorPickArea(parent)
 {
     SetColor(Color(255, 128, 0, 255), true);
     SetSize(128, 128);
-    SetMouseInputEnabled(true);
 }
 
 ColorLerpBox::~ColorLerpBox() = default;
@@ -53,21 +65,6 @@ Color ColorLerpBox::GetColorAtPos(int x, int y)
 
 Color ColorLerpBox::GetSelectedColor() { return GetColorAtPos(m_cursor.x, m_cursor.y); }
 
-void ColorLerpBox::OnMouseClickLeft(int x, int y, bool down)
-{
-    ColorControlPress(this, m_depressed, down);
-    OnMouseMoved(x, y, 0, 0);
-}
-
-void ColorLerpBox::OnMouseMoved(int x, int y, int, int)
-{
-    if (!m_depressed)
-        return;
-    const Point local = CanvasPosToLocal(Point(x, y));
-    m_cursor = Point(std::clamp(local.x, 0, std::max(Width(), 0)), std::clamp(local.y, 0, std::max(Height(), 0)));
-    onSelectionChanged.Call(this);
-}
-
 void ColorLerpBox::Render(Skin::Base* skin)
 {
     Renderer::Base* render = skin ? skin->GetRender() : nullptr;
@@ -83,27 +80,9 @@ void ColorLerpBox::Render(Skin::Base* skin)
     render->DrawShavedCornerRect(Rect(m_cursor.x - 3, m_cursor.y - 3, 6, 6), false);
 }
 
-ColorStrip::ColorStrip(Base* parent) : Base(parent)
-{
-    SetSize(10, 128);
-    SetMouseInputEnabled(true);
-}
+ColorStrip::ColorStrip(Base* parent) : ColorPickArea(parent) { SetSize(10, 128); }
 
 ColorStrip::~ColorStrip() = default;
-
-void ColorStrip::OnMouseClickLeft(int x, int y, bool down)
-{
-    ColorControlPress(this, m_depressed, down);
-    OnMouseMoved(x, y, 0, 0);
-}
-
-void ColorStrip::OnMouseMoved(int x, int y, int, int)
-{
-    if (!m_depressed)
-        return;
-    m_selectedDist = std::clamp(CanvasPosToLocal(Point(x, y)).y, 0, std::max(Height(), 0));
-    onSelectionChanged.Call(this);
-}
 
 // Each row inside a margin of 2 at the sides, then the marker: a black bar
 // with a white one inside.

@@ -5,16 +5,37 @@
 
 namespace Widgets::Controls {
 
+// A surface of the colour picker that the pointer picks on: a press holds
+// the mouse until the release, and while it is down each pointer position,
+// kept inside the control (its far edges included), is picked and
+// onSelectionChanged fires.
+class ColorPickArea : public Base {
+public:
+    explicit ColorPickArea(Base* parent);
+    ~ColorPickArea() override;
+
+    void OnMouseMoved(int x, int y, int dx, int dy) override;
+    void OnMouseClickLeft(int x, int y, bool down) override;
+
+    bool IsDepressed() const { return m_depressed; }
+
+    Event::Caller onSelectionChanged;
+
+protected:
+    // Takes the picked point, in local coordinates.
+    virtual void Pick(Point local) = 0;
+
+    bool m_depressed = false;
+};
+
 // Saturation along x and value up y for one hue: the square of the colour
 // picker. The cursor may sit on the far edges (0..width, 0..height).
-class ColorLerpBox : public Base {
+class ColorLerpBox : public ColorPickArea {
 public:
     explicit ColorLerpBox(Base* parent);
     ~ColorLerpBox() override;
 
     void Render(Skin::Base* skin) override;
-    void OnMouseMoved(int x, int y, int dx, int dy) override;
-    void OnMouseClickLeft(int x, int y, bool down) override;
 
     // With onlyHue the cursor stays where it is. Fires onSelectionChanged
     // in every case.
@@ -24,40 +45,32 @@ public:
 
     Point GetCursor() const { return m_cursor; }
     int GetHue() const { return m_hue; }
-    bool IsDepressed() const { return m_depressed; }
-
-    Event::Caller onSelectionChanged;
 
 protected:
+    void Pick(Point local) override { m_cursor = local; }
+
     Point m_cursor;
-    bool m_depressed = false;
     int m_hue = 0;
 };
 
 // A vertical strip of colours, one a row, with a marker at the selected
-// row: the hue and the opacity strips. A press holds the mouse until the
-// release; while it is down the pointer's row, the bottom edge included,
-// becomes the selected one.
-class ColorStrip : public Base {
+// row: the hue and the opacity strips. The pointer's row, the bottom edge
+// included, is picked.
+class ColorStrip : public ColorPickArea {
 public:
     explicit ColorStrip(Base* parent);
     ~ColorStrip() override;
 
     void Render(Skin::Base* skin) override;
-    void OnMouseMoved(int x, int y, int dx, int dy) override;
-    void OnMouseClickLeft(int x, int y, bool down) override;
 
     int GetSelectedY() const { return m_selectedDist; }
-    bool IsDepressed() const { return m_depressed; }
-
-    Event::Caller onSelectionChanged;
 
 protected:
     // The colour row y is drawn in.
     virtual Color RowColor(int y) = 0;
+    void Pick(Point local) override { m_selectedDist = local.y; }
 
     int m_selectedDist = 0;
-    bool m_depressed = false;
 };
 
 // A vertical strip of every hue, red at the top and again at the bottom.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/Controls/TextBox.h"
+#include "widgets/Controls/Watched.h"
 
 namespace Widgets::Controls {
 
@@ -22,9 +23,9 @@ public:
     // Replaces the box's onReturnPressed.
     void OnEnter() override;
 
-    // Not owned.
-    ListBox* resultList = nullptr;
-    Base* resultPopUp = nullptr;
+    // Not owned; each becomes null when its control goes.
+    Watched<ListBox> resultList;
+    Watched<Base> resultPopUp;
 };
 
 } // namespace Widgets::Controls

@@ -51,10 +51,7 @@ void MenuItem::SetCheck(bool checked)
         return;
     m_checked = checked;
     onCheckChanged.Call(this);
-    if (checked)
-        onChecked.Call(this);
-    else
-        onUnChecked.Call(this);
+    Event::CallForState(checked, onChecked, onUnChecked, this);
 }
 
 Menu* MenuItem::GetMenu()

@@ -17,17 +17,9 @@ PopUpWindow::PopUpWindow(Base* parent) : Base(parent)
     m_titleBar->SetMargin(Margin(15, 0, 15, 15));
     m_titleBar->SetHeight(15);
 
-    m_title = new Label(m_titleBar);
-    m_title->SetAlignment(Pos::Center);
-    m_title->SetText("");
-    m_title->Dock(Pos::Fill);
-
-    m_closeButton = new ImageButton(m_titleBar);
-    m_closeButton->SetIcon(3);
-    m_closeButton->Dock(Pos::Right | Pos::KeepWidth | Pos::KeepHeight);
-    m_closeButton->SetMargin(Margin(2, 2, 0, 0));
-    m_closeButton->SetTabable(false);
-    m_closeButton->SetName("closeButton");
+    const ControlsInternal::TitleBarParts parts = ControlsInternal::FillTitleBar(m_titleBar, "");
+    m_title = parts.title;
+    m_closeButton = parts.closeButton;
     m_closeButton->onPress.Add(this, &PopUpWindow::CloseButtonPressed);
 
     m_inner = new Base(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/Controls/RadioButton.h"
+#include "widgets/Controls/Watched.h"
 
 namespace Widgets::Controls {
 
@@ -26,7 +27,7 @@ public:
     Event::Caller onSelectionChange;
 
 private:
-    LabeledRadioButton* m_selected = nullptr;
+    Watched<LabeledRadioButton> m_selected;
 };
 
 } // namespace Widgets::Controls

@@ -76,7 +76,7 @@ float ClampAmount(float amount)
 
 // The thumb's length on a track: the share of the content in view, at least
 // twice the bar's thickness. Only called with content and a track.
-float ThumbLength(float viewable, float content, int track, int thickness)
+float ThumbLengthFor(float viewable, float content, int track, int thickness)
 {
     const float length = viewable / content * static_cast<float>(track);
     return std::max(length, static_cast<float>(thickness * 2));
@@ -142,131 +142,43 @@ float BaseScrollBar::GetNudgeAmount() { return m_contentSize > 0.0f ? m_nudgeAmo
 
 bool BaseScrollBar::NothingToScroll(int trackLength) const { return !(m_contentSize > 0.0f) || trackLength <= 0; }
 
-// Horizontal
+// Either axis
 
-HorizontalScrollBar::HorizontalScrollBar(Base* parent) : BaseScrollBar(parent)
+AxisScrollBar::AxisScrollBar(Base* parent, bool vertical) : BaseScrollBar(parent), m_vertical(vertical)
 {
-    m_bar->SetHorizontal();
-    m_bar->onDragged.Add(this, &HorizontalScrollBar::OnBarMoved);
+    if (m_vertical)
+        m_bar->SetVertical();
+    else
+        m_bar->SetHorizontal();
+    m_bar->onDragged.Add(this, &AxisScrollBar::OnBarMoved);
 }
 
-void HorizontalScrollBar::Layout(Skin::Base* skin)
+void AxisScrollBar::Layout(Skin::Base* skin)
 {
     BaseScrollBar::Layout(skin);
-    m_bar->SetHeight(GetButtonSize());
-    const int track = Width();
+    if (m_vertical)
+        m_bar->SetWidth(GetButtonSize());
+    else
+        m_bar->SetHeight(GetButtonSize());
+    const int track = Track();
     if (NothingToScroll(track)) {
         m_bar->SetHidden(true);
     } else {
-        const float length = ThumbLength(m_viewableContentSize, m_contentSize, track, GetButtonSize());
-        m_bar->SetWidth(static_cast<int>(std::min(length, static_cast<float>(track))));
+        const float length = ThumbLengthFor(m_viewableContentSize, m_contentSize, track, GetButtonSize());
+        SetBarSize(static_cast<int>(std::min(length, static_cast<float>(track))));
         m_bar->SetHidden(length >= static_cast<float>(track));
     }
-    if (!m_bar->IsDepressed())
-        SetScrolledAmount(GetScrolledAmount(), true);
-}
-
-void HorizontalScrollBar::OnMouseClickLeft(int x, int y, bool down)
-{
-    if (down) {
-        m_depressed = true;
-        MouseFocus = this;
-        return;
-    }
-    const Point local = CanvasPosToLocal(Point(x, y));
-    if (local.x < m_bar->X())
-        NudgeLeft(this);
-    else if (local.x > m_bar->X() + m_bar->Width())
-        NudgeRight(this);
-    m_depressed = false;
-    MouseFocus = nullptr;
-}
-
-void HorizontalScrollBar::SetBarSize(int size) { m_bar->SetWidth(size); }
-
-int HorizontalScrollBar::GetBarSize() { return m_bar->Width(); }
-
-int HorizontalScrollBar::GetBarPos() { return m_bar->X() - Height(); }
-
-void HorizontalScrollBar::OnBarMoved(Base* control)
-{
-    if (m_bar->IsDepressed()) {
-        SetScrolledAmount(CalculateScrolledAmount(), false);
-        BaseScrollBar::OnBarMoved(control);
-    } else if (GetParent()) {
-        GetParent()->Invalidate();
-    }
-}
-
-void HorizontalScrollBar::ScrollToLeft() { SetScrolledAmount(0.0f, true); }
-
-void HorizontalScrollBar::ScrollToRight() { SetScrolledAmount(1.0f, true); }
-
-float HorizontalScrollBar::GetNudgeAmount()
-{
-    if (NothingToScroll(Width()))
-        return 0.0f;
-    // A held track pages by a whole view.
-    return (m_depressed ? m_viewableContentSize : m_nudgeAmount) / m_contentSize;
-}
-
-void HorizontalScrollBar::NudgeLeft(Base*)
-{
-    if (!IsDisabled())
-        SetScrolledAmount(GetScrolledAmount() - GetNudgeAmount(), true);
-}
-
-void HorizontalScrollBar::NudgeRight(Base*)
-{
-    if (!IsDisabled())
-        SetScrolledAmount(GetScrolledAmount() + GetNudgeAmount(), true);
-}
-
-float HorizontalScrollBar::CalculateScrolledAmount()
-{
-    const int travel = Width() - m_bar->Width();
-    return travel > 0 ? static_cast<float>(m_bar->X()) / static_cast<float>(travel) : 0.0f;
-}
-
-bool HorizontalScrollBar::SetScrolledAmount(float amount, bool forceUpdate)
-{
-    amount = NothingToScroll(Width()) ? 0.0f : ClampAmount(amount);
-    if (!BaseScrollBar::SetScrolledAmount(amount, forceUpdate))
-        return false;
-    if (forceUpdate)
-        m_bar->MoveTo(static_cast<int>(amount * static_cast<float>(Width() - m_bar->Width())), m_bar->Y());
-    return true;
-}
-
-// Vertical
-
-VerticalScrollBar::VerticalScrollBar(Base* parent) : BaseScrollBar(parent)
-{
-    m_bar->SetVertical();
-    m_bar->onDragged.Add(this, &VerticalScrollBar::OnBarMoved);
-}
-
-void VerticalScrollBar::Layout(Skin::Base* skin)
-{
-    BaseScrollBar::Layout(skin);
-    m_bar->SetWidth(GetButtonSize());
-    const int track = Height();
-    if (NothingToScroll(track)) {
-        m_bar->SetHidden(true);
-    } else {
-        const float length = ThumbLength(m_viewableContentSize, m_contentSize, track, GetButtonSize());
-        m_bar->SetHeight(static_cast<int>(std::min(length, static_cast<float>(track))));
-        m_bar->SetHidden(length >= static_cast<float>(track));
-    }
-    if (Hidden())
+    // A hidden vertical bar starts again from the top.
+    if (m_vertical && Hidden())
         SetScrolledAmount(0.0f, true);
     if (!m_bar->IsDepressed())
         SetScrolledAmount(GetScrolledAmount(), true);
 }
 
-void VerticalScrollBar::OnMouseClickLeft(int x, int y, bool down)
+void AxisScrollBar::OnMouseClickLeft(int x, int y, bool down)
 {
-    if (m_autoHideInactive && m_viewableContentSize > m_contentSize * 2.0f)
+    // A vertical bar with far more room than content takes no clicks.
+    if (m_vertical && m_autoHideInactive && m_viewableContentSize > m_contentSize * 2.0f)
         return;
     if (down) {
         m_depressed = true;
@@ -274,65 +186,65 @@ void VerticalScrollBar::OnMouseClickLeft(int x, int y, bool down)
         return;
     }
     const Point local = CanvasPosToLocal(Point(x, y));
-    if (local.y < m_bar->Y())
-        NudgeUp(this);
-    else if (local.y > m_bar->Y() + m_bar->Height())
-        NudgeDown(this);
+    const int along = m_vertical ? local.y : local.x;
+    // A release on the thumb nudges neither way.
+    if (along < ThumbPos())
+        Nudge(false);
+    else if (along > ThumbPos() + ThumbLength())
+        Nudge(true);
     m_depressed = false;
     MouseFocus = nullptr;
 }
 
-void VerticalScrollBar::SetBarSize(int size) { m_bar->SetHeight(size); }
-
-int VerticalScrollBar::GetBarSize() { return m_bar->Height(); }
-
-int VerticalScrollBar::GetBarPos() { return m_bar->Y() - Width(); }
-
-void VerticalScrollBar::OnBarMoved(Base* control)
+void AxisScrollBar::SetBarSize(int size)
 {
-    if (m_bar->IsDepressed())
+    if (m_vertical)
+        m_bar->SetHeight(size);
+    else
+        m_bar->SetWidth(size);
+}
+
+void AxisScrollBar::OnBarMoved(Base* control)
+{
+    const bool dragged = m_bar->IsDepressed();
+    if (dragged)
         SetScrolledAmount(CalculateScrolledAmount(), false);
     else if (GetParent())
         GetParent()->Invalidate();
-    BaseScrollBar::OnBarMoved(control);
+    // The horizontal bar tells its listeners only while its thumb is dragged.
+    if (m_vertical || dragged)
+        BaseScrollBar::OnBarMoved(control);
 }
 
-void VerticalScrollBar::ScrollToTop() { SetScrolledAmount(0.0f, true); }
-
-void VerticalScrollBar::ScrollToBottom() { SetScrolledAmount(1.0f, true); }
-
-float VerticalScrollBar::GetNudgeAmount()
+float AxisScrollBar::GetNudgeAmount()
 {
-    if (NothingToScroll(Height()))
+    if (NothingToScroll(Track()))
         return 0.0f;
+    // A held track pages by a whole view.
     return (m_depressed ? m_viewableContentSize : m_nudgeAmount) / m_contentSize;
 }
 
-void VerticalScrollBar::NudgeUp(Base*)
+void AxisScrollBar::Nudge(bool towardsEnd)
 {
     if (!IsDisabled())
-        SetScrolledAmount(GetScrolledAmount() - GetNudgeAmount(), true);
+        SetScrolledAmount(GetScrolledAmount() + (towardsEnd ? GetNudgeAmount() : -GetNudgeAmount()), true);
 }
 
-void VerticalScrollBar::NudgeDown(Base*)
+float AxisScrollBar::CalculateScrolledAmount()
 {
-    if (!IsDisabled())
-        SetScrolledAmount(GetScrolledAmount() + GetNudgeAmount(), true);
+    const int travel = Track() - ThumbLength();
+    return travel > 0 ? static_cast<float>(ThumbPos()) / static_cast<float>(travel) : 0.0f;
 }
 
-float VerticalScrollBar::CalculateScrolledAmount()
+bool AxisScrollBar::SetScrolledAmount(float amount, bool forceUpdate)
 {
-    const int travel = Height() - m_bar->Height();
-    return travel > 0 ? static_cast<float>(m_bar->Y()) / static_cast<float>(travel) : 0.0f;
-}
-
-bool VerticalScrollBar::SetScrolledAmount(float amount, bool forceUpdate)
-{
-    amount = NothingToScroll(Height()) ? 0.0f : ClampAmount(amount);
+    amount = NothingToScroll(Track()) ? 0.0f : ClampAmount(amount);
     if (!BaseScrollBar::SetScrolledAmount(amount, forceUpdate))
         return false;
-    if (forceUpdate)
-        m_bar->MoveTo(m_bar->X(), static_cast<int>(amount * static_cast<float>(Height() - m_bar->Height())));
+    if (forceUpdate) {
+        const int at = static_cast<int>(amount * static_cast<float>(Track() - ThumbLength()));
+        m_bar->MoveTo(m_vertical ? m_bar->X() : at, m_vertical ? at : m_bar->Y());
+    }
     return true;
 }
 

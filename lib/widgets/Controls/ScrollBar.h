@@ -103,46 +103,56 @@ protected:
     float m_nudgeAmount = 20.0f;
 };
 
-class HorizontalScrollBar : public BaseScrollBar {
+// The horizontal and the vertical bar in one: "along" is the axis the thumb
+// travels (x and width for the horizontal bar), "across" the other one.
+class AxisScrollBar : public BaseScrollBar {
 public:
-    explicit HorizontalScrollBar(Base* parent);
-
     void Layout(Skin::Base* skin) override;
     void OnMouseClickLeft(int x, int y, bool down) override;
     void SetBarSize(int size) override;
-    int GetBarSize() override;
-    int GetBarPos() override;
+    int GetBarSize() override { return ThumbLength(); }
+    int GetBarPos() override { return ThumbPos() - GetButtonSize(); }
     void OnBarMoved(Base* control) override;
-    void ScrollToLeft() override;
-    void ScrollToRight() override;
     float GetNudgeAmount() override;
     float CalculateScrolledAmount() override;
     bool SetScrolledAmount(float amount, bool forceUpdate) override;
-    int GetButtonSize() override { return Height(); }
+    int GetButtonSize() override { return m_vertical ? Width() : Height(); }
 
-    virtual void NudgeLeft(Base* control);
-    virtual void NudgeRight(Base* control);
+protected:
+    AxisScrollBar(Base* parent, bool vertical);
+
+    // Towards the start (left, top) or the end, by the nudge amount.
+    void Nudge(bool towardsEnd);
+    void ScrollToEnd(bool last) { SetScrolledAmount(last ? 1.0f : 0.0f, true); }
+
+private:
+    int Track() const { return m_vertical ? Height() : Width(); }
+    int ThumbPos() const { return m_vertical ? m_bar->Y() : m_bar->X(); }
+    int ThumbLength() const { return m_vertical ? m_bar->Height() : m_bar->Width(); }
+
+    const bool m_vertical;
 };
 
-class VerticalScrollBar : public BaseScrollBar {
+class HorizontalScrollBar : public AxisScrollBar {
 public:
-    explicit VerticalScrollBar(Base* parent);
+    explicit HorizontalScrollBar(Base* parent) : AxisScrollBar(parent, false) {}
 
-    void Layout(Skin::Base* skin) override;
-    void OnMouseClickLeft(int x, int y, bool down) override;
-    void SetBarSize(int size) override;
-    int GetBarSize() override;
-    int GetBarPos() override;
-    void OnBarMoved(Base* control) override;
-    void ScrollToTop() override;
-    void ScrollToBottom() override;
-    float GetNudgeAmount() override;
-    float CalculateScrolledAmount() override;
-    bool SetScrolledAmount(float amount, bool forceUpdate) override;
-    int GetButtonSize() override { return Width(); }
+    void ScrollToLeft() override { ScrollToEnd(false); }
+    void ScrollToRight() override { ScrollToEnd(true); }
 
-    virtual void NudgeUp(Base* control);
-    virtual void NudgeDown(Base* control);
+    virtual void NudgeLeft(Base*) { Nudge(false); }
+    virtual void NudgeRight(Base*) { Nudge(true); }
+};
+
+class VerticalScrollBar : public AxisScrollBar {
+public:
+    explicit VerticalScrollBar(Base* parent) : AxisScrollBar(parent, true) {}
+
+    void ScrollToTop() override { ScrollToEnd(false); }
+    void ScrollToBottom() override { ScrollToEnd(true); }
+
+    virtual void NudgeUp(Base*) { Nudge(false); }
+    virtual void NudgeDown(Base*) { Nudge(true); }
 };
 
 } // namespace Controls

@@ -165,8 +165,7 @@ void ScrollControl::Clear()
     while (!children.empty()) {
         Base* child = children.front();
         children.pop_front();
-        child->onDeleted.Call(child);
-        delete child;
+        DeleteOwnedChild(child);
     }
 }
 

@@ -67,6 +67,22 @@ void Modal::BringToFrontBelowModals(Controls::Base* control, Controls::Base* own
     control->BringToFront();
 }
 
+TitleBarParts FillTitleBar(Controls::Base* bar, const String& title)
+{
+    auto* label = new Controls::Label(bar);
+    label->SetAlignment(Pos::Center);
+    label->SetText(title);
+    label->Dock(Pos::Fill);
+
+    auto* closeButton = new Controls::ImageButton(bar);
+    closeButton->SetIcon(3);
+    closeButton->Dock(Pos::Right | Pos::KeepWidth | Pos::KeepHeight);
+    closeButton->SetMargin(Margin(2, 2, 0, 0));
+    closeButton->SetTabable(false);
+    closeButton->SetName("closeButton");
+    return {label, closeButton};
+}
+
 } // namespace ControlsInternal
 
 namespace Controls {
@@ -79,17 +95,9 @@ WindowControl::WindowControl(Base* parent) : ResizableControl(parent)
     m_titleBar->SetPadding(Padding(2, 0, 0, 0));
     m_titleBar->SetTarget(this);
 
-    m_title = new Label(m_titleBar);
-    m_title->SetAlignment(Pos::CenterV | Pos::CenterH);
-    m_title->SetText("Window");
-    m_title->Dock(Pos::Fill);
-
-    m_closeButton = new ImageButton(m_titleBar);
-    m_closeButton->SetIcon(3);
-    m_closeButton->Dock(Pos::Right | Pos::KeepWidth | Pos::KeepHeight);
-    m_closeButton->SetMargin(Margin(2, 2, 0, 0));
-    m_closeButton->SetTabable(false);
-    m_closeButton->SetName("closeButton");
+    const ControlsInternal::TitleBarParts parts = ControlsInternal::FillTitleBar(m_titleBar, "Window");
+    m_title = parts.title;
+    m_closeButton = parts.closeButton;
     m_closeButton->onPress.Add(this, &WindowControl::CloseButtonPressed);
 
     Base* inner = new Base(this);

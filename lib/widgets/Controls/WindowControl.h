@@ -6,6 +6,11 @@
 
 namespace Widgets {
 
+namespace Controls {
+class Label;
+class ImageButton;
+} // namespace Controls
+
 namespace ControlsInternal {
 class Dragger;
 
@@ -25,12 +30,18 @@ public:
     // closes, while what it opens comes over it.
     static void BringToFrontBelowModals(Controls::Base* control, Controls::Base* owner);
 };
+
+// What a window's and a pop-up's title bars hold: a centred title filling
+// the bar and, at its right end, the close button; the owner wires the
+// button's press.
+struct TitleBarParts {
+    Controls::Label* title;
+    Controls::ImageButton* closeButton;
+};
+TitleBarParts FillTitleBar(Controls::Base* bar, const String& title);
 } // namespace ControlsInternal
 
 namespace Controls {
-
-class Label;
-class ImageButton;
 
 // A movable, resizable window: a title bar that drags it, a centred title, a
 // close button and an inner panel for its content. It comes to the front

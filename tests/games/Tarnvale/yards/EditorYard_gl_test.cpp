@@ -152,7 +152,8 @@ TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
     ASSERT_GT(before.count, 4) << "the marker is in view";
     const int px = int(std::lround(before.x)), py = int(std::lround(before.y));
     moveTo(px, py);
-    for (int notch = 0; notch < 30; ++notch)
+    // Four notches of 8 % each: about a third larger.
+    for (int notch = 0; notch < 4; ++notch)
         send(wheelEvent(sf::Mouse::VerticalWheel, 1.0f));
     frames(1);
     const Marker zoomed = findMarker();

@@ -1,11 +1,10 @@
 #include "ui/korred/widget-extensions/Controls/Pill.h"
 
-#include "widgets/Controls/Canvas.h"
 #include "widgets/Skin.h"
 
 namespace Widgets::Controls {
 
-Pill::Pill(Base* parent) : Label(parent)
+Pill::Pill(Base* parent) : Pressable<Label>(parent)
 {
     // The skin draws the background colour as the pill's.
     m_backgroundColor = Colors::White;
@@ -26,35 +25,14 @@ Pill::~Pill() = default;
 
 void Pill::SetSelected(bool selected)
 {
-    m_pressed = selected;
+    m_depressed = selected;
     Redraw();
 }
 
 void Pill::Render(Skin::Base* skin)
 {
     if (skin && ShouldDrawBackground())
-        skin->DrawPill(this, m_pressed, IsHovered(), m_backgroundColor);
+        skin->DrawPill(this, m_depressed, IsHovered(), m_backgroundColor);
 }
-
-void Pill::OnMouseClickLeft(int x, int y, bool down)
-{
-    if (down) {
-        m_pressed = true;
-        MouseFocus = this;
-        onDown.Call(this);
-    } else {
-        // Holding the mouse keeps the pill hovered wherever the pointer is,
-        // so over it means under the pointer.
-        Canvas* canvas = GetCanvas();
-        if (m_pressed && canvas && canvas->GetControlAt(x, y) == this)
-            onPress.Call(this);
-        m_pressed = false;
-        MouseFocus = nullptr;
-        onUp.Call(this);
-    }
-    Redraw();
-}
-
-void Pill::OnMouseDoubleClickLeft(int x, int y) { OnMouseClickLeft(x, y, true); }
 
 } // namespace Widgets::Controls

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "widgets/Controls/Label.h"
-#include "widgets/Events.h"
+#include "widgets/Controls/Pressable.h"
 
 namespace Widgets::Controls {
 
-// A rounded label that can be clicked, white unless told otherwise. It holds
-// the mouse from a press to the release; a release away from it is not a
-// click. Ctrl+C, X and V reach it and go no further, so the editor does not
-// copy, cut or paste the scene under a pill.
-class Pill : public Label {
+// A rounded label that can be clicked, white unless told otherwise. Its press
+// is Pressable's: it holds the mouse from a press to the release, and a
+// release away from it is not a click. Ctrl+C, X and V reach it and go no
+// further, so the editor does not copy, cut or paste the scene under a pill.
+class Pill : public Pressable<Label> {
 public:
     explicit Pill(Base* parent);
     ~Pill() override;
@@ -18,22 +18,11 @@ public:
     virtual void SetSelected(bool selected);
 
     void Render(Skin::Base* skin) override;
-    void OnMouseClickLeft(int x, int y, bool down) override;
-    void OnMouseDoubleClickLeft(int x, int y) override;
     void OnPaste(Base*) override {}
     void OnCopy(Base*) override {}
     void OnCut(Base*) override {}
 
-    bool IsPressed() const { return m_pressed; }
-
-    // A click completed on the pill.
-    Event::Caller onPress;
-    Event::Caller onDown;
-    // The release after a press, wherever it happened.
-    Event::Caller onUp;
-
-private:
-    bool m_pressed = false;
+    bool IsPressed() const { return IsDepressed(); }
 };
 
 } // namespace Widgets::Controls
