@@ -28,6 +28,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace KRN::Test {
 namespace {
 
@@ -335,6 +337,39 @@ TEST_F(EditorLevels, SavingInAShippedPackageAsksForANewPackageAndSavesThere)
     ConfigurationManager* config = the<ConfigurationManager>();
     EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartKind", "editor")), "Level");
     EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartLevel", "editor")), "home");
+}
+
+// A level file that cannot be replaced (a read-only folder, a full disk):
+// "Save" and Ctrl+S each give one Error naming it, the file keeps what it
+// held, and the save reports failure.
+TEST_F(EditorLevels, AFailedSaveIsOneErrorNamingTheFileAndKeepsTheOldFile)
+{
+    writeTemplateAndHome();
+    gui->setActive(true);
+    const std::string level = path("levels/home.objects.xml");
+    const std::string before = read("levels/home.objects.xml");
+    ASSERT_FALSE(before.empty());
+    // The atomic write's temporary file cannot be made: even a root user
+    // cannot write this file.
+    ASSERT_TRUE(File::createDir(File::atomicTempPath(level.c_str()).c_str()));
+    chmod(path("levels").c_str(), 0555);
+
+    size_t mark = gui->notifications().size();
+    widgets->onToolbarButtonPressed("Save");
+    std::vector<std::string> failed = errors(mark);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find("home.objects.xml"), std::string::npos) << failed[0];
+    EXPECT_EQ(read("levels/home.objects.xml"), before);
+
+    mark = gui->notifications().size();
+    EXPECT_FALSE(m_gameStates->saveCurrentLevel());
+    EXPECT_EQ(errors(mark).size(), 1u);
+
+    chmod(path("levels").c_str(), 0755);
+    removeTree(File::atomicTempPath(level.c_str()));
+    mark = gui->notifications().size();
+    EXPECT_TRUE(m_gameStates->saveCurrentLevel());
+    EXPECT_TRUE(errors(mark).empty());
 }
 
 // "New Level" is offered only in the user's own packages, decided anew at
