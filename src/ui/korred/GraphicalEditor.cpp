@@ -897,6 +897,9 @@ bool GraphicalEditor::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shif
     if (key == Key::K && m_ctrl && !m_shift) {
         for (PoolHandle h : s->items())
             NodeUtils::bake(Node::get(h), m_alt);
+        // The bake moved the transforms into the children: older commands no longer apply.
+        if (any)
+            the<UndoManager>()->clear();
         return true;
     }
     if (key == Key::PLUS && plain) {

@@ -244,7 +244,7 @@ TEST_F(ColourEditingTest, ARendererRemovedUnderTheSelectionIsNotWritten)
     EXPECT_EQ(setPropertyCount(), 0);
 }
 
-TEST_F(ColourEditingTest, RestackingMovesRootsToEitherEndWithOneMarkerWhileUniformPushesNone)
+TEST_F(ColourEditingTest, RestackingMovesRootsToEitherEndWithOneMarkerWhileUniformEndsTheUndoHistory)
 {
     GraphicalEditorController* panel = selectPanel();
     Node* a = boxAt("a", V2f(0, 0));
@@ -279,16 +279,23 @@ TEST_F(ColourEditingTest, RestackingMovesRootsToEitherEndWithOneMarkerWhileUnifo
     }
     EXPECT_THAT(rootsOf(order()), testing::ElementsAre("a", "c", "b"));
 
-    // Two rotation steps; Uniform pushes nothing, so one undo after it takes
-    // back the second step.
+    // Two rotation steps; Uniform records no command, and the older steps
+    // would turn the node back over its reset: an undo after it moves nothing.
     NodeUtils::setNodeRotation(b, 0.5f, true, true);
     the<UndoManager>()->mark();
     NodeUtils::setNodeRotation(b, 0.7f, true, true);
     the<UndoManager>()->mark();
-    const size_t before = the<UndoManager>()->commands().size();
     panel->button(GraphicalEditorController::Uniform)->ReceiveEventPress(nullptr);
     EXPECT_FLOAT_EQ(b->rotation(), 0.0f);
-    EXPECT_EQ(the<UndoManager>()->commands().size(), before);
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+    the<UndoManager>()->undo();
+    EXPECT_FLOAT_EQ(b->rotation(), 0.0f);
+
+    // Center likewise.
+    NodeUtils::setNodeRotation(b, 0.5f, true, true);
+    the<UndoManager>()->mark();
+    panel->button(GraphicalEditorController::Center)->ReceiveEventPress(nullptr);
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
     the<UndoManager>()->undo();
     EXPECT_FLOAT_EQ(b->rotation(), 0.5f);
 }

@@ -448,6 +448,22 @@ TEST_F(TransformTest, CutDuplicateAndGroupKeys)
     gui.onKeyPressed(Key::Z, false, true, false);
     EXPECT_EQ(a->worldPosition(), moved);
 
+    // Scale, bake, undo: the scale went into the children with the bake,
+    // and replaying the scale command would scale them again.
+    Node* frame = root(R"(<node name="frame" layer="main"><node name="leaf" position="1 0"/></node>)");
+    Node* leaf = frame->getChild(Symbolize("leaf"), false);
+    ASSERT_TRUE(leaf);
+    select(frame);
+    NodeUtils::setNodeScale(frame, V2f(2.0f, 2.0f), true, true);
+    the<UndoManager>()->mark();
+    key(Key::K, true);
+    ASSERT_EQ(frame->scale(), V2f(1.0f)) << "baked";
+    const V2f leafAt = leaf->worldPosition();
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+    gui.onKeyPressed(Key::Z, false, true, false);
+    EXPECT_EQ(frame->scale(), V2f(1.0f));
+    EXPECT_EQ(leaf->worldPosition(), leafAt);
+
     // Cut: on the clipboard, gone, no undo left.
     select(box);
     const PoolHandle h = box->handle;
