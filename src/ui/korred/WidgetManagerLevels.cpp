@@ -70,8 +70,8 @@ Widgets::Controls::Label* levelsLabel(Widgets::Controls::Base* parent, const cha
 // button, both confirming through the handler; each carries the name box as
 // its user data.
 template <class H>
-void levelsNameAndButton(Widgets::Controls::Base* dialog, const char* text, const char* label, H* handler,
-                         void (H::*confirm)(Widgets::Controls::Base*))
+Widgets::Controls::TextBox* levelsNameAndButton(Widgets::Controls::Base* dialog, const char* text, const char* label,
+                                                H* handler, void (H::*confirm)(Widgets::Controls::Base*))
 {
     using namespace Widgets;
     auto* name = new Controls::TextBox(dialog);
@@ -85,6 +85,7 @@ void levelsNameAndButton(Widgets::Controls::Base* dialog, const char* text, cons
     button->Dock(Pos::Top);
     button->UserData = name;
     button->onPress.Add(handler, confirm);
+    return name;
 }
 
 // The first dialog of that name on the canvas closes (and so goes).
@@ -249,7 +250,10 @@ void WidgetManager::showNewPackageNameDialog()
         return;
     Controls::WindowControl* dialog = levelsDialog(m_canvas, "New Scene", 134);
     levelsLabel(dialog, "Filename");
-    levelsNameAndButton(dialog, "new scene name", "Save", &m_packagesPanelHandler, &PackagesPanelHandler::onNewPackage);
+    // The dialog's one field: typing goes there at once (replacing the
+    // proposed name, which the focus selects).
+    levelsNameAndButton(dialog, "new scene name", "Save", &m_packagesPanelHandler, &PackagesPanelHandler::onNewPackage)
+        ->Focus();
 }
 
 void WidgetManager::onNewPacakge(const Widgets::String& name)

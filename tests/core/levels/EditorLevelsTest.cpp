@@ -325,8 +325,12 @@ TEST_F(EditorLevels, SavingInAShippedPackageAsksForANewPackageAndSavesThere)
     EXPECT_EQ(the<PackageManager>()->activePackage(), m_package);
     File::remove(userPackages.c_str());
 
+    // The name box has the focus: what the user types replaces the proposal.
     widgets->onToolbarButtonPressed("Save");
-    nameBox()->SetText("mine");
+    ASSERT_TRUE(nameBox()->HasFocus());
+    for (wchar_t c : std::wstring(L"mine"))
+        canvas()->InputCharacter(c);
+    EXPECT_EQ(nameBox()->GetText(), "mine");
     nameBox()->onReturnPressed.Call(nameBox());
     Package* mine = the<PackageManager>()->activePackage();
     ASSERT_NE(mine, m_package);
