@@ -162,6 +162,13 @@ void WidgetManager::refreshPackageList()
     m_packageList->Clear();
     // Shipped, then subscribed, then the user's own.
     auto pass = [](const Package& p) { return p.editable ? 2 : p.workshopId != 0 ? 1 : 0; };
+    bool own = false;
+    for (const auto& entry : the<PackageManager>()->packages())
+        own = own || pass(entry.second) == 2;
+    // Without it, work saved into an own package could not be reached after
+    // a restart, which starts in the shipped package again.
+    if (m_packagesButton)
+        m_packagesButton->SetHidden(!own);
     for (int wanted = 0; wanted < 3; ++wanted)
         for (const auto& entry : the<PackageManager>()->packages()) {
             const Package& package = entry.second;
@@ -269,6 +276,7 @@ void WidgetManager::onNewPacakge(const Widgets::String& name)
     }
     packages->activate(copy, false);
     the<GameStateManager>()->saveCurrentLevel();
+    refreshPackageList();
 }
 
 void WidgetManager::publish()

@@ -306,6 +306,8 @@ TEST_F(EditorLevels, SavingInAShippedPackageAsksForANewPackageAndSavesThere)
     writeTemplateAndHome();
     makeShipped();
     gui->setActive(true);
+    ASSERT_NE(widgets->packagesButton(), nullptr);
+    EXPECT_TRUE(widgets->packagesButton()->Hidden()) << "no package of the player's own yet";
     widgets->clearNewPackageNameRequests();
     widgets->onToolbarButtonPressed("Save");
     EXPECT_EQ(widgets->pendingNewPackageNameRequests(), 1);
@@ -341,6 +343,9 @@ TEST_F(EditorLevels, SavingInAShippedPackageAsksForANewPackageAndSavesThere)
     ConfigurationManager* config = the<ConfigurationManager>();
     EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartKind", "editor")), "Level");
     EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartLevel", "editor")), "home");
+    // The player's package can be switched back to from now on.
+    EXPECT_FALSE(widgets->packagesButton()->Hidden());
+    EXPECT_THAT(labels(widgets->packageList()), testing::Contains("mine"));
 }
 
 // A level file that cannot be replaced (a read-only folder, a full disk):
