@@ -381,6 +381,37 @@ TEST_F(EditorLevels, AFailedSaveIsOneErrorNamingTheFileAndKeepsTheOldFile)
     EXPECT_TRUE(errors(mark).empty());
 }
 
+// While the "New Scene" dialog is open, a pop-up asked for (its toolbar
+// button's accelerator) stays under the dimmed ground: a click there reaches
+// the modal layer, not the pop-up, and the dialog keeps the name box.
+TEST_F(EditorLevels, APopUpAskedForUnderAModalDialogTakesNoInput)
+{
+    writeTemplateAndHome();
+    makeShipped();
+    gui->setActive(true);
+    widgets->onToolbarButtonPressed("Save");
+    ASSERT_EQ(dialogs("New Scene"), 1);
+    Widgets::Controls::TextBox* name = nameBox();
+    ASSERT_TRUE(name->HasFocus());
+
+    for (const char* popUpName : {"Levels", "Settings", "Templates"}) {
+        SCOPED_TRACE(popUpName);
+        widgets->onToolbarButtonPressed(popUpName);
+        canvas()->DoThink();
+        Widgets::Controls::Base* popUp = widgets->popUp(popUpName);
+        ASSERT_NE(popUp, nullptr);
+        if (popUp->Hidden())
+            continue;
+        const Widgets::Point middle = popUp->LocalPosToCanvas(Widgets::Point(popUp->Width() / 2, popUp->Height() / 2));
+        bool inside = false;
+        for (Widgets::Controls::Base* c = canvas()->GetControlAt(middle.x, middle.y); c; c = c->GetParent())
+            inside = inside || c == popUp;
+        EXPECT_FALSE(inside) << "the pop-up takes input over the modal dialog";
+        EXPECT_TRUE(name->HasFocus());
+        widgets->onToolbarButtonPressed(popUpName);
+    }
+}
+
 // "New Level" is offered only in the user's own packages, decided anew at
 // every activation of the editor.
 TEST_F(EditorLevels, NewLevelIsHiddenInAShippedPackageAtEveryActivation)

@@ -14,6 +14,7 @@
 #include "widgets/Controls/HSVAColorPicker.h"
 #include "widgets/Controls/NumericTextBox.h"
 #include "widgets/Controls/PopUpWindow.h"
+#include "widgets/Controls/Slider.h"
 #include "widgets/Controls/TextBox.h"
 
 #include <gmock/gmock.h>
@@ -451,6 +452,34 @@ TEST_F(ColourToolTest, EachMoveStartsFromTheTableAndEscapeRestoresAll)
     EXPECT_EQ(setPropertyCount(), before);
 
     tool->slider(ColorToolController::Hue)->OnKeyEscape(true);
+    expectColour(renderer(r)->blendColor(), V4f(1, 0, 0, 1), "red back");
+    expectColour(renderer(g)->blendColor(), V4f(0, 1, 0, 1), "green back");
+    expectColour(saved(renderer(g)), V4f(0, 1, 0, 1), "green saved back");
+}
+
+// A move reported twice by the box (its text and its slider follow each
+// other) writes once: one command per renderer, and one undo takes back the
+// slider's whole use.
+TEST_F(ColourToolTest, OneMoveIsOneCommandPerRendererAndOneUndoTakesItBack)
+{
+    Node* r = tinted("r", {"1 0 0 1"});
+    Node* g = tinted("g", {"0 1 0 1"}, "3 0");
+    select({r, g});
+    Widgets::Controls::NumericSliderBox* hue = tool->slider(ColorToolController::Hue);
+    tool->onSliderFocussed(hue);
+    const int before = setPropertyCount();
+    // Moved by its slider, as a drag does.
+    hue->GetSlider()->SetValue(0.25f);
+    ASSERT_NEAR(hue->GetValue(), 0.25f, 1e-4f);
+    EXPECT_EQ(setPropertyCount(), before + 2);
+    // Reported once more without a change.
+    hue->onValueChanged.Call(hue);
+    EXPECT_EQ(setPropertyCount(), before + 2);
+    hue->SetValue(0.3f);
+    EXPECT_EQ(setPropertyCount(), before + 4);
+    tool->onSliderBlurred(hue);
+
+    gui.onKeyPressed(Key::Z, false, true, false);
     expectColour(renderer(r)->blendColor(), V4f(1, 0, 0, 1), "red back");
     expectColour(renderer(g)->blendColor(), V4f(0, 1, 0, 1), "green back");
     expectColour(saved(renderer(g)), V4f(0, 1, 0, 1), "green saved back");

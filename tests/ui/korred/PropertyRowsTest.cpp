@@ -16,6 +16,7 @@
 #include "ui/korred/ConfigurationNodeController.h"
 #include "ui/korred/PropertyEditors.h"
 #include "ui/korred/PropertyNodeDefController.h"
+#include "ui/korred/ShaderParameterNodeController.h"
 #include "ui/korred/TemplateNodeController.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/NumericTextBox.h"
@@ -345,6 +346,38 @@ TEST_F(PropertyRowsTest, AMaterialRowWritesTheLiveAndTheSavedValueAndUndoesAsOne
     the<UndoManager>()->undo();
     ASSERT_EQ(gui.notifications().size(), noticesBefore + 1);
     EXPECT_NE(gui.notifications().back().text.find("gone"), std::string::npos);
+}
+
+TEST_F(PropertyRowsTest, AShaderParameterRowTakesAndShowsItsWholeTextAndSavesItWithoutAnUndoStep)
+{
+    struct Case {
+        int32_t type;
+        std::string text;
+    };
+    std::string points;
+    for (int i = 0; i < 600; ++i)
+        points += (i ? ", " : "") + std::to_string(i) + ".0 " + std::to_string(i % 5) + ".0";
+    ASSERT_GT(points.size(), 4096u);
+    const Case cases[] = {{PropertyType::F32, "2.5"}, {PropertyType::V2fArray, points}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::unique_ptr<Shader::ParameterBase> parameter(Shader::createParameter(c.type));
+        ASSERT_TRUE(parameter);
+        Material::Def def;
+        const FixedSymbol name = FixedSymbolize("u_rowsTestValue");
+        auto* row = keep(new Widgets::Controllers::ShaderParameterNodeController(sheet, name, parameter.get(), &def));
+        the<UndoManager>()->clear();
+        enter(row, c.text);
+        EXPECT_TRUE(parameter->text() == c.text) << "the whole text, nothing cut";
+        EXPECT_TRUE(def.parameters[name] == c.text) << "saved with the material";
+        row->Update();
+        EXPECT_TRUE(row->propertyField()->GetPropertyValue() == c.text);
+        // Not undoable: no step, and an undo leaves the value.
+        EXPECT_TRUE(steps().empty());
+        the<UndoManager>()->undo();
+        EXPECT_TRUE(parameter->text() == c.text);
+        rows.clear();
+    }
 }
 
 } // namespace
