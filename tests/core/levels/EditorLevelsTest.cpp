@@ -394,22 +394,25 @@ TEST_F(EditorLevels, APopUpAskedForUnderAModalDialogTakesNoInput)
     Widgets::Controls::TextBox* name = nameBox();
     ASSERT_TRUE(name->HasFocus());
 
+    int shown = 0;
     for (const char* popUpName : {"Levels", "Settings", "Templates"}) {
         SCOPED_TRACE(popUpName);
-        widgets->onToolbarButtonPressed(popUpName);
+        widgets->onToolbarButtonToggled(popUpName, true);
         canvas()->DoThink();
         Widgets::Controls::Base* popUp = widgets->popUp(popUpName);
         ASSERT_NE(popUp, nullptr);
         if (popUp->Hidden())
             continue;
+        ++shown;
         const Widgets::Point middle = popUp->LocalPosToCanvas(Widgets::Point(popUp->Width() / 2, popUp->Height() / 2));
         bool inside = false;
         for (Widgets::Controls::Base* c = canvas()->GetControlAt(middle.x, middle.y); c; c = c->GetParent())
             inside = inside || c == popUp;
         EXPECT_FALSE(inside) << "the pop-up takes input over the modal dialog";
         EXPECT_TRUE(name->HasFocus());
-        widgets->onToolbarButtonPressed(popUpName);
+        widgets->onToolbarButtonToggled(popUpName, false);
     }
+    EXPECT_GT(shown, 0) << "opened under the dialog, as the toolkit does now";
 }
 
 // "New Level" is offered only in the user's own packages, decided anew at

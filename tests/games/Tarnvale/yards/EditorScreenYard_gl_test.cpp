@@ -354,11 +354,16 @@ TEST_F(EditorLevelsYard, APackageSavedBeforeARestartIsPickedFromPackagesWithItsW
     key(sf::Keyboard::E, true);
     Widgets::HoveredControl = nullptr;
     Singleton<InputManager>::destroyInstance();
+    Singleton<GUIManager>::destroyInstance();
+    Singleton<UndoManager>::destroyInstance();
     gameStates->shutdown();
     gameStates = nullptr;
     stopEngine(manager);
     packages->clear();
     manager = startDemoEngine(game);
+    the<RenderContext>()->setWindowSize(V2u(unsigned(wide), unsigned(high)));
+    the<TextureManager>()->init();
+    the<FontManager>()->init();
     gui = startOnTheYard();
     widgets = the<WidgetManager>();
     ASSERT_FALSE(packages->activePackage()->editable) << "a restart starts in the shipped package";
@@ -366,7 +371,10 @@ TEST_F(EditorLevelsYard, APackageSavedBeforeARestartIsPickedFromPackagesWithItsW
     ASSERT_TRUE(gui->active());
     EXPECT_FALSE(widgets->packagesButton()->Hidden());
     notesAside();
+    frame();
 
+    const Widgets::Point onButton = middleOf(widgets->packagesButton());
+    EXPECT_EQ(widgets->canvas()->GetControlAt(onButton.x, onButton.y), widgets->packagesButton());
     clickOn(widgets->packagesButton());
     think();
     ASSERT_FALSE(widgets->popUp("Packages")->Hidden());
