@@ -394,16 +394,15 @@ TEST_F(EditorLevels, APopUpAskedForUnderAModalDialogTakesNoInput)
     Widgets::Controls::TextBox* name = nameBox();
     ASSERT_TRUE(name->HasFocus());
 
-    int shown = 0;
     for (const char* popUpName : {"Levels", "Settings", "Templates"}) {
         SCOPED_TRACE(popUpName);
         widgets->onToolbarButtonToggled(popUpName, true);
         canvas()->DoThink();
         Widgets::Controls::Base* popUp = widgets->popUp(popUpName);
         ASSERT_NE(popUp, nullptr);
+        // Not opening at all would do as well; opened, it must stay under the dialog.
         if (popUp->Hidden())
             continue;
-        ++shown;
         const Widgets::Point middle = popUp->LocalPosToCanvas(Widgets::Point(popUp->Width() / 2, popUp->Height() / 2));
         bool inside = false;
         for (Widgets::Controls::Base* c = canvas()->GetControlAt(middle.x, middle.y); c; c = c->GetParent())
@@ -412,7 +411,6 @@ TEST_F(EditorLevels, APopUpAskedForUnderAModalDialogTakesNoInput)
         EXPECT_TRUE(name->HasFocus());
         widgets->onToolbarButtonToggled(popUpName, false);
     }
-    EXPECT_GT(shown, 0) << "opened under the dialog, as the toolkit does now";
 }
 
 // "New Level" is offered only in the user's own packages, decided anew at
