@@ -17,8 +17,8 @@
 #include "widgets/Controls/NumericTextBox.h"
 
 #include <cfloat>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace Widgets::Controllers {
