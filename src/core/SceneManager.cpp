@@ -471,6 +471,7 @@ bool SceneManager::saveScene(const LevelState* state)
 
     // A file that cannot be written does not stop the others.
     bool written = true;
+    m_unwrittenFiles.clear();
     const auto save = [&](int kind, const char* folder, const char* name, FixedSymbol scope) {
         written = saveToXml(kind, folder, name, scope) && written;
     };
@@ -494,6 +495,12 @@ bool SceneManager::saveScene(const LevelState* state)
         if (kind.startSave)
             kind.startSave();
     saveKind(Resources);
+    if (!m_unwrittenFiles.empty()) {
+        std::string message = "The level is not saved: cannot write '" + m_unwrittenFiles.front() + "'";
+        if (m_unwrittenFiles.size() > 1)
+            message += " and " + std::to_string(m_unwrittenFiles.size() - 1) + " more files";
+        editorError(message.c_str());
+    }
     return written;
 }
 
@@ -551,6 +558,7 @@ bool SceneManager::saveToXml(int kind, const char* folder, const char* name, Fix
     if (XmlUtils::saveDocument(document))
         return complete;
     KRN_LOG("Cannot write scene file '%s'", path.c_str());
+    m_unwrittenFiles.push_back(path);
     return false;
 }
 

@@ -72,7 +72,8 @@ public:
     // a save user is set (editor notification) and for a package that may not
     // be edited (the new-package dialog is asked for). True when it wrote
     // every file; a file that cannot be written is logged, the others are
-    // still written, and the result is false.
+    // still written, one editor error names the files, and the result is
+    // false.
     bool saveScene(const LevelState* state);
     // The resource files of every scope; an empty kind means all kinds,
     // another only that kind's elements and manager.
@@ -126,6 +127,8 @@ private:
     const LevelState* m_current = nullptr;
     // Scene files of the current level that exist but could not be read.
     mutable std::set<std::string> m_unreadFiles;
+    // Files the running save could not write.
+    std::vector<std::string> m_unwrittenFiles;
 };
 
 } // namespace KRN

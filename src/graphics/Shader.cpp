@@ -62,10 +62,15 @@ public:
     {
         if (!buffer || size == 0)
             return;
-        std::string text;
+        StringUtils::copyBounded(buffer, std::min(size, MaxTextLength + 1), text());
+    }
+
+    std::string text() const override
+    {
+        std::string out;
         if constexpr (TypeId != PropertyType::M44f)
-            StringUtils::fromType(text, &m_value, TypeId);
-        StringUtils::copyBounded(buffer, std::min(size, MaxTextLength + 1), text);
+            StringUtils::fromType(out, &m_value, TypeId);
+        return out;
     }
 
     void configure(const Shader*, FixedSymbol) const override { upload(location(), m_value); }

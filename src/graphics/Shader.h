@@ -55,6 +55,8 @@ public:
         // The value as text, at most MaxTextLength characters, in a buffer of
         // `size` bytes. A 4x4 matrix writes nothing.
         virtual void getString(char* buffer, size_t size) const = 0;
+        // The same text whole, however long (an array's every element).
+        virtual std::string text() const = 0;
         // Uploads the value to its location in the program in use.
         virtual void configure(const Shader* shader, FixedSymbol name) const = 0;
 

@@ -11,6 +11,8 @@
 #include "core/NodeServices.h"
 #include "core/Property.h"
 #include "core/TemplateManager.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/Notices.h"
 #include "core/actions/EditActions.h"
 #include "core/actions/NodeActions.h"
 #include "core/actions/UndoManager.h"
@@ -164,6 +166,16 @@ bool nodeEditIsNodeProperty(const PropertyBase* property)
     return std::strcmp(property->className().c_str(), "Node") == 0;
 }
 
+// The undoable edits hold a node or a component by handle; anything else
+// (a material, a resource) has no handle to hold and is not cast to one.
+bool nodeEditHasTarget(const PropertyBase* property)
+{
+    if (nodeEditIsNodeProperty(property) || ComponentManager::getInfo(property->className()))
+        return true;
+    Notices::notify(WarnLevel::Warning, "A property edit's object is neither a node nor a component: nothing is written");
+    return false;
+}
+
 V2f nodeEditV2f(const char* text)
 {
     V2f value(0.0f, 0.0f);
@@ -217,6 +229,8 @@ void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBas
             property->call(object);
             return;
         }
+        if (!nodeEditHasTarget(property))
+            return;
         const bool isNode = nodeEditIsNodeProperty(property);
         if (isNode && property->typeId() == int32_t(Layer::EnumId))
             nodeEditKeepScreenPlace(node, text);
@@ -243,6 +257,8 @@ void NodeUtils::setProperty(PropertyBase* property, void* object, const char* te
         property->call(object);
         return;
     }
+    if (!nodeEditHasTarget(property))
+        return;
     Actions::SetProperty* action = nodeEditIsNodeProperty(property)
                                        ? new Actions::SetProperty(property, static_cast<Node*>(object), text)
                                        : new Actions::SetProperty(property, static_cast<Component*>(object), text);

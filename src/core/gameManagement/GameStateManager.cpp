@@ -588,7 +588,7 @@ int GameStateManager::submitScore(unsigned score, const char* stateName, unsigne
 
 // ---- Editor, keys and gamepads
 
-void GameStateManager::saveCurrentLevel()
+bool GameStateManager::saveCurrentLevel()
 {
     const auto* state = dynamic_cast<const LevelState*>(currentState());
     if (gameEditMode() && state) {
@@ -597,7 +597,7 @@ void GameStateManager::saveCurrentLevel()
         // Read back later as a level's file name.
         config->setValue("customStartLevel", PathUtils::plainName(state->levelName().c_str()), "editor");
     }
-    the<SceneManager>()->saveScene(state);
+    return the<SceneManager>()->saveScene(state);
 }
 
 void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bool shift)

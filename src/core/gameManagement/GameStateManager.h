@@ -167,8 +167,9 @@ public:
     // ---- Editor, keys and gamepads
 
     // In edit mode: remembers the level as "editor"/"customStartKind" and
-    // "customStartLevel", then writes its scene files.
-    void saveCurrentLevel();
+    // "customStartLevel", then writes its scene files. False when the save
+    // was refused or a file could not be written (the editor was told).
+    bool saveCurrentLevel();
     void handleKeyEvents(Key::Code key, bool alt, bool control, bool shift);
     void onGamepadButtonPressed(unsigned pad, Joy::Button button);
     void onGamepadButtonReleasedWithDuration(unsigned pad, Joy::Button button);

@@ -18,6 +18,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace Widgets::Controllers {
@@ -167,6 +168,7 @@ KRN::V4f ColorToolController::colorOperation(KRN::V4f colour, unsigned operation
 ColorToolController::ColorToolController(Controls::Base* parent, KRN::KorredEditorBase* editor)
     : DetailbarController(parent), m_editor(editor)
 {
+    forgetWritten();
     auto* title = new Controls::Label(panel());
     title->SetText("Colors");
     title->SizeToContents();
@@ -263,7 +265,10 @@ void ColorToolController::setSliderQuietly(unsigned index, float value)
     m_quiet = true;
     m_sliders[index]->SetValue(value);
     m_quiet = false;
+    m_written[index] = std::numeric_limits<float>::quiet_NaN();
 }
+
+void ColorToolController::forgetWritten() { m_written.fill(std::numeric_limits<float>::quiet_NaN()); }
 
 void ColorToolController::onSelectionChanged(void*)
 {
@@ -299,6 +304,7 @@ void ColorToolController::onSliderFocussed(Controls::Base*)
     KRN::UndoManager* undo = ::the<KRN::UndoManager>();
     undo->mark();
     m_sliderStepStart = undo->commands().size();
+    forgetWritten();
 }
 
 void ColorToolController::onSliderChanged(Controls::Base* control)
@@ -310,6 +316,11 @@ void ColorToolController::onSliderChanged(Controls::Base* control)
     if (std::fabs(v) < FLT_EPSILON)
         return;
     const unsigned operation = unsigned(slider->UserId);
+    if (operation < SliderCount) {
+        if (m_written[operation] == v)
+            return;
+        m_written[operation] = v;
+    }
     for (const auto& [handle, stored] : m_originalColors) {
         KRN::RenderBase2D* renderer = KRN::resolveComponent<KRN::RenderBase2D>(handle);
         if (!renderer)
@@ -343,6 +354,7 @@ void ColorToolController::onSliderBlurred(Controls::Base* control)
 
 void ColorToolController::onSliderReset(Controls::Base*)
 {
+    forgetWritten();
     KRN::UndoManager* undo = ::the<KRN::UndoManager>();
     if (undo->commands().size() > m_sliderStepStart)
         undo->undo();

@@ -72,6 +72,11 @@ private:
     // The undo history's length when a slider took the focus: Escape reverts
     // only what was pushed since, never an earlier step.
     size_t m_sliderStepStart = SIZE_MAX;
+    // The value each slider's last move wrote (NaN: none since the base was
+    // taken): the box may report one move more than once, which must not
+    // push the same colours again.
+    std::array<float, SliderCount> m_written{};
+    void forgetWritten();
 };
 
 } // namespace Widgets::Controllers

@@ -65,10 +65,20 @@ void GUIManager::preMain()
     p.member("showGrid", &GUIManager::m_showGrid, false);
     p.member("selectPartiallyVisibleNodes", &GUIManager::m_selectPartiallyVisibleNodes, false);
     p.member("pauseWhileEditing", &GUIManager::m_pauseWhileEditing, true);
-    p.member("stackedObjects", &GUIManager::m_stackedObjects, std::vector<Symbol>());
+    p.rw("stackedObjects", &GUIManager::stackedObjects, &GUIManager::setStackedObjects, std::vector<Symbol>());
     p.member<PropertyType::Color4f>("gridcolor", &GUIManager::m_gridcolor, Color4f(0.0f, 0.8f, 0.3f, 0.3f));
     GraphicalEditor::preMain();
     AnimationEditor::preMain();
+}
+
+std::vector<Symbol> GUIManager::stackedObjects() const
+{
+    return std::vector<Symbol>(m_stackedObjects.begin(), m_stackedObjects.end());
+}
+
+void GUIManager::setStackedObjects(const std::vector<Symbol>& names)
+{
+    m_stackedObjects.assign(names.begin(), names.end());
 }
 
 Node* GUIManager::Notification::node() const { return Node::get(nodeHandle); }

@@ -73,6 +73,8 @@ public:
     // The same from a class name and a node.
     void notifyComponent(WarnLevel::Levels level, const char* text, const char* className, Node* owner);
     const std::vector<Notification>& notifications() const { return m_notifications; }
+    std::vector<Symbol> stackedObjects() const;
+    void setStackedObjects(const std::vector<Symbol>& names);
 
     // The editor is switched on over the running game.
     bool active() const;
@@ -203,7 +205,9 @@ private:
     bool m_showGrid = false;
     V2f m_grid{1.0f, 1.0f};
     Color4f m_gridcolor{0.0f, 0.8f, 0.3f, 0.3f};
-    std::vector<Symbol> m_stackedObjects;
+    // Fixed: read by every options save, also after a level unload frees
+    // the level's names.
+    std::vector<FixedSymbol> m_stackedObjects;
     V2f m_storedCameraPosition{0.0f, 0.0f};
     float m_storedCameraZoom = 1.0f;
     bool m_configBound = false;

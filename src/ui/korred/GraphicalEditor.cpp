@@ -897,6 +897,9 @@ bool GraphicalEditor::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shif
     if (key == Key::K && m_ctrl && !m_shift) {
         for (PoolHandle h : s->items())
             NodeUtils::bake(Node::get(h), m_alt);
+        // The bake moved the transforms into the children: older commands no longer apply.
+        if (any)
+            the<UndoManager>()->clear();
         return true;
     }
     if (key == Key::PLUS && plain) {
@@ -1005,21 +1008,7 @@ void GraphicalEditor::draw()
     if (!manager()->showGrid() || !gridUsable(g) || !cam)
         return;
     const AxisAlignedBox2<float> view = cam->bounds();
-    V4f gridColour = manager()->gridColor();
-    V4f strong = gridColour;
-    strong.a = std::min(1.0f, gridColour.a * 2.0f);
-    const float ry = std::round(view.min.y / g.y);
-    for (int k = 0; float(k) < (view.max.y - view.min.y) / g.y; ++k) {
-        const float y = ry * g.y + float(k) * g.y;
-        const bool tenth = (int(ry) + k) % 10 == 0;
-        Primitives::drawLine(V2f(view.min.x, y), V2f(view.max.x, y), tenth ? strong : gridColour);
-    }
-    const float rx = std::round(view.min.x / g.x);
-    for (int k = 0; float(k) < (view.max.x - view.min.x) / g.x; ++k) {
-        const float x = rx * g.x + float(k) * g.x;
-        const bool tenth = (int(rx) + k) % 10 == 0;
-        Primitives::drawLine(V2f(x, view.min.y), V2f(x, view.max.y), tenth ? strong : gridColour);
-    }
+    drawGrid(view.min, view.max, g);
 }
 
 } // namespace KRN

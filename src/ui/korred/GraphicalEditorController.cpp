@@ -249,13 +249,19 @@ void GraphicalEditorController::onButtonPressed(Controls::Base* control)
 {
     const std::vector<KRN::Node*> nodes = selectPanelNodes();
     switch (control ? control->UserId : -1) {
+    // Neither records a command: the older ones would replay over the new
+    // transforms, so they go, as after grouping.
     case Uniform:
         for (KRN::Node* node : nodes)
             KRN::NodeUtils::resetNode(node, true);
+        if (!nodes.empty())
+            ::the<KRN::UndoManager>()->clear();
         return;
     case Center:
         for (KRN::Node* node : nodes)
             KRN::NodeUtils::centerPivotToBoundingBox(node);
+        if (!nodes.empty())
+            ::the<KRN::UndoManager>()->clear();
         return;
     case Detach:
         for (KRN::Node* node : nodes)

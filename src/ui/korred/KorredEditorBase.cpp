@@ -21,6 +21,7 @@
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
+#include "ui/Primitives.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/WidgetManager.h"
 #include "utils/Box2dUtils.h"
@@ -28,6 +29,7 @@
 #include <box2d/b2_mouse_joint.h>
 #include <box2d/b2_world.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace KRN {
@@ -298,6 +300,44 @@ bool KorredEditorBase::onKeyReleased(Key::Code key, bool alt, bool ctrl, bool sh
 }
 
 // ---- Grid and view
+
+void KorredEditorBase::gridLines(V2f min, V2f max, V2f cell,
+                                 const std::function<void(bool vertical, float at, bool strong)>& line)
+{
+    if (!gridUsable(cell))
+        return;
+    for (int axis = 1; axis >= 0; --axis) {
+        const double from = axis ? min.y : min.x;
+        const double to = axis ? max.y : max.x;
+        const double size = axis ? cell.y : cell.x;
+        if (!(to >= from) || !std::isfinite(to - from))
+            continue;
+        // Lines every `every` cells; indices in double, far past an int's range.
+        double every = 1.0;
+        while ((to - from) / (size * every) > MaxGridLines)
+            every *= 10.0;
+        const double step = size * every;
+        const double first = std::round(from / step);
+        for (double k = 0.0; k * step < to - from; k += 1.0) {
+            const double index = (first + k) * every;
+            const bool strong = std::fmod(index, 10.0) == 0.0;
+            line(axis == 0, float(index * size), strong);
+        }
+    }
+}
+
+void KorredEditorBase::drawGrid(V2f min, V2f max, V2f cell) const
+{
+    const V4f colour = manager()->gridColor();
+    V4f strong = colour;
+    strong.a = std::min(1.0f, colour.a * 2.0f);
+    gridLines(min, max, cell, [&](bool vertical, float at, bool isStrong) {
+        if (vertical)
+            Primitives::drawLine(V2f(at, min.y), V2f(at, max.y), isStrong ? strong : colour);
+        else
+            Primitives::drawLine(V2f(min.x, at), V2f(max.x, at), isStrong ? strong : colour);
+    });
+}
 
 V2f KorredEditorBase::grid() const
 {

@@ -8,6 +8,7 @@
 #include <box2d/b2_math.h>
 
 #include <cmath>
+#include <functional>
 
 class b2MouseJoint;
 
@@ -99,6 +100,16 @@ public:
     V2f grid() const;
     // A cell with a side that is not a positive finite number snaps and draws nothing.
     static bool gridUsable(V2f g) { return std::isfinite(g.x) && std::isfinite(g.y) && g.x > 0.0f && g.y > 0.0f; }
+    // The most grid lines drawn across a view on one axis.
+    static constexpr double MaxGridLines = 1000.0;
+    // The grid lines across the view from min to max, horizontal ones first:
+    // every cell's line, or with cells too small to tell apart every tenth,
+    // hundredth... so that no more than MaxGridLines go across either axis.
+    // A line is strong every ten cells. Nothing for an unusable cell.
+    static void gridLines(V2f min, V2f max, V2f cell,
+                          const std::function<void(bool vertical, float at, bool strong)>& line);
+    // Draws them over the view in the grid colour.
+    void drawGrid(V2f min, V2f max, V2f cell) const;
     // The camera goes to the root of the first selected node.
     void zoomToSelection();
     // Resumes the game UnpauseDelay real seconds from now unless a reason to

@@ -904,19 +904,7 @@ void PathEditor::draw()
     if (!manager()->showGrid() || !gridUsable(g) || !cam)
         return;
     const AxisAlignedBox2<float> view = cam->bounds();
-    const V4f gridColour = manager()->gridColor();
-    V4f strong = gridColour;
-    strong.a = std::min(1.0f, gridColour.a * 2.0f);
-    const float ry = pathRoundHalfAway(view.min.y / g.y);
-    for (int k = 0; float(k) < (view.max.y - view.min.y) / g.y; ++k) {
-        const float y = ry * g.y + float(k) * g.y;
-        Primitives::drawLine(V2f(view.min.x, y), V2f(view.max.x, y), (int(ry) + k) % 10 == 0 ? strong : gridColour);
-    }
-    const float rx = pathRoundHalfAway(view.min.x / g.x);
-    for (int k = 0; float(k) < (view.max.x - view.min.x) / g.x; ++k) {
-        const float x = rx * g.x + float(k) * g.x;
-        Primitives::drawLine(V2f(x, view.min.y), V2f(x, view.max.y), (int(rx) + k) % 10 == 0 ? strong : gridColour);
-    }
+    drawGrid(view.min, view.max, g);
 }
 
 } // namespace KRN

@@ -45,14 +45,26 @@ constexpr float PathPanelWeldEpsilon = 1.1920929e-7f;
 KRN::ObjectSelection& pathPanelSelection() { return ::the<KRN::GUIManager>()->objectSelection(); }
 
 // Each selected node by its handle, resolved when its turn comes: an
-// operation on one node may let another go.
+// operation on one node may let another go. True when it met a node.
 template <typename F>
-void forEachPathPanelNode(F&& f)
+bool forEachPathPanelNode(F&& f)
 {
+    bool met = false;
     const std::vector<KRN::PoolHandle> handles = pathPanelSelection().items();
     for (KRN::PoolHandle h : handles)
-        if (KRN::Node* node = KRN::Node::get(h))
+        if (KRN::Node* node = KRN::Node::get(h)) {
             f(node);
+            met = true;
+        }
+    return met;
+}
+
+// Uniform, Center and Bake record no command: the older ones would replay
+// over the changed transforms and points, so they go, as after grouping.
+void dropPathPanelUndo(bool changed)
+{
+    if (changed)
+        ::the<KRN::UndoManager>()->clear();
 }
 
 } // namespace
@@ -126,23 +138,23 @@ void PathEditorController::onButtonPressed(Controls::Base* control)
         m_editor->weldPath();
         break;
     case Uniform:
-        forEachPathPanelNode([&](KRN::Node* node) {
+        dropPathPanelUndo(forEachPathPanelNode([&](KRN::Node* node) {
             KRN::NodeUtils::resetNode(node, true);
             m_editor->updatePathNodes(false);
-        });
+        }));
         break;
     case Center:
-        forEachPathPanelNode([&](KRN::Node* node) {
+        dropPathPanelUndo(forEachPathPanelNode([&](KRN::Node* node) {
             KRN::NodeUtils::centerPivotToBoundingBox(node);
             m_editor->updatePathNodes(false);
-        });
+        }));
         break;
     case Bake:
-        forEachPathPanelNode([&](KRN::Node* node) {
+        dropPathPanelUndo(forEachPathPanelNode([&](KRN::Node* node) {
             KRN::NodeUtils::bake(node, false);
             ::the<KRN::EventManager>()->emitNodeEvent(node, "pathChanged", this);
             m_editor->updatePathNodes(true);
-        });
+        }));
         break;
     default:
         break;

@@ -3,10 +3,13 @@
 #include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/Notices.h"
 #include "core/NodeUtils.h"
 #include "core/Property.h"
 #include "core/Singleton.h"
 #include "core/TemplateManager.h"
+#include "core/actions/EditActions.h"
+#include "core/actions/UndoManager.h"
 #include "graphics/Material.h"
 #include "graphics/MaterialManager.h"
 #include "ui/korred/PropertyEditors.h"
@@ -23,6 +26,43 @@ namespace {
 constexpr int rowPunchIcon = 5;
 constexpr int rowStackIcon = 4;
 constexpr int rowOverrideIcon = 3;
+
+// A material's property from text, live and in its saved definition. Held by
+// name: a material reloaded between the edit and its undo is found again, and
+// one unloaded meanwhile is not written. Reversed, the texts swap.
+class SetMaterialProperty : public KRN::Actions::Oneshot {
+public:
+    SetMaterialProperty(KRN::PropertyBase* property, KRN::PropertyBase* twin, KRN::FixedSymbol material,
+                        std::string value)
+        : m_property(property), m_twin(twin), m_material(material), m_value(std::move(value))
+    {
+    }
+    void trigger() override
+    {
+        KRN::Material* material = ::Singleton<KRN::MaterialManager>::instance()->getIfLoaded(m_material);
+        if (!material) {
+            KRN::Notices::notify(KRN::WarnLevel::Warning, "A property edit's material is gone: nothing is written");
+            return;
+        }
+        m_previous.clear();
+        m_property->getString(material, m_previous);
+        m_property->setString(material, m_value.c_str());
+        if (m_twin && material->def())
+            m_twin->setString(material->def(), m_value.c_str());
+    }
+    void reverse() override
+    {
+        ActionBase::reverse();
+        std::swap(m_value, m_previous);
+    }
+
+private:
+    KRN::PropertyBase* m_property;
+    KRN::PropertyBase* m_twin;
+    KRN::FixedSymbol m_material;
+    std::string m_value;
+    std::string m_previous;
+};
 
 } // namespace
 
@@ -111,8 +151,29 @@ String PropertyNodeController::GetPropertyValue()
     return text;
 }
 
+bool PropertyNodeController::CommitMaterial(KRN::PropertyBase* twin, const String& text)
+{
+    if (!m_Object.isMaterial())
+        return false;
+    if (!object() || m_Property->readOnly() || m_Property->writeOnly())
+        return true;
+    if (m_Property->isCallback()) {
+        m_Property->call(object());
+        return true;
+    }
+    auto* command = new KRN::Actions::Command(
+        "Set Property", new SetMaterialProperty(m_Property, twin, m_Object.materialName(), text));
+    command->trigger();
+    KRN::UndoManager* undo = ::Singleton<KRN::UndoManager>::instance();
+    undo->push(command);
+    undo->mark();
+    return true;
+}
+
 void PropertyNodeController::SetFromString(const String& text)
 {
+    if (CommitMaterial(nullptr, text))
+        return;
     if (void* live = object())
         KRN::NodeUtils::setProperty(m_Property, live, text.c_str());
 }

@@ -26,6 +26,8 @@ public:
     LiveRowObject(const KRN::PropertyBase* property, void* object);
 
     void* get() const;
+    bool isMaterial() const { return m_kind == MaterialObject; }
+    KRN::FixedSymbol materialName() const { return m_name; }
 
 private:
     enum Kind { None, NodeObject, ComponentObject, MaterialObject };
@@ -64,6 +66,10 @@ public:
 protected:
     // An image button in the editor, docked right, without background.
     Controls::ImageButton* AddCheckBox();
+    // A material row's commit: live value and, with a twin, the saved one,
+    // as one undo step that finds the material again by name. False when the
+    // row's object is not a material.
+    bool CommitMaterial(KRN::PropertyBase* twin, const String& text);
 
     KRN::PropertyBase* m_Property;
     LiveRowObject m_Object;

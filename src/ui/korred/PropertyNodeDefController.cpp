@@ -68,6 +68,8 @@ String PropertyNodeDefController::GetPropertyDefValue()
 
 void PropertyNodeDefController::SetFromString(const String& text)
 {
+    if (CommitMaterial(m_DefProperty, text))
+        return;
     if (void* live = object())
         KRN::NodeUtils::setPropertyDef(m_Property, live, m_DefProperty, m_Def, text.c_str());
 }

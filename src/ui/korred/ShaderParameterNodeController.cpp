@@ -10,12 +10,7 @@ ShaderParameterNodeController::ShaderParameterNodeController(Controls::Base* par
     ShowValue(GetPropertyValue());
 }
 
-String ShaderParameterNodeController::GetPropertyValue()
-{
-    char text[4096] = "";
-    m_Parameter->getString(text, sizeof text);
-    return text;
-}
+String ShaderParameterNodeController::GetPropertyValue() { return m_Parameter->text(); }
 
 void ShaderParameterNodeController::SetFromString(const String& text)
 {

@@ -234,6 +234,9 @@ public:
     Widgets::ToolbarHandler& toolbarHandler() { return m_toolbarHandler; }
     Widgets::Controls::ListBox* levelList() const { return m_levelList; }
     Widgets::Controls::ListBox* packageList() const { return m_packageList; }
+    // The toolbar's "Packages" button: shown once the player has a package
+    // of their own to switch to.
+    Widgets::Controls::MenuItem* packagesButton() const { return m_packagesButton; }
     // The Levels pop-up's "New Level" toggle and "Publish" button (null
     // without the store).
     Widgets::Controls::MenuItem* newLevelButton() const { return m_newLevel; }
@@ -299,6 +302,7 @@ private:
     Widgets::PackagesPanelHandler m_packagesPanelHandler;
     Widgets::Controls::ListBox* m_levelList = nullptr;
     Widgets::Controls::ListBox* m_packageList = nullptr;
+    Widgets::Controls::MenuItem* m_packagesButton = nullptr;
     Widgets::Controls::MenuItem* m_newLevel = nullptr;
     Widgets::Controls::MenuItem* m_publish = nullptr;
 

@@ -70,8 +70,8 @@ Widgets::Controls::Label* levelsLabel(Widgets::Controls::Base* parent, const cha
 // button, both confirming through the handler; each carries the name box as
 // its user data.
 template <class H>
-void levelsNameAndButton(Widgets::Controls::Base* dialog, const char* text, const char* label, H* handler,
-                         void (H::*confirm)(Widgets::Controls::Base*))
+Widgets::Controls::TextBox* levelsNameAndButton(Widgets::Controls::Base* dialog, const char* text, const char* label,
+                                                H* handler, void (H::*confirm)(Widgets::Controls::Base*))
 {
     using namespace Widgets;
     auto* name = new Controls::TextBox(dialog);
@@ -85,6 +85,7 @@ void levelsNameAndButton(Widgets::Controls::Base* dialog, const char* text, cons
     button->Dock(Pos::Top);
     button->UserData = name;
     button->onPress.Add(handler, confirm);
+    return name;
 }
 
 // The first dialog of that name on the canvas closes (and so goes).
@@ -161,6 +162,13 @@ void WidgetManager::refreshPackageList()
     m_packageList->Clear();
     // Shipped, then subscribed, then the user's own.
     auto pass = [](const Package& p) { return p.editable ? 2 : p.workshopId != 0 ? 1 : 0; };
+    bool own = false;
+    for (const auto& entry : the<PackageManager>()->packages())
+        own = own || pass(entry.second) == 2;
+    // Without it, work saved into an own package could not be reached after
+    // a restart, which starts in the shipped package again.
+    if (m_packagesButton)
+        m_packagesButton->SetHidden(!own);
     for (int wanted = 0; wanted < 3; ++wanted)
         for (const auto& entry : the<PackageManager>()->packages()) {
             const Package& package = entry.second;
@@ -249,7 +257,10 @@ void WidgetManager::showNewPackageNameDialog()
         return;
     Controls::WindowControl* dialog = levelsDialog(m_canvas, "New Scene", 134);
     levelsLabel(dialog, "Filename");
-    levelsNameAndButton(dialog, "new scene name", "Save", &m_packagesPanelHandler, &PackagesPanelHandler::onNewPackage);
+    // The dialog's one field: typing goes there at once (replacing the
+    // proposed name, which the focus selects).
+    levelsNameAndButton(dialog, "new scene name", "Save", &m_packagesPanelHandler, &PackagesPanelHandler::onNewPackage)
+        ->Focus();
 }
 
 void WidgetManager::onNewPacakge(const Widgets::String& name)
@@ -265,6 +276,7 @@ void WidgetManager::onNewPacakge(const Widgets::String& name)
     }
     packages->activate(copy, false);
     the<GameStateManager>()->saveCurrentLevel();
+    refreshPackageList();
 }
 
 void WidgetManager::publish()

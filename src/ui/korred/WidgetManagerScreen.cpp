@@ -182,8 +182,10 @@ void WidgetManager::createWidgets()
         const String name = panel.name;
         if (name == "Debug")
             continue;
-        if (name == "Packages")
+        if (name == "Packages") {
+            m_packagesButton = button;
             button->SetHidden(true);
+        }
         Controls::PopUpWindow* popUp = addPopUp(button, name);
         if (name == "Settings") {
             popUp->SetSize(250, 400);

@@ -28,6 +28,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace KRN::Test {
 namespace {
 
@@ -304,6 +306,8 @@ TEST_F(EditorLevels, SavingInAShippedPackageAsksForANewPackageAndSavesThere)
     writeTemplateAndHome();
     makeShipped();
     gui->setActive(true);
+    ASSERT_NE(widgets->packagesButton(), nullptr);
+    EXPECT_TRUE(widgets->packagesButton()->Hidden()) << "no package of the player's own yet";
     widgets->clearNewPackageNameRequests();
     widgets->onToolbarButtonPressed("Save");
     EXPECT_EQ(widgets->pendingNewPackageNameRequests(), 1);
@@ -323,8 +327,12 @@ TEST_F(EditorLevels, SavingInAShippedPackageAsksForANewPackageAndSavesThere)
     EXPECT_EQ(the<PackageManager>()->activePackage(), m_package);
     File::remove(userPackages.c_str());
 
+    // The name box has the focus: what the user types replaces the proposal.
     widgets->onToolbarButtonPressed("Save");
-    nameBox()->SetText("mine");
+    ASSERT_TRUE(nameBox()->HasFocus());
+    for (wchar_t c : std::wstring(L"mine"))
+        canvas()->InputCharacter(c);
+    EXPECT_EQ(nameBox()->GetText(), "mine");
     nameBox()->onReturnPressed.Call(nameBox());
     Package* mine = the<PackageManager>()->activePackage();
     ASSERT_NE(mine, m_package);
@@ -335,6 +343,74 @@ TEST_F(EditorLevels, SavingInAShippedPackageAsksForANewPackageAndSavesThere)
     ConfigurationManager* config = the<ConfigurationManager>();
     EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartKind", "editor")), "Level");
     EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartLevel", "editor")), "home");
+    // The player's package can be switched back to from now on.
+    EXPECT_FALSE(widgets->packagesButton()->Hidden());
+    EXPECT_THAT(labels(widgets->packageList()), testing::Contains("mine"));
+}
+
+// A level file that cannot be replaced (a read-only folder, a full disk):
+// "Save" and Ctrl+S each give one Error naming it, the file keeps what it
+// held, and the save reports failure.
+TEST_F(EditorLevels, AFailedSaveIsOneErrorNamingTheFileAndKeepsTheOldFile)
+{
+    writeTemplateAndHome();
+    gui->setActive(true);
+    const std::string level = path("levels/home.objects.xml");
+    const std::string before = read("levels/home.objects.xml");
+    ASSERT_FALSE(before.empty());
+    // The atomic write's temporary file cannot be made: even a root user
+    // cannot write this file.
+    ASSERT_TRUE(File::createDir(File::atomicTempPath(level.c_str()).c_str()));
+    chmod(path("levels").c_str(), 0555);
+
+    size_t mark = gui->notifications().size();
+    widgets->onToolbarButtonPressed("Save");
+    std::vector<std::string> failed = errors(mark);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find("home.objects.xml"), std::string::npos) << failed[0];
+    EXPECT_EQ(read("levels/home.objects.xml"), before);
+
+    mark = gui->notifications().size();
+    EXPECT_FALSE(m_gameStates->saveCurrentLevel());
+    EXPECT_EQ(errors(mark).size(), 1u);
+
+    chmod(path("levels").c_str(), 0755);
+    removeTree(File::atomicTempPath(level.c_str()));
+    mark = gui->notifications().size();
+    EXPECT_TRUE(m_gameStates->saveCurrentLevel());
+    EXPECT_TRUE(errors(mark).empty());
+}
+
+// While the "New Scene" dialog is open, a pop-up asked for (its toolbar
+// button's accelerator) stays under the dimmed ground: a click there reaches
+// the modal layer, not the pop-up, and the dialog keeps the name box.
+TEST_F(EditorLevels, APopUpAskedForUnderAModalDialogTakesNoInput)
+{
+    writeTemplateAndHome();
+    makeShipped();
+    gui->setActive(true);
+    widgets->onToolbarButtonPressed("Save");
+    ASSERT_EQ(dialogs("New Scene"), 1);
+    Widgets::Controls::TextBox* name = nameBox();
+    ASSERT_TRUE(name->HasFocus());
+
+    for (const char* popUpName : {"Levels", "Settings", "Templates"}) {
+        SCOPED_TRACE(popUpName);
+        widgets->onToolbarButtonToggled(popUpName, true);
+        canvas()->DoThink();
+        Widgets::Controls::Base* popUp = widgets->popUp(popUpName);
+        ASSERT_NE(popUp, nullptr);
+        // Not opening at all would do as well; opened, it must stay under the dialog.
+        if (popUp->Hidden())
+            continue;
+        const Widgets::Point middle = popUp->LocalPosToCanvas(Widgets::Point(popUp->Width() / 2, popUp->Height() / 2));
+        bool inside = false;
+        for (Widgets::Controls::Base* c = canvas()->GetControlAt(middle.x, middle.y); c; c = c->GetParent())
+            inside = inside || c == popUp;
+        EXPECT_FALSE(inside) << "the pop-up takes input over the modal dialog";
+        EXPECT_TRUE(name->HasFocus());
+        widgets->onToolbarButtonToggled(popUpName, false);
+    }
 }
 
 // "New Level" is offered only in the user's own packages, decided anew at

@@ -14,6 +14,7 @@
 #include "widgets/Controls/HSVAColorPicker.h"
 #include "widgets/Controls/NumericTextBox.h"
 #include "widgets/Controls/PopUpWindow.h"
+#include "widgets/Controls/Slider.h"
 #include "widgets/Controls/TextBox.h"
 
 #include <gmock/gmock.h>
@@ -244,7 +245,7 @@ TEST_F(ColourEditingTest, ARendererRemovedUnderTheSelectionIsNotWritten)
     EXPECT_EQ(setPropertyCount(), 0);
 }
 
-TEST_F(ColourEditingTest, RestackingMovesRootsToEitherEndWithOneMarkerWhileUniformPushesNone)
+TEST_F(ColourEditingTest, RestackingMovesRootsToEitherEndWithOneMarkerWhileUniformEndsTheUndoHistory)
 {
     GraphicalEditorController* panel = selectPanel();
     Node* a = boxAt("a", V2f(0, 0));
@@ -279,16 +280,23 @@ TEST_F(ColourEditingTest, RestackingMovesRootsToEitherEndWithOneMarkerWhileUnifo
     }
     EXPECT_THAT(rootsOf(order()), testing::ElementsAre("a", "c", "b"));
 
-    // Two rotation steps; Uniform pushes nothing, so one undo after it takes
-    // back the second step.
+    // Two rotation steps; Uniform records no command, and the older steps
+    // would turn the node back over its reset: an undo after it moves nothing.
     NodeUtils::setNodeRotation(b, 0.5f, true, true);
     the<UndoManager>()->mark();
     NodeUtils::setNodeRotation(b, 0.7f, true, true);
     the<UndoManager>()->mark();
-    const size_t before = the<UndoManager>()->commands().size();
     panel->button(GraphicalEditorController::Uniform)->ReceiveEventPress(nullptr);
     EXPECT_FLOAT_EQ(b->rotation(), 0.0f);
-    EXPECT_EQ(the<UndoManager>()->commands().size(), before);
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+    the<UndoManager>()->undo();
+    EXPECT_FLOAT_EQ(b->rotation(), 0.0f);
+
+    // Center likewise.
+    NodeUtils::setNodeRotation(b, 0.5f, true, true);
+    the<UndoManager>()->mark();
+    panel->button(GraphicalEditorController::Center)->ReceiveEventPress(nullptr);
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
     the<UndoManager>()->undo();
     EXPECT_FLOAT_EQ(b->rotation(), 0.5f);
 }
@@ -444,6 +452,34 @@ TEST_F(ColourToolTest, EachMoveStartsFromTheTableAndEscapeRestoresAll)
     EXPECT_EQ(setPropertyCount(), before);
 
     tool->slider(ColorToolController::Hue)->OnKeyEscape(true);
+    expectColour(renderer(r)->blendColor(), V4f(1, 0, 0, 1), "red back");
+    expectColour(renderer(g)->blendColor(), V4f(0, 1, 0, 1), "green back");
+    expectColour(saved(renderer(g)), V4f(0, 1, 0, 1), "green saved back");
+}
+
+// A move reported twice by the box (its text and its slider follow each
+// other) writes once: one command per renderer, and one undo takes back the
+// slider's whole use.
+TEST_F(ColourToolTest, OneMoveIsOneCommandPerRendererAndOneUndoTakesItBack)
+{
+    Node* r = tinted("r", {"1 0 0 1"});
+    Node* g = tinted("g", {"0 1 0 1"}, "3 0");
+    select({r, g});
+    Widgets::Controls::NumericSliderBox* hue = tool->slider(ColorToolController::Hue);
+    tool->onSliderFocussed(hue);
+    const int before = setPropertyCount();
+    // Moved by its slider, as a drag does.
+    hue->GetSlider()->SetValue(0.25f);
+    ASSERT_NEAR(hue->GetValue(), 0.25f, 1e-4f);
+    EXPECT_EQ(setPropertyCount(), before + 2);
+    // Reported once more without a change.
+    hue->onValueChanged.Call(hue);
+    EXPECT_EQ(setPropertyCount(), before + 2);
+    hue->SetValue(0.3f);
+    EXPECT_EQ(setPropertyCount(), before + 4);
+    tool->onSliderBlurred(hue);
+
+    gui.onKeyPressed(Key::Z, false, true, false);
     expectColour(renderer(r)->blendColor(), V4f(1, 0, 0, 1), "red back");
     expectColour(renderer(g)->blendColor(), V4f(0, 1, 0, 1), "green back");
     expectColour(saved(renderer(g)), V4f(0, 1, 0, 1), "green saved back");

@@ -248,6 +248,45 @@ TEST_F(TransformTest, ThePivotSnapsDownToTheGridAndABadGridSnapsNothing)
     }
 }
 
+TEST_F(TransformTest, TheGridDrawsAtMostAThousandLinesAcrossAViewWhateverItsCell)
+{
+    struct Case {
+        float cell;
+        size_t lines; // per axis across the view from -50 to 50, give or take one
+        double every; // cells between two drawn lines
+    };
+    const Case cases[] = {{1.0f, 100, 1.0}, {0.1f, 1000, 1.0}, {0.05f, 200, 10.0}, {1e-9f, 100, 1e9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        size_t across[2] = {0, 0};
+        bool onCells = true, strongEveryTenth = true;
+        KorredEditorBase::gridLines(V2f(-50.0f), V2f(50.0f), V2f(c.cell), [&](bool vertical, float at, bool strong) {
+            ++across[vertical ? 1 : 0];
+            const double index = double(at) / double(c.cell) / c.every;
+            onCells = onCells && std::fabs(index - std::round(index)) < 1e-3;
+            const long long drawnIndex = std::llround(index);
+            strongEveryTenth = strongEveryTenth && (c.every > 1.0 ? strong : strong == (drawnIndex % 10 == 0));
+        });
+        EXPECT_NEAR(double(across[0]), double(c.lines), 1.0);
+        EXPECT_NEAR(double(across[1]), double(c.lines), 1.0);
+        EXPECT_LE(across[0], size_t(KorredEditorBase::MaxGridLines) + 1);
+        EXPECT_TRUE(onCells);
+        EXPECT_TRUE(strongEveryTenth);
+    }
+
+    // Shown in the view, such a cell still lets a frame draw, and snapping
+    // keeps the cell itself.
+    gui.setShowGrid(true);
+    the<PropertyManager>()->get("GUIManager.grid")->setString(&gui, "0.000000001 0.000000001");
+    the<RenderManager>()->directorsCam()->setZoom(1.0f, true);
+    ASSERT_TRUE(KorredEditorBase::gridUsable(ed->grid()));
+    ed->draw();
+    the<PropertyManager>()->get("GUIManager.grid")->setString(&gui, "0.25 0.25");
+    Node* box = boxAt("box", V2f(0.0f), V2f(1.0f));
+    ed->moveNodeTo(box, V2f(2.7f, -1.2f));
+    EXPECT_EQ(box->position(), V2f(2.5f, -1.25f));
+}
+
 TEST_F(TransformTest, ShiftSnapsARotationDragOfManySmallSteps)
 {
     Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));
@@ -408,6 +447,22 @@ TEST_F(TransformTest, CutDuplicateAndGroupKeys)
     const V2f moved = a->worldPosition();
     gui.onKeyPressed(Key::Z, false, true, false);
     EXPECT_EQ(a->worldPosition(), moved);
+
+    // Scale, bake, undo: the scale went into the children with the bake,
+    // and replaying the scale command would scale them again.
+    Node* frame = root(R"(<node name="frame" layer="main"><node name="leaf" position="1 0"/></node>)");
+    Node* leaf = frame->getChild(Symbolize("leaf"), false);
+    ASSERT_TRUE(leaf);
+    select(frame);
+    NodeUtils::setNodeScale(frame, V2f(2.0f, 2.0f), true, true);
+    the<UndoManager>()->mark();
+    key(Key::K, true);
+    ASSERT_EQ(frame->scale(), V2f(1.0f)) << "baked";
+    const V2f leafAt = leaf->worldPosition();
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+    gui.onKeyPressed(Key::Z, false, true, false);
+    EXPECT_EQ(frame->scale(), V2f(1.0f));
+    EXPECT_EQ(leaf->worldPosition(), leafAt);
 
     // Cut: on the clipboard, gone, no undo left.
     select(box);

@@ -3,6 +3,7 @@
 #include "PathEditorFixture.h"
 
 #include "core/EventManager.h"
+#include "core/NodeUtils.h"
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
 #include "ui/korred/PathEditorController.h"
@@ -208,9 +209,10 @@ TEST_F(PathPanelTest, TheWeldBoxSetsTheDistanceAndEscapeInItUndoesTheLastStep)
     box->Blur();
 }
 
-// Uniform, Center and Bake change the selected nodes but leave no undo step;
+// Uniform, Center and Bake change the selected nodes but leave no undo step,
+// and the steps before them go: replayed, they would move the node again.
 // Bake tells each node with the panel as payload.
-TEST_F(PathPanelTest, UniformCenterAndBakeRecordNoUndoStep)
+TEST_F(PathPanelTest, UniformCenterAndBakeRecordNoUndoStepAndEndTheHistory)
 {
     Node* node = root(R"(<node name="turned" layer="main" position="2 1" rotation="0.5" scale="2 1">
         <Path points="0 0, 4 0, 4 2, 0 2" closed="true"/></node>)");
@@ -219,18 +221,23 @@ TEST_F(PathPanelTest, UniformCenterAndBakeRecordNoUndoStep)
     ed->refresh();
     the<UndoManager>()->clear();
 
+    NodeUtils::setNodeRotation(node, 0.25f, true, true);
+    the<UndoManager>()->mark();
     pressButton(PathEditorController::Uniform);
     EXPECT_EQ(node->rotation(), 0.0f);
     EXPECT_EQ(node->scale(), V2f(1.0f));
     EXPECT_EQ(node->savedDef()->scale, V2f(1.0f));
     EXPECT_TRUE(commandNames().empty());
+    the<UndoManager>()->undo();
+    EXPECT_EQ(node->rotation(), 0.0f);
 
     const V2f pivot = node->pivot();
     pressButton(PathEditorController::Center);
     EXPECT_NE(node->pivot(), pivot);
     EXPECT_TRUE(commandNames().empty());
 
-    node->setScale(V2f(2.0f, 1.0f));
+    NodeUtils::setNodeScale(node, V2f(2.0f, 1.0f), true, true);
+    the<UndoManager>()->mark();
     PathPanelEar ear;
     Event* changed = the<EventManager>()->getEvent(node, "pathChanged");
     changed->connectMethod<PathPanelEar, &PathPanelEar::on>(&ear);
@@ -239,6 +246,10 @@ TEST_F(PathPanelTest, UniformCenterAndBakeRecordNoUndoStep)
     EXPECT_EQ(node->scale(), V2f(1.0f)) << "the scale went into the points";
     EXPECT_NE(std::find(ear.payloads.begin(), ear.payloads.end(), panel), ear.payloads.end());
     EXPECT_TRUE(commandNames().empty());
+    const std::vector<V2f> baked = node->getComponent<Path>()->points;
+    the<UndoManager>()->undo();
+    EXPECT_EQ(node->scale(), V2f(1.0f));
+    expectPoints(node->getComponent<Path>()->points, baked);
 }
 
 } // namespace KRN::Test

@@ -12,9 +12,11 @@
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
 #include "core/actions/EditActions.h"
+#include "graphics/MaterialManager.h"
 #include "ui/korred/ConfigurationNodeController.h"
 #include "ui/korred/PropertyEditors.h"
 #include "ui/korred/PropertyNodeDefController.h"
+#include "ui/korred/ShaderParameterNodeController.h"
 #include "ui/korred/TemplateNodeController.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/NumericTextBox.h"
@@ -304,6 +306,78 @@ TEST_F(PropertyRowsTest, LongTextsRoundTripWholeAndTheStackButtonPassesItsRefere
     EXPECT_EQ(*static_cast<ItemReference*>(row->stackBox()->UserData),
               ItemReference(ItemType(3), Symbolize("long:Path")));
     EXPECT_TRUE(row->overrideBox()->Hidden()) << "no template";
+}
+
+TEST_F(PropertyRowsTest, AMaterialRowWritesTheLiveAndTheSavedValueAndUndoesAsOneStep)
+{
+    if (!the<PropertyManager>()->get("Material", "lineWidth"))
+        Material::preMain();
+    // A component row edits first: its object must not be mistaken for the material.
+    Node* node = post("first");
+    ASSERT_TRUE(node && sprite(node));
+    enter(componentRow(sprite(node), "size"), "4 4");
+    MaterialManager* materials = the<MaterialManager>();
+    TiXmlDocument document;
+    document.Parse(R"(<material name="rowsChalk" lineWidth="2"/>)");
+    materials->requestResource(FixedSymbolize("rowsChalk"), materials->createDefFromXml(document.RootElement()));
+    materials->processRequests();
+    Material* chalk = materials->getIfLoaded(FixedSymbolize("rowsChalk"));
+    ASSERT_TRUE(chalk && chalk->def());
+
+    inspector->BrowseMaterial(FixedSymbolize("rowsChalk"));
+    ASSERT_EQ(titles(), std::vector<std::string>{"rowsChalk"});
+    const size_t noticesBefore = gui.notifications().size();
+    commit(sections()[0], "lineWidth", "5");
+    EXPECT_FLOAT_EQ(chalk->lineWidth, 5.0f);
+    EXPECT_FLOAT_EQ(chalk->def()->lineWidth, 5.0f);
+    EXPECT_EQ(steps(), (std::vector<std::string>{"Set Property", "Set Property"}));
+    EXPECT_EQ(gui.notifications().size(), noticesBefore) << "no notice about a lost object";
+    EXPECT_EQ(sprite(node)->getProperty("size")->toString(sprite(node)), "4.0 4.0");
+
+    the<UndoManager>()->undo();
+    EXPECT_FLOAT_EQ(chalk->lineWidth, 2.0f);
+    EXPECT_FLOAT_EQ(chalk->def()->lineWidth, 2.0f);
+    EXPECT_EQ(sprite(node)->getProperty("size")->toString(sprite(node)), "4.0 4.0") << "only the material's step";
+
+    // Unloaded before its undo: nothing is written, a notice says so.
+    commit(sections()[0], "lineWidth", "7");
+    inspector->Clear();
+    materials->unloadAll();
+    the<UndoManager>()->undo();
+    ASSERT_EQ(gui.notifications().size(), noticesBefore + 1);
+    EXPECT_NE(gui.notifications().back().text.find("gone"), std::string::npos);
+}
+
+TEST_F(PropertyRowsTest, AShaderParameterRowTakesAndShowsItsWholeTextAndSavesItWithoutAnUndoStep)
+{
+    struct Case {
+        int32_t type;
+        std::string text;
+    };
+    std::string points;
+    for (int i = 0; i < 600; ++i)
+        points += (i ? ", " : "") + std::to_string(i) + ".0 " + std::to_string(i % 5) + ".0";
+    ASSERT_GT(points.size(), 4096u);
+    const Case cases[] = {{PropertyType::F32, "2.5"}, {PropertyType::V2fArray, points}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::unique_ptr<Shader::ParameterBase> parameter(Shader::createParameter(c.type));
+        ASSERT_TRUE(parameter);
+        Material::Def def;
+        const FixedSymbol name = FixedSymbolize("u_rowsTestValue");
+        auto* row = keep(new Widgets::Controllers::ShaderParameterNodeController(sheet, name, parameter.get(), &def));
+        the<UndoManager>()->clear();
+        enter(row, c.text);
+        EXPECT_TRUE(parameter->text() == c.text) << "the whole text, nothing cut";
+        EXPECT_TRUE(def.parameters[name] == c.text) << "saved with the material";
+        row->Update();
+        EXPECT_TRUE(row->propertyField()->GetPropertyValue() == c.text);
+        // Not undoable: no step, and an undo leaves the value.
+        EXPECT_TRUE(steps().empty());
+        the<UndoManager>()->undo();
+        EXPECT_TRUE(parameter->text() == c.text);
+        rows.clear();
+    }
 }
 
 } // namespace

@@ -205,5 +205,39 @@ TEST_F(StackedObjectsTest, TheStackSurvivesTheEditorOffAndOnThroughTheOptionsFil
                                         {"a#b", ItemType::Material, Widgets::Skin::KorredRed}}));
 }
 
+TEST_F(StackedObjectsTest, TheEditorsStackedObjectsEntryOutlivesALevelUnload)
+{
+    ConfigurationManager* config = the<ConfigurationManager>();
+    config->init();
+    // Typed into the Settings row: names no level has made yet.
+    const std::string typed = "#NODE#unloadOnly.first,#TEMPLATE#unloadOnlyCrate";
+    config->setValue("stackedObjects", typed, "editor");
+    ConfigurationManager::Entry* entry = config->getEntry("stackedObjects", "editor");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(config->getValue<std::string>(entry), typed);
+
+    the<SceneManager>()->unloadCurrentScene();
+    // The next level's names take the room the unloaded level's had.
+    for (int i = 0; i < 64; ++i)
+        Symbolize(("#NODE#nextLevel.node" + std::to_string(i) + ",#TEMPLATE#nextLevelCrate").c_str());
+    entry = config->getEntry("stackedObjects", "editor");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(config->getValue<std::string>(entry), typed);
+    // What an options save writes is read from names that are still interned.
+    const std::vector<Symbol> kept = gui.stackedObjects();
+    ASSERT_EQ(kept.size(), 2u);
+    for (Symbol name : kept)
+        EXPECT_TRUE(IsSymbol(name.c_str()) || IsFixedSymbol(name.c_str())) << name.c_str();
+
+    // Claimed by the user again, it is saved whole.
+    config->loadUserConfig();
+    config->setValue("stackedObjects", config->getValue<std::string>(entry), "editor");
+    ASSERT_TRUE(config->saveUserConfig());
+    std::ifstream file(ConfigurationManager::userConfigPath());
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find(typed), std::string::npos) << text.str();
+}
+
 } // namespace
 } // namespace KRN::Test

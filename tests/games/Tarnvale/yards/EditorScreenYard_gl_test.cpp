@@ -2,11 +2,13 @@
 // window: the toolbar over the game, the Debug window's row about the stray
 // sign's missing template, a double click on it and the Hide All preset;
 // the Levels pop-up loading a level, saving into a new package and making a
-// new level there; and the meadow's signpost, whose warning comes with the
-// editor.
+// new level there; a package saved before a restart picked again from
+// "Packages"; the yard's signpost, whose warning comes with the editor; and
+// the meadow, which raises no notice.
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 
 #include "core/ConfigurationManager.h"
+#include "core/NodeUtils.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
 #include "platform/File.h"
@@ -138,7 +140,7 @@ protected:
     }
 };
 
-class MeadowSignpost : public ToolkitYardLevel {};
+class MeadowQuiet : public ToolkitYardLevel {};
 
 } // namespace
 
@@ -179,10 +181,13 @@ TEST_F(EditorScreenYard, TheDebugRowOfAMissingTemplateFliesToItsNodeAndHideAllLe
     Widgets::Controllers::NotificationController* notes = widgets->notifications();
     ASSERT_NE(notes->window(), nullptr);
     EXPECT_FALSE(notes->window()->Hidden());
-    EXPECT_EQ(std::string(notes->window()->GetTitle()->GetText()), "Error");
-    TableRow* row = notes->list()->GetSelectedRow();
+    // The newest notice titles the window: the signpost's check, made as
+    // the editor came on.
+    EXPECT_EQ(std::string(notes->window()->GetTitle()->GetText()), "Warning");
+    TableRow* row = findControl<TableRow>(notes->list(), [](TableRow* r) {
+        return std::string(r->GetText(0)) == "template VanishedSign not found (reqested by straySign)";
+    });
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(std::string(row->GetText(0)), "template VanishedSign not found (reqested by straySign)");
     const Widgets::Rect r = canvasRect(row);
     // The row runs past the list's right edge: its end is read inside the list.
     const Widgets::Rect list = canvasRect(notes->list());
@@ -317,19 +322,88 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
     EXPECT_NE(readFile(folder + "info.xml").find("myglade"), std::string::npos);
 }
 
-// The meadow's signpost: switching the editor on reports its check, which
-// names a value it lacks, as a warning about it; the row flies to it.
-TEST_F(MeadowSignpost, TheMeadowsSignpostWarnsWhenTheEditorComesOn)
+// Work saved into a package of the player's own is reached again after a
+// restart, which starts in the shipped package: the toolbar's "Packages"
+// button shows once such a package exists, and picking it in its pop-up
+// loads the level as it was saved, the editor on.
+TEST_F(EditorLevelsYard, APackageSavedBeforeARestartIsPickedFromPackagesWithItsWork)
 {
-    loadLevel("meadow");
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
+    GUIManager* gui = startOnTheYard();
+    WidgetManager* widgets = the<WidgetManager>();
+    PackageManager* packages = the<PackageManager>();
+    key(sf::Keyboard::E, true);
+    ASSERT_TRUE(gui->active());
+    ASSERT_NE(widgets->packagesButton(), nullptr);
+    EXPECT_TRUE(widgets->packagesButton()->Hidden()) << "only the shipped package";
+    notesAside();
+
+    Node* marker = NodeManager::getNode(Symbolize("screenYard.marker"));
+    ASSERT_NE(marker, nullptr);
+    const V2f moved = marker->position() + V2f(3.0f, -1.0f);
+    NodeUtils::setNodePosition(marker, moved, true, true);
+    key(sf::Keyboard::S, true);
+    think();
+    ASSERT_NE(widgets->canvas()->FindChildByName("New Scene", true), nullptr);
+    enter("mine");
+    Package* mine = packages->activePackage();
+    ASSERT_TRUE(mine && mine->editable);
+    const FixedSymbol mineName = mine->name;
+    EXPECT_FALSE(widgets->packagesButton()->Hidden());
+
+    // The program again, on the same per-user folder.
+    key(sf::Keyboard::E, true);
+    Widgets::HoveredControl = nullptr;
+    Singleton<InputManager>::destroyInstance();
+    Singleton<GUIManager>::destroyInstance();
+    Singleton<UndoManager>::destroyInstance();
+    gameStates->shutdown();
+    gameStates = nullptr;
+    stopEngine(manager);
+    packages->clear();
+    manager = startDemoEngine(game);
+    the<RenderContext>()->setWindowSize(V2u(unsigned(wide), unsigned(high)));
+    the<TextureManager>()->init();
+    the<FontManager>()->init();
+    gui = startOnTheYard();
+    widgets = the<WidgetManager>();
+    ASSERT_FALSE(packages->activePackage()->editable) << "a restart starts in the shipped package";
+    key(sf::Keyboard::E, true);
+    ASSERT_TRUE(gui->active());
+    EXPECT_FALSE(widgets->packagesButton()->Hidden());
+    notesAside();
+    frame();
+
+    const Widgets::Point onButton = middleOf(widgets->packagesButton());
+    EXPECT_EQ(widgets->canvas()->GetControlAt(onButton.x, onButton.y), widgets->packagesButton());
+    clickOn(widgets->packagesButton());
+    think();
+    ASSERT_FALSE(widgets->popUp("Packages")->Hidden());
+    TableRow* row = findControl<TableRow>(widgets->packageList(), [&](TableRow* r) {
+        return r->GetName() == mineName.c_str();
+    });
+    ASSERT_NE(row, nullptr);
+    clickOn(row);
+    the<TaskManager>()->update();
+    EXPECT_EQ(packages->activePackage()->name, mineName);
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.yard_screenYard");
+    EXPECT_TRUE(gui->active());
+    marker = NodeManager::getNode(Symbolize("screenYard.marker"));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->position(), moved);
+}
+
+// The yard's signpost: switching the editor on reports its check, which
+// names a value it lacks, as a warning about it; the row flies to it.
+TEST_F(EditorScreenYard, TheSignpostWarnsWhenTheEditorComesOn)
+{
+    GUIManager* gui = startOnTheYard();
     Node* signpost = NodeManager::getNode(Symbolize("crookedSignpost"));
     ASSERT_NE(signpost, nullptr);
     Widgets::Controllers::NotificationController* notes = the<WidgetManager>()->notifications();
-    EXPECT_EQ(notes->list()->GetSelectedRow(), nullptr) << "the meadow loads without a notice";
+    const size_t before = gui->notifications().size();
 
     gui->setActive(true);
+    ASSERT_EQ(gui->notifications().size(), before + 1);
     TableRow* row = notes->list()->GetSelectedRow();
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(std::string(notes->window()->GetTitle()->GetText()), "Warning");
@@ -340,4 +414,16 @@ TEST_F(MeadowSignpost, TheMeadowsSignpostWarnsWhenTheEditorComesOn)
     ASSERT_EQ(gui->objectSelection().items().size(), 1u);
     EXPECT_EQ(gui->objectSelection().firstObject(), signpost);
     EXPECT_EQ(the<RenderManager>()->directorsCam()->position(), signpost->position());
+}
+
+// The shipped meadow loads, and takes the editor, without a notice.
+TEST_F(MeadowQuiet, TheMeadowRaisesNoNoticeWhenTheEditorComesOn)
+{
+    GUIManager* gui = the<GUIManager>();
+    gui->init();
+    loadLevel("meadow");
+    EXPECT_EQ(NodeManager::getNode(Symbolize("crookedSignpost")), nullptr);
+    gui->setActive(true);
+    EXPECT_TRUE(gui->notifications().empty());
+    EXPECT_EQ(the<WidgetManager>()->notifications()->list()->GetSelectedRow(), nullptr);
 }
