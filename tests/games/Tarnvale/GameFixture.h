@@ -13,6 +13,7 @@
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
 #include "core/tasks/TaskManager.h"
+#include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -92,6 +93,8 @@ protected:
         the<KRN::EventManager>()->clear();
         Singleton<KRN::TaskManager>::destroyInstance();
         the<KRN::GameClock>()->reset();
+        // The notices a case raised are counted by later cases of other fixtures.
+        Singleton<KRN::GUIManager>::destroyInstance();
     }
 
     // A root node of the level from scene XML, at init stage Created.

@@ -107,6 +107,8 @@ protected:
         KRN::Test::startComponents(512);
         the<KRN::EventManager>()->clear();
         the<KRN::GameClock>()->reset();
+        // Cases count the notices they raise: none of another fixture's may be left.
+        Singleton<KRN::GUIManager>::destroyInstance();
         the<KRN::TaskManager>()->init(256);
         KorrinGames::DefaultGame().initStructs();
         SingleplayerSession::init();
