@@ -291,7 +291,7 @@ TEST_F(FollowerTest, ARemovedBodyParticleSystemOrSpriteIsLeftAloneOnceItsSlotIsR
                                                "allowSleep=\"false\"/>");
         const KRN::V2f before = node->position();
         for (int i = 0; i < 5; ++i)
-            control();
+            tick();
         EXPECT_EQ(bodyOf(other)->velocity(), KRN::V2f(0.0f, 0.0f)) << "no wind pushed on the other body";
         EXPECT_GT(node->position().x, before.x) << "the follower flies on without its body";
         KRN::NodeManager::destroy(other, false);
