@@ -175,6 +175,23 @@ TEST_F(CanopyPusherTest, FiltersDecideWhichContactsCount)
     }
 }
 
+// The pusher's filter removed: every body counts again, even when the freed
+// slot goes to a filter elsewhere that would refuse it.
+TEST_F(CanopyPusherTest, ARemovedFilterLetsEveryBodyCountThoughItsSlotIsReused)
+{
+    CanopyPusher* pusher = crown(R"(name="soft")", R"(<NodeFilter name="soft" nodes="crate"/>)");
+    m_crown->callInit(nullptr, KRN::InitStage::LevelStarted, true);
+    KRN::NodeFilter* filter = m_crown->getComponent<KRN::NodeFilter>();
+    const u16 slot = filter->handle.index();
+    m_crown->removeComponent(filter, true);
+    KRN::Node* elsewhere = load(R"(<node name="elsewhere"><NodeFilter name="soft" nodes="crate"/></node>)");
+    ASSERT_EQ(elsewhere->getComponent<KRN::NodeFilter>()->handle.index(), slot) << "the freed slot is handed out again";
+    KRN::Box2dBody* body = crate("crate", {0.0f, 1.0f}, {0.0f, -10.0f});
+    ticks(20);
+    EXPECT_NE(pusher->entry(body), nullptr) << "the crate counts";
+    EXPECT_FLOAT_EQ(body->angularDamping(), 10.5f);
+}
+
 TEST_F(CanopyPusherTest, ANewBodyInAGoneBodysSlotIsClassifiedAfresh)
 {
     CanopyPusher* pusher = crown();

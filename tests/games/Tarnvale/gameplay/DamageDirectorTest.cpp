@@ -7,6 +7,7 @@
 #include "Tarnvale/combat/Stunnable.h"
 #include "Tarnvale/gameplay/DamageDirector.h"
 #include "Tarnvale/gameplay/Health.h"
+#include "components/particlesystems/ParticleSystem.h"
 #include "core/SavegameManager.h"
 #include "graphics/Camera2D.h"
 
@@ -189,6 +190,28 @@ TEST_F(DamageDirectorTest, EachKindReactsOnASurvivingCreature)
         heard.clear();
         stuns.clear();
     }
+}
+
+// The crash feathers start on a scratch; once their node is removed a hit
+// leaves alone the system that took their slot elsewhere.
+TEST_F(DamageDirectorTest, RemovedCrashFeathersAreNotStartedInTheirSlotsNextSystem)
+{
+    creature(R"(<node name="crashFeather"><ParticleSystem needsCamera="false"/></node>)");
+    KRN::Node* feathers = node->getChild(KRN::Symbolize("crashFeather"), false);
+    auto* system = feathers->getComponent<KRN::ParticleSystem>();
+    ASSERT_FALSE(system->enabled()) << "off until a crash";
+    hit(Damage::Scratch, 1.0f);
+    EXPECT_TRUE(system->enabled());
+
+    const u16 slot = system->handle.index();
+    KRN::NodeManager::destroy(feathers, false);
+    KRN::Node* other = load(R"(<node name="sparks"><ParticleSystem needsCamera="false"/></node>)");
+    auto* next = other->getComponent<KRN::ParticleSystem>();
+    ASSERT_EQ(next->handle.index(), slot) << "the freed slot is handed out again";
+    next->setEnabled(false);
+    hit(Damage::Scratch, 1.0f);
+    EXPECT_FALSE(next->enabled());
+    EXPECT_EQ(count("scratchDamage"), 2) << "the hit itself goes on";
 }
 
 // Without recovery time a Ballistic hit recovers at the end of the same

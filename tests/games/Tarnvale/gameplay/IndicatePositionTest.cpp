@@ -6,6 +6,7 @@
 #include "Tarnvale/gameplay/IndicatePosition.h"
 #include "components/logic/CameraTriggered.h"
 #include "components/rendering/SpriteRenderer.h"
+#include "components/ui/LocalizedLabel.h"
 #include "core/Notices.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
@@ -264,6 +265,23 @@ TEST_F(IndicatePositionTest, AnIndicatorGoneMeanwhileCountsAsNone)
     indicator->setActive(true);
     EXPECT_FALSE(indicator->active());
     send(bird, "enterBurn", nullptr);
+    frame();
+}
+
+// The countdown's text goes to its label; once the countdown node is gone
+// not to the node that took its slot.
+TEST_F(IndicatePositionTest, TheCountdownTextReachesOnlyTheCountdownsOwnLabel)
+{
+    make(40.0f, 0.0f);
+    KRN::Node* countdown = part("outsideCountdown");
+    indicator->setCountdownText("3");
+    EXPECT_EQ(countdown->getComponent<KRN::LocalizedLabel>()->key(), "3");
+    const u16 slot = countdown->handle.index();
+    KRN::NodeManager::destroy(countdown, false);
+    KRN::Node* other = load(R"(<node name="score" layer="UI"><LocalizedLabel text="10"/></node>)");
+    ASSERT_EQ(other->handle.index(), slot) << "the freed slot is handed out again";
+    indicator->setCountdownText("2");
+    EXPECT_EQ(other->getComponent<KRN::LocalizedLabel>()->key(), "10");
     frame();
 }
 

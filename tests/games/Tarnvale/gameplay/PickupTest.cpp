@@ -3,11 +3,40 @@
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 
 #include "Tarnvale/gameplay/Pickup.h"
+#include "core/EventManager.h"
+
+#include <tinyxml.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace KorrinGames::Test {
+
+namespace {
+
+// Behind a Pickup on its node: hears the node's "refresh" from its own
+// allocation on, which ears attached after the load would miss.
+class PickupTestListener : public KRN::Component {
+    KRN_COMPONENT(PickupTestListener, KRN::Component, 0)
+public:
+    void init(void* data, KRN::InitStage::Enum stage) override
+    {
+        Super::init(data, stage);
+        if (stage == KRN::InitStage::Allocated) {
+            payloads.clear();
+            if (owner())
+                the<KRN::EventManager>()
+                    ->getEvent(owner(), "refresh")
+                    ->connectMethod<PickupTestListener, &PickupTestListener::hear>(this);
+        }
+    }
+    void hear(void* payload) { payloads.push_back(payload); }
+    std::vector<void*> payloads;
+};
+KRN_REGISTER_COMPONENT(PickupTestListener)
+
+} // namespace
 
 class PickupTest : public EnvironmentTest {
 protected:
@@ -52,6 +81,19 @@ TEST_F(PickupTest, ItsPropertiesAndTheirSavedTwin)
     EXPECT_EQ(classPropertyNames("Pickup"), (std::vector<std::string>{"refreshTime", "collected", "node"}));
     EXPECT_EQ(classPropertyNames("Pickup::Def"), (std::vector<std::string>{"refreshTime", "node"}));
     EXPECT_EQ(Pickup::Def().refreshTime, 0.0f);
+}
+
+// A load announces the fresh pick-up once, after every part of its node is
+// there: a companion listed behind it hears it.
+TEST_F(PickupTest, ALoadedPickupIsAnnouncedOnceToCompanionsListedAfterIt)
+{
+    TiXmlDocument document;
+    document.Parse(R"(<node name="berry"><Pickup/><PickupTestListener/></node>)");
+    KRN::Node* node = KRN::NodeManager::createFromXml(document.FirstChildElement(), KRN::FixedSymbolize("level"));
+    ASSERT_NE(node, nullptr);
+    const auto* listener = node->getComponent<PickupTestListener>();
+    ASSERT_EQ(listener->payloads.size(), 1u);
+    EXPECT_EQ(listener->payloads[0], node->getComponent<Pickup>());
 }
 
 TEST_F(PickupTest, TwoIntrudersInOneTickCollectOnce)

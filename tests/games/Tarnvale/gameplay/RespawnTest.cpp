@@ -251,6 +251,24 @@ TEST_F(RespawnTest, AHeldFlailIsChasedAtItsFirstHoldersBody)
     EXPECT_NEAR(bodyOf(bird)->body()->GetAngle(), 0.0f, 1e-5f);
 }
 
+// What the bird held when it died it no longer holds once it is back.
+TEST_F(RespawnTest, TheBirdComesBackHoldingNothing)
+{
+    make("Chase", 1.5f, KRN::V2f(0.0f, 0.0f));
+    auto* grabber = bird->getComponent<Grabber>();
+    auto* grabable = flail->getComponent<Grabable>();
+    grabber->grabTarget(grabable, flailAt(), true);
+    ASSERT_TRUE(grabber->hasTarget());
+    send(bird, "onOffscreenDeath", nullptr);
+    for (int i = 0; i < 200 && !heard("revive"); ++i) {
+        ASSERT_TRUE(grabber->hasTarget()) << "held until the respawn";
+        frame();
+    }
+    ASSERT_TRUE(heard("revive"));
+    EXPECT_FALSE(grabber->hasTarget());
+    EXPECT_FALSE(grabable->isGrabbed());
+}
+
 TEST_F(RespawnTest, ABlockedSpotIsTestedLowerAndLowerUntilTheBirdIsPutAtTheFlail)
 {
     make("Chase", 1.5f, KRN::V2f(0.0f, 0.0f));

@@ -259,6 +259,66 @@ TEST_F(FollowerTest, InsideANodeItLandsInTheNodesBox)
         EXPECT_GE(q.y, 17.0f - 1e-3f);
         EXPECT_LE(q.y, 23.0f + 1e-3f);
     }
+    // The node removed and its slot handed to another elsewhere: no area is left.
+    const u16 slot = movement()->spawnInsideNode()->handle.index();
+    KRN::NodeManager::destroy(KRN::Node::find(KRN::Symbolize("patch")), false);
+    KRN::Node* other = load("<node name=\"elsewhere\" position=\"-30 -20\"><SpriteRenderer size=\"10 6\"/></node>");
+    ASSERT_EQ(other->handle.index(), slot) << "the freed slot is handed out again";
+    EXPECT_EQ(movement()->spawnInsideNode(), nullptr);
+    KRN::V2f q(0.0f, 0.0f);
+    EXPECT_FALSE(movement()->findPosition(&q)) << q.x << " " << q.y;
+}
+
+// A part removed from a flying follower is left alone from then on, even when
+// its freed slot goes to the same class on another node.
+TEST_F(FollowerTest, ARemovedBodyParticleSystemOrSpriteIsLeftAloneOnceItsSlotIsReused)
+{
+    paint(KRN::V2f(2.0f, 0.0f));
+    // Removes the part, loads the other node and checks it took the slot.
+    const auto reuse = [this](KRN::Component* part, const std::string& inner) -> KRN::Node* {
+        const u16 slot = part->handle.index();
+        node->removeComponent(part, true);
+        KRN::Node* other = load("<node name=\"other\" position=\"30 30\">" + inner + "</node>");
+        KRN::Component* taken = other->components().front();
+        EXPECT_EQ(taken->handle.index(), slot) << "the freed slot is handed out again";
+        return other;
+    };
+
+    {
+        SCOPED_TRACE("body");
+        landedFollower(steadyFlights("0.01", "speed=\"50\""), 1.0f);
+        KRN::Node* other = reuse(bodyOf(node), "<Box2dBody bodyType=\"dynamic\" gravityScale=\"0\" linearDamping=\"0\" "
+                                               "allowSleep=\"false\"/>");
+        const KRN::V2f before = node->position();
+        for (int i = 0; i < 5; ++i)
+            tick();
+        EXPECT_EQ(bodyOf(other)->velocity(), KRN::V2f(0.0f, 0.0f)) << "no wind pushed on the other body";
+        EXPECT_GT(node->position().x, before.x) << "the follower flies on without its body";
+        KRN::NodeManager::destroy(other, false);
+        KRN::NodeManager::destroy(node, false);
+    }
+    {
+        SCOPED_TRACE("particle system");
+        follower(steadyFlights("0.05"));
+        KRN::Node* other = reuse(particles(), "<ParticleSystem needsCamera=\"false\"/>");
+        KRN::ParticleSystem* system = other->getComponent<KRN::ParticleSystem>();
+        system->disable();
+        untilJump();
+        ASSERT_FALSE(movement()->needsPosition()) << "it jumped";
+        EXPECT_FALSE(system->enabled()) << "the jump reset and enabled only its own systems";
+        KRN::NodeManager::destroy(other, false);
+        KRN::NodeManager::destroy(node, false);
+    }
+    {
+        SCOPED_TRACE("sprite");
+        follower(steadyFlights("3", "fadeInDuration=\"0.2\""));
+        KRN::Node* other = reuse(sprite(), "<SpriteRenderer size=\"2 2\" blendColor=\"1 1 1 0.3\"/>");
+        run(18);
+        ASSERT_NEAR(movement()->lastAlpha(), 0.5f, 1e-3f) << "half faded in";
+        EXPECT_EQ(other->getComponent<KRN::SpriteRenderer>()->blendColor().a, 0.3f);
+        KRN::NodeManager::destroy(other, false);
+        KRN::NodeManager::destroy(node, false);
+    }
 }
 
 } // namespace KorrinGames::Test

@@ -216,6 +216,27 @@ TEST_F(WindBrushTest, AMissingFixtureOrBodyIsReportedOnceAndTheBrushGoesOnWithou
     }
 }
 
+// A drawer whose body is removed writes along (1, 0), even when the freed
+// slot goes to a moving body elsewhere.
+TEST_F(WindBrushTest, ADrawerWhoseBodyIsRemovedDoesNotReadTheSlotsNextBody)
+{
+    const int before = noticesWith("it writes along (1, 0)");
+    KRN::Node* node = brush("WindDrawer", KRN::V2f(12.0f, 6.0f), KRN::V2f(2.0f, 2.0f));
+    auto* drawer = node->getComponent<WindDrawer>();
+    bodyOf(node)->setVelocity(KRN::V2f(0.0f, 3.0f));
+    ASSERT_EQ(drawer->direction(), KRN::V2f(0.0f, 1.0f));
+    KRN::Box2dBody* body = bodyOf(node);
+    const u16 slot = body->handle.index();
+    node->removeComponent(body, true);
+    KRN::Node* other = load("<node name=\"other\" position=\"-20 -10\"><Box2dBody bodyType=\"dynamic\" "
+                            "gravityScale=\"0\"/></node>");
+    ASSERT_EQ(bodyOf(other)->handle.index(), slot) << "the freed slot is handed out again";
+    bodyOf(other)->setVelocity(KRN::V2f(0.0f, -3.0f));
+    EXPECT_EQ(drawer->body(), nullptr);
+    EXPECT_EQ(drawer->direction(), KRN::V2f(1.0f, 0.0f));
+    EXPECT_EQ(noticesWith("it writes along (1, 0)"), before + 1);
+}
+
 } // namespace KorrinGames::Test
 
 namespace KorrinGames::Test {

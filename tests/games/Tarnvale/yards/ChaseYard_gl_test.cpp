@@ -3,6 +3,7 @@
 // after its grace it dies off screen and comes back above the flail.
 #include "games/Tarnvale/yards/YardLevel.h"
 
+#include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/gameplay/IndicatePosition.h"
 #include "Tarnvale/gameplay/Respawn.h"
 
@@ -48,6 +49,29 @@ protected:
 };
 
 } // namespace
+
+// The kite takes the flail as the level starts and carries it east on its
+// string, hanging below it at the kite's speed.
+TEST_F(ChaseYard, TheKiteCarriesTheFlailOnItsString)
+{
+    Node* kite = nodeNamed("kite");
+    Node* flail = nodeNamed("flail");
+    ASSERT_TRUE(kite && flail);
+    frames(120);
+    const auto* grabable = flail->getComponent<KorrinGames::Grabable>();
+    ASSERT_NE(grabable, nullptr);
+    ASSERT_FALSE(grabable->grabbers.empty());
+    EXPECT_EQ(grabable->grabbers.front(), kite->handle) << "the kite is its first holder";
+    EXPECT_TRUE(grabable->isGrabbed());
+    for (int f = 0; f < 4; ++f) {
+        frames(30);
+        const V2f k = body(kite)->position(), p = body(flail)->position();
+        EXPECT_GT(k.y - p.y, 1.5f) << "below the kite";
+        EXPECT_LT(glm::length(k - p), 3.0f) << "on its string";
+        EXPECT_NEAR(body(flail)->velocity().x, 10.0f, 2.0f) << "at the kite's speed";
+    }
+    EXPECT_GT(body(flail)->position().x, 15.0f) << "carried east";
+}
 
 // Left far behind, the bird is shown by the orange arrow at the view's left
 // edge, turned to point left (west).
@@ -95,9 +119,9 @@ TEST_F(ChaseYard, ABirdOutOfViewShowsAsAnArrowAtTheEdgePointingAtIt)
 }
 
 // After 3 s out of view the bird dies off screen; 1.5 s later it is
-// announced, and half a second after that it is back 10 above the moving
-// flail, moving with it.
-TEST_F(ChaseYard, AfterItsGraceTheBirdComesBackAboveTheFlailMovingWithIt)
+// announced, and half a second after that it is back 10 above the kite that
+// carries the flail, moving with it.
+TEST_F(ChaseYard, AfterItsGraceTheBirdComesBackAboveTheKiteMovingWithIt)
 {
     frames(10);
     leaveBehind();
@@ -115,11 +139,11 @@ TEST_F(ChaseYard, AfterItsGraceTheBirdComesBackAboveTheFlailMovingWithIt)
     ASSERT_EQ(respawn->phase(), KorrinGames::Respawn::Idle);
     EXPECT_GE(waited, 110) << "two seconds after the death, give or take the grace's last frames";
     ASSERT_TRUE(body(player())->body()->IsEnabled());
-    const V2f flail = body(nodeNamed("flail"))->position();
+    const V2f kite = body(nodeNamed("kite"))->position();
     const V2f bird = body(player())->position();
     // Placed before the frame's last ticks moved both on.
-    EXPECT_NEAR(bird.x - flail.x, 0.0f, 0.5f);
-    EXPECT_NEAR(bird.y - flail.y, 10.0f, 0.5f);
-    EXPECT_NEAR(body(player())->velocity().x, 10.0f, 1.0f) << "with the flail's velocity";
+    EXPECT_NEAR(bird.x - kite.x, 0.0f, 0.5f);
+    EXPECT_NEAR(bird.y - kite.y, 10.0f, 0.5f);
+    EXPECT_NEAR(body(player())->velocity().x, 10.0f, 1.0f) << "with the kite's velocity";
     EXPECT_NEAR(body(player())->velocity().y, 0.0f, 1.0f);
 }

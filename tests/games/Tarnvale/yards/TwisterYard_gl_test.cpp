@@ -1,11 +1,16 @@
 // The twister yard ("yard_twisterYard"): a crate dropped into the whirl is
 // told "whirl", swung round the centre for the held time, flung out and
-// told "recover" a second later.
+// told "recover" a second later; a bird dropped through the haze above it
+// is stunned and falls through the whirl untouched.
 #include "games/Tarnvale/yards/YardLevel.h"
 
+#include "Tarnvale/bird/BirdStateMachine.h"
+#include "Tarnvale/combat/Stunnable.h"
 #include "Tarnvale/wind/Twister.h"
 #include "components/logic/Spawner.h"
 #include "math/Math.h"
+
+#include <algorithm>
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -101,4 +106,37 @@ TEST_F(TwisterYard, ACrateDroppedInIsSwungRoundFlungOutAndRecovers)
     ASSERT_EQ(recover.times.size(), 1u);
     EXPECT_EQ(recover.payloads[0], nullptr);
     EXPECT_NEAR(recover.times[0] - released, 1.0, 1.0 / 60.0 + 1e-6);
+}
+
+TEST_F(TwisterYard, ABirdDroppedThroughTheHazeIsStunnedAndFallsThroughTheWhirl)
+{
+    Node* node = nodeNamed("twister");
+    ASSERT_NE(node, nullptr);
+    auto* twister = node->getComponent<KorrinGames::Twister>();
+    nodeNamed("twisterChute")->getComponent<Spawner>()->stopSpawning();
+    Node* haze = nodeNamed("stunHaze");
+    ASSERT_NE(haze, nullptr);
+    Node* bird = placeBird(V2f(haze->position().x, 6.0f));
+    ASSERT_NE(bird, nullptr);
+    auto* machine = bird->getComponent<KorrinGames::BirdStateMachine>();
+    auto* stunnable = bird->getComponent<KorrinGames::Stunnable>();
+    ASSERT_TRUE(machine && stunnable);
+    Box2dBody* body = bird->getComponent<Box2dBody>();
+    body->setModelVelocity(V2f(0.0f, -6.0f));
+    TwisterEar whirl;
+    listen(bird, "whirl", &whirl);
+
+    const V2f centre = node->position();
+    bool stunnedInHaze = false, heldEver = false;
+    float lowest = body->position().y;
+    for (int f = 0; f < 240; ++f) {
+        frames(1);
+        stunnedInHaze = stunnedInHaze || machine->currentStateName() == Symbolize("stunned");
+        heldEver = heldEver || twister->holding();
+        lowest = std::min(lowest, body->position().y);
+    }
+    EXPECT_TRUE(stunnedInHaze) << "the haze stuns the bird";
+    EXPECT_LT(lowest, centre.y) << "it fell past the whirl's centre";
+    EXPECT_TRUE(whirl.times.empty()) << "no whirl for a stunned bird";
+    EXPECT_FALSE(heldEver);
 }
