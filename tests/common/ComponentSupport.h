@@ -3,6 +3,7 @@
 #include "componentsystem/UpdateStage.h"
 
 namespace KRN {
+class Component;
 class Node;
 }
 
@@ -14,6 +15,11 @@ namespace KRN::Test {
 void startComponents(unsigned nodes);
 // Destroys every node, then releases every component still allocated.
 void releaseComponents();
+// Whether a component kept by pointer was released and its slot not taken
+// again, learnt without reading the slot where free slots are poisoned
+// (sanitizer builds: the slot is still poisoned; any read or write of it
+// by the code under test would have been reported already).
+bool isReleased(const Component* component);
 // A node of the scope "level" made from one node element, with its
 // components, brought from SceneLoaded up to `upTo` (null for bad XML).
 Node* loadNode(const char* xml, InitStage::Enum upTo = InitStage::SceneLoaded);
