@@ -10,6 +10,7 @@
 #include "core/gameManagement/LevelState.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
+#include "memory/HeapPolicy.h"
 #include "platform/File.h"
 #include "platform/System.h"
 #include "utils/XmlUtils.h"
@@ -264,3 +265,16 @@ void LoadOverParse(benchmark::State& state)
 BENCHMARK(LoadOverParse)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The game's heap policy, as its main sets it: the loads measured here free
+// and take small blocks by the ten thousand.
+int main(int argc, char** argv)
+{
+    KRN::HeapPolicy::mergeFreedBlocksAtOnce();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

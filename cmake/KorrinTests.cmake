@@ -22,6 +22,15 @@ target_compile_options(krn_keep_libraries_loaded PRIVATE -fno-sanitize=all)
 target_link_options(krn_keep_libraries_loaded PRIVATE -fno-sanitize=all)
 add_dependencies(krn_testcommon krn_keep_libraries_loaded)
 
+# The heap policy's test runs this program of its own (found beside the test executables): the
+# policy is about the C library's allocator, which the sanitizers replace in the tests themselves.
+add_executable(krn_heap_policy_probe ${CMAKE_SOURCE_DIR}/tests/memory/HeapPolicyProbe.cc
+  ${CMAKE_SOURCE_DIR}/src/memory/HeapPolicy.cpp)
+target_include_directories(krn_heap_policy_probe PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(krn_heap_policy_probe PRIVATE -fno-sanitize=all)
+target_link_options(krn_heap_policy_probe PRIVATE -fno-sanitize=all)
+add_dependencies(krn_testcommon krn_heap_policy_probe)
+
 # ctest runs a test executable as one process, or as a few shards of it for the big ones,
 # instead of one process per test: starting a sanitizer process costs more than most tests do.
 # A test that needs a fresh process gets one from its fixture (common/OwnProcess.h), so every

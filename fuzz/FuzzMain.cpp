@@ -1,8 +1,11 @@
 // The libFuzzer entry of one harness, chosen by KRN_FUZZ_TARGET.
 #include "harnesses/Harness.h"
+#include "memory/Poison.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+KRN_LEAK_CHECK_READS_POISONED_POOLS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -75,7 +75,10 @@ public:
     static void setUpdateDelay(u32 type, UpdateStage::Enum stage, float delay);
     // setActive on every allocated component of the class.
     static void setActive(u32 type, bool active);
-    // Every pool gets max(100, 2 x its saved maximum) slots; delayed windows restart.
+    // Every pool is emptied to max(100, 2 x its saved maximum) slots, keeping
+    // the elements it has built when they fit; components still allocated
+    // are released first (see ComponentPoolBase::recreate). Delayed windows
+    // restart.
     static void recreatePools();
     // What a full pool does with one more component: content of a user
     // package is refused with a message (once per class and level) and the

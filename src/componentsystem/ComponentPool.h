@@ -23,13 +23,16 @@ public:
     virtual Component* allocate(void* data, Node* owner) = 0;
     virtual Component* getComponent(PoolHandle handle) const = 0;
     virtual Component* getComponentByIndex(unsigned short index) const = 0;
-    // deInit, detach from the node, release the slot. The handle keeps
-    // resolving to the (free) component until the slot is reused.
+    // deInit, detach from the node, release the slot. The handle stops
+    // resolving; in sanitizer builds the slot is poisoned until reused.
     virtual void freeComponent(PoolHandle handle) = 0;
     // The class's update for the active components at positions [from, to)
     // of the pool's order.
     virtual void updateComponents(UpdateStage::Enum stage, unsigned int from, unsigned int to) = 0;
-    // Rebuilds the pool with n empty slots; only while nothing is allocated.
+    // Empties the pool to n slots, keeping the elements already built when
+    // they fit. Components still allocated are released first, in pool order,
+    // as freeComponent releases them (deInit included), and the log names
+    // their class.
     virtual void recreate(unsigned int n) = 0;
     // Every allocated component (whatever its state) in pool order.
     virtual std::unique_ptr<Component*[]> getActiveComponents(unsigned int* count) const = 0;
@@ -53,6 +56,8 @@ public:
 template <class T>
 class ComponentPool : public ComponentPoolBase {
 public:
+    ComponentPool() { m_objects.setName(T::ClassName); }
+
     IdPool* objectPool() override { return &m_objects; }
     const IdPool* objectPool() const override { return &m_objects; }
 
@@ -99,12 +104,14 @@ public:
     {
         if constexpr (requires(T& c, UpdateStage::Enum s) { c.update(s); }) {
             // Releases during the pass leave free components behind the used
-            // part, which the state test skips; a slot released in the pass
-            // is not reused before it ends (see IdPool::beginPass).
+            // part, where the pass stops (their slots may be poisoned); a slot
+            // released in the pass is not reused before it ends (see
+            // IdPool::beginPass).
             const u32* ids = m_objects.usedIds();
             T* objects = m_objects.objects();
             const u32 count = m_objects.count();
             const u32 end = std::min<u32>(to, count);
+            const IdPool& pool = m_objects;
             const u64& deactivations = T::_info.deactivations;
             m_objects.beginPass();
             u32 i = from;
@@ -118,7 +125,7 @@ public:
             }
             const u64 before = deactivations;
             bool allActive = i == 0 && end == count;
-            for (; i < end; ++i) {
+            for (; i < end && i < pool.count(); ++i) {
                 T& component = objects[ids[i]];
                 if (component.m_state == Component::Active)
                     component.update(stage);
@@ -139,12 +146,17 @@ public:
 
     void recreate(unsigned int n) override
     {
-        const u32 built = m_objects.recreate(n);
+        if (const u32 live = m_objects.count()) {
+            KRN_LOG("%s: %u components still allocated when its pool is emptied: released", T::ClassName, live);
+            std::vector<PoolHandle> handles;
+            handles.reserve(live);
+            for (u32 k = 0; k < live; ++k)
+                handles.push_back(m_objects[m_objects.usedIds()[k]].handle);
+            for (PoolHandle handle : handles)
+                freeComponent(handle);
+        }
+        m_objects.recreate(n);
         m_allActive = false;
-        // Every element knows its class, so the first one serves as the
-        // class's prototype for the Def operations.
-        for (u32 i = 0; i < built; ++i)
-            m_objects[i].m_info = &T::_info;
     }
 
     std::unique_ptr<Component*[]> getActiveComponents(unsigned int* count) const override
@@ -186,18 +198,12 @@ public:
 
     void xmlToDef(const TiXmlElement* element, Component::Def* def) const override
     {
-        if (m_objects.size() > 0)
-            m_objects[0].xmlToDef(element, def);
-        else
-            Component::readDef(&T::_info, element, def);
+        prototype().xmlToDef(element, def);
     }
 
     void defToXml(const Component::Def* def, TiXmlElement* element) const override
     {
-        if (m_objects.size() > 0)
-            m_objects[0].defToXml(def, element);
-        else
-            Component::writeDef(&T::_info, def, element);
+        prototype().defToXml(def, element);
     }
 
     T* resolve(PoolHandle handle) const
@@ -212,7 +218,20 @@ public:
     u32 generation() const { return m_generation.current(); }
 
 private:
+    // The class's Def operations are the components' own: an element of the
+    // class serves for them, one of its own as the pool's free ones may be
+    // poisoned.
+    T& prototype() const
+    {
+        if (!m_prototype) {
+            m_prototype = std::make_unique<T>();
+            m_prototype->m_info = &T::_info;
+        }
+        return *m_prototype;
+    }
+
     ObjectPool<T> m_objects;
+    mutable std::unique_ptr<T> m_prototype;
     GenerationCounter m_generation;
     // Whether a pass saw every component active, and the class's count of
     // deactivations then.

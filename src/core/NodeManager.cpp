@@ -537,8 +537,10 @@ void NodeManager::update()
     // Destructions queued while these run wait for the next update.
     std::map<Node*, QueuedDestruction> queue;
     queue.swap(s.toDestroy);
+    // A queued node may be gone already (its slot free, poisoned in sanitizer
+    // builds): the handle is resolved before the node is read.
     for (auto& [node, entry] : queue)
-        if (node->handle == entry.handle && isValid(entry.handle))
+        if (getNode(entry.handle) == node)
             destroy(node, entry.onlyIfRoot);
     ComponentManager::updateRenderComponents();
     forEachLiveNode([](Node* node) { node->update(); });

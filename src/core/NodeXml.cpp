@@ -163,6 +163,9 @@ void Node::loadFromXml(const TiXmlElement* element, FixedSymbol scope)
         setDirty();
         setBoundingBoxDirty(true, true);
         removeChild(pivot->handle);
+        // Detached for good: a parent link left behind would point into this
+        // node's slot once it is gone (an unload destroys it first).
+        pivot->orphan();
         NodeManager::delayedDestroy(pivot, false);
     }
 

@@ -17,6 +17,7 @@ void IdPool::freeArrays()
     m_size = 0;
     m_count = 0;
     m_handedOut = 0;
+    m_releasedDuringPass.clear();
 }
 
 void IdPool::cleanup()
@@ -41,7 +42,7 @@ void IdPool::init(unsigned int n)
     m_releasedInPass = new u32[n]();
     // New arrays: every place is filled.
     m_handedOut = n;
-    reset();
+    resetIds();
 }
 
 void IdPool::setSize(unsigned int n)
@@ -51,7 +52,9 @@ void IdPool::setSize(unsigned int n)
         init(n);
 }
 
-void IdPool::reset()
+void IdPool::reset() { resetIds(); }
+
+void IdPool::resetIds()
 {
     // Ids never handed out still sit at their own place in both arrays.
     for (u32 i = 0; i < m_handedOut; ++i) {
@@ -93,6 +96,8 @@ u32 IdPool::fetchId()
         m_handedOut = id + 1;
     if (m_count > m_maxAllocations)
         m_maxAllocations = m_count;
+    if constexpr (Poison::enabled)
+        slotTaken(id);
     return id;
 }
 
@@ -136,6 +141,17 @@ void IdPool::freeId(unsigned int id)
     m_ids[m_count] = id;
     if (m_passDepth > 0)
         m_releasedInPass[id] = m_pass;
+    if constexpr (Poison::enabled) {
+        if (m_passDepth > 0)
+            m_releasedDuringPass.push_back(id);
+        else
+            slotReleased(id);
+    }
+}
+
+void IdPool::fatalInUse(const char* operation) const
+{
+    KRN_FATAL("%s pool %s while %u of its objects are in use", m_name, operation, m_count);
 }
 
 void IdPool::beginPass()
@@ -148,6 +164,14 @@ void IdPool::endPass()
 {
     if (m_passDepth > 0)
         --m_passDepth;
+    if constexpr (Poison::enabled) {
+        if (m_passDepth > 0)
+            return;
+        for (u32 id : m_releasedDuringPass)
+            if (id < m_size && !isUsed(id))
+                slotReleased(id);
+        m_releasedDuringPass.clear();
+    }
 }
 
 } // namespace KRN

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "math/Types.h"
+#include "memory/Poison.h"
 
 #include <functional>
 #include <memory>
@@ -85,8 +86,10 @@ public:
     virtual void setSize(unsigned int n);
 
     void init(unsigned int n);
-    // Every id free again, handed out from 0 on.
-    void reset();
+    // Every id free again, handed out from 0 on. A pool of objects empties
+    // its elements with it and refuses (fatally) while any is in use: a slot
+    // still held would be handed out again as fresh.
+    virtual void reset();
     u32 fetchId();
     // Whether fetchId would hand out an id now rather than stop.
     bool canFetch() const;
@@ -100,6 +103,7 @@ public:
     // out again before the pass ends (a pool with no other free id is full):
     // an object may release itself and allocate another of its class inside
     // its own method, which must not rebuild the object whose method runs.
+    // For the same reason its slot is poisoned only when the pass ends.
     void beginPass();
     void endPass();
 
@@ -115,8 +119,18 @@ public:
     u32 savedMaxAllocations() const { return m_savedMaxAllocations; }
     void setSavedMaxAllocations(u32 value) { m_savedMaxAllocations = value; }
 
+    // What the pool holds, for its fatal errors (a static string).
+    const char* name() const { return m_name; }
+    void setName(const char* name) { m_name = name; }
+
 protected:
     void freeArrays();
+    void resetIds();
+    // Where a pool of objects learns that a slot was taken or released; only
+    // sanitizer builds call them (their elements' poisoning).
+    virtual void slotTaken(u32) {}
+    virtual void slotReleased(u32) {}
+    [[noreturn]] void fatalInUse(const char* operation) const;
 
     u32* m_ids = nullptr;
     u32* m_positions = nullptr;
@@ -129,6 +143,9 @@ protected:
     u32 m_handedOut = 0;
     u32 m_maxAllocations = 0;
     u32 m_savedMaxAllocations = 0;
+    const char* m_name = "pool";
+    // Sanitizer builds: ids released during the running pass, poisoned at its end.
+    std::vector<u32> m_releasedDuringPass;
 };
 
 namespace PoolDetail {
@@ -143,6 +160,11 @@ inline constexpr bool isPooledPointer =
 // setSize builds all elements at once; resizing discards them, so owners
 // resize only while nothing is in use. T is a pooled class (nodes,
 // components) or a pointer to one (the task pool keeps heap tasks).
+//
+// In sanitizer builds the element of every free slot of a pooled class is
+// poisoned: a pointer kept past the release of its object faults on its
+// next use instead of reading the slot's next tenant or leftovers. (The
+// objects of a pointer pool are heap blocks, which the sanitizer sees anyway.)
 template <typename T>
 class ObjectPool : public IdPool {
 public:
@@ -152,9 +174,11 @@ public:
 
     void cleanup() override
     {
-        if (m_size > 0) {
+        if (m_objects) {
+            unpoisonSlots(0, m_built);
             delete[] m_objects;
             m_objects = nullptr;
+            m_built = 0;
         }
         IdPool::cleanup();
     }
@@ -162,28 +186,50 @@ public:
     void setSize(unsigned int n) override
     {
         IdPool::setSize(n);
-        if (m_size > 0)
+        if (m_size > 0) {
             m_objects = new T[m_size]();
+            m_built = m_size;
+            poisonSlots(0, m_built);
+        }
     }
 
-    // As setSize while nothing is in use, but a pool of that size already
-    // keeps its elements and builds again only those handed out since it was
-    // last emptied: a level load empties every pool, and the last level used
-    // few of their slots. Elements [0, returned value) were built anew.
+    // As setSize while nothing is in use, but the elements already built
+    // are kept when they are enough and not far too many: only those handed
+    // out since the pool was last emptied are built again. A level load
+    // empties every pool, and the last level used few of their slots.
+    // Elements [0, returned value) were built anew.
     u32 recreate(unsigned int n)
     {
-        if (n == 0 || n != m_size || m_count != 0) {
+        if (n > PoolHandle::MaxSlots)
+            n = PoolHandle::MaxSlots;
+        if (n == 0 || n > m_built || m_built / 4 > n || m_count != 0) {
             setSize(n);
             return m_size;
         }
         const u32 used = m_handedOut;
+        unpoisonSlots(0, used);
         for (u32 i = 0; i < used; ++i) {
             std::destroy_at(&m_objects[i]);
             std::construct_at(&m_objects[i]);
         }
-        reset();
+        poisonSlots(0, used);
+        if (n == m_size)
+            resetIds();
+        else
+            IdPool::init(n); // every element is fresh: none counts as handed out
         return used;
     }
+
+    // Empties the pool at its size; fatal while an object is in use.
+    void reset() override
+    {
+        if (m_count != 0)
+            fatalInUse("emptied");
+        recreate(m_size);
+    }
+
+    // Elements built, poisoned ones past the size included.
+    u32 built() const { return m_built; }
 
     // The PooledObject part of element i: the element itself, or for a
     // pointer pool the object the slot points at (null when empty).
@@ -223,16 +269,16 @@ public:
         return object;
     }
 
-    // The element a handle names while its generation matches the element's
-    // own; null otherwise (null handle, index past the size, empty slot,
-    // stale generation).
+    // The element a handle names while its slot is in use and its generation
+    // matches the element's own; null otherwise (null handle, index past the
+    // size, free slot, stale generation).
     T* resolve(PoolHandle h) const
         requires PoolDetail::isPooled<T>
     {
-        const PooledObject* base = getObjectBase(h.index());
-        if (h.generation() == 0 || !base || base->handle.generation() != h.generation())
+        const u32 i = h.index();
+        if (h.generation() == 0 || !isUsed(i) || m_objects[i].handle.generation() != h.generation())
             return nullptr;
-        return &m_objects[h.index()];
+        return &m_objects[i];
     }
     std::remove_pointer_t<T>* resolve(PoolHandle h) const
         requires PoolDetail::isPooledPointer<T>
@@ -264,14 +310,35 @@ public:
             out.push_back(&m_objects[m_ids[k]]);
     }
 
+    // Whether free elements are poisoned in this build.
+    static constexpr bool poisonsFreeSlots = Poison::enabled && PoolDetail::isPooled<T> &&
+                                             alignof(T) >= Poison::Granule && sizeof(T) % Poison::Granule == 0;
+
+protected:
+    void slotTaken(u32 id) override { unpoisonSlots(id, id + 1); }
+    void slotReleased(u32 id) override { poisonSlots(id, id + 1); }
+
 private:
     // Sizing goes through setSize so the elements follow the ids, and
     // emptying through recreate: allocate counts the slots at and above the
     // handed-out mark as freshly built.
     using IdPool::init;
-    using IdPool::reset;
+
+    void poisonSlots([[maybe_unused]] u32 from, [[maybe_unused]] u32 to)
+    {
+        if constexpr (poisonsFreeSlots)
+            if (to > from)
+                Poison::poison(&m_objects[from], size_t(to - from) * sizeof(T));
+    }
+    void unpoisonSlots([[maybe_unused]] u32 from, [[maybe_unused]] u32 to)
+    {
+        if constexpr (poisonsFreeSlots)
+            if (to > from)
+                Poison::unpoison(&m_objects[from], size_t(to - from) * sizeof(T));
+    }
 
     T* m_objects = nullptr;
+    u32 m_built = 0;
 };
 
 } // namespace KRN

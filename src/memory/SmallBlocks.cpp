@@ -1,5 +1,7 @@
 #include "memory/SmallBlocks.h"
 
+#include "memory/Poison.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,6 +71,8 @@ void nextChunk(Lists& l, SizeClass& k, size_t c)
     }
     k.next = k.chunks[k.current];
     k.end = k.next + blocksPerChunk(c) * blockSizeOf(c);
+    // Blocks not carved yet are nobody's; each is opened as it is taken.
+    Poison::poison(k.next, size_t(k.end - k.next));
 }
 
 } // namespace
@@ -85,6 +89,7 @@ void* take(size_t size)
         k.free.pop_back();
         if (!k.free.empty())
             prefetchBlock(k.free.back(), c);
+        Poison::unpoison(block, size);
         return block;
     }
     if (k.next == k.end)
@@ -94,6 +99,7 @@ void* take(size_t size)
     ++k.carved;
     if (k.next != k.end)
         prefetchBlock(k.next, c);
+    Poison::unpoison(block, size);
     return block;
 }
 
@@ -105,7 +111,9 @@ void give(void* block, size_t size) noexcept
         ::operator delete(block);
         return;
     }
-    SizeClass& k = lists().classes[classOf(size)];
+    const size_t c = classOf(size);
+    SizeClass& k = lists().classes[c];
+    Poison::poison(block, blockSizeOf(c));
     // Never grows: nextChunk() made room for every block of the class.
     k.free.push_back(block);
     if (k.free.size() == k.carved) {

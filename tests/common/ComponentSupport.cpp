@@ -4,6 +4,7 @@
 #include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "memory/Poison.h"
 
 #include <tinyxml.h>
 
@@ -19,6 +20,14 @@ void startComponents(unsigned nodes)
         ComponentManager::setSavedMaxAllocations(p.info->type, 0);
     ComponentManager::recreatePools();
     NodeManager::initScene(nodes);
+}
+
+bool isReleased(const Component* component)
+{
+    if constexpr (Poison::enabled)
+        return Poison::isPoisoned(component);
+    else
+        return component->state() == Component::Free;
 }
 
 void releaseComponents()

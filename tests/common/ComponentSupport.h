@@ -3,6 +3,7 @@
 #include "componentsystem/UpdateStage.h"
 
 namespace KRN {
+class Component;
 class Node;
 }
 
@@ -19,6 +20,11 @@ void releaseComponents();
 // again, as a fresh process does. Emptying one registry by hand instead leaves the node's and the
 // classes' registrations gone for every later test, and caches pointing into it.
 void shutDownEngine();
+// Whether a component kept by pointer was released and its slot not taken
+// again, learnt without reading the slot where free slots are poisoned
+// (sanitizer builds: the slot is still poisoned; any read or write of it
+// by the code under test would have been reported already).
+bool isReleased(const Component* component);
 // A node of the scope "level" made from one node element, with its
 // components, brought from SceneLoaded up to `upTo` (null for bad XML).
 Node* loadNode(const char* xml, InitStage::Enum upTo = InitStage::SceneLoaded);

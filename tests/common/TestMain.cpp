@@ -5,6 +5,7 @@
 // inherit their parent's folder (and leave its clearing and removal to the
 // parent).
 #include "common/TestSupport.h"
+#include "memory/Poison.h"
 #include "platform/Logger.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+
+KRN_LEAK_CHECK_READS_POISONED_POOLS
 
 namespace {
 

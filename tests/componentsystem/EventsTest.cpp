@@ -21,8 +21,12 @@ TEST_F(ComponentEventsTest, AReleasedComponentIsNoLongerCalledByItsEvents)
 
     ComponentManager::freeComponent(Listener::_info.type, l->handle);
     EXPECT_FALSE(poke->isConnected(l));
+    // In sanitizer builds a call into the released (poisoned) slot would be
+    // reported; elsewhere its count is read.
     poke->emit(nullptr);
-    EXPECT_EQ(l->pokes, 1);
+    EXPECT_TRUE(isReleased(l));
+    if constexpr (!Poison::enabled)
+        EXPECT_EQ(l->pokes, 1);
 }
 
 TEST_F(ComponentEventsTest, DestroyingANodeReleasesItsSubtreeAndComponents)
@@ -33,11 +37,12 @@ TEST_F(ComponentEventsTest, DestroyingANodeReleasesItsSubtreeAndComponents)
     Tally* a = add<Tally>(root);
     Tally* b = add<Tally>(child);
     const PoolHandle rootHandle = root->handle, childHandle = child->handle;
+    const PoolHandle aHandle = a->handle, bHandle = b->handle;
     NodeManager::destroy(root, false);
     EXPECT_EQ(NodeManager::getNode(rootHandle), nullptr);
     EXPECT_EQ(NodeManager::getNode(childHandle), nullptr);
-    EXPECT_EQ(a->state(), Component::Free);
-    EXPECT_EQ(b->state(), Component::Free);
+    EXPECT_EQ(ComponentManager::resolveHandle(aHandle), nullptr);
+    EXPECT_EQ(ComponentManager::resolveHandle(bHandle), nullptr);
     EXPECT_EQ(ComponentManager::numComponents(Tally::_info.type), 0u);
 }
 

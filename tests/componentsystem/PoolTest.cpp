@@ -1,5 +1,7 @@
 #include "componentsystem/ComponentFixture.h"
 
+#include <algorithm>
+
 using namespace KRN;
 using namespace KRN::Test;
 
@@ -22,7 +24,9 @@ TEST_F(ComponentPoolTest, AllocationAttachesRunsStageAllocatedAndActivates)
     EXPECT_FALSE(c->transient());
 }
 
-TEST_F(ComponentPoolTest, ReleasedComponentKeepsResolvingAsFreeUntilItsSlotIsReused)
+// A released component's slot may be poisoned: nothing reads it through the
+// handle, which stops resolving at once.
+TEST_F(ComponentPoolTest, AReleasedComponentsHandleStopsResolvingAndItsSlotIsReusedFresh)
 {
     Node* n = node("n");
     Tally* c = add<Tally>(n);
@@ -30,10 +34,9 @@ TEST_F(ComponentPoolTest, ReleasedComponentKeepsResolvingAsFreeUntilItsSlotIsReu
     ComponentManager::freeComponent(Tally::_info.type, old);
 
     EXPECT_TRUE(n->components().empty());
-    EXPECT_EQ(c->owner(), nullptr);
-    EXPECT_EQ(ComponentManager::getComponent(Tally::_info.type, old), c);
-    EXPECT_EQ(ComponentManager::resolveHandle(old), c);
-    EXPECT_EQ(c->state(), Component::Free);
+    EXPECT_EQ(ComponentManager::getComponent(Tally::_info.type, old), nullptr);
+    EXPECT_EQ(ComponentManager::resolveHandle(old), nullptr);
+    EXPECT_FALSE(ComponentManager::isValid(Tally::_info.type, old));
     EXPECT_EQ(ComponentManager::numComponents(Tally::_info.type), 0u);
 
     // The last released slot is the first reused, with the next generation.
@@ -41,10 +44,67 @@ TEST_F(ComponentPoolTest, ReleasedComponentKeepsResolvingAsFreeUntilItsSlotIsReu
     EXPECT_EQ(again->handle.index(), old.index());
     EXPECT_EQ(again->handle.generation(), old.generation() + 1);
     EXPECT_EQ(ComponentManager::getComponent(Tally::_info.type, old), nullptr);
-    EXPECT_FALSE(ComponentManager::isValid(Tally::_info.type, old));
     EXPECT_EQ(Tally::getComponent(again->handle), again);
     EXPECT_EQ(again->state(), Component::Active);
     EXPECT_EQ(again->inits, std::vector<InitStage::Enum>{InitStage::Allocated}); // a fresh element
+}
+
+#if KRN_POISONS_POOLS
+// In sanitizer builds a pointer kept to a released component reads as
+// use-after-poison; while the component lives it reads as usual.
+TEST_F(ComponentPoolTest, AStalePointerToAReleasedComponentIsReported)
+{
+    Node* n = node("n");
+    Tally* kept = add<Tally>(n);
+    kept->speed = 3.0f;
+    EXPECT_EQ(kept->speed, 3.0f);
+    ComponentManager::freeComponent(Tally::_info.type, kept->handle);
+    EXPECT_DEATH(
+        {
+            volatile float read = kept->speed;
+            (void)read;
+        },
+        "use-after-poison");
+}
+#endif
+
+// Emptying a pool that still holds components releases them as
+// freeComponent does, in pool order (deInit, off their nodes, slots free),
+// rather than destroying them behind their nodes' and listeners' backs.
+TEST_F(ComponentPoolTest, EmptyingThePoolsReleasesTheComponentsStillAllocatedInPoolOrder)
+{
+    Node* n = node("n");
+    Tally* a = add<Tally>(n);
+    Later* x = add<Later>(n);
+    Tally* b = add<Tally>(n);
+    Tally* c = add<Tally>(n);
+    ComponentManager::freeComponent(Tally::_info.type, a->handle); // c takes a's place in the order
+    std::vector<Component*> tallies, laters;
+    ComponentManager::getComponents(tallies, Tally::_info.type);
+    ComponentManager::getComponents(laters, Later::_info.type);
+    ASSERT_EQ(tallies, (std::vector<Component*>{c, b}));
+    const PoolHandle handles[] = {x->handle, b->handle, c->handle};
+    deInitLog().clear();
+
+    ComponentManager::recreatePools();
+
+    std::vector<Component*> deInitTallies, deInitLaters;
+    // Released components are not read (their slots may be poisoned): told apart by address.
+    for (Component* released : deInitLog())
+        (std::find(tallies.begin(), tallies.end(), released) != tallies.end() ? deInitTallies : deInitLaters)
+            .push_back(released);
+    EXPECT_EQ(deInitTallies, tallies);
+    EXPECT_EQ(deInitLaters, laters);
+    EXPECT_TRUE(n->components().empty());
+    EXPECT_EQ(ComponentManager::numComponents(Tally::_info.type), 0u);
+    EXPECT_EQ(ComponentManager::numComponents(Later::_info.type), 0u);
+    for (PoolHandle h : handles)
+        EXPECT_EQ(ComponentManager::resolveHandle(h), nullptr);
+    // The pools hand out their slots again from the first, as new.
+    Tally* fresh = add<Tally>(n);
+    EXPECT_EQ(fresh->handle.index(), 0u);
+    EXPECT_EQ(fresh->speed, Tally().speed);
+    EXPECT_EQ(fresh->inits, std::vector<InitStage::Enum>{InitStage::Allocated});
 }
 
 TEST_F(ComponentPoolTest, GenerationsCountUpPerPool)
@@ -108,12 +168,15 @@ TEST_F(ComponentPoolTest, FreeChainReleasesTheListLastFirst)
     add<Later>(n);
     add<Tally>(n);
     std::vector<Component*> order(n->components().rbegin(), n->components().rend());
+    std::vector<PoolHandle> handles;
+    for (Component* c : order)
+        handles.push_back(c->handle);
     deInitLog().clear();
     ComponentManager::freeChain(n->componentList());
     EXPECT_EQ(deInitLog(), order);
     EXPECT_TRUE(n->components().empty());
-    for (Component* c : order)
-        EXPECT_EQ(c->state(), Component::Free);
+    for (PoolHandle h : handles)
+        EXPECT_EQ(ComponentManager::resolveHandle(h), nullptr);
     EXPECT_EQ(ComponentManager::numComponents(Tally::_info.type), 0u);
     EXPECT_EQ(ComponentManager::numComponents(Later::_info.type), 0u);
 }
@@ -152,6 +215,16 @@ TEST_F(ComponentPoolFreshTest, AllocatedComponentsAreListedInPoolOrder)
         &visited);
     EXPECT_EQ(visited, listed);
     EXPECT_EQ(ComponentManager::maxAllocations(Tally::_info.type), 3u);
+}
+
+// The id pool a component pool hands out cannot be emptied under a live
+// component: its slot would be handed out again as a fresh one.
+TEST_F(ComponentPoolTest, EmptyingTheIdPoolUnderALiveComponentStopsWithTheClassNamed)
+{
+    Node* n = node("n");
+    add<Tally>(n);
+    add<Tally>(n);
+    EXPECT_DEATH(Tally::_pool->objectPool()->reset(), "Tally pool emptied while 2 of its objects are in use");
 }
 
 TEST_F(ComponentPoolTest, AFullPoolStopsWithTheClassNamed)

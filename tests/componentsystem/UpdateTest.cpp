@@ -4,6 +4,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/PropertyManager.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -151,14 +152,21 @@ TEST_F(UpdateTest, AComponentFreedByAnotherDuringTheStageIsNotUpdated)
     Tally* second = add<Tally>(n);
     Tally* third = add<Tally>(n);
     first->victim = second->handle;
+    // The freed one is not read afterwards (its slot may be poisoned): the
+    // update log tells by slot whether it ran.
+    const u16 secondSlot = second->handle.index();
+    auto updatesOfSlot = [](u16 slot) {
+        return std::count_if(updateLog().begin(), updateLog().end(),
+                             [slot](const UpdateCall& c) { return c.index == slot; });
+    };
     ComponentManager::updateComponents(UpdateStage::TickLogic);
     // The third moved into the second's place, which the pass reaches after
     // the first: it runs in the same pass. The freed one is never updated.
-    EXPECT_EQ(second->updates, 0);
+    EXPECT_EQ(updatesOfSlot(secondSlot), 0);
     EXPECT_EQ(first->updates, 1);
     EXPECT_EQ(third->updates, 1);
     ComponentManager::updateComponents(UpdateStage::TickLogic);
-    EXPECT_EQ(second->updates, 0);
+    EXPECT_EQ(updatesOfSlot(secondSlot), 0);
     EXPECT_EQ(first->updates, 2);
     EXPECT_EQ(third->updates, 2);
 }
@@ -189,12 +197,18 @@ TEST_F(UpdateTest, WhatStopsBeingActiveAfterAPassOfActiveComponentsIsNotUpdated)
         Tally* a = add<Tally>(n);
         Tally* b = add<Tally>(n);
         Tally* third = add<Tally>(n);
+        // b may be freed (its slot then poisoned): its updates are counted
+        // by its slot in the update log, not read from it.
+        updateLog().clear();
+        const u16 bSlot = b->handle.index();
         ComponentManager::updateComponents(UpdateStage::TickLogic);
         c.change(a, b);
         ComponentManager::updateComponents(UpdateStage::TickLogic);
         ComponentManager::updateComponents(UpdateStage::TickLogic);
         EXPECT_EQ(a->updates, 3);
-        EXPECT_EQ(b->updates, c.bUpdates);
+        EXPECT_EQ(std::count_if(updateLog().begin(), updateLog().end(),
+                                [bSlot](const UpdateCall& call) { return call.index == bSlot; }),
+                  c.bUpdates);
         EXPECT_EQ(third->updates, c.cUpdates);
         releaseComponents();
     }
@@ -245,6 +259,7 @@ TEST_F(UpdateTest, AComponentReplacingItselfDuringItsUpdateKeepsItsObjectUntilIt
 {
     Node* n = node("n");
     Tally* old = add<Tally>(n);
+    const PoolHandle oldHandle = old->handle;
     old->replaceSelf = true;
     Tally::replacements().clear();
     ComponentManager::updateComponents(UpdateStage::TickLogic);
@@ -257,7 +272,7 @@ TEST_F(UpdateTest, AComponentReplacingItselfDuringItsUpdateKeepsItsObjectUntilIt
     EXPECT_EQ(r.updatesSeenAfter, 1) << "the running component was rebuilt under its own update";
     ASSERT_EQ(n->components().size(), 1u);
     EXPECT_EQ(n->components()[0], r.newcomer);
-    EXPECT_EQ(old->state(), Component::Free);
+    EXPECT_EQ(ComponentManager::resolveHandle(oldHandle), nullptr);
 
     // After the pass the released slot is free as ever: the next allocation takes it.
     Tally* next = add<Tally>(n);

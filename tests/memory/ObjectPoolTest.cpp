@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace KRN;
@@ -61,6 +62,26 @@ public:
     GenerationCounter m_generations;
     u16 m_typeId;
 };
+
+// The slots and values of the next n elements allocate hands out: free
+// elements may be poisoned, so what they hold is read by taking them.
+std::vector<std::pair<u32, int>> handedOut(ThingOwner& owner, unsigned n)
+{
+    std::vector<std::pair<u32, int>> out;
+    for (unsigned i = 0; i < n; ++i) {
+        const Thing* t = owner.m_pool.allocate(owner.m_generations);
+        out.emplace_back(t->handle.index(), t->value);
+    }
+    return out;
+}
+
+std::vector<std::pair<u32, int>> freshSlots(unsigned n)
+{
+    std::vector<std::pair<u32, int>> out;
+    for (unsigned i = 0; i < n; ++i)
+        out.emplace_back(i, 7);
+    return out;
+}
 
 } // namespace
 
@@ -286,13 +307,16 @@ TEST(ObjectPool, StaleHandleNeverResolvesToNewObject)
     EXPECT_EQ(owner.get(b)->value, 2);
 }
 
-TEST(ObjectPool, ReleasedComponentStyleHandleResolvesUntilSlotReused)
+// A released slot's element may be poisoned: its handle stops resolving at
+// once, even where the owner leaves the stored generation as it was.
+TEST(ObjectPool, AReleasedSlotsHandleStopsResolvingAtOnce)
 {
     ThingOwner owner(2);
     PoolHandle a = owner.create(1);
     owner.release(a);
-    EXPECT_EQ(owner.get(a), &owner.m_pool[a.index()]);
+    EXPECT_EQ(owner.get(a), nullptr);
     PoolHandle b = owner.create(2);
+    EXPECT_EQ(b.index(), a.index());
     EXPECT_EQ(owner.get(a), nullptr);
     EXPECT_EQ(owner.get(b)->value, 2);
 }
@@ -393,12 +417,11 @@ TEST(ObjectPool, SetSizeRebuildsElements)
     owner.m_pool.setSize(3);
     EXPECT_EQ(owner.m_pool.size(), 3u);
     EXPECT_EQ(owner.m_pool.count(), 0u);
-    for (unsigned i = 0; i < 3; ++i) {
-        EXPECT_EQ(owner.m_pool[i].value, 7);
+    for (unsigned i = 0; i < 3; ++i)
         EXPECT_EQ(owner.m_pool.getObjectBase(i), &owner.m_pool[i]);
-    }
     EXPECT_EQ(owner.m_pool.getObjectBase(3), nullptr);
     EXPECT_EQ(owner.m_pool.maxAllocations(), 1u);
+    EXPECT_EQ(handedOut(owner, 3), freshSlots(3));
 }
 
 // A level load empties every pool at its size: whatever the last level did
@@ -433,11 +456,9 @@ TEST(ObjectPool, RecreateAtTheSameSizeComesBackAsNew)
         EXPECT_LT(id, built);
     EXPECT_EQ(owner.m_pool.size(), 8u);
     EXPECT_EQ(owner.m_pool.count(), 0u);
-    for (unsigned i = 0; i < 8; ++i)
-        EXPECT_EQ(owner.m_pool[i].value, 7) << "element " << i;
     for (PoolHandle h : all)
         EXPECT_EQ(owner.get(h), nullptr);
-    EXPECT_EQ(fetch(owner.m_pool, 3), (std::vector<u32>{0, 1, 2}));
+    EXPECT_EQ(handedOut(owner, 8), freshSlots(8));
 }
 
 TEST(ObjectPool, RecreateRebuildsASlotTakenInAPassPastAReleasedOne)
@@ -451,7 +472,7 @@ TEST(ObjectPool, RecreateRebuildsASlotTakenInAPassPastAReleasedOne)
     ASSERT_EQ(b.index(), 1u);
     owner.release(b);
     EXPECT_EQ(owner.m_pool.recreate(3), 2u);
-    EXPECT_EQ(owner.m_pool[1].value, 7);
+    EXPECT_EQ(handedOut(owner, 3), freshSlots(3));
 }
 
 TEST(ObjectPool, RecreateInUseOrAtAnotherSizeBuildsEveryElement)
@@ -460,10 +481,56 @@ TEST(ObjectPool, RecreateInUseOrAtAnotherSizeBuildsEveryElement)
     owner.create(3);
     EXPECT_EQ(owner.m_pool.recreate(2), 2u);
     EXPECT_EQ(owner.m_pool.count(), 0u);
-    EXPECT_EQ(owner.m_pool[0].value, 7);
+    EXPECT_EQ(handedOut(owner, 1), freshSlots(1));
+    owner.release(owner.m_pool[0].handle);
     EXPECT_EQ(owner.m_pool.recreate(3), 3u);
     EXPECT_EQ(owner.m_pool.size(), 3u);
     EXPECT_EQ(owner.m_pool.recreate(3), 0u) << "nothing was handed out";
+}
+
+// A level load empties the pools at the sizes the next level's statistics
+// ask for: the elements built for the last level serve again when they are
+// enough and not more than four times too many.
+TEST(ObjectPool, RecreateKeepsTheBuiltElementsWhenTheyFit)
+{
+    struct Case {
+        u32 from, to;
+        bool kept;
+    };
+    for (const Case& c : {Case{8, 8, true}, Case{8, 5, true}, Case{8, 2, true}, Case{8, 1, false},
+                          Case{8, 9, false}, Case{8, 0, false}}) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        ThingOwner owner(c.from);
+        std::vector<PoolHandle> made;
+        for (int i = 0; i < 3; ++i)
+            made.push_back(owner.create(40 + i));
+        owner.m_pool[0].value = 1; // a leftover that must not survive
+        for (PoolHandle h : made)
+            owner.release(h);
+        const u32 rebuilt = owner.m_pool.recreate(c.to);
+        EXPECT_EQ(owner.m_pool.size(), c.to);
+        EXPECT_EQ(owner.m_pool.count(), 0u);
+        EXPECT_EQ(owner.m_pool.built(), c.kept ? c.from : c.to);
+        EXPECT_EQ(rebuilt, c.kept ? 3u : c.to) << "only the slots handed out are built again";
+        for (PoolHandle h : made)
+            EXPECT_EQ(owner.get(h), nullptr);
+        if (c.to == 0)
+            continue;
+        // Every slot of the new size is handed out, from 0 on, as new.
+        std::vector<u32> expected(c.to);
+        for (u32 i = 0; i < c.to; ++i) {
+            expected[i] = i;
+            const PoolHandle h = owner.create(0);
+            EXPECT_EQ(h.index(), i);
+            EXPECT_EQ(owner.get(h), &owner.m_pool[i]);
+        }
+        EXPECT_FALSE(owner.m_pool.canFetch());
+        for (u32 i = 0; i < c.to; ++i)
+            owner.release(owner.m_pool[i].handle);
+        EXPECT_EQ(owner.m_pool.recreate(c.to), c.to);
+        for (u32 i = 0; i < c.to; ++i)
+            EXPECT_EQ(owner.m_pool.allocate(owner.m_generations)->value, 7) << "slot " << i;
+    }
 }
 
 TEST(ObjectPool, PointerPoolResolvesThroughSlotPointer)
@@ -529,3 +596,59 @@ TEST(ObjectPoolDeathTest, EmptyPoolIsFatal)
     IdPool pool;
     EXPECT_DEATH(pool.fetchId(), "");
 }
+
+// Emptying a pool of objects through its id pool: with an object in use it
+// stops and names the pool (the slot would be handed out again as fresh);
+// empty, the elements handed out come back as new.
+TEST(ObjectPoolDeathTest, EmptyingThroughTheIdPoolWhileAnObjectLivesIsFatalAndNamesThePool)
+{
+    ThingOwner owner(4);
+    owner.m_pool.setName("Thing");
+    const PoolHandle h = owner.create(3);
+    IdPool& ids = owner.m_pool;
+    EXPECT_DEATH(ids.reset(), "Thing pool emptied while 1 of its objects are in use");
+
+    owner.get(h)->value = 9; // a leftover the reset must not hand out
+    owner.release(h);
+    ids.reset();
+    EXPECT_EQ(ids.count(), 0u);
+    EXPECT_EQ(owner.m_pool.allocate(owner.m_generations)->value, 7);
+}
+
+#if KRN_POISONS_POOLS
+// In sanitizer builds a free slot is poisoned: reading an object through a
+// pointer kept past its release is reported, while the object lives it is not.
+TEST(ObjectPoolDeathTest, AStalePointerIntoAFreedSlotIsReportedAsUseAfterPoison)
+{
+    ThingOwner owner(4);
+    const PoolHandle h = owner.create(5);
+    Thing* kept = owner.get(h);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->value, 5);
+    EXPECT_FALSE(Poison::isPoisoned(kept));
+
+    owner.release(h);
+    EXPECT_TRUE(Poison::isPoisoned(kept));
+    EXPECT_DEATH(
+        {
+            volatile int read = kept->value;
+            (void)read;
+        },
+        "use-after-poison");
+
+    // Taken again, the slot is live and readable.
+    const PoolHandle again = owner.create(6);
+    ASSERT_EQ(owner.get(again), kept);
+    EXPECT_EQ(kept->value, 6);
+    // Emptying the pool poisons every slot it had handed out.
+    owner.release(again);
+    owner.m_pool.recreate(4);
+    EXPECT_TRUE(Poison::isPoisoned(kept));
+    EXPECT_DEATH(
+        {
+            volatile int read = kept->value;
+            (void)read;
+        },
+        "use-after-poison");
+}
+#endif

@@ -1,5 +1,7 @@
 #include "memory/SmallBlocks.h"
 
+#include "memory/Poison.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,3 +129,25 @@ TEST(SmallBlocks, AHeldBlockIsNeverHandedOutAgain)
     for (void* block : blocks)
         SmallBlocks::give(block, size);
 }
+
+#if KRN_POISONS_POOLS
+// In sanitizer builds a block is open only while it is taken, and only as
+// far as it was asked for: a pointer kept past its release, or a write past
+// the size asked, is reported.
+TEST(SmallBlocksDeathTest, AFreedBlockAndTheRestOfAClassAreReportedAsUseAfterPoison)
+{
+    auto* block = static_cast<unsigned char*>(SmallBlocks::take(40)); // a class of 48 bytes
+    block[39] = 1;
+    EXPECT_FALSE(Poison::isPoisoned(block + 39));
+    EXPECT_TRUE(Poison::isPoisoned(block + 40));
+    EXPECT_DEATH(block[44] = 2, "use-after-poison");
+    SmallBlocks::give(block, 40);
+    EXPECT_TRUE(Poison::isPoisoned(block));
+    EXPECT_DEATH(
+        {
+            volatile unsigned char read = block[0];
+            (void)read;
+        },
+        "use-after-poison");
+}
+#endif

@@ -1,5 +1,7 @@
 #include "components/logic/EventMux.h"
 
+#include "componentsystem/ComponentManager.h"
+
 #include <cstdlib>
 
 namespace KRN {
@@ -44,7 +46,7 @@ void EventMux::onEvent(void* payload)
     const PoolHandle self = handle;
     // A listener may change the list or remove the multiplexer: the list is
     // read afresh for each entry, and the sending stops with the multiplexer.
-    for (size_t i = 0; i < m_resolved.size() && handle == self && state() != Free; ++i)
+    for (size_t i = 0; i < m_resolved.size() && ComponentManager::resolveHandle(self) == this; ++i)
         if (Event* event = events->resolve(m_resolved[i]))
             event->emit(out);
 }

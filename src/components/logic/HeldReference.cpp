@@ -50,9 +50,8 @@ const PropertyReference* HeldReference::get() const
         if (NodeManager::getNode(m_handle) != m_reference.object)
             return nullptr;
     } else {
-        // A released component keeps resolving until its slot is reused.
-        const Component* component = ComponentManager::resolveHandle(m_handle);
-        if (component != m_reference.object || component->state() == Component::Free)
+        // A released component stops resolving.
+        if (ComponentManager::resolveHandle(m_handle) != m_reference.object)
             return nullptr;
     }
     return &m_reference;

@@ -1,5 +1,6 @@
 #include "components/logic/RepeatedEventSender.h"
 
+#include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "core/tasks/TaskManager.h"
 
@@ -80,7 +81,7 @@ void RepeatedEventSender::act()
     if (Event* event = the<EventManager>()->getEvent(owner(), m_event.c_str()))
         event->emit(this);
     // A listener may have removed the sender.
-    if (handle == self && state() != Free)
+    if (ComponentManager::resolveHandle(self) == this)
         delayNext();
 }
 

@@ -1,6 +1,7 @@
 #include "components/logic/SpawnAtCollision.h"
 
 #include "components/box2d/CollisionEvent.h"
+#include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/Notices.h"
@@ -66,7 +67,8 @@ void SpawnAtCollision::onCollisionEvent(void* payload)
     const PoolHandle self = handle;
     if (payload)
         spawn(static_cast<const CollisionEvent::Contact*>(payload)->point);
-    if (handle == self && state() != Free)
+    // A listener may have released this component (its slot then poisoned): asked by handle.
+    if (ComponentManager::resolveHandle(self) == this)
         m_done = true;
 }
 

@@ -1,5 +1,6 @@
 #include "components/logic/SpawnOnEvent.h"
 
+#include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 
 namespace KRN {
@@ -40,7 +41,7 @@ void SpawnOnEvent::onEvent(void*)
     const PoolHandle self = handle;
     spawn();
     // A listener of "spawned" may have removed this spawner.
-    if (handle == self && state() != Free)
+    if (ComponentManager::resolveHandle(self) == this)
         m_done = true;
 }
 

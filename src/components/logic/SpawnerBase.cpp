@@ -1,6 +1,7 @@
 #include "components/logic/SpawnerBase.h"
 
 #include "components/box2d/Box2dBody.h"
+#include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EditMode.h"
 #include "core/EventManager.h"
@@ -81,7 +82,7 @@ void SpawnerBase::spawn(u32 count, std::vector<PoolHandle>* list, V2f position)
     // A listener of "spawned" may remove this spawner: the rest of the
     // batch is then left out.
     const PoolHandle self = handle;
-    for (u32 i = 0; i < count && handle == self && state() != Free; ++i) {
+    for (u32 i = 0; i < count && ComponentManager::resolveHandle(self) == this; ++i) {
         Node* node = nodeTemplate->createObject(nullptr, FixedSymbol());
         if (!node) {
             // The node pool is full and refuses: the rest of the batch is

@@ -1,5 +1,6 @@
 #include "components/logic/Timer.h"
 
+#include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 
@@ -189,7 +190,7 @@ void Timer::postponeAlarm(float seconds)
     m_alarmTime += seconds;
     const PoolHandle self = handle;
     send(m_alarmPostponedEventName);
-    if (handle != self || state() == Free)
+    if (ComponentManager::resolveHandle(self) != this)
         return; // a listener removed the Timer
     schedule(&m_alarmTask, m_alarmEventName, later);
     schedule(&m_warningTask, m_alarmWarningEventName, later - m_alarmWarningDuration);
@@ -206,7 +207,7 @@ void Timer::preponeAlarm(float seconds)
     } else {
         const PoolHandle self = handle;
         send(m_alarmEventName);
-        if (handle != self || state() == Free)
+        if (ComponentManager::resolveHandle(self) != this)
             return;
     }
     if (due - m_alarmWarningDuration > 0.0f)

@@ -1,6 +1,7 @@
 // The event subscription that every event-driven component inherits.
 #include "components/logic/LogicFixture.h"
 
+#include "common/ComponentSupport.h"
 #include "components/logic/OnEvent.h"
 #include "componentsystem/ComponentManager.h"
 
@@ -214,8 +215,12 @@ TEST_F(OnEventTest, AReleasedComponentHearsNoMore)
     Event* go = event(n, "go");
     ComponentManager::freeComponent(Hits::_info.type, hits->handle);
     EXPECT_FALSE(go->isConnected(hits));
+    // In sanitizer builds a call into the released (poisoned) slot would be
+    // reported; elsewhere its count is read.
     go->emit(nullptr);
-    EXPECT_EQ(hits->count, 0);
+    EXPECT_TRUE(isReleased(hits));
+    if constexpr (!Poison::enabled)
+        EXPECT_EQ(hits->count, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "components/logic/LogicFixture.h"
 #include "components/logic/TriggerFixture.h"
 
+#include "common/ComponentSupport.h"
 #include "components/logic/Activator.h"
 #include "components/logic/Trigger.h"
 #include "components/logic/UniqueObject.h"
@@ -98,8 +99,8 @@ TEST_F(TriggerActivatorTest, ActivatorSwitchesItsTargetsOrElseItsWholeNode)
     EXPECT_TRUE(glow->active());
     EXPECT_TRUE(activator->active());
     // A target removed meanwhile is skipped: a freed one stays free (its
-    // handle still names the released slot until the slot is reused), a
-    // detached one keeps its state.
+    // handle names nothing, its slot is left alone), a detached one keeps
+    // its state.
     activator->setTargets({bulb, glow});
     const PoolHandle bulbHandle = bulb->handle;
     lamp->removeComponent(bulb, true);
@@ -107,7 +108,7 @@ TEST_F(TriggerActivatorTest, ActivatorSwitchesItsTargetsOrElseItsWholeNode)
     for (bool on : {true, false}) {
         activator->setAllActive(on);
         EXPECT_TRUE(lamp->active());
-        EXPECT_EQ(bulb->state(), Component::Free) << on;
+        EXPECT_TRUE(isReleased(bulb)) << on;
         EXPECT_EQ(resolveComponent<Sink>(bulbHandle), nullptr) << on;
         EXPECT_TRUE(glow->active()) << on;
     }

@@ -2,6 +2,7 @@
 // sends and renderer fades.
 #include "core/actions/ActionFixture.h"
 
+#include "common/ComponentSupport.h"
 #include "common/TestSupport.h"
 #include "core/Initializer.h"
 #include "core/actions/ComponentActions.h"
@@ -213,8 +214,8 @@ TEST_F(ActionTest, ClassRecordsAreNumberedFromOneInTheOrderOfTheirNames)
     EXPECT_EQ(ActionClass::find("NoSuchAction"), nullptr);
 }
 
-// resolveHandle still answers a freed component until its slot is reused;
-// switching that one on would mark the free slot alive.
+// Switching a freed component on would mark its free slot alive (or, in
+// sanitizer builds, write into the poisoned slot).
 TEST_F(NodeActionTest, SetComponentActiveSwitchesALiveComponentAndLeavesAFreedOneFree)
 {
     Node* node = NodeManager::create("switchboard", FixedSymbol());
@@ -224,13 +225,13 @@ TEST_F(NodeActionTest, SetComponentActiveSwitchesALiveComponentAndLeavesAFreedOn
     auto* on = new SetComponentActive(freed, true);
     freed->setActive(false);
     node->removeComponent(freed, true);
-    ASSERT_EQ(freed->state(), Component::Free);
+    ASSERT_TRUE(isReleased(freed));
 
     actions->runAction(off);
     actions->runAction(on);
     actions->advance(0.1f, 0.1f);
     EXPECT_FALSE(live->active());
-    EXPECT_EQ(freed->state(), Component::Free);
+    EXPECT_TRUE(isReleased(freed));
 
     // Undone, the other way.
     SetComponentActive undoable(live, false);

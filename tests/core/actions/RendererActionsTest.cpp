@@ -2,6 +2,7 @@
 // for an inactive renderer, and the one-shot setters.
 #include "core/actions/ActionFixture.h"
 
+#include "common/ComponentSupport.h"
 #include "components/rendering/BitmapFontLabel.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/actions/RendererActions.h"
@@ -134,8 +135,11 @@ TEST_F(NodeActionTest, OneShotSettersSetTheirValueAndLeaveAGoneComponentAlone)
         node->removeComponent(gone, true);
         actions->advance(0.1f, 0.1f);
         EXPECT_TRUE(c.applied(live));
-        EXPECT_FALSE(c.applied(gone));
-        EXPECT_EQ(gone->state(), Component::Free);
+        // Released, gone is left alone (in sanitizer builds its slot is
+        // poisoned: a write by the action would have been reported).
+        EXPECT_TRUE(isReleased(gone));
+        if constexpr (!Poison::enabled)
+            EXPECT_FALSE(c.applied(gone));
         // Undone: the same value again.
         live->setAlpha(1.0f);
         live->setSavedBlendColor(Color4f(1.0f, 1.0f, 1.0f, 1.0f));
@@ -162,7 +166,7 @@ TEST_F(NodeActionTest, SetTextOnADestroyedLabelDoesNothing)
     node->removeComponent(label, true);
     actions->advance(0.1f, 0.1f);
     EXPECT_EQ(resolveComponent<BitmapFontLabel>(handle), nullptr);
-    EXPECT_EQ(label->state(), Component::Free);
+    EXPECT_TRUE(isReleased(label));
     EXPECT_EQ(actions->numActions(), 0u);
 }
 

@@ -27,6 +27,12 @@ void Crate::declareProperties(ComponentProperties<Crate>& p)
     p.field("slots", &Crate::slots, &Def::slots);
 }
 
+u32& Crate::constructed()
+{
+    static u32 count = 0;
+    return count;
+}
+
 void Lamp::declareProperties(ComponentProperties<Lamp>& p) { p.field("brightness", &Lamp::brightness, &Def::brightness); }
 
 KRN_REGISTER_COMPONENT(Crate)

@@ -24,6 +24,9 @@ public:
         int32_t slots = 2;
     };
     static void declareProperties(ComponentProperties<Crate>& p);
+    Crate() { ++constructed(); }
+    // Crates built so far (pool elements included): a test sets it to 0.
+    static u32& constructed();
     float weight = 1.0f;
     V2f size{1.0f, 1.0f};
     int32_t slots = 2;

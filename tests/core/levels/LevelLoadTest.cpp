@@ -130,6 +130,67 @@ TEST_F(LevelLoad, SaveThenReloadGivesAnEqualNodeTree)
     EXPECT_EQ(read("global/levels/templates.xml"), templates);
 }
 
+// A level load empties the pools the last level left rather than building
+// them anew: the level loaded again on them comes back node for node and
+// saved value for saved value, and only the slots the first load used are
+// built again, also when the next load asks for fewer slots.
+TEST_F(LevelLoad, ALevelLoadedAgainOnTheSamePoolsComesBackTheSame)
+{
+    writeFullLevel();
+    write("project.stats.xml", R"(<root><componentCounts><Crate n="80"/></componentCounts></root>)");
+    load();
+    const std::string first = describeTree();
+    ASSERT_FALSE(first.empty());
+    const u32 crates = ComponentManager::numComponents(Crate::_info.type);
+    ASSERT_GT(crates, 0u);
+    ASSERT_EQ(ComponentManager::pool(Crate::_info.type)->size(), 160u);
+    const u32 nodes = NodeManager::numNodes();
+    unload();
+
+    write("project.stats.xml", R"(<root><componentCounts><Crate n="60"/></componentCounts></root>)");
+    Crate::constructed() = 0;
+    load();
+    EXPECT_EQ(describeTree(), first);
+    EXPECT_EQ(NodeManager::numNodes(), nodes);
+    EXPECT_EQ(ComponentManager::numComponents(Crate::_info.type), crates);
+    EXPECT_EQ(ComponentManager::pool(Crate::_info.type)->size(), 120u);
+    EXPECT_LE(Crate::constructed(), ComponentManager::maxAllocations(Crate::_info.type))
+        << "the pool of 160 Crates was built again";
+
+    // The same once more, saved in between: the saved properties survive.
+    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    const std::string objects = read("levels/alpha.objects.xml");
+    unload();
+    load();
+    EXPECT_EQ(describeTree(), first);
+    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    EXPECT_EQ(read("levels/alpha.objects.xml"), objects);
+}
+
+// A component the unload did not reach (on no node) is released by the next
+// load as any other, its deInit included, and the log names its class: it
+// is not destroyed behind the back of those that know it.
+TEST_F(LevelLoad, AComponentLeftAllocatedAtTheNextLoadIsReleasedAndNamed)
+{
+    writeFullLevel();
+    load();
+    const std::string first = describeTree();
+    const u32 crates = ComponentManager::numComponents(Crate::_info.type);
+    std::vector<Component*> unused;
+    Component* stray = ComponentManager::allocate(Crate::_info.type, PoolHandle(), unused, nullptr);
+    ASSERT_NE(stray, nullptr);
+    const PoolHandle handle = stray->handle;
+    unload();
+    ASSERT_EQ(ComponentManager::resolveHandle(handle), stray);
+
+    load();
+    EXPECT_EQ(ComponentManager::resolveHandle(handle), nullptr);
+    EXPECT_EQ(ComponentManager::numComponents(Crate::_info.type), crates);
+    EXPECT_EQ(describeTree(), first);
+    EXPECT_NE(log().find("Crate: 1 components still allocated when its pool is emptied: released"), std::string::npos)
+        << log();
+}
+
 TEST_F(LevelLoad, PersistentLevelRootsGoToTheSyncFileOnly)
 {
     writeFullLevel();
