@@ -37,21 +37,17 @@ need() { # need FILE... : each file exists
   local f
   for f in "$@"; do [ -f "$f" ] || fail "no file $f"; done
 }
-# Every level: a package's list (its levels are in the levels folder beside
-# its packages folder) and every level description under data/, as
-# FOLDER/NAME (the level's files are FOLDER/NAME.*.xml), each once.
+# Every level as FOLDER/NAME (its files are FOLDER/NAME.*.xml): every level
+# description under data/, wherever a package keeps its levels. A level a
+# package lists must have one.
 levels() {
-  local package folder name
-  {
-    for package in $(find data -path '*/packages/*.package.xml' | sort); do
-      folder=$(dirname "$(dirname "$package")")/levels
-      for name in $(sed -n 's/.*\(^\|[[:space:]]\)levels="\([^"]*\)".*/\2/p' "$package" | tr ',' ' '); do
-        [ -f "$folder/$name.desc.xml" ] || fail "$package lists the level $name, but there is no $folder/$name.desc.xml"
-        echo "$folder/$name"
-      done
+  local package name
+  for package in $(find data -path '*/packages/*.package.xml' | sort); do
+    for name in $(sed -n 's/.*\(^\|[[:space:]]\)levels="\([^"]*\)".*/\2/p' "$package" | tr ',' ' '); do
+      [ -n "$(find data -name "$name.desc.xml" -print -quit)" ] || fail "$package lists the level $name, which has no $name.desc.xml"
     done
-    find data -name '*.desc.xml' | sed 's/\.desc\.xml$//'
-  } | sort -u
+  done
+  find data -name '*.desc.xml' | sed 's/\.desc\.xml$//' | sort
 }
 # Every environment as FOLDER/NAME: the names before the first dot of the
 # files in the environments folders.

@@ -16,9 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two packages (the second one's levels beside the master's), a level no
-// package lists, a template level in a subfolder, an environment with two
-// files and one with only resources (nothing the scene harness reads).
+// Two packages (the second one's levels beside the master's), a package in
+// a folder of its own, a level no package lists (a template level in a
+// subfolder), an environment with two files and one with only resources
+// (nothing the scene harness reads).
 const std::map<std::string, std::string> Checkout = {
     {"data/Tarnvale/packages/master.package.xml", "<root friendlyName=\"M\" levels=\"meadow,pond\" />"},
     {"data/Tarnvale/packages/yards.package.xml", "<root\n levels=\"yard_a\" />"},
@@ -30,8 +31,9 @@ const std::map<std::string, std::string> Checkout = {
     {"data/Tarnvale/levels/pond.templates.xml", "<root><template name=\"t\" /></root>"},
     {"data/Tarnvale/levels/yard_a.desc.xml", "<root />"},
     {"data/Tarnvale/levels/yard_a.config.xml", "<root><a value=\"1\" /></root>"},
-    {"data/Tarnvale/levels/loose.desc.xml", "<root />"},
-    {"data/Tarnvale/levels/loose.objects.xml", "<root><node name=\"loose\" /></root>"},
+    {"data/Extra/packages/extra.package.xml", "<root levels=\"loose\" />"},
+    {"data/Extra/levels/loose.desc.xml", "<root />"},
+    {"data/Extra/levels/loose.objects.xml", "<root><node name=\"loose\" /></root>"},
     {"data/Tarnvale/levels/templates/glade.desc.xml", "<root />"},
     {"data/Tarnvale/levels/templates/glade.objects.xml", "<root><node name=\"g\" /></root>"},
     {"data/Tarnvale/environments/sky.templates.xml", "<root><template name=\"s\" /></root>"},

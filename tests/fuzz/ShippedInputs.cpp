@@ -72,21 +72,17 @@ std::vector<std::string> packageLevels(const fs::path& package)
 std::vector<ShippedInput> sceneInputs(const std::string& root)
 {
     std::map<fs::path, ShippedInput> inputs; // by FOLDER/NAME, each once
-    auto addLevel = [&](const fs::path& base, const std::string& what) {
-        const bool described = fs::exists(base.string() + ".desc.xml");
-        ShippedInput& input = inputs[base];
-        input.what = what + " " + base.string();
-        input.bytes = sceneInput(base);
-        input.missingFiles = input.missingFiles || !described;
-    };
+    std::set<std::string> described;
+    std::vector<std::pair<std::string, std::string>> listed; // package file, level
     for (const fs::path& file : dataFiles(root)) {
         const std::string name = file.filename().string();
         if (file.parent_path().filename() == "packages" && endsWith(name, ".package.xml")) {
-            // A core package's levels are in the levels folder beside its packages folder.
             for (const std::string& level : packageLevels(file))
-                addLevel(file.parent_path().parent_path() / "levels" / level, "level of " + name);
+                listed.emplace_back(name, level);
         } else if (endsWith(name, ".desc.xml")) {
-            addLevel(file.parent_path() / name.substr(0, name.size() - 9), "level");
+            const fs::path base = file.parent_path() / name.substr(0, name.size() - 9);
+            described.insert(base.filename().string());
+            inputs[base] = {"level " + base.string(), sceneInput(base)};
         } else if (file.parent_path().filename() == "environments" && endsWith(name, ".xml")) {
             const fs::path base = file.parent_path() / name.substr(0, name.find('.'));
             const std::string bytes = sceneInput(base);
@@ -95,6 +91,10 @@ std::vector<ShippedInput> sceneInputs(const std::string& root)
         }
     }
     std::vector<ShippedInput> list;
+    // Wherever a package keeps its levels, each has a description.
+    for (const auto& [package, level] : listed)
+        if (!described.count(level))
+            list.push_back({"level " + level + " of " + package, "", true});
     for (auto& [base, input] : inputs)
         list.push_back(input);
     return list;
