@@ -245,14 +245,16 @@ bool readPlainDecimal(const char* p, double& value)
     return true;
 }
 
+// A zero reads without its sign: a save leaves out a value equal to its
+// default, and -0 equals 0, so a signed zero would not come back.
 double readDouble(const char* text)
 {
     if (!text)
         return 0.0;
     double value;
-    if (readPlainDecimal(text, value))
-        return value;
-    return std::strtod(text, nullptr);
+    if (!readPlainDecimal(text, value))
+        value = std::strtod(text, nullptr);
+    return value == 0.0 ? 0.0 : value;
 }
 
 // One boolean component: its token up to the separator, without surrounding

@@ -1,7 +1,9 @@
 // Replays every harness over the corpus its fuzzer starts from (what
 // fuzz/seed.sh gathers: data/, the test fixtures, fuzz/seeds and the kept
 // inputs of fuzz/regressions), under the sanitizers of the test build: a data
-// change that breaks a harness, or a fault that comes back, fails here.
+// change that breaks a harness, or a fault that comes back, fails here, and
+// so does a shipped level or file of a harness's kind left out of its corpus.
+#include "fuzz/ShippedInputs.h"
 #include "harnesses/Harness.h"
 
 #include "common/TestSupport.h"
@@ -53,6 +55,8 @@ TEST_P(FuzzCorpus, RunsClean)
     std::sort(seeds.begin(), seeds.end());
     // The regressions alone would leave a harness whose real data fails unseen.
     ASSERT_FALSE(seeds.empty()) << target << " has no seeds";
+    for (const std::string& uncovered : KRN::Fuzz::Test::uncoveredInputs(KRN::Test::sourceDir(), target, corpus))
+        ADD_FAILURE() << uncovered;
     for (const fs::path& seed : seeds)
         EXPECT_EQ(runHarness(target.c_str(), KRN::Test::readFile(seed.string())), "") << seed;
     KRN::Test::removeTree(corpus);

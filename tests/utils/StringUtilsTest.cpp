@@ -149,7 +149,9 @@ TEST(StringUtils, U64RoundTripsTheWholeRange)
 }
 
 // Plain decimals take a short path; every text reads to the same double as
-// strtod, bit for bit, on both sides of that path's limits.
+// strtod, bit for bit, on both sides of that path's limits, but for a zero's
+// sign: "-0" reads as 0, as a saved level gives it back (a value equal to its
+// default is not written).
 TEST(StringUtils, DecimalsReadExactlyAsTheCLibraryDoes)
 {
     const char* texts[] = {"0", "-0", "+3", "12.75", "-12.75", ".5", "-.5", "5.", ".", "-", "- 5", "+-5", "",
@@ -166,7 +168,8 @@ TEST(StringUtils, DecimalsReadExactlyAsTheCLibraryDoes)
     auto check = [&](const std::string& text) {
         double value = -1.0;
         SU::read(text.c_str(), ' ', value);
-        EXPECT_EQ(bits(value), bits(std::strtod(text.c_str(), nullptr))) << text;
+        const double expected = std::strtod(text.c_str(), nullptr);
+        EXPECT_EQ(bits(value), bits(expected == 0.0 ? 0.0 : expected)) << text;
     };
     for (const char* text : texts)
         check(text);
@@ -258,6 +261,17 @@ TEST(StringUtils, VectorsReadComponentByComponent)
     EXPECT_EQ(SU::to<V2bool>("truest true"), V2bool(false, true));
     EXPECT_EQ(SU::to<V3i>(nullptr), V3i(0));
     EXPECT_EQ(SU::from(M33f(1.0f)), "1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 1.0");
+}
+
+TEST(StringUtils, ZerosReadWithoutTheirSign)
+{
+    for (const char* text : {"-0", "-0.000", "-0e5", "-1e-400", "-0x0p0"}) {
+        EXPECT_FALSE(std::signbit(SU::to<float>(text))) << text;
+        EXPECT_FALSE(std::signbit(SU::to<double>(text))) << text;
+        const V2f v = SU::to<V2f>((std::string(text) + " " + text).c_str());
+        EXPECT_FALSE(std::signbit(v.x) || std::signbit(v.y)) << text;
+    }
+    EXPECT_TRUE(std::signbit(SU::to<float>("-1e-40"))) << "a number that is not zero keeps it";
 }
 
 TEST(StringUtils, ScalarEdgeCases)

@@ -26,6 +26,8 @@ float drawFrom(KRN::V2f range)
 
 float gameTime() { return the<KRN::GameClock>()->currentTime(); }
 
+constexpr float MaxTestsPerCellSide = 8.0f;
+
 } // namespace
 
 void LocalWindGust::declareProperties(KRN::ComponentProperties<LocalWindGust>& p)
@@ -121,15 +123,15 @@ void LocalWindGust::determineAffectedGridPoints()
         KRN::Notices::notify(KRN::WarnLevel::Warning, "no Box2dFixture on its node; the gust covers no cells", this);
         return;
     }
-    const KRN::AxisAlignedBox2f box = node->boundingBox();
+    // One world unit apart, but no more than MaxTestsPerCellSide along a
+    // cell: a grid of huge cells would otherwise cost its area in units.
+    const float step = std::max(1.0f, grid->cellSize() / MaxTestsPerCellSide);
     const KRN::ForceGrid::GridPoint* first = grid->cells().data();
-    for (float x = box.min.x; x <= box.max.x; x += 1.0f) {
-        for (float y = box.min.y; y <= box.max.y; y += 1.0f) {
-            KRN::ForceGrid::GridPoint* cell = nullptr;
-            if (shape->isInside(KRN::V2f(x, y)) && grid->getGridPoint(KRN::V2f(x, y), &cell))
-                m_gustPoints.insert(u32(cell - first));
-        }
-    }
+    grid->forEachLatticePoint(node->boundingBox(), step, [&](KRN::V2f p) {
+        KRN::ForceGrid::GridPoint* cell = nullptr;
+        if (shape->isInside(p) && grid->getGridPoint(p, &cell))
+            m_gustPoints.insert(u32(cell - first));
+    });
 }
 
 void LocalWindGust::setFollowerManager(KRN::Node* node) { m_followerManager = node ? node->handle : KRN::PoolHandle(); }

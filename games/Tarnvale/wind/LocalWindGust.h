@@ -13,7 +13,8 @@ namespace KorrinGames {
 // Wind that blows in bursts over the area of the Box2dFixture on its node.
 // At SceneLoaded it lists the cells of the level's grid (the ForceGrid on
 // the node "forceGrid") whose nearest points in a one-unit lattice over the
-// node's bounding box lie inside the shape; the area stays fixed after that.
+// node's bounding box (no finer than an eighth of a cell; only the part on
+// the grid) lie inside the shape; the area stays fixed after that.
 //
 // A gust eases in over startUpDuration (the force grows with the square of
 // the elapsed share), holds the full force for a time drawn from

@@ -113,20 +113,11 @@ void WindBrush::cover(const std::function<void(u32)>& found)
     KRN::Node* node = owner();
     if (!grid || !node)
         return;
-    const KRN::AxisAlignedBox2f box = node->boundingBox();
-    // The cell size is read at every step, as an editor may change it; a
-    // step lost in the coordinate's precision ends the row.
-    for (float x = box.min.x; x <= box.max.x; x += grid->cellSize()) {
-        for (float y = box.min.y; y <= box.max.y; y += grid->cellSize()) {
-            u32 index = 0;
-            if (findAffectedGridPoint(KRN::V2f(x, y), nullptr, &index))
-                found(index);
-            if (y + grid->cellSize() == y)
-                break;
-        }
-        if (x + grid->cellSize() == x)
-            break;
-    }
+    grid->forEachLatticePoint(node->boundingBox(), grid->cellSize(), [&](KRN::V2f p) {
+        u32 index = 0;
+        if (findAffectedGridPoint(p, nullptr, &index))
+            found(index);
+    });
 }
 
 } // namespace KorrinGames

@@ -64,8 +64,9 @@ public:
 
 protected:
     // The lattice of cellSize steps over the node's world bounding box from
-    // its minimum corner, maximum edges included: found(index) for every
-    // cell found there. Nothing without a grid or a fixture.
+    // its minimum corner, maximum edges included, where it lies on the grid:
+    // found(index) for every cell found there. Nothing without a grid or a
+    // fixture.
     void cover(const std::function<void(u32)>& found);
     // The grid when a brush may write (grid and fixture present), else null;
     // what is missing is reported once.

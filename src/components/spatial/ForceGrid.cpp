@@ -40,6 +40,34 @@ u32 clippedIndex(double value, u32 limit)
     return value >= double(limit) ? limit : u32(value);
 }
 
+// The lattice points rest + m * step (rest: the anchor's remainder, so m
+// stays small near the grid however far the anchor is) that lie in
+// [from, to] and in [lo, hi], widened by a step for the rounding to float.
+// At most the steps of the span (hi - lo, given apart: far from zero their
+// difference is lost in their precision) plus three.
+struct LatticeRun {
+    double rest = 0.0;
+    double first = 0.0;
+    uint64_t count = 0;
+};
+
+LatticeRun latticeRun(double from, double to, double step, double lo, double span)
+{
+    LatticeRun run;
+    const double hi = lo + span;
+    if (!std::isfinite(from) || std::isnan(to))
+        return run;
+    run.rest = std::fmod(from, step);
+    const double first = std::max(std::ceil((from - run.rest) / step), std::ceil((lo - run.rest) / step) - 1.0);
+    const double last = std::min(std::floor((to - run.rest) / step), std::floor((hi - run.rest) / step) + 1.0);
+    if (!(first <= last))
+        return run;
+    run.first = first;
+    const double count = std::min(last - first + 1.0, std::ceil(span / step) + 3.0);
+    run.count = uint64_t(count);
+    return run;
+}
+
 } // namespace
 
 // Finds, for one cell, whether its four corners lie inside static fixtures
@@ -280,6 +308,34 @@ AxisAlignedBox2<u32> ForceGrid::getIndices(const AxisAlignedBox2<float>& box) co
     range.max.x = maxX < 0.0 ? std::min(1u, m_gridSize.x) : clippedIndex(maxX + 1.0, m_gridSize.x);
     range.max.y = maxY < 0.0 ? std::min(1u, m_gridSize.y) : clippedIndex(maxY + 1.0, m_gridSize.y);
     return range;
+}
+
+void ForceGrid::forEachLatticePoint(const AxisAlignedBox2<float>& box, float step,
+                                    const std::function<void(V2f)>& visit) const
+{
+    if (!(step > 0.0f) || !std::isfinite(step) || m_cells.empty())
+        return;
+    // A cell's centre is at index * cellSize - worldOffset; positions within
+    // half a cell of it round to it. A whole cell of margin covers the
+    // rounding of the look-up's float sums.
+    const double cs = m_cellSize;
+    const LatticeRun xs = latticeRun(box.min.x, box.max.x, step, -double(m_worldOffset.x) - cs,
+                                     (double(m_gridSize.x) + 1.0) * cs);
+    const LatticeRun ys = latticeRun(box.min.y, box.max.y, step, -double(m_worldOffset.y) - cs,
+                                     (double(m_gridSize.y) + 1.0) * cs);
+    auto at = [step](const LatticeRun& run, uint64_t i) {
+        return float(run.rest + (run.first + double(i)) * double(step));
+    };
+    for (uint64_t i = 0; i < xs.count; ++i) {
+        const float x = at(xs, i);
+        if (i > 0 && x == at(xs, i - 1))
+            continue;
+        for (uint64_t j = 0; j < ys.count; ++j) {
+            const float y = at(ys, j);
+            if (j == 0 || y != at(ys, j - 1))
+                visit(V2f(x, y));
+        }
+    }
 }
 
 AxisAlignedBox2<u32> ForceGrid::getVisibleIndices(const Camera2D* camera) const

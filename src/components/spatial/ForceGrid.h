@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TiXmlElement;
@@ -97,6 +98,15 @@ public:
     AxisAlignedBox2<u32> getIndices(const AxisAlignedBox2<float>& box) const;
     // The range of the camera's view widened by one cell on every side.
     AxisAlignedBox2<u32> getVisibleIndices(const Camera2D* camera) const;
+    // The points of the lattice of spacing `step` anchored at the box's
+    // minimum corner that lie in the box and near the grid (within a cell and
+    // a step of it: the caller's getGridPoint decides), x outer, y inner. A
+    // point the float precision merges with the one before it is skipped, so
+    // a box however large or far costs no more than the grid's own extent in
+    // steps. Nothing for a step that is not a positive number or a box whose
+    // corner is not finite.
+    void forEachLatticePoint(const AxisAlignedBox2<float>& box, float step,
+                             const std::function<void(V2f)>& visit) const;
 
     // ---- Writes
 

@@ -5,11 +5,13 @@
 #include "common/TestSupport.h"
 #include "components/spatial/ForceGrid.h"
 #include "core/Enum.h"
+#include "core/NodeManager.h"
 #include "core/NodeUtils.h"
 #include "core/gameManagement/PackageManager.h"
 #include "resources/ForceGridResourceManager.h"
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,66 @@ TEST_F(ForceGridTest, IndicesOfABoxAreHalfOpenAndClippedToTheGrid)
     const AxisAlignedBox2<u32> visible = g->getVisibleIndices(Singleton<RenderManager>::instance()->defaultCam());
     EXPECT_EQ(visible.min, V2u(0, 0));
     EXPECT_EQ(visible.max, V2u(16, 13));
+}
+
+// The lattice a brush or gust scans: the points of the box from its minimum
+// corner, only near the grid, and never more than the grid's extent in
+// steps, however large or far the box or the grid.
+TEST_F(ForceGridTest, TheLatticeOfABoxVisitsOnlyItsPointsNearTheGrid)
+{
+    resource({});
+    const float inf = INFINITY;
+    struct Case {
+        const char* name;
+        V4f frame; // camera1's
+        AxisAlignedBox2<float> box;
+        float step;
+        size_t visits;      // how many points; SIZE_MAX: at most the bound
+        bool everyCell;     // each of the grid's cells is the nearest to a point
+    };
+    const V4f here(-50.0f, -40.0f, 100.0f, 80.0f);
+    const V4f far(1e8f, -1e8f, 100.0f, 80.0f);
+    const Case cases[] = {
+        {"inside: -10, -4, 2, 8 both ways", here, {{-10.0f, -10.0f}, {10.0f, 10.0f}}, 6.0f, 16, false},
+        {"the maximum edge on the lattice", here, {{-10.0f, -10.0f}, {14.0f, -10.0f}}, 6.0f, 5, false},
+        {"beside the grid", here, {{200.0f, -10.0f}, {300.0f, 10.0f}}, 6.0f, 0, false},
+        {"everywhere, in units", here, {{-1e30f, -1e30f}, {1e30f, 1e30f}}, 1.0f, SIZE_MAX, true},
+        {"everywhere, in cells", here, {{-3e38f, -3e38f}, {3e38f, 3e38f}}, 6.0f, SIZE_MAX, true},
+        {"a far grid, in units lost in its precision", far, {{-1e30f, -1e30f}, {1e30f, 1e30f}}, 1.0f, SIZE_MAX,
+         false},
+        {"from minus infinity", here, {{-inf, -10.0f}, {10.0f, 10.0f}}, 1.0f, 0, false},
+        {"to plus infinity", here, {{-10.0f, -10.0f}, {inf, -10.0f}}, 6.0f, 11, false},
+        {"not a number", here, {{NAN, -10.0f}, {10.0f, 10.0f}}, 1.0f, 0, false},
+        {"no step", here, {{-10.0f, -10.0f}, {10.0f, 10.0f}}, 0.0f, 0, false},
+        {"a step that is not a number", here, {{-10.0f, -10.0f}, {10.0f, 10.0f}}, NAN, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera(c.frame);
+        Node* node = load("<node name=\"wind\"><ForceGrid cellSize=\"6\"/></node>");
+        ForceGrid* g = node->getComponent<ForceGrid>();
+        ASSERT_EQ(g->gridSize(), V2u(16, 13));
+        size_t visits = 0;
+        std::set<ForceGrid::GridPoint*> reached;
+        g->forEachLatticePoint(c.box, c.step, [&](V2f p) {
+            ++visits;
+            EXPECT_TRUE(p.x >= c.box.min.x && p.x <= c.box.max.x && p.y >= c.box.min.y && p.y <= c.box.max.y);
+            ForceGrid::GridPoint* cell = nullptr;
+            if (g->getGridPoint(p, &cell))
+                reached.insert(cell);
+        });
+        const size_t bound = size_t((17.0f * 6.0f / c.step + 3.0f) * (14.0f * 6.0f / c.step + 3.0f));
+        if (c.visits == SIZE_MAX) {
+            EXPECT_LE(visits, bound);
+        } else {
+            EXPECT_EQ(visits, c.visits);
+        }
+        if (c.everyCell) {
+            EXPECT_EQ(reached.size(), g->cells().size());
+        }
+        NodeManager::destroy(node, false);
+        Singleton<RenderManager>::instance()->unloadCameras();
+    }
 }
 
 // The fade multiplies what is left each frame: faster than a straight line.

@@ -29,13 +29,14 @@ protected:
 
     // A gust over a box of half size (4, 2) at (12, 6): the cells at x 6, 12
     // and 18 of row y 6. Loaded into the running scene, it is at LevelStarted.
-    LocalWindGust* gust(const std::string& attributes, bool withFixture = true)
+    // Another place and half size make the shape cover other cells.
+    LocalWindGust* gust(const std::string& attributes, bool withFixture = true,
+                        KRN::V2f position = KRN::V2f(12.0f, 6.0f), KRN::V2f half = KRN::V2f(4.0f, 2.0f))
     {
         KRN::SceneManager* scenes = Singleton<KRN::SceneManager>::instance();
         scenes->setSceneState(KRN::SceneManager::SceneObjectsLoaded);
-        m_node = load("<node name=\"gust\" position=\"12 6\"><Box2dBody bodyType=\"static\"/>" +
-                      (withFixture ? box(KRN::V2f(4.0f, 2.0f)) : std::string()) + "<LocalWindGust " + attributes +
-                      "/></node>");
+        m_node = load("<node name=\"gust\" position=\"" + at(position) + "\"><Box2dBody bodyType=\"static\"/>" +
+                      (withFixture ? box(half) : std::string()) + "<LocalWindGust " + attributes + "/></node>");
         ears.listen(m_node, {"blowStarted", "blowStopped"});
         scenes->setSceneState(KRN::SceneManager::SceneRunning);
         m_node->callInit(nullptr, KRN::InitStage::LevelStarted, true);
@@ -197,6 +198,47 @@ TEST_F(LocalWindGustTest, BlowOnActivateStartsRestartsAndStops)
     runTo(12.0);
     EXPECT_EQ(starts.size(), 2u) << "no later start";
     EXPECT_EQ(stops.size(), 1u);
+}
+
+// The scan covers only the part of the shape on the grid, in steps the
+// coordinates can still tell apart: a shape far off (where a step of one
+// unit is lost in the precision) or far larger than the grid loads, and
+// lists and blows on exactly the cells under it.
+TEST_F(LocalWindGustTest, AFarOrHugeShapeBlowsOnTheCellsUnderItAndNoOthers)
+{
+    const std::vector<float> columns{0.0f, 6.0f, 12.0f, 18.0f, 24.0f};
+    const std::vector<float> rows{0.0f, 6.0f, 12.0f};
+    struct Row {
+        const char* name;
+        KRN::V2f position;
+        KRN::V2f half;
+        std::vector<float> xs; // the covered cells: these columns of these rows
+        std::vector<float> ys;
+    };
+    const Row table[] = {
+        {"inside", {12.0f, 6.0f}, {4.0f, 2.0f}, {6.0f, 12.0f, 18.0f}, {6.0f}},
+        {"far at 1e8", {1e8f, 1e8f}, {4.0f, 2.0f}, {}, {}},
+        {"far at -1e8 on x alone", {-1e8f, 6.0f}, {4.0f, 2.0f}, {}, {}},
+        {"huge, 1.8e5 across over the grid", {12.0f, 6.0f}, {9e4f, 9e4f}, columns, rows},
+        {"huge, its left edge at x 13", {90013.0f, 6.0f}, {9e4f, 9e4f}, {12.0f, 18.0f, 24.0f}, rows},
+        // A shape reaching that far from its body is refused: no shape, but
+        // the bounding box is still that large.
+        {"1e7 across", {12.0f, 6.0f}, {5e6f, 5e6f}, {}, {}},
+        {"1e7 across and far", {1e8f, -1e8f}, {5e6f, 5e6f}, {}, {}},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        m_frame = 0;
+        LocalWindGust* g = gust(R"(blowDirection="1 0" startUpDuration="0" blowOnLevelStart="true")", true,
+                                row.position, row.half);
+        runTo(1.0 / 60.0);
+        const std::set<u32> expected = wind.indicesOf(row.xs, row.ys);
+        EXPECT_EQ(g->gustPoints(), expected);
+        EXPECT_EQ(wind.blownCells(), expected);
+        KRN::NodeManager::destroy(m_node, false);
+        wind.calm();
+        the<KRN::GameClock>()->setCurrentTime(0.0);
+    }
 }
 
 // Without blowOnActivate, an inactive gust still starts by its task, but

@@ -11,7 +11,9 @@
 #include "resources/ForceGridResourceManager.h"
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace KorrinGames::Test {
 
@@ -54,6 +56,29 @@ public:
         return *found;
     }
     u32 indexOf(float x, float y) { return u32(&cell(x, y) - m_grid->cells().data()); }
+    // The cells centred on these columns of these rows.
+    std::set<u32> indicesOf(const std::vector<float>& xs, const std::vector<float>& ys)
+    {
+        std::set<u32> indices;
+        for (float x : xs)
+            for (float y : ys)
+                indices.insert(indexOf(x, y));
+        return indices;
+    }
+    // The cells with a dynamic force.
+    std::set<u32> blownCells() const
+    {
+        std::set<u32> indices;
+        for (size_t i = 0; i < m_grid->cells().size(); ++i)
+            if (m_grid->cells()[i].dynamicForce != KRN::V2f(0.0f, 0.0f))
+                indices.insert(u32(i));
+        return indices;
+    }
+    void calm()
+    {
+        for (KRN::ForceGrid::GridPoint& c : m_grid->cells())
+            c.dynamicForce = KRN::V2f(0.0f, 0.0f);
+    }
     // Painted wind, its length stored as the build stores it.
     void paint(float x, float y, KRN::V2f force)
     {
