@@ -197,6 +197,8 @@ TEST_F(IntrusionSpawnerTest, TheFollowerTracksItsIntruderAndLivesOutItsParticles
     enter(s, fish);
     KRN::Node* bubbles = followerOf(s, fish);
     ASSERT_NE(bubbles, nullptr);
+    // Its slot is freed once its particles are done: watch it through its handle.
+    const KRN::PoolHandle bubblesHandle = bubbles->handle;
     enter(s, slow);
     enter(s, fish); // a second entry keeps the first follower
     EXPECT_EQ(s->followers().size(), 2u);
@@ -210,9 +212,9 @@ TEST_F(IntrusionSpawnerTest, TheFollowerTracksItsIntruderAndLivesOutItsParticles
     frame();
     EXPECT_EQ(spawned("leaveFx"), 1u);
     endFrame(1.4);
-    EXPECT_NE(KRN::NodeManager::getNode(bubbles->handle), nullptr) << "lifetime 1 + range 0.5";
+    EXPECT_NE(KRN::NodeManager::getNode(bubblesHandle), nullptr) << "lifetime 1 + range 0.5";
     endFrame(0.2);
-    EXPECT_EQ(KRN::NodeManager::getNode(bubbles->handle), nullptr);
+    EXPECT_EQ(KRN::NodeManager::getNode(bubblesHandle), nullptr);
 }
 
 TEST_F(IntrusionSpawnerTest, AnIntruderDestroyedInsideStopsItsFollowerWithoutAnExitEffect)

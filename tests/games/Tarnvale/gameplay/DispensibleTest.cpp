@@ -444,11 +444,13 @@ TEST_F(DispensibleTest, TheEventsReachTheOverridesOfASubclass)
     send(item, "dispensed", nullptr);
     endFrame(1.1); // past the ejection
     the<KRN::EventManager>()->getEvent(KRN::Symbolize("userDataSaved"))->emit(nullptr);
-    for (int i = 0; i < 120 && KRN::NodeManager::isValid(item->handle); ++i) {
+    // The collection frees the item's slot: watch it through its handle.
+    const auto h = item->handle;
+    for (int i = 0; i < 120 && KRN::NodeManager::isValid(h); ++i) {
         gameTick();
         endFrame(0.0);
     }
-    EXPECT_FALSE(KRN::NodeManager::isValid(item->handle));
+    EXPECT_FALSE(KRN::NodeManager::isValid(h));
     const std::vector<std::string> expected{"spawned", "sync", "contact", "direct attraction", "contact", "collected"};
     EXPECT_EQ(DispensibleProbe::calls, expected);
     EXPECT_NE(player, nullptr);
