@@ -11,6 +11,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
+#include "memory/Poison.h"
 #include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>
@@ -282,19 +283,30 @@ TEST_F(ShapesTest, ShaperDrawsItsShapesIntoThePathAndSaysSo)
 TEST_F(ShapesTest, GeneratorsLeaveAPathReleasedFromTheirNodeAlone)
 {
     // A released slot keeps its memory until reused: nothing may draw into it.
+    // In sanitizer builds the slot is poisoned, so a write by a generator
+    // would have been reported; elsewhere its points are read back.
     Node* shaped = load(R"(<node name="s"><Path /><Shaper /></node>)");
     auto* path = shaped->getComponent<Path>();
     shaped->removeComponent(path, true);
-    const std::vector<V2f> square = path->points;
+    std::vector<V2f> square;
+    if constexpr (!Poison::enabled)
+        square = path->points;
     shaped->getComponent<Shaper>()->setShape(Shape::Line);
-    expectPointsNear(path->points, square);
+    EXPECT_TRUE(KRN::Test::isReleased(path));
+    if constexpr (!Poison::enabled) {
+        expectPointsNear(path->points, square);
+    }
 
     Node* grown = load(R"(<node name="l"><Path /><LSystem /></node>)");
     path = grown->getComponent<Path>();
     grown->removeComponent(path, true);
-    path->points.clear();
+    if constexpr (!Poison::enabled)
+        path->points.clear();
     grown->triggerPropertyCallback("LSystem", "apply");
-    EXPECT_TRUE(path->points.empty());
+    EXPECT_TRUE(KRN::Test::isReleased(path));
+    if constexpr (!Poison::enabled) {
+        EXPECT_TRUE(path->points.empty());
+    }
 }
 
 TEST_F(ShapesTest, ShaperEllipseHasAtMost64PointsCounterClockwiseFromPlusX)

@@ -2,9 +2,11 @@
 // target, and fading a subtree in and out through actions.
 #include "EffectsTest.h"
 
+#include "common/ComponentSupport.h"
 #include "components/rendering/DistanceAlpha.h"
 #include "components/rendering/FadeInOut.h"
 #include "components/rendering/FadeTo.h"
+#include "memory/Poison.h"
 
 #include <cmath>
 #include <string>
@@ -303,7 +305,12 @@ TEST_F(EffectsTest, AFadeInOutsFadeSkipsADestroyedRendererAndOutlivesTheComponen
     auto* gone = a->getComponent<SpriteRenderer>(Symbolize("gone"));
     a->removeComponent(gone, true);
     runActions(0.1);
-    EXPECT_FLOAT_EQ(gone->blendColor().a, 0.3f) << "a freed renderer is left alone";
+    // A freed renderer is left alone (in sanitizer builds its slot is
+    // poisoned: a write by the fade would have been reported).
+    EXPECT_TRUE(KRN::Test::isReleased(gone));
+    if constexpr (!Poison::enabled) {
+        EXPECT_FLOAT_EQ(gone->blendColor().a, 0.3f) << "a freed renderer is left alone";
+    }
     auto* stranger = loadRenderer<SpriteRenderer>(R"(<node name="elsewhere"><SpriteRenderer/></node>)");
     stranger->setAlpha(0.9f);
     a->removeComponent(a->getComponent<FadeInOut>(), true);

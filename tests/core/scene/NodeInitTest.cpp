@@ -1,5 +1,7 @@
 #include "core/scene/SceneFixture.h"
 
+#include "memory/Poison.h"
+
 using namespace KRN;
 using namespace KRN::Test;
 
@@ -149,10 +151,17 @@ TEST_F(NodeInitTest, NodePropertiesReachTheLiveNode)
     EXPECT_TRUE(b->active());
     properties->get("Node", "rotation")->setString(root, "90");
     EXPECT_NEAR(root->rotation(), 1.5707964f, 1e-5f);
+    const PoolHandle destroyed = b->handle;
     properties->get("Node", "destroy")->call(b);
-    EXPECT_TRUE(NodeManager::isValid(b->handle));
+    EXPECT_TRUE(NodeManager::isValid(destroyed));
     NodeManager::update();
-    EXPECT_EQ(b->handle.generation(), 0u);
+    EXPECT_FALSE(NodeManager::isValid(destroyed));
+    // The slot is free: poisoned in sanitizer builds, its handle cleared elsewhere.
+    if constexpr (Poison::enabled) {
+        EXPECT_TRUE(Poison::isPoisoned(b));
+    } else {
+        EXPECT_EQ(b->handle.generation(), 0u);
+    }
     EXPECT_EQ(root->children().size(), 1u);
     EXPECT_FALSE(properties->get("Node", "destroy")->saved());
     EXPECT_TRUE(properties->get("Node", "pivot")->saved());
