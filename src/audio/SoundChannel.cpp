@@ -50,6 +50,18 @@ void SoundChannel::ended()
     sound = nullptr;
 }
 
+void SoundChannel::release()
+{
+    if (Mixer::Channel* c = live(*this)) {
+        c->stop();
+        ended(); // drops the end notice the stop queued
+        return;
+    }
+    // A handle of a mixer that is gone: its sound went with it.
+    channel = Mixer::Channel();
+    sound = nullptr;
+}
+
 Symbol SoundChannel::soundName() const
 {
     return live(*this) && sound ? Symbol(sound->name()) : Symbol();

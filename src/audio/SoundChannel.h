@@ -60,6 +60,9 @@ public:
     void setPriority(uint8_t priority);
     // The end notice: frees the handle and counts the sound's play as ended.
     void ended();
+    // Stops the channel and frees the handle now rather than in the next
+    // update: for an owner going away, which no end notice may reach.
+    void release();
 
     Mixer::Channel channel;
     Sound* sound = nullptr;

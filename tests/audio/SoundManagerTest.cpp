@@ -190,6 +190,33 @@ TEST_F(SoundManagerTest, PlayingOnABusyHandleLetsItsOldChannelGo)
     EXPECT_EQ(tone->playCount(), 1);
 }
 
+// An owner going away releases its handle: freed at once, its play counted
+// as ended, and no end notice left for the update to deliver.
+TEST_F(SoundManagerTest, AReleasedHandleIsFreeAtOnceAndHearsNoEndNotice)
+{
+    Sound* tone = request(R"(<sound name="tone" filename="tone.wav"/>)");
+    auto owner = std::make_unique<SoundChannel>();
+    SoundChannel other;
+    tone->play(owner.get(), false);
+    tone->play(&other, false);
+    render(1000);
+    owner->release();
+    EXPECT_EQ(owner->sound, nullptr);
+    EXPECT_FALSE(owner->isPlaying());
+    EXPECT_EQ(tone->playCount(), 1);
+    EXPECT_TRUE(other.isPlaying());
+    // Gone before the update: the sanitizer build reports any notice reaching it.
+    owner.reset();
+    sounds->update();
+    EXPECT_EQ(tone->playCount(), 1);
+    EXPECT_EQ(sounds->getChannelsPlaying(), 1);
+
+    SoundChannel free;
+    free.release(); // a free handle stays free
+    EXPECT_EQ(free.sound, nullptr);
+    EXPECT_FALSE(free.isPlaying());
+}
+
 TEST_F(SoundManagerTest, ChannelSettersFollowTheirRules)
 {
     Sound* tone = request(R"(<sound name="tone" filename="long.wav"/>)");

@@ -47,7 +47,7 @@ void MusicChunk::declareProperties(ComponentProperties<MusicChunk>& p)
     p.ro("isPlaying", &MusicChunk::isPlaying);
 }
 
-MusicChunk::~MusicChunk() { stopChannels(); }
+MusicChunk::~MusicChunk() { releaseChannels(); }
 
 void MusicChunk::init(void* data, InitStage::Enum stage)
 {
@@ -80,15 +80,17 @@ void MusicChunk::init(void* data, InitStage::Enum stage)
 
 void MusicChunk::deInit()
 {
-    stopChannels();
+    releaseChannels();
     m_startBound = m_stopBound = EventHandle();
     Super::deInit();
 }
 
-void MusicChunk::stopChannels()
+void MusicChunk::releaseChannels()
 {
+    // A stop's end notice would reach the handle in the next update, when
+    // the released chunk's slot may already be free.
     for (SoundChannel& channel : m_channels)
-        channel.stop();
+        channel.release();
 }
 
 // ---- Events

@@ -149,7 +149,7 @@ protected:
 
 private:
     void bindEvent(EventHandle* bound, Symbol name, bool start);
-    void stopChannels();
+    void releaseChannels();
 
     Symbol m_startEvent, m_stopEvent;
     EventHandle m_startBound, m_stopBound; // the connected events

@@ -71,6 +71,7 @@ protected:
         g_now = 100.0;
         AudioRealTime::setSource(&testClock);
         std::srand(7);
+        firstNotice = the<GUIManager>()->notifications().size();
     }
 
     void TearDown() override
@@ -111,23 +112,20 @@ protected:
         return out;
     }
 
-    static bool notified(const std::string& part)
+    // The notices this case raised: the editor keeps those of earlier cases.
+    bool notified(const std::string& part) const { return notifications(part) > 0; }
+    size_t notifications(const std::string& part) const
     {
-        for (const GUIManager::Notification& n : the<GUIManager>()->notifications())
-            if (n.text.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-    static size_t notifications(const std::string& part)
-    {
+        const std::vector<GUIManager::Notification>& all = the<GUIManager>()->notifications();
         size_t n = 0;
-        for (const GUIManager::Notification& note : the<GUIManager>()->notifications())
-            n += note.text.find(part) != std::string::npos;
+        for (size_t i = firstNotice; i < all.size(); ++i)
+            n += all[i].text.find(part) != std::string::npos;
         return n;
     }
 
     static inline std::string* folder = nullptr;
     SoundManager* sounds = nullptr;
+    size_t firstNotice = 0;
 };
 
 TEST_F(AudioComponentsTest, EventsAndCallbacksPlayAndStopAndTheTypeChoosesTheGroup)

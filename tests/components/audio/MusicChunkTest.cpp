@@ -551,6 +551,25 @@ TEST_F(MusicChunkTest, UnloadedSoundsAreLookedUpAgainNeverUsedAfterTheyAreGone)
     EXPECT_EQ(chunk->nextChunkClock(), 882000u);
 }
 
+TEST_F(MusicChunkTest, AChunkReleasedWhilePlayingLeavesNoEndNoticeForItsFreedSlot)
+{
+    MusicChunk* chunk = get<MusicChunk>(load(R"(<node name="music"><MusicChunk loops="a"/></node>)"));
+    Sound* a = sounds->getIfLoaded(FixedSymbolize("a"));
+    ASSERT_NE(a, nullptr);
+    chunk->onStart();
+    advanceTo(100000);
+    ASSERT_TRUE(chunk->isPlaying());
+    ASSERT_GT(a->playCount(), 0);
+    NodeManager::deleteAll();
+    EXPECT_TRUE(isReleased(chunk));
+    EXPECT_EQ(a->playCount(), 0) << "its plays end with it";
+    // The sanitizer build reports an end notice reaching the freed slot here.
+    sounds->update();
+    mix(FrameSamples);
+    sounds->update();
+    EXPECT_EQ(sounds->getChannelsPlaying(), 0);
+}
+
 // ---- Faded chunks
 
 TEST_F(MusicChunkTest, FadeLengthsFollowTheirUnit)
