@@ -8,6 +8,7 @@
 #include "widgets/Controls/Splitter.h"
 #include "widgets/Controls/TextBox.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace Widgets;
@@ -76,7 +77,8 @@ TEST_F(PropertiesTest, TypingChangesThePropertyEachTimeAndReturnConfirmsTheRowOn
 
     log.entries.clear();
     Tap(Key::Return);
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"property entered", "row change"}));
+    // The row hears the entry as one more receiver of it: the two may come in either order.
+    EXPECT_THAT(log.entries, testing::UnorderedElementsAre("property entered", "row change"));
     EXPECT_FALSE(row->GetProperty()->IsEditing());
 }
 

@@ -135,7 +135,9 @@ TEST_F(TextLabelsTest, AchievementLabelsFollowTheChangesOfScopeTwoAndUp)
     EXPECT_EQ(none->text(), "Feathers 3/5\n");
     stats->registerAchievement(FixedSymbolize("flights"), FixedSymbolize("Flights"), 0, 3);
     stats->setAchievementValue(FixedSymbolize("flights"), 4);
-    EXPECT_EQ(none->text(), "Feathers 3/5\nFlights 4\n");
+    // Lines come in the table's order, which is the names' interned addresses: either order.
+    const std::string text = none->text();
+    EXPECT_TRUE(text == "Feathers 3/5\nFlights 4\n" || text == "Flights 4\nFeathers 3/5\n") << text;
 }
 
 TEST_F(TextLabelsTest, AnAchievementLabelWithoutLastingAchievementsIsEmpty)
