@@ -95,8 +95,7 @@ TEST_F(ToolkitListsYard, ARowClickedAndDownHighlightTheRowsAndTheLabelNamesThem)
     EXPECT_TRUE(near(rowPixel(clicked, 0), over(ground, ground)));
     EXPECT_TRUE(near(rowPixel(clicked, 2), over(ground, ground)));
 
-    InputEvents::OnKeyPressed.emit(Key::DOWN, false, false, false);
-    InputEvents::OnKeyReleased.emit(Key::DOWN, false, false, false);
+    tap(Key::DOWN);
     TableRow* third = table->GetRow(2);
     EXPECT_EQ(list->GetSelectedRow(), third);
     EXPECT_EQ(lists->picked()->GetText(), third->GetName());
