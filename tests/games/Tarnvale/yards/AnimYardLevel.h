@@ -21,6 +21,11 @@
 
 namespace KRN::Test {
 
+// The panel's parts, by the names its cases use.
+using Widgets::Controllers::AnimationEditorController;
+using Widgets::Controllers::TrackController;
+using Widgets::ControlsInternal::Keyframe;
+
 constexpr int AnimYardWide = 640;
 constexpr int AnimYardHigh = 480;
 

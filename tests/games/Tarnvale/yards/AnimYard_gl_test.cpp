@@ -22,9 +22,6 @@
 
 using namespace KRN;
 using namespace KRN::Test;
-using Widgets::Controllers::AnimationEditorController;
-using Widgets::Controllers::TrackController;
-using Widgets::ControlsInternal::Keyframe;
 
 namespace {
 

@@ -17,9 +17,6 @@
 
 using namespace KRN;
 using namespace KRN::Test;
-using Widgets::Controllers::AnimationEditorController;
-using Widgets::Controllers::TrackController;
-using Widgets::ControlsInternal::Keyframe;
 
 namespace {
 
