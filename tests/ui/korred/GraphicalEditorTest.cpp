@@ -37,15 +37,11 @@ struct TextCatcher {
 
 // A paused level under camera1: 0.1 world units per pixel of the 1280 x
 // 1024 window about the origin; the manager's own select editor is current.
-class TransformTest : public ModeEventsOn<JointTest, GraphicalEditor> {
+class TransformTest : public ModeEventsOn<EditorViewTest, GraphicalEditor> {
 protected:
     void SetUp() override
     {
-        JointTest::SetUp();
-        setSceneState(SceneManager::SceneRunning);
-        System::useProcessClipboard(true);
-        startEditorView();
-        the<RenderManager>()->useDirectorsCam(true);
+        EditorViewTest::SetUp();
         gui.init();
         // The options are kept between tests: no grid unless a test shows it.
         gui.setShowGrid(false);
@@ -61,14 +57,8 @@ protected:
         gui.setActive(false);
         gui.objectSelection().isolation = false;
         gui.objectSelection().isolationRoot = PoolHandle();
-        resetLayers();
-        NameDatabase::clear();
-        the<TemplateManager>()->clear();
-        System::useProcessClipboard(false);
         destroyEditor();
-        the<RenderManager>()->useDirectorsCam(false);
-        the<RenderManager>()->unloadCameras();
-        JointTest::TearDown();
+        EditorViewTest::TearDown();
     }
 
     static Node* root(const std::string& xml) { return levelRoot(xml); }

@@ -19,6 +19,7 @@
 #include "input/InputManager.h"
 #include "platform/File.h"
 #include "platform/RenderContext.h"
+#include "platform/System.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorrinInput.h"
@@ -77,6 +78,33 @@ inline Node* levelRoot(const std::string& xml)
         NodeManager::orderedRootNodes().push_back(node);
     return node;
 }
+
+// A running level under camera1 (0.1 world units per pixel of the 1280 x
+// 1024 window about the origin) seen through the director's camera, the
+// clipboard the process's own; the layers, names and templates go after.
+class EditorViewTest : public JointTest {
+protected:
+    void SetUp() override
+    {
+        JointTest::SetUp();
+        setSceneState(SceneManager::SceneRunning);
+        System::useProcessClipboard(true);
+        startEditorView();
+        the<RenderManager>()->useDirectorsCam(true);
+    }
+
+    void TearDown() override
+    {
+        resetLayers();
+        NameDatabase::clear();
+        the<TemplateManager>()->clear();
+        System::useProcessClipboard(false);
+        RenderManager* render = the<RenderManager>();
+        render->useDirectorsCam(false);
+        render->unloadCameras();
+        JointTest::TearDown();
+    }
+};
 
 // A paused level under camera1 (0.1 world units per pixel of the 1280 x
 // 1024 window), the editor's manager started with its GUI.
