@@ -385,3 +385,48 @@ TEST_F(EditorPinTest, TheEditorsPinDrivesTheBoneItHoldsInTheAnimationMode)
             EXPECT_EQ(pin()->motorSpeed(), 0.0f);
     }
 }
+
+// While the animation editor edits a jointless bone, the bone is turned with
+// the editor's root torque instead of its keyframe's strength.
+TEST_F(EditorPinTest, AnEditedJointlessBoneTurnsWithTheEditorsRootTorque)
+{
+    physicsAnimation("turn", {{0, 1.2f}, {30, 1.2f}});
+    struct Case {
+        const char* name;
+        bool editor;
+        float rootTorque;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"no editor: the keyframe's strength", false, 0.0f, true},
+        {"root torque 0", true, 0.0f, false},
+        {"root torque 30", true, 30.0f, true},
+    };
+    float x = 10.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_editor.rootTorque = c.rootTorque;
+        EditMode::setEditor(c.editor ? &m_editor : nullptr);
+        // A bone of its own, clear of the others.
+        x += 10.0f;
+        const std::string xml = "<node name=\"edited\" position=\"" + std::to_string(x) +
+                                R"( 0"><Box2dBody gravityScale="0"/><PhysicsAnimator forceAdaption="none"/></node>)";
+        Node* edited = loadRig(xml.c_str());
+        ASSERT_NE(edited, nullptr);
+        Box2dBody* body = bodyOf(edited);
+        PhysicsAnimator* a = animatorOf(edited);
+        a->playAnimation(Symbolize("turn"));
+        a->setEdited(true);
+        ASSERT_EQ(a->playbackState(), NodeAnimator::Edited);
+        // A step takes what starting the animation applied; the bone starts still.
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        body->setAngle(0.0f);
+        body->setAngularVelocity(0.0f);
+        a->updateAnimation(1.0f, 0.0f);
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        if (c.turns)
+            EXPECT_GT(body->angularVelocity(), 0.0f);
+        else
+            EXPECT_EQ(body->angularVelocity(), 0.0f);
+    }
+}
