@@ -3,7 +3,9 @@
 
 #include "Korrin/Korrin.h"
 #include "componentsystem/Component.h"
+#include "componentsystem/ComponentRef.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dRevoluteJoint.h"
 #include "core/ConfigurationManager.h"
 #include "core/EditorSelection.h"
 #include "core/EventManager.h"
@@ -34,8 +36,26 @@ bool selectedInEditor(PoolHandle node)
     return Singleton<GUIManager>::exists() && the<GUIManager>()->objectSelection().isSelected(node);
 }
 
+// What the layers below ask of the editor, through the kernel's EditMode.
+class EditorSide final : public EditorService {
+public:
+    bool exists() const override { return Singleton<GUIManager>::exists(); }
+    bool active() const override { return the<GUIManager>()->active(); }
+    void setActive(bool on) override { the<GUIManager>()->setActive(on); }
+    void reset() override { the<GUIManager>()->reset(); }
+    void storeCameraPosition() override { the<GUIManager>()->storeCameraPosition(); }
+    void restoreCameraPosition() override { the<GUIManager>()->restoreCameraPosition(); }
+    PoolHandle pinJoint() const override { return handleOf(the<GUIManager>()->pinJoint()); }
+    PoolHandle pinnedBody() const override { return handleOf(the<GUIManager>()->pinnedBody()); }
+    float animationRootTorque() const override { return the<GUIManager>()->animationRootTorque(); }
+    void refreshPackageList() override { the<WidgetManager>()->refreshPackageList(); }
+};
+
+EditorSide g_editorSide;
+
 const bool g_subscribed = [] {
     Notices::subscribe(&toEditor);
+    EditMode::setEditor(&g_editorSide);
     EditorSelection::setQuery(&selectedInEditor);
     Initializer::AddStartupHook(&GUIManager::preMain);
     return true;
