@@ -71,6 +71,30 @@ TEST_F(WalkToPositionTest, FlatGroundKeepsEveryPointAWalkPointOnTheGround)
         EXPECT_NEAR(it->position.y, 0.0f, 1e-4f);
 }
 
+// A leg planned before the walker's first tick, as a target given at the
+// level's start is, still starts on the ground the walker stands on: no
+// point of a flat path becomes a leap source, and the walk there has no leap.
+TEST_F(WalkToPositionTest, ALegPlannedBeforeTheFirstTickStartsOnTheGroundItStandsOn)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    const std::string xml = foxXml(0.0f, 1.7f);
+    const size_t at = xml.find("<MammalMovement");
+    fox = load(xml.substr(0, at) + R"(<WalkToPosition targetReachedDistance="1" pointReachedDistance="1"/>)" +
+               xml.substr(at));
+    snap({{0.0f, 1.7f}, {2.0f, 1.0f}, {4.0f, 1.0f}});
+    EXPECT_EQ(kinds(), (std::vector<int>{Kind::Walk, Kind::Walk, Kind::Walk}));
+
+    walk()->setTarget(fox->position() + KRN::V2f(4.0f, 0.0f));
+    setState("walk");
+    bool leapt = false;
+    for (int i = 0; i < 240 && !walk()->targetReached(); ++i) {
+        mammalTick();
+        leapt |= pilotOf()->isJumping || walk()->leapLaunched();
+    }
+    EXPECT_FALSE(leapt);
+    EXPECT_TRUE(walk()->targetReached());
+}
+
 TEST_F(WalkToPositionTest, AGapMakesTheLastPointBeforeItALeapSourceAndDropsThePointsOverIt)
 {
     ground = box("ground", -200.0f, -2.0f, 5.0f, 0.0f);
