@@ -249,18 +249,13 @@ inline void physicsTick()
     ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
 }
 
-// A whole tick: the stages before the physics step, then the step. The tick
-// counter and the tick clock move on as in the main loop: a path search's
-// budget is per tick, and a walker's progress watch runs on the tick clock.
+// A whole tick: the stages before the physics step, then the step.
 inline void fullTick()
 {
-    GameClock* clock = Singleton<GameClock>::instance();
-    clock->setTickCount(clock->tickCount() + 1);
     for (UpdateStage::Enum stage : {UpdateStage::TickFirst, UpdateStage::TickEarly, UpdateStage::TickControl,
                                     UpdateStage::TickLogic})
         ComponentManager::updateComponents(stage);
     physicsTick();
-    clock->setTickTime(clock->tickTime() + Korrin::TICK_DURATION);
 }
 
 // A frame of 1/60 s ending at game time t: the per-frame logic stages, then the tasks.

@@ -182,8 +182,10 @@ protected:
         korrin->setDt(dt);
         korrin->setCurrentTime(m_time);
         clock->setRealTime(clock->realTime() + dt);
-        for (int tick = 0; tick < 3; ++tick)
+        for (int tick = 0; tick < 3; ++tick) {
+            clock->setTickCount(clock->tickCount() + 1);
             fullTick();
+        }
         clock->setTickTime(m_time);
         // The window's events are the ones queued here.
         if (Internal::EventSource* source = input()->eventSource())
