@@ -1,7 +1,7 @@
 #include "ui/korred/PropertyFinderListBoxController.h"
 
 #include "core/Singleton.h"
-#include "ui/korred/KorredSkin.h"
+#include "ui/korred/toolkit/KorredSkin.h"
 #include "ui/korred/PropertyNodeBaseController.h"
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/ImageButton.h"

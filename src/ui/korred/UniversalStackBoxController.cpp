@@ -1,7 +1,7 @@
 #include "ui/korred/UniversalStackBoxController.h"
 
 #include "core/Singleton.h"
-#include "ui/korred/KorredSkin.h"
+#include "ui/korred/toolkit/KorredSkin.h"
 #include "ui/korred/PropertyNodeBaseController.h"
 #include "ui/korred/WidgetManager.h"
 #include "ui/korred/widget-extensions/Controls/StackBox.h"

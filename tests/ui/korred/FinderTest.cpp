@@ -6,7 +6,7 @@
 #include "core/NameDatabase.h"
 #include "core/NodeManager.h"
 #include "core/TemplateManager.h"
-#include "ui/korred/KorredSkin.h"
+#include "ui/korred/toolkit/KorredSkin.h"
 #include "ui/korred/PropertyFinderListBoxController.h"
 #include "ui/korred/UniversalStackBoxController.h"
 #include "ui/korred/widget-extensions/Controls/StackBox.h"

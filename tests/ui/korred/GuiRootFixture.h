@@ -20,7 +20,7 @@
 #include "platform/RenderContext.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/GraphicalEditor.h"
-#include "ui/korred/KorrinInput.h"
+#include "ui/korred/toolkit/KorrinInput.h"
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/ConfigurationManager.h"
 #include "core/NameDatabase.h"
-#include "ui/korred/KorredSkin.h"
+#include "ui/korred/toolkit/KorredSkin.h"
 #include "ui/korred/PropertyFinderListBoxController.h"
 #include "ui/korred/PropertyNodeBaseController.h"
 #include "ui/korred/UniversalStackBoxController.h"

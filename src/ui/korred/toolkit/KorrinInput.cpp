@@ -1,4 +1,4 @@
-#include "ui/korred/KorrinInput.h"
+#include "ui/korred/toolkit/KorrinInput.h"
 
 #include "input/InputEvents.h"
 #include "widgets/Controls/Canvas.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/KorredSkin.h"
+#include "ui/korred/toolkit/KorredSkin.h"
 
 #include "widgets/Controls/Base.h"
 #include "widgets/Renderers/Base.h"
