@@ -2,7 +2,7 @@
 
 #include "componentsystem/ComponentRef.h"
 #include "math/Types.h"
-#include "ui/korred/DetailbarController.h"
+#include "ui/korred/modes/DetailbarController.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "componentsystem/ComponentRef.h"
 #include "math/Types.h"
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 
 #include <vector>
 

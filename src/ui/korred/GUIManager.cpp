@@ -18,7 +18,7 @@
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
 #include "ui/korred/GraphicalEditor.h"
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 #include "ui/korred/WidgetManager.h"
 
 namespace KRN {

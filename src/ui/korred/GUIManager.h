@@ -12,7 +12,7 @@
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/JointEditor.h"
 #include "ui/korred/PathEditor.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/modes/ObjectSelection.h"
 
 #include <array>
 #include <memory>

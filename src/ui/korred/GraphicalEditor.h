@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/korred/KorredEditorBase.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/modes/KorredEditorBase.h"
+#include "ui/korred/modes/ObjectSelection.h"
 
 #include <map>
 #include <vector>

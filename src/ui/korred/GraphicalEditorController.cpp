@@ -10,7 +10,7 @@
 #include "core/actions/UndoManager.h"
 #include "ui/korred/ColorSelectors.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/modes/ObjectSelection.h"
 #include "utils/StringUtils.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Label.h"

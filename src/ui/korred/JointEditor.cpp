@@ -20,7 +20,7 @@
 #include "graphics/Camera2D.h"
 #include "math/Math.h"
 #include "ui/Primitives.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/modes/ObjectSelection.h"
 #include "utils/Box2dUtils.h"
 #include "utils/StringUtils.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/korred/DetailbarController.h"
+#include "ui/korred/modes/DetailbarController.h"
 
 namespace KRN {
 class JointEditor;

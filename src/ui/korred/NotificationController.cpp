@@ -3,7 +3,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/ListBox.h"
 #include "widgets/Controls/WindowControl.h"

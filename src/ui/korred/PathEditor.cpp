@@ -20,7 +20,7 @@
 #include "math/Math.h"
 #include "ui/Primitives.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/modes/ObjectSelection.h"
 #include "ui/korred/WidgetManager.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 
 #include <cstdint>
 #include <set>

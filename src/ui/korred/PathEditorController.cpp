@@ -7,7 +7,7 @@
 #include "core/actions/UndoManager.h"
 #include "math/Math.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/modes/ObjectSelection.h"
 #include "ui/korred/PathEditor.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Label.h"

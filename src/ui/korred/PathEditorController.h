@@ -1,7 +1,7 @@
 #pragma once
 
 #include "math/Types.h"
-#include "ui/korred/DetailbarController.h"
+#include "ui/korred/modes/DetailbarController.h"
 
 #include <array>
 #include <vector>

@@ -17,7 +17,7 @@
 #include "ui/korred/JointEditorController.h"
 #include "ui/korred/toolkit/KorrinInput.h"
 #include "ui/korred/toolkit/KorredSkin.h"
-#include "ui/korred/DetailbarController.h"
+#include "ui/korred/modes/DetailbarController.h"
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/LayerListBoxController.h"
 #include "ui/korred/NodeBrowserController.h"

@@ -5,7 +5,7 @@
 #include "core/ConfigurationManager.h"
 #include "graphics/Layer.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/DetailbarController.h"
+#include "ui/korred/modes/DetailbarController.h"
 #include "ui/korred/ForceGridEditorController.h"
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/GUIManager.h"

@@ -11,7 +11,7 @@
 #include "input/InputManager.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/WidgetManager.h"
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 #include "widgets/Controls/Base.h"
 
 #include <string>

@@ -10,7 +10,7 @@
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 
 #include <tinyxml.h>
 

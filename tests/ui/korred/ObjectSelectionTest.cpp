@@ -17,7 +17,7 @@
 #include "platform/RenderContext.h"
 #include "platform/System.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/modes/ObjectSelection.h"
 
 #include <tinyxml.h>
 

@@ -5,7 +5,7 @@
 
 #include "core/actions/UndoManager.h"
 #include "ui/korred/GraphicalEditor.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/modes/ObjectSelection.h"
 
 using namespace KRN;
 using namespace KRN::Test;

@@ -1,4 +1,4 @@
-#include "ui/korred/DetailbarController.h"
+#include "ui/korred/modes/DetailbarController.h"
 
 #include "input/InputEvents.h"
 #include "ui/korred/WidgetManager.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/modes/ObjectSelection.h"
 
 #include "Korrin/Korrin.h"
 #include "components/box2d/Box2dBody.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 
 #include "Korrin/Korrin.h"
 #include "componentsystem/ComponentManager.h"
