@@ -2,7 +2,7 @@
 
 #include "graphics/Animation.h"
 #include "ui/korred/AnimationEditorController.h"
-#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 
 #include <memory>
 

@@ -17,7 +17,7 @@
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
-#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/modes/KorredEditorBase.h"
 #include "ui/korred/WidgetManager.h"
 

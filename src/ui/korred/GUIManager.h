@@ -9,7 +9,7 @@
 #include "memory/ObjectPool.h"
 #include "ui/korred/CameraController.h"
 #include "ui/korred/ForceGridEditor.h"
-#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/JointEditor.h"
 #include "ui/korred/PathEditor.h"
 #include "ui/korred/modes/ObjectSelection.h"

@@ -13,7 +13,7 @@
 #include "platform/RenderContext.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ForceGridEditorController.h"
-#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/JointEditorController.h"
 #include "ui/korred/toolkit/KorrinInput.h"
 #include "ui/korred/toolkit/KorredSkin.h"

@@ -3,7 +3,7 @@
 
 #include "core/EditMode.h"
 #include "ui/korred/ColorToolController.h"
-#include "ui/korred/GraphicalEditorController.h"
+#include "ui/korred/modes/select/GraphicalEditorController.h"
 #include "widgets/Controls/Canvas.h"
 
 namespace KRN {

@@ -8,7 +8,7 @@
 #include "core/actions/EditActions.h"
 #include "ui/korred/ColorSelectors.h"
 #include "ui/korred/ColorToolController.h"
-#include "ui/korred/GraphicalEditorController.h"
+#include "ui/korred/modes/select/GraphicalEditorController.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/ColorControls.h"
 #include "widgets/Controls/HSVAColorPicker.h"

@@ -19,7 +19,7 @@
 #include "platform/RenderContext.h"
 #include "platform/System.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 
 #include <cmath>
 #include <string>

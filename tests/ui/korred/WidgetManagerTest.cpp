@@ -18,7 +18,7 @@
 #include "platform/File.h"
 #include "platform/RenderContext.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/toolkit/KorrinInput.h"
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"

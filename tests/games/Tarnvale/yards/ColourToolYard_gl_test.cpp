@@ -9,7 +9,7 @@
 #include "core/NodeManager.h"
 #include "ui/korred/ColorSelectors.h"
 #include "ui/korred/ColorToolController.h"
-#include "ui/korred/GraphicalEditorController.h"
+#include "ui/korred/modes/select/GraphicalEditorController.h"
 #include "widgets/Controls/NumericTextBox.h"
 
 #include <array>

@@ -10,7 +10,7 @@
 #include "core/actions/UndoManager.h"
 #include "platform/System.h"
 #include "graphics/Layer.h"
-#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/modes/KorredEditorBase.h"
 #include "ui/korred/modes/ObjectSelection.h"
 #include "ui/korred/WidgetManager.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/GraphicalEditorController.h"
+#include "ui/korred/modes/select/GraphicalEditorController.h"
 
 #include "components/rendering/RenderBase2D.h"
 #include "componentsystem/ComponentManager.h"

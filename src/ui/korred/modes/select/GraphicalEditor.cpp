@@ -1,4 +1,4 @@
-#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 
 #include "Korrin/Korrin.h"
 #include "components/box2d/Box2dBody.h"
