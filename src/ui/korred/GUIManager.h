@@ -11,7 +11,7 @@
 #include "ui/korred/ForceGridEditor.h"
 #include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/JointEditor.h"
-#include "ui/korred/PathEditor.h"
+#include "ui/korred/modes/path/PathEditor.h"
 #include "ui/korred/modes/ObjectSelection.h"
 
 #include <array>

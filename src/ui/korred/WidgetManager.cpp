@@ -21,7 +21,7 @@
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/LayerListBoxController.h"
 #include "ui/korred/NodeBrowserController.h"
-#include "ui/korred/PathEditorController.h"
+#include "ui/korred/modes/path/PathEditorController.h"
 #include "ui/korred/PropertyFinderListBoxController.h"
 #include "ui/korred/PropertyInspectorTree.h"
 #include "ui/korred/TemplateList.h"

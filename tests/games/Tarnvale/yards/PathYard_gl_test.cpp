@@ -8,7 +8,7 @@
 #include "core/actions/UndoManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
-#include "ui/korred/PathEditor.h"
+#include "ui/korred/modes/path/PathEditor.h"
 
 #include <tinyxml.h>
 

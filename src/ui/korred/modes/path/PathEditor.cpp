@@ -1,4 +1,4 @@
-#include "ui/korred/PathEditor.h"
+#include "ui/korred/modes/path/PathEditor.h"
 
 #include "Korrin/Korrin.h"
 #include "componentsystem/ComponentManager.h"

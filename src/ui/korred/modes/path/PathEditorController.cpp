@@ -1,4 +1,4 @@
-#include "ui/korred/PathEditorController.h"
+#include "ui/korred/modes/path/PathEditorController.h"
 
 #include "components/geometry/Path.h"
 #include "core/EventManager.h"
@@ -8,7 +8,7 @@
 #include "math/Math.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
-#include "ui/korred/PathEditor.h"
+#include "ui/korred/modes/path/PathEditor.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/NumericTextBox.h"
