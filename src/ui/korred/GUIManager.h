@@ -10,7 +10,7 @@
 #include "ui/korred/CameraController.h"
 #include "ui/korred/ForceGridEditor.h"
 #include "ui/korred/modes/select/GraphicalEditor.h"
-#include "ui/korred/JointEditor.h"
+#include "ui/korred/modes/joint/JointEditor.h"
 #include "ui/korred/modes/path/PathEditor.h"
 #include "ui/korred/modes/ObjectSelection.h"
 

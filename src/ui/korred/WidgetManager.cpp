@@ -14,7 +14,7 @@
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ForceGridEditorController.h"
 #include "ui/korred/modes/select/GraphicalEditor.h"
-#include "ui/korred/JointEditorController.h"
+#include "ui/korred/modes/joint/JointEditorController.h"
 #include "ui/korred/toolkit/KorrinInput.h"
 #include "ui/korred/toolkit/KorredSkin.h"
 #include "ui/korred/modes/DetailbarController.h"

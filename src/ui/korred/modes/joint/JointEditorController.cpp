@@ -1,4 +1,4 @@
-#include "ui/korred/JointEditorController.h"
+#include "ui/korred/modes/joint/JointEditorController.h"
 
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dJoint.h"
@@ -7,7 +7,7 @@
 #include "core/EventManager.h"
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
-#include "ui/korred/JointEditor.h"
+#include "ui/korred/modes/joint/JointEditor.h"
 #include "ui/korred/widget-extensions/Controls/CheckBoxWithLabel.h"
 #include "widgets/Controls/CheckBox.h"
 #include "widgets/Controls/LabelClickable.h"

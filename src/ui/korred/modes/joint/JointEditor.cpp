@@ -1,4 +1,4 @@
-#include "ui/korred/JointEditor.h"
+#include "ui/korred/modes/joint/JointEditor.h"
 
 #include "Korrin/Korrin.h"
 #include "componentsystem/ComponentManager.h"
