@@ -8,7 +8,7 @@
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 #include "ui/korred/CameraController.h"
-#include "ui/korred/ForceGridEditor.h"
+#include "ui/korred/modes/wind/ForceGridEditor.h"
 #include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/modes/joint/JointEditor.h"
 #include "ui/korred/modes/path/PathEditor.h"

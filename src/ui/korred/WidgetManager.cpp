@@ -12,7 +12,7 @@
 #include "graphics/Layer.h"
 #include "platform/RenderContext.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/ForceGridEditorController.h"
+#include "ui/korred/modes/wind/ForceGridEditorController.h"
 #include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/modes/joint/JointEditorController.h"
 #include "ui/korred/toolkit/KorrinInput.h"

@@ -6,7 +6,7 @@
 #include "graphics/Layer.h"
 #include "platform/RenderContext.h"
 #include "ui/korred/modes/DetailbarController.h"
-#include "ui/korred/ForceGridEditorController.h"
+#include "ui/korred/modes/wind/ForceGridEditorController.h"
 #include "ui/korred/NotificationController.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/LayerListBoxController.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/ForceGridEditor.h"
+#include "ui/korred/modes/wind/ForceGridEditor.h"
 
 #include "Korrin/Korrin.h"
 #include "components/particlesystems/ForceGridTexture.h"

@@ -1,7 +1,7 @@
-#include "ui/korred/ForceGridEditorController.h"
+#include "ui/korred/modes/wind/ForceGridEditorController.h"
 
 #include "core/EventManager.h"
-#include "ui/korred/ForceGridEditor.h"
+#include "ui/korred/modes/wind/ForceGridEditor.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/NumericTextBox.h"
 
