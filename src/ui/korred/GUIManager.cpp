@@ -1,5 +1,5 @@
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/AnimationEditor.h"
+#include "ui/korred/modes/animation/AnimationEditor.h"
 
 #include "Korrin/Korrin.h"
 #include "componentsystem/Component.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/Animation.h"
-#include "ui/korred/AnimationEditorController.h"
+#include "ui/korred/modes/animation/AnimationEditorController.h"
 #include "ui/korred/modes/select/GraphicalEditor.h"
 
 #include <memory>

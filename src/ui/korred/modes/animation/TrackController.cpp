@@ -1,10 +1,10 @@
-#include "ui/korred/TrackController.h"
+#include "ui/korred/modes/animation/TrackController.h"
 
 #include "components/animation/NodeAnimator.h"
 #include "core/Node.h"
 #include "input/InputManager.h"
-#include "ui/korred/AnimationEditor.h"
-#include "ui/korred/AnimationEditorController.h"
+#include "ui/korred/modes/animation/AnimationEditor.h"
+#include "ui/korred/modes/animation/AnimationEditorController.h"
 #include "ui/korred/widget-extensions/Controls/Track.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/AnimationEditor.h"
+#include "ui/korred/modes/animation/AnimationEditor.h"
 
 #include "Korrin/Korrin.h"
 #include "components/animation/AnimationController.h"
@@ -15,7 +15,7 @@
 #include "ui/Primitives.h"
 #include "ui/korred/CameraController.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/TrackController.h"
+#include "ui/korred/modes/animation/TrackController.h"
 #include "ui/korred/WidgetManager.h"
 
 #include <box2d/b2_mouse_joint.h>
