@@ -2,7 +2,7 @@
 #include "ui/korred/WidgetManager.h"
 
 #include "core/EditMode.h"
-#include "ui/korred/ColorToolController.h"
+#include "ui/korred/modes/colour/ColorToolController.h"
 #include "ui/korred/modes/select/GraphicalEditorController.h"
 #include "widgets/Controls/Canvas.h"
 

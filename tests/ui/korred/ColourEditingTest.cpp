@@ -7,7 +7,7 @@
 #include "core/PropertyTypes.h"
 #include "core/actions/EditActions.h"
 #include "ui/korred/ColorSelectors.h"
-#include "ui/korred/ColorToolController.h"
+#include "ui/korred/modes/colour/ColorToolController.h"
 #include "ui/korred/modes/select/GraphicalEditorController.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/ColorControls.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/ColorToolController.h"
+#include "ui/korred/modes/colour/ColorToolController.h"
 
 #include "components/rendering/RenderBase2D.h"
 #include "componentsystem/ComponentManager.h"
