@@ -8,7 +8,7 @@
 #include "core/NodeUtils.h"
 #include "core/SceneManager.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/inspector/PropertyInspectorTree.h"
 #include "ui/korred/WidgetManager.h"
 #include "ui/korred/widget-extensions/Controls/StackBox.h"
 #include "utils/StringUtils.h"

@@ -23,7 +23,7 @@
 #include "ui/korred/NodeBrowserController.h"
 #include "ui/korred/modes/path/PathEditorController.h"
 #include "ui/korred/PropertyFinderListBoxController.h"
-#include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/inspector/PropertyInspectorTree.h"
 #include "ui/korred/TemplateList.h"
 #include "ui/korred/UniversalStackBoxController.h"
 #include "widgets/Controls/Canvas.h"

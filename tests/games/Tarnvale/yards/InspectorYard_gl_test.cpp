@@ -8,7 +8,7 @@
 #include "ui/korred/LayerListBoxController.h"
 #include "ui/korred/NodeBrowserController.h"
 #include "ui/korred/PropertyEditors.h"
-#include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/inspector/PropertyInspectorTree.h"
 #include "ui/korred/TemplateList.h"
 #include "widgets/Controls/CachedTable.h"
 #include "widgets/Controls/ImageButton.h"

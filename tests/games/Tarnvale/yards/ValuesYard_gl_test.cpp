@@ -13,7 +13,7 @@
 #include "graphics/TextureManager.h"
 #include "core/actions/EditActions.h"
 #include "ui/korred/AssetBrowsers.h"
-#include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/inspector/PropertyInspectorTree.h"
 #include "ui/korred/PropertyNodeDefController.h"
 #include "ui/korred/PropertyEditors.h"
 #include "widgets/Controls/CachedTable.h"

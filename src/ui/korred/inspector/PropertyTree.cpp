@@ -1,4 +1,4 @@
-#include "ui/korred/PropertyTree.h"
+#include "ui/korred/inspector/PropertyTree.h"
 
 #include "widgets/Controls/Properties.h"
 #include "widgets/Skin.h"

@@ -3,7 +3,7 @@
 #include "core/Symbol.h"
 #include "memory/ObjectPool.h"
 #include "ui/korred/PropertyNodeBaseController.h"
-#include "ui/korred/PropertyTree.h"
+#include "ui/korred/inspector/PropertyTree.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/inspector/PropertyInspectorTree.h"
 
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"
