@@ -12,7 +12,7 @@
 #include "core/actions/UndoManager.h"
 #include "graphics/Material.h"
 #include "graphics/MaterialManager.h"
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/Properties.h"

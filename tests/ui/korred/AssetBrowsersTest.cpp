@@ -12,7 +12,7 @@
 #include "graphics/TextureManager.h"
 #include "platform/Logger.h"
 #include "ui/korred/AssetBrowsers.h"
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "ui/korred/widget-extensions/Controls/Viewers.h"
 #include "widgets/Controls/CachedTable.h"
 #include "widgets/Controls/ImageButton.h"

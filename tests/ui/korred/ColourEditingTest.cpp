@@ -6,7 +6,7 @@
 #include "core/NodeUtils.h"
 #include "core/PropertyTypes.h"
 #include "core/actions/EditActions.h"
-#include "ui/korred/ColorSelectors.h"
+#include "ui/korred/inspector/editors/ColorSelectors.h"
 #include "ui/korred/modes/colour/ColorToolController.h"
 #include "ui/korred/modes/select/GraphicalEditorController.h"
 #include "widgets/Controls/Button.h"

@@ -14,7 +14,7 @@
 #include "core/actions/EditActions.h"
 #include "graphics/MaterialManager.h"
 #include "ui/korred/ConfigurationNodeController.h"
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "ui/korred/PropertyNodeDefController.h"
 #include "ui/korred/ShaderParameterNodeController.h"
 #include "ui/korred/TemplateNodeController.h"

@@ -7,7 +7,7 @@
 #include "core/actions/UndoManager.h"
 #include "ui/korred/LayerListBoxController.h"
 #include "ui/korred/NodeBrowserController.h"
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "ui/korred/inspector/PropertyInspectorTree.h"
 #include "ui/korred/TemplateList.h"
 #include "widgets/Controls/CachedTable.h"

@@ -15,7 +15,7 @@
 #include "ui/korred/AssetBrowsers.h"
 #include "ui/korred/inspector/PropertyInspectorTree.h"
 #include "ui/korred/PropertyNodeDefController.h"
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/CachedTable.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/CheckBox.h"

@@ -12,7 +12,7 @@
 #include "math/Math.h"
 #include "ui/korred/modes/animation/AnimationEditor.h"
 #include "ui/korred/GUIManager.h"
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "ui/korred/PropertyNodeController.h"
 #include "ui/korred/modes/animation/TrackController.h"
 #include "ui/korred/WidgetManager.h"

@@ -8,7 +8,7 @@
 #include "core/NodeUtils.h"
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
-#include "ui/korred/ColorSelectors.h"
+#include "ui/korred/inspector/editors/ColorSelectors.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/modes/KorredEditorBase.h"
 #include "ui/korred/modes/ObjectSelection.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 
 namespace Widgets::ControlsInternal {
 class ColorDisplay;

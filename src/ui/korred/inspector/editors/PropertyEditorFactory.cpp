@@ -1,6 +1,6 @@
 #include "ui/korred/PropertyNodeBaseController.h"
 
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 
 namespace Widgets::Controllers {
 

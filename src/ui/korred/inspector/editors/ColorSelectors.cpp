@@ -1,4 +1,4 @@
-#include "ui/korred/ColorSelectors.h"
+#include "ui/korred/inspector/editors/ColorSelectors.h"
 
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/ColorControls.h"

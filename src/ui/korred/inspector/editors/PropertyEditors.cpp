@@ -1,11 +1,11 @@
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 
 #include "audio/SoundChannel.h"
 #include "core/Enum.h"
 #include "core/Property.h"
 #include "core/PropertyTypes.h"
 #include "ui/korred/AssetBrowsers.h"
-#include "ui/korred/ColorSelectors.h"
+#include "ui/korred/inspector/editors/ColorSelectors.h"
 #include "ui/korred/widget-extensions/Controls/StatemachineTextBox.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/CachedTable.h"
