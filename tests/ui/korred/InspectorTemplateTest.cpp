@@ -6,7 +6,7 @@
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
-#include "ui/korred/PropertyNodeController.h"
+#include "ui/korred/inspector/rows/PropertyNodeController.h"
 #include "ui/korred/UniversalStackBoxController.h"
 
 #include <gtest/gtest.h>

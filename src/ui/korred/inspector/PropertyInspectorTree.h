@@ -2,7 +2,7 @@
 
 #include "core/Symbol.h"
 #include "memory/ObjectPool.h"
-#include "ui/korred/PropertyNodeBaseController.h"
+#include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 #include "ui/korred/inspector/PropertyTree.h"
 
 #include <string>

@@ -10,7 +10,7 @@
 #include "core/NameDatabase.h"
 #include "ui/korred/toolkit/KorredSkin.h"
 #include "ui/korred/PropertyFinderListBoxController.h"
-#include "ui/korred/PropertyNodeBaseController.h"
+#include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 #include "ui/korred/UniversalStackBoxController.h"
 #include "ui/korred/widget-extensions/Controls/StackBox.h"
 #include "widgets/Controls/ImageButton.h"

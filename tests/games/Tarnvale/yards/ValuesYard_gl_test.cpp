@@ -14,7 +14,7 @@
 #include "core/actions/EditActions.h"
 #include "ui/korred/AssetBrowsers.h"
 #include "ui/korred/inspector/PropertyInspectorTree.h"
-#include "ui/korred/PropertyNodeDefController.h"
+#include "ui/korred/inspector/rows/PropertyNodeDefController.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/CachedTable.h"
 #include "widgets/Controls/Canvas.h"

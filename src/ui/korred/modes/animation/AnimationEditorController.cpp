@@ -13,7 +13,7 @@
 #include "ui/korred/modes/animation/AnimationEditor.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"
-#include "ui/korred/PropertyNodeController.h"
+#include "ui/korred/inspector/rows/PropertyNodeController.h"
 #include "ui/korred/modes/animation/TrackController.h"
 #include "ui/korred/WidgetManager.h"
 #include "ui/korred/widget-extensions/Controls/Track.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/korred/PropertyNodeController.h"
+#include "ui/korred/inspector/rows/PropertyNodeController.h"
 
 namespace KRN {
 class PropertyBase;

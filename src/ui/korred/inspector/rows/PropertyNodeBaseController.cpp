@@ -1,4 +1,4 @@
-#include "ui/korred/PropertyNodeBaseController.h"
+#include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 
 #include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/Properties.h"

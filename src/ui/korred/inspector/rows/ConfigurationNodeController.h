@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ConfigurationManager.h"
-#include "ui/korred/PropertyNodeBaseController.h"
+#include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 
 namespace Widgets::Controllers {
 

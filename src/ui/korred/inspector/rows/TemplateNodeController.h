@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/korred/PropertyNodeBaseController.h"
+#include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 
 namespace KRN {
 class PropertyBase;

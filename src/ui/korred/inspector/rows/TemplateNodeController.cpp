@@ -1,4 +1,4 @@
-#include "ui/korred/TemplateNodeController.h"
+#include "ui/korred/inspector/rows/TemplateNodeController.h"
 
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"

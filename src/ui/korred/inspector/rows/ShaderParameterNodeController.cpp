@@ -1,4 +1,4 @@
-#include "ui/korred/ShaderParameterNodeController.h"
+#include "ui/korred/inspector/rows/ShaderParameterNodeController.h"
 
 namespace Widgets::Controllers {
 

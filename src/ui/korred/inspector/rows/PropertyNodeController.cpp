@@ -1,4 +1,4 @@
-#include "ui/korred/PropertyNodeController.h"
+#include "ui/korred/inspector/rows/PropertyNodeController.h"
 
 #include "componentsystem/ComponentRef.h"
 #include "core/Node.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/PropertyNodeDefController.h"
+#include "ui/korred/inspector/rows/PropertyNodeDefController.h"
 
 #include "core/ComponentTemplate.h"
 #include "core/Node.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "memory/ObjectPool.h"
-#include "ui/korred/PropertyNodeBaseController.h"
+#include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 
 #include <memory>
 

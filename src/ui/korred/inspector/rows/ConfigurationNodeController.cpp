@@ -1,4 +1,4 @@
-#include "ui/korred/ConfigurationNodeController.h"
+#include "ui/korred/inspector/rows/ConfigurationNodeController.h"
 
 #include "core/Property.h"
 
