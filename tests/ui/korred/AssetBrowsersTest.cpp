@@ -11,7 +11,7 @@
 #include "graphics/MaterialManager.h"
 #include "graphics/TextureManager.h"
 #include "platform/Logger.h"
-#include "ui/korred/AssetBrowsers.h"
+#include "ui/korred/browsers/AssetBrowsers.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "ui/korred/widget-extensions/Controls/Viewers.h"
 #include "widgets/Controls/CachedTable.h"

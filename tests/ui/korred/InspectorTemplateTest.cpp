@@ -7,7 +7,7 @@
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
 #include "ui/korred/inspector/rows/PropertyNodeController.h"
-#include "ui/korred/UniversalStackBoxController.h"
+#include "ui/korred/browsers/UniversalStackBoxController.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "graphics/Layer.h"
 #include "graphics/TextureManager.h"
 #include "core/actions/EditActions.h"
-#include "ui/korred/AssetBrowsers.h"
+#include "ui/korred/browsers/AssetBrowsers.h"
 #include "ui/korred/inspector/PropertyInspectorTree.h"
 #include "ui/korred/inspector/rows/PropertyNodeDefController.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"

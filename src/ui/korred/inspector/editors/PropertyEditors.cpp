@@ -4,7 +4,7 @@
 #include "core/Enum.h"
 #include "core/Property.h"
 #include "core/PropertyTypes.h"
-#include "ui/korred/AssetBrowsers.h"
+#include "ui/korred/browsers/AssetBrowsers.h"
 #include "ui/korred/inspector/editors/ColorSelectors.h"
 #include "ui/korred/widget-extensions/Controls/StatemachineTextBox.h"
 #include "widgets/Controls/Button.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/PropertyFinderListBoxController.h"
+#include "ui/korred/browsers/PropertyFinderListBoxController.h"
 
 #include "core/Singleton.h"
 #include "ui/korred/toolkit/KorredSkin.h"

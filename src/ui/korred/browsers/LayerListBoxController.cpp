@@ -1,4 +1,4 @@
-#include "ui/korred/LayerListBoxController.h"
+#include "ui/korred/browsers/LayerListBoxController.h"
 
 #include "ui/korred/WidgetManager.h"
 #include "widgets/Controls/ImageButton.h"

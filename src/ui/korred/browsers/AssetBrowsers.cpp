@@ -1,4 +1,4 @@
-#include "ui/korred/AssetBrowsers.h"
+#include "ui/korred/browsers/AssetBrowsers.h"
 
 #include "audio/Sound.h"
 #include "audio/SoundChannel.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/NodeBrowserController.h"
+#include "ui/korred/browsers/NodeBrowserController.h"
 
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"

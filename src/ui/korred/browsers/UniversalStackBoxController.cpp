@@ -1,4 +1,4 @@
-#include "ui/korred/UniversalStackBoxController.h"
+#include "ui/korred/browsers/UniversalStackBoxController.h"
 
 #include "core/Singleton.h"
 #include "ui/korred/toolkit/KorredSkin.h"

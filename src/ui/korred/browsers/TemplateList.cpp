@@ -1,4 +1,4 @@
-#include "ui/korred/TemplateList.h"
+#include "ui/korred/browsers/TemplateList.h"
 
 #include "core/TemplateManager.h"
 #include "ui/korred/WidgetManager.h"
