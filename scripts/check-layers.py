@@ -60,21 +60,21 @@ EXCEPTIONS = [
     # The application object fills the scene's editor slots (keep the view on
     # reload, reset the toolkit, ask for a package name) at start-up, as it
     # starts the editor itself; the editor's own start-up should take them.
-    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/GUIManager.h", "editor start-up"),
-    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/WidgetManager.h", "editor start-up"),
+    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/root/GUIManager.h", "editor start-up"),
+    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/root/WidgetManager.h", "editor start-up"),
 ]
 
 # Left after the kernel services and the scene participants; each needs a
 # hook of its own.
 PENDING_EXCEPTIONS = [
     # The application object creates, updates and shuts the editor down.
-    ("src/Korrin/Korrin.cpp", "src/ui/korred/GUIManager.h", "editor start-up"),
+    ("src/Korrin/Korrin.cpp", "src/ui/korred/root/GUIManager.h", "editor start-up"),
     # The editor's pin joint and pinned body (held by the modes' base) and the
     # animation editor's root torque: a kernel service would take them.
-    ("src/components/animation/PhysicsAnimator.cpp", "src/ui/korred/GUIManager.h", "editor tools"),
+    ("src/components/animation/PhysicsAnimator.cpp", "src/ui/korred/root/GUIManager.h", "editor tools"),
     # Reports its shader faults only while the editor exists, without
     # creating it.
-    ("src/components/fluid/GpuFluidSimulation.cpp", "src/ui/korred/GUIManager.h", "editor exists"),
+    ("src/components/fluid/GpuFluidSimulation.cpp", "src/ui/korred/root/GUIManager.h", "editor exists"),
     # Whether the user's level progress is loaded decides a node's saved
     # state; a kernel progress service would take this.
     ("src/core/NodeXml.cpp", "src/core/SavegameManager.h", "level progress"),
@@ -85,11 +85,11 @@ PENDING_EXCEPTIONS = [
     # The game states drive the application (steps, pause, time scale, debug
     # keys) and the editor (switch, camera, reset) on level changes.
     ("src/core/gameManagement/GameStateManager.cpp", "src/Korrin/Korrin.h", "level changes"),
-    ("src/core/gameManagement/GameStateManager.cpp", "src/ui/korred/GUIManager.h", "level changes"),
+    ("src/core/gameManagement/GameStateManager.cpp", "src/ui/korred/root/GUIManager.h", "level changes"),
     ("src/core/gameManagement/LevelState.cpp", "src/Korrin/Korrin.h", "running flag, frame rate"),
     # Asks the editor for a new package's name when the active one cannot be
     # saved.
-    ("src/core/gameManagement/PackageManager.cpp", "src/ui/korred/WidgetManager.h", "package name dialog"),
+    ("src/core/gameManagement/PackageManager.cpp", "src/ui/korred/root/WidgetManager.h", "package name dialog"),
     # The event pump quits and reads the running and frozen flags.
     ("src/platform/EventSource.cpp", "src/Korrin/Korrin.h", "running flag"),
 ]

@@ -11,7 +11,7 @@
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
 #include "math/Math.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "utils/Box2dUtils.h"
 
 #include <algorithm>

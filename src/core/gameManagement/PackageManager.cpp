@@ -10,7 +10,7 @@
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "utils/PathUtils.h"
 #include "utils/StringUtils.h"
 #include "utils/XmlUtils.h"

@@ -18,7 +18,7 @@
 #include "input/InputManager.h"
 #include "platform/RenderContext.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "ui/korred/modes/select/GraphicalEditor.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ui/korred/browsers/LayerListBoxController.h"
 
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/ListBox.h"
 

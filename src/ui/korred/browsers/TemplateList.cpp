@@ -1,7 +1,7 @@
 #include "ui/korred/browsers/TemplateList.h"
 
 #include "core/TemplateManager.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/PopUpWindow.h"
 

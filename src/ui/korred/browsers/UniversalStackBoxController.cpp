@@ -3,7 +3,7 @@
 #include "core/Singleton.h"
 #include "ui/korred/toolkit/KorredSkin.h"
 #include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "ui/korred/widget-extensions/Controls/StackBox.h"
 #include "widgets/Controls/Table.h"
 

@@ -1,7 +1,7 @@
 #include "ui/korred/modes/DetailbarController.h"
 
 #include "input/InputEvents.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 
 namespace Widgets::Controllers {
 

@@ -13,7 +13,7 @@
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "utils/StringUtils.h"
 
 #include <tinyxml.h>

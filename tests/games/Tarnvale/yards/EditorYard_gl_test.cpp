@@ -13,7 +13,7 @@
 #include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/modes/KorredEditorBase.h"
 #include "ui/korred/modes/ObjectSelection.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Renderers/Base.h"
 #include "widgets/Skin.h"

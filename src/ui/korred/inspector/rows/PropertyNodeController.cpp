@@ -13,7 +13,7 @@
 #include "graphics/Material.h"
 #include "graphics/MaterialManager.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/Properties.h"
 

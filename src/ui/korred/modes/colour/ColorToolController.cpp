@@ -9,7 +9,7 @@
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
 #include "ui/korred/inspector/editors/ColorSelectors.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "ui/korred/modes/KorredEditorBase.h"
 #include "ui/korred/modes/ObjectSelection.h"
 #include "utils/StringUtils.h"

@@ -19,9 +19,9 @@
 #include "graphics/RenderManager.h"
 #include "math/Math.h"
 #include "ui/Primitives.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 
 #include <algorithm>
 #include <cmath>

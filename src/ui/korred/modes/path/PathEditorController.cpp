@@ -6,7 +6,7 @@
 #include "core/NodeUtils.h"
 #include "core/actions/UndoManager.h"
 #include "math/Math.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
 #include "ui/korred/modes/path/PathEditor.h"
 #include "widgets/Controls/Button.h"

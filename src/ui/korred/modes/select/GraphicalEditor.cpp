@@ -20,8 +20,8 @@
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
 #include "ui/Primitives.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/root/WidgetManager.h"
 
 #include <algorithm>
 #include <cmath>

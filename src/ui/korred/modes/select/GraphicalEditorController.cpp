@@ -9,7 +9,7 @@
 #include "core/TemplateManager.h"
 #include "core/actions/UndoManager.h"
 #include "ui/korred/inspector/editors/ColorSelectors.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
 #include "utils/StringUtils.h"
 #include "widgets/Controls/Button.h"

@@ -7,7 +7,7 @@
 #include "core/Node.h"
 #include "platform/System.h"
 #include "ui/Primitives.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 
 #include <GL/glew.h>
 

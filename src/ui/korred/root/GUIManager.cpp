@@ -1,4 +1,4 @@
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "ui/korred/modes/animation/AnimationEditor.h"
 
 #include "Korrin/Korrin.h"
@@ -19,7 +19,7 @@
 #include "input/InputManager.h"
 #include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/modes/KorredEditorBase.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 
 namespace KRN {
 

@@ -1,8 +1,8 @@
-#include "ui/korred/NotificationController.h"
+#include "ui/korred/root/NotificationController.h"
 
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "ui/korred/modes/KorredEditorBase.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/ListBox.h"

@@ -1,14 +1,14 @@
 // The editor's screen: what its toolbar buttons do, and which controls show
 // the current mode.
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 
 #include "core/ConfigurationManager.h"
 #include "graphics/Layer.h"
 #include "platform/RenderContext.h"
 #include "ui/korred/modes/DetailbarController.h"
 #include "ui/korred/modes/wind/ForceGridEditorController.h"
-#include "ui/korred/NotificationController.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/NotificationController.h"
+#include "ui/korred/root/GUIManager.h"
 #include "ui/korred/browsers/LayerListBoxController.h"
 #include "ui/korred/browsers/NodeBrowserController.h"
 #include "ui/korred/browsers/PropertyFinderListBoxController.h"

@@ -1,6 +1,6 @@
-#include "ui/korred/ToolbarHandler.h"
+#include "ui/korred/root/ToolbarHandler.h"
 
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/MenuItem.h"
 #include "widgets/Controls/TextBox.h"
 

@@ -1,6 +1,6 @@
 // The editor's levels, packages and workshop: the Levels pop-up's lists, the
 // "New Level" and "New Scene" dialogs and publishing the active package.
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 
 #include "core/EventManager.h"
 #include "core/gameManagement/GameStateManager.h"
@@ -10,7 +10,7 @@
 #include "networking/SteamClient.h"
 #include "platform/File.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "utils/PathUtils.h"
 #include "utils/XmlUtils.h"
 #include "widgets/Controls/Button.h"

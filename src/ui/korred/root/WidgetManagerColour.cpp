@@ -1,5 +1,5 @@
 // The select mode's panel and the colour tool's, built with the GUI.
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 
 #include "core/EditMode.h"
 #include "ui/korred/modes/colour/ColorToolController.h"

@@ -1,4 +1,4 @@
-#include "ui/korred/CameraController.h"
+#include "ui/korred/root/CameraController.h"
 
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"

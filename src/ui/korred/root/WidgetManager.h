@@ -5,7 +5,7 @@
 #include "core/Notices.h"
 #include "core/Singleton.h"
 #include "core/Symbol.h"
-#include "ui/korred/ToolbarHandler.h"
+#include "ui/korred/root/ToolbarHandler.h"
 #include "widgets/Controls/Base.h"
 
 #include <array>

@@ -7,7 +7,7 @@
 #include "input/InputCodes.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
-#include "ui/korred/CameraController.h"
+#include "ui/korred/root/CameraController.h"
 #include "ui/korred/modes/wind/ForceGridEditor.h"
 #include "ui/korred/modes/select/GraphicalEditor.h"
 #include "ui/korred/modes/joint/JointEditor.h"
