@@ -51,15 +51,15 @@ EXCEPTIONS = [
     # The application object fills the scene's editor slots (keep the view on
     # reload, reset the toolkit, ask for a package name) at start-up, as it
     # starts the editor itself; the editor's own start-up should take them.
-    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/GUIManager.h", "editor start-up"),
-    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/WidgetManager.h", "editor start-up"),
+    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/root/GUIManager.h", "editor start-up"),
+    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/root/WidgetManager.h", "editor start-up"),
 ]
 
 # Left after the kernel services and the scene participants; each needs a
 # hook of its own.
 PENDING_EXCEPTIONS = [
     # The application object creates, updates and shuts the editor down.
-    ("src/Korrin/Korrin.cpp", "src/ui/korred/GUIManager.h", "editor start-up"),
+    ("src/Korrin/Korrin.cpp", "src/ui/korred/root/GUIManager.h", "editor start-up"),
     # Whether the user's level progress is loaded decides a node's saved
     # state; a kernel progress service would take this.
     ("src/core/NodeXml.cpp", "src/core/SavegameManager.h", "level progress"),

@@ -6,8 +6,8 @@
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
 #include "platform/EventSource.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 #include "widgets/InputHandler.h"
 
 #include <cmath>

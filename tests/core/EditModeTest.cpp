@@ -7,7 +7,7 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/SavegameManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 

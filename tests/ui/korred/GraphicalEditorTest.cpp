@@ -18,8 +18,8 @@
 #include "input/InputManager.h"
 #include "platform/RenderContext.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 
 #include <cmath>
 #include <string>

@@ -16,8 +16,8 @@
 #include "graphics/RenderManager.h"
 #include "platform/RenderContext.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/modes/ObjectSelection.h"
 
 #include <tinyxml.h>
 

@@ -4,7 +4,7 @@
 #include "GuiRootFixture.h"
 
 #include "components/geometry/Path.h"
-#include "ui/korred/PathEditor.h"
+#include "ui/korred/modes/path/PathEditor.h"
 
 #include <cmath>
 #include <cstdio>

@@ -7,9 +7,9 @@
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 
 #include "core/NodeManager.h"
-#include "ui/korred/AnimationEditor.h"
-#include "ui/korred/AnimationEditorController.h"
-#include "ui/korred/TrackController.h"
+#include "ui/korred/modes/animation/AnimationEditor.h"
+#include "ui/korred/modes/animation/AnimationEditorController.h"
+#include "ui/korred/modes/animation/TrackController.h"
 #include "ui/korred/widget-extensions/Controls/Track.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"

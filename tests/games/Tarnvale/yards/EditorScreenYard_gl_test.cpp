@@ -14,7 +14,7 @@
 #include "platform/File.h"
 
 #include <functional>
-#include "ui/korred/NotificationController.h"
+#include "ui/korred/root/NotificationController.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"

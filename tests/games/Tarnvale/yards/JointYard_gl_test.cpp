@@ -7,8 +7,8 @@
 
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "core/actions/UndoManager.h"
-#include "ui/korred/JointEditor.h"
-#include "ui/korred/JointEditorController.h"
+#include "ui/korred/modes/joint/JointEditor.h"
+#include "ui/korred/modes/joint/JointEditorController.h"
 #include "ui/korred/widget-extensions/Controls/CheckBoxWithLabel.h"
 #include "widgets/Controls/CheckBox.h"
 

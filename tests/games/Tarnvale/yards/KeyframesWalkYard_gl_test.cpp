@@ -5,7 +5,7 @@
 
 #include "core/NodeUtils.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/PopUpWindow.h"
 
 #include <algorithm>

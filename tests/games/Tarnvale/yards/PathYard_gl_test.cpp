@@ -7,8 +7,8 @@
 #include "components/geometry/Path.h"
 #include "core/actions/UndoManager.h"
 #include "core/gameManagement/PackageManager.h"
-#include "ui/korred/ObjectSelection.h"
-#include "ui/korred/PathEditor.h"
+#include "ui/korred/modes/ObjectSelection.h"
+#include "ui/korred/modes/path/PathEditor.h"
 
 #include <tinyxml.h>
 

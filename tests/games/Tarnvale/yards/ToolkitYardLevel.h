@@ -15,7 +15,7 @@
 #include "graphics/FontManager.h"
 #include "graphics/TextureManager.h"
 #include "platform/OpenGL/Framebuffer.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/Base.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Platform.h"

@@ -11,8 +11,8 @@
 #include "core/gameManagement/PackageManager.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "ui/korred/ForceGridEditor.h"
-#include "ui/korred/ForceGridEditorController.h"
+#include "ui/korred/modes/wind/ForceGridEditor.h"
+#include "ui/korred/modes/wind/ForceGridEditorController.h"
 
 #include <cstring>
 #include <filesystem>
