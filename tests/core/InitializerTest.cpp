@@ -32,9 +32,20 @@ void firstTerminator()
     Initializer::AddTerminator(&lastTerminator);
 }
 
-std::vector<std::string> g_hookRan;
-void hookPreMain() { g_hookRan.push_back("preMain"); }
-void hookPostMain() { g_hookRan.push_back("postMain"); }
+// A start-up hook stays registered for the life of the process and runs at
+// every later start-up and shut-down, other tests' included: it records only
+// while its test watches.
+std::vector<std::string>* g_hookRan = nullptr;
+void hookPreMain()
+{
+    if (g_hookRan)
+        g_hookRan->push_back("preMain");
+}
+void hookPostMain()
+{
+    if (g_hookRan)
+        g_hookRan->push_back("postMain");
+}
 
 struct Probe {
     static inline int alive = 0;
@@ -89,21 +100,25 @@ TEST(Initializer, TerminatorsRunOnceInOrder)
 
 TEST(Initializer, StartupHooksRunAtEveryStartUpAndAreNeverQueuedTwice)
 {
+    std::vector<std::string> ran;
+    g_hookRan = &ran;
+    // A repeat of this test registers the same hook again: still queued once.
     Initializer::AddStartupHook(&hookPreMain, &hookPostMain);
     Initializer::Initialize();
     Initializer::Terminate();
-    EXPECT_EQ(g_hookRan, (std::vector<std::string>{"preMain", "postMain"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"preMain", "postMain"}));
 
     // Queued again by the shut-down for the next start-up.
     Initializer::Initialize();
     Initializer::Terminate();
-    EXPECT_EQ(g_hookRan, (std::vector<std::string>{"preMain", "postMain", "preMain", "postMain"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"preMain", "postMain", "preMain", "postMain"}));
 
     // A shut-down without a start-up in between leaves one start-up hook queued.
-    g_hookRan.clear();
+    ran.clear();
     Initializer::Terminate();
     Initializer::Initialize();
-    EXPECT_EQ(g_hookRan, (std::vector<std::string>{"postMain", "preMain"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"postMain", "preMain"}));
+    g_hookRan = nullptr;
 }
 
 TEST(Singleton, CreatedOnFirstUseAndDestroyedByTheTerminators)

@@ -130,6 +130,9 @@ TEST(Symbol, ManyLevelTextsStayWholeAndAPromotedOneOutlivesTheirClear)
 
 TEST(Symbol, FixedSymbolFromALevelSymbolKeepsItsPointer)
 {
+    // Fixed names outlive every test: a repeat of this one finds its name
+    // fixed already, and the conversion would have nothing to move.
+    RemoveFixedSymbol(FindFixedSymbol("promoted-by-conversion"));
     Symbol level = Symbolize("promoted-by-conversion");
     size_t levelCount = SymbolCount();
     FixedSymbol fixed = level;

@@ -30,7 +30,16 @@ Node* slider(const char* attributes)
     return JointTest::loadRig(text);
 }
 
-class Box2dPrismaticJointTest : public JointTest {};
+class Box2dPrismaticJointTest : public JointTest {
+protected:
+    // A template keeps the axis its first instance taught it: the next test
+    // parsing one of the same name would find this one registered.
+    void TearDown() override
+    {
+        JointTest::TearDown();
+        Singleton<TemplateManager>::instance()->clear();
+    }
+};
 
 TEST_F(Box2dPrismaticJointTest, ConvertToPolarGivesDegreesAndWorldUnitsFromAnchorB)
 {
