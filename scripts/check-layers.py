@@ -31,15 +31,6 @@ TABLE_FILE = "src/LAYERS.md"
 # Upward includes allowed for now: (including file, included file, reason).
 # Each one is a debt; the aim is an empty list.
 EXCEPTIONS = [
-    # Components keep their state across saves by listening to the save
-    # events, which SavegameManager sends; a kernel-owned list of save
-    # listeners would take these.
-    ("src/components/animation/PhysicsConfigurator.cpp", "src/core/SavegameManager.h", "save events"),
-    ("src/components/box2d/Box2dBody.cpp", "src/core/SavegameManager.h", "save events"),
-    ("src/components/box2d/Box2dJoint.cpp", "src/core/SavegameManager.h", "save events"),
-    ("src/components/geometry/Path.cpp", "src/core/SavegameManager.h", "save events"),
-    # Play mode is "a save user is set"; the edit-mode service will answer it.
-    ("src/components/box2d/BreakOnCollision.cpp", "src/core/SavegameManager.h", "edit mode"),
     # The game states build each level state through the game object's factory.
     ("src/core/gameManagement/GameStateManager.cpp", "src/Korrin/KorrinGame.h", "level state factory"),
     # The registry reads the identity a UniqueObject component carries.
@@ -60,21 +51,15 @@ EXCEPTIONS = [
     # The application object fills the scene's editor slots (keep the view on
     # reload, reset the toolkit, ask for a package name) at start-up, as it
     # starts the editor itself; the editor's own start-up should take them.
-    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/GUIManager.h", "editor start-up"),
-    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/WidgetManager.h", "editor start-up"),
+    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/root/GUIManager.h", "editor start-up"),
+    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/root/WidgetManager.h", "editor start-up"),
 ]
 
 # Left after the kernel services and the scene participants; each needs a
 # hook of its own.
 PENDING_EXCEPTIONS = [
     # The application object creates, updates and shuts the editor down.
-    ("src/Korrin/Korrin.cpp", "src/ui/korred/GUIManager.h", "editor start-up"),
-    # The editor's pin joint and pinned body (held by the modes' base) and the
-    # animation editor's root torque: a kernel service would take them.
-    ("src/components/animation/PhysicsAnimator.cpp", "src/ui/korred/GUIManager.h", "editor tools"),
-    # Reports its shader faults only while the editor exists, without
-    # creating it.
-    ("src/components/fluid/GpuFluidSimulation.cpp", "src/ui/korred/GUIManager.h", "editor exists"),
+    ("src/Korrin/Korrin.cpp", "src/ui/korred/root/GUIManager.h", "editor start-up"),
     # Whether the user's level progress is loaded decides a node's saved
     # state; a kernel progress service would take this.
     ("src/core/NodeXml.cpp", "src/core/SavegameManager.h", "level progress"),
@@ -83,13 +68,9 @@ PENDING_EXCEPTIONS = [
     ("src/core/SceneManager.cpp", "src/core/gameManagement/LevelState.h", "level names"),
     ("src/core/SceneManager.cpp", "src/core/gameManagement/PackageManager.h", "package folders"),
     # The game states drive the application (steps, pause, time scale, debug
-    # keys) and the editor (switch, camera, reset) on level changes.
+    # keys) on level changes.
     ("src/core/gameManagement/GameStateManager.cpp", "src/Korrin/Korrin.h", "level changes"),
-    ("src/core/gameManagement/GameStateManager.cpp", "src/ui/korred/GUIManager.h", "level changes"),
     ("src/core/gameManagement/LevelState.cpp", "src/Korrin/Korrin.h", "running flag, frame rate"),
-    # Asks the editor for a new package's name when the active one cannot be
-    # saved.
-    ("src/core/gameManagement/PackageManager.cpp", "src/ui/korred/WidgetManager.h", "package name dialog"),
     # The event pump quits and reads the running and frozen flags.
     ("src/platform/EventSource.cpp", "src/Korrin/Korrin.h", "running flag"),
 ]

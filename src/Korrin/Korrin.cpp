@@ -42,7 +42,7 @@
 #include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
 #include "stats/StatisticsManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,8 +19,8 @@
 #include "graphics/TextureManager.h"
 #include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/root/WidgetManager.h"
 
 namespace KRN {
 

@@ -7,6 +7,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeServices.h"
+#include "core/SaveEvents.h"
 #include "core/SaveFiles.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
@@ -182,20 +183,6 @@ void restoreSavedNode(const TiXmlElement* element, FixedSymbol scope)
 
 } // namespace
 
-void SavegameManager::stopListeningToSaveEvents(const void* listener)
-{
-    if (!Singleton<EventManager>::exists())
-        return;
-    EventManager* events = Singleton<EventManager>::instance();
-    for (const char* name : SaveEvents) {
-        const Symbol symbol = FindSymbol(name);
-        if (Event* saved = symbol.empty() ? nullptr : events->findEvent(symbol)) {
-            saved->disconnect(const_cast<void*>(listener));
-            events->removeSubscriber(listener, saved);
-        }
-    }
-}
-
 void SavegameManager::init()
 {
     ConfigurationManager* config = the<ConfigurationManager>();
@@ -320,7 +307,7 @@ bool SavegameManager::saveTranscendingNode(Node* node)
     TiXmlDocument document(path.c_str());
     TiXmlElement* root = new TiXmlElement("root");
     document.LinkEndChild(root);
-    emitSaveEvent(SaveEvents[1]);
+    emitSaveEvent(SaveEvents::TranscendingNodeSaved);
 
     std::vector<Node*> detached;
     detachDisconnectedChildren(node, detached);
@@ -337,7 +324,7 @@ bool SavegameManager::saveTranscendingNode(Node* node)
 
 void SavegameManager::saveUserSyncData(TiXmlElement* root, FixedSymbol scope)
 {
-    emitSaveEvent(SaveEvents[0]);
+    emitSaveEvent(SaveEvents::UserDataSaved);
     if (!root)
         return;
     // Copied: saving may not change the list, but a handler of the event above might have.

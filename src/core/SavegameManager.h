@@ -41,25 +41,6 @@ public:
     static inline Signal1<void, bool&> saveProgressEvent;
     static inline Signal0<void> eraseProgressEvent;
 
-    // The global events sent just before nodes are written into the save
-    // data: "userDataSaved" (the level's persistent nodes) and
-    // "transcendingNodeSaved" (the node that travels on). Components whose
-    // dumped state must differ from their live one listen to both.
-    static constexpr const char* SaveEvents[] = {"userDataSaved", "transcendingNodeSaved"};
-    template <class C, void (C::*Method)(void*)>
-    static void listenToSaveEvents(C* listener)
-    {
-        EventManager* events = Singleton<EventManager>::instance();
-        for (const char* name : SaveEvents) {
-            Event* saved = events->getEvent(Symbolize(name));
-            saved->template connectMethod<C, Method>(listener);
-            events->addSubscriber(listener, saved);
-        }
-    }
-    // Disconnects the listener and drops its records, so components made and
-    // freed all level long do not pile records up under their pool slot.
-    static void stopListeningToSaveEvents(const void* listener);
-
     // Reads "progress"/"resetOnStart", sets the user to System::username(),
     // runs the version gate (erasing the shipped packages' progress when it
     // says so or resetOnStart is set) and loads the user's progress.

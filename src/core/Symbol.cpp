@@ -1,4 +1,4 @@
-#include "core/Symbol.h"
+#include "core/Symbolizer.h"
 
 #include "memory/Poison.h"
 
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace KRN {
-
-namespace {
 
 // Every interned text, the level's and the fixed ones, in one open-addressed
 // table with linear probing. Interning is on every load's hot path (each
@@ -30,6 +28,7 @@ namespace {
 // that a level change takes no fresh chunk; texts start on a granule so that
 // the sanitizer can open each one on its own.
 // A chunk of the arena is opened again before it goes back to the heap.
+namespace {
 struct ReleaseChunk {
     size_t size = 0;
     void operator()(char* bytes) const
@@ -38,8 +37,9 @@ struct ReleaseChunk {
         delete[] bytes;
     }
 };
+} // namespace
 
-class TextArena {
+class Symbolizer::Arena {
 public:
     const char* store(std::string_view text)
     {
@@ -106,7 +106,7 @@ private:
     size_t m_used = 0; // in the last chunk
 };
 
-class TextTable {
+class Symbolizer::Table {
 public:
     // Sixteen bytes, so that more of the table stays in the cache: the top
     // bit of the stored hash marks the fixed texts, the next one the texts
@@ -122,7 +122,7 @@ public:
     static constexpr size_t FixedBit = size_t(1) << (sizeof(size_t) * 8 - 1);
     static constexpr size_t ArenaBit = FixedBit >> 1;
 
-    ~TextTable()
+    ~Table()
     {
         for (size_t i = 0; i < m_capacity; ++i)
             if (!m_slots[i].inArena())
@@ -189,7 +189,7 @@ public:
         if (m_capacity == 0)
             return nullptr;
         const std::string_view view(text);
-        const size_t i = const_cast<TextTable*>(this)->probe(view, hashOf(view));
+        const size_t i = const_cast<Table*>(this)->probe(view, hashOf(view));
         return used(i) ? &m_slots[i] : nullptr;
     }
 
@@ -335,7 +335,7 @@ private:
 
     std::unique_ptr<Slot[]> m_slots;
     std::unique_ptr<uint8_t[]> m_tags; // tagOf(the slot's hash), 0 where empty
-    TextArena m_arena;
+    Arena m_arena;
     // The level's texts as stored, in the order they came (some may be
     // promoted or removed since): what a level's clear takes out.
     std::vector<const char*> m_levelTexts;
@@ -344,27 +344,10 @@ private:
     size_t m_fixedCount = 0;
 };
 
+namespace {
+
 // The C locale's white space, without a call per character.
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-TextTable& db()
-{
-    static TextTable instance;
-    return instance;
-}
-
-} // namespace
-
-FixedSymbol::FixedSymbol(const Symbol& s) : Symbol(FixedSymbolize(s.ptr())) {}
-
-Symbol Symbolize(const char* text)
-{
-    if (!text || !*text)
-        return EmptySymbol;
-    return Symbolize(text, strnlen(text, MaxSymbolLength));
-}
-
-namespace {
 
 // At most the first MaxSymbolLength bytes count; white space around them is cut.
 std::string_view symbolText(const char* text, size_t length)
@@ -380,24 +363,34 @@ std::string_view symbolText(const char* text, size_t length)
     return std::string_view(first, size_t(last - first));
 }
 
-Symbol intern(std::string_view view, size_t hash)
+} // namespace
+
+Symbolizer::Symbolizer() : m_table(std::make_unique<Table>()) {}
+
+Symbolizer::~Symbolizer() = default;
+
+Symbolizer& Symbolizer::instance()
 {
-    TextTable& d = db();
+    static Symbolizer database;
+    return database;
+}
+
+Symbol Symbolizer::intern(std::string_view view, size_t hash)
+{
+    Table& d = *m_table;
     const size_t i = d.probe(view, hash);
     if (d.used(i))
         return Symbol::wrap(d.slot(i).text);
     return Symbol::wrap(d.insert(i, view, hash, false));
 }
 
-} // namespace
-
-Symbol Symbolize(const char* text, size_t length)
+Symbol Symbolizer::symbolize(const char* text, size_t length)
 {
     const std::string_view view = symbolText(text, length);
-    return view.empty() ? EmptySymbol : intern(view, TextTable::hashOf(view));
+    return view.empty() ? EmptySymbol : intern(view, Table::hashOf(view));
 }
 
-void Symbolize(const std::string_view* texts, size_t count, Symbol* out)
+void Symbolizer::symbolize(const std::string_view* texts, size_t count, Symbol* out)
 {
     constexpr size_t Batch = 16;
     std::string_view views[Batch];
@@ -406,21 +399,21 @@ void Symbolize(const std::string_view* texts, size_t count, Symbol* out)
         const size_t n = std::min(Batch, count - start);
         for (size_t k = 0; k < n; ++k) {
             views[k] = symbolText(texts[start + k].data(), texts[start + k].size());
-            hashes[k] = TextTable::hashOf(views[k]);
-            db().prefetch(hashes[k]);
+            hashes[k] = Table::hashOf(views[k]);
+            m_table->prefetch(hashes[k]);
         }
         for (size_t k = 0; k < n; ++k)
             out[start + k] = views[k].empty() ? EmptySymbol : intern(views[k], hashes[k]);
     }
 }
 
-FixedSymbol FixedSymbolize(const char* text)
+FixedSymbol Symbolizer::fixedSymbolize(const char* text)
 {
     if (!text || !*text)
         return FixedSymbol();
     const std::string_view view(text);
-    TextTable& d = db();
-    const size_t hash = TextTable::hashOf(view);
+    Table& d = *m_table;
+    const size_t hash = Table::hashOf(view);
     const size_t i = d.probe(view, hash);
     if (!d.used(i))
         return FixedSymbol::wrap(d.insert(i, view, hash, true));
@@ -429,42 +422,70 @@ FixedSymbol FixedSymbolize(const char* text)
     return FixedSymbol::wrap(d.slot(i).text);
 }
 
-Symbol FindSymbol(const char* text)
+Symbol Symbolizer::find(const char* text) const
 {
     if (!text)
         return EmptySymbol;
-    const TextTable::Slot* slot = db().find(text);
+    const Table::Slot* slot = m_table->find(text);
     return slot ? Symbol::wrap(slot->text) : EmptySymbol;
 }
 
-FixedSymbol FindFixedSymbol(const char* text)
+FixedSymbol Symbolizer::findFixed(const char* text) const
 {
     if (!text)
         return FixedSymbol();
-    const TextTable::Slot* slot = db().find(text);
+    const Table::Slot* slot = m_table->find(text);
     return slot && slot->fixed() ? FixedSymbol::wrap(slot->text) : FixedSymbol();
 }
 
-bool IsSymbol(const char* text)
+bool Symbolizer::isSymbol(const char* text) const
 {
     if (!text)
         return false;
-    const TextTable::Slot* slot = db().find(text);
+    const Table::Slot* slot = m_table->find(text);
     return slot && slot->text == text;
 }
 
-bool IsFixedSymbol(const char* text)
+bool Symbolizer::isFixedSymbol(const char* text) const
 {
     if (!text)
         return false;
-    const TextTable::Slot* slot = db().find(text);
+    const Table::Slot* slot = m_table->find(text);
     return slot && slot->fixed() && slot->text == text;
 }
 
-void RemoveSymbol(Symbol symbol) { db().remove(symbol.ptr(), false); }
-void RemoveFixedSymbol(Symbol symbol) { db().remove(symbol.ptr(), true); }
-void ClearSymbols() { db().clear(true, false); }
-void ClearFixedSymbols() { db().clear(false, true); }
+void Symbolizer::remove(Symbol symbol) { m_table->remove(symbol.ptr(), false); }
+void Symbolizer::removeFixed(Symbol symbol) { m_table->remove(symbol.ptr(), true); }
+void Symbolizer::clearSymbols() { m_table->clear(true, false); }
+void Symbolizer::clearFixedSymbols() { m_table->clear(false, true); }
+size_t Symbolizer::symbolCount() const { return m_table->levelCount(); }
+size_t Symbolizer::fixedSymbolCount() const { return m_table->fixedCount(); }
+
+FixedSymbol::FixedSymbol(const Symbol& s) : Symbol(FixedSymbolize(s.ptr())) {}
+
+Symbol Symbolize(const char* text)
+{
+    if (!text || !*text)
+        return EmptySymbol;
+    return Symbolize(text, strnlen(text, MaxSymbolLength));
+}
+
+Symbol Symbolize(const char* text, size_t length) { return Symbolizer::instance().symbolize(text, length); }
+
+void Symbolize(const std::string_view* texts, size_t count, Symbol* out)
+{
+    Symbolizer::instance().symbolize(texts, count, out);
+}
+
+FixedSymbol FixedSymbolize(const char* text) { return Symbolizer::instance().fixedSymbolize(text); }
+Symbol FindSymbol(const char* text) { return Symbolizer::instance().find(text); }
+FixedSymbol FindFixedSymbol(const char* text) { return Symbolizer::instance().findFixed(text); }
+bool IsSymbol(const char* text) { return Symbolizer::instance().isSymbol(text); }
+bool IsFixedSymbol(const char* text) { return Symbolizer::instance().isFixedSymbol(text); }
+void RemoveSymbol(Symbol symbol) { Symbolizer::instance().remove(symbol); }
+void RemoveFixedSymbol(Symbol symbol) { Symbolizer::instance().removeFixed(symbol); }
+void ClearSymbols() { Symbolizer::instance().clearSymbols(); }
+void ClearFixedSymbols() { Symbolizer::instance().clearFixedSymbols(); }
 
 bool IsInSymbolArray(Symbol symbol, const std::vector<Symbol>& array)
 {
@@ -482,7 +503,7 @@ bool IsInFixedSymbolArray(FixedSymbol symbol, const std::vector<FixedSymbol>& ar
     return false;
 }
 
-size_t SymbolCount() { return db().levelCount(); }
-size_t FixedSymbolCount() { return db().fixedCount(); }
+size_t SymbolCount() { return Symbolizer::instance().symbolCount(); }
+size_t FixedSymbolCount() { return Symbolizer::instance().fixedSymbolCount(); }
 
 } // namespace KRN

@@ -9,7 +9,7 @@
 #include "core/tasks/TaskManager.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <cstdlib>
 

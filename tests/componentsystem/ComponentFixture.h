@@ -6,7 +6,7 @@
 #include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/SavegameManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -77,4 +77,54 @@ TEST_F(EditModeTest, TheEditorsStateGoesWithTheEditor)
     EXPECT_FALSE(the<EditMode>()->editorActive());
     EXPECT_EQ(the<EditMode>()->mode(), Mode::None);
     EXPECT_FALSE(the<GUIManager>()->active());
+}
+
+// The editor installs its service; asking whether it exists makes nothing,
+// and each call reaches the editor's manager.
+TEST_F(EditModeTest, TheLayersBelowReachTheEditorThroughItsService)
+{
+    Singleton<GUIManager>::destroyInstance();
+    EditorService* editor = EditMode::editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->exists());
+    EXPECT_EQ(EditMode::existingEditor(), nullptr);
+    EXPECT_FALSE(Singleton<GUIManager>::exists()) << "asking made no editor";
+
+    editor->setActive(true);
+    EXPECT_TRUE(Singleton<GUIManager>::exists());
+    EXPECT_EQ(EditMode::existingEditor(), editor);
+    EXPECT_TRUE(editor->active());
+    EXPECT_TRUE(the<GUIManager>()->active());
+    EXPECT_TRUE(the<EditMode>()->editorActive());
+    editor->setActive(false);
+    EXPECT_FALSE(the<GUIManager>()->active());
+
+    EXPECT_FALSE(editor->pinJoint()) << "no pin yet";
+    EXPECT_FALSE(editor->pinnedBody());
+    EXPECT_EQ(editor->animationRootTorque(), the<GUIManager>()->animationRootTorque());
+}
+
+TEST_F(EditModeTest, WithoutAnEditorServiceNothingIsReached)
+{
+    EditorService* installed = EditMode::setEditor(nullptr);
+    EXPECT_EQ(EditMode::editor(), nullptr);
+    EXPECT_EQ(EditMode::existingEditor(), nullptr);
+    the<GUIManager>();
+    EXPECT_EQ(EditMode::existingEditor(), nullptr) << "only the installed service answers";
+    EXPECT_EQ(EditMode::setEditor(installed), nullptr);
+    EXPECT_EQ(EditMode::existingEditor(), installed);
+}
+
+// Tests swap the save games' question and put it back.
+TEST_F(EditModeTest, ReplacingTheQuestionHandsBackTheOneBefore)
+{
+    const EditMode::Query installed = EditMode::query();
+    ASSERT_NE(installed, nullptr) << "the save games answer";
+    const EditMode::Query playing = +[] { return false; };
+    EXPECT_EQ(EditMode::setQuery(playing), installed);
+    EXPECT_FALSE(EditMode::on());
+    EXPECT_EQ(EditMode::setQuery(nullptr), playing);
+    EXPECT_TRUE(EditMode::on()) << "true while nothing answers";
+    EXPECT_EQ(EditMode::setQuery(installed), nullptr);
+    EXPECT_EQ(EditMode::query(), installed);
 }

@@ -6,7 +6,7 @@
 #include "core/NodeManager.h"
 #include "core/Symbols.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 

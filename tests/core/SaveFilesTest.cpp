@@ -5,7 +5,7 @@
 #include "common/TestSupport.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -10,7 +10,7 @@
 #include "input/GamePadEmulator.h"
 #include "platform/EventSource.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 

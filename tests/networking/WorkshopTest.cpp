@@ -7,7 +7,7 @@
 #include "networking/UgcSubscriptionManager.h"
 #include "platform/File.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gmock/gmock.h>
 #include <zip.h>

@@ -11,7 +11,7 @@
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -21,7 +21,7 @@
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <cmath>
 #include <cstring>

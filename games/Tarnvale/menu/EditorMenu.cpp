@@ -8,7 +8,7 @@
 #include "core/gameManagement/PackageManager.h"
 #include "networking/SteamClient.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 using namespace KRN;
 

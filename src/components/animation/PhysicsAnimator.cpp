@@ -5,13 +5,13 @@
 #include "components/box2d/Box2dJoint.h"
 #include "components/box2d/Box2dPrismaticJoint.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
 #include "math/Math.h"
-#include "ui/korred/GUIManager.h"
 #include "utils/Box2dUtils.h"
 
 #include <algorithm>
@@ -38,8 +38,6 @@ constexpr float FloatEpsilon = 1.1920929e-7f;
 float unwrapAngle(float a) { return Math<float>::UnwrapRadian(a); }
 
 bool finiteValue(float v) { return std::isfinite(v); }
-
-GUIManager* editor() { return Singleton<GUIManager>::exists() ? Singleton<GUIManager>::instance() : nullptr; }
 
 bool exactly(const Component* c, const ComponentInfo& info) { return c && c->type() == info.type; }
 
@@ -235,12 +233,17 @@ void PhysicsAnimator::updateAnimation(float fromWeight, float toWeight)
 
     Box2dJoint* motor = j;
     if (!motor) {
-        GUIManager* gui = editor();
-        if (gui && gui->mode() == Mode::Animation && b && gui->pinnedBody() == b && gui->pinJoint()) {
-            motor = gui->pinJoint();
+        // The animation editor's pin drives a body it holds.
+        EditorService* editor = EditMode::existingEditor();
+        Box2dJoint* pin = nullptr;
+        if (editor && the<EditMode>()->mode() == Mode::Animation && b && editor->pinnedBody() == b->handle)
+            pin = resolveComponent<Box2dRevoluteJoint>(editor->pinJoint());
+        if (pin) {
+            motor = pin;
             torqueFactor = std::max(torqueFactor, 10.0f);
         } else {
-            const float strength = playbackState() == Edited && gui ? gui->animationRootTorque() : from.maxTorqueFactor;
+            const float strength =
+                playbackState() == Edited && editor ? editor->animationRootTorque() : from.maxTorqueFactor;
             torqueStep(b, target, strength);
             return;
         }

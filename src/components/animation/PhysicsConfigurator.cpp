@@ -7,7 +7,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
+#include "core/SaveEvents.h"
 
 #include <cmath>
 #include <string>
@@ -60,13 +60,13 @@ void PhysicsConfigurator::init(void* data, InitStage::Enum stage)
     Super::init(data, stage);
     if (stage == InitStage::LevelStarted) {
         apply();
-        SavegameManager::listenToSaveEvents<PhysicsConfigurator, &PhysicsConfigurator::onSync>(this);
+        SaveEvents::listen<PhysicsConfigurator, &PhysicsConfigurator::onSync>(this);
     }
 }
 
 void PhysicsConfigurator::deInit()
 {
-    SavegameManager::stopListeningToSaveEvents(this);
+    SaveEvents::stopListening(this);
     Super::deInit();
 }
 

@@ -9,8 +9,8 @@
 #include "core/Fatal.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
 #include "core/NodeServices.h"
+#include "core/SaveEvents.h"
 #include "graphics/Camera2D.h"
 #include "math/Math.h"
 
@@ -175,7 +175,7 @@ void Box2dBody::init(void* data, InitStage::Enum stage)
         m_wasAwake = awake();
         if (m_body && m_body->GetType() != b2_staticBody)
             node->setDynamic(true);
-        SavegameManager::listenToSaveEvents<Box2dBody, &Box2dBody::onSync>(this);
+        SaveEvents::listen<Box2dBody, &Box2dBody::onSync>(this);
         break;
     }
     case InitStage::SceneLoaded:
@@ -190,7 +190,7 @@ void Box2dBody::init(void* data, InitStage::Enum stage)
 void Box2dBody::deInit()
 {
     returnCollisionGroup();
-    SavegameManager::stopListeningToSaveEvents(this);
+    SaveEvents::stopListening(this);
     if (m_body && Box2dManager::world() && m_worldSerial == Box2dManager::worldSerial())
         Box2dManager::destroyBody(m_body);
     m_body = nullptr;

@@ -9,7 +9,7 @@
 #include "core/Fatal.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
-#include "core/SavegameManager.h"
+#include "core/SaveEvents.h"
 #include "core/SceneManager.h"
 #include "platform/Logger.h"
 
@@ -113,7 +113,7 @@ void Box2dJoint::init(void* data, InitStage::Enum stage)
             Box2dBody* own = node->getComponent<Box2dBody>();
             if (own && (m_ownerBodyAsB || m_bodyB.empty()))
                 setBodyB(own);
-            SavegameManager::listenToSaveEvents<Box2dJoint, &Box2dJoint::onSync>(this);
+            SaveEvents::listen<Box2dJoint, &Box2dJoint::onSync>(this);
         }
         break;
     case InitStage::SceneLoaded: {
@@ -145,7 +145,7 @@ void Box2dJoint::init(void* data, InitStage::Enum stage)
 void Box2dJoint::deInit()
 {
     destroyJoint(false);
-    SavegameManager::stopListeningToSaveEvents(this);
+    SaveEvents::stopListening(this);
     m_bodyAHandle = m_bodyBHandle = PoolHandle();
     Super::deInit();
 }

@@ -6,11 +6,11 @@
 #include "components/box2d/CollisionSupport.h"
 #include "components/box2d/ControllerSupport.h"
 #include "components/geometry/Path.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
-#include "core/SavegameManager.h"
 #include "core/PropertyTypes.h"
 #include "utils/Box2dUtils.h"
 #include "utils/StringUtils.h"
@@ -93,7 +93,7 @@ void BreakOnCollision::onCollision(void*)
     std::vector<Component*> fixtures;
     node->getComponents(&fixtures, Box2dFixture::_info.type, false, false, true);
     body->updateNodeTransformation();
-    const bool playMode = !Singleton<SavegameManager>::instance()->user().empty();
+    const bool playMode = !EditMode::on();
     const FixedSymbol scope = playMode ? FixedSymbolize("level") : FixedSymbol();
     // The pieces stand for the object in the level's progress only when the
     // object itself is saved there (it stays, inactive, and replaces the

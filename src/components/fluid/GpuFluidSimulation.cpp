@@ -4,6 +4,7 @@
 #include "components/fluid/WindTexture.h"
 #include "components/particlesystems/GpuEffects.h"
 #include "components/spatial/ForceGrid.h"
+#include "core/EditMode.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/Notices.h"
@@ -18,7 +19,6 @@
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/RenderTarget.h"
 #include "platform/OpenGL/VBO.h"
-#include "ui/korred/GUIManager.h"
 
 #include <GL/glew.h>
 
@@ -125,7 +125,7 @@ void GpuFluidSimulation::reportOnce(const char* text)
         return;
     m_reported = true;
     KRN_LOG("* GpuFluidSimulation: %s", text);
-    if (Singleton<GUIManager>::exists())
+    if (EditMode::existingEditor())
         Notices::notify(WarnLevel::Warning, text, this);
 }
 

@@ -4,7 +4,7 @@
 #include "core/NodeServices.h"
 #include "core/Node.h"
 #include "core/PropertyManager.h"
-#include "core/SavegameManager.h"
+#include "core/SaveEvents.h"
 #include "core/TemplateManager.h"
 
 #include <algorithm>
@@ -53,7 +53,7 @@ void Path::init(void* data, InitStage::Enum stage)
         if (points.empty())
             points = {V2f(-2.0f, -2.0f), V2f(2.0f, -2.0f), V2f(0.0f, 2.8f)};
         resize();
-        SavegameManager::listenToSaveEvents<Path, &Path::onSync>(this);
+        SaveEvents::listen<Path, &Path::onSync>(this);
         break;
     }
     default:
@@ -63,7 +63,7 @@ void Path::init(void* data, InitStage::Enum stage)
 
 void Path::deInit()
 {
-    SavegameManager::stopListeningToSaveEvents(this);
+    SaveEvents::stopListening(this);
     Super::deInit();
 }
 

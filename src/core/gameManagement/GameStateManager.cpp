@@ -5,6 +5,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "graphics/UserBrightness.h"
 #include "core/ConfigurationManager.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/NameDatabase.h"
 #include "core/NodeManager.h"
@@ -26,7 +27,6 @@
 #include "platform/RenderContext.h"
 #include "platform/System.h"
 #include "stats/StatisticsManager.h"
-#include "ui/korred/GUIManager.h"
 #include "utils/PathUtils.h"
 
 #include <algorithm>
@@ -366,8 +366,8 @@ void GameStateManager::doLoadLevel()
     Korrin::step("UserBrightnessConfig::onLevelEnded");
     the<UserBrightnessConfig>()->onLevelEnded();
 
-    GUIManager* gui = the<GUIManager>();
-    const bool editorWasActive = !m_firstLoad && gui->active();
+    EditorService* gui = EditMode::editor();
+    const bool editorWasActive = !m_firstLoad && gui && gui->active();
     if (editorWasActive)
         gui->setActive(false);
 
@@ -393,7 +393,8 @@ void GameStateManager::doLoadLevel()
 
     m_pendingLevel = FixedSymbol();
     emitGlobal("ChangeLevel", this);
-    gui->reset();
+    if (gui)
+        gui->reset();
     if (editorWasActive) {
         gui->setActive(true);
         if (sameLevel)
@@ -421,7 +422,7 @@ void GameStateManager::doLoadLevel()
     the<SavegameManager>()->levelLoaded();
 
     m_pausingGamepad = -1;
-    if (!gui->active())
+    if (!gui || !gui->active())
         korrin->setPaused(false);
     m_firstLoad = false;
 
@@ -603,10 +604,10 @@ bool GameStateManager::saveCurrentLevel()
 void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bool shift)
 {
     Korrin* korrin = the<Korrin>();
-    GUIManager* gui = the<GUIManager>();
+    EditorService* gui = EditMode::editor();
     InputManager* input = the<InputManager>();
     SavegameManager* saves = the<SavegameManager>();
-    const bool guiShown = gui->active();
+    const bool guiShown = gui && gui->active();
     const bool controlShift = control && shift && !alt;
     const bool controlOnly = control && !alt && !shift;
     const bool none = !control && !alt && !shift;
@@ -645,8 +646,8 @@ void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bo
     if (key == Key::R && controlOnly) {
         input->resetAllKeys();
         resetLevel();
-    } else if (key == Key::E && controlOnly) {
-        gui->setActive(!gui->active());
+    } else if (key == Key::E && controlOnly && gui) {
+        gui->setActive(!guiShown);
     } else if (key == Key::S && controlOnly) {
         saveCurrentLevel();
     } else if (key == Key::F1 && none) {
@@ -659,15 +660,15 @@ void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bo
         Box2dManager::setDrawCenterOfMass(!Box2dManager::drawCenterOfMass());
     } else if (key == Key::F6 && none) {
         korrin->setDebugStageExtraActive(!korrin->debugStageExtraActive());
-    } else if (key == Key::C && controlOnly && !gui->active()) {
+    } else if (key == Key::C && controlOnly && !guiShown) {
         Layer::showOnlyLayers(Layer::Back, Layer::Lighting, true);
     } else if (key == Key::D && control && shift) {
         NodeUtils::dumpChangedProperties();
-    } else if (key == Key::PLUS && none && !gui->active()) {
+    } else if (key == Key::PLUS && none && !guiShown) {
         korrin->setTimeScale(std::min(10.0f, korrin->timeScale() + 0.1f));
-    } else if (key == Key::MINUS && none && !gui->active()) {
+    } else if (key == Key::MINUS && none && !guiShown) {
         korrin->setTimeScale(std::max(0.0f, korrin->timeScale() - 0.1f));
-    } else if ((key == Key::NUM0 || key == 0) && none && !gui->active()) {
+    } else if ((key == Key::NUM0 || key == 0) && none && !guiShown) {
         korrin->setTimeScale(1.0f);
     }
 }

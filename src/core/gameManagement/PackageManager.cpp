@@ -10,7 +10,6 @@
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/System.h"
-#include "ui/korred/WidgetManager.h"
 #include "utils/PathUtils.h"
 #include "utils/StringUtils.h"
 #include "utils/XmlUtils.h"
@@ -190,7 +189,8 @@ void PackageManager::onUserPackagesSynced()
     for (const std::string& folder : folders)
         if (folder != "." && folder != "..")
             load(FixedSymbolize(folder.c_str()));
-    the<WidgetManager>()->refreshPackageList();
+    if (EditorService* editor = EditMode::editor())
+        editor->refreshPackageList();
 }
 
 void PackageManager::onUserPackageUpdated(FixedSymbol name)

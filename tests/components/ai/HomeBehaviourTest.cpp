@@ -15,7 +15,7 @@ class HomeBehaviourTest : public BehavioursTest {
 protected:
     void TearDown() override
     {
-        EditMode::setQuery(nullptr);
+        EditMode::setQuery(m_installedQuery);
         BehavioursTest::TearDown();
     }
     // A fox placed at (5, 5) going home in "alert".
@@ -28,6 +28,8 @@ protected:
     Navigate* nav() const { return m_fox->getComponent<Navigate>(); }
 
     Node* m_fox = nullptr;
+    // The save games' answer, which later cases rely on.
+    const EditMode::Query m_installedQuery = EditMode::query();
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "components/animation/RigFixture.h"
 
 #include "components/box2d/Box2dPrismaticJoint.h"
+#include "core/EditMode.h"
 #include "math/Math.h"
 
 #include <cmath>
@@ -40,6 +41,25 @@ Node* armRig(const char* joint = "", const char* animator = "")
     return JointTest::loadRig(armXml(joint, animator).c_str());
 }
 
+// The editor as the kernel's edit mode offers it: a pin and a root torque
+// of the test's choosing.
+class StandInEditor final : public EditorService {
+public:
+    bool exists() const override { return true; }
+    bool active() const override { return false; }
+    void setActive(bool) override {}
+    void reset() override {}
+    void storeCameraPosition() override {}
+    void restoreCameraPosition() override {}
+    PoolHandle pinJoint() const override { return pin; }
+    PoolHandle pinnedBody() const override { return held; }
+    float animationRootTorque() const override { return rootTorque; }
+    void refreshPackageList() override {}
+
+    PoolHandle pin, held;
+    float rootTorque = 30.0f;
+};
+
 class PhysicsAnimatorTest : public RigTest {
 protected:
     // The arm's joint at the angle, the animator holding the target through
@@ -53,6 +73,39 @@ protected:
         a->setRemoteControlled(true, true)->target = target;
         return a;
     }
+};
+
+// A static rig with a jointless bone clear of it and a hinge from the rig
+// that the test makes hold the bone, as the editor's pin does.
+class EditorPinTest : public PhysicsAnimatorTest {
+protected:
+    void SetUp() override
+    {
+        PhysicsAnimatorTest::SetUp();
+        m_installed = EditMode::setEditor(nullptr);
+        m_rig = loadRig(R"(<node name="rig"><Box2dBody bodyType="static"/>
+            <node name="pin"><Box2dRevoluteJoint autoCreate="false" maxMotorForce="40"/></node>
+            <node name="bone" position="5 0"><Box2dBody gravityScale="0"/><PhysicsAnimator forceAdaption="none"/></node>
+        </node>)");
+        ASSERT_NE(m_rig, nullptr);
+        pin()->setBodyB(bodyOf(bone()));
+        pin()->createJoint(false);
+        ASSERT_NE(pin()->joint(), nullptr);
+    }
+    void TearDown() override
+    {
+        EditMode::setEditor(m_installed);
+        the<EditMode>()->resetEditor();
+        PhysicsAnimatorTest::TearDown();
+    }
+    Node* bone() const { return child(m_rig, "bone"); }
+    Box2dRevoluteJoint* pin() const { return jointOf(child(m_rig, "pin")); }
+
+    Node* m_rig = nullptr;
+    StandInEditor m_editor;
+
+private:
+    EditorService* m_installed = nullptr;
 };
 
 TEST_F(PhysicsAnimatorTest, RegistersItsPropertiesAndTheForceAdaptionEnum)
@@ -296,3 +349,84 @@ TEST_F(PhysicsAnimatorTest, ARemovedJointOrBodyIsNoLongerDriven)
 }
 
 } // namespace
+
+// The animation editor's pin takes a jointless bone's motor step while the
+// editor is in the animation mode and the pin holds that bone; otherwise the
+// bone is turned by torque and the pin's motor is left alone.
+TEST_F(EditorPinTest, TheEditorsPinDrivesTheBoneItHoldsInTheAnimationMode)
+{
+    struct Case {
+        const char* name;
+        bool editor;
+        Mode::Tag mode;
+        bool holdsTheBone;
+        bool throughThePin;
+    };
+    const Case cases[] = {
+        {"no editor", false, Mode::Animation, true, false},
+        {"animation mode, bone held", true, Mode::Animation, true, true},
+        {"select mode", true, Mode::Select, true, false},
+        {"another body held", true, Mode::Animation, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pin()->setMotorSpeed(0.0f);
+        bodyOf(bone())->setAngle(0.0f);
+        m_editor.pin = pin()->handle;
+        m_editor.held = c.holdsTheBone ? bodyOf(bone())->handle : bodyOf(m_rig)->handle;
+        EditMode::setEditor(c.editor ? &m_editor : nullptr);
+        the<EditMode>()->setMode(c.mode);
+        bodyOf(bone())->setAwake(true);
+        animatorOf(bone())->setRemoteControlled(true, true)->target = 1.2f;
+        motorStep();
+        if (c.throughThePin)
+            EXPECT_GT(pin()->motorSpeed(), 0.0f);
+        else
+            EXPECT_EQ(pin()->motorSpeed(), 0.0f);
+    }
+}
+
+// While the animation editor edits a jointless bone, the bone is turned with
+// the editor's root torque instead of its keyframe's strength.
+TEST_F(EditorPinTest, AnEditedJointlessBoneTurnsWithTheEditorsRootTorque)
+{
+    physicsAnimation("turn", {{0, 1.2f}, {30, 1.2f}});
+    struct Case {
+        const char* name;
+        bool editor;
+        float rootTorque;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"no editor: the keyframe's strength", false, 0.0f, true},
+        {"root torque 0", true, 0.0f, false},
+        {"root torque 30", true, 30.0f, true},
+    };
+    float x = 10.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_editor.rootTorque = c.rootTorque;
+        EditMode::setEditor(c.editor ? &m_editor : nullptr);
+        // A bone of its own, clear of the others.
+        x += 10.0f;
+        const std::string xml = "<node name=\"edited\" position=\"" + std::to_string(x) +
+                                R"( 0"><Box2dBody gravityScale="0"/><PhysicsAnimator forceAdaption="none"/></node>)";
+        Node* edited = loadRig(xml.c_str());
+        ASSERT_NE(edited, nullptr);
+        Box2dBody* body = bodyOf(edited);
+        PhysicsAnimator* a = animatorOf(edited);
+        a->playAnimation(Symbolize("turn"));
+        a->setEdited(true);
+        ASSERT_EQ(a->playbackState(), NodeAnimator::Edited);
+        // A step takes what starting the animation applied; the bone starts still.
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        body->setAngle(0.0f);
+        body->setAngularVelocity(0.0f);
+        a->updateAnimation(1.0f, 0.0f);
+        Box2dManager::update(float(Korrin::TICK_DURATION));
+        if (c.turns)
+            EXPECT_GT(body->angularVelocity(), 0.0f);
+        else
+            EXPECT_EQ(body->angularVelocity(), 0.0f);
+    }
+}

@@ -20,7 +20,7 @@
 #include "core/NodeManager.h"
 #include "core/PropertyReference.h"
 #include "core/TemplateManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -18,7 +18,7 @@
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>

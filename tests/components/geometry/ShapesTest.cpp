@@ -12,7 +12,7 @@
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "memory/Poison.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/PropertyReference.h"
 #include "core/SceneManager.h"
 #include "graphics/Layer.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 

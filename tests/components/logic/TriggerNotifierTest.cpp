@@ -3,7 +3,7 @@
 #include "components/logic/TriggerFixture.h"
 
 #include "components/logic/TriggerNotifier.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <deque>
 #include <string>

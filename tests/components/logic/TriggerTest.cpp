@@ -5,7 +5,7 @@
 
 #include "components/box2d/Box2dFixture.h"
 #include "components/logic/NodeFilter.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <box2d/b2_chain_shape.h>
 

@@ -3,7 +3,7 @@
 #include "RenderingTest.h"
 
 #include "components/rendering/CameraTracker.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 using namespace KRN;
 using KRN::Test::CameraRenderingTest;

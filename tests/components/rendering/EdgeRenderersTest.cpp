@@ -11,7 +11,7 @@
 #include "components/rendering/RenderClone.h"
 #include "components/rendering/TexturedPathRenderer.h"
 #include "core/EventManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include "components/rendering/RenderClone.h"
 #include "components/rendering/TexturedPathRenderer.h"
 #include "components/spatial/Sizer.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <memory>
 

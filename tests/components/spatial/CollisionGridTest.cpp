@@ -10,7 +10,7 @@
 #include "components/spatial/Terrain.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <string>
 

@@ -21,7 +21,7 @@
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

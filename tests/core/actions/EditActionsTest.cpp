@@ -8,7 +8,7 @@
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
 #include "core/actions/EditActions.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <functional>
 #include <string>

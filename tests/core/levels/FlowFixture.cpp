@@ -6,7 +6,7 @@
 #include "core/EventManager.h"
 #include "platform/System.h"
 #include "stats/StatisticsManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <cstdlib>
 

@@ -15,7 +15,7 @@
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <cstring>
 #include <filesystem>

@@ -15,8 +15,8 @@
 #include "platform/File.h"
 #include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/root/WidgetManager.h"
 
 #include <cstdlib>
 #include <cstring>

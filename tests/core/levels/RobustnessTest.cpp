@@ -6,7 +6,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/NodeManager.h"
 #include "core/TemplateManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <set>
 

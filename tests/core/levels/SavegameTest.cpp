@@ -13,7 +13,7 @@
 #include "core/SaveFiles.h"
 #include "platform/File.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "utils/XmlUtils.h"
 
 #include <tinyxml.h>

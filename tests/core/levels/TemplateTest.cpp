@@ -8,7 +8,7 @@
 #include "core/NodeTemplate.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <tinyxml.h>
 

@@ -5,7 +5,7 @@
 #include "components/logic/UniqueObjectContainer.h"
 #include "core/EventManager.h"
 #include "core/tasks/TaskManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "platform/File.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <algorithm>
 #include <string>

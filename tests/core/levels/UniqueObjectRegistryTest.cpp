@@ -5,7 +5,7 @@
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
 #include "platform/File.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <tinyxml.h>
 

@@ -8,7 +8,7 @@
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
 #include "core/SceneManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 

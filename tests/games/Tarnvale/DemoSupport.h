@@ -171,7 +171,7 @@
 #include "platform/RenderContext.h"
 #include "platform/System.h"
 #include "stats/StatisticsManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 #include "utils/Box2dUtils.h"
 
 #include <GL/glew.h>

@@ -13,7 +13,7 @@
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
 #include "core/tasks/TaskManager.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -19,7 +19,7 @@
 #include "input/MappingManager.h"
 #include "platform/System.h"
 #include "resources/Language.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <regex>
 #include <string>

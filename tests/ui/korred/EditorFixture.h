@@ -7,7 +7,7 @@
 #include "graphics/DrawingTestSupport.h"
 
 #include "core/Initializer.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 namespace KRN::Test {
 

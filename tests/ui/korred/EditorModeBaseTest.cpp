@@ -9,9 +9,9 @@
 #include "core/actions/UndoManager.h"
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/WidgetManager.h"
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/root/WidgetManager.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 #include "widgets/Controls/Base.h"
 
 #include <string>

@@ -11,7 +11,7 @@
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 #include "utils/Box2dUtils.h"
 
 #include <box2d/b2_mouse_joint.h>

@@ -4,7 +4,7 @@
 
 #include "common/FakeStore.h"
 #include "networking/SteamClient.h"
-#include "ui/korred/DetailbarController.h"
+#include "ui/korred/modes/DetailbarController.h"
 #include "widgets/Controls/ListBox.h"
 #include "widgets/InputHandler.h"
 #include "widgets/Controls/MenuItem.h"

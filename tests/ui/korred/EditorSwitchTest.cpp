@@ -9,8 +9,8 @@
 #include "core/actions/UndoManager.h"
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/KorredEditorBase.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/modes/KorredEditorBase.h"
 
 #include <tinyxml.h>
 

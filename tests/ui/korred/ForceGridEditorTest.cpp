@@ -7,8 +7,8 @@
 #include "core/GameClock.h"
 #include "platform/System.h"
 #include "resources/ForceGridResourceManager.h"
-#include "ui/korred/ForceGridEditor.h"
-#include "ui/korred/ForceGridEditorController.h"
+#include "ui/korred/modes/wind/ForceGridEditor.h"
+#include "ui/korred/modes/wind/ForceGridEditorController.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/NumericTextBox.h"
 

@@ -1,4 +1,4 @@
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include "Korrin/Korrin.h"
 #include "core/EventManager.h"

@@ -18,8 +18,8 @@
 #include "input/InputManager.h"
 #include "platform/RenderContext.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/GraphicalEditor.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 
 #include <cmath>
 #include <string>
@@ -37,15 +37,11 @@ struct TextCatcher {
 
 // A paused level under camera1: 0.1 world units per pixel of the 1280 x
 // 1024 window about the origin; the manager's own select editor is current.
-class TransformTest : public JointTest {
+class TransformTest : public ModeEventsOn<EditorViewTest, GraphicalEditor> {
 protected:
     void SetUp() override
     {
-        JointTest::SetUp();
-        setSceneState(SceneManager::SceneRunning);
-        System::useProcessClipboard(true);
-        startEditorView();
-        the<RenderManager>()->useDirectorsCam(true);
+        EditorViewTest::SetUp();
         gui.init();
         // The options are kept between tests: no grid unless a test shows it.
         gui.setShowGrid(false);
@@ -61,14 +57,8 @@ protected:
         gui.setActive(false);
         gui.objectSelection().isolation = false;
         gui.objectSelection().isolationRoot = PoolHandle();
-        resetLayers();
-        NameDatabase::clear();
-        the<TemplateManager>()->clear();
-        System::useProcessClipboard(false);
         destroyEditor();
-        the<RenderManager>()->useDirectorsCam(false);
-        the<RenderManager>()->unloadCameras();
-        JointTest::TearDown();
+        EditorViewTest::TearDown();
     }
 
     static Node* root(const std::string& xml) { return levelRoot(xml); }
@@ -79,39 +69,6 @@ protected:
                     "</node>");
     }
 
-    void hover(V2u s) { ed->onMouseMoved(s.x, s.y); }
-    void click(V2f world)
-    {
-        const V2u s = screenOf(world);
-        hover(s);
-        ed->onMouseDown(s.x, s.y, Mouse::Left);
-        ed->onMouseUp(s.x, s.y, Mouse::Left);
-    }
-    void doubleClick(V2f world)
-    {
-        const V2u s = screenOf(world);
-        hover(s);
-        ed->onMouseDown(s.x, s.y, Mouse::Left);
-        ed->onMouseUp(s.x, s.y, Mouse::Left);
-        ed->onMouseDoubleDown(s.x, s.y, Mouse::Left);
-        ed->onMouseUp(s.x, s.y, Mouse::Left);
-    }
-    // Press at a, move by d pixels in a few steps, release.
-    void drag(V2u a, V2f d, int steps = 4)
-    {
-        hover(a);
-        ed->onMouseDown(a.x, a.y, Mouse::Left);
-        for (int i = 1; i <= steps; ++i) {
-            const V2f p = V2f(a) + d * (float(i) / float(steps));
-            ed->onMouseMoved(unsigned(std::lround(p.x)), unsigned(std::lround(p.y)));
-        }
-        const V2f end = V2f(a) + d;
-        ed->onMouseUp(unsigned(std::lround(end.x)), unsigned(std::lround(end.y)), Mouse::Left);
-    }
-    bool key(Key::Code k, bool ctrl = false, bool shift = false, bool alt = false)
-    {
-        return ed->onKeyPressed(k, alt, ctrl, shift);
-    }
     void select(Node* node) { gui.objectSelection().selectObject(node); }
 
     static std::vector<std::string> commandNames()
@@ -127,7 +84,6 @@ protected:
     }
 
     GUIManager& gui = *the<GUIManager>();
-    GraphicalEditor* ed = nullptr;
 };
 
 TEST_F(TransformTest, ADragOnTheSelectionMovesOnceItPassesFivePixels)
@@ -141,7 +97,7 @@ TEST_F(TransformTest, ADragOnTheSelectionMovesOnceItPassesFivePixels)
         Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));
         select(box);
         the<UndoManager>()->clear();
-        drag(screenOf(V2f(0.0f)), V2f(c.pixels, 0.0f), 1);
+        dragBy(screenOf(V2f(0.0f)), V2f(c.pixels, 0.0f), 1);
         const std::vector<std::string> names = commandNames();
         if (c.moves) {
             EXPECT_NEAR(box->position().x, c.pixels * 0.1f, 1e-3f);
@@ -170,7 +126,7 @@ TEST_F(TransformTest, AnEdgeHandleScalesAlongItsAxisOnlyPastEightPixels)
         EXPECT_FALSE(ed->onMouseMoved(over.x, over.y)) << "hovering leaves the move to the camera";
         EXPECT_EQ(ed->handleIndex(), 5);
         EXPECT_EQ(ed->operation(), GraphicalEditor::Operation::Scale);
-        drag(screenOf(right), V2f(pixels, 0.0f), 1);
+        dragBy(screenOf(right), V2f(pixels, 0.0f), 1);
         if (pixels > 8.0f) {
             EXPECT_GT(box->scale().x, 1.1f);
             EXPECT_FLOAT_EQ(box->scale().y, 1.0f);
@@ -483,7 +439,7 @@ TEST_F(TransformTest, AShearDragRecordsScaleTo)
     key(Key::LALT, false, false, true);
     hover(screenOf(top));
     ASSERT_EQ(ed->operation(), GraphicalEditor::Operation::Shear);
-    drag(screenOf(top), V2f(20.0f, 0.0f));
+    dragBy(screenOf(top), V2f(20.0f, 0.0f));
     EXPECT_NE(box->shear(), V2f(0.0f));
     const std::vector<std::string> names = commandNames();
     EXPECT_GT(count(names, "scaleTo"), 0);
@@ -507,7 +463,7 @@ TEST_F(TransformTest, APressOnARunningDynamicBodyGrabsIt)
     Node* crate = root("<node name=\"crate\" position=\"0 0\"><Box2dBody allowSleep=\"false\"/></node>");
     ASSERT_TRUE(crate);
     select(crate);
-    drag(screenOf(V2f(0.0f)), V2f(0.0f, 0.0f), 0);
+    dragBy(screenOf(V2f(0.0f)), V2f(0.0f, 0.0f), 0);
     const V2u s = screenOf(V2f(0.0f));
     hover(s);
     ed->onMouseDown(s.x, s.y, Mouse::Left);
@@ -607,7 +563,7 @@ TEST_F(TransformTest, ARubberBandSelectsTheBoxesInsideOrWithAltThoseItCrosses)
         if (k.alt)
             key(Key::LALT, false, false, true);
         const V2u from = screenOf(k.from);
-        drag(from, V2f(screenOf(k.to)) - V2f(from));
+        dragBy(from, V2f(screenOf(k.to)) - V2f(from));
         if (k.alt)
             ed->onKeyReleased(Key::LALT, false, false, false);
         std::vector<PoolHandle> expected;

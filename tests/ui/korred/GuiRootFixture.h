@@ -1,6 +1,7 @@
 #pragma once
 
 // The editor's manager with its GUI root over a paused level.
+#include "common/EditorDriver.h"
 #include "components/box2d/JointFixture.h"
 
 #include "Korrin/Korrin.h"
@@ -18,10 +19,11 @@
 #include "input/InputManager.h"
 #include "platform/File.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/GraphicalEditor.h"
-#include "ui/korred/KorrinInput.h"
-#include "ui/korred/WidgetManager.h"
+#include "platform/System.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
+#include "ui/korred/toolkit/KorrinInput.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
 
 #include <tinyxml.h>
@@ -77,12 +79,32 @@ inline Node* levelRoot(const std::string& xml)
     return node;
 }
 
-// A world point in the engine's pointer pixels (rows from the bottom).
-inline V2u screenOf(V2f world)
-{
-    const V2f s = the<RenderManager>()->directorsCam()->worldToScreen(world);
-    return V2u(unsigned(std::lround(s.x)), unsigned(std::lround(s.y)));
-}
+// A running level under camera1 (0.1 world units per pixel of the 1280 x
+// 1024 window about the origin) seen through the director's camera, the
+// clipboard the process's own; the layers, names and templates go after.
+class EditorViewTest : public JointTest {
+protected:
+    void SetUp() override
+    {
+        JointTest::SetUp();
+        setSceneState(SceneManager::SceneRunning);
+        System::useProcessClipboard(true);
+        startEditorView();
+        the<RenderManager>()->useDirectorsCam(true);
+    }
+
+    void TearDown() override
+    {
+        resetLayers();
+        NameDatabase::clear();
+        the<TemplateManager>()->clear();
+        System::useProcessClipboard(false);
+        RenderManager* render = the<RenderManager>();
+        render->useDirectorsCam(false);
+        render->unloadCameras();
+        JointTest::TearDown();
+    }
+};
 
 // A paused level under camera1 (0.1 world units per pixel of the 1280 x
 // 1024 window), the editor's manager started with its GUI.
@@ -134,38 +156,10 @@ protected:
 // A mode of the editor driven by the pointer at world points, reaching the
 // mode as the window's pointer does.
 template <class EditorMode>
-class EditorModeTest : public GuiRootTest {
+class EditorModeTest : public ModeEventsOn<GuiRootTest, EditorMode> {
 public: // cases drive it from tables of lambdas too
-    bool hover(V2f world)
-    {
-        const V2u s = screenOf(world);
-        return ed->onMouseMoved(s.x, s.y);
-    }
-    bool press(V2f world, Mouse::Button button = Mouse::Left)
-    {
-        hover(world);
-        const V2u s = screenOf(world);
-        return ed->onMouseDown(s.x, s.y, button);
-    }
-    bool release(V2f world, Mouse::Button button = Mouse::Left)
-    {
-        const V2u s = screenOf(world);
-        return ed->onMouseUp(s.x, s.y, button);
-    }
-    // Press at a, move to b in a few steps, release at b.
-    void drag(V2f a, V2f b, int steps = 4)
-    {
-        press(a);
-        for (int i = 1; i <= steps; ++i)
-            hover(a + (b - a) * (float(i) / float(steps)));
-        release(b);
-    }
-    // The modifiers as the next key event brings them (a key the mode ignores).
-    void mods(bool ctrl, bool shift, bool alt = false) { ed->onKeyPressed(Key::NUM9, alt, ctrl, shift); }
     // Ctrl+Z as the window gives it.
-    void undo() { gui.onKeyPressed(Key::Z, false, true, false); }
-
-    EditorMode* ed = nullptr;
+    void undo() { this->gui.onKeyPressed(Key::Z, false, true, false); }
 };
 
 } // namespace KRN::Test

@@ -5,7 +5,7 @@
 #include "GuiRootFixture.h"
 
 #include "core/NodeTemplate.h"
-#include "ui/korred/PropertyInspectorTree.h"
+#include "ui/korred/inspector/PropertyInspectorTree.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/Label.h"

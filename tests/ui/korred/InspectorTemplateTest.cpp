@@ -6,8 +6,8 @@
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
-#include "ui/korred/PropertyNodeController.h"
-#include "ui/korred/UniversalStackBoxController.h"
+#include "ui/korred/inspector/rows/PropertyNodeController.h"
+#include "ui/korred/browsers/UniversalStackBoxController.h"
 
 #include <gtest/gtest.h>
 

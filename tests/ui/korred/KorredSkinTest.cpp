@@ -2,7 +2,7 @@
 // draws differently from the textured skin.
 #include "../../widgets/SkinTestSupport.h"
 
-#include "ui/korred/KorredSkin.h"
+#include "ui/korred/toolkit/KorredSkin.h"
 
 #include <gtest/gtest.h>
 

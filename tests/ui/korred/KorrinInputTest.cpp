@@ -1,6 +1,6 @@
 // The GUI input adapter: the engine's input signals as the toolkit's canvas
 // receives them.
-#include "ui/korred/KorrinInput.h"
+#include "ui/korred/toolkit/KorrinInput.h"
 
 #include "input/InputEvents.h"
 #include "widgets/Controls/Canvas.h"

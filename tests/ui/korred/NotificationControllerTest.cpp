@@ -5,7 +5,7 @@
 #include "core/NodeManager.h"
 
 #include <functional>
-#include "ui/korred/NotificationController.h"
+#include "ui/korred/root/NotificationController.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"
 #include "widgets/InputHandler.h"

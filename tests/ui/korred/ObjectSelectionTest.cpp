@@ -16,8 +16,8 @@
 #include "graphics/RenderManager.h"
 #include "platform/RenderContext.h"
 #include "platform/System.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/modes/ObjectSelection.h"
 
 #include <tinyxml.h>
 
@@ -44,15 +44,11 @@ struct ChangeCounter {
 // Nodes in a level under camera1, 128 x 102.4 world units on the 1280 x
 // 1024 window (a tenth of a unit per pixel) about the origin, seen through
 // the director's camera.
-class SelectionTest : public JointTest {
+class SelectionTest : public EditorViewTest {
 protected:
     void SetUp() override
     {
-        JointTest::SetUp();
-        setSceneState(SceneManager::SceneRunning);
-        System::useProcessClipboard(true);
-        startEditorView();
-        the<RenderManager>()->useDirectorsCam(true);
+        EditorViewTest::SetUp();
         Event* event = the<EventManager>()->getEvent(Symbolize("Korred_SelectionChanged"));
         event->connectMethod<ChangeCounter, &ChangeCounter::on>(&counter);
     }
@@ -60,15 +56,8 @@ protected:
     void TearDown() override
     {
         the<EventManager>()->getEvent(Symbolize("Korred_SelectionChanged"))->disconnect(&counter);
-        resetLayers();
-        NameDatabase::clear();
-        the<TemplateManager>()->clear();
-        System::useProcessClipboard(false);
-        RenderManager* render = the<RenderManager>();
-        render->useDirectorsCam(false);
-        render->unloadCameras();
         setOutsideView(false);
-        JointTest::TearDown();
+        EditorViewTest::TearDown();
     }
 
     // A root of the level, in the ordered roots as a loaded level has it.

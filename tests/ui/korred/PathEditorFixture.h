@@ -4,7 +4,7 @@
 #include "GuiRootFixture.h"
 
 #include "components/geometry/Path.h"
-#include "ui/korred/PathEditor.h"
+#include "ui/korred/modes/path/PathEditor.h"
 
 #include <cmath>
 #include <cstdio>
@@ -68,10 +68,6 @@ public:
 
     static PointList defPoints(const Path* path) { return static_cast<Path::Def*>(path->def())->points; }
 
-    bool key(Key::Code k, bool ctrl = false, bool shift = false, bool alt = false)
-    {
-        return ed->onKeyPressed(k, alt, ctrl, shift);
-    }
     void selectPoints(std::initializer_list<uint64_t> indices)
     {
         ed->selectedPathNodes().clear();

@@ -6,7 +6,7 @@
 #include "core/NodeUtils.h"
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
-#include "ui/korred/PathEditorController.h"
+#include "ui/korred/modes/path/PathEditorController.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/NumericTextBox.h"

@@ -6,7 +6,7 @@
 #include "core/NodeUtils.h"
 #include "core/actions/UndoManager.h"
 #include "graphics/MaterialManager.h"
-#include "ui/korred/ConfigurationNodeController.h"
+#include "ui/korred/inspector/rows/ConfigurationNodeController.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "core/ConfigurationManager.h"
 #include "core/NodeManager.h"
-#include "ui/korred/KorredSkin.h"
-#include "ui/korred/UniversalStackBoxController.h"
+#include "ui/korred/toolkit/KorredSkin.h"
+#include "ui/korred/browsers/UniversalStackBoxController.h"
 #include "ui/korred/widget-extensions/Controls/StackBox.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/Table.h"

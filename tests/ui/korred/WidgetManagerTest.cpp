@@ -17,10 +17,10 @@
 #include "input/InputManager.h"
 #include "platform/File.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/GUIManager.h"
-#include "ui/korred/GraphicalEditor.h"
-#include "ui/korred/KorrinInput.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
+#include "ui/korred/toolkit/KorrinInput.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
 
 #include <tinyxml.h>

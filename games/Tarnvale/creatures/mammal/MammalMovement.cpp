@@ -139,6 +139,7 @@ void MammalMovement::init(void* data, KRN::InitStage::Enum stage)
         m_sticky[Back] = m_sticky[Front] = false;
         m_jumpPending = false;
         m_probeToggle = false;
+        m_probed = false;
         m_animateRootBody = false;
         m_inert = false;
         m_permeableDuration = 0.5f;
@@ -473,8 +474,18 @@ void MammalMovement::update(KRN::UpdateStage::Enum stage)
     }
 }
 
+void MammalMovement::probeGroundIfUnprobed()
+{
+    Parts parts;
+    if (m_probed || !resolve(parts) || !parts.body->awake() ||
+        parts.stateMachine->currentStateName() == KRN::Symbolize("dead"))
+        return;
+    probeGround(parts);
+}
+
 void MammalMovement::probeGround(const Parts& parts)
 {
+    m_probed = true;
     std::vector<u16> groups;
     getExcludeCollisionGroups(groups);
     const char* state = parts.stateMachine->currentStateName().c_str();

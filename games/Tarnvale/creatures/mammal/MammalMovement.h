@@ -101,6 +101,9 @@ public:
     bool nearGround() const { return nearGroundRear() || nearGroundFront(); }
     bool nearGroundFront() const { return m_wheels[Front].canStand; }
     bool nearGroundRear() const { return m_wheels[Back].canStand; }
+    // Casts the wheel rays now when none has been cast yet: until the first
+    // probe every walker reads as off the ground, wherever it stands.
+    void probeGroundIfUnprobed();
     bool groundAhead() const { return m_ahead.ray.hit; }
     bool hasRunSpeed() const;
     bool isBraking() const;
@@ -205,6 +208,7 @@ private:
     bool m_animateRootBody = false;
     bool m_jumpPending = false;
     bool m_probeToggle = false;
+    bool m_probed = false;
     bool m_inert = false;
     float m_permeableDuration = 0.5f;
     bool m_sticky[2] = {false, false};

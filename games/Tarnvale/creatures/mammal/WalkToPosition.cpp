@@ -198,6 +198,10 @@ void WalkToPosition::snapPath()
     TerrainRaycaster::Info info;
     TerrainRaycaster caster(&info, w->torsoMain(), groups, w->minObstacleMass());
 
+    // A leg planned before the walker's first probe, as at the level's start,
+    // would take a walker on the ground for one in the air and leap from its
+    // first point.
+    w->probeGroundIfUnprobed();
     auto it = m_path.begin();
     const bool near = w->nearGround();
     it->active = near;

@@ -74,3 +74,15 @@ TEST_F(CreatureData, EveryFlyingBirdWithAnAnimatedRigMirrorsAcrossItsHeading)
             EXPECT_TRUE(flipX && std::string(flipX) == "false") << bird.name();
         }
 }
+
+// Every level lays a path grid over its frame, so no creature's navigation
+// switches path finding off.
+TEST_F(CreatureData, NoNavigationSwitchesPathFindingOff)
+{
+    const std::vector<Found> navigations = nodesWith({"Navigate", "WalkToPosition", "FlyToPosition"});
+    ASSERT_GT(navigations.size(), 10u) << "the walkers and the AI birds of the levels and yards";
+    for (const Found& navigation : navigations) {
+        const char* use = navigation.component->Attribute("usePathFinder");
+        EXPECT_TRUE(!use || std::string(use) == "true") << navigation.name();
+    }
+}

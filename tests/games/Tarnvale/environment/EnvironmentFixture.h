@@ -23,7 +23,7 @@
 #include "core/SceneManager.h"
 #include "core/tasks/TaskManager.h"
 #include "platform/Logger.h"
-#include "ui/korred/GUIManager.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>

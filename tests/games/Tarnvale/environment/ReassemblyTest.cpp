@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        KRN::EditMode::setQuery(nullptr);
+        KRN::EditMode::setQuery(m_installedQuery);
         EnvironmentTest::TearDown();
         the<KRN::TemplateManager>()->clear();
     }
@@ -111,6 +111,8 @@ protected:
     KRN::Node* m_a = nullptr;
     KRN::Node* m_b = nullptr;
     KRN::Node* m_base = nullptr;
+    // The save games' answer, which later cases rely on.
+    const KRN::EditMode::Query m_installedQuery = KRN::EditMode::query();
 };
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        KRN::EditMode::setQuery(nullptr);
+        KRN::EditMode::setQuery(m_installedQuery);
         EnvironmentTest::TearDown();
     }
 
@@ -107,6 +107,10 @@ protected:
             n += notice.text.rfind(std::string(className) + ": ", 0) == 0;
         return n;
     }
+
+private:
+    // The save games' answer, which later cases rely on.
+    const KRN::EditMode::Query m_installedQuery = KRN::EditMode::query();
 };
 
 } // namespace KorrinGames::Test

@@ -4,8 +4,8 @@
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
 #include "core/actions/UndoManager.h"
-#include "ui/korred/GraphicalEditor.h"
-#include "ui/korred/ObjectSelection.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
+#include "ui/korred/modes/ObjectSelection.h"
 
 using namespace KRN;
 using namespace KRN::Test;

@@ -206,27 +206,9 @@ TEST_F(LocalWindGustTest, BlowOnActivateStartsRestartsAndStops)
 // lists and blows on exactly the cells under it.
 TEST_F(LocalWindGustTest, AFarOrHugeShapeBlowsOnTheCellsUnderItAndNoOthers)
 {
-    const std::vector<float> columns{0.0f, 6.0f, 12.0f, 18.0f, 24.0f};
-    const std::vector<float> rows{0.0f, 6.0f, 12.0f};
-    struct Row {
-        const char* name;
-        KRN::V2f position;
-        KRN::V2f half;
-        std::vector<float> xs; // the covered cells: these columns of these rows
-        std::vector<float> ys;
-    };
-    const Row table[] = {
-        {"inside", {12.0f, 6.0f}, {4.0f, 2.0f}, {6.0f, 12.0f, 18.0f}, {6.0f}},
-        {"far at 1e8", {1e8f, 1e8f}, {4.0f, 2.0f}, {}, {}},
-        {"far at -1e8 on x alone", {-1e8f, 6.0f}, {4.0f, 2.0f}, {}, {}},
-        {"huge, 1.8e5 across over the grid", {12.0f, 6.0f}, {9e4f, 9e4f}, columns, rows},
-        {"huge, its left edge at x 13", {90013.0f, 6.0f}, {9e4f, 9e4f}, {12.0f, 18.0f, 24.0f}, rows},
-        // A shape reaching that far from its body is refused: no shape, but
-        // the bounding box is still that large.
-        {"1e7 across", {12.0f, 6.0f}, {5e6f, 5e6f}, {}, {}},
-        {"1e7 across and far", {1e8f, -1e8f}, {5e6f, 5e6f}, {}, {}},
-    };
-    for (const Row& row : table) {
+    const std::vector<ShapeOverCells> table =
+        farOrHugeShapes({"inside", {12.0f, 6.0f}, {4.0f, 2.0f}, {6.0f, 12.0f, 18.0f}, {6.0f}});
+    for (const ShapeOverCells& row : table) {
         SCOPED_TRACE(row.name);
         m_frame = 0;
         LocalWindGust* g = gust(R"(blowDirection="1 0" startUpDuration="0" blowOnLevelStart="true")", true,

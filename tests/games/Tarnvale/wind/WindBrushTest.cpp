@@ -154,30 +154,10 @@ TEST_F(WindBrushTest, TheScanReachesTheMaximumEdgeOfTheBox)
 TEST_F(WindBrushTest, AFarOrHugeShapeWritesTheCellsUnderItAndNoOthers)
 {
     wind.paintEverywhere(KRN::V2f(1.0f, 0.0f));
-    const std::vector<float> columns{0.0f, 6.0f, 12.0f, 18.0f, 24.0f};
-    const std::vector<float> rows{0.0f, 6.0f, 12.0f};
-    struct Row {
-        const char* name;
-        KRN::V2f position;
-        KRN::V2f half;
-        std::vector<float> xs; // the covered cells: these columns of these rows
-        std::vector<float> ys;
-    };
-    const Row table[] = {
-        {"inside", {12.0f, 6.0f}, {2.0f, 2.0f}, {12.0f}, {6.0f}},
-        {"far at 1e8", {1e8f, 1e8f}, {4.0f, 2.0f}, {}, {}},
-        {"far at -1e8 on x alone", {-1e8f, 6.0f}, {4.0f, 2.0f}, {}, {}},
-        // The lattice from -89988 in steps of 6 passes 0, 6, .. 24.
-        {"huge, 1.8e5 across over the grid", {12.0f, 6.0f}, {9e4f, 9e4f}, columns, rows},
-        // From x 13: 13, 19, 25.
-        {"huge, its left edge at x 13", {90013.0f, 6.0f}, {9e4f, 9e4f}, {12.0f, 18.0f, 24.0f}, rows},
-        // A shape reaching that far from its body is refused: no shape, but
-        // the bounding box is still that large.
-        {"1e7 across", {12.0f, 6.0f}, {5e6f, 5e6f}, {}, {}},
-        {"1e7 across and far", {1e8f, -1e8f}, {5e6f, 5e6f}, {}, {}},
-    };
+    const std::vector<ShapeOverCells> table =
+        farOrHugeShapes({"inside", {12.0f, 6.0f}, {2.0f, 2.0f}, {12.0f}, {6.0f}});
     int frame = 0;
-    for (const Row& row : table) {
+    for (const ShapeOverCells& row : table) {
         SCOPED_TRACE(row.name);
         KRN::Node* node =
             brush("WindBooster", row.position, row.half, R"(orient="false" startUpDuration="0" targetForce="10")");

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KorrinGames::Test {
@@ -97,6 +98,36 @@ private:
     KRN::Node* m_node = nullptr;
     KRN::ForceGrid* m_grid = nullptr;
 };
+
+// A shape over the grid and the cells under it: these columns of these rows.
+struct ShapeOverCells {
+    const char* name;
+    KRN::V2f position;
+    KRN::V2f half;
+    std::vector<float> xs;
+    std::vector<float> ys;
+};
+
+// A case's shape inside the grid, then shapes far off or far larger than the
+// grid (a scan of a whole box would never end), each with the cells under it.
+inline std::vector<ShapeOverCells> farOrHugeShapes(ShapeOverCells inside)
+{
+    const std::vector<float> columns{0.0f, 6.0f, 12.0f, 18.0f, 24.0f};
+    const std::vector<float> rows{0.0f, 6.0f, 12.0f};
+    return {
+        std::move(inside),
+        {"far at 1e8", {1e8f, 1e8f}, {4.0f, 2.0f}, {}, {}},
+        {"far at -1e8 on x alone", {-1e8f, 6.0f}, {4.0f, 2.0f}, {}, {}},
+        // The lattice from -89988 in steps of 6 passes 0, 6, .. 24.
+        {"huge, 1.8e5 across over the grid", {12.0f, 6.0f}, {9e4f, 9e4f}, columns, rows},
+        // From x 13: 13, 19, 25.
+        {"huge, its left edge at x 13", {90013.0f, 6.0f}, {9e4f, 9e4f}, {12.0f, 18.0f, 24.0f}, rows},
+        // A shape reaching that far from its body is refused: no shape, but
+        // the bounding box is still that large.
+        {"1e7 across", {12.0f, 6.0f}, {5e6f, 5e6f}, {}, {}},
+        {"1e7 across and far", {1e8f, -1e8f}, {5e6f, 5e6f}, {}, {}},
+    };
+}
 
 class WindTest : public EnvironmentTest {
 protected:

@@ -7,9 +7,9 @@
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 
 #include "core/NodeManager.h"
-#include "ui/korred/AnimationEditor.h"
-#include "ui/korred/AnimationEditorController.h"
-#include "ui/korred/TrackController.h"
+#include "ui/korred/modes/animation/AnimationEditor.h"
+#include "ui/korred/modes/animation/AnimationEditorController.h"
+#include "ui/korred/modes/animation/TrackController.h"
 #include "ui/korred/widget-extensions/Controls/Track.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"
@@ -20,6 +20,11 @@
 #include <vector>
 
 namespace KRN::Test {
+
+// The panel's parts, by the names its cases use.
+using Widgets::Controllers::AnimationEditorController;
+using Widgets::Controllers::TrackController;
+using Widgets::ControlsInternal::Keyframe;
 
 constexpr int AnimYardWide = 640;
 constexpr int AnimYardHigh = 480;
@@ -65,21 +70,18 @@ protected:
     void walkToIdle(float viewWidth = 0.0f)
     {
         gui->setActive(false);
-        key(sf::Keyboard::E, true);
+        key(Key::E, true);
         ASSERT_TRUE(gui->active());
-        CameraController& camera = gui->cameraController();
-        if (viewWidth > 0.0f)
-            camera.setViewWidth(viewWidth);
-        camera.setPosition(rig->worldPosition());
+        viewEditor(rig->worldPosition(), viewWidth);
         pixelsPerUnit = float(windowPixel(V2f(1.0f, 0.0f)).x - windowPixel(V2f(0.0f, 0.0f)).x);
         ASSERT_GT(pixelsPerUnit, 4.0f);
-        camera.setPosition(rig->worldPosition() + V2f(-1.0f, -110.0f / pixelsPerUnit));
+        viewEditor(rig->worldPosition() + V2f(-1.0f, -110.0f / pixelsPerUnit));
         if (Widgets::Controls::Base* inspector = the<WidgetManager>()->inspectorWindow())
             inspector->SetPos(10000, 0);
 
         click(windowPixel(rig->worldPosition()));
         ASSERT_EQ(gui->objectSelection().firstObject(), rig);
-        controlDigit(sf::Keyboard::Num5, '5');
+        controlDigit(5);
         ASSERT_EQ(gui->mode(), Mode::Animation);
         ASSERT_EQ(mode->editedRoot(), rig);
         frame();

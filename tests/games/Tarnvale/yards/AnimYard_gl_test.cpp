@@ -22,9 +22,6 @@
 
 using namespace KRN;
 using namespace KRN::Test;
-using Widgets::Controllers::AnimationEditorController;
-using Widgets::Controllers::TrackController;
-using Widgets::ControlsInternal::Keyframe;
 
 namespace {
 
@@ -457,11 +454,7 @@ TEST_F(AnimYard, AWalkThroughKeysADraggedBoneAtFrameFive)
     const V2f held = lower->position();
     const int x0 = int(std::lround(before.x)), y0 = int(std::lround(before.y));
     const int x1 = x0 + int(std::lround(2.0f * pixelsPerUnit));
-    send(mouseMoveEvent(x0, y0));
-    send(mouseButtonEvent(sf::Mouse::Left, x0, y0, true));
-    for (int step = 1; step <= 4; ++step)
-        send(mouseMoveEvent(x0 + (x1 - x0) * step / 4, y0));
-    send(mouseButtonEvent(sf::Mouse::Left, x1, y0, false));
+    drag(V2i(x0, y0), V2i(x1, y0));
 
     Animation* animation = track->animation();
     ASSERT_EQ(animation->keyframeCount(), 3u);
@@ -475,7 +468,7 @@ TEST_F(AnimYard, AWalkThroughKeysADraggedBoneAtFrameFive)
     EXPECT_NEAR(after.x, before.x + 2.0f * pixelsPerUnit, 3.0f);
     EXPECT_NEAR(after.y, before.y, 3.0f);
 
-    key(sf::Keyboard::Space);
+    key(Key::SPACE);
     EXPECT_EQ(mode->state(), AnimationEditor::Play);
     EXPECT_EQ(lower->getComponent<NodeAnimator>()->playbackState(), NodeAnimator::Playing);
 }
@@ -499,8 +492,7 @@ TEST_F(AnimYard, TheMeadowsHoopoeFliesWithALiftedWing)
     Node* wing = NodeManager::getNode(Symbolize("thePlayer.wingFrontRagdoll"));
     ASSERT_NE(wing, nullptr);
     // Close enough that the pointer's pick radius covers the wing alone.
-    gui->cameraController().setViewWidth(6.0f);
-    gui->cameraController().setPosition(wing->worldPosition() + V2f(0.0f, -1.0f));
+    viewEditor(wing->worldPosition() + V2f(0.0f, -1.0f), 6.0f);
     logicFrames(1);
     const V2f onWing = wing->localToGlobal(V2f(0.15f, 0.0f));
     const V2f screen = manager->directorsCam()->worldToScreen(onWing);
@@ -533,8 +525,7 @@ TEST_F(AnimYard, ClicksKeepTheSelectionAndDoubleClicksMoveTheTrack)
     enterWith(rig);
     panel->onTrackSelected(trackOf(upper));
     ASSERT_EQ(gui->objectSelection().firstObject(), upper);
-    gui->cameraController().setViewWidth(20.0f);
-    gui->cameraController().setPosition(lower->worldPosition() + V2f(0.0f, -3.0f));
+    viewEditor(lower->worldPosition() + V2f(0.0f, -3.0f), 20.0f);
     logicFrames(1);
     const V2f screen = manager->directorsCam()->worldToScreen(lower->worldPosition());
     const auto x = unsigned(std::lround(screen.x)), y = unsigned(std::lround(screen.y));

@@ -7,9 +7,9 @@
 
 #include "components/rendering/RenderBase2D.h"
 #include "core/NodeManager.h"
-#include "ui/korred/ColorSelectors.h"
-#include "ui/korred/ColorToolController.h"
-#include "ui/korred/GraphicalEditorController.h"
+#include "ui/korred/inspector/editors/ColorSelectors.h"
+#include "ui/korred/modes/colour/ColorToolController.h"
+#include "ui/korred/modes/select/GraphicalEditorController.h"
 #include "widgets/Controls/NumericTextBox.h"
 
 #include <array>
@@ -73,8 +73,7 @@ TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatch
     GUIManager* gui = editorOn();
     ASSERT_TRUE(gui->active());
     // 20 pixels a unit, the sprites right of the editor's windows.
-    gui->cameraController().setPosition(V2f(-8.0f, 3.0f));
-    gui->cameraController().setViewWidth(32.0f);
+    viewEditor(V2f(-8.0f, 3.0f), 32.0f);
     frame();
     const YardScreen before = screen();
     for (int i = 0; i < 3; ++i)
@@ -82,15 +81,15 @@ TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatch
 
     // A click on the red sprite, Shift+clicks on the other two.
     click(windowPixel(sprites[0]->position()));
-    send(keyEvent(sf::Keyboard::LShift, true, false, false, true));
+    keyDown(Key::LSHFT, false, true);
     click(windowPixel(sprites[1]->position()));
     click(windowPixel(sprites[2]->position()));
-    send(keyEvent(sf::Keyboard::LShift, false, false, false, false));
+    keyUp(Key::LSHFT);
     ASSERT_EQ(gui->objectSelection().items().size(), 3u);
     for (Node* sprite : sprites)
         EXPECT_TRUE(gui->objectSelection().isSelected(sprite->handle));
 
-    controlDigit(sf::Keyboard::Num6, '6');
+    controlDigit(6);
     auto* tool =
         dynamic_cast<Widgets::Controllers::ColorToolController*>(the<WidgetManager>()->modePanel(Mode::ColorTool));
     ASSERT_NE(tool, nullptr);
@@ -103,9 +102,9 @@ TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatch
     click(field);
     ASSERT_TRUE(hue->HasFocus());
     // The old value cleared from its end, then the new one typed.
-    key(sf::Keyboard::End);
+    key(Key::END);
     for (int i = 0; i < 8; ++i)
-        key(sf::Keyboard::BackSpace);
+        key(Key::BACKSPACE);
     type("0.25");
     EXPECT_NEAR(hue->GetValue(), 0.25f, 1e-6f);
 
@@ -117,7 +116,7 @@ TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatch
     for (int i = 0; i < 3; ++i)
         colourToolTint(drawnAt(shifted, sprites[size_t(i)]->position()), V3f(turned[size_t(i)]), names[i]);
 
-    key(sf::Keyboard::Escape);
+    key(Key::ESCAPE);
     for (int i = 0; i < 3; ++i) {
         colourToolColour(renderers[size_t(i)]->blendColor(), tints[size_t(i)], names[i]);
         colourToolColour(renderers[size_t(i)]->savedBlendColor(), tints[size_t(i)], names[i]);
@@ -129,12 +128,12 @@ TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatch
 
     // The select mode, a click on the air to leave the Hue box, Shift+clicks
     // letting go of red and blue; the green sprite's first swatch.
-    controlDigit(sf::Keyboard::Num1, '1');
+    controlDigit(1);
     click(windowPixel(V2f(-2.0f, 7.0f)));
-    send(keyEvent(sf::Keyboard::LShift, true, false, false, true));
+    keyDown(Key::LSHFT, false, true);
     click(windowPixel(sprites[0]->position()));
     click(windowPixel(sprites[2]->position()));
-    send(keyEvent(sf::Keyboard::LShift, false, false, false, false));
+    keyUp(Key::LSHFT);
     ASSERT_EQ(gui->objectSelection().items().size(), 1u);
     ASSERT_EQ(gui->objectSelection().firstObject(), sprites[1]);
     auto* select =
@@ -149,7 +148,7 @@ TEST_F(ColourToolYard, HueTypedTurnsTheSelectedTintsEscapeRestoresThemAndASwatch
     frame();
     colourToolTint(drawnAt(screen(), sprites[1]->position()), V3f(1, 0.5f, 0), "the recoloured sprite");
 
-    key(sf::Keyboard::Z, true);
+    key(Key::Z, true);
     colourToolColour(renderers[1]->blendColor(), tints[1], "the green sprite, live");
     colourToolColour(renderers[1]->savedBlendColor(), tints[1], "the green sprite, saved");
     colourToolColour(renderers[0]->blendColor(), tints[0], "the red sprite, untouched");

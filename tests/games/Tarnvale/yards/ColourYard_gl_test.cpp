@@ -4,9 +4,9 @@
 
 #include "components/rendering/RenderBase2D.h"
 #include "core/NodeManager.h"
-#include "ui/korred/ColorSelectors.h"
-#include "ui/korred/ColorToolController.h"
-#include "ui/korred/GraphicalEditorController.h"
+#include "ui/korred/inspector/editors/ColorSelectors.h"
+#include "ui/korred/modes/colour/ColorToolController.h"
+#include "ui/korred/modes/select/GraphicalEditorController.h"
 #include "widgets/Controls/NumericTextBox.h"
 
 using namespace KRN;

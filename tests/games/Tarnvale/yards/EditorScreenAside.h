@@ -3,8 +3,8 @@
 // Cases on a small test window that look at the scene or at their own
 // controls under the editor's screen: the toolbars are hidden and the
 // windows moved off the window, so they cover neither pixels nor clicks.
-#include "ui/korred/NotificationController.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/NotificationController.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/WindowControl.h"
 

@@ -14,7 +14,7 @@
 #include "platform/File.h"
 
 #include <functional>
-#include "ui/korred/NotificationController.h"
+#include "ui/korred/root/NotificationController.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"
@@ -77,18 +77,16 @@ protected:
     // notices reach the Debug window. The editor is still off.
     GUIManager* startOnTheYard()
     {
-        GUIManager* gui = the<GUIManager>();
-        gui->init();
+        GUIManager* gui = startEditorInput();
         loadYard("screenYard");
-        input = the<InputManager>();
-        input->init();
+        startWindowInput();
         return gui;
     }
     // Typed into the control with the keyboard, then Return.
     void enter(const char* text)
     {
         type(text);
-        key(sf::Keyboard::Return);
+        key(Key::RETURN);
     }
     // Laid out as the next frame would, without drawing it.
     static void think() { the<WidgetManager>()->canvas()->DoThink(); }
@@ -104,18 +102,6 @@ protected:
         }
         return nullptr;
     }
-    // Ctrl+Shift and a letter, as the GUI's input adapter hears them.
-    static void controlShift(Key::Code key, char letter)
-    {
-        InputEvents::OnKeyPressed.emit(Key::LCTRL, false, true, false);
-        InputEvents::OnKeyPressed.emit(Key::LSHFT, false, true, true);
-        InputEvents::OnKeyPressed.emit(key, false, true, true);
-        InputEvents::OnTextInput.emit(unsigned(letter));
-        InputEvents::OnKeyReleased.emit(key, false, true, true);
-        InputEvents::OnKeyReleased.emit(Key::LSHFT, false, true, true);
-        InputEvents::OnKeyReleased.emit(Key::LCTRL, false, true, false);
-    }
-
     // The Debug window, shown by every notice, moved off the pop-ups.
     static void notesAside()
     {
@@ -160,7 +146,7 @@ TEST_F(EditorScreenYard, TheDebugRowOfAMissingTemplateFliesToItsNodeAndHideAllLe
 
     frame();
     const ScreenShot off;
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_TRUE(gui->active());
     // The saved options may bring back a grid an earlier case left on; its
     // green lines would stay over the hidden layers.
@@ -214,8 +200,8 @@ TEST_F(EditorScreenYard, TheDebugRowOfAMissingTemplateFliesToItsNodeAndHideAllLe
 
     // The pointer rests on the Inspector, so that no tooltip covers the scene.
     const Widgets::Rect inspector = canvasRect(widgets->inspectorWindow());
-    send(mouseMoveEvent(inspector.x + 20, inspector.y + inspector.h / 2));
-    controlShift(Key::D, 'd');
+    hover(inspector.x + 20, inspector.y + inspector.h / 2);
+    controlKey(Key::D, 'd', true);
     EXPECT_TRUE(notes->window()->Hidden());
     const Widgets::Rect detail = canvasRect(widgets->detailBar());
     const int left = inspector.x + inspector.w + 4, top = detail.y + detail.h + 4;
@@ -231,7 +217,7 @@ TEST_F(EditorScreenYard, TheDebugRowOfAMissingTemplateFliesToItsNodeAndHideAllLe
     EXPECT_GT(count(scenery, screenRed), 100) << "the marker";
     EXPECT_GT(count(scenery, screenGreen), 100) << "the ground";
 
-    controlShift(Key::H, 'h');
+    controlKey(Key::H, 'h', true);
     frame();
     const ScreenShot sky;
     EXPECT_EQ(count(sky, screenRed), 0);
@@ -254,13 +240,13 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
     Package* master = packages->activePackage();
     ASSERT_NE(master, nullptr);
     ASSERT_FALSE(master->editable);
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_TRUE(gui->active());
     EXPECT_TRUE(widgets->newLevelButton()->Hidden()) << "no new levels in the shipped package";
     // Clicks go to the screen, not to the notices of the yard's load.
     notesAside();
 
-    controlShift(Key::L, 'l');
+    controlKey(Key::L, 'l', true);
     think();
     ASSERT_FALSE(widgets->popUp("Levels")->Hidden());
     TableRow* pond = findControl<TableRow>(widgets->levelList(), [](TableRow* row) {
@@ -275,7 +261,7 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
     EXPECT_TRUE(widgets->popUp("Levels")->Hidden());
 
     notesAside();
-    controlShift(Key::L, 'l');
+    controlKey(Key::L, 'l', true);
     think();
     auto* save = dynamic_cast<Widgets::Controls::MenuItem*>(widgets->popUp("Levels")->FindChildByName("Save", true));
     ASSERT_NE(save, nullptr);
@@ -300,11 +286,11 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
     EXPECT_EQ(config->getValue<std::string>(config->getEntry("customStartLevel", "editor")), "pond");
 
     // The next activation offers "New Level" in the player's own package.
-    key(sf::Keyboard::E, true);
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
+    key(Key::E, true);
     ASSERT_FALSE(widgets->newLevelButton()->Hidden());
     notesAside();
-    controlShift(Key::L, 'l');
+    controlKey(Key::L, 'l', true);
     think();
     clickOn(widgets->newLevelButton());
     think();
@@ -331,7 +317,7 @@ TEST_F(EditorLevelsYard, APackageSavedBeforeARestartIsPickedFromPackagesWithItsW
     GUIManager* gui = startOnTheYard();
     WidgetManager* widgets = the<WidgetManager>();
     PackageManager* packages = the<PackageManager>();
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_TRUE(gui->active());
     ASSERT_NE(widgets->packagesButton(), nullptr);
     EXPECT_TRUE(widgets->packagesButton()->Hidden()) << "only the shipped package";
@@ -341,7 +327,7 @@ TEST_F(EditorLevelsYard, APackageSavedBeforeARestartIsPickedFromPackagesWithItsW
     ASSERT_NE(marker, nullptr);
     const V2f moved = marker->position() + V2f(3.0f, -1.0f);
     NodeUtils::setNodePosition(marker, moved, true, true);
-    key(sf::Keyboard::S, true);
+    key(Key::S, true);
     think();
     ASSERT_NE(widgets->canvas()->FindChildByName("New Scene", true), nullptr);
     enter("mine");
@@ -351,7 +337,7 @@ TEST_F(EditorLevelsYard, APackageSavedBeforeARestartIsPickedFromPackagesWithItsW
     EXPECT_FALSE(widgets->packagesButton()->Hidden());
 
     // The program again, on the same per-user folder.
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     Widgets::HoveredControl = nullptr;
     Singleton<InputManager>::destroyInstance();
     Singleton<GUIManager>::destroyInstance();
@@ -367,7 +353,7 @@ TEST_F(EditorLevelsYard, APackageSavedBeforeARestartIsPickedFromPackagesWithItsW
     gui = startOnTheYard();
     widgets = the<WidgetManager>();
     ASSERT_FALSE(packages->activePackage()->editable) << "a restart starts in the shipped package";
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_TRUE(gui->active());
     EXPECT_FALSE(widgets->packagesButton()->Hidden());
     notesAside();

@@ -10,10 +10,10 @@
 #include "core/actions/UndoManager.h"
 #include "platform/System.h"
 #include "graphics/Layer.h"
-#include "ui/korred/GraphicalEditor.h"
-#include "ui/korred/KorredEditorBase.h"
-#include "ui/korred/ObjectSelection.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
+#include "ui/korred/modes/KorredEditorBase.h"
+#include "ui/korred/modes/ObjectSelection.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Renderers/Base.h"
 #include "widgets/Skin.h"
@@ -89,9 +89,6 @@ protected:
         WindowEventsOn::TearDown();
     }
 
-    // Pointer pixels from the bottom.
-    void moveTo(int x, int y) { WindowEventsOn::moveTo(V2i(x, y)); }
-    void button(sf::Mouse::Button b, int x, int y, bool pressed) { WindowEventsOn::button(V2i(x, y), pressed, b); }
 
     // Frames of the game: the ticks run only while the game is not paused,
     // as the application's frame does.
@@ -140,7 +137,7 @@ TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
     t = the<GameClock>()->gameTime();
     frames(10);
 
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_TRUE(gui->active());
     EXPECT_TRUE(korrin->paused());
     EXPECT_EQ(manager->firstActiveCam(), manager->directorsCam());
@@ -151,26 +148,26 @@ TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
     const Marker before = findMarker();
     ASSERT_GT(before.count, 4) << "the marker is in view";
     const int px = int(std::lround(before.x)), py = int(std::lround(before.y));
-    moveTo(px, py);
+    moveTo(V2i(px, py));
     // Four notches of 8 % each: about a third larger.
     for (int notch = 0; notch < 4; ++notch)
-        send(wheelEvent(sf::Mouse::VerticalWheel, 1.0f));
+        wheel(1.0f);
     frames(1);
     const Marker zoomed = findMarker();
     EXPECT_GT(zoomed.width, before.width) << "zoomed in";
     EXPECT_NEAR(zoomed.x, before.x, 1.0f) << "about the pointer";
     EXPECT_NEAR(zoomed.y, before.y, 1.0f);
 
-    button(sf::Mouse::Right, px, py, true);
-    moveTo(px + 20, py);
-    button(sf::Mouse::Right, px + 20, py, false);
+    button(V2i(px, py), true, Mouse::Right);
+    moveTo(V2i(px + 20, py));
+    button(V2i(px + 20, py), false, Mouse::Right);
     frames(1);
     const Marker dragged = findMarker();
     EXPECT_NEAR(dragged.x, zoomed.x + 20.0f, 1.0f) << "the marker follows the pointer";
     EXPECT_NEAR(dragged.y, zoomed.y, 1.0f);
     EXPECT_EQ(ball->position(), held);
 
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     EXPECT_FALSE(gui->active());
     EXPECT_FALSE(korrin->paused());
     EXPECT_EQ(manager->firstActiveCam(), manager->getCamera("camera1"));
@@ -203,7 +200,7 @@ TEST_F(EditorYard, ADraggedCrateFollowsThePointerAndAltHoldsItsPlank)
     grabber.crate = crateBody;
     t = the<GameClock>()->gameTime();
 
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_TRUE(gui->active());
     // The game runs on under the editor.
     the<Korrin>()->setPaused(false);
@@ -216,33 +213,33 @@ TEST_F(EditorYard, ADraggedCrateFollowsThePointerAndAltHoldsItsPlank)
     editedFrames(1);
 
     const V2i press = pixelOf(start);
-    moveTo(press.x, press.y);
-    button(sf::Mouse::Left, press.x, press.y, true);
+    moveTo(press);
+    button(press, true);
     ASSERT_NE(grabber.mouseJoint(), nullptr);
     for (int step = 1; step <= 4; ++step)
-        moveTo(press.x + 5 * step, press.y + 5 * step / 2);
+        moveTo(V2i(press.x + 5 * step, press.y + 5 * step / 2));
     const V2f target = grabber.mouseWorldPosition();
     EXPECT_NEAR(target.x - start.x, 2.0f, 0.1f);
     editedFrames(60);
     EXPECT_NEAR(crateBody->massCenter().x, target.x, 0.2f) << "the crate follows the pointer";
     EXPECT_NEAR(crateBody->massCenter().y, target.y, 0.2f);
-    button(sf::Mouse::Left, press.x + 20, press.y + 10, false);
+    button(V2i(press.x + 20, press.y + 10), false);
     EXPECT_EQ(grabber.mouseJoint(), nullptr);
     editedFrames(120);
 
-    send(keyEvent(sf::Keyboard::LAlt, true, true, false, false));
+    keyDown(Key::LALT, false, false, true);
     const V2i again = pixelOf(crateBody->massCenter());
-    moveTo(again.x, again.y);
-    button(sf::Mouse::Left, again.x, again.y, true);
+    moveTo(again);
+    button(again, true);
     ASSERT_NE(grabber.mouseJoint(), nullptr);
     EXPECT_EQ(plankBody->bodyType(), b2_staticBody);
     const float held = plankBody->angle();
     for (int step = 1; step <= 4; ++step)
-        moveTo(again.x + 5 * step, again.y);
+        moveTo(V2i(again.x + 5 * step, again.y));
     editedFrames(30);
     EXPECT_EQ(plankBody->angle(), held) << "the plank holds";
-    button(sf::Mouse::Left, again.x + 20, again.y, false);
-    send(keyEvent(sf::Keyboard::LAlt, false, false, false, false));
+    button(V2i(again.x + 20, again.y), false);
+    keyUp(Key::LALT);
     EXPECT_EQ(plankBody->bodyType(), b2_dynamicBody);
     editedFrames(30);
     EXPECT_GT(std::fabs(plankBody->angle() - held), 0.02f) << "and swings again";
@@ -525,7 +522,7 @@ protected:
         badge = NodeManager::getNode(Symbolize("badge"));
         ASSERT_NE(board, nullptr);
         ASSERT_NE(badge, nullptr);
-        key(sf::Keyboard::E, true);
+        key(Key::E, true);
         ASSERT_TRUE(gui->active());
         ASSERT_EQ(gui->currentEditor(), gui->graphicalEditor());
         gui->setShowGrid(false);
@@ -564,9 +561,9 @@ TEST_F(EditorBoards, AClickFramesTheSmallerBoardAndADragCarriesItAlong)
     // Off the badge's middle, where its handles will not be.
     const V2i middle = pixelOf(badge->worldPosition());
     const V2i at = middle + V2i(4, 4);
-    moveTo(at.x, at.y);
-    button(sf::Mouse::Left, at.x, at.y, true);
-    button(sf::Mouse::Left, at.x, at.y, false);
+    moveTo(at);
+    button(at, true);
+    button(at, false);
     ASSERT_EQ(gui->objectSelection().items(), std::vector<PoolHandle>{badge->handle});
     const std::vector<unsigned char> framed = shown();
     // The badge spans pixels 7 to 23, the board 3 to 27.
@@ -579,11 +576,7 @@ TEST_F(EditorBoards, AClickFramesTheSmallerBoardAndADragCarriesItAlong)
     // A press away from the click's spot, so no double click.
     const V2f start = badge->position();
     const V2i from = middle;
-    moveTo(from.x, from.y);
-    button(sf::Mouse::Left, from.x, from.y, true);
-    for (int step = 1; step <= 4; ++step)
-        moveTo(from.x + 10 * step, from.y);
-    button(sf::Mouse::Left, from.x + 40, from.y, false);
+    dragBy(from, V2i(40, 0));
     EXPECT_NEAR(badge->position().x, start.x + 10.0f, 1e-3f);
     EXPECT_NEAR(badge->position().y, start.y, 1e-3f);
     EXPECT_NEAR(badge->savedDef()->position.x, start.x + 10.0f, 1e-3f);
@@ -593,7 +586,7 @@ TEST_F(EditorBoards, AClickFramesTheSmallerBoardAndADragCarriesItAlong)
     EXPECT_NEAR(carried.centre.x, held.centre.x + 40.0f, 0.5f);
     EXPECT_NEAR(carried.centre.y, held.centre.y, 0.5f);
 
-    key(sf::Keyboard::Z, true);
+    key(Key::Z, true);
     EXPECT_EQ(badge->position(), start);
     EXPECT_EQ(badge->savedDef()->position, start);
     const Patch back = patchOf(shown(), cyanPixel);
@@ -708,7 +701,7 @@ TEST_F(EditorYard, AButtonOnTheEditorsCanvasShowsWhileItIsOnAndKeepsItsClicksFro
     };
     EXPECT_EQ(orangeCount(shown()), 0) << "nothing while the editor is off";
 
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_TRUE(gui->active());
     // Half a unit per pixel about the crates: each 8 pixels wide.
     Camera2D* director = manager->directorsCam();
@@ -724,25 +717,25 @@ TEST_F(EditorYard, AButtonOnTheEditorsCanvasShowsWhileItIsOnAndKeepsItsClicksFro
     EXPECT_TRUE(magentaAt(on, onLeft.x, onLeft.y)) << "the left crate beside it";
 
     const V2f view = director->position();
-    moveTo(onRight.x, onRight.y);
+    moveTo(onRight);
     EXPECT_TRUE(widgets->mouseFocussed());
-    button(sf::Mouse::Left, onRight.x, onRight.y, true);
-    button(sf::Mouse::Left, onRight.x, onRight.y, false);
-    button(sf::Mouse::Right, onRight.x, onRight.y, true);
-    moveTo(onRight.x + 12, onRight.y);
-    button(sf::Mouse::Right, onRight.x + 12, onRight.y, false);
+    button(onRight, true);
+    button(onRight, false);
+    button(onRight, true, Mouse::Right);
+    moveTo(V2i(onRight.x + 12, onRight.y));
+    button(V2i(onRight.x + 12, onRight.y), false, Mouse::Right);
     EXPECT_EQ(orange->presses, 2) << "both presses reached the button";
     EXPECT_TRUE(gui->objectSelection().empty()) << "none reached the select mode";
     EXPECT_EQ(director->position(), view) << "nor the camera";
 
-    moveTo(onLeft.x, onLeft.y);
+    moveTo(onLeft);
     EXPECT_FALSE(widgets->mouseFocussed());
-    button(sf::Mouse::Left, onLeft.x, onLeft.y, true);
-    button(sf::Mouse::Left, onLeft.x, onLeft.y, false);
+    button(onLeft, true);
+    button(onLeft, false);
     ASSERT_EQ(gui->objectSelection().items().size(), 1u);
     EXPECT_EQ(gui->objectSelection().firstObject(), left);
 
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_FALSE(gui->active());
     EXPECT_EQ(orangeCount(shown()), 0) << "gone with the editor";
 }

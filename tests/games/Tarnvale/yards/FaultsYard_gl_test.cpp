@@ -28,8 +28,7 @@ protected:
         loadYard("colourToolYard");
         GUIManager* gui = editorOn();
         ASSERT_TRUE(gui->active());
-        gui->cameraController().setPosition(V2f(-8.0f, 3.0f));
-        gui->cameraController().setViewWidth(32.0f);
+        viewEditor(V2f(-8.0f, 3.0f), 32.0f);
         frame();
     }
 };
@@ -60,7 +59,7 @@ TEST_F(FaultsYard, ARubberBandSelectsTheSpritesInsideItOrWithAltThoseItCrosses)
     EXPECT_TRUE(allSelected());
 
     // Escape lets go; then middle to middle, where no sprite lies inside.
-    key(sf::Keyboard::Escape);
+    key(Key::ESCAPE);
     ASSERT_TRUE(selection.empty());
     const V2i red = windowPixel(sprites[0]->position());
     const V2i blue = windowPixel(sprites[2]->position());
@@ -68,8 +67,8 @@ TEST_F(FaultsYard, ARubberBandSelectsTheSpritesInsideItOrWithAltThoseItCrosses)
     EXPECT_TRUE(selection.empty());
 
     // With Alt it takes every sprite it crosses.
-    send(keyEvent(sf::Keyboard::LAlt, true, true, false, false));
+    keyDown(Key::LALT, false, false, true);
     drag(blue, red);
-    send(keyEvent(sf::Keyboard::LAlt, false, false, false, false));
+    keyUp(Key::LALT);
     EXPECT_TRUE(allSelected());
 }

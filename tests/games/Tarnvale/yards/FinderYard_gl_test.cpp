@@ -8,10 +8,10 @@
 
 #include "core/ConfigurationManager.h"
 #include "core/NameDatabase.h"
-#include "ui/korred/KorredSkin.h"
-#include "ui/korred/PropertyFinderListBoxController.h"
-#include "ui/korred/PropertyNodeBaseController.h"
-#include "ui/korred/UniversalStackBoxController.h"
+#include "ui/korred/toolkit/KorredSkin.h"
+#include "ui/korred/browsers/PropertyFinderListBoxController.h"
+#include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
+#include "ui/korred/browsers/UniversalStackBoxController.h"
 #include "ui/korred/widget-extensions/Controls/StackBox.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/ListBox.h"
@@ -156,13 +156,13 @@ TEST_F(FinderYard, TypedTreesListInTheirColoursAndAPickedStackedTreeComesBackAft
 
     // Off writes the options file; the stored value is dropped and read
     // back from it before the editor comes on again.
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_FALSE(gui->active());
     config->clear(false);
     EXPECT_TRUE(config->getValue<std::vector<Symbol>>(config->getEntry("stack", "editor")).empty());
     config->loadUserConfig();
     gui->objectSelection().clear();
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_TRUE(gui->active());
     ASSERT_EQ(stackRows().size(), 1u);
     Widgets::Controls::StackableView* stacked = stackRows()[0];

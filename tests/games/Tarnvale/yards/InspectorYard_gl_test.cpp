@@ -5,11 +5,11 @@
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 
 #include "core/actions/UndoManager.h"
-#include "ui/korred/LayerListBoxController.h"
-#include "ui/korred/NodeBrowserController.h"
-#include "ui/korred/PropertyEditors.h"
-#include "ui/korred/PropertyInspectorTree.h"
-#include "ui/korred/TemplateList.h"
+#include "ui/korred/browsers/LayerListBoxController.h"
+#include "ui/korred/browsers/NodeBrowserController.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
+#include "ui/korred/inspector/PropertyInspectorTree.h"
+#include "ui/korred/browsers/TemplateList.h"
 #include "widgets/Controls/CachedTable.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/ListBox.h"
@@ -107,11 +107,9 @@ protected:
     }
 
     // 20 pixels a unit, the view right of the Inspector window.
-    static void viewTheCrate(GUIManager* gui)
+    static void viewTheCrate()
     {
-        CameraController& camera = gui->cameraController();
-        camera.setPosition(V2f(-5.0f, 2.5f));
-        camera.setViewWidth(32.0f);
+        viewEditor(V2f(-5.0f, 2.5f), 32.0f);
     }
 };
 
@@ -125,7 +123,7 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
     GUIManager* gui = editorOn();
     ASSERT_TRUE(gui->active());
     // The crate and (3, 4) right of the Inspector window.
-    viewTheCrate(gui);
+    viewTheCrate();
     frame();
     const CyanSpot before = findCyan();
     ASSERT_GT(before.count, 400) << "the crate is in view";
@@ -146,12 +144,12 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
     click(field);
     ASSERT_TRUE(text->IsEditing());
     // Control+A (the window's text 1) selects the old value, which the typing replaces.
-    send(keyEvent(sf::Keyboard::LControl, true, false, true, false));
+    keyDown(Key::LCTRL, true);
     type("\x01");
-    send(keyEvent(sf::Keyboard::LControl, false, false, false, false));
+    keyUp(Key::LCTRL);
     type("3 4");
     EXPECT_EQ(crate->position(), V2f(-2.0f, 1.0f)) << "nothing moves before Return";
-    key(sf::Keyboard::Return);
+    key(Key::RETURN);
     EXPECT_EQ(crate->position(), V2f(3.0f, 4.0f));
     EXPECT_EQ(crate->savedDef()->position, V2f(3.0f, 4.0f));
     frame();
@@ -159,7 +157,7 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
     EXPECT_NEAR(moved.x - before.x, 100.0, 2.0) << "5 units right";
     EXPECT_NEAR(moved.y - before.y, 60.0, 2.0) << "3 units up";
 
-    key(sf::Keyboard::Z, true);
+    key(Key::Z, true);
     EXPECT_EQ(crate->position(), V2f(-2.0f, 1.0f));
     EXPECT_EQ(crate->savedDef()->position, V2f(-2.0f, 1.0f));
     frame();
@@ -206,7 +204,7 @@ TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorTakesATypedPositionAn
     position->GetProperty()->OnTextEntered(position->GetProperty());
     EXPECT_EQ(mill->position(), V2f(-20.0f, -1.0f));
     EXPECT_EQ(mill->savedDef()->position, V2f(-20.0f, -1.0f));
-    key(sf::Keyboard::Z, true);
+    key(Key::Z, true);
     EXPECT_EQ(mill->position(), V2f(-22.0f, -2.0f));
     EXPECT_EQ(mill->savedDef()->position, V2f(-22.0f, -2.0f));
 
@@ -236,7 +234,7 @@ TEST_F(InspectorYard, TheToolbarsPopUpsPlaceATemplateRefuseAnIncompleteComponent
     // The layer flags are global: the case puts them back.
     const auto visible = Layer::visible;
     const auto locked = Layer::locked;
-    viewTheCrate(gui);
+    viewTheCrate();
     CameraController& camera = gui->cameraController();
     frame();
     ASSERT_GT(findCyan().count, 400) << "the crate is in view";

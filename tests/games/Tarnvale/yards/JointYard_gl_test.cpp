@@ -7,8 +7,8 @@
 
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "core/actions/UndoManager.h"
-#include "ui/korred/JointEditor.h"
-#include "ui/korred/JointEditorController.h"
+#include "ui/korred/modes/joint/JointEditor.h"
+#include "ui/korred/modes/joint/JointEditorController.h"
 #include "ui/korred/widget-extensions/Controls/CheckBoxWithLabel.h"
 #include "widgets/Controls/CheckBox.h"
 
@@ -87,7 +87,7 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     ed->inactiveAlpha = 1.0f;
     t = the<GameClock>()->gameTime();
 
-    key(sf::Keyboard::E, true);
+    key(Key::E, true);
     ASSERT_TRUE(gui->active());
     ASSERT_TRUE(the<Korrin>()->paused());
     // The Inspector and the notices out of the way; the toolbars and the
@@ -106,7 +106,7 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     ASSERT_NE(selected, nullptr);
     EXPECT_TRUE(selected == box || selected == box->parent()) << selected->fullName().c_str();
 
-    controlDigit(sf::Keyboard::Num3, '3');
+    controlDigit(3);
     ASSERT_EQ(gui->mode(), Mode::Joint);
     ASSERT_EQ(gui->currentEditor(), ed);
     ASSERT_EQ(ed->joints(), std::vector<Box2dJoint*>{hinge});
@@ -152,11 +152,11 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     EXPECT_LT(highest, QuarterTurn + 0.08f) << "and no farther";
 
     the<Korrin>()->setPaused(true);
-    key(sf::Keyboard::Z, true);
+    key(Key::Z, true);
     EXPECT_FALSE(hinge->limitEnabled());
     EXPECT_FALSE(def->limitEnabled);
     EXPECT_NEAR(hinge->upperLimit(), QuarterTurn, 1e-3f);
-    key(sf::Keyboard::Z, true);
+    key(Key::Z, true);
     EXPECT_NEAR(hinge->upperLimit(), 0.5f, 1e-4f);
     EXPECT_NEAR(def->upperLimit, 0.5f, 1e-4f);
 }

@@ -5,7 +5,7 @@
 
 #include "core/NodeUtils.h"
 #include "platform/RenderContext.h"
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/PopUpWindow.h"
 
 #include <algorithm>
@@ -13,9 +13,6 @@
 
 using namespace KRN;
 using namespace KRN::Test;
-using Widgets::Controllers::AnimationEditorController;
-using Widgets::Controllers::TrackController;
-using Widgets::ControlsInternal::Keyframe;
 
 namespace {
 
@@ -113,7 +110,7 @@ TEST_F(KeysWalkYard, CopiedKeysPoseTheBoneAgainAndATypedRotationMovesIt)
         ASSERT_EQ(panel->selectedTrack(), track);
         NodeUtils::setNodePosition(upper, pose.position, false, false);
         NodeUtils::setNodeRotation(upper, pose.rotation, false, false);
-        key(sf::Keyboard::Add);
+        key(Key::PLUS);
         ASSERT_NE(track->keyframeAt(pose.frame), nullptr) << "frame " << pose.frame;
     }
     clickFrame(track, 2);
@@ -121,19 +118,19 @@ TEST_F(KeysWalkYard, CopiedKeysPoseTheBoneAgainAndATypedRotationMovesIt)
     const Shot at2 = shot(rig);
     ASSERT_GT(countOf(at2), 500) << "the red bone is in view";
 
-    send(keyEvent(sf::Keyboard::LShift, true, false, false, true));
+    keyDown(Key::LSHFT, false, true);
     clickOn(track->keyframeAt(2));
     clickOn(track->keyframeAt(5));
-    send(keyEvent(sf::Keyboard::LShift, false, false, false, false));
+    keyUp(Key::LSHFT);
     ASSERT_EQ(panel->selectedKeyframes(), (std::vector<Keyframe*>{track->keyframeAt(2), track->keyframeAt(5)}));
     ASSERT_EQ(panel->frameAtTimeBar(), 5);
     settle();
     const Shot at5 = shot(rig);
     ASSERT_GT(differing(at2, at5), countOf(at5) / 3) << "the two poses look apart";
-    key(sf::Keyboard::C, true);
+    key(Key::C, true);
     clickFrame(track, 12);
     ASSERT_EQ(panel->frameAtTimeBar(), 12);
-    key(sf::Keyboard::V, true);
+    key(Key::V, true);
     EXPECT_EQ(framesOf(track), (std::vector<int>{0, 2, 5, 10, 12, 15}));
     ASSERT_NE(track->keyframeAt(15), nullptr);
 
@@ -145,7 +142,7 @@ TEST_F(KeysWalkYard, CopiedKeysPoseTheBoneAgainAndATypedRotationMovesIt)
     EXPECT_LE(differing(at15, at5), countOf(at5) / 10)
         << "the pasted key poses the bone as at 5; " << countOf(at5) << " red pixels";
 
-    clickOn(track->keyframeAt(15), sf::Mouse::Right);
+    clickOn(track->keyframeAt(15), Mouse::Right);
     ASSERT_NE(panel->keyframeWindow, nullptr);
     Widgets::Controls::Property::Base* rotation = rowEditor(panel->keyframeWindow, "rotation");
     ASSERT_NE(rotation, nullptr);

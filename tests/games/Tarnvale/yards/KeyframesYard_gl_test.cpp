@@ -7,7 +7,7 @@
 #include "components/animation/AnimationStateMachine.h"
 #include "components/animation/NodeAnimator.h"
 #include "core/PropertyManager.h"
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/Slider.h"
@@ -17,9 +17,6 @@
 
 using namespace KRN;
 using namespace KRN::Test;
-using Widgets::Controllers::AnimationEditorController;
-using Widgets::Controllers::TrackController;
-using Widgets::ControlsInternal::Keyframe;
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "components/geometry/Path.h"
 #include "core/actions/UndoManager.h"
 #include "core/gameManagement/PackageManager.h"
-#include "ui/korred/ObjectSelection.h"
-#include "ui/korred/PathEditor.h"
+#include "ui/korred/modes/ObjectSelection.h"
+#include "ui/korred/modes/path/PathEditor.h"
 
 #include <tinyxml.h>
 
@@ -97,12 +97,10 @@ protected:
     // its screen put aside, the grid hidden.
     void startEditor()
     {
-        gui = the<GUIManager>();
-        gui->init();
+        gui = startEditorInput();
         putEditorScreenAside();
-        input = the<InputManager>();
-        input->init();
-        key(sf::Keyboard::E, true);
+        startWindowInput();
+        key(Key::E, true);
         ASSERT_TRUE(gui->active());
         gui->setShowGrid(false);
     }
@@ -115,23 +113,6 @@ protected:
         if (path)
             startEditor();
         return path;
-    }
-    // The director's camera about a point, so many units across the window.
-    void look(V2f centre, float unitsAcross)
-    {
-        Camera2D* director = manager->directorsCam();
-        director->setTargetPosition(centre, true);
-        director->setZoom(director->size().x / unitsAcross, true);
-    }
-
-    // Press at a, move by d pixels in four steps, release.
-    void drag(V2i a, V2i d)
-    {
-        moveTo(a);
-        button(a, true);
-        for (int step = 1; step <= 4; ++step)
-            moveTo(a + d * step / 4);
-        button(a + d, false);
     }
     // A point of a layer as the director's camera shows it (y up).
     V2i pixelOf(V2f world, uint32_t layer = 0) const
@@ -186,7 +167,7 @@ TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsThe
     const std::vector<V2f> start = path->points;
     // A quarter unit per pixel about the plate and what the drag adds: whole
     // units fall on the pixels' corners, where the pointer's pixels map.
-    look(plate->position() + V2f(1.0f, 0.0f), 16.0f);
+    viewEditor(plate->position() + V2f(1.0f, 0.0f), 16.0f);
     drawFrame(manager);
     const PathYardFill before = pathYardFill();
     ASSERT_GT(before.count, 200) << "the plate is in view";
@@ -196,12 +177,12 @@ TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsThe
     button(centre, true);
     button(centre, false);
     ASSERT_EQ(gui->objectSelection().items(), std::vector<PoolHandle>{plate->handle});
-    key(sf::Keyboard::Num2, true);
+    key(Key::NUM2, true);
     PathEditor* ed = gui->pathEditor();
     ASSERT_EQ(gui->currentEditor(), ed);
     ASSERT_EQ(ed->pathNodes().size(), 4u);
 
-    drag(pixelOf(plate->position() + V2f(2.0f, 2.0f)), V2i(8, 0));
+    dragBy(pixelOf(plate->position() + V2f(2.0f, 2.0f)), V2i(8, 0));
     EXPECT_NEAR(path->points[2].x, 4.0f, 1e-3f);
     EXPECT_NEAR(path->points[2].y, 2.0f, 1e-3f);
     EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, path->points);
@@ -213,16 +194,16 @@ TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsThe
     EXPECT_FALSE(before.at(gained));
     EXPECT_TRUE(dragged.at(gained)) << "the fill follows the corner";
 
-    key(sf::Keyboard::Z, true);
+    key(Key::Z, true);
     EXPECT_EQ(path->points, start);
     EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, start);
     drawFrame(manager);
     EXPECT_EQ(pathYardFill().mask, before.mask) << "every pixel as before";
 
-    key(sf::Keyboard::A);
+    key(Key::A);
     ASSERT_EQ(path->points.size(), 7u) << "a midpoint between each pair, the closing side left out";
     redirectSaves();
-    key(sf::Keyboard::S, true);
+    key(Key::S, true);
     const std::vector<V2f> written = savedPathPoints(saveFolder + "environments/pathYard.objects.xml", "pathPlate");
     ASSERT_EQ(written.size(), path->points.size());
     for (size_t i = 0; i < written.size(); ++i) {
@@ -233,7 +214,7 @@ TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsThe
 
     // Ctrl+T adds the sensor gate (with every other trigger's node), whose
     // corners become editable too.
-    key(sf::Keyboard::T, true);
+    key(Key::T, true);
     Node* gate = NodeManager::getNode(Symbolize("pathGate"));
     ASSERT_NE(gate, nullptr);
     const std::vector<PoolHandle>& selected = gui->objectSelection().items();
@@ -260,9 +241,9 @@ TEST_F(PathYard, TheMeadowsFenceIsEditedInThePathMode)
     const std::vector<V2f> start = path->points;
     // A tenth of a unit per pixel about the first post's top: a press takes
     // points within 1.5 units.
-    look(fence->localToGlobal(start[1]), 6.4f);
+    viewEditor(fence->localToGlobal(start[1]), 6.4f);
     gui->objectSelection().selectObject(fence);
-    key(sf::Keyboard::Num2, true);
+    key(Key::NUM2, true);
     PathEditor* ed = gui->pathEditor();
     ASSERT_EQ(gui->currentEditor(), ed);
     ASSERT_EQ(ed->pathNodes().size(), start.size());
@@ -272,23 +253,23 @@ TEST_F(PathYard, TheMeadowsFenceIsEditedInThePathMode)
     // snapping distance (0.5) of every other point's height and keeps its
     // own column.
     const uint32_t layer = uint32_t(fence->effectiveLayer());
-    drag(pixelOf(fence->localToGlobal(start[1]), layer), V2i(0, 20));
+    dragBy(pixelOf(fence->localToGlobal(start[1]), layer), V2i(0, 20));
     EXPECT_GT(path->points[1].y - start[1].y, 1.5f);
     EXPECT_NEAR(path->points[1].x, start[1].x, 1e-4f);
     EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, path->points);
     const std::vector<V2f> moved = path->points;
 
-    key(sf::Keyboard::A);
+    key(Key::A);
     EXPECT_EQ(path->points.size(), 2 * start.size() - 1);
     EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, path->points);
-    key(sf::Keyboard::Z, true);
+    key(Key::Z, true);
     EXPECT_EQ(path->points, moved);
-    key(sf::Keyboard::Z, true);
+    key(Key::Z, true);
     EXPECT_EQ(path->points, start);
     EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, start);
 
     redirectSaves();
-    key(sf::Keyboard::S, true);
+    key(Key::S, true);
     const std::vector<V2f> written = savedPathPoints(saveFolder + "environments/meadow.objects.xml", "fence");
     ASSERT_EQ(written.size(), start.size());
     for (size_t i = 0; i < written.size(); ++i)

@@ -48,8 +48,7 @@ TEST_F(ToolkitYardHandles, TheSlidersThumbDraggedToTheMiddleOfItsTrackShowsFive)
     EXPECT_EQ(Widgets::MouseFocus, nullptr) << "released";
 
     // Focused by the drag, the slider steps one unit on an arrow key.
-    InputEvents::OnKeyPressed.emit(Key::RIGHT, false, false, false);
-    InputEvents::OnKeyReleased.emit(Key::RIGHT, false, false, false);
+    tap(Key::RIGHT);
     EXPECT_EQ(section->value()->GetText(), "6.0");
 }
 

@@ -6,6 +6,7 @@
 // build the controls they drive on the editor's canvas, read the window's
 // pixels back and send the pointer and keys through the engine's input
 // signals.
+#include "common/EditorDriver.h"
 #include "common/TestSupport.h"
 #include "games/Tarnvale/yards/YardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
@@ -14,7 +15,7 @@
 #include "graphics/FontManager.h"
 #include "graphics/TextureManager.h"
 #include "platform/OpenGL/Framebuffer.h"
-#include "ui/korred/WidgetManager.h"
+#include "ui/korred/root/WidgetManager.h"
 #include "widgets/Controls/Base.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Platform.h"
@@ -39,8 +40,6 @@ inline Widgets::Rect canvasRect(Widgets::Controls::Base* c, const Widgets::Rect&
     const Widgets::Point at = c->LocalPosToCanvas(Widgets::Point(local.x, local.y));
     return {at.x, at.y, local.w, local.h};
 }
-inline Widgets::Point pointOf(Widgets::Controls::Base* c, int x, int y) { return c->LocalPosToCanvas({x, y}); }
-inline Widgets::Point middleOf(Widgets::Controls::Base* c) { return pointOf(c, c->Width() / 2, c->Height() / 2); }
 inline Widgets::Point rectCentre(const Widgets::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
 
 inline Pixel pixelOf(Widgets::Color c) { return {c.r, c.g, c.b, c.a}; }
@@ -178,40 +177,34 @@ protected:
     }
     YardScreen screen() const { return YardScreen(wide, high); }
 
-    // Engine mouse positions count y from the window's bottom.
-    void move(Widgets::Point p) const { InputEvents::OnMouseMoved.emit(unsigned(p.x), unsigned(high - p.y)); }
-    void down(Widgets::Point p) const
+    // The pointer at window pixels (rows from the top), keys and text, as
+    // the input signals bring them.
+    void move(Widgets::Point p) { signals().moveTo(fromTop(p)); }
+    void down(Widgets::Point p) { signals().button(fromTop(p), true); }
+    void up(Widgets::Point p) { signals().release(fromTop(p)); }
+    void click(Widgets::Point p) { signals().click(fromTop(p)); }
+    void click(Widgets::Controls::Base* control) { click(middleOf(control)); }
+    void drag(Widgets::Point from, Widgets::Point to)
     {
-        InputEvents::OnMouseDown.emit(unsigned(p.x), unsigned(high - p.y), Mouse::Left);
+        signals().dragBy(fromTop(from), V2f(fromTop(to) - fromTop(from)), 1);
     }
-    void up(Widgets::Point p) const { InputEvents::OnMouseUp.emit(unsigned(p.x), unsigned(high - p.y), Mouse::Left); }
-    void click(Widgets::Point p) const
-    {
-        move(p);
-        down(p);
-        up(p);
-    }
-    void click(Widgets::Controls::Base* control) const { click(middleOf(control)); }
-    void drag(Widgets::Point from, Widgets::Point to) const
-    {
-        move(from);
-        down(from);
-        move(to);
-        up(to);
-    }
-    static void tap(Key::Code key)
-    {
-        InputEvents::OnKeyPressed.emit(key, false, false, false);
-        InputEvents::OnKeyReleased.emit(key, false, false, false);
-    }
-    static void type(const std::string& text)
-    {
-        for (char c : text)
-            InputEvents::OnTextInput.emit(unsigned(c));
-    }
+    void tap(Key::Code key) { signals().key(key); }
+    // Notches of the vertical wheel.
+    void wheel(float notches) { signals().wheel(notches); }
+    void type(const std::string& text) { signals().type(text); }
 
     const int wide;
     const int high;
+
+private:
+    EditorDriver& signals()
+    {
+        m_signals.asSignals();
+        return m_signals;
+    }
+    V2i fromTop(Widgets::Point p) const { return V2i(p.x, high - p.y); }
+
+    EditorDriver m_signals;
 };
 
 } // namespace KRN::Test

@@ -4,7 +4,7 @@
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
 #include "games/Tarnvale/yards/ToolkitYardSections.h"
 
-#include "ui/korred/KorredSkin.h"
+#include "ui/korred/toolkit/KorredSkin.h"
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -95,8 +95,7 @@ TEST_F(ToolkitListsYard, ARowClickedAndDownHighlightTheRowsAndTheLabelNamesThem)
     EXPECT_TRUE(near(rowPixel(clicked, 0), over(ground, ground)));
     EXPECT_TRUE(near(rowPixel(clicked, 2), over(ground, ground)));
 
-    InputEvents::OnKeyPressed.emit(Key::DOWN, false, false, false);
-    InputEvents::OnKeyReleased.emit(Key::DOWN, false, false, false);
+    tap(Key::DOWN);
     TableRow* third = table->GetRow(2);
     EXPECT_EQ(list->GetSelectedRow(), third);
     EXPECT_EQ(lists->picked()->GetText(), third->GetName());

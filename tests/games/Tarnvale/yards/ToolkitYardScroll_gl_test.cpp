@@ -51,7 +51,7 @@ TEST_F(ToolkitYardScroll, TheWheelOverTheColumnMovesItsRowsUpByWholeRowsAndABigT
     const YardScreen before = screen();
 
     for (int turn = 0; turn < 3; ++turn)
-        InputEvents::OnMouseWheel.emit(-8000000);
+        wheel(-1.0f);
     EXPECT_EQ(column->GetVScroll()->GetScrolledAmount(), 3.0f / 32.0f);
     EXPECT_EQ(section->row(4)->LocalPosToCanvas(), rowOne);
     frame();
@@ -74,7 +74,7 @@ TEST_F(ToolkitYardScroll, TheWheelOverTheColumnMovesItsRowsUpByWholeRowsAndABigT
         << "\"Row 1\" and \"Row 4\" differ";
 
     // Three steps at once carry on over the next frames, then stop.
-    InputEvents::OnMouseWheel.emit(-24000000);
+    wheel(-3.0f);
     std::vector<float> amounts{column->GetVScroll()->GetScrolledAmount()};
     for (int gui = 0; gui < 7; ++gui) {
         guiFrame();

@@ -7,7 +7,7 @@
 // them through the editor's input adapter.
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
-#include "ui/korred/KorredSkin.h"
+#include "ui/korred/toolkit/KorredSkin.h"
 #include "widgets/Renderers/Korrin.h"
 #include "widgets/Texture.h"
 

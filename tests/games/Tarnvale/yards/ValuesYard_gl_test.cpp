@@ -12,10 +12,10 @@
 #include "graphics/Layer.h"
 #include "graphics/TextureManager.h"
 #include "core/actions/EditActions.h"
-#include "ui/korred/AssetBrowsers.h"
-#include "ui/korred/PropertyInspectorTree.h"
-#include "ui/korred/PropertyNodeDefController.h"
-#include "ui/korred/PropertyEditors.h"
+#include "ui/korred/browsers/AssetBrowsers.h"
+#include "ui/korred/inspector/PropertyInspectorTree.h"
+#include "ui/korred/inspector/rows/PropertyNodeDefController.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/CachedTable.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/Controls/CheckBox.h"
@@ -68,20 +68,6 @@ protected:
         sheet->Add(name, editor);
         return editor;
     }
-    void click(Widgets::Controls::Base* control)
-    {
-        const Widgets::Rect r = canvasRect(control);
-        const unsigned x = unsigned(r.x + r.w / 2);
-        const unsigned y = unsigned(ValuesHigh - (r.y + r.h / 2));
-        InputEvents::OnMouseMoved.emit(x, y);
-        InputEvents::OnMouseDown.emit(x, y, Mouse::Left);
-        InputEvents::OnMouseUp.emit(x, y, Mouse::Left);
-    }
-    static void type(const std::string& text)
-    {
-        for (char c : text)
-            InputEvents::OnTextInput.emit(unsigned(c));
-    }
     // The window's pixel at a canvas point.
     static Pixel pixelAt(int x, int y)
     {
@@ -104,22 +90,17 @@ protected:
         }
         return nullptr;
     }
-    static void press(Key::Code key)
-    {
-        InputEvents::OnKeyPressed.emit(key, false, false, false);
-        InputEvents::OnKeyReleased.emit(key, false, false, false);
-    }
     // Clicks into a row's text, erases it and types the text, then Return.
     void retype(Widgets::Controls::PropertyRow* row, const std::string& text)
     {
         auto* editor = dynamic_cast<YardEditors::Typed*>(row->GetProperty());
         ASSERT_TRUE(editor);
         click(editor->GetTextBox());
-        press(Key::END);
+        tap(Key::END);
         for (size_t i = editor->GetPropertyValue().size(); i > 0; --i)
-            press(Key::BACKSPACE);
+            tap(Key::BACKSPACE);
         type(text);
-        press(Key::RETURN);
+        tap(Key::RETURN);
     }
     // The yellow posts on the window, the Inspector hidden for the look:
     // how many pixels and their mean column.

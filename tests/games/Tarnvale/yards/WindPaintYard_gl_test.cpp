@@ -11,8 +11,8 @@
 #include "core/gameManagement/PackageManager.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "ui/korred/ForceGridEditor.h"
-#include "ui/korred/ForceGridEditorController.h"
+#include "ui/korred/modes/wind/ForceGridEditor.h"
+#include "ui/korred/modes/wind/ForceGridEditorController.h"
 
 #include <cstring>
 #include <filesystem>
@@ -81,9 +81,7 @@ protected:
     // 64 pixels but for a cell at each side.
     void viewTheGrid(V2f centre = V2f(0.0f, 0.0f))
     {
-        Camera2D* director = manager->directorsCam();
-        director->setTargetPosition(centre, true);
-        director->setZoom(director->size().x / 32.0f, true);
+        viewEditor(centre, 32.0f);
         the<GUIManager>()->update();
     }
 
@@ -108,7 +106,7 @@ TEST_F(WindPaintYard, APaintedDragReachesTheStreamsTextureAndTheSavedForceFile)
 
     GUIManager* gui = editorOn();
     ASSERT_TRUE(gui->active());
-    key(sf::Keyboard::Num4, true);
+    key(Key::NUM4, true);
     ASSERT_EQ(gui->mode(), Mode::Forced);
     ForceGridEditor* ed = gui->forceGridEditor();
     ASSERT_EQ(gui->currentEditor(), ed);
@@ -119,14 +117,14 @@ TEST_F(WindPaintYard, APaintedDragReachesTheStreamsTextureAndTheSavedForceFile)
     putEditorScreenAside();
     viewTheGrid();
 
-    send(keyEvent(sf::Keyboard::F, true));
+    keyDown(Key::F);
     ASSERT_TRUE(ed->setForceMode());
     moveTo(pixelOfCell(5, 10));
     button(pixelOfCell(5, 10), true);
     for (u32 x = 6; x <= 12; ++x)
         moveTo(pixelOfCell(x, 10));
     button(pixelOfCell(12, 10), false);
-    send(keyEvent(sf::Keyboard::F, false));
+    keyUp(Key::F);
     EXPECT_FALSE(ed->setForceMode());
 
     for (u32 x = 5; x <= 12; ++x)
@@ -145,7 +143,7 @@ TEST_F(WindPaintYard, APaintedDragReachesTheStreamsTextureAndTheSavedForceFile)
     own.globalFolder = yards->globalFolder;
     own.editable = true;
     packages->activate(packages->addPackage(own), false);
-    key(sf::Keyboard::S, true);
+    key(Key::S, true);
     std::ifstream file(saveFolder / "forcegrids" / "yard_windPaintYard.bfg", std::ios::binary);
     ASSERT_TRUE(file.good());
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -155,7 +153,7 @@ TEST_F(WindPaintYard, APaintedDragReachesTheStreamsTextureAndTheSavedForceFile)
     EXPECT_EQ(saved, cells());
     packages->activate(yards, false);
 
-    key(sf::Keyboard::X, false, true);
+    key(Key::X, false, true);
     EXPECT_EQ(cells(), std::vector<V2f>(400, V2f(0.0f)));
     EXPECT_EQ(texels(), cells()) << "the texture is calm again";
 }
@@ -235,7 +233,7 @@ TEST_F(WindLevelPainting, TheCliffTakesAPaintedUpdraftAndShiftWheelWidensTheBrus
     ASSERT_NE(texture, nullptr) << "the streams read the grid's texture";
 
     GUIManager* gui = editorOn();
-    key(sf::Keyboard::Num4, true);
+    key(Key::NUM4, true);
     ForceGridEditor* ed = gui->forceGridEditor();
     ASSERT_EQ(gui->currentEditor(), ed);
     ASSERT_EQ(ed->forceGrid(), grid);
@@ -243,20 +241,20 @@ TEST_F(WindLevelPainting, TheCliffTakesAPaintedUpdraftAndShiftWheelWidensTheBrus
     viewTheGrid(V2f(-4.0f, -3.0f));
 
     // Up the face, a cell in front of it (column 4 lies at x -6).
-    send(keyEvent(sf::Keyboard::F, true));
+    keyDown(Key::F);
     moveTo(pixelOfCell(4, 6));
     button(pixelOfCell(4, 6), true);
     for (u32 y = 7; y <= 14; ++y)
         moveTo(pixelOfCell(4, y));
     button(pixelOfCell(4, 14), false);
-    send(keyEvent(sf::Keyboard::F, false));
+    keyUp(Key::F);
     for (u32 y = 7; y <= 14; ++y)
         EXPECT_EQ(force(4, y), V2f(0.0f, 2.5f)) << "row " << y;
     EXPECT_EQ(texels(), cells());
 
-    send(keyEvent(sf::Keyboard::LShift, true, false, false, true));
-    send(wheelEvent(sf::Mouse::VerticalWheel, 1.0f));
-    send(keyEvent(sf::Keyboard::LShift, false));
+    keyDown(Key::LSHFT, false, true);
+    wheel(1.0f);
+    keyUp(Key::LSHFT);
     EXPECT_NE(ed->brushWidth, 3.0f) << "the brush widens by a notch";
     // A notch is 8,000,000 wheel units, a hundred-millionth of a width each.
     EXPECT_NEAR(ed->brushWidth, 3.0f, 0.0801f);

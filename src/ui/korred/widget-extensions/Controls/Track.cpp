@@ -1,6 +1,6 @@
 #include "ui/korred/widget-extensions/Controls/Track.h"
 
-#include "ui/korred/TrackController.h"
+#include "ui/korred/modes/animation/TrackController.h"
 #include "widgets/Renderers/Base.h"
 #include "widgets/Skin.h"
 

@@ -2,6 +2,13 @@
 // apexes, leaps and the landing search behind an obstacle.
 #include "games/Tarnvale/creatures/mammal/MammalFixture.h"
 
+#include "components/logic/AStar.h"
+#include "components/logic/Pathfinder.h"
+#include "components/spatial/CollisionGrid.h"
+#include "graphics/Camera2D.h"
+#include "graphics/RenderManager.h"
+#include "platform/RenderContext.h"
+
 #include <cmath>
 #include <limits>
 
@@ -69,6 +76,30 @@ TEST_F(WalkToPositionTest, FlatGroundKeepsEveryPointAWalkPointOnTheGround)
     EXPECT_EQ(kinds(), (std::vector<int>{Kind::Walk, Kind::Walk, Kind::Walk, Kind::Walk}));
     for (auto it = std::next(walk()->path().begin()); it != walk()->path().end(); ++it)
         EXPECT_NEAR(it->position.y, 0.0f, 1e-4f);
+}
+
+// A leg planned before the walker's first tick, as a target given at the
+// level's start is, still starts on the ground the walker stands on: no
+// point of a flat path becomes a leap source, and the walk there has no leap.
+TEST_F(WalkToPositionTest, ALegPlannedBeforeTheFirstTickStartsOnTheGroundItStandsOn)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    const std::string xml = foxXml(0.0f, 1.7f);
+    const size_t at = xml.find("<MammalMovement");
+    fox = load(xml.substr(0, at) + R"(<WalkToPosition targetReachedDistance="1" pointReachedDistance="1"/>)" +
+               xml.substr(at));
+    snap({{0.0f, 1.7f}, {2.0f, 1.0f}, {4.0f, 1.0f}});
+    EXPECT_EQ(kinds(), (std::vector<int>{Kind::Walk, Kind::Walk, Kind::Walk}));
+
+    walk()->setTarget(fox->position() + KRN::V2f(4.0f, 0.0f));
+    setState("walk");
+    bool leapt = false;
+    for (int i = 0; i < 240 && !walk()->targetReached(); ++i) {
+        mammalTick();
+        leapt |= pilotOf()->isJumping || walk()->leapLaunched();
+    }
+    EXPECT_FALSE(leapt);
+    EXPECT_TRUE(walk()->targetReached());
 }
 
 TEST_F(WalkToPositionTest, AGapMakesTheLastPointBeforeItALeapSourceAndDropsThePointsOverIt)
@@ -158,6 +189,40 @@ TEST_F(WalkToPositionTest, PointsAreReachedInABoxAndTheLastWithinTheTargetDistan
     } last[] = {{{0.5f, 0.5f}, true}, {{0.5f, 4.0f}, false}, {{1.0f, 0.0f}, false}};
     for (const auto& c : last)
         EXPECT_EQ(walk()->pointReached(c.v), c.reached) << c.v.x << " " << c.v.y;
+}
+
+// On a path grid of unit cells the leg runs through cell centres, yet its
+// end is the target itself: a target off its cell's centre is walked to and
+// the walker stops there.
+TEST_F(WalkToPositionTest, OnAPathGridTheWalkerStopsAtItsTargetNotAtTheTargetCellsCentre)
+{
+    KRN::RenderContext* window = the<KRN::RenderContext>();
+    window->setHeadless(true);
+    window->setWindowSize(KRN::V2u(100, 80));
+    KRN::Camera2D* camera = the<KRN::RenderManager>()->addCamera("camera1", true);
+    const KRN::V4f frame(-10.0f, -2.0f, 40.0f, 10.0f);
+    camera->setWorldFrame(frame);
+    camera->setSize(KRN::V2f(100.0f, 80.0f));
+    camera->setPosition(KRN::V2f(frame.x + frame.z * 0.5f, frame.y + frame.w * 0.5f));
+    KRN::Node* grid = load(R"(<node name="walkGrid"><CollisionGrid cellSize="1"/><AStar/></node>)");
+    // The two rows under y = 0 are rock, the rest open.
+    std::vector<u8> cells(40 * 10, 100);
+    std::fill(cells.begin(), cells.begin() + 2 * 40, u8(255));
+    grid->getComponent<KRN::CollisionGrid>()->setCells(40, 10, cells);
+
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    foxWithNavigation(R"(targetReachedDistance="0.6" pointReachedDistance="0.5"/><Pathfinder collisionGrid="walkGrid")");
+    const KRN::V2f target = fox->position() + KRN::V2f(5.3f, 0.0f);
+    walk()->setTarget(target);
+    ASSERT_TRUE(walk()->targetReachable());
+    ASSERT_GT(walk()->path().size(), 3u) << "cells in between";
+    EXPECT_FLOAT_EQ(walk()->path().back().position.x, target.x);
+    setState("walk");
+    for (int i = 0; i < 600 && !walk()->targetReached(); ++i)
+        mammalTick();
+    ASSERT_TRUE(walk()->targetReached());
+    EXPECT_FALSE(pilotOf()->enabled()) << "it stops";
+    EXPECT_LT(std::fabs(movement()->groundPosition().x - target.x), 0.6f);
 }
 
 // Without gravity the highest jump is infinite: the eleven probes are

@@ -1,0 +1,1141 @@
+#include "ui/korred/modes/animation/AnimationEditorController.h"
+
+#include "Korrin/Korrin.h"
+#include "components/animation/AnimationStateMachine.h"
+#include "components/animation/NodeAnimator.h"
+#include "components/animation/PhysicsAnimator.h"
+#include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
+#include "components/box2d/Box2dPrismaticJoint.h"
+#include "components/box2d/Box2dRevoluteJoint.h"
+#include "core/Node.h"
+#include "math/Math.h"
+#include "ui/korred/modes/animation/AnimationEditor.h"
+#include "ui/korred/root/GUIManager.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
+#include "ui/korred/inspector/rows/PropertyNodeController.h"
+#include "ui/korred/modes/animation/TrackController.h"
+#include "ui/korred/root/WidgetManager.h"
+#include "ui/korred/widget-extensions/Controls/Track.h"
+#include "core/PropertyManager.h"
+#include "core/PropertyRegistrar.h"
+#include "widgets/Controls/Canvas.h"
+#include "widgets/Controls/Label.h"
+#include "widgets/Controls/ListBox.h"
+#include "widgets/Controls/PopUpWindow.h"
+#include "widgets/Controls/ScrollControl.h"
+#include "widgets/Controls/Slider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace Widgets::Controllers {
+
+using KRN::Animation;
+using KRN::AnimationEditor;
+using KRN::Node;
+using ControlsInternal::Keyframe;
+
+namespace {
+
+AnimationEditor* animationMode()
+{
+    return Singleton<AnimationEditor>::exists() ? the<AnimationEditor>() : nullptr;
+}
+
+AnimationEditor::State animationModeState()
+{
+    AnimationEditor* mode = animationMode();
+    return mode ? mode->state() : AnimationEditor::Live;
+}
+
+bool animationShowEmpty()
+{
+    AnimationEditor* mode = animationMode();
+    return mode && mode->showEmptyTracks();
+}
+
+bool animationHasKeyframes(const KRN::AnimationController::NodeAnimationPair& pair)
+{
+    Animation* animation = pair.animation();
+    return animation && !animation->keyframes().empty();
+}
+
+bool animationForAnyState(const KRN::AnimationController::NodeAnimationPair& pair)
+{
+    Animation* animation = pair.animation();
+    return animation && std::strcmp(animation->lastState().c_str(), "any") == 0;
+}
+
+} // namespace
+
+AnimationEditorController::AnimationEditorController() = default;
+
+AnimationEditorController::~AnimationEditorController()
+{
+    m_keyframeEntries.clear();
+    m_configEntries.clear();
+    for (TrackController* track : m_tracks)
+        delete track;
+    m_tracks.clear();
+}
+
+void AnimationEditorController::init(Controls::Base* window)
+{
+    if (!window && Singleton<KRN::WidgetManager>::exists())
+        window = the<KRN::WidgetManager>()->animationsWindow();
+    m_panel = window;
+    m_target = m_selectedNode = KRN::PoolHandle();
+    m_selectedTrack = nullptr;
+    keyframeWindow = trackConfigWindow = nullptr;
+    m_selectedState = KRN::Symbol();
+    if (!m_panel)
+        return;
+
+    auto* left = new Controls::Base(m_panel);
+    left->SetWidth(100);
+    left->Dock(Pos::Left);
+    m_stateList = new Controls::ListBox(left);
+    m_stateList->SetWidth(100);
+    m_stateList->SetAllowMultiSelect(false);
+    m_stateList->Dock(Pos::Fill);
+
+    m_trackList = new Controls::ListBox(m_panel);
+    m_trackList->SetMargin(Margin(0, 0, 0, 0));
+    m_trackList->SetPadding(Padding(0, 0, 0, 0));
+    m_trackList->SetTabable(false);
+    Controls::Layout::TableRow* row = m_trackList->AddItem("", "");
+    m_timeBar = new Controls::HorizontalSliderLabeled(row);
+    m_timeBar->SetSize(PANEL_WIDTH, 24);
+    m_timeBar->SetNotchCount(MAX_FRAMES);
+    m_timeBar->SetRange(0.0f, float(MAX_FRAMES));
+    m_timeBar->SetClampToNotches(true);
+    m_timeBar->SetMargin(Margin(0, 0, 0, 0));
+    m_timeBar->SetPadding(Padding(0, 0, 0, 0));
+    m_timeBar->Dock(Pos::Top | Pos::KeepWidth);
+    m_timeBar->SetTabable(false);
+    m_timeBar->onValueChanged.Add(this, &AnimationEditorController::OnTimeBarMoved);
+    row->SetCellContents(0, m_timeBar, true);
+    row->SetWidth(m_timeBar->Width());
+    row->Dock(Pos::Top | Pos::KeepWidth);
+    row->SetTabable(false);
+
+    m_trackList->SetWidth(PANEL_WIDTH);
+    m_trackList->SetKeyboardInputEnabled(false);
+    if (Controls::ScrollControl* scroll = m_trackList->GetScrollControl()) {
+        scroll->SetAutoHideBars(false);
+        scroll->SetAutoHideInactiveBars(false);
+        scroll->SetPhysical(false);
+    }
+    m_trackList->Dock(Pos::Fill);
+}
+
+// ---- Target
+
+Node* AnimationEditorController::animationTarget() const { return Node::get(m_target); }
+
+KRN::AnimationController* AnimationEditorController::animationController() const
+{
+    Node* target = animationTarget();
+    return target ? static_cast<KRN::AnimationController*>(
+                        target->getComponentByType(KRN::AnimationController::_info.type, false))
+                  : nullptr;
+}
+
+KRN::AnimationStateMachine* AnimationEditorController::stateMachine() const
+{
+    Node* target = animationTarget();
+    return target ? target->getComponent<KRN::AnimationStateMachine>() : nullptr;
+}
+
+Node* AnimationEditorController::selectedNode() const { return Node::get(m_selectedNode); }
+
+void AnimationEditorController::forgetTarget()
+{
+    clearTracks();
+    m_target = m_selectedNode = KRN::PoolHandle();
+    if (m_stateList)
+        m_stateList->Clear();
+}
+
+bool AnimationEditorController::setAnimationTarget(KRN::PoolHandle handle)
+{
+    forgetTarget();
+    Node* node = Node::get(handle);
+    if (!node || !node->getComponent<KRN::AnimationStateMachine>() ||
+        !node->getComponentByType(KRN::AnimationController::_info.type, false))
+        return false;
+    auto* controller =
+        static_cast<KRN::AnimationController*>(node->getComponentByType(KRN::AnimationController::_info.type, false));
+    auto* machine = node->getComponent<KRN::AnimationStateMachine>();
+
+    // A mirrored running rig is edited unmirrored.
+    if (!the<KRN::Korrin>()->paused()) {
+        controller->finishSmoothFlip();
+        if (controller->isFlipped()) {
+            controller->setFlip(false);
+            KRN::Box2dManager::update(1.0f / 180.0f);
+        }
+    }
+    m_target = m_selectedNode = node->handle;
+
+    const bool showEmpty = animationShowEmpty();
+    Controls::Layout::TableRow* reselect = nullptr;
+    for (KRN::Symbol state : machine->allStates()) {
+        const KRN::AnimationController::Pairs* pairs = controller->stateAnimations(state.c_str());
+        if (!pairs)
+            continue;
+        if (!showEmpty && std::none_of(pairs->begin(), pairs->end(), animationHasKeyframes))
+            continue;
+        if (!m_stateList)
+            continue;
+        Controls::Layout::TableRow* row = m_stateList->AddItem(state.c_str(), state.c_str());
+        row->onRowSelected.Add(this, &AnimationEditorController::OnStateSelected);
+        row->onRightClick.Add(this, &AnimationEditorController::onStateRowRightMouseUp);
+        if (state == m_selectedState)
+            reselect = row;
+    }
+    if (m_stateList)
+        m_stateList->Sort();
+    if (reselect)
+        selectStateRow(reselect);
+    return true;
+}
+
+void AnimationEditorController::onAnimationEditorToggled(bool on)
+{
+    if (!on) {
+        setAnimationTarget(KRN::PoolHandle());
+        m_selectedState = KRN::Symbol();
+        clearKeyframeSelection();
+        closeKeyframeWindow();
+        closeTrackConfigWindow();
+        return;
+    }
+    KRN::ObjectSelection& selection = the<KRN::GUIManager>()->objectSelection();
+    if (Node* first = selection.firstObject())
+        setAnimationTarget(first->handle);
+}
+
+Controls::Layout::TableRow* AnimationEditorController::stateRow(KRN::Symbol state) const
+{
+    if (!m_stateList || state.empty())
+        return nullptr;
+    return m_stateList->GetTable()->FindRow(state.c_str());
+}
+
+void AnimationEditorController::selectStateRow(Controls::Layout::TableRow* row)
+{
+    // A selection made by code does not signal by itself.
+    m_stateList->SelectRow(row);
+    OnStateSelected(row);
+}
+
+// ---- States
+
+void AnimationEditorController::OnFromStateSelected(Controls::Base*)
+{
+    if (Controls::Layout::TableRow* row = m_stateList ? m_stateList->GetSelectedRow() : nullptr)
+        row->onRowSelected.Call(row);
+}
+
+void AnimationEditorController::OnStateSelected(Controls::Base* control)
+{
+    clearTracks();
+    KRN::AnimationController* controller = animationController();
+    if (!control || !controller)
+        return;
+    const KRN::Symbol state = KRN::Symbolize(control->GetName().c_str());
+    const KRN::AnimationController::Pairs* listed = controller->stateAnimations(state.c_str());
+    if (!listed)
+        return;
+    // A copy: building tracks may run code that rebuilds the controller's table.
+    const KRN::AnimationController::Pairs pairs = *listed;
+    const bool showEmpty = animationShowEmpty();
+    const AnimationEditor::State mode = animationModeState();
+    for (const KRN::AnimationController::NodeAnimationPair& pair : pairs) {
+        if (!animationForAnyState(pair))
+            continue;
+        if ((animationHasKeyframes(pair) || showEmpty) && m_trackList) {
+            auto* track = new TrackController(m_trackList, pair, this);
+            track->onKeyframeRightMouseUp.Add(this, &AnimationEditorController::onKeyframeRightMouseUp);
+            if (track->track())
+                track->track()->onRightMouseUp.Add(this, &AnimationEditorController::onTrackRightMouseUp);
+            m_tracks.push_back(track);
+        }
+        if (mode == AnimationEditor::Live)
+            continue;
+        KRN::NodeAnimator* animator = pair.animator();
+        if (!animator)
+            continue;
+        if (mode == AnimationEditor::Edit)
+            animator->setCurrentAnimation(pair.animation());
+        else
+            animator->playAnimation(pair.animation());
+    }
+    m_selectedState = state;
+    if (Node* node = selectedNode())
+        onSubnodeSelected(node);
+    // Back to frame 0 without leaving Play or Live: only moving the bar by
+    // hand switches to Edit.
+    m_resettingTimeBar = true;
+    setTimeBarValue(0.0f);
+    OnTimeBarMoved(m_timeBar);
+    m_resettingTimeBar = false;
+    if (m_trackList)
+        m_trackList->SizeToContents();
+}
+
+std::vector<KRN::NodeAnimator*> AnimationEditorController::allAnimators() const
+{
+    std::vector<KRN::NodeAnimator*> animators;
+    KRN::AnimationController* controller = animationController();
+    KRN::AnimationStateMachine* machine = stateMachine();
+    if (!controller || !machine)
+        return animators;
+    for (KRN::Symbol state : machine->allStates())
+        if (const KRN::AnimationController::Pairs* pairs = controller->stateAnimations(state.c_str()))
+            for (const KRN::AnimationController::NodeAnimationPair& pair : *pairs)
+                if (KRN::NodeAnimator* animator = pair.animator())
+                    if (std::find(animators.begin(), animators.end(), animator) == animators.end())
+                        animators.push_back(animator);
+    return animators;
+}
+
+void AnimationEditorController::configureNodeAnimators()
+{
+    KRN::AnimationStateMachine* machine = stateMachine();
+    if (!animationTarget() || !machine)
+        return;
+    switch (animationModeState()) {
+    case AnimationEditor::Edit: {
+        if (m_selectedState.empty())
+            m_selectedState = machine->currentStateName();
+        for (KRN::NodeAnimator* animator : allAnimators())
+            animator->setEdited(true);
+        machine->setActive(false);
+        machine->changeState(KRN::Symbolize("AnimationEditor"));
+        Controls::Layout::TableRow* row = stateRow(m_selectedState);
+        auto* listRow = dynamic_cast<Controls::ListBoxRow*>(row);
+        if (row && !(listRow && listRow->IsSelected()))
+            selectStateRow(row);
+        break;
+    }
+    case AnimationEditor::Play:
+        for (KRN::NodeAnimator* animator : allAnimators())
+            animator->setEdited(false);
+        for (TrackController* track : m_tracks)
+            if (KRN::NodeAnimator* animator = track->animator())
+                animator->playAnimation(track->animation());
+        break;
+    case AnimationEditor::Live:
+        for (KRN::NodeAnimator* animator : allAnimators())
+            animator->setEdited(false);
+        machine->setActive(true);
+        machine->changeState(machine->defaultState());
+        break;
+    }
+}
+
+// ---- Per frame
+
+void AnimationEditorController::update()
+{
+    if (m_target.isNull())
+        return;
+    if (!animationTarget() || !animationController() || !stateMachine()) {
+        // The rig went (the game removed it, a level unloaded): let go of it.
+        forgetTarget();
+        if (AnimationEditor* mode = animationMode())
+            mode->forgetEditedRoot();
+        return;
+    }
+    const AnimationEditor::State mode = animationModeState();
+    if (mode == AnimationEditor::Live) {
+        const KRN::Symbol current = stateMachine()->currentStateName();
+        if (current != m_selectedState)
+            if (Controls::Layout::TableRow* row = stateRow(current))
+                selectStateRow(row);
+    } else if (keyframeWindow && keyframeWindowStale()) {
+        closeKeyframeWindow();
+    } else if (keyframeWindow && m_selectedTrack) {
+        if (KRN::NodeAnimator* animator = m_selectedTrack->animator())
+            animator->updateOnKeyframeChangedData();
+    }
+    const float elapsed = float(frameAtTimeBar()) / Animation::FRAMERATE;
+    for (TrackController* track : m_tracks) {
+        track->update();
+        if (mode == AnimationEditor::Edit && track->animationType() == Animation::Physics)
+            if (KRN::NodeAnimator* animator = track->animator())
+                animator->setElapsedTime(elapsed);
+    }
+}
+
+// ---- Time bar
+
+void AnimationEditorController::OnTimeBarMoved(Controls::Base*)
+{
+    AnimationEditor* mode = animationMode();
+    if (mode && mode->state() != AnimationEditor::Edit) {
+        if (m_resettingTimeBar)
+            return;
+        mode->setState(AnimationEditor::Edit);
+    }
+    const float elapsed = float(frameAtTimeBar()) / Animation::FRAMERATE;
+    for (TrackController* track : m_tracks)
+        if (KRN::NodeAnimator* animator = track->animator())
+            animator->setElapsedTime(elapsed);
+}
+
+int AnimationEditorController::frameAtTimeBar() const
+{
+    // The bar stores a fraction: frame 5 reads back as 4.9999...
+    return m_timeBar ? int(std::floor(m_timeBar->GetValue() + 0.001f)) : 0;
+}
+
+void AnimationEditorController::setTimeBarValue(float frame)
+{
+    if (m_timeBar)
+        m_timeBar->SetValue(frame, true);
+}
+
+// ---- Tracks
+
+void AnimationEditorController::clearTracks()
+{
+    closeKeyframeWindow();
+    clearKeyframeSelection();
+    for (TrackController* track : m_tracks)
+        delete track;
+    m_tracks.clear();
+    m_selectedTrack = nullptr;
+    ++m_trackGeneration;
+}
+
+void AnimationEditorController::closeKeyframeWindow() { clearInputBox(); }
+
+void AnimationEditorController::closeTrackConfigWindow()
+{
+    if (trackConfigWindow) {
+        trackConfigWindow->DelayedDelete();
+        trackConfigWindow = nullptr;
+    }
+    m_configEntries.clear();
+}
+
+void AnimationEditorController::onTrackSelected(TrackController* track)
+{
+    if (track == m_selectedTrack)
+        return;
+    if (m_selectedTrack)
+        m_selectedTrack->setHighlighted(false);
+    if (track)
+        track->setHighlighted(true);
+    m_selectedTrack = track;
+    Node* node = track ? track->node() : nullptr;
+    m_selectedNode = node ? node->handle : KRN::PoolHandle();
+    KRN::GUIManager* gui = the<KRN::GUIManager>();
+    gui->objectSelection().clear();
+    if (node)
+        gui->objectSelection().addObject(node);
+    gui->browseSelection();
+}
+
+void AnimationEditorController::onSubnodeSelected(Node* node)
+{
+    if (!node) {
+        m_selectedNode = KRN::PoolHandle();
+        m_selectedTrack = nullptr;
+        return;
+    }
+    TrackController* best = nullptr;
+    for (TrackController* track : m_tracks)
+        if (track->node() == node && (!best || track->animationType() < best->animationType()))
+            best = track;
+    if (best)
+        onTrackSelected(best);
+}
+
+void AnimationEditorController::selectNeighbourTrack(bool down)
+{
+    auto it = std::find(m_tracks.begin(), m_tracks.end(), m_selectedTrack);
+    if (it == m_tracks.end())
+        return;
+    if (down && it + 1 != m_tracks.end())
+        onTrackSelected(*(it + 1));
+    else if (!down && it != m_tracks.begin())
+        onTrackSelected(*(it - 1));
+}
+
+void AnimationEditorController::onMouseOverTrack(TrackController* track)
+{
+    if (AnimationEditor* mode = animationMode())
+        mode->setHighlightedNode(track ? track->node() : nullptr);
+}
+
+Animation::Type AnimationEditorController::selectedAnimationType() const
+{
+    return m_selectedTrack ? m_selectedTrack->animationType() : Animation::Any;
+}
+
+TrackController* AnimationEditorController::trackController(const Node* node, Animation::Type type) const
+{
+    for (TrackController* track : m_tracks)
+        if (track->node() == node && track->animationType() == type)
+            return track;
+    return nullptr;
+}
+
+// ---- Keyframes under the time bar
+
+Keyframe* AnimationEditorController::createKeyframe(TrackController* track, unsigned frame, bool write)
+{
+    Animation* animation = track ? track->animation() : nullptr;
+    if (!animation)
+        return nullptr;
+    Keyframe* after = track->keyframeAfter(frame);
+    const unsigned index = after ? after->index : animation->keyframeCount();
+    animation->addKeyframeAt(index, frame);
+    if (write && index < animation->keyframeCount())
+        writeToKeyframe(track->pair(), &animation->keyframe(index));
+    track->loadKeyframes();
+    for (Keyframe* marker : track->keyframes())
+        if (marker->index == index)
+            return marker;
+    return nullptr;
+}
+
+Keyframe* AnimationEditorController::getKeyframeAtTimebar(TrackController* track)
+{
+    if (!track)
+        return nullptr;
+    const unsigned frame = unsigned(std::max(0, frameAtTimeBar()));
+    if (Keyframe* marker = track->keyframeAt(frame))
+        return marker;
+    return createKeyframe(track, frame, true);
+}
+
+Keyframe* AnimationEditorController::getKeyframeAtSelectedTrackAtTimebar()
+{
+    return m_selectedTrack ? getKeyframeAtTimebar(m_selectedTrack) : nullptr;
+}
+
+void AnimationEditorController::fillupKeyframesAtTimebar()
+{
+    for (TrackController* track : m_tracks)
+        getKeyframeAtTimebar(track);
+}
+
+Keyframe* AnimationEditorController::keyframeAtSelectedTrack()
+{
+    return m_selectedTrack ? m_selectedTrack->keyframeAt(unsigned(std::max(0, frameAtTimeBar()))) : nullptr;
+}
+
+// ---- Recording the pose
+
+float AnimationEditorController::physicsTarget(KRN::NodeAnimator* animator, float previous)
+{
+    auto* physics = dynamic_cast<KRN::PhysicsAnimator*>(animator);
+    if (!physics)
+        return previous;
+    KRN::Box2dJoint* joint = physics->joint();
+    if (!joint) {
+        KRN::Box2dBody* body = physics->body();
+        return body ? KRN::Math<float>::UnwrapRadian(body->angle()) : previous;
+    }
+    if (auto* revolute = dynamic_cast<KRN::Box2dRevoluteJoint*>(joint)) {
+        const b2RevoluteJoint* live = revolute->revoluteJoint();
+        return live ? live->GetJointAngle() : 0.0f;
+    }
+    if (auto* prismatic = dynamic_cast<KRN::Box2dPrismaticJoint*>(joint)) {
+        const b2PrismaticJoint* live = prismatic->prismaticJoint();
+        if (!live)
+            return 0.0f;
+        Node* node = prismatic->owner();
+        const float scale = node ? node->worldScale().x : 1.0f;
+        // A rig caught in the middle of a flip has no usable scale: the
+        // target stays as it was rather than becoming infinite.
+        if (std::fabs(scale) < 1e-6f)
+            return previous;
+        return live->GetJointTranslation() / scale;
+    }
+    return previous;
+}
+
+void AnimationEditorController::writeToKeyframe(const KRN::AnimationController::NodeAnimationPair& pair,
+                                                 Animation::Keyframe* keyframe)
+{
+    Animation* animation = pair.animation();
+    KRN::NodeAnimator* animator = pair.animator();
+    if (!animation || !animator || !keyframe)
+        return;
+    switch (animation->type()) {
+    case Animation::Transformation:
+        animator->takeSnapshot(keyframe);
+        break;
+    case Animation::Physics:
+        keyframe->setTarget(physicsTarget(animator, keyframe->target));
+        break;
+    default:
+        // Sprite and property values are typed into the value window.
+        break;
+    }
+}
+
+void AnimationEditorController::writeToKeyframe(TrackController* track)
+{
+    if (!track)
+        return;
+    Keyframe* marker = getKeyframeAtTimebar(track);
+    Animation* animation = track->animation();
+    if (!marker || !animation || marker->index >= animation->keyframeCount())
+        return;
+    writeToKeyframe(track->pair(), &animation->keyframe(marker->index));
+}
+
+// ---- Keyframe selection
+
+void AnimationEditorController::clearKeyframeSelection()
+{
+    for (Keyframe* marker : m_selectedKeyframes)
+        marker->selected = false;
+    m_selectedKeyframes.clear();
+}
+
+void AnimationEditorController::addToKeyframeSelection(Keyframe* marker)
+{
+    if (!marker)
+        return;
+    marker->selected = true;
+    if (std::find(m_selectedKeyframes.begin(), m_selectedKeyframes.end(), marker) == m_selectedKeyframes.end())
+        m_selectedKeyframes.push_back(marker);
+}
+
+void AnimationEditorController::removeFromKeyframeSelection(Keyframe* marker)
+{
+    if (!marker)
+        return;
+    marker->selected = false;
+    m_selectedKeyframes.erase(std::remove(m_selectedKeyframes.begin(), m_selectedKeyframes.end(), marker),
+                              m_selectedKeyframes.end());
+}
+
+void AnimationEditorController::selectKeyframe(Keyframe* marker, bool toggle, bool exclusive)
+{
+    if (!marker)
+        return;
+    if (marker->selected) {
+        if (toggle)
+            removeFromKeyframeSelection(marker);
+        return;
+    }
+    if (exclusive)
+        clearKeyframeSelection();
+    addToKeyframeSelection(marker);
+}
+
+void AnimationEditorController::selectAllKeyframes()
+{
+    clearKeyframeSelection();
+    for (TrackController* track : m_tracks)
+        for (Keyframe* marker : track->keyframes())
+            addToKeyframeSelection(marker);
+}
+
+void AnimationEditorController::selectKeyframesAtTimebar(bool toggle, bool downwards)
+{
+    if (m_tracks.empty())
+        return;
+    auto selected = std::find(m_tracks.begin(), m_tracks.end(), m_selectedTrack);
+    auto first = m_tracks.begin();
+    auto last = m_tracks.end();
+    if (selected == m_tracks.end()) {
+        if (!downwards)
+            last = first + 1;
+    } else if (downwards) {
+        first = selected;
+    } else {
+        last = selected + 1;
+    }
+    const unsigned frame = unsigned(std::max(0, frameAtTimeBar()));
+    for (auto it = first; it != last; ++it)
+        selectKeyframe((*it)->keyframeAt(frame), toggle, false);
+}
+
+void AnimationEditorController::selectKeyframesAfterTimebar(bool toggle, bool allTracks)
+{
+    if (allTracks) {
+        for (TrackController* track : m_tracks)
+            selectKeyframesAfterTimebar(toggle, track);
+    } else if (m_selectedTrack) {
+        selectKeyframesAfterTimebar(toggle, m_selectedTrack);
+    }
+}
+
+void AnimationEditorController::selectKeyframesAfterTimebar(bool toggle, TrackController* track)
+{
+    const unsigned frame = unsigned(std::max(0, frameAtTimeBar()));
+    Keyframe* start = track->keyframeAt(frame);
+    if (!start)
+        start = track->keyframeAfter(frame);
+    bool on = false;
+    for (Keyframe* marker : track->keyframes()) {
+        on = on || marker == start;
+        if (on)
+            selectKeyframe(marker, toggle, false);
+    }
+}
+
+void AnimationEditorController::selectKeyframesBeforeTimebar(bool toggle, bool allTracks)
+{
+    if (allTracks) {
+        for (TrackController* track : m_tracks)
+            selectKeyframesBeforeTimebar(toggle, track);
+    } else if (m_selectedTrack) {
+        selectKeyframesBeforeTimebar(toggle, m_selectedTrack);
+    }
+}
+
+void AnimationEditorController::selectKeyframesBeforeTimebar(bool toggle, TrackController* track)
+{
+    Keyframe* end = track->keyframeBefore(unsigned(std::max(0, frameAtTimeBar())));
+    if (!end)
+        return;
+    for (Keyframe* marker : track->keyframes()) {
+        selectKeyframe(marker, toggle, false);
+        if (marker == end)
+            break;
+    }
+}
+
+void AnimationEditorController::onSelectionMoved(int delta)
+{
+    for (Keyframe* marker : m_selectedKeyframes)
+        if (!marker->canMoveTo(int(marker->FrameIndex()) + delta))
+            return;
+    for (Keyframe* marker : m_selectedKeyframes)
+        marker->SetFrameIndex(unsigned(int(marker->FrameIndex()) + delta));
+}
+
+// ---- Deleting, copying and pasting
+
+void AnimationEditorController::deleteSelection()
+{
+    if (keyframeWindow)
+        return;
+    for (size_t i = 0; i < m_selectedKeyframes.size(); ++i) {
+        Keyframe* marker = m_selectedKeyframes[i];
+        TrackController* track = marker->trackController;
+        Animation* animation = track ? track->animation() : nullptr;
+        if (!animation)
+            continue;
+        const unsigned removed = marker->index;
+        animation->removeKeyframeAt(removed);
+        // The later markers of that track now address one keyframe lower.
+        for (Keyframe* other : track->keyframes())
+            if (other != marker && other->index > removed)
+                --other->index;
+    }
+    for (TrackController* track : m_tracks)
+        track->loadKeyframes();
+    clearKeyframeSelection();
+}
+
+void AnimationEditorController::copySelection()
+{
+    clipboard.clear();
+    clipboardFromSeveralTracks = false;
+    TrackController* previous = nullptr;
+    for (Keyframe* marker : m_selectedKeyframes) {
+        TrackController* track = marker->trackController;
+        Animation* animation = track ? track->animation() : nullptr;
+        if (!animation || marker->index >= animation->keyframeCount())
+            continue;
+        if (previous && track != previous)
+            clipboardFromSeveralTracks = true;
+        previous = track;
+        Node* node = track->node();
+        clipboard.push_back(ClipboardKeyframe{animation->keyframe(marker->index), animation->type(),
+                                              node ? node->handle : KRN::PoolHandle(), animation->animatorName()});
+    }
+}
+
+void AnimationEditorController::pasteSelection()
+{
+    int base = 65535;
+    for (const ClipboardKeyframe& entry : clipboard)
+        base = std::min(base, int(entry.keyframe.index));
+    const int bar = frameAtTimeBar();
+    // A copy: inserting reloads markers, and nothing here may alter the clipboard.
+    const std::vector<ClipboardKeyframe> entries = clipboard;
+    for (const ClipboardKeyframe& entry : entries) {
+        TrackController* target = nullptr;
+        if (!clipboardFromSeveralTracks && m_selectedTrack && m_selectedTrack->animationType() == entry.type) {
+            target = m_selectedTrack;
+        } else {
+            Node* node = Node::get(entry.node);
+            for (TrackController* track : m_tracks) {
+                Animation* animation = track->animation();
+                if (node && animation && track->node() == node && animation->type() == entry.type &&
+                    animation->animatorName() == entry.animatorName) {
+                    target = track;
+                    break;
+                }
+            }
+        }
+        const int frame = entry.keyframe.index + (bar - base);
+        if (!target || frame < 0 || target->keyframeAt(unsigned(frame)))
+            continue;
+        Keyframe* marker = createKeyframe(target, unsigned(frame), false);
+        Animation* animation = target->animation();
+        if (!marker || !animation || marker->index >= animation->keyframeCount())
+            continue;
+        Animation::Keyframe& record = animation->keyframe(marker->index);
+        record = entry.keyframe;
+        record.index = frame;
+    }
+    clearKeyframeSelection();
+}
+
+void AnimationEditorController::onKeyframesReloaded(TrackController* track)
+{
+    if (keyframeWindow && (track == m_keyframeWindowTrack || keyframeWindowStale()))
+        clearInputBox();
+}
+
+bool AnimationEditorController::keyframeWindowStale() const
+{
+    if (!m_keyframeWindowTrack ||
+        std::find(m_tracks.begin(), m_tracks.end(), m_keyframeWindowTrack) == m_tracks.end())
+        return true;
+    Animation* animation = m_keyframeWindowTrack->animation();
+    return !animation || animation->keyframes().data() != m_keyframeWindowList ||
+           animation->keyframes().size() != m_keyframeWindowCount;
+}
+
+// ---- Keyframe value window
+
+void AnimationEditorController::onKeyframeRightMouseUp(Controls::Base* control)
+{
+    auto* marker = dynamic_cast<Keyframe*>(control);
+    if (!marker || !marker->trackController)
+        return;
+    if (!marker->selected)
+        selectKeyframe(marker, false, true);
+    clearInputBox();
+    configureInputBox(marker->trackController->animationType(), marker);
+}
+
+void AnimationEditorController::configureInputBox(Animation::Type type, Keyframe* marker)
+{
+    TrackController* track = marker ? marker->trackController : nullptr;
+    Animation* animation = track ? track->animation() : nullptr;
+    if (!animation || marker->index >= animation->keyframeCount() || !m_panel)
+        return;
+    Animation::Keyframe* record = &animation->keyframe(marker->index);
+    auto* window = new Controls::PopUpWindow(m_panel->GetCanvas());
+    window->SetTarget(marker, 2);
+    window->SetDeleteOnClose(true);
+    window->SetClosable(true);
+    window->SetSize(230, 80);
+    window->onHidden.Add(this, &AnimationEditorController::onInputBoxClosed);
+    window->onDeleted.Add(this, &AnimationEditorController::onInputBoxClosed);
+    keyframeWindow = window;
+    m_keyframeWindowTrack = track;
+    m_keyframeWindowList = animation->keyframes().data();
+    m_keyframeWindowCount = animation->keyframes().size();
+
+    static constexpr const char* TransformationEntries[] = {"position", "rotation", "scale", "shear"};
+    static constexpr const char* SpriteEntries[] = {"texture", "frame", "useBlendColor", "blendColor"};
+    static constexpr const char* PropertyEntries[] = {"propertyPath", "propertyValue", "event"};
+    switch (type) {
+    case Animation::Transformation:
+        for (const char* name : TransformationEntries)
+            addInputBoxEntry(window, name, record);
+        break;
+    case Animation::Physics:
+        addTrackConfigurationEntry(window, "maxTorqueFactor");
+        addTrackConfigurationEntry(window, "maxVelocityFactor");
+        break;
+    case Animation::Sprite:
+        for (const char* name : SpriteEntries)
+            addInputBoxEntry(window, name, record);
+        break;
+    case Animation::Property:
+        for (const char* name : PropertyEntries)
+            addInputBoxEntry(window, name, record);
+        break;
+    default:
+        break;
+    }
+}
+
+Controls::Base* AnimationEditorController::entryRow(Controls::Base* window, const char* name, int labelWidth)
+{
+    auto* row = new Controls::Base(window);
+    row->SetMouseInputEnabled(true);
+    row->SetWidth(window->Width());
+    row->Dock(Pos::Top);
+    auto* label = new Controls::Label(row);
+    label->SetText(name);
+    label->SizeToContents();
+    label->SetWidth(labelWidth);
+    label->Dock(Pos::Left | Pos::KeepWidth);
+    label->SetMouseInputEnabled(true);
+    row->SetMargin(Margin(0, 5, 0, 0));
+    row->SetHeight(label->Height());
+    window->SetHeight(window->Height() + row->Height());
+    return row;
+}
+
+void AnimationEditorController::addInputBoxEntry(Controls::Base* window, const char* name,
+                                                 Animation::Keyframe* record)
+{
+    KRN::PropertyBase* property = the<KRN::PropertyManager>()->get("Animation::Keyframe", name);
+    if (!window || !property || !record)
+        return;
+    Controls::Base* row = entryRow(window, name, 70);
+    auto entry = std::make_unique<PropertyReferenceNodeController>(row, property, record);
+    Controls::Property::Base* field = entry->propertyField();
+    if (field) {
+        field->SetWidth(130);
+        field->Dock(Pos::Left | Pos::KeepWidth);
+        if (auto* typed = dynamic_cast<Controls::Property::Typed*>(field))
+            typed->onBlurred.Add(this, &AnimationEditorController::OnKeyframeEntryBlurred);
+        if (std::strcmp(name, "blendColor") == 0)
+            field->onTextEntered.Add(this, &AnimationEditorController::OnKeyframeEntryTyped);
+    }
+    m_keyframeEntries.push_back(std::move(entry));
+}
+
+void AnimationEditorController::OnKeyframeEntryBlurred(Controls::Base*) { OnTimeBarMoved(m_timeBar); }
+
+void AnimationEditorController::OnKeyframeEntryTyped(Controls::Base*) { OnTimeBarMoved(m_timeBar); }
+
+void AnimationEditorController::onInputBoxClosed(Controls::Base* window)
+{
+    // A window deleted late must not forget the one opened since.
+    if (window != keyframeWindow)
+        return;
+    keyframeWindow = nullptr;
+    m_keyframeWindowTrack = nullptr;
+    m_keyframeEntries.clear();
+}
+
+void AnimationEditorController::clearInputBox()
+{
+    if (keyframeWindow) {
+        keyframeWindow->DelayedDelete();
+        keyframeWindow = nullptr;
+    }
+    m_keyframeWindowTrack = nullptr;
+    m_keyframeEntries.clear();
+}
+
+// ---- Track configuration window
+
+void AnimationEditorController::onTrackRightMouseUp(Controls::Base* track) { openTrackConfigurationWindow(track, false); }
+
+void AnimationEditorController::onStateRowRightMouseUp(Controls::Base* row) { openTrackConfigurationWindow(row, true); }
+
+void AnimationEditorController::openTrackConfigurationWindow(Controls::Base* target, bool allTracks)
+{
+    closeTrackConfigWindow();
+    if ((!allTracks && !m_selectedTrack) || !m_panel || !target)
+        return;
+    auto* window = new Controls::PopUpWindow(m_panel->GetCanvas());
+    window->SetTarget(target, 4);
+    window->SetDeleteOnClose(true);
+    window->SetClosable(true);
+    window->SetSize(180, 70);
+    window->onHidden.Add(this, &AnimationEditorController::onTrackConfigurationWindowClosed);
+    window->onDeleted.Add(this, &AnimationEditorController::onTrackConfigurationWindowClosed);
+    trackConfigWindow = window;
+    if (allTracks) {
+        addTrackConfigurationEntry(window, "allLoopAts");
+        addTrackConfigurationEntry(window, "allFramerates");
+        return;
+    }
+    addTrackConfigurationEntry(window, "loopAt");
+    addTrackConfigurationEntry(window, "framerate");
+    if (m_selectedTrack->animationType() == Animation::Physics) {
+        addTrackConfigurationEntry(window, "maxTorqueFactor");
+        addTrackConfigurationEntry(window, "maxVelocityFactor");
+    }
+}
+
+void AnimationEditorController::addTrackConfigurationEntry(Controls::Base* window, const char* name)
+{
+    KRN::PropertyBase* property = the<KRN::PropertyManager>()->get("AnimationEditorController", name);
+    if (!window || !property)
+        return;
+    Controls::Base* row = entryRow(window, name, 100);
+    auto entry = std::make_unique<PropertyReferenceNodeController>(row, property, this);
+    if (Controls::Property::Base* field = entry->propertyField()) {
+        field->SetWidth(50);
+        field->Dock(Pos::Left | Pos::KeepWidth);
+    }
+    if (window == keyframeWindow)
+        m_keyframeEntries.push_back(std::move(entry));
+    else
+        m_configEntries.push_back(std::move(entry));
+}
+
+void AnimationEditorController::onTrackConfigurationWindowClosed(Controls::Base* window)
+{
+    if (window != trackConfigWindow)
+        return;
+    trackConfigWindow = nullptr;
+    m_configEntries.clear();
+}
+
+// ---- Properties
+
+void AnimationEditorController::registerProperties()
+{
+    if (the<KRN::PropertyManager>()->get("AnimationEditorController", "framerate"))
+        return;
+    using C = AnimationEditorController;
+    KRN::PropertyRegistrar<C> p("AnimationEditorController", false);
+    p.rw("allFramerates", &C::allFramerates, &C::setAllFramerates, 0.0f);
+    p.rw("framerate", &C::framerate, &C::setFramerate, 0.0f);
+    p.rw("allLoopAts", &C::allLoopAts, &C::setAllLoopAts, 0);
+    p.rw("loopAt", &C::loopAt, &C::setLoopAt, 0);
+    p.rw("maxTorqueFactor", &C::maxTorqueFactor, &C::setMaxTorqueFactor, 0.0f);
+    p.rw("maxVelocityFactor", &C::maxVelocityFactor, &C::setMaxVelocityFactor, 0.0f);
+}
+
+namespace {
+
+// The value shared by every item, or `differ` when two differ or there is none.
+template <class T, class Items, class Read>
+T animationSharedValue(const Items& items, T differ, Read read)
+{
+    bool first = true;
+    T shared = differ;
+    for (const auto& item : items) {
+        std::optional<T> value = read(item);
+        if (!value)
+            continue;
+        if (first) {
+            shared = *value;
+            first = false;
+        } else if (*value != shared) {
+            return differ;
+        }
+    }
+    return shared;
+}
+
+bool animationLoopFits(const Animation* animation, int loopAt)
+{
+    return loopAt >= -1 && loopAt < int(animation->keyframeCount());
+}
+
+} // namespace
+
+float AnimationEditorController::allFramerates() const
+{
+    return animationSharedValue<float>(m_tracks, -1.0f, [](TrackController* track) -> std::optional<float> {
+        Animation* animation = track->animation();
+        return animation ? std::optional<float>(animation->frameRate()) : std::nullopt;
+    });
+}
+
+void AnimationEditorController::setAllFramerates(float rate)
+{
+    if (!(rate > 0.0f))
+        return;
+    for (TrackController* track : m_tracks)
+        if (Animation* animation = track->animation())
+            animation->setFrameRate(rate);
+}
+
+float AnimationEditorController::framerate() const
+{
+    Animation* animation = m_selectedTrack ? m_selectedTrack->animation() : nullptr;
+    return animation ? animation->frameRate() : 0.0f;
+}
+
+void AnimationEditorController::setFramerate(float rate)
+{
+    Animation* animation = m_selectedTrack ? m_selectedTrack->animation() : nullptr;
+    if (animation && rate > 0.0f)
+        animation->setFrameRate(rate);
+}
+
+int AnimationEditorController::allLoopAts() const
+{
+    return animationSharedValue<int>(m_tracks, -2, [](TrackController* track) -> std::optional<int> {
+        Animation* animation = track->animation();
+        return animation ? std::optional<int>(animation->loopAt()) : std::nullopt;
+    });
+}
+
+void AnimationEditorController::setAllLoopAts(int loopAt)
+{
+    for (TrackController* track : m_tracks)
+        if (Animation* animation = track->animation(); animation && !animationLoopFits(animation, loopAt))
+            return;
+    for (TrackController* track : m_tracks)
+        if (Animation* animation = track->animation())
+            animation->setLoopAt(loopAt);
+}
+
+int AnimationEditorController::loopAt() const
+{
+    Animation* animation = m_selectedTrack ? m_selectedTrack->animation() : nullptr;
+    return animation ? animation->loopAt() : 0;
+}
+
+void AnimationEditorController::setLoopAt(int loopAt)
+{
+    Animation* animation = m_selectedTrack ? m_selectedTrack->animation() : nullptr;
+    if (animation && animationLoopFits(animation, loopAt))
+        animation->setLoopAt(loopAt);
+}
+
+namespace {
+
+Animation::Keyframe* animationRecordOf(Keyframe* marker)
+{
+    TrackController* track = marker->trackController;
+    Animation* animation = track ? track->animation() : nullptr;
+    return animation && marker->index < animation->keyframeCount() ? &animation->keyframe(marker->index) : nullptr;
+}
+
+} // namespace
+
+float AnimationEditorController::maxTorqueFactor() const
+{
+    return animationSharedValue<float>(m_selectedKeyframes, -1.0f, [](Keyframe* marker) -> std::optional<float> {
+        Animation::Keyframe* record = animationRecordOf(marker);
+        return record ? std::optional<float>(record->maxTorqueFactor) : std::nullopt;
+    });
+}
+
+void AnimationEditorController::setMaxTorqueFactor(float factor)
+{
+    for (Keyframe* marker : m_selectedKeyframes)
+        if (Animation::Keyframe* record = animationRecordOf(marker))
+            record->maxTorqueFactor = factor;
+}
+
+float AnimationEditorController::maxVelocityFactor() const
+{
+    return animationSharedValue<float>(m_selectedKeyframes, -1.0f, [](Keyframe* marker) -> std::optional<float> {
+        Animation::Keyframe* record = animationRecordOf(marker);
+        return record ? std::optional<float>(record->maxVelocityFactor) : std::nullopt;
+    });
+}
+
+void AnimationEditorController::setMaxVelocityFactor(float factor)
+{
+    for (Keyframe* marker : m_selectedKeyframes)
+        if (Animation::Keyframe* record = animationRecordOf(marker))
+            record->maxVelocityFactor = factor;
+}
+
+} // namespace Widgets::Controllers
