@@ -33,6 +33,17 @@ constexpr unsigned StageBits = 32;
 
 struct Registry {
     std::vector<ComponentManager::PoolInfo> componentPools; // by type id
+    // Also by type id: each pool's saved statistics (setSavedMaxAllocations
+    // is their one setter), and its size and its class's deactivations when
+    // recreatePools last emptied it. A pool that no component of its class
+    // has passed through since is empty at that size already.
+    struct PoolUse {
+        u32 savedMax = 0;
+        bool emptied = false;
+        u32 emptiedSize = 0;
+        u64 emptiedAt = 0;
+    };
+    std::vector<PoolUse> poolUse;
     ComponentManager::NameMap nameMap;
     // The same classes hashed by their names' pointers: a load looks a class
     // up for every component it makes and every attribute it reads.
@@ -157,6 +168,7 @@ void ComponentManager::registerType(ComponentInfo* info, ComponentPoolBase* pool
                 r.updateStageMap.emplace(static_cast<UpdateStage::Enum>(1u << bit), UpdateInfo{info->type, -1.0f, 0.0f});
     r.stageListsCurrent = false;
     r.componentPools.push_back({info, pool});
+    r.poolUse.emplace_back();
     ++r.lastType;
     if (pool)
         KRN_LOG("registered type %d (%s)", static_cast<int>(info->type), info->name.c_str());
@@ -207,6 +219,7 @@ void ComponentManager::shutdown()
         if (p.info->preMain)
             Initializer::AddInitializer(p.info->preMain);
     r.componentPools.clear();
+    r.poolUse.clear();
     r.nameMap.clear();
     r.byName.clear();
     r.defLookups.clear();
@@ -310,11 +323,21 @@ void ComponentManager::setActive(u32 type, bool active)
 void ComponentManager::recreatePools()
 {
     Registry& r = registry();
-    for (PoolInfo& p : r.componentPools) {
+    // Most classes have no component in a level: their pools are left as
+    // they are, without a call into each (hundreds of them at every load).
+    for (size_t type = 0; type < r.componentPools.size(); ++type) {
+        const PoolInfo& p = r.componentPools[type];
+        Registry::PoolUse& use = r.poolUse[type];
         if (!p.pool)
             continue;
-        const u32 twice = 2 * p.pool->objectPool()->savedMaxAllocations();
-        p.pool->recreate(twice > 100 ? twice : 100);
+        const u32 twice = 2 * use.savedMax;
+        const u32 size = twice > 100 ? twice : 100;
+        if (use.emptied && use.emptiedSize == size && use.emptiedAt == p.info->deactivations)
+            continue;
+        p.pool->recreate(size);
+        use.emptied = true;
+        use.emptiedSize = size;
+        use.emptiedAt = p.info->deactivations;
     }
     for (auto& entry : r.updateStageMap)
         entry.second.cursor = 0.0f;
@@ -552,8 +575,11 @@ u32 ComponentManager::maxAllocations(u32 type)
 
 void ComponentManager::setSavedMaxAllocations(u32 type, unsigned int value)
 {
-    if (ComponentPoolBase* p = pool(type))
-        p->objectPool()->setSavedMaxAllocations(value);
+    Registry& r = registry();
+    if (type >= r.componentPools.size() || !r.componentPools[type].pool)
+        return;
+    r.poolUse[type].savedMax = value;
+    r.componentPools[type].pool->objectPool()->setSavedMaxAllocations(value);
 }
 
 ComponentPoolBase* ComponentManager::pool(u32 type)

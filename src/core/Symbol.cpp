@@ -1,5 +1,7 @@
 #include "core/Symbolizer.h"
 
+#include "memory/Poison.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -21,20 +23,43 @@ namespace KRN {
 // The level's texts, copied one after another into large chunks: a load
 // interns a name or two per node, and the unload frees them all at once.
 // A text promoted to the fixed set keeps its chunk alive past the unload.
+// One chunk outlives the unload for the next level, poisoned where it holds
+// no text (a symbol kept past its level faults as a freed one would), so
+// that a level change takes no fresh chunk; texts start on a granule so that
+// the sanitizer can open each one on its own.
+// A chunk of the arena is opened again before it goes back to the heap.
+namespace {
+struct ReleaseChunk {
+    size_t size = 0;
+    void operator()(char* bytes) const
+    {
+        Poison::unpoison(bytes, size);
+        delete[] bytes;
+    }
+};
+} // namespace
+
 class Symbolizer::Arena {
 public:
     const char* store(std::string_view text)
     {
         const size_t need = text.size() + 1;
         if (m_chunks.empty() || m_used + need > m_chunks.back().size) {
-            const size_t size = need > ChunkSize ? need : ChunkSize;
-            m_chunks.push_back(Chunk{std::make_unique<char[]>(size), size, false});
+            if (m_spare.bytes && need <= m_spare.size) {
+                m_chunks.push_back(std::move(m_spare));
+                m_spare = Chunk{};
+            } else {
+                const size_t size = need > ChunkSize ? need : ChunkSize;
+                // Every byte is written before it is read.
+                m_chunks.push_back(Chunk{Bytes(new char[size], ReleaseChunk{size}), size, false});
+            }
             m_used = 0;
         }
         char* stored = m_chunks.back().bytes.get() + m_used;
+        Poison::unpoison(stored, need);
         std::memcpy(stored, text.data(), text.size());
         stored[text.size()] = '\0';
-        m_used += need;
+        m_used += (need + Poison::Granule - 1) / Poison::Granule * Poison::Granule;
         return stored;
     }
 
@@ -49,12 +74,17 @@ public:
     }
 
     // Frees the chunks (the level's texts); pinned ones are kept until the
-    // fixed texts go too.
+    // fixed texts go too, and one plain chunk waits for the next level.
     void clearLevel()
     {
-        for (Chunk& chunk : m_chunks)
-            if (chunk.pinned)
+        for (Chunk& chunk : m_chunks) {
+            if (chunk.pinned) {
                 m_kept.push_back(std::move(chunk));
+            } else if (!m_spare.bytes && chunk.size == ChunkSize) {
+                Poison::poison(chunk.bytes.get(), chunk.size);
+                m_spare = std::move(chunk);
+            }
+        }
         m_chunks.clear();
         m_used = 0;
     }
@@ -64,13 +94,15 @@ public:
 
 private:
     static constexpr size_t ChunkSize = 64 * 1024;
+    using Bytes = std::unique_ptr<char[], ReleaseChunk>;
     struct Chunk {
-        std::unique_ptr<char[]> bytes;
+        Bytes bytes;
         size_t size = 0;
         bool pinned = false;
     };
     std::vector<Chunk> m_chunks;
     std::vector<Chunk> m_kept;
+    Chunk m_spare;
     size_t m_used = 0; // in the last chunk
 };
 
@@ -173,6 +205,7 @@ public:
             stored = own;
         } else {
             stored = m_arena.store(text);
+            m_levelTexts.push_back(stored);
         }
         m_slots[i] = Slot{stored, hash | (fixed ? FixedBit : ArenaBit)};
         m_tags[i] = tagOf(hash);
@@ -232,23 +265,18 @@ public:
     {
         if (m_capacity == 0)
             return;
-        std::vector<Slot> kept;
-        kept.reserve(level ? m_fixedCount : m_levelCount);
-        for (size_t i = 0; i < m_capacity; ++i) {
-            const Slot& slot = m_slots[i];
-            if (!slot.text)
-                continue;
-            if (!(slot.fixed() ? fixed : level))
-                kept.push_back(slot);
-            else if (!slot.inArena())
-                delete[] slot.text;
+        // A level's texts are few beside the fixed ones, which every level
+        // change would otherwise copy out and place again: each is taken out
+        // where it stands.
+        if (level && !fixed && m_levelTexts.size() * 8 < m_capacity) {
+            for (const char* text : m_levelTexts)
+                remove(text, false);
+        } else {
+            rebuildWithout(level, fixed);
         }
-        std::fill_n(m_slots.get(), m_capacity, Slot{});
-        std::fill_n(m_tags.get(), m_capacity, uint8_t(0));
-        for (const Slot& slot : kept)
-            place(slot);
         if (level) {
             m_levelCount = 0;
+            m_levelTexts.clear();
             m_arena.clearLevel();
         }
         if (fixed) {
@@ -264,6 +292,25 @@ private:
     // Seven bits of the hash that do not pick the slot, and a set top bit:
     // zero marks an empty slot.
     static uint8_t tagOf(size_t hash) { return uint8_t(0x80 | ((hash >> 32) & 0x7f)); }
+
+    void rebuildWithout(bool level, bool fixed)
+    {
+        std::vector<Slot> kept;
+        kept.reserve(level ? m_fixedCount : m_levelCount);
+        for (size_t i = 0; i < m_capacity; ++i) {
+            const Slot& slot = m_slots[i];
+            if (!slot.text)
+                continue;
+            if (!(slot.fixed() ? fixed : level))
+                kept.push_back(slot);
+            else if (!slot.inArena())
+                delete[] slot.text;
+        }
+        std::fill_n(m_slots.get(), m_capacity, Slot{});
+        std::fill_n(m_tags.get(), m_capacity, uint8_t(0));
+        for (const Slot& slot : kept)
+            place(slot);
+    }
 
     void place(const Slot& entry)
     {
@@ -289,6 +336,9 @@ private:
     std::unique_ptr<Slot[]> m_slots;
     std::unique_ptr<uint8_t[]> m_tags; // tagOf(the slot's hash), 0 where empty
     Arena m_arena;
+    // The level's texts as stored, in the order they came (some may be
+    // promoted or removed since): what a level's clear takes out.
+    std::vector<const char*> m_levelTexts;
     size_t m_capacity = 0; // a power of two
     size_t m_levelCount = 0;
     size_t m_fixedCount = 0;

@@ -107,6 +107,60 @@ TEST_F(ComponentPoolTest, EmptyingThePoolsReleasesTheComponentsStillAllocatedInP
     EXPECT_EQ(fresh->inits, std::vector<InitStage::Enum>{InitStage::Allocated});
 }
 
+// A level change empties every pool a component of its class passed
+// through since the last one, however it left (still there, switched off, or
+// released), and leaves an unused class's pool empty at its size. Several
+// level changes in a row, as a player restarting a level makes them.
+TEST_F(ComponentPoolTest, ALevelChangeEmptiesEveryPoolAComponentPassedThrough)
+{
+    enum class Leaves { Allocated, Inactive, Released };
+    const struct {
+        const char* what;
+        Leaves leaves;
+    } cases[] = {
+        {"left allocated", Leaves::Allocated},
+        {"switched off", Leaves::Inactive},
+        {"released, the last one first", Leaves::Released},
+    };
+    const u32 unusedSize = ComponentManager::pool(Later::_info.type)->size();
+    for (const auto& c : cases) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << c.what << ", round " << round);
+            Node* n = node("n");
+            std::vector<PoolHandle> handles;
+            for (int i = 0; i < 3; ++i)
+                handles.push_back(add<Tally>(n)->handle);
+            if (c.leaves == Leaves::Inactive)
+                for (Component* made : n->components())
+                    made->setActive(false);
+            if (c.leaves == Leaves::Released)
+                for (PoolHandle h : handles)
+                    ComponentManager::freeComponent(Tally::_info.type, h);
+
+            ComponentManager::recreatePools();
+
+            EXPECT_EQ(ComponentManager::numComponents(Tally::_info.type), 0u);
+            EXPECT_TRUE(n->components().empty());
+            for (PoolHandle h : handles)
+                EXPECT_EQ(ComponentManager::resolveHandle(h), nullptr);
+            // Slots are handed out from the first again, not the last released first.
+            Tally* fresh = add<Tally>(n);
+            EXPECT_EQ(fresh->handle.index(), 0u);
+            EXPECT_EQ(fresh->inits, std::vector<InitStage::Enum>{InitStage::Allocated});
+            EXPECT_EQ(fresh->state(), Component::Active);
+
+            // The class no component used: empty, at its size, and handing out its first slot.
+            EXPECT_EQ(ComponentManager::numComponents(Later::_info.type), 0u);
+            EXPECT_EQ(ComponentManager::pool(Later::_info.type)->size(), unusedSize);
+            Later* other = add<Later>(n);
+            EXPECT_EQ(other->handle.index(), 0u);
+            ComponentManager::freeComponent(Later::_info.type, other->handle);
+            ComponentManager::recreatePools();
+            NodeManager::deleteAll();
+        }
+    }
+}
+
 TEST_F(ComponentPoolTest, GenerationsCountUpPerPool)
 {
     Node* n = node("n");

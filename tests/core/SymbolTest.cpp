@@ -1,5 +1,6 @@
 #include "core/Symbol.h"
 #include "core/Symbols.h"
+#include "memory/Poison.h"
 
 #include <gtest/gtest.h>
 
@@ -294,4 +295,87 @@ TEST(Symbol, LevelsComeAndGoInTheSameTable)
         EXPECT_EQ(SymbolCount(), 0u);
         EXPECT_EQ(FindFixedSymbol("kept-across-levels"), kept);
     }
+}
+
+// A level's clear among many fixed names, with the level's names few (each
+// taken out where it stands) or many (the table built again without them),
+// some promoted or removed and interned again on the way; level after level.
+// The level's names are gone (in the sanitizer build their old texts read as
+// freed), the fixed and promoted ones stay at their pointers.
+TEST(Symbol, ALevelsClearTakesOutItsNamesAndNoOther)
+{
+    const auto fixedText = [](int i) { return "clear-fixed-" + std::to_string(i); };
+    const auto levelText = [](int round, int i) {
+        return "clear-level-" + std::to_string(round) + "-" + std::to_string(i) + std::string(size_t(i % 13), 'y');
+    };
+    std::vector<FixedSymbol> fixedNames;
+    for (int i = 0; i < 2000; ++i)
+        fixedNames.push_back(FixedSymbolize(fixedText(i).c_str()));
+    const struct {
+        const char* what;
+        int levelNames;
+        bool promote;
+    } cases[] = {
+        {"few level names", 40, false},
+        {"few level names, some promoted", 40, true},
+        {"more level names than fixed ones", 8000, false},
+        {"more level names than fixed ones, some promoted", 8000, true},
+    };
+    std::vector<std::pair<std::string, FixedSymbol>> promoted;
+    int round = 0;
+    for (const auto& c : cases) {
+        for (int again = 0; again < 3; ++again, ++round) {
+            SCOPED_TRACE(testing::Message() << c.what << ", round " << again);
+            ClearSymbols();
+            std::vector<Symbol> names;
+            for (int i = 0; i < c.levelNames; ++i)
+                names.push_back(Symbolize(levelText(round, i).c_str()));
+            // Out and in again: the new copy is the one the clear must take.
+            RemoveSymbol(names[5]);
+            names[5] = Symbolize(levelText(round, 5).c_str());
+            if (c.promote) {
+                promoted.emplace_back(levelText(round, 7), FixedSymbol(names[7]));
+                promoted.emplace_back(levelText(round, 9), FixedSymbolize(levelText(round, 9).c_str()));
+            }
+            ASSERT_EQ(SymbolCount(), size_t(c.levelNames) - (c.promote ? 2 : 0));
+
+            ClearSymbols();
+
+            // Promotion keeps the level's block alive, with the other names in it.
+            if (Poison::enabled && !c.promote) {
+                int readable = 0;
+                for (Symbol name : names)
+                    readable += !Poison::isPoisoned(name.ptr());
+                EXPECT_EQ(readable, 0);
+            }
+            EXPECT_EQ(SymbolCount(), 0u);
+            int wrong = 0;
+            for (int i = 0; i < c.levelNames; ++i) {
+                const bool kept = c.promote && (i == 7 || i == 9);
+                if (!kept)
+                    wrong += FindSymbol(levelText(round, i).c_str()) != EmptySymbol;
+            }
+            for (size_t i = 0; i < fixedNames.size(); ++i)
+                wrong += FindSymbol(fixedText(int(i)).c_str()).ptr() != fixedNames[i].ptr() ||
+                         FindFixedSymbol(fixedText(int(i)).c_str()) != fixedNames[i];
+            for (const auto& [text, name] : promoted)
+                wrong += FindFixedSymbol(text.c_str()) != name || text != name.c_str();
+            EXPECT_EQ(wrong, 0);
+
+            // The next level interns the same texts afresh.
+            const Symbol back = Symbolize(levelText(round, 3).c_str());
+            EXPECT_EQ(back.c_str(), levelText(round, 3));
+            EXPECT_TRUE(IsSymbol(back.ptr()));
+            EXPECT_FALSE(IsFixedSymbol(back.ptr()));
+            EXPECT_EQ(FindSymbol(levelText(round, 3).c_str()), back);
+            EXPECT_EQ(SymbolCount(), 1u);
+        }
+    }
+    ClearSymbols();
+    for (const auto& [text, name] : promoted)
+        RemoveFixedSymbol(name);
+    for (FixedSymbol name : fixedNames)
+        RemoveFixedSymbol(name);
+    for (int i = 0; i < 2000; i += 97)
+        EXPECT_EQ(FindSymbol(fixedText(i).c_str()), EmptySymbol);
 }

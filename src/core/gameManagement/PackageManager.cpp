@@ -371,15 +371,27 @@ void PackageManager::saveMetaInfo()
     if (path.empty())
         return;
     TiXmlDocument document;
-    if (!SaveFiles::loaded(SaveFiles::load(document, path.c_str()))) {
+    // Every level load in the editor comes here: the file is written only
+    // when it is not there as it should be (missing, damaged, or a value
+    // differs).
+    bool changed = SaveFiles::load(document, path.c_str()) != SaveFiles::Read::Loaded;
+    if (changed || !document.FirstChildElement()) {
         document = TiXmlDocument();
         document.LinkEndChild(new TiXmlElement("root"));
+        changed = true;
     }
+    const auto set = [&changed](TiXmlElement* element, const char* name, const char* value) {
+        const char* old = element->Attribute(name);
+        if (old && std::strcmp(old, value) == 0)
+            return;
+        element->SetAttribute(name, value);
+        changed = true;
+    };
     TiXmlElement* root = document.FirstChildElement();
     if (m_lastActive)
-        root->SetAttribute("lastActivePackage", m_lastActive->name.c_str());
+        set(root, "lastActivePackage", m_lastActive->name.c_str());
     if (m_lastEdited)
-        root->SetAttribute("lastEditedPackage", m_lastEdited->name.c_str());
+        set(root, "lastEditedPackage", m_lastEdited->name.c_str());
     if (packageEditMode() && m_active && m_active == m_lastEdited) {
         GameStateManager* gameStates = the<GameStateManager>();
         const char* stateName = gameStates->currentStateName().c_str();
@@ -389,16 +401,19 @@ void PackageManager::saveMetaInfo()
         const std::string childName = std::string("p") + m_active->name.c_str();
         if (XmlUtils::isElementName(childName.c_str())) {
             TiXmlElement* child = root->FirstChildElement(childName.c_str());
-            if (!child)
+            if (!child) {
                 child = static_cast<TiXmlElement*>(root->LinkEndChild(new TiXmlElement(childName.c_str())));
-            child->SetAttribute("lastEditedLevelName", m_active->lastEditedLevelName.c_str());
-            child->SetAttribute("lastEditedLevelKind", m_active->lastEditedLevelKind.c_str());
+                changed = true;
+            }
+            set(child, "lastEditedLevelName", m_active->lastEditedLevelName.c_str());
+            set(child, "lastEditedLevelKind", m_active->lastEditedLevelKind.c_str());
         } else {
             KRN_LOG("Package %s: its name is no XML element name; its last edited level is not remembered",
                     m_active->name.c_str());
         }
     }
-    SaveFiles::save(document, path.c_str());
+    if (changed)
+        SaveFiles::save(document, path.c_str());
 }
 
 } // namespace KRN

@@ -106,6 +106,64 @@ TEST_F(Packages, PackagesXmlRemembersTheLastPackagesAndEditedLevels)
     EXPECT_STREQ(mine->lastEditedLevelKind.c_str(), "Level");
 }
 
+// Every level load in the editor saves "packages.xml": a file that holds
+// what it would write already is left as it is (its own layout kept), any
+// other is written with the current values.
+TEST_F(Packages, PackagesXmlIsWrittenOnlyWhenItDoesNotHoldTheCurrentValues)
+{
+    writeInfo("mine", "username=\"" + login + "\" startKind=\"Level\" startLevel=\"alpha\" levels=\"alpha\"");
+    const std::string current = R"(<root  lastActivePackage="mine" lastEditedPackage="mine" ><pmine )"
+                                R"(lastEditedLevelKind="Level"  lastEditedLevelName="alpha"/></root>)";
+    writeFile(userPath("packages.xml"), current);
+    packages->loadAll();
+    Package* mine = packages->package(FindFixedSymbol("mine"));
+    ASSERT_NE(mine, nullptr);
+    writeFile(std::string(mine->dataFolder.c_str()) + "levels/alpha.desc.xml",
+              R"(<root><kind value="Level"/><envs value=""/></root>)");
+    packages->activate(mine, true);
+    ASSERT_STREQ(m_gameStates->currentStateName().c_str(), "Level.alpha");
+
+    const struct {
+        const char* what;
+        const char* before; // null: no file
+        bool written;
+    } cases[] = {
+        {"the current values", current.c_str(), false},
+        {"another last edited level", R"(<root lastActivePackage="mine" lastEditedPackage="mine"><pmine )"
+                                      R"(lastEditedLevelName="cave" lastEditedLevelKind="Level"/></root>)",
+         true},
+        {"another level kind", R"(<root lastActivePackage="mine" lastEditedPackage="mine"><pmine )"
+                               R"(lastEditedLevelName="alpha" lastEditedLevelKind="Menu"/></root>)",
+         true},
+        {"no entry for the package", R"(<root lastActivePackage="mine" lastEditedPackage="mine"/>)", true},
+        {"another last active package", R"(<root lastActivePackage="master" lastEditedPackage="mine"><pmine )"
+                                        R"(lastEditedLevelName="alpha" lastEditedLevelKind="Level"/></root>)",
+         true},
+        {"no last edited package", R"(<root lastActivePackage="mine"><pmine lastEditedLevelName="alpha" )"
+                                   R"(lastEditedLevelKind="Level"/></root>)",
+         true},
+        {"no file", nullptr, true},
+        {"a damaged file", "<root lastActivePackage=", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(userPath("packages.xml"));
+        fs::remove(userPath("packages.xml.damaged"));
+        if (c.before)
+            writeFile(userPath("packages.xml"), c.before);
+        packages->saveMetaInfo();
+        const std::string after = readFile(userPath("packages.xml"));
+        if (!c.written) {
+            EXPECT_EQ(after, c.before);
+            continue;
+        }
+        EXPECT_NE(after, c.before ? c.before : "");
+        for (const char* value : {"lastActivePackage=\"mine\"", "lastEditedPackage=\"mine\"",
+                                  "lastEditedLevelName=\"alpha\"", "lastEditedLevelKind=\"Level\""})
+            EXPECT_NE(after.find(value), std::string::npos) << value << " in " << after;
+    }
+}
+
 TEST_F(Packages, AGoneOrDamagedPackagesXmlLeavesTheMasterPackage)
 {
     writeFile(userPath("packages.xml"), R"(<root lastActivePackage="gone" lastEditedPackage="gone"/>)");
