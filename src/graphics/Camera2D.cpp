@@ -39,7 +39,7 @@ namespace KRN {
 
 namespace {
 
-bool hooked = [] {
+bool cameraHooked = [] {
     Initializer::AddStartupHook(&Camera2D::preMain);
     return true;
 }();

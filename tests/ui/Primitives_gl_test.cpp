@@ -12,7 +12,7 @@ using KRN::Test::DrawingGL;
 
 namespace {
 
-const V4f Red(1, 0, 0, 1);
+const V4f PureRed(1, 0, 0, 1);
 
 class PrimitivesTest : public DrawingGL {
 protected:
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(PrimitivesTest, LineIsATwoVertexStripOnTheEditorLayerInItsColour)
 {
-    Primitives::drawLine(V2f(1, 2), V2f(3, 4), Red);
+    Primitives::drawLine(V2f(1, 2), V2f(3, 4), PureRed);
     const std::vector<FaceInfo> all = faces();
     ASSERT_EQ(all.size(), 1u);
     const FaceInfo& line = all[0];
@@ -62,7 +62,7 @@ TEST_F(PrimitivesTest, LineIsATwoVertexStripOnTheEditorLayerInItsColour)
 
 TEST_F(PrimitivesTest, CircleOfRadiusZeroIsThirtyTwoEqualPoints)
 {
-    Primitives::drawCircle(V2f(5, 6), 0.0f, Red, false);
+    Primitives::drawCircle(V2f(5, 6), 0.0f, PureRed, false);
     const std::vector<FaceInfo> all = faces();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(key(all[0], RenderMask::Primitive), 2u); // closed
@@ -76,7 +76,7 @@ TEST_F(PrimitivesTest, CircleOfRadiusZeroIsThirtyTwoEqualPoints)
 
 TEST_F(PrimitivesTest, SolidBoxWithOutlineIsAHalfColourFillThenTheOutlineAbove)
 {
-    Primitives::drawSolidAABB(V2f(0, 0), V2f(2, 2), M23f(1.0f), Red, true, Layer::Main, 3.0f);
+    Primitives::drawSolidAABB(V2f(0, 0), V2f(2, 2), M23f(1.0f), PureRed, true, Layer::Main, 3.0f);
     const std::vector<FaceInfo> all = faces();
     ASSERT_EQ(all.size(), 2u);
     // The translucent fill files into a bucket of the transparent pass, after the outline's.
@@ -98,8 +98,8 @@ TEST_F(PrimitivesTest, SolidBoxWithOutlineIsAHalfColourFillThenTheOutlineAbove)
 
 TEST_F(PrimitivesTest, RectAndAABBGiveTheSameFace)
 {
-    Primitives::drawRect(V2f(-1, -2), V2f(3, 4), Red);
-    Primitives::drawAABB(V2f(-1, -2), V2f(3, 4), M23f(1.0f), Red);
+    Primitives::drawRect(V2f(-1, -2), V2f(3, 4), PureRed);
+    Primitives::drawAABB(V2f(-1, -2), V2f(3, 4), M23f(1.0f), PureRed);
     const std::vector<FaceInfo> all = faces();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].mask, all[1].mask);
@@ -108,14 +108,14 @@ TEST_F(PrimitivesTest, RectAndAABBGiveTheSameFace)
 
 TEST_F(PrimitivesTest, SolidCircleAndPointDrawNothing)
 {
-    Primitives::drawSolidCircle(V2f(0, 0), 3.0f, 0.0f, Red);
-    Primitives::drawPoint(V2f(0, 0), 3.0f, Red);
+    Primitives::drawSolidCircle(V2f(0, 0), 3.0f, 0.0f, PureRed);
+    Primitives::drawPoint(V2f(0, 0), 3.0f, PureRed);
     EXPECT_TRUE(faces().empty());
 }
 
 TEST_F(PrimitivesTest, FrameCoversTheBandBetweenTheBoxes)
 {
-    Primitives::drawFrame({{-20, -20}, {20, 20}}, {{-10, -10}, {10, 10}}, Red);
+    Primitives::drawFrame({{-20, -20}, {20, 20}}, {{-10, -10}, {10, 10}}, PureRed);
     EXPECT_EQ(faces().size(), 4u);
     drawFrame();
     EXPECT_EQ(at(32 - 15, 32), (std::array<int, 4>{255, 0, 0, 255}));
@@ -132,7 +132,7 @@ TEST_F(PrimitivesTest, WithoutFlatVColoredShapesUseTheDefaultMaterialInTheirColo
     // Take it out of the manager for this test only.
     Material::Def def = *flat->def();
     materials->unload(Symbols::flatVColored);
-    Primitives::drawSolidAABB(V2f(-5, -5), V2f(5, 5), M23f(1.0f), Red, false, Layer::Main, 8.0f);
+    Primitives::drawSolidAABB(V2f(-5, -5), V2f(5, 5), M23f(1.0f), PureRed, false, Layer::Main, 8.0f);
     const std::vector<FaceInfo> all = faces();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].materialId, materials->getIfLoaded(Symbols::defaultMaterial)->id());
@@ -221,7 +221,7 @@ TEST_F(PrimitivesTest, TextIsCentredOnItsPlace)
 TEST_F(PrimitivesTest, TranslucentFillShowsTheLayerBehindIt)
 {
     Primitives::drawSolidAABB(V2f(-8, -8), V2f(8, 8), M23f(1.0f), V4f(0, 0, 1, 1), true, Layer::Front, 3.0f);
-    box(V2f(-20, -20), V2f(20, 20), Red, Layer::Main);
+    box(V2f(-20, -20), V2f(20, 20), PureRed, Layer::Main);
     drawFrame();
     // Half blue at half alpha over red.
     const std::array<int, 4> mixed = at(32, 32);

@@ -13,14 +13,14 @@ namespace {
 class Box2dUtilsTest : public JointTest {};
 
 // root -> l1 -> l2 -> l3, each hanging on its parent by a hinge.
-constexpr const char* kChain = R"(<node name="anchor" position="0 20"><Box2dBody bodyType="static"/>
+constexpr const char* kAnchorChain = R"(<node name="anchor" position="0 20"><Box2dBody bodyType="static"/>
     <node name="l1" position="0 -1"><Box2dBody/><Box2dRevoluteJoint/>
     <node name="l2" position="0 -4"><Box2dBody/><Box2dRevoluteJoint/>
     <node name="l3" position="0 -3"><Box2dBody/><Box2dRevoluteJoint/></node></node></node></node>)";
 
 TEST_F(Box2dUtilsTest, ChainJointsRunTowardsTheStopThroughBodyA)
 {
-    Node* root = loadRig(kChain);
+    Node* root = loadRig(kAnchorChain);
     Node* l1 = child(root, "l1");
     Node* l2 = child(root, "l1.l2");
     Node* l3 = child(root, "l1.l2.l3");
@@ -48,7 +48,7 @@ TEST_F(Box2dUtilsTest, ChainJointsRunTowardsTheStopThroughBodyA)
 
 TEST_F(Box2dUtilsTest, TheConnectedRootIsTheTopOfTheJointedModel)
 {
-    Node* root = loadRig(kChain);
+    Node* root = loadRig(kAnchorChain);
     EXPECT_EQ(Box2dUtils::getConnectedRoot(child(root, "l1.l2.l3")), root);
     EXPECT_EQ(Box2dUtils::getConnectedRoot(root), root);
     // A node whose joint hangs elsewhere than on its parent is its own root.
