@@ -3,8 +3,8 @@
 // whole load (statistics, templates in passes, configuration, nodes with
 // their components, init stages) within three times the bare parse.
 #include "Korrin/SceneRegistration.h"
+#include "base/Initializer.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/Initializer.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "core/gameManagement/LevelState.h"

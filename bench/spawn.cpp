@@ -19,7 +19,7 @@
 #include "core/Enum.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"

@@ -5,7 +5,7 @@
 #include "harnesses/Engine.h"
 #include "harnesses/Harness.h"
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "platform/File.h"
 #include "stats/StatisticsManager.h"
 

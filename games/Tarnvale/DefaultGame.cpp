@@ -6,7 +6,7 @@
 #include "Tarnvale/levels/CreditsLevel.h"
 #include "Tarnvale/levels/ExperimentalLevel.h"
 #include "Tarnvale/levels/SinglePlayerLevel.h"
-#include "core/Symbols.h"
+#include "base/Symbols.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/LevelState.h"
 #include "platform/System.h"

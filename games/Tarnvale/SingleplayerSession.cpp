@@ -2,8 +2,8 @@
 
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/player/PlayableCharacter.h"
+#include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/PropertyTypes.h"
 #include "core/SaveFiles.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Singleton.h"
 #include "componentsystem/UpdateStage.h"
 #include "core/GameClock.h"
-#include "core/Singleton.h"
 #include "platform/System.h"
 
 #include <cstdint>

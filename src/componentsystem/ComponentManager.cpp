@@ -1,9 +1,9 @@
 #include "componentsystem/ComponentManager.h"
 
+#include "base/Initializer.h"
 #include "componentsystem/ComponentPool.h"
 #include "componentsystem/UpdateOrder.h"
 #include "core/GameClock.h"
-#include "core/Initializer.h"
 #include "core/NameUtils.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"

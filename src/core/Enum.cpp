@@ -1,7 +1,7 @@
 #include "core/Enum.h"
 
-#include "core/Fatal.h"
-#include "core/Initializer.h"
+#include "base/Fatal.h"
+#include "base/Initializer.h"
 #include "platform/Logger.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/Component.h"
 #include "componentsystem/UpdateStage.h"
-#include "core/Symbol.h"
 #include "graphics/Layer.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"

@@ -1,6 +1,6 @@
 #include "core/PropertyManager.h"
 
-#include "core/Fatal.h"
+#include "base/Fatal.h"
 #include "platform/Logger.h"
 
 #include <cstring>

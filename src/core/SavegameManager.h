@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Signal.h"
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 #include "core/EventManager.h"
-#include "core/Signal.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 #include "core/SceneParticipants.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
 #include "graphics/SceneResourceSource.h"
 
 #include <set>

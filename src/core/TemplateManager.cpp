@@ -1,8 +1,8 @@
 #include "core/TemplateManager.h"
 
+#include "base/Fatal.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ComponentTemplate.h"
-#include "core/Fatal.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeTemplate.h"

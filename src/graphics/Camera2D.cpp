@@ -1,11 +1,11 @@
 #include "graphics/Camera2D.h"
 
 #include "audio/SoundManager.h"
+#include "base/Initializer.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeServices.h"

@@ -1,7 +1,7 @@
 #include "graphics/Layer.h"
 
+#include "base/Initializer.h"
 #include "core/Enum.h"
-#include "core/Initializer.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "graphics/RenderManager.h"
 
+#include "base/Initializer.h"
 #include "core/ConfigurationManager.h"
 #include "core/EditMode.h"
-#include "core/Initializer.h"
 #include "core/NodeServices.h"
 #include "core/PropertyRegistrar.h"
 #include "core/tasks/TaskManager.h"

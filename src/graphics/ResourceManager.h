@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Fatal.h"
-#include "core/Symbol.h"
+#include "base/Fatal.h"
+#include "base/Symbol.h"
 #include "graphics/Resource.h"
 #include "platform/Logger.h"
 

@@ -1,6 +1,6 @@
 #include "graphics/TextureManager.h"
 
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "graphics/ResourceFiles.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/System.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Signal.h"
+#include "base/Signal.h"
 #include "input/InputCodes.h"
 #include "math/Types.h"
 

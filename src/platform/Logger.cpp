@@ -1,6 +1,6 @@
 #include "platform/Logger.h"
 
-#include "core/Fatal.h"
+#include "base/Fatal.h"
 #include "platform/File.h"
 #include "platform/System.h"
 

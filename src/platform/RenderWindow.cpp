@@ -1,6 +1,6 @@
 #include "platform/RenderWindow.h"
 
-#include "core/Fatal.h"
+#include "base/Fatal.h"
 #include "input/InputEvents.h"
 #include "platform/Logger.h"
 #include "platform/RenderContext.h"

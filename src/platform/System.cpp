@@ -1,6 +1,6 @@
 #include "platform/System.h"
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
 #include "platform/linux/QuitRequest.h"

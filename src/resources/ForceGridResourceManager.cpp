@@ -1,6 +1,6 @@
 #include "resources/ForceGridResourceManager.h"
 
-#include "core/Fatal.h"
+#include "base/Fatal.h"
 #include "core/Notices.h"
 #include "core/PropertyManager.h"
 #include "core/gameManagement/PackageManager.h"

@@ -1,11 +1,11 @@
 #include "ui/Primitives.h"
 
+#include "base/Symbols.h"
 #include "graphics/Font.h"
 #include "graphics/FontManager.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
-#include "core/Symbols.h"
 #include "graphics/TextureManager.h"
 
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "utils/XmlUtils.h"
 
-#include "core/Fatal.h"
+#include "base/Fatal.h"
 #include "platform/File.h"
 #include "platform/Logger.h"
 

@@ -1,8 +1,8 @@
 #include "common/LevelSetup.h"
 
 #include "Korrin/SceneRegistration.h"
+#include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 #include "core/NodeManager.h"
 #include "core/SavegameManager.h"
 #include "core/gameManagement/PackageManager.h"

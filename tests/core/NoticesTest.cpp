@@ -2,9 +2,9 @@
 // the editor they go to the log.
 #include "core/Notices.h"
 
+#include "base/Symbols.h"
 #include "common/TestSupport.h"
 #include "core/NodeManager.h"
-#include "core/Symbols.h"
 #include "platform/Logger.h"
 #include "ui/korred/GUIManager.h"
 

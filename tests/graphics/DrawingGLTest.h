@@ -7,9 +7,9 @@
 #include "DrawingTestSupport.h"
 #include "GraphicsTestSupport.h"
 
+#include "base/Initializer.h"
 #include "common/GLTestContext.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 #include "graphics/RenderChain.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "ui/Primitives.h"

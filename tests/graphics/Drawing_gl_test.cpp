@@ -6,7 +6,7 @@
 #include "common/GLTestContext.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/rendering/SpriteRenderer.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "graphics/RenderChain.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/VBO.h"

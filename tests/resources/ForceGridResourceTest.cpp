@@ -3,9 +3,9 @@
 // that come from data.
 #include "resources/ForceGridResourceManager.h"
 
+#include "base/Initializer.h"
 #include "common/ForceFileBytes.h"
 #include "common/TestSupport.h"
-#include "core/Initializer.h"
 #include "core/PropertyManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "platform/File.h"

@@ -3,9 +3,9 @@
 // clipping, what End leaves for the engine, cursors and the clipboard.
 #include "WidgetsTestSupport.h"
 
+#include "base/Symbols.h"
 #include "common/GLTestContext.h"
 #include "core/PropertyManager.h"
-#include "core/Symbols.h"
 #include "graphics/Font.h"
 #include "graphics/FontManager.h"
 #include "graphics/Texture.h"

@@ -1,8 +1,8 @@
 #include "components/particlesystems/GpuEffects.h"
 
+#include "base/Symbol.h"
 #include "componentsystem/Component.h"
 #include "core/Notices.h"
-#include "core/Symbol.h"
 #include "graphics/Material.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"

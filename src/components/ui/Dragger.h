@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/Symbol.h"
 #include "graphics/Layer.h"
 #include "input/InputCodes.h"
 #include "math/Types.h"

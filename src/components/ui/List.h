@@ -3,7 +3,7 @@
 #include "componentsystem/ComponentClass.h"
 #include "components/ui/LocalizedLabel.h"
 #include "componentsystem/ComponentRef.h"
-#include "core/Symbol.h"
+#include "base/Symbol.h"
 #include "input/InputCodes.h"
 #include "math/Types.h"
 

@@ -1,6 +1,6 @@
 #include "core/actions/Action.h"
 
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "core/actions/ActionManager.h"
 #include "platform/Logger.h"
 

@@ -1,12 +1,12 @@
 #include "core/actions/PropertyActions.h"
 
 #include "audio/Sound.h"
+#include "base/Singleton.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
-#include "core/Singleton.h"
 
 namespace KRN::Actions {
 

@@ -11,7 +11,7 @@
 #include "core/NodeUtils.h"
 #include "core/SavegameManager.h"
 #include "core/SceneManager.h"
-#include "core/Symbols.h"
+#include "base/Symbols.h"
 #include "core/actions/ActionManager.h"
 #include "core/gameManagement/LevelState.h"
 #include "core/gameManagement/PackageManager.h"

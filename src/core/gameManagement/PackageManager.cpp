@@ -1,7 +1,7 @@
 #include "core/gameManagement/PackageManager.h"
 
+#include "base/Fatal.h"
 #include "core/EditMode.h"
-#include "core/Fatal.h"
 #include "core/SaveFiles.h"
 #include "core/SavegameManager.h"
 #include "core/gameManagement/GameStateManager.h"

@@ -7,7 +7,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/EditorSelection.h"
 #include "core/EventManager.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "core/Node.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"

@@ -2,8 +2,8 @@
 
 #include "core/EditMode.h"
 #include "core/Notices.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 #include "input/InputCodes.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"

@@ -6,7 +6,7 @@
 #include "core/Notices.h"
 #include "core/NodeUtils.h"
 #include "core/Property.h"
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "core/TemplateManager.h"
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"

@@ -1,6 +1,6 @@
 #include "ui/korred/UniversalStackBoxController.h"
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "ui/korred/KorredSkin.h"
 #include "ui/korred/PropertyNodeBaseController.h"
 #include "ui/korred/WidgetManager.h"

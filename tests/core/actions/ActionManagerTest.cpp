@@ -2,9 +2,9 @@
 // sends and renderer fades.
 #include "core/actions/ActionFixture.h"
 
+#include "base/Initializer.h"
 #include "common/ComponentSupport.h"
 #include "common/TestSupport.h"
-#include "core/Initializer.h"
 #include "core/actions/ComponentActions.h"
 #include "core/actions/NodeActions.h"
 #include "platform/Logger.h"

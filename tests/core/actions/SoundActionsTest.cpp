@@ -5,7 +5,7 @@
 #include "componentsystem/ComponentManager.h"
 #include "components/audio/RealTime.h"
 #include "components/audio/SoundEvent.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyReference.h"

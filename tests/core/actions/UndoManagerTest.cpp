@@ -1,5 +1,5 @@
 // The undo history: steps closed by markers, reverted newest first.
-#include "core/Symbols.h"
+#include "base/Symbols.h"
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
 

@@ -1,11 +1,11 @@
 #include "core/levels/LevelFixture.h"
 
+#include "base/Initializer.h"
 #include "common/LevelSetup.h"
 #include "common/TestSupport.h"
 #include "common/TreeDescription.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ConfigurationManager.h"
-#include "core/Initializer.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"

@@ -21,7 +21,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SavegameManager.h"
-#include "core/Symbols.h"
+#include "base/Symbols.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "networking/SteamClient.h"

@@ -5,9 +5,9 @@
 #include "games/Tarnvale/ShippedPackages.h"
 
 #include "Tarnvale/DefaultGame.h"
+#include "base/Symbols.h"
 #include "common/LevelSetup.h"
 #include "common/TestSupport.h"
-#include "core/Symbols.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "platform/System.h"

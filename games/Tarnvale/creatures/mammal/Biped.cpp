@@ -2,6 +2,7 @@
 
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/creatures/mammal/BipedStateMachine.h"
+#include "base/Singleton.h"
 #include "components/animation/InverseKinemator.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/box2d/Box2dBody.h"
@@ -14,7 +15,6 @@
 #include "core/NodeManager.h"
 #include "core/Notices.h"
 #include "core/SceneManager.h"
-#include "core/Singleton.h"
 #include "core/tasks/TaskManager.h"
 #include "input/InputManager.h"
 #include "ui/Primitives.h"

@@ -19,7 +19,7 @@
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Symbol.h"
+#include "base/Symbol.h"
 
 // The engine's predefined fixed names, made at the start of start-up.
 namespace Symbols {

@@ -1,5 +1,5 @@
-#include "core/Initializer.h"
-#include "core/Singleton.h"
+#include "base/Initializer.h"
+#include "base/Singleton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Signal.h"
+#include "base/Signal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 
 // The lazily created single instance of a manager. Every source file that
 // names Singleton<T> instantiates `guard`, whose construction registers the

@@ -1,4 +1,4 @@
-#include "core/Symbols.h"
+#include "base/Symbols.h"
 
 namespace Symbols {
 

@@ -1,5 +1,5 @@
-#include "core/Symbol.h"
-#include "core/Symbols.h"
+#include "base/Symbol.h"
+#include "base/Symbols.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Symbol.h"
+#include "base/Symbol.h"
 
 #include <algorithm>
 #include <cctype>
