@@ -17,7 +17,7 @@
 #include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
 #include "platform/RenderContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>

@@ -21,7 +21,7 @@
 #include "graphics/ResourceFiles.h"
 #include "graphics/ShaderManager.h"
 #include "platform/RenderContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>

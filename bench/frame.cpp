@@ -22,7 +22,7 @@
 #include "graphics/RenderMask.h"
 #include "graphics/Shader.h"
 #include "platform/OpenGL/Framebuffer.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>

@@ -11,8 +11,8 @@
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
 #include "memory/HeapPolicy.h"
-#include "platform/File.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/System.h"
 #include "utils/XmlUtils.h"
 
 #include <benchmark/benchmark.h>

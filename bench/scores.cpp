@@ -4,7 +4,7 @@
 #include "base/Initializer.h"
 #include "base/Singleton.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 #include "stats/StatisticsManager.h"
 
 #include <benchmark/benchmark.h>

@@ -33,7 +33,7 @@
 #include "graphics/TextureManager.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/RenderContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>

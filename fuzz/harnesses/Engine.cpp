@@ -4,8 +4,8 @@
 
 #include "common/LevelSetup.h"
 #include "core/gameManagement/LevelState.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
 
 #include <cstdlib>
 #include <filesystem>

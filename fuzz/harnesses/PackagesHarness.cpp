@@ -12,8 +12,8 @@
 #include "harnesses/Harness.h"
 
 #include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/System.h"
 #include "utils/PathUtils.h"
 
 #include <map>

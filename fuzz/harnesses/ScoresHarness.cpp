@@ -6,7 +6,7 @@
 #include "harnesses/Harness.h"
 
 #include "base/Singleton.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 #include "stats/StatisticsManager.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "harnesses/Harness.h"
 
 #include "core/gameManagement/UniqueObjectManager.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 
 namespace KRN::Fuzz {
 

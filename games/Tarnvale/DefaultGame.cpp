@@ -9,7 +9,7 @@
 #include "base/Symbols.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/LevelState.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 
 namespace KorrinGames {

@@ -11,7 +11,7 @@
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/LevelState.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <tinyxml.h>
 

@@ -3,7 +3,7 @@
 #include "base/Singleton.h"
 #include "componentsystem/UpdateStage.h"
 #include "core/GameClock.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 namespace KRN {
 // Writes the fatal header and the message to the log (and to stderr), then

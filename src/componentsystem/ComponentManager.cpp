@@ -9,7 +9,7 @@
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
 #include "memory/PointerMap.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <bit>

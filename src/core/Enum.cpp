@@ -2,7 +2,7 @@
 
 #include "base/Fatal.h"
 #include "base/Initializer.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <cstdio>
 #include <initializer_list>

@@ -1,8 +1,8 @@
 #include "core/SaveFiles.h"
 
 #include "core/Notices.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
 #include "utils/XmlUtils.h"
 
 #include <tinyxml.h>

@@ -8,7 +8,7 @@
 #include "core/NodeTemplate.h"
 #include "core/Notices.h"
 #include "core/PropertyManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "utils/StringUtils.h"
 
 #include <tinyxml.h>

@@ -5,10 +5,10 @@
 #include "graphics/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
-#include "platform/Logger.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/RenderTarget.h"
 #include "platform/OpenGL/VBO.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cmath>

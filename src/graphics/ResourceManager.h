@@ -3,7 +3,7 @@
 #include "base/Fatal.h"
 #include "base/Symbol.h"
 #include "graphics/Resource.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "base/Initializer.h"
 #include "graphics/ResourceFiles.h"
 #include "platform/OpenGL/Framebuffer.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "utils/StringUtils.h"
 
 #include <tinyxml.h>

@@ -4,7 +4,7 @@
 #include "core/NodeMappingTargets.h"
 #include "core/NodeServices.h"
 #include "input/InputManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 #include "networking/AchievementManager.h"
 #include "networking/UgcPublisher.h"
 #include "networking/UgcSubscriptionManager.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "platform/store/Store.h"
 
 #include <cinttypes>

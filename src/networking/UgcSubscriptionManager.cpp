@@ -3,9 +3,9 @@
 #include "core/gameManagement/PackageManager.h"
 #include "networking/SteamClient.h"
 #include "networking/WorkshopReport.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "utils/PathUtils.h"
 #include "utils/XmlUtils.h"
 

@@ -6,8 +6,8 @@
 #include "input/InputManager.h"
 #include "platform/RenderContext.h"
 #include "platform/RenderWindow.h"
-#include "platform/System.h"
 #include "platform/linux/QuitRequest.h"
+#include "platform/os/System.h"
 
 #include <SFML/Window.hpp>
 

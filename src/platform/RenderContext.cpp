@@ -1,8 +1,8 @@
 #include "platform/RenderContext.h"
 
 #include "core/PropertyRegistrar.h"
-#include "platform/Logger.h"
 #include "platform/RenderWindow.h"
+#include "platform/os/Logger.h"
 
 
 namespace KRN {

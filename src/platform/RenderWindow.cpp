@@ -2,9 +2,9 @@
 
 #include "base/Fatal.h"
 #include "input/InputEvents.h"
-#include "platform/Logger.h"
 #include "platform/RenderContext.h"
 #include "platform/linux/X11Display.h"
+#include "platform/os/Logger.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>

@@ -4,9 +4,9 @@
 #include "core/SaveFiles.h"
 #include "core/SavegameManager.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "utils/XmlUtils.h"
 
 #include <tinyxml.h>

@@ -8,7 +8,7 @@
 #include "core/SavegameManager.h"
 #include "core/tasks/TaskManager.h"
 #include "input/InputEvents.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include "core/SavegameManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "ui/korred/GUIManager.h"
 
 #include <cstdlib>

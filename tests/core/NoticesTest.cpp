@@ -5,7 +5,7 @@
 #include "base/Symbols.h"
 #include "common/TestSupport.h"
 #include "core/NodeManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "core/SaveFiles.h"
 
 #include "common/TestSupport.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
 #include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "componentsystem/ComponentClass.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/gameManagement/UniqueObjectManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 
 #include <gtest/gtest.h>

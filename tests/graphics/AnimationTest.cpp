@@ -9,7 +9,7 @@
 #include "core/Enum.h"
 #include "core/PropertyManager.h"
 #include "graphics/SceneResourceSource.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

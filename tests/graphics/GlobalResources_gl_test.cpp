@@ -14,7 +14,7 @@
 #include "graphics/RenderInfo.h"
 #include "graphics/RenderMask.h"
 #include "graphics/SceneResourceSource.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "utils/XmlUtils.h"
 
 #include <cstring>

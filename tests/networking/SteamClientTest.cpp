@@ -2,7 +2,7 @@
 
 #include "core/gameManagement/PackageManager.h"
 #include "networking/AchievementManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <gmock/gmock.h>
 

@@ -5,8 +5,8 @@
 #include "core/gameManagement/PackageManager.h"
 #include "networking/UgcPublisher.h"
 #include "networking/UgcSubscriptionManager.h"
-#include "platform/File.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/System.h"
 #include "ui/korred/GUIManager.h"
 
 #include <gmock/gmock.h>

@@ -7,7 +7,7 @@
 #include "input/InputManager.h"
 #include "platform/RenderContext.h"
 #include "platform/RenderWindow.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "platform/linux/QuitRequest.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "common/X11TestSupport.h"
 #include "core/PropertyManager.h"
 #include "input/InputManager.h"
-#include "platform/Logger.h"
 #include "platform/RenderWindow.h"
+#include "platform/os/Logger.h"
 #include "utils/StringUtils.h"
 
 #include <GL/glew.h>

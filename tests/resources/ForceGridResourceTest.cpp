@@ -8,9 +8,9 @@
 #include "common/TestSupport.h"
 #include "core/PropertyManager.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "core/EventManager.h"
 #include "core/SaveFiles.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 
 #include <gtest/gtest.h>

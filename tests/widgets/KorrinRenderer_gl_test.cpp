@@ -12,7 +12,7 @@
 #include "graphics/TextureManager.h"
 #include "platform/RenderContext.h"
 #include "platform/RenderWindow.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "widgets/Colors.h"
 #include "widgets/Controls/ImagePanel.h"
 #include "widgets/Renderers/Korrin.h"

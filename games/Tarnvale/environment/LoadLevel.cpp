@@ -16,7 +16,7 @@
 #include "core/gameManagement/GameStateManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "utils/Box2dUtils.h"
 
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "core/SavegameManager.h"
 #include "core/gameManagement/UniqueObjectInfo.h"
 #include "core/gameManagement/UniqueObjectManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <string>
 

@@ -14,7 +14,7 @@
 #include "core/tasks/Task.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "ui/Primitives.h"
 #include "utils/Box2dUtils.h"
 

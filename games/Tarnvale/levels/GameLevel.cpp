@@ -20,7 +20,7 @@
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "ui/korred/GUIManager.h"
 
 #include <cmath>

@@ -19,7 +19,7 @@
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/UniqueObjectManager.h"
 #include "networking/SteamClient.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cmath>

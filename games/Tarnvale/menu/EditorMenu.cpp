@@ -7,7 +7,7 @@
 #include "core/SavegameManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "networking/SteamClient.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "ui/korred/GUIManager.h"
 
 using namespace KRN;

@@ -2,7 +2,7 @@
 
 #include "core/SavegameManager.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 namespace KorrinGames {
 

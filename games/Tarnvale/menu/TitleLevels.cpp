@@ -6,7 +6,7 @@
 #include "components/ui/LocalizedLabel.h"
 #include "core/Node.h"
 #include "core/gameManagement/GameStateManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cctype>

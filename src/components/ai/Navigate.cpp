@@ -9,7 +9,7 @@
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "graphics/Layer.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "ui/Primitives.h"
 
 #include <glm/geometric.hpp>

@@ -12,7 +12,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "utils/Raycast.h"
 
 #include <box2d/b2_body.h>

@@ -9,7 +9,7 @@
 #include "core/actions/ComponentActions.h"
 #include "core/actions/CoreActions.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <algorithm>
 

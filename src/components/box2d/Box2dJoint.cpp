@@ -11,7 +11,7 @@
 #include "core/NodeServices.h"
 #include "core/SavegameManager.h"
 #include "core/SceneManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <box2d/box2d.h>
 

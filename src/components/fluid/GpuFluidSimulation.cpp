@@ -14,10 +14,10 @@
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "platform/Logger.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/RenderTarget.h"
 #include "platform/OpenGL/VBO.h"
+#include "platform/os/Logger.h"
 #include "ui/korred/GUIManager.h"
 
 #include <GL/glew.h>

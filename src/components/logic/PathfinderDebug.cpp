@@ -7,7 +7,7 @@
 #include "graphics/RenderManager.h"
 #include "input/InputEvents.h"
 #include "input/InputManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 namespace KRN {
 

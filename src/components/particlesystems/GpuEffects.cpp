@@ -7,7 +7,7 @@
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <GL/glew.h>
 

@@ -11,7 +11,7 @@
 #include "graphics/RenderManager.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cmath>

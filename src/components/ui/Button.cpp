@@ -6,7 +6,7 @@
 #include "core/Node.h"
 #include "graphics/Camera2D.h"
 #include "input/InputEvents.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 namespace KRN {
 

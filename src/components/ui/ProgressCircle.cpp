@@ -4,7 +4,7 @@
 #include "graphics/Layer.h"
 #include "core/Node.h"
 #include "graphics/Texture.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <cmath>
 

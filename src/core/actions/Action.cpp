@@ -2,7 +2,7 @@
 
 #include "base/Initializer.h"
 #include "core/actions/ActionManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cstring>

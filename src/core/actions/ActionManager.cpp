@@ -3,7 +3,7 @@
 #include "core/GameClock.h"
 #include "core/actions/Action.h"
 #include "core/actions/CoreActions.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 

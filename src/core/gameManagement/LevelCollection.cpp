@@ -1,9 +1,9 @@
 #include "core/gameManagement/LevelCollection.h"
 
 #include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "utils/PathUtils.h"
 #include "utils/StringUtils.h"
 #include "utils/XmlUtils.h"

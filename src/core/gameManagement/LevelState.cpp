@@ -8,7 +8,7 @@
 #include "core/SceneManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "stats/StatisticsManager.h"
 #include "utils/StringUtils.h"
 

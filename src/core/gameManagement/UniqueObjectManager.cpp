@@ -6,8 +6,8 @@
 #include "core/SaveFiles.h"
 #include "core/SavegameManager.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
 
 #include <tinyxml.h>
 

@@ -5,7 +5,7 @@
 #include "components/spatial/ForceGrid.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "ui/Primitives.h"
 #include "ui/korred/WidgetManager.h"
 

@@ -7,7 +7,7 @@
 #include "common/TestSupport.h"
 #include "core/actions/ComponentActions.h"
 #include "core/actions/NodeActions.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "core/actions/ComponentActions.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <cstdlib>
 #include <functional>

@@ -9,7 +9,7 @@
 #include "core/NodeManager.h"
 #include "core/SavegameManager.h"
 #include "core/gameManagement/GameStateManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <algorithm>
 #include <regex>

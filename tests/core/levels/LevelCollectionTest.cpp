@@ -3,7 +3,7 @@
 
 #include "common/TestSupport.h"
 #include "core/gameManagement/LevelCollection.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <cstdlib>
 #include <filesystem>

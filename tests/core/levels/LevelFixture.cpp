@@ -12,8 +12,8 @@
 #include "core/SavegameManager.h"
 #include "core/TemplateManager.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "ui/korred/GUIManager.h"
 
 #include <sstream>

@@ -12,7 +12,7 @@
 #include "graphics/RenderManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 #include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
 #include "ui/korred/GUIManager.h"

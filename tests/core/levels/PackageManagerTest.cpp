@@ -4,7 +4,7 @@
 
 #include "common/TestSupport.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "utils/PathUtils.h"
 
 #include <filesystem>

@@ -11,8 +11,8 @@
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
 #include "core/SaveFiles.h"
-#include "platform/File.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/System.h"
 #include "ui/korred/GUIManager.h"
 #include "utils/XmlUtils.h"
 

@@ -8,7 +8,7 @@
 #include "components/logic/DispenseUniqueObjectOnEvent.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 #include "ui/korred/GUIManager.h"
 
 #include <algorithm>

@@ -169,7 +169,7 @@
 #include "platform/EventSource.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/RenderContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 #include "ui/korred/GUIManager.h"
 #include "utils/Box2dUtils.h"

@@ -17,7 +17,7 @@
 #include "core/tasks/TaskManager.h"
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "resources/Language.h"
 #include "ui/korred/GUIManager.h"
 

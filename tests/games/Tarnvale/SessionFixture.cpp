@@ -11,8 +11,8 @@
 #include "core/SavegameManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 
 #include <tinyxml.h>

@@ -9,7 +9,7 @@
 #include "common/TestSupport.h"
 #include "core/SavegameManager.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "common/TestSupport.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "core/SavegameManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/LevelState.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 
 #include <tinyxml.h>
 

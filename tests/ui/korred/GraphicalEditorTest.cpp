@@ -17,7 +17,7 @@
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
 #include "platform/RenderContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/GraphicalEditor.h"
 

@@ -15,7 +15,7 @@
 #include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 #include "platform/RenderContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ObjectSelection.h"
 

@@ -35,7 +35,7 @@
 #include "input/InputEvents.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/RenderContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <GL/glew.h>
 #include <tinyxml.h>

@@ -11,7 +11,7 @@
 #include "core/NodeUtils.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 
 #include <functional>
 #include "ui/korred/NotificationController.h"

@@ -8,7 +8,7 @@
 #include "core/NodeUtils.h"
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "graphics/Layer.h"
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorredEditorBase.h"

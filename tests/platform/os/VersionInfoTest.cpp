@@ -1,6 +1,6 @@
 #include "common/TestSupport.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 
 #include <gtest/gtest.h>
 

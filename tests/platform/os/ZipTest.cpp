@@ -1,7 +1,7 @@
-#include "platform/File.h"
+#include "platform/os/File.h"
 
 #include "common/TestSupport.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -237,7 +237,7 @@ TEST_F(ZipTest, ArchiveWithoutEntriesSucceeds)
 
 namespace {
 
-std::string zipFixture(const char* name) { return KRN::Test::readFile(KRN::Test::testDir() + "/platform/fixtures/" + name); }
+std::string zipFixture(const char* name) { return KRN::Test::readFile(KRN::Test::testDir() + "/platform/os/fixtures/" + name); }
 
 } // namespace
 

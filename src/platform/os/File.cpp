@@ -1,6 +1,6 @@
-#include "platform/File.h"
+#include "platform/os/File.h"
 
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include "base/Singleton.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
 #include "platform/linux/QuitRequest.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
 #include "utils/XmlUtils.h"
 
 #include <GL/glew.h>

@@ -1,7 +1,7 @@
-#include "platform/System.h"
 #include "graphics/RenderManager.h"
-#include "platform/Logger.h"
 #include "platform/linux/QuitRequest.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 
 #include "common/TestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include "base/Fatal.h"
-#include "platform/File.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/System.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/File.h"
+#include "platform/os/File.h"
 
 #include "common/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 
 #include "common/TestSupport.h"
 
