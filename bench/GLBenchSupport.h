@@ -16,8 +16,8 @@
 #include "graphics/ShaderManager.h"
 #include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
-#include "platform/RenderContext.h"
 #include "platform/os/System.h"
+#include "platform/window/RenderContext.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>

@@ -20,8 +20,8 @@
 #include "graphics/RenderMask.h"
 #include "graphics/ResourceFiles.h"
 #include "graphics/ShaderManager.h"
-#include "platform/RenderContext.h"
 #include "platform/os/System.h"
+#include "platform/window/RenderContext.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>

@@ -32,7 +32,7 @@
 #include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
 #include "platform/OpenGL/Framebuffer.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "platform/os/System.h"
 
 #include <GL/glew.h>

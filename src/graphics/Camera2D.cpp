@@ -12,8 +12,8 @@
 #include "core/PropertyRegistrar.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Renderer.h"
-#include "platform/RenderContext.h"
 #include "platform/os/Logger.h"
+#include "platform/window/RenderContext.h"
 #include "ui/Primitives.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -12,9 +12,9 @@
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/RenderTarget.h"
 #include "platform/OpenGL/VBO.h"
-#include "platform/RenderContext.h"
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"
+#include "platform/window/RenderContext.h"
 #include "ui/Primitives.h"
 #include "utils/StringUtils.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Singleton.h"
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 
 #include <map>
 #include <set>

@@ -5,10 +5,10 @@
 #include "core/GameClock.h"
 #include "core/SceneManager.h"
 #include "input/GamePadEmulator.h"
-#include "input/InputEvents.h"
 #include "input/MappingManager.h"
 #include "platform/EventSource.h"
-#include "platform/RenderContext.h"
+#include "platform/window/InputEvents.h"
+#include "platform/window/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>

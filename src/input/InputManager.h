@@ -2,8 +2,8 @@
 
 #include "base/Singleton.h"
 #include "gamepad/GamePadHandler.h"
-#include "input/InputCodes.h"
 #include "math/Types.h"
+#include "platform/window/InputCodes.h"
 
 #include <array>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "base/Singleton.h"
 #include "base/Symbol.h"
-#include "input/InputCodes.h"
 #include "input/MappingTargets.h"
+#include "platform/window/InputCodes.h"
 
 #include <map>
 #include <vector>

@@ -2,12 +2,12 @@
 
 #include "Korrin/Korrin.h"
 #include "gamepad/GamePadHandler.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
-#include "platform/RenderContext.h"
-#include "platform/RenderWindow.h"
 #include "platform/linux/QuitRequest.h"
 #include "platform/os/System.h"
+#include "platform/window/InputEvents.h"
+#include "platform/window/RenderContext.h"
+#include "platform/window/RenderWindow.h"
 
 #include <SFML/Window.hpp>
 

@@ -7,8 +7,8 @@
 #include "core/PropertyReference.h"
 #include "core/SavegameManager.h"
 #include "core/tasks/TaskManager.h"
-#include "input/InputEvents.h"
 #include "platform/os/Logger.h"
+#include "platform/window/InputEvents.h"
 
 #include <algorithm>
 

@@ -17,7 +17,7 @@
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
 #include "graphics/Renderer.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <gtest/gtest.h>
 

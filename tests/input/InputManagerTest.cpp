@@ -9,7 +9,7 @@
 #include "gamepad/GamePadHandler.h"
 #include "input/GamePadEmulator.h"
 #include "platform/EventSource.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "ui/korred/GUIManager.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 
 #include "common/InputTestSupport.h"
 #include "Korrin/Korrin.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "input/InputManager.h"
-#include "platform/RenderContext.h"
-#include "platform/RenderWindow.h"
+#include "platform/window/RenderContext.h"
+#include "platform/window/RenderWindow.h"
 #include "platform/os/System.h"
 #include "platform/linux/QuitRequest.h"
 

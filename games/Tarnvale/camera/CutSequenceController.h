@@ -2,8 +2,8 @@
 
 #include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
-#include "input/InputCodes.h"
 #include "memory/ObjectPool.h"
+#include "platform/window/InputCodes.h"
 
 namespace KRN {
 class Camera2D;

@@ -4,8 +4,8 @@
 #include "core/ConfigurationManager.h"
 #include "core/GameClock.h"
 #include "core/PropertyReference.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
+#include "platform/window/InputEvents.h"
 
 #include <algorithm>
 

@@ -19,8 +19,8 @@
 #include "core/gameManagement/PackageManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
 #include "platform/os/Logger.h"
+#include "platform/window/InputEvents.h"
 #include "ui/korred/GUIManager.h"
 
 #include <cmath>

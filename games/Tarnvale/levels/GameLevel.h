@@ -3,7 +3,7 @@
 #include "core/EventManager.h"
 #include "core/gameManagement/LevelState.h"
 #include "core/stateMachine/StateMachine.h"
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 
 namespace KorrinGames {
 

@@ -14,7 +14,7 @@
 #include "core/stateMachine/StateMachine.h"
 #include "core/tasks/TaskManager.h"
 #include "input/InputManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <utility>
 #include <vector>

@@ -7,7 +7,7 @@
 #include "core/Node.h"
 #include "core/SavegameManager.h"
 #include "core/gameManagement/GameStateManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 using namespace KRN;
 

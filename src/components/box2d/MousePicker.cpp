@@ -10,7 +10,7 @@
 #include "components/logic/Prioritizer.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "ui/Primitives.h"
 #include "utils/Box2dUtils.h"
 

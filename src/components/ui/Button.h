@@ -2,7 +2,7 @@
 
 #include "componentsystem/ComponentClass.h"
 #include "graphics/Layer.h"
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 
 namespace KRN {
 

@@ -2,8 +2,8 @@
 
 #include "componentsystem/ComponentClass.h"
 #include "graphics/Layer.h"
-#include "input/InputCodes.h"
 #include "math/Types.h"
+#include "platform/window/InputCodes.h"
 
 namespace KRN {
 

@@ -3,8 +3,8 @@
 #include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
 #include "graphics/Layer.h"
-#include "input/InputCodes.h"
 #include "math/Types.h"
+#include "platform/window/InputCodes.h"
 
 namespace KRN {
 

@@ -2,7 +2,7 @@
 
 #include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 
 #include <vector>
 

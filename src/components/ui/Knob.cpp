@@ -9,7 +9,7 @@
 #include "core/actions/CoreActions.h"
 #include "core/actions/NodeActions.h"
 #include "core/actions/RendererActions.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "input/InputManager.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
-#include "input/InputCodes.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
+#include "platform/window/InputCodes.h"
 
 #include <vector>
 

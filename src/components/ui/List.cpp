@@ -10,8 +10,8 @@
 #include "core/actions/CoreActions.h"
 #include "core/actions/NodeActions.h"
 #include "core/actions/RendererActions.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
+#include "platform/window/InputEvents.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "components/ui/LocalizedLabel.h"
 #include "componentsystem/ComponentRef.h"
 #include "base/Symbol.h"
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 #include "math/Types.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 #include "base/Symbol.h"
 #include "core/gameManagement/LevelCollection.h"
 #include "core/stateMachine/StateMachine.h"
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 
 #include <map>
 #include <vector>

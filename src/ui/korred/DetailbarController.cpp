@@ -1,6 +1,6 @@
 #include "ui/korred/DetailbarController.h"
 
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "ui/korred/WidgetManager.h"
 
 namespace Widgets::Controllers {

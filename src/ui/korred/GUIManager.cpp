@@ -15,7 +15,7 @@
 #include "core/actions/UndoManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "input/InputManager.h"
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorredEditorBase.h"

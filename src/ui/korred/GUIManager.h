@@ -4,7 +4,7 @@
 #include "core/Notices.h"
 #include "base/Singleton.h"
 #include "base/Symbol.h"
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 #include "ui/korred/CameraController.h"

@@ -10,7 +10,7 @@
 #include "core/NodeUtils.h"
 #include "core/gameManagement/PackageManager.h"
 #include "graphics/Layer.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ForceGridEditorController.h"
 #include "ui/korred/GraphicalEditor.h"

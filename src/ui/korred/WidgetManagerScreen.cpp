@@ -4,7 +4,7 @@
 
 #include "core/ConfigurationManager.h"
 #include "graphics/Layer.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "ui/korred/DetailbarController.h"
 #include "ui/korred/ForceGridEditorController.h"
 #include "ui/korred/NotificationController.h"

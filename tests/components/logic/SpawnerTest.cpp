@@ -12,7 +12,7 @@
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "math/Math.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <tinyxml.h>
 

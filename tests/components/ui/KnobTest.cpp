@@ -7,7 +7,7 @@
 #include "core/GameClock.h"
 #include "core/actions/ActionManager.h"
 #include "core/tasks/TaskManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 
 #include <cmath>
 #include <memory>

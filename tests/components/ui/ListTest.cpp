@@ -11,7 +11,7 @@
 #include "gamepad/GamePadHandler.h"
 #include "gamepad/Gamepad.h"
 #include "input/GamePadEmulator.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "input/InputManager.h"
 
 #include <memory>

@@ -14,7 +14,7 @@
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "ui/korred/GUIManager.h"
 
 #include <cstring>

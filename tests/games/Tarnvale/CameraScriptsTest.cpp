@@ -8,7 +8,7 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/actions/ActionManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 
 #include <cmath>
 #include <string>

@@ -16,7 +16,7 @@
 #include "gamepad/Gamepad.h"
 #include "input/GamePadEmulator.h"
 #include "input/InputManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <string>
 #include <vector>

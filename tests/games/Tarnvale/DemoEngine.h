@@ -13,7 +13,7 @@
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <cstdlib>
 

@@ -5,7 +5,7 @@
 #include "Korrin/Korrin.h"
 #include "Tarnvale/levels/GameLevel.h"
 #include "core/ConfigurationManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "Tarnvale/menu/MainMenu.h"
 #include "Tarnvale/menu/NewGameMenu.h"
 #include "Tarnvale/menu/StatsPanel.h"

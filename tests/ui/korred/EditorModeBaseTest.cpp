@@ -7,7 +7,7 @@
 #include "core/EventManager.h"
 #include "core/actions/ActionManager.h"
 #include "core/actions/UndoManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "input/InputManager.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/WidgetManager.h"

@@ -10,7 +10,7 @@
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "ui/korred/KorredEditorBase.h"
 #include "utils/Box2dUtils.h"
 

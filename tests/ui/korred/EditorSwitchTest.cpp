@@ -7,8 +7,8 @@
 #include "core/EventManager.h"
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
+#include "platform/window/InputEvents.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/KorredEditorBase.h"
 

@@ -16,8 +16,8 @@
 #include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
-#include "platform/RenderContext.h"
 #include "platform/os/System.h"
+#include "platform/window/RenderContext.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/GraphicalEditor.h"
 

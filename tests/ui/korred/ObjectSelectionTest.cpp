@@ -14,8 +14,8 @@
 #include "graphics/Camera2D.h"
 #include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
 #include "platform/os/System.h"
+#include "platform/window/RenderContext.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ObjectSelection.h"
 

@@ -9,7 +9,7 @@
 #include "core/Notices.h"
 #include "core/actions/ActionManager.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <string>
 #include <vector>

@@ -32,9 +32,9 @@
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "platform/OpenGL/Framebuffer.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "platform/os/System.h"
 
 #include <GL/glew.h>

@@ -1,8 +1,8 @@
 // Where the window goes on the desktop, and which sizes it may take.
-#include "platform/RenderWindow.h"
+#include "platform/window/RenderWindow.h"
 
 #include "core/PropertyManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <gtest/gtest.h>
 

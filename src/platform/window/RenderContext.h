@@ -2,7 +2,7 @@
 
 #include "base/Singleton.h"
 #include "math/Types.h"
-#include "platform/CursorShape.h"
+#include "platform/window/CursorShape.h"
 
 #include <chrono>
 #include <cmath>

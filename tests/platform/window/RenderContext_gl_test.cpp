@@ -1,15 +1,15 @@
 // The window and its OpenGL context under Xvfb: creation, its log lines,
 // drawing and swapping, re-creation, and a close request from the window
 // system reaching the input signals.
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include "common/InputTestSupport.h"
 #include "common/TestSupport.h"
 #include "common/X11TestSupport.h"
 #include "core/PropertyManager.h"
 #include "input/InputManager.h"
-#include "platform/RenderWindow.h"
 #include "platform/os/Logger.h"
+#include "platform/window/RenderWindow.h"
 #include "utils/StringUtils.h"
 
 #include <GL/glew.h>

@@ -1,10 +1,10 @@
-#include "platform/RenderWindow.h"
+#include "platform/window/RenderWindow.h"
 
 #include "base/Fatal.h"
-#include "input/InputEvents.h"
-#include "platform/RenderContext.h"
 #include "platform/linux/X11Display.h"
 #include "platform/os/Logger.h"
+#include "platform/window/InputEvents.h"
+#include "platform/window/RenderContext.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "math/Types.h"
-#include "platform/CursorShape.h"
+#include "platform/window/CursorShape.h"
 
 #include <map>
 #include <memory>

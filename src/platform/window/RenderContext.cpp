@@ -1,8 +1,8 @@
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include "core/PropertyRegistrar.h"
-#include "platform/RenderWindow.h"
 #include "platform/os/Logger.h"
+#include "platform/window/RenderWindow.h"
 
 
 namespace KRN {
