@@ -91,7 +91,7 @@ PENDING_EXCEPTIONS = [
     # saved.
     ("src/core/gameManagement/PackageManager.cpp", "src/ui/korred/WidgetManager.h", "package name dialog"),
     # The event pump quits and reads the running and frozen flags.
-    ("src/platform/EventSource.cpp", "src/Korrin/Korrin.h", "running flag"),
+    ("src/input/EventSource.cpp", "src/Korrin/Korrin.h", "running flag"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -4,9 +4,9 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/SceneManager.h"
+#include "input/EventSource.h"
 #include "input/GamePadEmulator.h"
 #include "input/MappingManager.h"
-#include "platform/EventSource.h"
 #include "platform/window/InputEvents.h"
 #include "platform/window/RenderContext.h"
 

@@ -7,8 +7,8 @@
 #include "core/EventManager.h"
 #include "core/SceneManager.h"
 #include "gamepad/GamePadHandler.h"
+#include "input/EventSource.h"
 #include "input/GamePadEmulator.h"
-#include "platform/EventSource.h"
 #include "platform/window/RenderContext.h"
 #include "ui/korred/GUIManager.h"
 

@@ -8,8 +8,8 @@
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
 #include "common/InputTestSupport.h"
+#include "input/EventSource.h"
 #include "input/InputManager.h"
-#include "platform/EventSource.h"
 
 #include <cmath>
 #include <string>

@@ -1,5 +1,5 @@
 // The window event pump: SFML events in, input signals and input state out.
-#include "platform/EventSource.h"
+#include "input/EventSource.h"
 
 #include "common/InputTestSupport.h"
 #include "Korrin/Korrin.h"

@@ -1,4 +1,4 @@
-#include "core/NodeMappingTargets.h"
+#include "input/NodeMappingTargets.h"
 
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"

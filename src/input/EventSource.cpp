@@ -1,4 +1,4 @@
-#include "platform/EventSource.h"
+#include "input/EventSource.h"
 
 #include "Korrin/Korrin.h"
 #include "gamepad/GamePadHandler.h"
