@@ -16,7 +16,7 @@
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bin/bench_frame
 #include "GLBenchSupport.h"
 
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"

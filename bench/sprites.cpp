@@ -24,7 +24,7 @@
 #include "base/Symbols.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/ResourceFiles.h"

@@ -3,7 +3,7 @@
 #include "base/Symbol.h"
 #include "componentsystem/Component.h"
 #include "componentsystem/UpdateStage.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 #include "memory/SmallBlocks.h"

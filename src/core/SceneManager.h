@@ -3,7 +3,7 @@
 #include "base/Singleton.h"
 #include "base/Symbol.h"
 #include "core/SceneParticipants.h"
-#include "graphics/SceneResourceSource.h"
+#include "core/SceneResourceSource.h"
 
 #include <set>
 #include <string>

@@ -1,8 +1,8 @@
 #include "graphics/AnimationManager.h"
 
 #include "core/PropertyRegistrar.h"
+#include "core/SceneResourceSource.h"
 #include "graphics/ResourceFiles.h"
-#include "graphics/SceneResourceSource.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"

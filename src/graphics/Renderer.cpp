@@ -1,8 +1,8 @@
 #include "graphics/Renderer.h"
 
 #include "components/rendering/RenderBase2D.h"
+#include "core/Layer.h"
 #include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "platform/OpenGL/Framebuffer.h"

@@ -8,7 +8,7 @@
 #include "components/animation/NodeAnimator.h"
 #include "core/Enum.h"
 #include "core/PropertyManager.h"
-#include "graphics/SceneResourceSource.h"
+#include "core/SceneResourceSource.h"
 #include "platform/os/File.h"
 
 #include <gtest/gtest.h>

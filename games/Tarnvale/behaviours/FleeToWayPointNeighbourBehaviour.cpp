@@ -5,8 +5,8 @@
 #include "components/box2d/Box2dBody.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/GameClock.h"
+#include "core/Layer.h"
 #include "core/Node.h"
-#include "graphics/Layer.h"
 #include "ui/Primitives.h"
 
 #include <glm/geometric.hpp>

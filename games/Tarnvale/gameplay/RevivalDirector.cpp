@@ -24,7 +24,7 @@
 #include "core/actions/PropertyActions.h"
 #include "core/actions/SoundActions.h"
 #include "core/tasks/TaskManager.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/RenderManager.h"
 
 #include <algorithm>

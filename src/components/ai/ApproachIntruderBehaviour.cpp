@@ -7,8 +7,8 @@
 #include "components/logic/Pathfinder.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/GameClock.h"
+#include "core/Layer.h"
 #include "core/Node.h"
-#include "graphics/Layer.h"
 #include "math/GeometryUtils.h"
 #include "ui/Primitives.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "platform/window/InputCodes.h"
 
 namespace KRN {

@@ -2,7 +2,7 @@
 
 #include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "math/Types.h"
 #include "platform/window/InputCodes.h"
 

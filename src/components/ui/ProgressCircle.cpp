@@ -1,7 +1,7 @@
 #include "components/ui/ProgressCircle.h"
 
 #include "components/rendering/FaceVertices.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "graphics/Texture.h"
 #include "platform/os/Logger.h"

@@ -17,7 +17,7 @@
 #include "core/gameManagement/PackageManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/RenderManager.h"
 #include "platform/window/InputEvents.h"
 #include "input/InputManager.h"

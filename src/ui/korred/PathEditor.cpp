@@ -15,7 +15,7 @@
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
 #include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/RenderManager.h"
 #include "math/Math.h"
 #include "ui/Primitives.h"

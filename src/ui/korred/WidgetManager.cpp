@@ -9,7 +9,7 @@
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
 #include "core/gameManagement/PackageManager.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "platform/window/RenderContext.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ForceGridEditorController.h"

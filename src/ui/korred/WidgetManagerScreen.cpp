@@ -3,7 +3,7 @@
 #include "ui/korred/WidgetManager.h"
 
 #include "core/ConfigurationManager.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "platform/window/RenderContext.h"
 #include "ui/korred/DetailbarController.h"
 #include "ui/korred/ForceGridEditorController.h"

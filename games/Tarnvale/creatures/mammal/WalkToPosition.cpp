@@ -7,8 +7,8 @@
 #include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
+#include "core/Layer.h"
 #include "core/Node.h"
-#include "graphics/Layer.h"
 #include "math/Math.h"
 #include "ui/Primitives.h"
 

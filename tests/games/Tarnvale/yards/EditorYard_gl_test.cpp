@@ -9,7 +9,7 @@
 #include "core/actions/EditActions.h"
 #include "core/actions/UndoManager.h"
 #include "platform/os/System.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/KorredEditorBase.h"
 #include "ui/korred/ObjectSelection.h"

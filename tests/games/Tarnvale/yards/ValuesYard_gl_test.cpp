@@ -9,7 +9,7 @@
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/TextureManager.h"
 #include "core/actions/EditActions.h"
 #include "ui/korred/AssetBrowsers.h"

@@ -1,4 +1,4 @@
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 
 #include "base/Initializer.h"
 #include "core/Enum.h"
