@@ -11,10 +11,10 @@
 #include "core/NodeServices.h"
 #include "core/PropertyRegistrar.h"
 #include "core/tasks/TaskManager.h"
+#include "graphics/Primitives.h"
 #include "graphics/Renderer.h"
 #include "platform/os/Logger.h"
 #include "platform/window/RenderContext.h"
-#include "ui/Primitives.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -7,6 +7,7 @@
 #include "core/PropertyRegistrar.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderChain.h"
 #include "graphics/Renderer.h"
 #include "platform/OpenGL/Framebuffer.h"
@@ -15,7 +16,6 @@
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"
 #include "platform/window/RenderContext.h"
-#include "ui/Primitives.h"
 #include "utils/StringUtils.h"
 
 #include <GL/glew.h>

@@ -3,7 +3,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
 #include "core/GameClock.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 #include "utils/Box2dUtils.h"
 
 #include <box2d/box2d.h>

@@ -10,9 +10,9 @@
 #include "base/Initializer.h"
 #include "common/GLTestContext.h"
 #include "componentsystem/ComponentManager.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderChain.h"
 #include "platform/OpenGL/Framebuffer.h"
-#include "ui/Primitives.h"
 
 #include <GL/glew.h>
 

@@ -10,7 +10,7 @@
 #include "graphics/RenderChain.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/VBO.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <GL/glew.h>
 

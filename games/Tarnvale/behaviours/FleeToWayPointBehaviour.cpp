@@ -9,7 +9,7 @@
 #include "core/GameClock.h"
 #include "core/Layer.h"
 #include "core/Node.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <glm/geometric.hpp>
 

@@ -8,7 +8,7 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 #include "utils/Box2dUtils.h"
 
 #include <box2d/b2_circle_shape.h>

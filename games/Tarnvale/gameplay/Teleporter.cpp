@@ -13,9 +13,9 @@
 #include "core/actions/NodeActions.h"
 #include "core/tasks/Task.h"
 #include "graphics/Camera2D.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
 #include "platform/os/Logger.h"
-#include "ui/Primitives.h"
 #include "utils/Box2dUtils.h"
 
 using namespace KRN;

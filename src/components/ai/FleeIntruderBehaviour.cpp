@@ -10,7 +10,7 @@
 #include "core/Node.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <glm/geometric.hpp>
 

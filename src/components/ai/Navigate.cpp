@@ -9,8 +9,8 @@
 #include "core/Layer.h"
 #include "core/Node.h"
 #include "core/Notices.h"
+#include "graphics/Primitives.h"
 #include "platform/os/Logger.h"
-#include "ui/Primitives.h"
 
 #include <glm/geometric.hpp>
 

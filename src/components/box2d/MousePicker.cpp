@@ -9,9 +9,9 @@
 #include "components/logic/NodeFilter.h"
 #include "components/logic/Prioritizer.h"
 #include "graphics/Camera2D.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
 #include "platform/window/InputEvents.h"
-#include "ui/Primitives.h"
 #include "utils/Box2dUtils.h"
 
 #include <box2d/b2_collision.h>

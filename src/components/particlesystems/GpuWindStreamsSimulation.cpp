@@ -13,13 +13,13 @@
 #include "core/Notices.h"
 #include "graphics/Camera2D.h"
 #include "graphics/Material.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
 #include "platform/OpenGL/RenderTarget.h"
 #include "platform/os/Logger.h"
-#include "ui/Primitives.h"
 
 #include <GL/glew.h>
 

@@ -17,9 +17,9 @@
 #include "core/actions/NodeActions.h"
 #include "core/actions/UndoManager.h"
 #include "graphics/Camera2D.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
-#include "ui/Primitives.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/WidgetManager.h"
 

@@ -19,7 +19,7 @@
 #include "core/actions/UndoManager.h"
 #include "graphics/Camera2D.h"
 #include "math/Math.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 #include "ui/korred/ObjectSelection.h"
 #include "utils/Box2dUtils.h"
 #include "utils/StringUtils.h"

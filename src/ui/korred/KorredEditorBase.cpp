@@ -21,7 +21,7 @@
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/WidgetManager.h"
 #include "utils/Box2dUtils.h"

@@ -18,7 +18,7 @@
 #include "core/Layer.h"
 #include "graphics/RenderManager.h"
 #include "math/Math.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ObjectSelection.h"
 #include "ui/korred/WidgetManager.h"

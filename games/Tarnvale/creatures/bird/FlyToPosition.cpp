@@ -12,8 +12,8 @@
 #include "core/Layer.h"
 #include "core/Node.h"
 #include "core/Notices.h"
+#include "graphics/Primitives.h"
 #include "platform/os/Logger.h"
-#include "ui/Primitives.h"
 
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>

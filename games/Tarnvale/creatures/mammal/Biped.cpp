@@ -16,8 +16,8 @@
 #include "core/Notices.h"
 #include "core/SceneManager.h"
 #include "core/tasks/TaskManager.h"
+#include "graphics/Primitives.h"
 #include "input/InputManager.h"
-#include "ui/Primitives.h"
 #include "utils/Box2dUtils.h"
 
 #include <algorithm>

@@ -20,8 +20,8 @@
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/tasks/TaskManager.h"
+#include "graphics/Primitives.h"
 #include "math/Math.h"
-#include "ui/Primitives.h"
 
 #include <glm/geometric.hpp>
 

@@ -9,8 +9,8 @@
 #include "core/GameClock.h"
 #include "core/Layer.h"
 #include "core/Node.h"
+#include "graphics/Primitives.h"
 #include "math/Math.h"
-#include "ui/Primitives.h"
 
 #include <glm/geometric.hpp>
 

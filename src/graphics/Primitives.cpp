@@ -1,4 +1,4 @@
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include "base/Symbols.h"
 #include "graphics/Font.h"
