@@ -7,6 +7,7 @@
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/logic/Trigger.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "core/EventManager.h"
@@ -16,7 +17,6 @@
 #include "core/actions/CoreActions.h"
 #include "core/actions/NodeActions.h"
 #include "core/actions/RendererActions.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>

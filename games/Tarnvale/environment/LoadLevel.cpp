@@ -8,6 +8,7 @@
 #include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/logic/UniqueObject.h"
 #include "components/rendering/FadeTo.h"
 #include "core/EventManager.h"
@@ -17,7 +18,6 @@
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 #include "platform/os/Logger.h"
-#include "utils/Box2dUtils.h"
 
 #include <cmath>
 #include <cstring>

@@ -24,7 +24,7 @@
 #include "core/gameManagement/GameStateManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 
 #include <algorithm>
 #include <cmath>

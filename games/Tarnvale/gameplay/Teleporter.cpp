@@ -3,6 +3,7 @@
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/rendering/CameraTracker.h"
 #include "core/EditMode.h"
 #include "core/EventManager.h"
@@ -16,7 +17,6 @@
 #include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
 #include "platform/os/Logger.h"
-#include "utils/Box2dUtils.h"
 
 using namespace KRN;
 

@@ -12,7 +12,7 @@
 #include "core/TemplateManager.h"
 #include "math/Math.h"
 #include "ui/korred/GUIManager.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 
 #include <algorithm>
 #include <cmath>

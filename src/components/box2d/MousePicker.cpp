@@ -4,6 +4,7 @@
 #include "components/box2d/Box2dListener.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/box2d/CollisionSupport.h"
 #include "components/box2d/ControllerSupport.h"
 #include "components/logic/NodeFilter.h"
@@ -12,7 +13,6 @@
 #include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
 #include "platform/window/InputEvents.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/b2_collision.h>
 #include <box2d/b2_fixture.h>

@@ -21,7 +21,7 @@
 #include "math/Math.h"
 #include "graphics/Primitives.h"
 #include "ui/korred/ObjectSelection.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 #include "utils/StringUtils.h"
 
 #include <box2d/b2_fixture.h>

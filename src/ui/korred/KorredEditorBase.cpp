@@ -24,7 +24,7 @@
 #include "graphics/Primitives.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/WidgetManager.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 
 #include <box2d/b2_mouse_joint.h>
 #include <box2d/b2_world.h>

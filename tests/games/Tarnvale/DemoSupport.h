@@ -79,6 +79,7 @@
 #include "components/box2d/Box2dPrismaticJoint.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "components/box2d/Box2dRopeJoint.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/fluid/GpuFluidDraw.h"
 #include "components/fluid/GpuFluidSimulation.h"
 #include "components/geometry/HeightField.h"
@@ -172,7 +173,6 @@
 #include "platform/window/RenderContext.h"
 #include "stats/StatisticsManager.h"
 #include "ui/korred/GUIManager.h"
-#include "utils/Box2dUtils.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "ui/korred/GuiRootFixture.h"
 
 #include "components/animation/PhysicsAnimator.h"
+#include "components/box2d/Box2dUtils.h"
 #include "core/actions/ActionManager.h"
 #include "core/actions/UndoManager.h"
 #include "core/tasks/TaskManager.h"
@@ -12,7 +13,6 @@
 #include "input/InputManager.h"
 #include "platform/window/RenderContext.h"
 #include "ui/korred/KorredEditorBase.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/b2_mouse_joint.h>
 

@@ -9,6 +9,7 @@
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dDistanceJoint.h"
 #include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/spatial/Sizer.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
@@ -18,7 +19,6 @@
 #include "core/tasks/TaskManager.h"
 #include "graphics/Primitives.h"
 #include "input/InputManager.h"
-#include "utils/Box2dUtils.h"
 
 #include <algorithm>
 #include <cmath>

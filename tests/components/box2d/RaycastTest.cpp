@@ -2,7 +2,7 @@
 #include "components/box2d/PhysicsFixture.h"
 
 #include "components/box2d/Box2dFixture.h"
-#include "utils/Raycast.h"
+#include "components/box2d/Raycast.h"
 
 #include <cmath>
 #include <limits>

@@ -1,10 +1,10 @@
-#include "utils/Raycast.h"
+#include "components/box2d/Raycast.h"
 
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Box2dUtils.h"
 #include "core/GameClock.h"
 #include "graphics/Primitives.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/box2d.h>
 

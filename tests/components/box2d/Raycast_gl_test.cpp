@@ -3,8 +3,8 @@
 #include "components/box2d/PhysicsDrawingGL.h"
 
 #include "components/box2d/Box2dManager.h"
-#include "utils/Box2dUtils.h"
-#include "utils/Raycast.h"
+#include "components/box2d/Box2dUtils.h"
+#include "components/box2d/Raycast.h"
 
 using namespace KRN;
 using KRN::Test::PhysicsDrawingGL;

@@ -3,7 +3,7 @@
 
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dUserData.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 
 using namespace KRN;
 using namespace KRN::Test;

@@ -1,4 +1,4 @@
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
