@@ -24,7 +24,7 @@
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
-#include "core/actions/ActionManager.h"
+#include "actions/ActionManager.h"
 #include "core/tasks/TaskManager.h"
 
 #include <benchmark/benchmark.h>

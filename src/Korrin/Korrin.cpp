@@ -19,7 +19,7 @@
 #include "core/SavegameManager.h"
 #include "core/SceneManager.h"
 #include "base/Symbols.h"
-#include "core/actions/ActionManager.h"
+#include "actions/ActionManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/gameManagement/UniqueObjectManager.h"

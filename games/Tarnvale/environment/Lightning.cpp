@@ -3,6 +3,10 @@
 #include "Tarnvale/GameEvents.h"
 #include "Tarnvale/GameStructs.h"
 #include "Tarnvale/environment/Water.h"
+#include "actions/ActionManager.h"
+#include "actions/CoreActions.h"
+#include "actions/NodeActions.h"
+#include "actions/RendererActions.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
@@ -13,10 +17,6 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
-#include "core/actions/NodeActions.h"
-#include "core/actions/RendererActions.h"
 
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>

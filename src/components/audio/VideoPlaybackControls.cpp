@@ -1,13 +1,13 @@
 #include "components/audio/VideoPlaybackControls.h"
 
+#include "actions/ActionManager.h"
+#include "actions/ComponentActions.h"
+#include "actions/CoreActions.h"
 #include "audio/SoundManager.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/ComponentActions.h"
-#include "core/actions/CoreActions.h"
 #include "core/tasks/TaskManager.h"
 #include "platform/os/System.h"
 

@@ -1,8 +1,8 @@
 #include "components/logic/ActionsTest.h"
 
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
-#include "core/actions/NodeActions.h"
+#include "actions/ActionManager.h"
+#include "actions/CoreActions.h"
+#include "actions/NodeActions.h"
 
 namespace KRN {
 

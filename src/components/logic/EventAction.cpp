@@ -1,7 +1,7 @@
 #include "components/logic/EventAction.h"
 
-#include "core/actions/Action.h"
-#include "core/actions/ActionManager.h"
+#include "actions/Action.h"
+#include "actions/ActionManager.h"
 
 namespace KRN {
 

@@ -1,13 +1,13 @@
 #include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
 
+#include "actions/ActionManager.h"
+#include "actions/CoreActions.h"
+#include "actions/NodeActions.h"
+#include "actions/RendererActions.h"
 #include "components/logic/UniqueObjectContainer.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
-#include "core/actions/NodeActions.h"
-#include "core/actions/RendererActions.h"
 #include "math/Math.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "components/logic/Spawner.h"
 
-#include "core/actions/ActionManager.h"
-#include "core/actions/ComponentActions.h"
-#include "core/actions/CoreActions.h"
+#include "actions/ActionManager.h"
+#include "actions/ComponentActions.h"
+#include "actions/CoreActions.h"
 #include "core/tasks/Task.h"
 
 namespace KRN {

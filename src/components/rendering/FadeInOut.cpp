@@ -1,7 +1,7 @@
 #include "components/rendering/FadeInOut.h"
 
-#include "core/actions/ActionManager.h"
-#include "core/actions/NodeActions.h"
+#include "actions/ActionManager.h"
+#include "actions/NodeActions.h"
 
 namespace KRN {
 

@@ -1,8 +1,8 @@
 #include "components/rendering/ShakeCamera.h"
 
-#include "core/actions/ActionManager.h"
-#include "core/actions/CameraActions.h"
-#include "core/actions/CoreActions.h"
+#include "actions/ActionManager.h"
+#include "actions/CameraActions.h"
+#include "actions/CoreActions.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"

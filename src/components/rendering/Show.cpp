@@ -1,10 +1,10 @@
 #include "components/rendering/Show.h"
 
+#include "actions/RendererActions.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
-#include "core/actions/RendererActions.h"
 
 #include <string>
 

@@ -12,7 +12,7 @@
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
 #include "core/TemplateManager.h"
-#include "core/actions/UndoManager.h"
+#include "actions/UndoManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "platform/window/InputEvents.h"

@@ -1,5 +1,6 @@
 #include "ui/korred/GraphicalEditorController.h"
 
+#include "actions/UndoManager.h"
 #include "components/rendering/RenderBase2D.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
@@ -7,7 +8,6 @@
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
 #include "core/TemplateManager.h"
-#include "core/actions/UndoManager.h"
 #include "ui/korred/ColorSelectors.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ObjectSelection.h"

@@ -16,7 +16,7 @@
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
-#include "core/actions/UndoManager.h"
+#include "actions/UndoManager.h"
 #include "graphics/Camera2D.h"
 #include "math/Math.h"
 #include "graphics/Primitives.h"

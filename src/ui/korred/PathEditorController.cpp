@@ -1,10 +1,10 @@
 #include "ui/korred/PathEditorController.h"
 
+#include "actions/UndoManager.h"
 #include "components/geometry/Path.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeUtils.h"
-#include "core/actions/UndoManager.h"
 #include "math/Math.h"
 #include "ui/korred/GUIManager.h"
 #include "ui/korred/ObjectSelection.h"

@@ -6,11 +6,11 @@
 #include "components/audio/VideoPlaybackControls.h"
 #include "components/rendering/SpriteRenderer.h"
 
+#include "actions/ActionManager.h"
 #include "common/ComponentSupport.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "core/actions/ActionManager.h"
 #include "core/tasks/TaskManager.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // stick or the d-pad on game time, the nearest option, Cross and Circle.
 #include "components/rendering/RenderingTest.h"
 
+#include "actions/ActionManager.h"
 #include "components/ui/Knob.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/actions/ActionManager.h"
 #include "core/tasks/TaskManager.h"
 #include "platform/window/InputEvents.h"
 

@@ -6,7 +6,7 @@
 #include "components/ui/LocalizedLabel.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/actions/ActionManager.h"
+#include "actions/ActionManager.h"
 #include "common/InputTestSupport.h"
 #include "gamepad/GamePadHandler.h"
 #include "gamepad/Gamepad.h"

@@ -8,7 +8,7 @@
 // (their saved properties), not through the component classes or the
 // component manager, whose files would pull the base class in by reference.
 #include "base/Initializer.h"
-#include "core/actions/Action.h"
+#include "actions/Action.h"
 #include "core/PropertyManager.h"
 #include "base/Singleton.h"
 

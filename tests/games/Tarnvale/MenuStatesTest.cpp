@@ -12,7 +12,7 @@
 #include "components/ui/List.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/actions/ActionManager.h"
+#include "actions/ActionManager.h"
 #include "core/stateMachine/StateMachine.h"
 #include "input/InputManager.h"
 

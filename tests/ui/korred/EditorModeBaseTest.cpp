@@ -5,8 +5,8 @@
 
 #include "Korrin/Korrin.h"
 #include "core/EventManager.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/UndoManager.h"
+#include "actions/ActionManager.h"
+#include "actions/UndoManager.h"
 #include "platform/window/InputEvents.h"
 #include "input/InputManager.h"
 #include "ui/korred/GUIManager.h"

@@ -3,10 +3,10 @@
 // held, the pin, and bodies or pins that go while they are held.
 #include "ui/korred/GuiRootFixture.h"
 
+#include "actions/ActionManager.h"
+#include "actions/UndoManager.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/box2d/Box2dUtils.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/UndoManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"

@@ -4,9 +4,9 @@
 #include "ui/korred/EditorFixture.h"
 
 #include "Korrin/Korrin.h"
+#include "actions/EditActions.h"
+#include "actions/UndoManager.h"
 #include "core/EventManager.h"
-#include "core/actions/EditActions.h"
-#include "core/actions/UndoManager.h"
 #include "input/InputManager.h"
 #include "platform/window/InputEvents.h"
 #include "ui/korred/GUIManager.h"

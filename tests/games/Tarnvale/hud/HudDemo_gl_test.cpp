@@ -25,7 +25,7 @@
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
 #include "core/SavegameManager.h"
-#include "core/actions/ActionManager.h"
+#include "actions/ActionManager.h"
 #include "core/gameManagement/GameStateManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "core/gameManagement/UniqueObjectManager.h"

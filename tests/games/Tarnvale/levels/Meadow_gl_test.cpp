@@ -3,7 +3,7 @@
 #include "games/Tarnvale/DemoSupport.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
-#include "core/actions/UndoManager.h"
+#include "actions/UndoManager.h"
 #include "ui/korred/GraphicalEditor.h"
 #include "ui/korred/ObjectSelection.h"
 

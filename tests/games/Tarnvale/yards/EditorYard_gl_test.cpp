@@ -4,10 +4,10 @@
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
-#include "core/actions/ActionManager.h"
+#include "actions/ActionManager.h"
 #include "core/NodeUtils.h"
-#include "core/actions/EditActions.h"
-#include "core/actions/UndoManager.h"
+#include "actions/EditActions.h"
+#include "actions/UndoManager.h"
 #include "platform/os/System.h"
 #include "core/Layer.h"
 #include "ui/korred/GraphicalEditor.h"

@@ -4,7 +4,7 @@
 // the row and Return move it, Ctrl+Z puts it back.
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 
-#include "core/actions/UndoManager.h"
+#include "actions/UndoManager.h"
 #include "ui/korred/LayerListBoxController.h"
 #include "ui/korred/NodeBrowserController.h"
 #include "ui/korred/PropertyEditors.h"

@@ -4,8 +4,8 @@
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
+#include "actions/UndoManager.h"
 #include "components/geometry/Path.h"
-#include "core/actions/UndoManager.h"
 #include "core/gameManagement/PackageManager.h"
 #include "ui/korred/ObjectSelection.h"
 #include "ui/korred/PathEditor.h"

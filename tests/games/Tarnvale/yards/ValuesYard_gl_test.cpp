@@ -11,7 +11,7 @@
 #include "core/TemplateManager.h"
 #include "core/Layer.h"
 #include "graphics/TextureManager.h"
-#include "core/actions/EditActions.h"
+#include "actions/EditActions.h"
 #include "ui/korred/AssetBrowsers.h"
 #include "ui/korred/PropertyInspectorTree.h"
 #include "ui/korred/PropertyNodeDefController.h"
