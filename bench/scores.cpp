@@ -3,7 +3,7 @@
 // one as loading once did, which sorted the board after every score.
 #include "base/Initializer.h"
 #include "base/Singleton.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "platform/os/File.h"
 #include "stats/StatisticsManager.h"
 

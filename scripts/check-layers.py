@@ -34,16 +34,16 @@ EXCEPTIONS = [
     # Components keep their state across saves by listening to the save
     # events, which SavegameManager sends; a kernel-owned list of save
     # listeners would take these.
-    ("src/components/animation/PhysicsConfigurator.cpp", "src/core/SavegameManager.h", "save events"),
-    ("src/components/box2d/Box2dBody.cpp", "src/core/SavegameManager.h", "save events"),
-    ("src/components/box2d/Box2dJoint.cpp", "src/core/SavegameManager.h", "save events"),
-    ("src/components/geometry/Path.cpp", "src/core/SavegameManager.h", "save events"),
+    ("src/components/animation/PhysicsConfigurator.cpp", "src/gameflow/SavegameManager.h", "save events"),
+    ("src/components/box2d/Box2dBody.cpp", "src/gameflow/SavegameManager.h", "save events"),
+    ("src/components/box2d/Box2dJoint.cpp", "src/gameflow/SavegameManager.h", "save events"),
+    ("src/components/geometry/Path.cpp", "src/gameflow/SavegameManager.h", "save events"),
     # Play mode is "a save user is set"; the edit-mode service will answer it.
-    ("src/components/box2d/BreakOnCollision.cpp", "src/core/SavegameManager.h", "edit mode"),
+    ("src/components/box2d/BreakOnCollision.cpp", "src/gameflow/SavegameManager.h", "edit mode"),
     # The game states build each level state through the game object's factory.
-    ("src/core/gameManagement/GameStateManager.cpp", "src/Korrin/KorrinGame.h", "level state factory"),
+    ("src/gameflow/GameStateManager.cpp", "src/Korrin/KorrinGame.h", "level state factory"),
     # The registry reads the identity a UniqueObject component carries.
-    ("src/core/gameManagement/UniqueObjectManager.cpp", "src/components/logic/UniqueObject.h", "unique identity"),
+    ("src/gameflow/UniqueObjectManager.cpp", "src/components/logic/UniqueObject.h", "unique identity"),
     # The renderer calls a callback renderer's pre- and post-render hooks and
     # hands its handle to the shader: a renderer callback owned by graphics
     # would take this.
@@ -51,7 +51,7 @@ EXCEPTIONS = [
     # A camera registers itself as a sound listener when its listener id is set.
     ("src/graphics/Camera2D.cpp", "src/audio/SoundManager.h", "sound listeners"),
     # Force grids are read from the active package's data folder.
-    ("src/resources/ForceGridResourceManager.cpp", "src/core/gameManagement/PackageManager.h", "package folder"),
+    ("src/resources/ForceGridResourceManager.cpp", "src/gameflow/PackageManager.h", "package folder"),
     # StringUtils::toType/fromType convert by property type id and read enum
     # labels; they belong beside PropertyTypes, which needs the private
     # number writers of StringUtils made public first.
@@ -77,19 +77,19 @@ PENDING_EXCEPTIONS = [
     ("src/components/fluid/GpuFluidSimulation.cpp", "src/ui/korred/GUIManager.h", "editor exists"),
     # Whether the user's level progress is loaded decides a node's saved
     # state; a kernel progress service would take this.
-    ("src/core/NodeXml.cpp", "src/core/SavegameManager.h", "level progress"),
+    ("src/core/NodeXml.cpp", "src/gameflow/SavegameManager.h", "level progress"),
     # The scene's folders, level names and save-user checks.
-    ("src/core/SceneManager.cpp", "src/core/SavegameManager.h", "save user"),
-    ("src/core/SceneManager.cpp", "src/core/gameManagement/LevelState.h", "level names"),
-    ("src/core/SceneManager.cpp", "src/core/gameManagement/PackageManager.h", "package folders"),
+    ("src/core/SceneManager.cpp", "src/gameflow/SavegameManager.h", "save user"),
+    ("src/core/SceneManager.cpp", "src/gameflow/LevelState.h", "level names"),
+    ("src/core/SceneManager.cpp", "src/gameflow/PackageManager.h", "package folders"),
     # The game states drive the application (steps, pause, time scale, debug
     # keys) and the editor (switch, camera, reset) on level changes.
-    ("src/core/gameManagement/GameStateManager.cpp", "src/Korrin/Korrin.h", "level changes"),
-    ("src/core/gameManagement/GameStateManager.cpp", "src/ui/korred/GUIManager.h", "level changes"),
-    ("src/core/gameManagement/LevelState.cpp", "src/Korrin/Korrin.h", "running flag, frame rate"),
+    ("src/gameflow/GameStateManager.cpp", "src/Korrin/Korrin.h", "level changes"),
+    ("src/gameflow/GameStateManager.cpp", "src/ui/korred/GUIManager.h", "level changes"),
+    ("src/gameflow/LevelState.cpp", "src/Korrin/Korrin.h", "running flag, frame rate"),
     # Asks the editor for a new package's name when the active one cannot be
     # saved.
-    ("src/core/gameManagement/PackageManager.cpp", "src/ui/korred/WidgetManager.h", "package name dialog"),
+    ("src/gameflow/PackageManager.cpp", "src/ui/korred/WidgetManager.h", "package name dialog"),
     # The event pump quits and reads the running and frozen flags.
     ("src/input/EventSource.cpp", "src/Korrin/Korrin.h", "running flag"),
 ]

@@ -3,7 +3,7 @@
 #include "harnesses/Harness.h"
 
 #include "common/LevelSetup.h"
-#include "core/gameManagement/LevelState.h"
+#include "gameflow/LevelState.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"
 

@@ -11,7 +11,7 @@
 #include "harnesses/Engine.h"
 #include "harnesses/Harness.h"
 
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "platform/os/File.h"
 #include "platform/os/System.h"
 #include "utils/PathUtils.h"

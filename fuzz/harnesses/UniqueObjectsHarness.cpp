@@ -4,7 +4,7 @@
 #include "harnesses/Engine.h"
 #include "harnesses/Harness.h"
 
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "platform/os/File.h"
 
 namespace KRN::Fuzz {

@@ -7,8 +7,8 @@
 #include "Tarnvale/levels/ExperimentalLevel.h"
 #include "Tarnvale/levels/SinglePlayerLevel.h"
 #include "base/Symbols.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/LevelState.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/LevelState.h"
 #include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 

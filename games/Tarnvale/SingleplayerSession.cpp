@@ -6,11 +6,11 @@
 #include "componentsystem/ComponentManager.h"
 #include "core/Node.h"
 #include "core/PropertyTypes.h"
-#include "core/SaveFiles.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/LevelState.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/LevelState.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SaveFiles.h"
+#include "gameflow/SavegameManager.h"
 #include "platform/os/Logger.h"
 
 #include <tinyxml.h>

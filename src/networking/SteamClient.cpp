@@ -1,7 +1,7 @@
 #include "networking/SteamClient.h"
 
 #include "core/EventManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "networking/AchievementManager.h"
 #include "networking/UgcPublisher.h"
 #include "networking/UgcSubscriptionManager.h"

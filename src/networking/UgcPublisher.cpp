@@ -1,7 +1,7 @@
 #include "networking/UgcPublisher.h"
 
 #include "core/EventManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "networking/SteamClient.h"
 #include "networking/WorkshopReport.h"
 #include "platform/os/File.h"

@@ -1,6 +1,6 @@
 #include "networking/UgcSubscriptionManager.h"
 
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "networking/SteamClient.h"
 #include "networking/WorkshopReport.h"
 #include "platform/os/File.h"

@@ -3,7 +3,7 @@
 #include "base/Fatal.h"
 #include "core/Notices.h"
 #include "core/PropertyManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"

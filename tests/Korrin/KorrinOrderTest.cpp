@@ -5,8 +5,8 @@
 #include "common/TestSupport.h"
 #include "components/box2d/Box2dManager.h"
 #include "core/PropertyReference.h"
-#include "core/SavegameManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/SavegameManager.h"
 #include "platform/os/Logger.h"
 #include "platform/window/InputEvents.h"
 

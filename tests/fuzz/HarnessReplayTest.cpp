@@ -8,8 +8,8 @@
 
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/gameManagement/PackageManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 

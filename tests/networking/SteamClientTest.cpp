@@ -1,6 +1,6 @@
 #include "networking/NetworkingFixture.h"
 
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "networking/AchievementManager.h"
 #include "platform/os/System.h"
 

@@ -2,7 +2,7 @@
 #include "networking/NetworkingFixture.h"
 
 #include "common/TestSupport.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "networking/UgcPublisher.h"
 #include "networking/UgcSubscriptionManager.h"
 #include "platform/os/File.h"

@@ -7,7 +7,7 @@
 #include "common/ForceFileBytes.h"
 #include "common/TestSupport.h"
 #include "core/PropertyManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"

@@ -13,10 +13,10 @@
 #include "components/rendering/FadeTo.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/SavegameManager.h"
 #include "platform/os/Logger.h"
 
 #include <cmath>

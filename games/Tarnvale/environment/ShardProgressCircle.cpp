@@ -6,7 +6,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/TemplateManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <cmath>
 #include <numbers>

@@ -21,7 +21,7 @@
 #include "actions/ComponentActions.h"
 #include "actions/CoreActions.h"
 #include "actions/RendererActions.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 #include "components/box2d/Box2dUtils.h"

@@ -8,9 +8,9 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/UniqueObjectInfo.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/SavegameManager.h"
+#include "gameflow/UniqueObjectInfo.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "platform/os/Logger.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/EventManager.h"
-#include "core/gameManagement/LevelState.h"
 #include "core/stateMachine/StateMachine.h"
+#include "gameflow/LevelState.h"
 #include "platform/window/InputCodes.h"
 
 namespace KorrinGames {

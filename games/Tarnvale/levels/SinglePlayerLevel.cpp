@@ -15,9 +15,9 @@
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/SavegameManager.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "networking/SteamClient.h"
 #include "platform/os/Logger.h"
 

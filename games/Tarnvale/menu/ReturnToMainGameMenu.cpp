@@ -1,7 +1,7 @@
 #include "Tarnvale/menu/ReturnToMainGameMenu.h"
 
-#include "core/SavegameManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SavegameManager.h"
 #include "platform/os/System.h"
 
 namespace KorrinGames {

@@ -5,8 +5,8 @@
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/SavegameManager.h"
 #include "platform/window/RenderContext.h"
 
 using namespace KRN;

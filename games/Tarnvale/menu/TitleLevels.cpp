@@ -5,7 +5,7 @@
 #include "components/ui/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "core/Node.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
 #include "platform/os/Logger.h"
 
 #include <algorithm>

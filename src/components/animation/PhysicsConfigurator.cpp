@@ -7,7 +7,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 
 #include <cmath>
 #include <string>

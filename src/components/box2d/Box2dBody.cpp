@@ -9,7 +9,7 @@
 #include "base/Fatal.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 #include "core/NodeServices.h"
 #include "graphics/Camera2D.h"
 #include "math/Math.h"

@@ -9,8 +9,8 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
-#include "core/SavegameManager.h"
 #include "core/SceneManager.h"
+#include "gameflow/SavegameManager.h"
 #include "platform/os/Logger.h"
 
 #include <box2d/box2d.h>

@@ -10,7 +10,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 #include "core/PropertyTypes.h"
 #include "components/box2d/Box2dUtils.h"
 #include "utils/StringUtils.h"

@@ -4,7 +4,7 @@
 #include "core/NodeServices.h"
 #include "core/Node.h"
 #include "core/PropertyManager.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 #include "core/TemplateManager.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "components/logic/AchievementUniqueStat.h"
 
-#include "core/gameManagement/UniqueObjectInfo.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectInfo.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "networking/SteamClient.h"
 
 namespace KRN {

@@ -2,8 +2,8 @@
 
 #include "components/logic/UniqueObject.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/SavegameManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 namespace KRN {
 

@@ -4,7 +4,7 @@
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "core/Notices.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <algorithm>
 #include <cstring>

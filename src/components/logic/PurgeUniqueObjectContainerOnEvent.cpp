@@ -2,7 +2,7 @@
 
 #include "components/logic/UniqueObject.h"
 #include "core/Node.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 namespace KRN {
 

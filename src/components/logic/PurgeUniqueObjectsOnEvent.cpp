@@ -1,7 +1,7 @@
 #include "components/logic/PurgeUniqueObjectsOnEvent.h"
 
 #include "core/ConfigurationManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 namespace KRN {
 

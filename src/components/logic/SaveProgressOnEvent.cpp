@@ -1,6 +1,6 @@
 #include "components/logic/SaveProgressOnEvent.h"
 
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 
 namespace KRN {
 

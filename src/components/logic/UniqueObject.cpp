@@ -6,7 +6,7 @@
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
 
 namespace KRN {
 

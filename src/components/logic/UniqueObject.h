@@ -1,7 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
-#include "core/gameManagement/UniqueObjectInfo.h"
+#include "gameflow/UniqueObjectInfo.h"
 
 namespace KRN {
 

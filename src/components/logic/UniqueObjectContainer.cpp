@@ -6,8 +6,8 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 namespace KRN {
 

@@ -1,6 +1,6 @@
 #include "components/logic/UniqueObjectQuery.h"
 
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 namespace KRN {
 

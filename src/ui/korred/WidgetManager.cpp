@@ -8,7 +8,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "core/Layer.h"
 #include "platform/window/RenderContext.h"
 #include "ui/korred/GUIManager.h"

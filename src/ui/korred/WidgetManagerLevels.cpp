@@ -3,10 +3,10 @@
 #include "ui/korred/WidgetManager.h"
 
 #include "core/EventManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/LevelCollection.h"
-#include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/LevelCollection.h"
+#include "gameflow/PackageManager.h"
 #include "networking/SteamClient.h"
 #include "platform/os/File.h"
 #include "platform/os/System.h"

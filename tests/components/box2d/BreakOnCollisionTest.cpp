@@ -9,7 +9,7 @@
 #include "components/geometry/Path.h"
 #include "components/logic/UniqueObject.h"
 #include "core/NodeManager.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 
 #include <algorithm>
 

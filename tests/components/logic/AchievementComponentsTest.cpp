@@ -13,7 +13,7 @@
 #include "components/logic/AchievementTimer.h"
 #include "components/logic/AchievementUniqueStat.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "networking/SteamClient.h"
 #include "stats/StatisticsManager.h"
 

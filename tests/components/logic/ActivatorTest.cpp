@@ -6,7 +6,7 @@
 #include "components/logic/Activator.h"
 #include "components/logic/UniqueObject.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <string>
 #include <vector>

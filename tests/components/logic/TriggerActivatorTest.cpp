@@ -8,7 +8,7 @@
 #include "components/logic/UniqueObject.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentRef.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <vector>
 

@@ -7,8 +7,8 @@
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/SavegameManager.h"
 #include "platform/os/System.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "core/levels/LevelFixture.h"
 
 #include "common/TestSupport.h"
-#include "core/gameManagement/LevelCollection.h"
+#include "gameflow/LevelCollection.h"
 #include "platform/os/System.h"
 
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 #include "core/TemplateManager.h"
 #include "graphics/RenderManager.h"
 #include "core/tasks/Task.h"

@@ -3,7 +3,7 @@
 #include "core/levels/FlowFixture.h"
 
 #include "common/TestSupport.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "platform/os/System.h"
 #include "utils/PathUtils.h"
 

@@ -10,7 +10,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
-#include "core/SaveFiles.h"
+#include "gameflow/SaveFiles.h"
 #include "platform/os/File.h"
 #include "platform/os/System.h"
 #include "ui/korred/GUIManager.h"

@@ -4,7 +4,7 @@
 
 #include "components/logic/UniqueObject.h"
 #include "core/NodeManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <string>
 

@@ -10,7 +10,7 @@
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
 #include "base/Symbols.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/RenderManager.h"
 #include "platform/window/RenderContext.h"

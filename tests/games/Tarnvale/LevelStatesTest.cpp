@@ -20,7 +20,7 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 #include "base/Symbols.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"

@@ -7,8 +7,8 @@
 #include "common/ComponentSupport.h"
 #include "common/LevelSetup.h"
 #include "common/TestSupport.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SavegameManager.h"
 #include "platform/os/System.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "base/Symbols.h"
 #include "common/LevelSetup.h"
 #include "common/TestSupport.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/PackageManager.h"
 #include "platform/os/System.h"
 
 #include <gtest/gtest.h>

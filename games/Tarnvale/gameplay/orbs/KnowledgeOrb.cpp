@@ -5,7 +5,7 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 namespace KorrinGames {
 

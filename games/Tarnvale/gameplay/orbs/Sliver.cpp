@@ -16,7 +16,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
 
 #include <cmath>

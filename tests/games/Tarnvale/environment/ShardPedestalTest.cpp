@@ -11,7 +11,7 @@
 #include "components/logic/UniqueObject.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "core/TemplateManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <tinyxml.h>
 

@@ -12,8 +12,8 @@
 #include "components/logic/NodeFilter.h"
 #include "components/logic/UniqueObject.h"
 #include "core/Notices.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/SavegameManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <box2d/b2_body.h>
 

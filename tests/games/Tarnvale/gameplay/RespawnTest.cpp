@@ -14,7 +14,7 @@
 #include "components/particlesystems/ParticleSystem.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "core/Notices.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
 
 #include <cmath>
 #include <string>

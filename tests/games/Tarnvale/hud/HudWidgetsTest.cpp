@@ -12,7 +12,7 @@
 #include "components/rendering/SpriteRenderer.h"
 #include "core/Notices.h"
 #include "core/PropertyReference.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <cmath>
 #include <string>

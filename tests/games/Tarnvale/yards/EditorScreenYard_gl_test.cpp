@@ -9,8 +9,8 @@
 
 #include "core/ConfigurationManager.h"
 #include "core/NodeUtils.h"
-#include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/PackageManager.h"
 #include "platform/os/File.h"
 
 #include <functional>

@@ -9,8 +9,8 @@
 #include "Tarnvale/gameplay/Seeker.h"
 #include "components/ai/Brain.h"
 #include "components/logic/UniqueObject.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/SavegameManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <filesystem>
 

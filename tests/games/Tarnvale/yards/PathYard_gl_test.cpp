@@ -6,7 +6,7 @@
 
 #include "actions/UndoManager.h"
 #include "components/geometry/Path.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "ui/korred/ObjectSelection.h"
 #include "ui/korred/PathEditor.h"
 

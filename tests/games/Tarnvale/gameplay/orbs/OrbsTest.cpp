@@ -5,7 +5,7 @@
 #include "Tarnvale/gameplay/orbs/HealthOrb.h"
 #include "Tarnvale/gameplay/orbs/KnowledgeOrb.h"
 #include "components/logic/UniqueObject.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 namespace KorrinGames::Test {
 

@@ -8,8 +8,8 @@
 #include "Tarnvale/gameplay/orbs/SliverDispenser.h"
 #include "components/logic/UniqueObject.h"
 #include "core/TemplateManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <tinyxml.h>
 

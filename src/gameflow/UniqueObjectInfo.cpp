@@ -1,4 +1,4 @@
-#include "core/gameManagement/UniqueObjectInfo.h"
+#include "gameflow/UniqueObjectInfo.h"
 
 #include <cstring>
 

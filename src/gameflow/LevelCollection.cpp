@@ -1,6 +1,6 @@
-#include "core/gameManagement/LevelCollection.h"
+#include "gameflow/LevelCollection.h"
 
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"

@@ -1,4 +1,4 @@
-#include "core/SaveFiles.h"
+#include "gameflow/SaveFiles.h"
 
 #include "core/Notices.h"
 #include "platform/os/File.h"

@@ -1,11 +1,11 @@
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include "components/logic/UniqueObject.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
-#include "core/SaveFiles.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SaveFiles.h"
+#include "gameflow/SavegameManager.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"
 

@@ -2,8 +2,8 @@
 
 #include "base/Singleton.h"
 #include "base/Symbol.h"
-#include "core/gameManagement/LevelCollection.h"
 #include "core/stateMachine/StateMachine.h"
+#include "gameflow/LevelCollection.h"
 #include "platform/window/InputCodes.h"
 
 #include <map>

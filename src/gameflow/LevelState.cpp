@@ -1,4 +1,4 @@
-#include "core/gameManagement/LevelState.h"
+#include "gameflow/LevelState.h"
 
 #include "Korrin/Korrin.h"
 #include "componentsystem/ComponentManager.h"
@@ -6,8 +6,8 @@
 #include "core/Node.h"
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/PackageManager.h"
 #include "platform/os/Logger.h"
 #include "stats/StatisticsManager.h"
 #include "utils/StringUtils.h"

@@ -2,7 +2,7 @@
 
 #include "base/Singleton.h"
 #include "base/Symbol.h"
-#include "core/gameManagement/UniqueObjectInfo.h"
+#include "gameflow/UniqueObjectInfo.h"
 
 #include <cstring>
 #include <map>

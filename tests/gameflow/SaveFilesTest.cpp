@@ -1,6 +1,6 @@
 // The save-data writer and reader: whole files only, damaged files kept aside
 // and their backup copies read.
-#include "core/SaveFiles.h"
+#include "gameflow/SaveFiles.h"
 
 #include "common/TestSupport.h"
 #include "platform/os/File.h"
