@@ -43,7 +43,7 @@ EXCEPTIONS = [
     # The game states build each level state through the game object's factory.
     ("src/gameflow/GameStateManager.cpp", "src/Korrin/KorrinGame.h", "level state factory"),
     # The registry reads the identity a UniqueObject component carries.
-    ("src/gameflow/UniqueObjectManager.cpp", "src/components/logic/UniqueObject.h", "unique identity"),
+    ("src/gameflow/UniqueObjectManager.cpp", "src/components/flow/UniqueObject.h", "unique identity"),
     # The renderer calls a callback renderer's pre- and post-render hooks and
     # hands its handle to the shader: a renderer callback owned by graphics
     # would take this.

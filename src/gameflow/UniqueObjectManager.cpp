@@ -1,6 +1,6 @@
 #include "gameflow/UniqueObjectManager.h"
 
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "gameflow/PackageManager.h"

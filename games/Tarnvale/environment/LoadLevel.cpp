@@ -9,7 +9,7 @@
 #include "Tarnvale/gameplay/Health.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dUtils.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "components/rendering/FadeTo.h"
 #include "core/EventManager.h"
 #include "core/Node.h"

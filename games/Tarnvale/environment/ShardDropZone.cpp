@@ -5,7 +5,7 @@
 #include "Tarnvale/environment/ShardProgressCircle.h"
 #include "Tarnvale/gameplay/Shard.h"
 #include "components/box2d/Box2dBody.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"

@@ -1,7 +1,7 @@
 #include "Tarnvale/environment/ShardProgressCircle.h"
 
 #include "components/animation/NodeAnimator.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "core/ConfigurationManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"

@@ -1,9 +1,9 @@
 #include "Tarnvale/gameplay/Seeker.h"
 
 #include "Tarnvale/gameplay/LostObject.h"
+#include "components/flow/UniqueObject.h"
 #include "components/logic/NodeFilter.h"
 #include "components/logic/Trigger.h"
-#include "components/logic/UniqueObject.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"

@@ -1,6 +1,6 @@
 #include "Tarnvale/menu/EditorMenu.h"
 
-#include "components/ui/List.h"
+#include "components/flow/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "core/EventManager.h"
 #include "core/Node.h"

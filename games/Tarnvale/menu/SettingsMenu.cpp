@@ -1,7 +1,7 @@
 #include "Tarnvale/menu/SettingsMenu.h"
 
 #include "audio/SoundManager.h"
-#include "components/ui/List.h"
+#include "components/flow/List.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"

@@ -2,7 +2,7 @@
 
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/environment/LoadLevel.h"
-#include "components/ui/List.h"
+#include "components/flow/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "core/Node.h"
 #include "gameflow/GameStateManager.h"

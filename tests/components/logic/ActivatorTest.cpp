@@ -3,8 +3,8 @@
 #include "components/logic/TriggerFixture.h"
 
 #include "components/box2d/Box2dBody.h"
+#include "components/flow/UniqueObject.h"
 #include "components/logic/Activator.h"
-#include "components/logic/UniqueObject.h"
 #include "componentsystem/ComponentManager.h"
 #include "gameflow/UniqueObjectManager.h"
 

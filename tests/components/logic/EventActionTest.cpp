@@ -4,8 +4,8 @@
 
 #include "actions/ActionManager.h"
 #include "actions/CoreActions.h"
-#include "components/logic/ActionsTest.h"
-#include "components/logic/EventAction.h"
+#include "components/flow/ActionsTest.h"
+#include "components/flow/EventAction.h"
 #include "components/rendering/RenderBase2D.h"
 #include "componentsystem/ComponentManager.h"
 

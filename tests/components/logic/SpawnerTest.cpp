@@ -3,8 +3,8 @@
 #include "components/logic/RoutingFixture.h"
 
 #include "actions/ActionManager.h"
+#include "components/flow/Spawner.h"
 #include "components/logic/SpawnOnEvent.h"
-#include "components/logic/Spawner.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/ConfigurationManager.h"
 #include "core/TemplateManager.h"

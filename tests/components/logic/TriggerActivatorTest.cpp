@@ -3,9 +3,9 @@
 #include "components/logic/TriggerFixture.h"
 
 #include "common/ComponentSupport.h"
+#include "components/flow/UniqueObject.h"
 #include "components/logic/Activator.h"
 #include "components/logic/Trigger.h"
-#include "components/logic/UniqueObject.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentRef.h"
 #include "gameflow/UniqueObjectManager.h"

@@ -5,7 +5,7 @@
 
 #include "actions/ActionManager.h"
 #include "common/FakeGamepadBackend.h"
-#include "components/ui/Knob.h"
+#include "components/flow/Knob.h"
 #include "components/ui/ProgressCircle.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"

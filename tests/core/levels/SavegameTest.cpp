@@ -5,7 +5,7 @@
 
 #include "Korrin/Korrin.h"
 #include "common/TestSupport.h"
-#include "components/logic/SaveProgressOnEvent.h"
+#include "components/flow/SaveProgressOnEvent.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"

@@ -4,8 +4,8 @@
 
 #include "actions/ActionManager.h"
 #include "actions/CoreActions.h"
-#include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
-#include "components/logic/UniqueObjectContainer.h"
+#include "components/flow/ShowUniqueObjectContainerRenderersOnEvent.h"
+#include "components/flow/UniqueObjectContainer.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/levels/FlowFixture.h"
 
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "core/NodeManager.h"
 #include "gameflow/UniqueObjectManager.h"
 

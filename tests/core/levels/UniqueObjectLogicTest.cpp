@@ -5,7 +5,7 @@
 #include "common/TestSupport.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
-#include "components/logic/DispenseUniqueObjectOnEvent.h"
+#include "components/flow/DispenseUniqueObjectOnEvent.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "platform/os/File.h"

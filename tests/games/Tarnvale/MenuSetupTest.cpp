@@ -8,7 +8,7 @@
 #include "Tarnvale/menu/SettingsMenu.h"
 #include "actions/ActionManager.h"
 #include "audio/SoundManager.h"
-#include "components/ui/List.h"
+#include "components/flow/List.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/stateMachine/StateMachine.h"

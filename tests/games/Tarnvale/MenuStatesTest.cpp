@@ -9,7 +9,7 @@
 #include "Tarnvale/menu/MainMenu.h"
 #include "Tarnvale/menu/NewGameMenu.h"
 #include "Tarnvale/menu/StatsPanel.h"
-#include "components/ui/List.h"
+#include "components/flow/List.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "actions/ActionManager.h"

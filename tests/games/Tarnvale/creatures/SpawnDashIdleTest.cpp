@@ -14,7 +14,7 @@
 #include "components/ai/Brain.h"
 #include "components/ai/Navigate.h"
 #include "components/ai/WorldView.h"
-#include "components/logic/Spawner.h"
+#include "components/flow/Spawner.h"
 #include "core/Property.h"
 
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "audio/SoundManager.h"
 #include "common/GLTestContext.h"
 #include "components/box2d/Box2dManager.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "components/rendering/BitmapFontLabel.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "componentsystem/ComponentManager.h"

@@ -8,7 +8,7 @@
 #include "Tarnvale/gameplay/ResetPosition.h"
 #include "Tarnvale/gameplay/Seeker.h"
 #include "components/ai/Brain.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "gameflow/SavegameManager.h"
 #include "gameflow/UniqueObjectManager.h"
 

@@ -4,7 +4,7 @@
 
 #include "Tarnvale/gameplay/orbs/HealthOrb.h"
 #include "Tarnvale/gameplay/orbs/KnowledgeOrb.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "gameflow/UniqueObjectManager.h"
 
 namespace KorrinGames::Test {
