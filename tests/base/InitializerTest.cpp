@@ -89,7 +89,15 @@ TEST(Initializer, TerminatorsRunOnceInOrder)
 
 TEST(Initializer, StartupHooksRunAtEveryStartUpAndAreNeverQueuedTwice)
 {
-    Initializer::AddStartupHook(&hookPreMain, &hookPostMain);
+    // Registered once per process: a repeated run queues it again through a shut-down, as a new
+    // registration would, instead of registering it twice.
+    static bool registered = false;
+    if (registered)
+        Initializer::Terminate();
+    else
+        Initializer::AddStartupHook(&hookPreMain, &hookPostMain);
+    registered = true;
+    g_hookRan.clear();
     Initializer::Initialize();
     Initializer::Terminate();
     EXPECT_EQ(g_hookRan, (std::vector<std::string>{"preMain", "postMain"}));

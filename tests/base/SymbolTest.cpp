@@ -130,7 +130,9 @@ TEST(Symbol, ManyLevelTextsStayWholeAndAPromotedOneOutlivesTheirClear)
 
 TEST(Symbol, FixedSymbolFromALevelSymbolKeepsItsPointer)
 {
-    Symbol level = Symbolize("promoted-by-conversion");
+    // A text of its own per run: the conversion leaves it a fixed symbol for the process.
+    static int run = 0;
+    Symbol level = Symbolize(("promoted-by-conversion-" + std::to_string(run++)).c_str());
     size_t levelCount = SymbolCount();
     FixedSymbol fixed = level;
     EXPECT_EQ(fixed.ptr(), level.ptr());
