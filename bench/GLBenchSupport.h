@@ -5,10 +5,10 @@
 
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
+#include "core/Layer.h"
 #include "core/PropertyManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
@@ -16,8 +16,8 @@
 #include "graphics/ShaderManager.h"
 #include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
-#include "platform/RenderContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
+#include "platform/window/RenderContext.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>

@@ -5,9 +5,9 @@
 // its dense list of used ids, skipping inactive components; the plain loop
 // calls the same non-virtual update directly. Goal: dispatch at most 1.1x
 // the plain loop. BM_DispatchOverPlainLoop times both in each iteration.
+#include "base/Initializer.h"
 #include "componentsystem/ComponentClass.h"
 #include "core/EventManager.h"
-#include "core/Initializer.h"
 #include "math/Types.h"
 
 #include <benchmark/benchmark.h>

@@ -16,13 +16,13 @@
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bin/bench_frame
 #include "GLBenchSupport.h"
 
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
 #include "graphics/Shader.h"
 #include "platform/OpenGL/Framebuffer.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>

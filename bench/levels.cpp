@@ -3,16 +3,16 @@
 // whole load (statistics, templates in passes, configuration, nodes with
 // their components, init stages) within three times the bare parse.
 #include "Korrin/SceneRegistration.h"
+#include "base/Initializer.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/Initializer.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
-#include "core/gameManagement/LevelState.h"
-#include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/LevelState.h"
+#include "gameflow/PackageManager.h"
 #include "memory/HeapPolicy.h"
-#include "platform/File.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/System.h"
 #include "utils/XmlUtils.h"
 
 #include <benchmark/benchmark.h>

@@ -7,17 +7,17 @@
 // parent and state cleared for each search, the same step costs, heuristic
 // and corner rule. Before timing, both must agree on found and path cost for
 // every pair. The goal is the AStar within 1.2 times the textbook search.
+#include "base/Initializer.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/logic/AStar.h"
 #include "components/logic/Pathfinder.h"
 #include "components/spatial/CollisionGrid.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>

@@ -10,7 +10,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "components/spatial/TickInterpolator.h"
 #include "core/Enum.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"

@@ -2,8 +2,8 @@
 // creating and destroying 15,000 nodes with two components each, bringing
 // the world matrices of a 15,000-node tree up to date after its root moved,
 // and resolving 10,000 property paths.
+#include "base/Initializer.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyReference.h"

@@ -1,10 +1,10 @@
 // Loading the save user's "scores.xml" with one long board (a player's file
 // after thousands of finished runs), against adding the same scores one by
 // one as loading once did, which sorted the board after every score.
-#include "core/Initializer.h"
-#include "core/Singleton.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
+#include "base/Initializer.h"
+#include "base/Singleton.h"
+#include "gameflow/PackageManager.h"
+#include "platform/os/File.h"
 #include "stats/StatisticsManager.h"
 
 #include <benchmark/benchmark.h>

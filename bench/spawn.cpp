@@ -19,12 +19,12 @@
 #include "core/Enum.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
-#include "core/actions/ActionManager.h"
+#include "actions/ActionManager.h"
 #include "core/tasks/TaskManager.h"
 
 #include <benchmark/benchmark.h>

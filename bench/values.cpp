@@ -1,8 +1,8 @@
 // Costs of the value layer: interning names, property access through a
 // resolved property, and value <-> text conversion.
+#include "base/Symbol.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
-#include "core/Symbol.h"
 #include "utils/StringUtils.h"
 
 #include <benchmark/benchmark.h>

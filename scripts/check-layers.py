@@ -4,11 +4,12 @@ including file's own layer or a lower one.
 
 The layers are the table in src/LAYERS.md: rows "| <rank> | <name> | <paths> |",
 lowest rank first, the paths in backticks. A rank is a whole number or one
-with a fraction ("5.5"), which puts a layer between two others. A path
-ending in "/" is a folder, "dir/Name.*" a file stem (its header and source),
-anything else one file. A file belongs to the layer of its longest matching
-path; a file no path covers is an error, so a new folder has to be placed in
-the table.
+with a fraction ("5.5"), which puts a layer between two others. Every path
+is a folder and ends in "/": a file belongs to the layer of the longest
+folder holding it, so a subfolder can sit in another layer than its parent.
+A path that is not a folder, or a folder named in two layers, is an error,
+and so is a file no folder covers: a new folder has to be placed in the
+table.
 
     scripts/check-layers.py              fail (exit 1) on upward includes
     scripts/check-layers.py --count      upward includes per pair of layers,
@@ -18,6 +19,7 @@ the table.
 
 import argparse
 import collections
+import io
 import os
 import re
 import sys
@@ -32,9 +34,9 @@ TABLE_FILE = "src/LAYERS.md"
 # Each one is a debt; the aim is an empty list.
 EXCEPTIONS = [
     # The game states build each level state through the game object's factory.
-    ("src/core/gameManagement/GameStateManager.cpp", "src/Korrin/KorrinGame.h", "level state factory"),
+    ("src/gameflow/GameStateManager.cpp", "src/Korrin/KorrinGame.h", "level state factory"),
     # The registry reads the identity a UniqueObject component carries.
-    ("src/core/gameManagement/UniqueObjectManager.cpp", "src/components/logic/UniqueObject.h", "unique identity"),
+    ("src/gameflow/UniqueObjectManager.cpp", "src/components/flow/UniqueObject.h", "unique identity"),
     # The renderer calls a callback renderer's pre- and post-render hooks and
     # hands its handle to the shader: a renderer callback owned by graphics
     # would take this.
@@ -42,7 +44,7 @@ EXCEPTIONS = [
     # A camera registers itself as a sound listener when its listener id is set.
     ("src/graphics/Camera2D.cpp", "src/audio/SoundManager.h", "sound listeners"),
     # Force grids are read from the active package's data folder.
-    ("src/resources/ForceGridResourceManager.cpp", "src/core/gameManagement/PackageManager.h", "package folder"),
+    ("src/resources/ForceGridResourceManager.cpp", "src/gameflow/PackageManager.h", "package folder"),
     # StringUtils::toType/fromType convert by property type id and read enum
     # labels; they belong beside PropertyTypes, which needs the private
     # number writers of StringUtils made public first.
@@ -62,17 +64,17 @@ PENDING_EXCEPTIONS = [
     ("src/Korrin/Korrin.cpp", "src/ui/korred/root/GUIManager.h", "editor start-up"),
     # Whether the user's level progress is loaded decides a node's saved
     # state; a kernel progress service would take this.
-    ("src/core/NodeXml.cpp", "src/core/SavegameManager.h", "level progress"),
+    ("src/core/NodeXml.cpp", "src/gameflow/SavegameManager.h", "level progress"),
     # The scene's folders, level names and save-user checks.
-    ("src/core/SceneManager.cpp", "src/core/SavegameManager.h", "save user"),
-    ("src/core/SceneManager.cpp", "src/core/gameManagement/LevelState.h", "level names"),
-    ("src/core/SceneManager.cpp", "src/core/gameManagement/PackageManager.h", "package folders"),
+    ("src/core/SceneManager.cpp", "src/gameflow/SavegameManager.h", "save user"),
+    ("src/core/SceneManager.cpp", "src/gameflow/LevelState.h", "level names"),
+    ("src/core/SceneManager.cpp", "src/gameflow/PackageManager.h", "package folders"),
     # The game states drive the application (steps, pause, time scale, debug
     # keys) on level changes.
-    ("src/core/gameManagement/GameStateManager.cpp", "src/Korrin/Korrin.h", "level changes"),
-    ("src/core/gameManagement/LevelState.cpp", "src/Korrin/Korrin.h", "running flag, frame rate"),
+    ("src/gameflow/GameStateManager.cpp", "src/Korrin/Korrin.h", "level changes"),
+    ("src/gameflow/LevelState.cpp", "src/Korrin/Korrin.h", "running flag, frame rate"),
     # The event pump quits and reads the running and frozen flags.
-    ("src/platform/EventSource.cpp", "src/Korrin/Korrin.h", "running flag"),
+    ("src/input/EventSource.cpp", "src/Korrin/Korrin.h", "running flag"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -85,13 +87,18 @@ class Layers:
     def __init__(self, rows):
         self.rows = rows  # [(rank, name, [paths])]
         self.names = {rank: name for rank, name, _ in rows}
-        self.entries = []  # [(path, is_stem, rank)]
+        self.folders = {}  # folder -> rank
+        self.errors = []
         for rank, _, paths in rows:
             for path in paths:
-                if path.endswith(".*"):
-                    self.entries.append((path[:-2], True, rank))
+                if not path.endswith("/"):
+                    self.errors.append(f"`{path}` in layer {self.label(rank)} is not a folder: "
+                                       f"the table names folders only, each ending in /")
+                elif path in self.folders and self.folders[path] != rank:
+                    self.errors.append(f"`{path}` is in two layers, {self.label(self.folders[path])} "
+                                       f"and {self.label(rank)}")
                 else:
-                    self.entries.append((path, False, rank))
+                    self.folders[path] = rank
 
     @staticmethod
     def rank(text):
@@ -108,17 +115,14 @@ class Layers:
         return Layers(rows)
 
     def rank_of(self, path):
-        best, best_len = None, -1
-        for entry, is_stem, rank in self.entries:
-            if is_stem:
-                hit = os.path.splitext(path)[0] == entry
-            elif entry.endswith("/"):
-                hit = path.startswith(entry)
-            else:
-                hit = path == entry
-            if hit and len(entry) > best_len:
-                best, best_len = rank, len(entry)
-        return best
+        """The rank of the longest folder holding the file, or None."""
+        folder = os.path.dirname(path)
+        while folder:
+            rank = self.folders.get(folder + "/")
+            if rank is not None:
+                return rank
+            folder = os.path.dirname(folder)
+        return None
 
     def label(self, rank):
         return f"{rank} {self.names[rank]}"
@@ -178,6 +182,9 @@ def check(root, exceptions, out=sys.stdout):
     if not layers.rows:
         print(f"{TABLE_FILE}: no layer table found", file=out)
         return 1
+    for error in layers.errors:
+        print(f"{TABLE_FILE}: {error}", file=out)
+        faults += 1
     for path in unmapped:
         print(f"{path}: in no layer of {TABLE_FILE}", file=out)
         faults += 1
@@ -199,6 +206,10 @@ def check(root, exceptions, out=sys.stdout):
 
 def count(root, out=sys.stdout):
     layers, unmapped, upward = scan(root)
+    for error in layers.errors:
+        print(f"{TABLE_FILE}: {error}", file=out)
+    if layers.errors:
+        return 1
     pairs = collections.Counter((low, high) for _, _, _, low, high in upward)
     for (low, high), n in sorted(pairs.items()):
         print(f"{n:5d}  {layers.label(low)} -> {layers.label(high)}", file=out)
@@ -213,9 +224,9 @@ class SelfTest(unittest.TestCase):
         "# Layers\n\n"
         "| rank | layer | paths |\n"
         "|---|---|---|\n"
-        "| 1 | base | `src/math/` `src/utils/` `src/core/Small.*` |\n"
+        "| 1 | base | `src/math/` `src/utils/` `src/core/small/` |\n"
         "| 2 | kernel | `src/core/` |\n"
-        "| 3 | physics | `src/physics/` `src/utils/Ray.cpp` |\n"
+        "| 3 | physics | `src/physics/` `src/utils/ray/` |\n"
         "| 4 | game | `games/` |\n"
     )
 
@@ -232,11 +243,12 @@ class SelfTest(unittest.TestCase):
 
     CLEAN = {
         "src/math/Vec.h": "#pragma once\n#include <cmath>\n",
-        "src/core/Small.h": '#include "math/Vec.h"\n',
-        "src/core/Node.h": '#include "core/Small.h"\n#include "math/Vec.h"\n',
+        "src/core/small/Small.h": '#include "math/Vec.h"\n',
+        "src/core/Node.h": '#include "core/small/Small.h"\n#include "math/Vec.h"\n',
         "src/core/Node.cpp": '#include "Node.h"\n#include "generated/Missing.h"\n',
-        "src/physics/Body.h": '#include "core/Node.h"\n',
-        "src/utils/Ray.cpp": '#include "physics/Body.h"\n',
+        "src/core/scene/Scene.h": '#include "core/Node.h"\n',
+        "src/physics/Body.h": '#include "core/scene/Scene.h"\n',
+        "src/utils/ray/Ray.cpp": '#include "physics/Body.h"\n',
         "games/Demo/Main.cpp": '#include "physics/Body.h"\n#include "Demo/Main.h"\n',
         "games/Demo/Main.h": "",
     }
@@ -263,17 +275,56 @@ class SelfTest(unittest.TestCase):
 
     def test_include_relative_to_the_including_folder_is_resolved(self):
         files = dict(self.CLEAN)
-        files["src/core/Small.cpp"] = '#include "Node.h"\n'
+        files["src/core/small/Small.cpp"] = '#include "../Node.h"\n'
         code, text = self.run_check(self.tree(files))
         self.assertEqual(code, 1)
-        self.assertIn("src/core/Small.cpp:1: includes src/core/Node.h", text)
+        self.assertIn("src/core/small/Small.cpp:1: includes src/core/Node.h", text)
 
-    def test_file_entry_outranks_its_folder(self):
+    def test_file_belongs_to_the_longest_folder_holding_it(self):
+        # (file, rank it must get): a subfolder of a listed folder takes the
+        # folder's layer unless it is listed itself; a name that only starts
+        # like a folder is not in it.
+        layers = Layers.parse(self.TABLE)
+        for path, rank in [
+            ("src/core/Node.h", 2),
+            ("src/core/scene/deep/Part.h", 2),
+            ("src/core/small/Small.h", 1),
+            ("src/core/small/inner/Tiny.h", 1),
+            ("src/utils/Str.cpp", 1),
+            ("src/utils/ray/Ray.cpp", 3),
+            ("src/utils/rays/Beam.cpp", 1),
+            ("src/coreish/Other.h", None),
+            ("src/Loose.h", None),
+        ]:
+            with self.subTest(path=path):
+                self.assertEqual(layers.rank_of(path), rank)
+
+    def test_subfolder_in_a_higher_layer_than_its_parent_is_checked(self):
         files = dict(self.CLEAN)
-        files["src/utils/Str.cpp"] = '#include "utils/Ray.cpp"\n'
+        files["src/utils/Str.cpp"] = '#include "utils/ray/Ray.cpp"\n'
         code, text = self.run_check(self.tree(files))
         self.assertEqual(code, 1)
-        self.assertIn("layer 1 base uses the higher layer 3 physics", text)
+        self.assertIn("src/utils/Str.cpp:1: includes src/utils/ray/Ray.cpp: layer 1 base uses the higher layer "
+                      "3 physics", text)
+
+    def test_table_entry_that_is_no_folder_fails(self):
+        for entry, shown in [("`src/core/Node.*`", "`src/core/Node.*`"),
+                             ("`src/core/Node.h`", "`src/core/Node.h`"),
+                             ("`src/core`", "`src/core`")]:
+            with self.subTest(entry=entry):
+                files = dict(self.CLEAN)
+                files[TABLE_FILE] = self.TABLE.replace("`src/core/small/` |", f"`src/core/small/` {entry} |")
+                code, text = self.run_check(self.tree(files))
+                self.assertEqual(code, 1)
+                self.assertIn(f"{TABLE_FILE}: {shown} in layer 1 base is not a folder", text)
+                self.assertEqual(count(self.tree(files), out=io.StringIO()), 1)
+
+    def test_folder_in_two_layers_fails(self):
+        files = dict(self.CLEAN)
+        files[TABLE_FILE] = self.TABLE.replace("`src/utils/ray/` |", "`src/utils/ray/` `src/core/` |")
+        code, text = self.run_check(self.tree(files))
+        self.assertEqual(code, 1)
+        self.assertIn(f"{TABLE_FILE}: `src/core/` is in two layers, 2 kernel and 3 physics", text)
 
     def test_fractional_rank_sits_between_its_neighbours(self):
         table = self.TABLE.replace("| 3 | physics |", "| 2.5 | tools | `src/tools/` |\n| 3 | physics |")

@@ -3,9 +3,9 @@
 #include "harnesses/Harness.h"
 
 #include "common/LevelSetup.h"
-#include "core/gameManagement/LevelState.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
+#include "gameflow/LevelState.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
 
 #include <cstdlib>
 #include <filesystem>

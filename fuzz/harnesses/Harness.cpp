@@ -1,6 +1,6 @@
 #include "harnesses/Harness.h"
 
-#include "core/SaveFiles.h"
+#include "gameflow/SaveFiles.h"
 
 #include <cstdio>
 #include <cstdlib>

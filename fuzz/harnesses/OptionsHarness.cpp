@@ -4,8 +4,8 @@
 #include "harnesses/Harness.h"
 
 #include "core/ConfigurationManager.h"
-#include "platform/File.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/System.h"
 #include "utils/XmlUtils.h"
 
 #include <tinyxml.h>

@@ -11,9 +11,9 @@
 #include "harnesses/Engine.h"
 #include "harnesses/Harness.h"
 
-#include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/System.h"
+#include "gameflow/PackageManager.h"
+#include "platform/os/File.h"
+#include "platform/os/System.h"
 #include "utils/PathUtils.h"
 
 #include <map>

@@ -5,8 +5,8 @@
 #include "harnesses/Engine.h"
 #include "harnesses/Harness.h"
 
-#include "core/Singleton.h"
-#include "platform/File.h"
+#include "base/Singleton.h"
+#include "platform/os/File.h"
 #include "stats/StatisticsManager.h"
 
 #include <cstring>

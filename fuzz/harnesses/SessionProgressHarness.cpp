@@ -5,7 +5,7 @@
 #include "harnesses/Harness.h"
 
 #include "Tarnvale/SingleplayerSession.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 
 #include <cmath>
 #include <filesystem>

@@ -4,8 +4,8 @@
 #include "harnesses/Engine.h"
 #include "harnesses/Harness.h"
 
-#include "core/gameManagement/UniqueObjectManager.h"
-#include "platform/File.h"
+#include "gameflow/UniqueObjectManager.h"
+#include "platform/os/File.h"
 
 namespace KRN::Fuzz {
 

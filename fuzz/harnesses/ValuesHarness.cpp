@@ -4,8 +4,8 @@
 #include "harnesses/Engine.h"
 #include "harnesses/Harness.h"
 
+#include "base/Symbol.h"
 #include "core/PropertyTypes.h"
-#include "core/Symbol.h"
 #include "utils/StringUtils.h"
 
 namespace KRN::Fuzz {

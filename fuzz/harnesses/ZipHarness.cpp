@@ -4,7 +4,7 @@
 #include "harnesses/Engine.h"
 #include "harnesses/Harness.h"
 
-#include "platform/File.h"
+#include "platform/os/File.h"
 
 #include <filesystem>
 

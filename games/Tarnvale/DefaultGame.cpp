@@ -6,10 +6,10 @@
 #include "Tarnvale/levels/CreditsLevel.h"
 #include "Tarnvale/levels/ExperimentalLevel.h"
 #include "Tarnvale/levels/SinglePlayerLevel.h"
-#include "core/Symbols.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/LevelState.h"
-#include "platform/System.h"
+#include "base/Symbols.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/LevelState.h"
+#include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 
 namespace KorrinGames {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Symbol.h"
+#include "base/Symbol.h"
 
 // The game's fixed names: names of bird and creature states, animations and
 // events, of component classes and of level kinds. Each global bears the

@@ -2,16 +2,16 @@
 
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/player/PlayableCharacter.h"
+#include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/PropertyTypes.h"
-#include "core/SaveFiles.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/LevelState.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/Logger.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/LevelState.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SaveFiles.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/Logger.h"
 
 #include <tinyxml.h>
 

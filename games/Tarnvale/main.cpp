@@ -1,6 +1,6 @@
 #include "Korrin/Korrin.h"
 #include "Tarnvale/DefaultGame.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
 #include "memory/HeapPolicy.h"
 #include "memory/Poison.h"
 

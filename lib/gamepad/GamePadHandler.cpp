@@ -1,7 +1,7 @@
 #include "gamepad/GamePadHandler.h"
 
 #include "gamepad/Gamepad.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 namespace KRN {
 

@@ -1,7 +1,7 @@
 #include "widgets/Platform.h"
 
-#include "platform/RenderContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
+#include "platform/window/RenderContext.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CursorShape.h"
+#include "platform/window/CursorShape.h"
 #include "widgets/Events.h"
 #include "widgets/Structures.h"
 

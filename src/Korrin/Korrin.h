@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Singleton.h"
 #include "componentsystem/UpdateStage.h"
 #include "core/GameClock.h"
-#include "core/Singleton.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <cstdint>
 #include <functional>

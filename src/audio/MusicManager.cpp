@@ -1,9 +1,9 @@
 #include "audio/MusicManager.h"
 
 #include "audio/SoundManager.h"
+#include "base/Initializer.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
-#include "core/Initializer.h"
 #include "core/PropertyRegistrar.h"
 
 namespace KRN {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Singleton.h"
 #include "core/EventManager.h"
-#include "core/Singleton.h"
 #include "math/Types.h"
 
 #include <cstdint>

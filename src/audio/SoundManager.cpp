@@ -7,7 +7,7 @@
 #include "core/PropertyRegistrar.h"
 #include "graphics/Camera2D.h"
 #include "graphics/ResourceFiles.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "utils/StringUtils.h"
 
 #include <tinyxml.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/Sound.h"
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "graphics/ResourceManager.h"
 #include "math/Types.h"
 #include "platform/sound/Mixer.h"

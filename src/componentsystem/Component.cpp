@@ -1,8 +1,8 @@
 #include "componentsystem/Component.h"
 
+#include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/PropertyRegistrar.h"
 #include "core/TemplateManager.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/ComponentInfo.h"
 #include "componentsystem/UpdateStage.h"
-#include "core/Symbol.h"
 #include "memory/ObjectPool.h"
 #include "memory/SmallBlocks.h"
 

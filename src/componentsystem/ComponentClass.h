@@ -44,10 +44,10 @@
 // In an overridden init the base class runs first (`Super::init(data,
 // stage)`); in deInit the class's own cleanup comes first, then `Super::deInit()`.
 
+#include "base/Initializer.h"
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentPool.h"
-#include "core/Initializer.h"
 #include "core/PropertyRegistrar.h"
 
 #include <cstddef>

@@ -1,15 +1,15 @@
 #include "componentsystem/ComponentManager.h"
 
+#include "base/Initializer.h"
 #include "componentsystem/ComponentPool.h"
 #include "componentsystem/UpdateOrder.h"
 #include "core/GameClock.h"
-#include "core/Initializer.h"
 #include "core/NameUtils.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
 #include "memory/PointerMap.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <bit>

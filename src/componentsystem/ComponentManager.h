@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentInfo.h"
 #include "componentsystem/UpdateStage.h"
-#include "core/Symbol.h"
 #include "memory/ObjectPool.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Fatal.h"
 #include "componentsystem/Component.h"
-#include "core/Fatal.h"
 #include "memory/ObjectPool.h"
 
 #include <algorithm>

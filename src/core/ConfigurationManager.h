@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 #include "core/Property.h"
 #include "core/PropertyTypes.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
 #include "utils/StringUtils.h"
 
 #include <map>

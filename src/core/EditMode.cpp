@@ -1,7 +1,7 @@
 #include "core/EditMode.h"
 
+#include "base/Singleton.h"
 #include "core/GameClock.h"
-#include "core/Singleton.h"
 
 namespace KRN {
 

@@ -1,8 +1,8 @@
 #include "core/Enum.h"
 
-#include "core/Fatal.h"
-#include "core/Initializer.h"
-#include "platform/Logger.h"
+#include "base/Fatal.h"
+#include "base/Initializer.h"
+#include "platform/os/Logger.h"
 
 #include <cstdio>
 #include <initializer_list>

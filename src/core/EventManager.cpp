@@ -4,7 +4,7 @@
 #include "core/NodeManager.h"
 #include "core/Notices.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "utils/StringUtils.h"
 
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "core/NameDatabase.h"
 
+#include "base/Singleton.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentPool.h"
 #include "core/NameUtils.h"
@@ -7,7 +8,6 @@
 #include "core/NodeManager.h"
 #include "core/Property.h"
 #include "core/PropertyManager.h"
-#include "core/Singleton.h"
 #include "core/TemplateManager.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Node's construction, lifetime, property registration, tags, layers and flags.
 #include "core/Node.h"
 
+#include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
-#include "core/Initializer.h"
 #include "core/NodeInternal.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"

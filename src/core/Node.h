@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/Component.h"
 #include "componentsystem/UpdateStage.h"
-#include "core/Symbol.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 #include "memory/SmallBlocks.h"

@@ -1,8 +1,8 @@
 // Node's components and the properties reached through them.
 #include "core/Node.h"
 
+#include "base/Fatal.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Fatal.h"
 #include "core/NodeInternal.h"
 #include "core/Property.h"
 #include "core/SceneManager.h"

@@ -1,7 +1,7 @@
 // Node's hierarchy: names and paths, parent and children, lookup.
 #include "core/Node.h"
 
-#include "core/Fatal.h"
+#include "base/Fatal.h"
 #include "core/NameDatabase.h"
 #include "core/NameUtils.h"
 #include "core/NodeInternal.h"

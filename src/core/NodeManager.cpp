@@ -10,7 +10,7 @@
 #include "core/NodeTemplate.h"
 #include "core/TemplateManager.h"
 #include "memory/PointerMap.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <tinyxml.h>
 

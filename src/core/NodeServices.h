@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Symbol.h"
-#include "graphics/Layer.h"
+#include "base/Symbol.h"
+#include "core/Layer.h"
 #include "math/Types.h"
 
 #include <vector>

@@ -13,7 +13,7 @@
 #include "core/Property.h"
 #include "core/TemplateManager.h"
 #include "math/GeometryUtils.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cctype>

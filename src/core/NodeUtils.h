@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Symbol.h"
-#include "graphics/Layer.h"
+#include "base/Symbol.h"
+#include "core/Layer.h"
 #include "math/Types.h"
 
 #include <map>
@@ -25,7 +25,7 @@ class RenderBase2D;
 //
 // The kernel's part is in NodeUtils.cpp. What needs the undo history, the
 // actions, renderers or cameras is defined in the actions layer
-// (core/actions/NodeEdits.cpp); component work of the kernel's part goes
+// (actions/NodeEdits.cpp); component work of the kernel's part goes
 // through NodeServices.
 class NodeUtils {
 public:

@@ -7,9 +7,9 @@
 #include "core/NodeServices.h"
 #include "core/NodeTemplate.h"
 #include "core/PropertyManager.h"
-#include "core/SavegameManager.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
+#include "gameflow/SavegameManager.h"
 
 #include <tinyxml.h>
 

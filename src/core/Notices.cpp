@@ -2,7 +2,7 @@
 
 #include "componentsystem/Component.h"
 #include "core/Node.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "core/PropertyTypes.h"
-#include "core/Symbol.h"
 #include "utils/StringUtils.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "core/PropertyManager.h"
 
-#include "core/Fatal.h"
-#include "platform/Logger.h"
+#include "base/Fatal.h"
+#include "platform/os/Logger.h"
 
 #include <cstring>
 #include <string>

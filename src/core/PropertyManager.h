@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "core/Property.h"
-#include "core/Symbol.h"
 #include "memory/PointerMap.h"
 
 #include <cstdint>

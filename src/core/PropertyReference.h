@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 #include "core/Property.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
 
 #include <map>
 

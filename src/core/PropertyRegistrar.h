@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Singleton.h"
 #include "core/Property.h"
 #include "core/PropertyManager.h"
-#include "core/Singleton.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/EventManager.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 
 namespace KRN {
 

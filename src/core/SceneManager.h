@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 #include "core/SceneParticipants.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
-#include "graphics/SceneResourceSource.h"
+#include "core/SceneResourceSource.h"
 
 #include <set>
 #include <string>

@@ -1,14 +1,14 @@
 #include "core/TemplateManager.h"
 
+#include "base/Fatal.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ComponentTemplate.h"
-#include "core/Fatal.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeTemplate.h"
 #include "core/Notices.h"
 #include "core/PropertyManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "utils/StringUtils.h"
 
 #include <tinyxml.h>

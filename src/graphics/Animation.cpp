@@ -1,7 +1,7 @@
 #include "graphics/Animation.h"
 
+#include "base/Initializer.h"
 #include "core/Enum.h"
-#include "core/Initializer.h"
 #include "core/PropertyRegistrar.h"
 #include "utils/StringUtils.h"
 

@@ -1,11 +1,11 @@
 #include "graphics/AnimationManager.h"
 
 #include "core/PropertyRegistrar.h"
+#include "core/SceneResourceSource.h"
 #include "graphics/ResourceFiles.h"
-#include "graphics/SceneResourceSource.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "utils/StringUtils.h"
 #include "utils/XmlUtils.h"
 

@@ -1,20 +1,20 @@
 #include "graphics/Camera2D.h"
 
 #include "audio/SoundManager.h"
+#include "base/Initializer.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeServices.h"
 #include "core/PropertyRegistrar.h"
 #include "core/tasks/TaskManager.h"
+#include "graphics/Primitives.h"
 #include "graphics/Renderer.h"
-#include "platform/Logger.h"
-#include "platform/RenderContext.h"
-#include "ui/Primitives.h"
+#include "platform/os/Logger.h"
+#include "platform/window/RenderContext.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -39,7 +39,7 @@ namespace KRN {
 
 namespace {
 
-bool hooked = [] {
+bool cameraHooked = [] {
     Initializer::AddStartupHook(&Camera2D::preMain);
     return true;
 }();

@@ -5,7 +5,7 @@
 #include "graphics/TextureManager.h"
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "utils/StringUtils.h"
 
 #include <tinyxml.h>

@@ -1,7 +1,7 @@
 #include "graphics/FontManager.h"
 
 #include "graphics/ResourceFiles.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <tinyxml.h>
 

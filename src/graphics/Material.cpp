@@ -1,7 +1,7 @@
 #include "graphics/Material.h"
 
+#include "base/Initializer.h"
 #include "core/GameClock.h"
-#include "core/Initializer.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
 #include "graphics/ShaderManager.h"

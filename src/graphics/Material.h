@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Symbol.h"
+#include "base/Symbol.h"
 #include "graphics/Resource.h"
 #include "graphics/Shader.h"
 #include "math/Types.h"

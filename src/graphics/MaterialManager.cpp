@@ -1,7 +1,7 @@
 #include "graphics/MaterialManager.h"
 
+#include "base/Fatal.h"
 #include "core/Enum.h"
-#include "core/Fatal.h"
 #include "core/NameDatabase.h"
 #include "core/PropertyManager.h"
 #include "graphics/ShaderManager.h"

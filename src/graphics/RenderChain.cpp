@@ -1,11 +1,11 @@
 #include "graphics/RenderChain.h"
 
 #include "componentsystem/ComponentManager.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Property.h"
 #include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/Renderer.h"

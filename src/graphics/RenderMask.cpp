@@ -1,7 +1,7 @@
 #include "graphics/RenderMask.h"
 
+#include "base/Initializer.h"
 #include "core/Enum.h"
-#include "core/Initializer.h"
 #include "graphics/Material.h"
 #include "graphics/Shader.h"
 

@@ -1,14 +1,14 @@
 #include "graphics/Renderer.h"
 
 #include "components/rendering/RenderBase2D.h"
+#include "core/Layer.h"
 #include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
-#include "platform/Logger.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/RenderTarget.h"
 #include "platform/OpenGL/VBO.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,8 +59,8 @@ M44f modelMatrix(const M23f& t)
 
 bool hasKey(uint64_t mask, RenderMask::Key key) { return RenderMask::getMaskValue(mask, key) != 0; }
 
-constexpr uint32_t Triangles = 4;
-constexpr uint32_t TriangleStrip = 5;
+constexpr uint32_t GlTriangles = 4;
+constexpr uint32_t GlTriangleStrip = 5;
 
 // A face's vertices through its transform; the floats past x and y copied.
 // Stride 0: the stride given at run time.
@@ -648,7 +648,7 @@ void Renderer::drawRun(State& state, const FaceInfo& first, const Run& run, cons
     RenderTarget::setVertexUniformMatrix4fv(state.mvpLocation, &projection[0][0]);
     RenderTarget::setUniform4f(state.blendLocation, first.blendColor.r, first.blendColor.g, first.blendColor.b,
                                first.blendColor.a);
-    VBO::drawIndexed(Triangles, int(run.indexCount), run.firstIndex);
+    VBO::drawIndexed(GlTriangles, int(run.indexCount), run.firstIndex);
     ++m_counters.drawCalls;
     m_counters.mergedFaces += run.faceCount;
 }
@@ -682,8 +682,8 @@ bool Renderer::opensRun(const FaceInfo& head)
     const uint32_t mode = RenderMask::getMaskValue(head.mask, RenderMask::Primitive);
     // Indexed faces as triangle lists only; strips become triangle lists.
     if (hasKey(head.mask, RenderMask::Indexed))
-        return mode == Triangles;
-    return mode == Triangles || mode == TriangleStrip;
+        return mode == GlTriangles;
+    return mode == GlTriangles || mode == GlTriangleStrip;
 }
 
 // The face shares the head's mask, so also its primitive.
@@ -720,7 +720,7 @@ bool Renderer::appendRunOf(const RenderManager::RenderData& pool, const FaceInfo
     uint32_t base = 0; // the run's vertices so far
     // While every face is a strip of four the run's indices are the quad
     // buffer's; the first other face writes them out for the faces before it.
-    bool quads = mode == TriangleStrip;
+    bool quads = mode == GlTriangleStrip;
     for (const FaceInfo* face = first; face != last; ++face) {
         if (size_t(face->vertexRange) + 1 >= ranges)
             return dropRun(verticesBefore, indicesBefore);
@@ -751,7 +751,7 @@ bool Renderer::appendRunOf(const RenderManager::RenderData& pool, const FaceInfo
                     return dropRun(verticesBefore, indicesBefore);
                 indices[k] = index - firstVertex + base;
             }
-        } else if (mode == TriangleStrip) {
+        } else if (mode == GlTriangleStrip) {
             // Every other triangle of a strip turns its first two corners
             // round, so all keep the strip's winding.
             const uint32_t triangles = count > 2 ? count - 2 : 0;

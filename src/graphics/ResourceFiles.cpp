@@ -5,9 +5,9 @@
 #include "graphics/ShaderManager.h"
 #include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "utils/StringUtils.h"
 #include "utils/XmlUtils.h"
 

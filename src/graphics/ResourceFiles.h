@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Symbol.h"
+#include "base/Symbol.h"
 
 #include <string>
 

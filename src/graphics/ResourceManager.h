@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Fatal.h"
-#include "core/Symbol.h"
+#include "base/Fatal.h"
+#include "base/Symbol.h"
 #include "graphics/Resource.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "graphics/Shader.h"
 
-#include "platform/File.h"
-#include "platform/Logger.h"
 #include "platform/OpenGL/RenderTarget.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
 #include "utils/StringUtils.h"
 
 #include <algorithm>

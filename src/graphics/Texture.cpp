@@ -1,9 +1,9 @@
 #include "graphics/Texture.h"
 
 #include "graphics/TextureManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
 #include "platform/OpenGL/RenderTarget.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
 
 #include <stb_image.h>
 

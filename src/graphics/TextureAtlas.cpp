@@ -2,8 +2,8 @@
 
 #include "graphics/ResourceFiles.h"
 #include "graphics/TextureManager.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 
 #include <tinyxml.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/TextureAtlas.h"
 

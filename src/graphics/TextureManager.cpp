@@ -1,9 +1,9 @@
 #include "graphics/TextureManager.h"
 
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "graphics/ResourceFiles.h"
 #include "platform/OpenGL/Framebuffer.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "utils/StringUtils.h"
 
 #include <tinyxml.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Singleton.h"
-#include "core/Symbol.h"
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 
 namespace KRN {
 

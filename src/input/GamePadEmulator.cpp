@@ -1,8 +1,8 @@
 #include "input/GamePadEmulator.h"
 
 #include "core/EditMode.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
+#include "platform/window/InputEvents.h"
 
 #include <algorithm>
 

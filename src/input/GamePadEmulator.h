@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Singleton.h"
-#include "input/InputCodes.h"
+#include "base/Singleton.h"
+#include "platform/window/InputCodes.h"
 
 #include <map>
 #include <set>

@@ -4,11 +4,11 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/SceneManager.h"
+#include "input/EventSource.h"
 #include "input/GamePadEmulator.h"
-#include "input/InputEvents.h"
 #include "input/MappingManager.h"
-#include "platform/EventSource.h"
-#include "platform/RenderContext.h"
+#include "platform/window/InputEvents.h"
+#include "platform/window/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "gamepad/GamePadHandler.h"
-#include "input/InputCodes.h"
 #include "math/Types.h"
+#include "platform/window/InputCodes.h"
 
 #include <array>
 #include <memory>

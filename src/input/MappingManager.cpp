@@ -1,10 +1,10 @@
 #include "input/MappingManager.h"
 
 #include "core/GameClock.h"
-#include "core/NodeMappingTargets.h"
 #include "core/NodeServices.h"
 #include "input/InputManager.h"
-#include "platform/Logger.h"
+#include "input/NodeMappingTargets.h"
+#include "platform/os/Logger.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Singleton.h"
-#include "core/Symbol.h"
-#include "input/InputCodes.h"
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 #include "input/MappingTargets.h"
+#include "platform/window/InputCodes.h"
 
 #include <map>
 #include <vector>

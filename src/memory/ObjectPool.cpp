@@ -1,6 +1,6 @@
 #include "memory/ObjectPool.h"
 
-#include "core/Fatal.h"
+#include "base/Fatal.h"
 
 namespace KRN {
 

@@ -1,6 +1,6 @@
 #include "networking/AchievementManager.h"
 
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cstring>

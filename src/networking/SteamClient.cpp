@@ -1,12 +1,12 @@
 #include "networking/SteamClient.h"
 
 #include "core/EventManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "networking/AchievementManager.h"
 #include "networking/UgcPublisher.h"
 #include "networking/UgcSubscriptionManager.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "platform/store/Store.h"
 
 #include <cinttypes>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Signal.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
+#include "base/Signal.h"
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 
 #include <cstdint>
 #include <memory>

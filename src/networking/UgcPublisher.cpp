@@ -1,12 +1,12 @@
 #include "networking/UgcPublisher.h"
 
 #include "core/EventManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "networking/SteamClient.h"
 #include "networking/WorkshopReport.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 
 #include <algorithm>
 

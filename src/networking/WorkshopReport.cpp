@@ -1,7 +1,7 @@
 #include "networking/WorkshopReport.h"
 
 #include "core/Notices.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <cstdarg>
 #include <cstdio>

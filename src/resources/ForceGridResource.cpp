@@ -1,9 +1,9 @@
 #include "resources/ForceGridResource.h"
 
-#include "core/Initializer.h"
+#include "base/Initializer.h"
+#include "base/Singleton.h"
 #include "core/Property.h"
 #include "core/PropertyManager.h"
-#include "core/Singleton.h"
 
 namespace KRN {
 

@@ -1,12 +1,12 @@
 #include "resources/ForceGridResourceManager.h"
 
-#include "core/Fatal.h"
+#include "base/Fatal.h"
 #include "core/Notices.h"
 #include "core/PropertyManager.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "gameflow/PackageManager.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "utils/PathUtils.h"
 #include "utils/StringUtils.h"
 

@@ -1,8 +1,8 @@
 #include "resources/LanguageManager.h"
 
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 
 #include <tinyxml.h>
 

@@ -1,6 +1,6 @@
 #include "resources/LocalizedString.h"
 
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "resources/LanguageManager.h"
 
 namespace KRN {

@@ -1,12 +1,12 @@
 #include "stats/StatisticsManager.h"
 
 #include "core/EventManager.h"
-#include "core/SaveFiles.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SaveFiles.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "utils/XmlUtils.h"
 
 #include <tinyxml.h>

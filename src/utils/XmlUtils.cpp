@@ -1,8 +1,8 @@
 #include "utils/XmlUtils.h"
 
-#include "core/Fatal.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
+#include "base/Fatal.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
 
 #include <cctype>
 #include <cstring>

@@ -6,9 +6,9 @@
 #include "components/box2d/Box2dManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/PropertyManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/RenderContext.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/window/RenderContext.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 
 #include "Korrin/Korrin.h"
 #include "Korrin/KorrinGame.h"
-#include "platform/RenderContext.h"
-#include "platform/System.h"
 #include "platform/linux/QuitRequest.h"
+#include "platform/os/System.h"
+#include "platform/window/RenderContext.h"
 
 #include "common/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/PropertyManager.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 
 #include <box2d/box2d.h>
 

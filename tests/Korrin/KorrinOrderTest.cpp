@@ -5,10 +5,10 @@
 #include "common/TestSupport.h"
 #include "components/box2d/Box2dManager.h"
 #include "core/PropertyReference.h"
-#include "core/SavegameManager.h"
 #include "core/tasks/TaskManager.h"
-#include "input/InputEvents.h"
-#include "platform/Logger.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/Logger.h"
+#include "platform/window/InputEvents.h"
 
 #include <algorithm>
 

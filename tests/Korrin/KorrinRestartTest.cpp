@@ -3,8 +3,8 @@
 #include "KorrinFixture.h"
 
 #include "core/Enum.h"
+#include "core/Layer.h"
 #include "core/PropertyManager.h"
-#include "graphics/Layer.h"
 #include "graphics/TextureManager.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 
 #include "common/TestSupport.h"
 #include "common/X11TestSupport.h"
-#include "platform/Logger.h"
-#include "platform/RenderWindow.h"
+#include "platform/os/Logger.h"
+#include "platform/window/RenderWindow.h"
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>

@@ -2,10 +2,10 @@
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
 
+#include "base/Initializer.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
 #include "core/EventManager.h"
-#include "core/Initializer.h"
 #include "core/PropertyManager.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "common/AudioTestSupport.h"
 #include "common/TestSupport.h"
 #include "core/ConfigurationManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -1,7 +1,7 @@
 #include "common/ComponentSupport.h"
 
+#include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "memory/Poison.h"

@@ -7,7 +7,7 @@
 // them), or the input signals the event source sends (for cases without the
 // input manager), or one mode's own handlers, where a mode's cases leave the
 // GUI's routing out.
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 #include "math/Types.h"
 #include "widgets/Controls/Base.h"
 

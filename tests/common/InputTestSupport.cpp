@@ -4,10 +4,10 @@
 #include "gamepad/Gamepad.h"
 #include "gamepad/GamePadHandler.h"
 #include "input/GamePadEmulator.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 namespace KRN::Test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/FakeGamepadBackend.h"
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 
 #include <SFML/Window/Event.hpp>
 #include <gtest/gtest.h>

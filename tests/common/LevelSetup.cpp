@@ -1,14 +1,14 @@
 #include "common/LevelSetup.h"
 
 #include "Korrin/SceneRegistration.h"
+#include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 #include "core/NodeManager.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <cstdlib>

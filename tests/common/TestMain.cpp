@@ -6,7 +6,7 @@
 // parent).
 #include "common/TestSupport.h"
 #include "memory/Poison.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "common/TreeDescription.h"
 
+#include "base/Singleton.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
-#include "core/Singleton.h"
 
 #include <algorithm>
 #include <sstream>

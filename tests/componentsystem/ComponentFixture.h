@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Initializer.h"
 #include "common/ComponentSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/TestComponents.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "ui/korred/root/GUIManager.h"

@@ -3,9 +3,9 @@
 #include "core/ConfigurationManager.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 
 #include "common/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "Korrin/Korrin.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>

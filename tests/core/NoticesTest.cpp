@@ -2,10 +2,10 @@
 // the editor they go to the log.
 #include "core/Notices.h"
 
+#include "base/Symbols.h"
 #include "common/TestSupport.h"
 #include "core/NodeManager.h"
-#include "core/Symbols.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/gameManagement/PackageManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
-#include "platform/System.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/UniqueObjectManager.h"
+#include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 
 #include <gtest/gtest.h>

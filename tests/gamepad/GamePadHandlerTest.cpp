@@ -3,7 +3,7 @@
 #include "common/FakeGamepadBackend.h"
 #include "common/TestSupport.h"
 #include "gamepad/Gamepad.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <gtest/gtest.h>
 

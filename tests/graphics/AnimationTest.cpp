@@ -8,8 +8,8 @@
 #include "components/animation/NodeAnimator.h"
 #include "core/Enum.h"
 #include "core/PropertyManager.h"
-#include "graphics/SceneResourceSource.h"
-#include "platform/File.h"
+#include "core/SceneResourceSource.h"
+#include "platform/os/File.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -7,12 +7,12 @@
 #include "DrawingTestSupport.h"
 #include "GraphicsTestSupport.h"
 
+#include "base/Initializer.h"
 #include "common/GLTestContext.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderChain.h"
 #include "platform/OpenGL/Framebuffer.h"
-#include "ui/Primitives.h"
 
 #include <GL/glew.h>
 

@@ -4,20 +4,20 @@
 // routines they need, a window size, a task pool, cameras made from
 // configuration groups the way a level's configuration file makes them.
 
+#include "base/Symbols.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
-#include "core/Symbols.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
 #include "graphics/Material.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
 #include "graphics/Renderer.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <gtest/gtest.h>
 

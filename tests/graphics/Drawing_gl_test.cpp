@@ -6,11 +6,11 @@
 #include "common/GLTestContext.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/rendering/SpriteRenderer.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "graphics/RenderChain.h"
 #include "platform/OpenGL/Framebuffer.h"
 #include "platform/OpenGL/VBO.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <GL/glew.h>
 

@@ -6,7 +6,7 @@
 
 #include "GraphicsTestSupport.h"
 #include "common/GLTestContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <stb_image.h>
 

@@ -11,10 +11,10 @@
 
 #include "GraphicsTestSupport.h"
 #include "common/GLTestContext.h"
+#include "core/SceneResourceSource.h"
 #include "graphics/RenderInfo.h"
 #include "graphics/RenderMask.h"
-#include "graphics/SceneResourceSource.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "utils/XmlUtils.h"
 
 #include <cstring>

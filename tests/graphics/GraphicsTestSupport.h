@@ -12,8 +12,8 @@
 #include "graphics/TextureAtlasManager.h"
 #include "graphics/TextureManager.h"
 #include "graphics/RenderMask.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "utils/XmlUtils.h"
 
 #include <GL/glew.h>

@@ -6,7 +6,7 @@
 #include "core/NodeManager.h"
 
 #include "core/Enum.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/Material.h"
 #include "graphics/RawRenderData.h"
 #include "graphics/RenderInfo.h"

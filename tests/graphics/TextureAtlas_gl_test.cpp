@@ -5,7 +5,7 @@
 
 #include "GraphicsTestSupport.h"
 #include "common/GLTestContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "common/TestSupport.h"
 #include "graphics/ImageWriters.h"
 #include "graphics/TextureManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <gtest/gtest.h>
 

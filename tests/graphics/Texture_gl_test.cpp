@@ -2,7 +2,7 @@
 
 #include "GraphicsTestSupport.h"
 #include "common/GLTestContext.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <memory>
 #include <string>

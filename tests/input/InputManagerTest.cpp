@@ -7,9 +7,9 @@
 #include "core/EventManager.h"
 #include "core/SceneManager.h"
 #include "gamepad/GamePadHandler.h"
+#include "input/EventSource.h"
 #include "input/GamePadEmulator.h"
-#include "platform/EventSource.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>

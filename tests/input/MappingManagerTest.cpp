@@ -4,8 +4,8 @@
 
 #include "Korrin/Korrin.h"
 #include "common/InputTestSupport.h"
+#include "input/EventSource.h"
 #include "input/InputManager.h"
-#include "platform/EventSource.h"
 
 #include <gtest/gtest.h>
 

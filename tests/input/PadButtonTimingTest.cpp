@@ -3,8 +3,8 @@
 #include "Korrin/KorrinFixture.h"
 
 #include "common/InputTestSupport.h"
+#include "input/EventSource.h"
 #include "input/InputManager.h"
-#include "platform/EventSource.h"
 
 using namespace KRN;
 using Lines = std::vector<std::string>;

@@ -1,7 +1,7 @@
 #include "memory/ObjectPool.h"
 
 #include "common/TestSupport.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "stats/StatisticsManager.h"
 
 namespace KRN::Test {

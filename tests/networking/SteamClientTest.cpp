@@ -1,8 +1,8 @@
 #include "networking/NetworkingFixture.h"
 
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "networking/AchievementManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <gmock/gmock.h>
 

@@ -2,11 +2,11 @@
 #include "networking/NetworkingFixture.h"
 
 #include "common/TestSupport.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "networking/UgcPublisher.h"
 #include "networking/UgcSubscriptionManager.h"
-#include "platform/File.h"
-#include "platform/System.h"
+#include "platform/os/File.h"
+#include "platform/os/System.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <gmock/gmock.h>

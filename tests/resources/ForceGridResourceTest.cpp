@@ -3,14 +3,14 @@
 // that come from data.
 #include "resources/ForceGridResourceManager.h"
 
+#include "base/Initializer.h"
 #include "common/ForceFileBytes.h"
 #include "common/TestSupport.h"
-#include "core/Initializer.h"
 #include "core/PropertyManager.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "gameflow/PackageManager.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "resources/LocalizedString.h"
 
 #include "common/TestSupport.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

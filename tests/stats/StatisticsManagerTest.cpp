@@ -1,11 +1,11 @@
 #include "common/LevelSetup.h"
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
-#include "core/SaveFiles.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/File.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SaveFiles.h"
+#include "platform/os/File.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "common/TestSupport.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "utils/XmlUtils.h"
 
 #include <gtest/gtest.h>

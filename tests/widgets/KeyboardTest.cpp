@@ -3,7 +3,7 @@
 #include "WidgetsTestSupport.h"
 
 #include "common/TestSupport.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "widgets/InputHandler.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "widgets/Controls/ListBox.h"
 #include "widgets/Controls/ScrollControl.h"
 
-#include "platform/EventSource.h"
+#include "input/EventSource.h"
 
 #include <string>
 #include <vector>

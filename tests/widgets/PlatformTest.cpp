@@ -2,7 +2,7 @@
 // for each cursor code, and the file dialogs it does not have.
 #include "WidgetsTestSupport.h"
 
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the numeric and hexadecimal boxes.
 #include "WidgetsTestSupport.h"
 
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "widgets/Controls/TextBox.h"
 
 #include <gtest/gtest.h>

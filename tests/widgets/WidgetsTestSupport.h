@@ -5,7 +5,7 @@
 // inner panel.
 #include "ToolkitDoubles.h"
 
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "widgets/Controls/Base.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/InputHandler.h"

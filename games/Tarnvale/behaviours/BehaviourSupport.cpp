@@ -1,9 +1,9 @@
 #include "Tarnvale/behaviours/BehaviourSupport.h"
 
+#include "base/Singleton.h"
 #include "components/ai/WayPoint.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentRef.h"
-#include "core/Singleton.h"
 
 #include <algorithm>
 

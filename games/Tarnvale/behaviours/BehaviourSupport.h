@@ -3,7 +3,7 @@
 // Small pieces the game's movement behaviours share: their random draws,
 // their one re-armed timer task, and way-point lists held by handle.
 
-#include "core/Symbol.h"
+#include "base/Symbol.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 #include "math/Types.h"

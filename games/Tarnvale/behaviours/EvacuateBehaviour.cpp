@@ -2,12 +2,12 @@
 
 #include "components/ai/Navigate.h"
 #include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Raycast.h"
 #include "components/box2d/SoftCollision.h"
 #include "components/logic/AStar.h"
 #include "components/logic/Pathfinder.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
-#include "utils/Raycast.h"
 
 #include <cmath>
 

@@ -7,9 +7,9 @@
 #include "components/box2d/Box2dBody.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/GameClock.h"
+#include "core/Layer.h"
 #include "core/Node.h"
-#include "graphics/Layer.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <glm/geometric.hpp>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
 #include "core/EventManager.h"
-#include "core/Symbol.h"
 #include "memory/ObjectPool.h"
 
 namespace KorrinGames {

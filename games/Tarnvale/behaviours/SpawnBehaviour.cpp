@@ -1,6 +1,6 @@
 #include "Tarnvale/behaviours/SpawnBehaviour.h"
 
-#include "components/logic/Spawner.h"
+#include "components/flow/Spawner.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 

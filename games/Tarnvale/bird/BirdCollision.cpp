@@ -5,10 +5,10 @@
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/box2d/SoftCollision.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>

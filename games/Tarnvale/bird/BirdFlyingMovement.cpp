@@ -19,7 +19,7 @@
 #include "core/stateMachine/State.h"
 #include "core/tasks/TaskManager.h"
 #include "math/Math.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <glm/geometric.hpp>
 

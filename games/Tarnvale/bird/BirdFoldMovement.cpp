@@ -12,8 +12,8 @@
 #include "components/box2d/Box2dManager.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
-#include "core/gameManagement/GameStateManager.h"
 #include "core/stateMachine/State.h"
+#include "gameflow/GameStateManager.h"
 #include "math/Math.h"
 
 #include <glm/geometric.hpp>

@@ -9,6 +9,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "components/box2d/Box2dRopeJoint.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/logic/Prioritizer.h"
 #include "components/logic/Trigger.h"
 #include "componentsystem/ComponentRef.h"
@@ -17,7 +18,6 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_distance.h>

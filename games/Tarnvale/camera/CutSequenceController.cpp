@@ -4,7 +4,7 @@
 #include "core/Node.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/Symbol.h"
-#include "input/InputCodes.h"
 #include "memory/ObjectPool.h"
+#include "platform/window/InputCodes.h"
 
 namespace KRN {
 class Camera2D;

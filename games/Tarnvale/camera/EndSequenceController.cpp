@@ -1,9 +1,9 @@
 #include "Tarnvale/camera/EndSequenceController.h"
 
+#include "actions/CameraActions.h"
+#include "actions/CoreActions.h"
+#include "actions/NodeActions.h"
 #include "core/Node.h"
-#include "core/actions/CameraActions.h"
-#include "core/actions/CoreActions.h"
-#include "core/actions/NodeActions.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 

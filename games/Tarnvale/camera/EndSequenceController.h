@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/logic/EventAction.h"
+#include "components/flow/EventAction.h"
 
 namespace KorrinGames {
 

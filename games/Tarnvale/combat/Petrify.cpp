@@ -12,10 +12,10 @@
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
-#include "core/actions/NodeActions.h"
-#include "core/actions/PropertyActions.h"
+#include "actions/ActionManager.h"
+#include "actions/CoreActions.h"
+#include "actions/NodeActions.h"
+#include "actions/PropertyActions.h"
 #include "core/stateMachine/State.h"
 
 #include <algorithm>

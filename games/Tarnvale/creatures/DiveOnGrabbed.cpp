@@ -21,7 +21,7 @@
 #include "core/stateMachine/State.h"
 #include "core/stateMachine/Transition.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <box2d/b2_fixture.h>
 

@@ -7,13 +7,13 @@
 #include "components/ai/PilotBase.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/box2d/Raycast.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/stateMachine/State.h"
 #include "core/tasks/TaskManager.h"
-#include "utils/Raycast.h"
 
 #include <cmath>
 #include <cstring>

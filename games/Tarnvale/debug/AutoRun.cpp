@@ -3,8 +3,8 @@
 #include "Tarnvale/GameSymbols.h"
 
 #include "core/EventManager.h"
-#include "core/gameManagement/GameStateManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/GameStateManager.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
 #include "Tarnvale/debug/Cheats.h"
 
+#include "base/Symbols.h"
 #include "core/ConfigurationManager.h"
 #include "core/GameClock.h"
 #include "core/PropertyReference.h"
-#include "core/Symbols.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
+#include "platform/window/InputEvents.h"
 
 #include <algorithm>
 

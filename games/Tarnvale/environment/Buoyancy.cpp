@@ -2,12 +2,12 @@
 
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/environment/Water.h"
+#include "actions/ActionManager.h"
+#include "actions/PhysicsActions.h"
 #include "components/box2d/Box2dBody.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/PhysicsActions.h"
 #include "core/stateMachine/State.h"
 #include "math/Math.h"
 

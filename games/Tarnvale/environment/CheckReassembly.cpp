@@ -3,7 +3,7 @@
 #include "Tarnvale/environment/Reassembly.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/BreakOnCollision.h"
-#include "components/logic/Spawner.h"
+#include "components/flow/Spawner.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"

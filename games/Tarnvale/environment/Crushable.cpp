@@ -4,11 +4,11 @@
 #include "Tarnvale/environment/Grabable.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
+#include "components/box2d/Box2dUtils.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/box2d.h>
 

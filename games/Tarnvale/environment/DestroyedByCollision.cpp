@@ -3,10 +3,10 @@
 #include "Tarnvale/gameplay/Health.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
+#include "components/box2d/Box2dUtils.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/box2d.h>
 

@@ -1,12 +1,12 @@
 #include "Tarnvale/environment/EnvironmentSound.h"
 
 #include "Korrin/Korrin.h"
+#include "actions/ActionManager.h"
+#include "actions/CoreActions.h"
+#include "actions/SoundActions.h"
 #include "audio/SoundManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
-#include "core/actions/SoundActions.h"
 
 namespace KorrinGames {
 

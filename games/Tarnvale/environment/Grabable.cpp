@@ -4,12 +4,12 @@
 #include "Tarnvale/GameStructs.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/box2d/SoftCollision.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "utils/Box2dUtils.h"
 
 #include <glm/geometric.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/Symbol.h"
 
 #include <vector>
 

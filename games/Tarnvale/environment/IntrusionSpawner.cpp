@@ -2,7 +2,7 @@
 
 #include "Tarnvale/environment/TriggerListening.h"
 #include "components/box2d/Box2dBody.h"
-#include "components/logic/Spawner.h"
+#include "components/flow/Spawner.h"
 #include "components/logic/Trigger.h"
 #include "components/particlesystems/GpuParticleSystem.h"
 #include "components/particlesystems/ParticleSystem.h"

@@ -1,8 +1,8 @@
 #include "Tarnvale/environment/LevelTransitionPusher.h"
 
 #include "Tarnvale/environment/Grabable.h"
+#include "components/box2d/Box2dUtils.h"
 #include "core/Node.h"
-#include "utils/Box2dUtils.h"
 
 namespace KorrinGames {
 

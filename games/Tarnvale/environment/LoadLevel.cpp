@@ -8,16 +8,16 @@
 #include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "components/box2d/Box2dBody.h"
-#include "components/logic/UniqueObject.h"
+#include "components/box2d/Box2dUtils.h"
+#include "components/flow/UniqueObject.h"
 #include "components/rendering/FadeTo.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
-#include "utils/Box2dUtils.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/Logger.h"
 
 #include <cmath>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "core/PropertyTypes.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <string>
 

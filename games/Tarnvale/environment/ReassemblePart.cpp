@@ -12,8 +12,8 @@
 #include "core/Notices.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <box2d/box2d.h>
 

@@ -3,9 +3,9 @@
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 #include "math/Math.h"
 

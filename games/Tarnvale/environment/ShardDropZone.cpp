@@ -5,15 +5,15 @@
 #include "Tarnvale/environment/ShardProgressCircle.h"
 #include "Tarnvale/gameplay/Shard.h"
 #include "components/box2d/Box2dBody.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <box2d/box2d.h>
 

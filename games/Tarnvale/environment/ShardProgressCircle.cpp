@@ -1,12 +1,12 @@
 #include "Tarnvale/environment/ShardProgressCircle.h"
 
 #include "components/animation/NodeAnimator.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "core/ConfigurationManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/TemplateManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <cmath>
 #include <numbers>

@@ -5,11 +5,11 @@
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/box2d/Box2dUtils.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
-#include "ui/Primitives.h"
-#include "utils/Box2dUtils.h"
+#include "graphics/Primitives.h"
 
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_contact.h>

@@ -5,9 +5,9 @@
 #include "components/rendering/FaceVertices.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 #include "Tarnvale/fire/Torch.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
+#include "components/box2d/Box2dUtils.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/tasks/TaskManager.h"
-#include "utils/Box2dUtils.h"
 
 #include <limits>
 

@@ -2,9 +2,9 @@
 
 // What the damage and revival directors' sequences share: the level nodes
 // they reach by name and their deferred steps, tasks the director keeps.
+#include "actions/ComponentActions.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "core/actions/ComponentActions.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 

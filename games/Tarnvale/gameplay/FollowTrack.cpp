@@ -3,7 +3,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>

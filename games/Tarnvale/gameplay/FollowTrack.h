@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Tarnvale/gameplay/RaceTrack.h"
+#include "base/Symbol.h"
 #include "components/box2d/Box2dBody.h"
 #include "componentsystem/ComponentClass.h"
 #include "componentsystem/ComponentRef.h"
-#include "core/Symbol.h"
 #include "math/Types.h"
 
 namespace KorrinGames {

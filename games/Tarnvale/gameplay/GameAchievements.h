@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/logic/Achievement.h"
+#include "components/flow/Achievement.h"
 #include "math/Types.h"
 
 namespace KorrinGames {

@@ -17,14 +17,14 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/ComponentActions.h"
-#include "core/actions/CoreActions.h"
-#include "core/actions/RendererActions.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "actions/ActionManager.h"
+#include "actions/ComponentActions.h"
+#include "actions/CoreActions.h"
+#include "actions/RendererActions.h"
+#include "gameflow/GameStateManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,17 @@
 #include "Tarnvale/gameplay/Seeker.h"
 
 #include "Tarnvale/gameplay/LostObject.h"
+#include "components/flow/UniqueObject.h"
 #include "components/logic/NodeFilter.h"
 #include "components/logic/Trigger.h"
-#include "components/logic/UniqueObject.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/UniqueObjectInfo.h"
-#include "core/gameManagement/UniqueObjectManager.h"
-#include "platform/Logger.h"
+#include "gameflow/SavegameManager.h"
+#include "gameflow/UniqueObjectInfo.h"
+#include "gameflow/UniqueObjectManager.h"
+#include "platform/os/Logger.h"
 
 #include <string>
 

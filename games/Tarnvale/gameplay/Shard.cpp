@@ -7,7 +7,7 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <cstdlib>
 

@@ -2,21 +2,21 @@
 
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
+#include "actions/ActionManager.h"
+#include "actions/ComponentActions.h"
+#include "actions/CoreActions.h"
+#include "actions/NodeActions.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/rendering/CameraTracker.h"
 #include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/ComponentActions.h"
-#include "core/actions/CoreActions.h"
-#include "core/actions/NodeActions.h"
 #include "core/tasks/Task.h"
 #include "graphics/Camera2D.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
-#include "platform/Logger.h"
-#include "ui/Primitives.h"
-#include "utils/Box2dUtils.h"
+#include "platform/os/Logger.h"
 
 using namespace KRN;
 

@@ -1,15 +1,15 @@
 #include "Tarnvale/hud/ProgressBar.h"
 
+#include "actions/Action.h"
+#include "actions/ActionManager.h"
+#include "actions/CoreActions.h"
+#include "actions/NodeActions.h"
+#include "actions/RendererActions.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "core/actions/Action.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
-#include "core/actions/NodeActions.h"
-#include "core/actions/RendererActions.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/menu/MenuState.h"
 #include "core/GameClock.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
 #include "graphics/Camera2D.h"
 
 #include <cstdlib>

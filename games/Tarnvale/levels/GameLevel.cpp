@@ -14,13 +14,13 @@
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SavegameManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
+#include "platform/window/InputEvents.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <cmath>

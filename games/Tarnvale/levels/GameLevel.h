@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/EventManager.h"
-#include "core/gameManagement/LevelState.h"
 #include "core/stateMachine/StateMachine.h"
-#include "input/InputCodes.h"
+#include "gameflow/LevelState.h"
+#include "platform/window/InputCodes.h"
 
 namespace KorrinGames {
 

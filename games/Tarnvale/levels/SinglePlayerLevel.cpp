@@ -10,16 +10,16 @@
 #include "Tarnvale/player/PlayableCharacter.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
+#include "components/flow/UniqueObject.h"
 #include "components/logic/Capacitor.h"
-#include "components/logic/UniqueObject.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/SavegameManager.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "networking/SteamClient.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Tarnvale/menu/ControlsMenu.h"
 
-#include "components/ui/List.h"
+#include "components/flow/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"

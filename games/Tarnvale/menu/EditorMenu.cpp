@@ -1,13 +1,13 @@
 #include "Tarnvale/menu/EditorMenu.h"
 
-#include "components/ui/List.h"
+#include "components/flow/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SavegameManager.h"
 #include "networking/SteamClient.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "ui/korred/root/GUIManager.h"
 
 using namespace KRN;

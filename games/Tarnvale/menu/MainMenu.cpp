@@ -1,6 +1,6 @@
 #include "Tarnvale/menu/MainMenu.h"
 
-#include "components/ui/List.h"
+#include "components/flow/List.h"
 #include "core/Node.h"
 #include "core/stateMachine/StateMachine.h"
 

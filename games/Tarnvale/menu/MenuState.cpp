@@ -1,20 +1,20 @@
 #include "Tarnvale/menu/MenuState.h"
 
 #include "Korrin/Korrin.h"
+#include "actions/ActionManager.h"
+#include "actions/CoreActions.h"
+#include "actions/NodeActions.h"
+#include "components/flow/List.h"
 #include "components/rendering/FilledPathRenderer.h"
 #include "components/rendering/RenderBase2D.h"
-#include "components/ui/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
-#include "core/actions/NodeActions.h"
 #include "core/stateMachine/StateMachine.h"
 #include "core/tasks/TaskManager.h"
 #include "input/InputManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <utility>
 #include <vector>

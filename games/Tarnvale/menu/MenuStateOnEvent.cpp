@@ -2,7 +2,7 @@
 
 #include "Tarnvale/levels/GameLevel.h"
 #include "core/Node.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 namespace KorrinGames {
 

@@ -1,6 +1,6 @@
 #include "Tarnvale/menu/NewGameMenu.h"
 
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
 
 namespace KorrinGames {
 

@@ -1,8 +1,8 @@
 #include "Tarnvale/menu/ReturnToMainGameMenu.h"
 
-#include "core/SavegameManager.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/System.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/System.h"
 
 namespace KorrinGames {
 

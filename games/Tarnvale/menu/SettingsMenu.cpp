@@ -1,13 +1,13 @@
 #include "Tarnvale/menu/SettingsMenu.h"
 
 #include "audio/SoundManager.h"
-#include "components/ui/List.h"
+#include "components/flow/List.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "platform/RenderContext.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/window/RenderContext.h"
 
 using namespace KRN;
 

@@ -2,11 +2,11 @@
 
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/environment/LoadLevel.h"
-#include "components/ui/List.h"
+#include "components/flow/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "core/Node.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "platform/Logger.h"
+#include "gameflow/GameStateManager.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cctype>

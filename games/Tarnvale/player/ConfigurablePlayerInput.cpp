@@ -9,7 +9,7 @@
 #include "core/Notices.h"
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <glm/geometric.hpp>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
-#include "input/InputCodes.h"
 #include "math/Types.h"
+#include "platform/window/InputCodes.h"
 
 #include <array>
 

@@ -20,7 +20,7 @@
 #include "core/PropertyTypes.h"
 #include "core/TemplateManager.h"
 #include "core/tasks/TaskManager.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <glm/geometric.hpp>
 

@@ -8,7 +8,7 @@
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <glm/geometric.hpp>
 

@@ -7,7 +7,7 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 namespace KorrinGames {
 

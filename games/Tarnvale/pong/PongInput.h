@@ -1,7 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 
 namespace KorrinGames {
 

@@ -8,8 +8,8 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "graphics/Camera2D.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
-#include "ui/Primitives.h"
 
 #include <algorithm>
 #include <cstdlib>

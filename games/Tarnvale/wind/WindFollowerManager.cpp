@@ -1,7 +1,7 @@
 #include "Tarnvale/wind/WindFollowerManager.h"
 
 #include "Tarnvale/wind/ForceGridWindMovement.h"
-#include "components/logic/Spawner.h"
+#include "components/flow/Spawner.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"

@@ -11,7 +11,7 @@
 #include "widgets/Skin.h"
 #include "widgets/ToolTip.h"
 
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 

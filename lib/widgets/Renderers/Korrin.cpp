@@ -6,7 +6,7 @@
 #include "graphics/RenderManager.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "widgets/Texture.h"
 
 #include <GL/glew.h>

@@ -3,7 +3,7 @@
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "core/stateMachine/Transition.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <vector>

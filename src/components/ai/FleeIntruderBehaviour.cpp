@@ -6,11 +6,11 @@
 #include "components/logic/Pathfinder.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/GameClock.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
-#include "graphics/Layer.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <glm/geometric.hpp>
 

@@ -6,11 +6,11 @@
 #include "components/logic/Pathfinder.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "graphics/Layer.h"
-#include "platform/Logger.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
+#include "platform/os/Logger.h"
 
 #include <glm/geometric.hpp>
 

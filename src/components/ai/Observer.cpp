@@ -5,6 +5,7 @@
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Raycast.h"
 #include "components/logic/Prioritizer.h"
 #include "components/logic/Trigger.h"
 #include "componentsystem/ComponentRef.h"
@@ -12,8 +13,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "platform/Logger.h"
-#include "utils/Raycast.h"
+#include "platform/os/Logger.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>

@@ -4,7 +4,7 @@
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <glm/geometric.hpp>
 

@@ -7,7 +7,7 @@
 #include "core/Node.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <glm/geometric.hpp>
 

@@ -6,6 +6,7 @@
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dJoint.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Box2dUtils.h"
 #include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
@@ -17,7 +18,6 @@
 #include "core/tasks/TaskManager.h"
 #include "graphics/AnimationManager.h"
 #include "math/Math.h"
-#include "utils/Box2dUtils.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "math/Math.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <algorithm>
 #include <cmath>

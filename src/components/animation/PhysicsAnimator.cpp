@@ -12,7 +12,7 @@
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
 #include "math/Math.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "components/spatial/TickInterpolator.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EditMode.h"
-#include "core/Fatal.h"
+#include "base/Fatal.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"

@@ -1,7 +1,7 @@
 #include "components/box2d/Box2dDebugRenderer.h"
 
 #include "components/box2d/Box2dManager.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "components/box2d/Box2dDistanceJoint.h"
 
 #include "components/box2d/Box2dManager.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 
 #include <box2d/box2d.h>
 

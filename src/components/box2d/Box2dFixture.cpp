@@ -12,7 +12,7 @@
 #include "core/Enum.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <box2d/box2d.h>
 

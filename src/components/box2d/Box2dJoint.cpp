@@ -1,17 +1,17 @@
 #include "components/box2d/Box2dJoint.h"
 
+#include "base/Fatal.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dListener.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
-#include "core/Fatal.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
 #include "core/SaveEvents.h"
 #include "core/SceneManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <box2d/box2d.h>
 

@@ -11,7 +11,7 @@
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
 #include "memory/ObjectPool.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <box2d/box2d.h>
 

@@ -1,7 +1,7 @@
 #include "components/box2d/Box2dPrismaticJoint.h"
 
 #include "components/box2d/Box2dManager.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 #include "core/ComponentTemplate.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"

@@ -4,9 +4,9 @@
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Box2dUtils.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/box2d.h>
 

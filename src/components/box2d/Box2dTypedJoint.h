@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/box2d/Box2dJoint.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 
 namespace KRN {
 

@@ -12,7 +12,7 @@
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
 #include "core/PropertyTypes.h"
-#include "utils/Box2dUtils.h"
+#include "components/box2d/Box2dUtils.h"
 #include "utils/StringUtils.h"
 
 #include <cstdio>

@@ -4,12 +4,12 @@
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/box2d/CollisionSupport.h"
 #include "components/box2d/ControllerSupport.h"
 #include "components/logic/NodeFilter.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/b2_contact.h>
 #include <box2d/b2_world_callbacks.h>

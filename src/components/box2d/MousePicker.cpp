@@ -4,15 +4,15 @@
 #include "components/box2d/Box2dListener.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/box2d/CollisionSupport.h"
 #include "components/box2d/ControllerSupport.h"
 #include "components/logic/NodeFilter.h"
 #include "components/logic/Prioritizer.h"
 #include "graphics/Camera2D.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
-#include "ui/Primitives.h"
-#include "utils/Box2dUtils.h"
+#include "platform/window/InputEvents.h"
 
 #include <box2d/b2_collision.h>
 #include <box2d/b2_fixture.h>

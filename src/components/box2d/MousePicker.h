@@ -1,9 +1,9 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
-#include "input/InputCodes.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
+#include "platform/window/InputCodes.h"
 
 #include <box2d/b2_math.h>
 #include <box2d/b2_world_callbacks.h>

@@ -1,6 +1,6 @@
 #include "components/box2d/b2Polygon.h"
 
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cfloat>

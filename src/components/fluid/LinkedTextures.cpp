@@ -2,8 +2,8 @@
 
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "platform/Logger.h"
 #include "platform/OpenGL/RenderTarget.h"
+#include "platform/os/Logger.h"
 
 #include <GL/glew.h>
 

@@ -3,7 +3,7 @@
 #include "components/geometry/Path.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <cfloat>
 #include <string>

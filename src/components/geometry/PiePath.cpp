@@ -1,7 +1,7 @@
 #include "components/geometry/PiePath.h"
 
 #include "core/Notices.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <algorithm>
 #include <cstdlib>

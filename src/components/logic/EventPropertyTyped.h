@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/logic/EventPropertyBase.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 
 #include <string>
 #include <vector>

@@ -3,9 +3,9 @@
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "graphics/Camera2D.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
-#include "ui/Primitives.h"
 
 #include <cmath>
 

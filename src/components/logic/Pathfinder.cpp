@@ -4,7 +4,7 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
 
 #include <cmath>
 

@@ -5,9 +5,9 @@
 #include "core/PropertyManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
+#include "platform/window/InputEvents.h"
 
 namespace KRN {
 

@@ -6,7 +6,7 @@
 #include "core/Notices.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <GL/glew.h>
 

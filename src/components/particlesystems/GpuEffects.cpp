@@ -1,13 +1,13 @@
 #include "components/particlesystems/GpuEffects.h"
 
+#include "base/Symbol.h"
 #include "componentsystem/Component.h"
 #include "core/Notices.h"
-#include "core/Symbol.h"
 #include "graphics/Material.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <GL/glew.h>
 

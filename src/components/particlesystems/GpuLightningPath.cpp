@@ -1,8 +1,8 @@
 #include "components/particlesystems/GpuLightningPath.h"
 
 #include "components/particlesystems/GpuEffects.h"
+#include "core/Layer.h"
 #include "core/Node.h"
-#include "graphics/Layer.h"
 #include "graphics/Material.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"

@@ -4,14 +4,14 @@
 #include "components/particlesystems/GpuEffects.h"
 #include "components/rendering/PathEdits.h"
 #include "components/rendering/TriangleSoupRenderer.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "core/SceneManager.h"
-#include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <algorithm>
 #include <cmath>

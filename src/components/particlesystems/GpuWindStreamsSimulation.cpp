@@ -8,18 +8,18 @@
 #include "components/particlesystems/WindRespawnTable.h"
 #include "components/spatial/ForceGrid.h"
 #include "core/GameClock.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
 #include "graphics/Material.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
-#include "platform/Logger.h"
 #include "platform/OpenGL/RenderTarget.h"
-#include "ui/Primitives.h"
+#include "platform/os/Logger.h"
 
 #include <GL/glew.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "components/geometry/Shaper.h"
 #include "components/particlesystems/Particle.h"
 #include "components/spatial/ForceGrid.h"
 #include "components/spatial/Spatial2d.h"
-#include "core/Symbol.h"
 #include "memory/ObjectPool.h"
 
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "components/rendering/FaceVertices.h"
 #include "components/rendering/PathEdits.h"
+#include "core/Layer.h"
 #include "core/Node.h"
-#include "graphics/Layer.h"
 #include "graphics/Texture.h"
 
 namespace KRN {

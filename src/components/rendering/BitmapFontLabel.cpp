@@ -1,8 +1,8 @@
 #include "components/rendering/BitmapFontLabel.h"
 
+#include "core/Layer.h"
 #include "graphics/Font.h"
 #include "graphics/FontManager.h"
-#include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
 

@@ -3,8 +3,8 @@
 #include "components/geometry/Path.h"
 #include "components/rendering/FaceVertices.h"
 #include "components/rendering/PathEdits.h"
+#include "core/Layer.h"
 #include "core/Notices.h"
-#include "graphics/Layer.h"
 #include "graphics/TextureManager.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "components/geometry/Path.h"
 #include "components/rendering/FaceVertices.h"
 #include "components/rendering/PathEdits.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 
 namespace KRN {
 

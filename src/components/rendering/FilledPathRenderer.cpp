@@ -4,9 +4,9 @@
 #include "components/rendering/FaceVertices.h"
 #include "components/rendering/PathEdits.h"
 #include "components/rendering/TriangleSoupRenderer.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/SceneManager.h"
-#include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 
 namespace KRN {

@@ -3,7 +3,7 @@
 #include "components/geometry/Mesh.h"
 #include "components/rendering/FaceVertices.h"
 #include "components/rendering/PathEdits.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/RenderManager.h"
 
 namespace KRN {

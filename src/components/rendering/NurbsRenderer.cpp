@@ -3,9 +3,9 @@
 #include "components/geometry/ClampedBSpline.h"
 #include "components/rendering/FaceVertices.h"
 #include "components/rendering/LinkPointRenderer.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 
 

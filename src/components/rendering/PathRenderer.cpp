@@ -4,7 +4,7 @@
 #include "components/rendering/PathEdits.h"
 #include "components/rendering/FaceVertices.h"
 #include "core/Node.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
 

@@ -1,7 +1,7 @@
 #include "components/rendering/PrimitiveRenderer.h"
 
 #include "components/rendering/FaceVertices.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/RenderManager.h"
 
 namespace KRN {

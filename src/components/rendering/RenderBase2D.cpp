@@ -1,9 +1,9 @@
 #include "components/rendering/RenderBase2D.h"
 
 #include "core/EventManager.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
-#include "graphics/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"

@@ -3,9 +3,9 @@
 #include "components/rendering/FaceVertices.h"
 
 #include "core/EventManager.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
-#include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
 

@@ -2,7 +2,7 @@
 
 #include "components/geometry/Path.h"
 #include "components/rendering/FaceVertices.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/RenderManager.h"
 
 namespace KRN {

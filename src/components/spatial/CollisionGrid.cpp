@@ -10,9 +10,9 @@
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "graphics/Camera2D.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
-#include "platform/Logger.h"
-#include "ui/Primitives.h"
+#include "platform/os/Logger.h"
 
 #include <box2d/b2_collision.h>
 #include <box2d/b2_polygon_shape.h>

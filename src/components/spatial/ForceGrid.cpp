@@ -8,7 +8,7 @@
 #include "core/Notices.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "resources/ForceGridResourceManager.h"
 
 #include <box2d/b2_fixture.h>

@@ -4,8 +4,8 @@
 #include "components/spatial/Spatial2d.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
+#include "core/Layer.h"
 #include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "graphics/Camera2D.h"
-#include "input/InputEvents.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
+#include "platform/window/InputEvents.h"
 
 namespace KRN {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
-#include "graphics/Layer.h"
-#include "input/InputCodes.h"
+#include "core/Layer.h"
+#include "platform/window/InputCodes.h"
 
 namespace KRN {
 

@@ -5,7 +5,7 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "graphics/Camera2D.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 
 namespace KRN {
 

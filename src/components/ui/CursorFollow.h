@@ -1,9 +1,9 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
-#include "graphics/Layer.h"
-#include "input/InputCodes.h"
+#include "core/Layer.h"
 #include "math/Types.h"
+#include "platform/window/InputCodes.h"
 
 namespace KRN {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/Symbol.h"
-#include "graphics/Layer.h"
-#include "input/InputCodes.h"
+#include "core/Layer.h"
 #include "math/Types.h"
+#include "platform/window/InputCodes.h"
 
 namespace KRN {
 

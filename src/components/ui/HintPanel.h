@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "components/ui/LocalizedLabel.h"
-#include "core/Symbol.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 

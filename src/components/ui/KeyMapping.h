@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/Symbol.h"
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 
 #include <vector>
 

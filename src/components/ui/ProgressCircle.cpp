@@ -1,10 +1,10 @@
 #include "components/ui/ProgressCircle.h"
 
 #include "components/rendering/FaceVertices.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "graphics/Texture.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <cmath>
 

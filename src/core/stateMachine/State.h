@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "core/EventManager.h"
-#include "core/Symbol.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "core/stateMachine/StateMachine.h"
 
-#include "core/Fatal.h"
+#include "base/Fatal.h"
 #include "core/stateMachine/State.h"
 
 namespace KRN {

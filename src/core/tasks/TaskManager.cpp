@@ -4,7 +4,7 @@
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "core/tasks/Task.h"
 #include "memory/ObjectPool.h"
 

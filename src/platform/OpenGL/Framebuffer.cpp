@@ -1,6 +1,6 @@
 #include "platform/OpenGL/Framebuffer.h"
 
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <GL/glew.h>
 

@@ -10,7 +10,7 @@
 // sound's rate never drifts and a pitch of 2 steps exactly two frames.
 #include "platform/sound/Mixer.h"
 
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "platform/sound/Output.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>

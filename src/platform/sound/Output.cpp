@@ -1,6 +1,6 @@
 #include "platform/sound/Output.h"
 
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/Audio/SoundStream.hpp>

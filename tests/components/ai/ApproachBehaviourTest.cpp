@@ -3,12 +3,12 @@
 // "canMove", and pausing the approach after stops.
 #include "components/ai/BehavioursFixture.h"
 
+#include "base/Initializer.h"
 #include "components/ai/ApproachIntruderBehaviour.h"
 #include "components/ai/Navigate.h"
 #include "components/ai/PauseApproachBehaviour.h"
 #include "components/ai/WorldView.h"
 #include "components/logic/Pathfinder.h"
-#include "core/Initializer.h"
 #include "math/GeometryUtils.h"
 
 using namespace KRN;

@@ -8,9 +8,9 @@
 
 #include "common/TestSupport.h"
 #include "core/NodeServices.h"
+#include "core/SceneResourceSource.h"
 #include "core/stateMachine/AnimationState.h"
 #include "core/stateMachine/StateMachine.h"
-#include "graphics/SceneResourceSource.h"
 
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 #include "components/animation/PhysicsConfigurator.h"
 #include "components/animation/PhysicsRemoteControl.h"
 #include "components/box2d/Box2dFixture.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 #include "math/Math.h"
 
 #include <cstdio>

@@ -11,11 +11,11 @@
 #include "components/logic/SpawnOnEvent.h"
 
 #include "Korrin/Korrin.h"
+#include "base/Initializer.h"
 #include "common/AudioTestSupport.h"
 #include "common/ComponentSupport.h"
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyReference.h"

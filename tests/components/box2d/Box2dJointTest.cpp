@@ -4,7 +4,7 @@
 
 #include "components/box2d/Box2dUserData.h"
 #include "core/PropertyManager.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 #include "math/Math.h"
 
 #include <cmath>

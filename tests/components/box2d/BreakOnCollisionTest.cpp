@@ -7,9 +7,9 @@
 #include "components/box2d/CollisionEvent.h"
 #include "components/box2d/OnCollision.h"
 #include "components/geometry/Path.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "core/NodeManager.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "core/Enum.h"
 #include "core/NodeManager.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 
 #include <box2d/b2_mouse_joint.h>
 

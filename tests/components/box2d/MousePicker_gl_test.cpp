@@ -9,7 +9,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 
 using namespace KRN;
 using KRN::Test::DrawingGL;

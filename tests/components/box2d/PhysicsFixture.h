@@ -17,7 +17,7 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <box2d/box2d.h>

@@ -16,8 +16,8 @@
 #include "core/GameClock.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
+#include "platform/window/InputEvents.h"
 #include "resources/ForceGridResourceManager.h"
 
 #include <deque>

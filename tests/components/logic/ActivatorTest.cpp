@@ -3,10 +3,10 @@
 #include "components/logic/TriggerFixture.h"
 
 #include "components/box2d/Box2dBody.h"
+#include "components/flow/UniqueObject.h"
 #include "components/logic/Activator.h"
-#include "components/logic/UniqueObject.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <string>
 #include <vector>

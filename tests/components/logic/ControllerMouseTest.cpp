@@ -7,7 +7,7 @@
 #include "common/InputTestSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/GameClock.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "core/Property.h"
 #include "core/SceneManager.h"
 #include "components/rendering/RenderingTest.h"

@@ -2,12 +2,12 @@
 // action once, ActionsTest moves, fades, hides and shows its node.
 #include "components/logic/LogicFixture.h"
 
-#include "components/logic/ActionsTest.h"
-#include "components/logic/EventAction.h"
+#include "actions/ActionManager.h"
+#include "actions/CoreActions.h"
+#include "components/flow/ActionsTest.h"
+#include "components/flow/EventAction.h"
 #include "components/rendering/RenderBase2D.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
 
 namespace KRN::Test {
 

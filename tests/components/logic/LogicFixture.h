@@ -2,11 +2,11 @@
 
 #include "componentsystem/ComponentClass.h"
 #include "core/EventManager.h"
+#include "core/Layer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyReference.h"
 #include "core/SceneManager.h"
-#include "graphics/Layer.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>

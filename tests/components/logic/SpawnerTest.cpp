@@ -2,17 +2,17 @@
 // spawns on events.
 #include "components/logic/RoutingFixture.h"
 
+#include "actions/ActionManager.h"
+#include "components/flow/Spawner.h"
 #include "components/logic/SpawnOnEvent.h"
-#include "components/logic/Spawner.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/ConfigurationManager.h"
-#include "core/SavegameManager.h"
 #include "core/TemplateManager.h"
-#include "core/actions/ActionManager.h"
+#include "gameflow/SavegameManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "math/Math.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <tinyxml.h>
 

@@ -4,8 +4,8 @@
 // was kept for the one before.
 #include "components/logic/LogicFixture.h"
 
+#include "actions/CoreActions.h"
 #include "components/logic/OnEvent.h"
-#include "core/actions/CoreActions.h"
 
 namespace KRN::Test {
 

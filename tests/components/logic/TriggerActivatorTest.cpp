@@ -3,12 +3,12 @@
 #include "components/logic/TriggerFixture.h"
 
 #include "common/ComponentSupport.h"
+#include "components/flow/UniqueObject.h"
 #include "components/logic/Activator.h"
 #include "components/logic/Trigger.h"
-#include "components/logic/UniqueObject.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentRef.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 
 #include "components/particlesystems/ParticleSystem.h"
 #include "components/spatial/ForceGrid.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "resources/ForceGridResourceManager.h"
 
 #include <cmath>

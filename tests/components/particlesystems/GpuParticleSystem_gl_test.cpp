@@ -6,7 +6,7 @@
 #include "components/geometry/Path.h"
 #include "components/particlesystems/GpuEffects.h"
 #include "components/particlesystems/GpuParticleSystem.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/Shader.h"
 #include "graphics/ShaderManager.h"

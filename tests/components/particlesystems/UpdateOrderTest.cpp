@@ -1,9 +1,9 @@
 // The update order of the affectors that write one field does not follow
 // the order in which their classes register (the link's), but the table.
+#include "base/Initializer.h"
 #include "common/ComponentSupport.h"
 #include "components/particlesystems/ColorAffectors.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // letter.
 #include "RenderingTest.h"
 
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // events and random repeats, the constant shake, and the camera's magnitude.
 #include "EffectsTest.h"
 
-#include "components/rendering/ShakeCamera.h"
+#include "components/flow/ShakeCamera.h"
 #include "components/rendering/SimpleCameraShake.h"
 #include "core/tasks/TaskManager.h"
 

@@ -6,8 +6,8 @@
 #include "RenderingTest.h"
 
 #include "Korrin/Korrin.h"
+#include "actions/ActionManager.h"
 #include "core/EventManager.h"
-#include "core/actions/ActionManager.h"
 
 namespace KRN::Test {
 

@@ -3,8 +3,8 @@
 #include "EffectsTest.h"
 
 #include "common/ComponentSupport.h"
+#include "components/flow/FadeInOut.h"
 #include "components/rendering/DistanceAlpha.h"
-#include "components/rendering/FadeInOut.h"
 #include "components/rendering/FadeTo.h"
 #include "memory/Poison.h"
 

@@ -15,7 +15,7 @@
 #include "components/rendering/GradientRenderer.h"
 #include "components/rendering/MovingTextureRenderer.h"
 #include "components/rendering/SpriteRenderer.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "graphics/Font.h"

@@ -5,7 +5,7 @@
 #include "Korrin/Korrin.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/Renderer.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 using namespace KRN;
 using KRN::Test::RenderingGL;

@@ -7,7 +7,7 @@
 #include "components/rendering/FilledPathRenderer.h"
 #include "components/rendering/TriangleSoupRenderer.h"
 #include "core/EventManager.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "core/Enum.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "resources/ForceGridResourceManager.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 #include "components/spatial/TickInterpolator.h"
 
 #include "Korrin/Korrin.h"
+#include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 

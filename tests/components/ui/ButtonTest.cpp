@@ -6,8 +6,8 @@
 #include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
+#include "platform/window/InputEvents.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,9 +2,9 @@
 #include "components/rendering/RenderingTest.h"
 
 #include "components/ui/KeyMapping.h"
-#include "core/NodeMappingTargets.h"
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
+#include "input/NodeMappingTargets.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // base label, and what a saved localised label keeps.
 #include "components/rendering/RenderingTest.h"
 
-#include "components/ui/AchievementLabel.h"
+#include "components/flow/AchievementLabel.h"
 #include "components/ui/IntLabel.h"
 #include "components/ui/LocalizedLabel.h"
 #include "components/ui/TimeLabel.h"

@@ -7,8 +7,8 @@
 #include "components/ui/Dragger.h"
 #include "core/EditMode.h"
 #include "core/EventManager.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
+#include "platform/window/InputEvents.h"
 
 #include <memory>
 #include <string>

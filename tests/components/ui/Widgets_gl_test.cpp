@@ -3,12 +3,12 @@
 // unit per pixel) and read back.
 #include "components/rendering/RenderingTest.h"
 
+#include "actions/ActionManager.h"
 #include "common/FakeGamepadBackend.h"
-#include "components/ui/Knob.h"
+#include "components/flow/Knob.h"
 #include "components/ui/ProgressCircle.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/actions/ActionManager.h"
 #include "core/tasks/TaskManager.h"
 #include "gamepad/GamePadHandler.h"
 #include "gamepad/Gamepad.h"

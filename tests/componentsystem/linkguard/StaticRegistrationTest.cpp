@@ -7,10 +7,10 @@
 // Keep it that way: check engine classes here through the property registry
 // (their saved properties), not through the component classes or the
 // component manager, whose files would pull the base class in by reference.
-#include "core/Initializer.h"
-#include "core/actions/Action.h"
+#include "base/Initializer.h"
+#include "actions/Action.h"
 #include "core/PropertyManager.h"
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 
 #include <gtest/gtest.h>
 

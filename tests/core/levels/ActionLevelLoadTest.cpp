@@ -3,8 +3,8 @@
 // while it loads included, so the load waits for the end of the frame.
 #include "core/levels/FlowFixture.h"
 
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
+#include "actions/ActionManager.h"
+#include "actions/CoreActions.h"
 #include "core/tasks/TaskManager.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 #include "common/TestSupport.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 #include "ui/korred/root/GUIManager.h"
 

@@ -3,8 +3,8 @@
 #include "core/levels/LevelFixture.h"
 
 #include "Korrin/KorrinGame.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/SavegameManager.h"
 
 #include <functional>
 #include <string>

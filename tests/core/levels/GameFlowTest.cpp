@@ -7,9 +7,9 @@
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "platform/System.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/System.h"
 
 #include <algorithm>
 #include <regex>

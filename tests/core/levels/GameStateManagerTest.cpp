@@ -10,11 +10,11 @@
 #include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <cstring>

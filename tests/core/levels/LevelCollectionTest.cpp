@@ -2,8 +2,8 @@
 #include "core/levels/LevelFixture.h"
 
 #include "common/TestSupport.h"
-#include "core/gameManagement/LevelCollection.h"
-#include "platform/System.h"
+#include "gameflow/LevelCollection.h"
+#include "platform/os/System.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,19 +1,19 @@
 #include "core/levels/LevelFixture.h"
 
+#include "base/Initializer.h"
 #include "common/LevelSetup.h"
 #include "common/TestSupport.h"
 #include "common/TreeDescription.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ConfigurationManager.h"
-#include "core/Initializer.h"
 #include "core/NodeManager.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
-#include "core/SavegameManager.h"
 #include "core/TemplateManager.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <sstream>

@@ -3,8 +3,8 @@
 #include "componentsystem/ComponentClass.h"
 #include "core/Node.h"
 #include "core/SceneManager.h"
-#include "core/gameManagement/LevelState.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/LevelState.h"
+#include "gameflow/PackageManager.h"
 
 #include <gtest/gtest.h>
 

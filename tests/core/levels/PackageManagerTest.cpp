@@ -3,8 +3,8 @@
 #include "core/levels/FlowFixture.h"
 
 #include "common/TestSupport.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/System.h"
+#include "gameflow/PackageManager.h"
+#include "platform/os/System.h"
 #include "utils/PathUtils.h"
 
 #include <filesystem>

@@ -5,14 +5,14 @@
 
 #include "Korrin/Korrin.h"
 #include "common/TestSupport.h"
-#include "components/logic/SaveProgressOnEvent.h"
+#include "components/flow/SaveProgressOnEvent.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
-#include "core/SaveFiles.h"
-#include "platform/File.h"
-#include "platform/System.h"
+#include "gameflow/SaveFiles.h"
+#include "platform/os/File.h"
+#include "platform/os/System.h"
 #include "ui/korred/root/GUIManager.h"
 #include "utils/XmlUtils.h"
 

@@ -2,7 +2,7 @@
 // they announce, what leaves the world, edit mode, and the purge.
 #include "core/levels/UniqueObjectFixture.h"
 
-#include "components/logic/UniqueObjectContainer.h"
+#include "components/flow/UniqueObjectContainer.h"
 #include "core/EventManager.h"
 #include "core/tasks/TaskManager.h"
 #include "ui/korred/root/GUIManager.h"

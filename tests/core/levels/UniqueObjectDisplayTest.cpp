@@ -2,12 +2,12 @@
 // and darkening when switched off.
 #include "core/levels/UniqueObjectFixture.h"
 
-#include "components/logic/ShowUniqueObjectContainerRenderersOnEvent.h"
-#include "components/logic/UniqueObjectContainer.h"
+#include "actions/ActionManager.h"
+#include "actions/CoreActions.h"
+#include "components/flow/ShowUniqueObjectContainerRenderersOnEvent.h"
+#include "components/flow/UniqueObjectContainer.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/CoreActions.h"
 
 #include <string>
 #include <vector>

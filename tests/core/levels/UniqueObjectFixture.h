@@ -2,9 +2,9 @@
 
 #include "core/levels/FlowFixture.h"
 
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "core/NodeManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <string>
 

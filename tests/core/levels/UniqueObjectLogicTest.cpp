@@ -5,10 +5,10 @@
 #include "common/TestSupport.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
-#include "components/logic/DispenseUniqueObjectOnEvent.h"
+#include "components/flow/DispenseUniqueObjectOnEvent.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <algorithm>

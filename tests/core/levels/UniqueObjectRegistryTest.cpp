@@ -4,7 +4,7 @@
 
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
-#include "platform/File.h"
+#include "platform/os/File.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <tinyxml.h>

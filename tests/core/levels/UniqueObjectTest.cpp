@@ -3,7 +3,7 @@
 #include "core/levels/UniqueObjectFixture.h"
 
 #include "common/TestSupport.h"
-#include "components/logic/UniqueObjectQuery.h"
+#include "components/flow/UniqueObjectQuery.h"
 #include "core/EventManager.h"
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"

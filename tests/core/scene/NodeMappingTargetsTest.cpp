@@ -1,7 +1,7 @@
 #include "core/scene/SceneFixture.h"
 
-#include "core/NodeMappingTargets.h"
 #include "input/MappingManager.h"
+#include "input/NodeMappingTargets.h"
 
 using namespace KRN;
 using namespace KRN::Test;

@@ -1,6 +1,6 @@
 #include "core/scene/SceneFixture.h"
 
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 #include "math/Math.h"
 
 #include <cmath>

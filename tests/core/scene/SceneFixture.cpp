@@ -1,8 +1,8 @@
 #include "core/scene/SceneFixture.h"
 
+#include "base/Initializer.h"
 #include "common/ComponentSupport.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 
 namespace KRN::Test {
 

@@ -2,7 +2,7 @@
 #include "core/EventManager.h"
 #include "core/Notices.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <gtest/gtest.h>
 

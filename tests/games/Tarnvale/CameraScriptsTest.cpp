@@ -5,10 +5,10 @@
 #include "Tarnvale/camera/CutSequenceController.h"
 #include "Tarnvale/camera/EndSequenceController.h"
 #include "Tarnvale/environment/CameraFollower.h"
+#include "actions/ActionManager.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
-#include "core/actions/ActionManager.h"
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 
 #include <cmath>
 #include <string>

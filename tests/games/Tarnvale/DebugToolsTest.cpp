@@ -10,13 +10,13 @@
 #include "core/ConfigurationManager.h"
 #include "core/PropertyReference.h"
 #include "core/TemplateManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/LevelState.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/LevelState.h"
 #include "gamepad/GamePadHandler.h"
 #include "gamepad/Gamepad.h"
 #include "input/GamePadEmulator.h"
 #include "input/InputManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <string>
 #include <vector>

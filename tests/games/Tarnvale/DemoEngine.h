@@ -6,14 +6,14 @@
 #include "audio/SoundManager.h"
 #include "components/box2d/Box2dManager.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
-#include "core/Symbols.h"
-#include "core/gameManagement/PackageManager.h"
+#include "base/Symbols.h"
+#include "gameflow/PackageManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <cstdlib>
 

@@ -14,10 +14,10 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/LevelState.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/LevelState.h"
+#include "gameflow/SavegameManager.h"
 
 #include <gtest/gtest.h>
 

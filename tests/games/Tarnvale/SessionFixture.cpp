@@ -8,11 +8,11 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/Logger.h"
-#include "platform/System.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/Logger.h"
+#include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
 
 #include <tinyxml.h>

@@ -7,9 +7,9 @@
 #include "common/ComponentSupport.h"
 #include "common/LevelSetup.h"
 #include "common/TestSupport.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/System.h"
+#include "gameflow/PackageManager.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/System.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include "games/Tarnvale/ShippedPackages.h"
 
 #include "Tarnvale/DefaultGame.h"
+#include "base/Symbols.h"
 #include "common/LevelSetup.h"
 #include "common/TestSupport.h"
-#include "core/Symbols.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/PackageManager.h"
-#include "platform/System.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/PackageManager.h"
+#include "platform/os/System.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include "common/TestSupport.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "core/SaveFiles.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/LevelState.h"
-#include "platform/File.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/LevelState.h"
+#include "gameflow/SaveFiles.h"
+#include "gameflow/SavegameManager.h"
+#include "platform/os/File.h"
 
 #include <tinyxml.h>
 

@@ -6,9 +6,9 @@
 #include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/environment/LevelTransitionPusher.h"
 #include "Tarnvale/gameplay/Teleporter.h"
+#include "actions/ActionManager.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
-#include "core/actions/ActionManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every class of the engine and the game that updates has its place in the
 // written update order: none falls back to the order of the link.
+#include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
-#include "core/Initializer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "GLTestHelpers.h"
 #include "common/TestSupport.h"
 #include "graphics/TextureManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <memory>
 

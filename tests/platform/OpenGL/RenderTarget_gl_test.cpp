@@ -2,7 +2,7 @@
 
 #include "GLTestHelpers.h"
 #include "common/TestSupport.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <string>
 

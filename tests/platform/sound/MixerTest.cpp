@@ -3,7 +3,7 @@
 
 #include "common/AudioTestSupport.h"
 #include "common/TestSupport.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "common/TestSupport.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/TextureManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "ui/korred/browsers/AssetBrowsers.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "ui/korred/widget-extensions/Controls/Viewers.h"

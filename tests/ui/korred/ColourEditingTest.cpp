@@ -2,10 +2,10 @@
 // colour tool's sliders, on the editor's GUI root.
 #include "GuiRootFixture.h"
 
+#include "actions/EditActions.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/NodeUtils.h"
 #include "core/PropertyTypes.h"
-#include "core/actions/EditActions.h"
 #include "ui/korred/inspector/editors/ColorSelectors.h"
 #include "ui/korred/modes/colour/ColorToolController.h"
 #include "ui/korred/modes/select/GraphicalEditorController.h"

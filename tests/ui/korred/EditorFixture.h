@@ -6,7 +6,7 @@
 
 #include "graphics/DrawingTestSupport.h"
 
-#include "core/Initializer.h"
+#include "base/Initializer.h"
 #include "ui/korred/root/GUIManager.h"
 
 namespace KRN::Test {

@@ -5,9 +5,9 @@
 
 #include "Korrin/Korrin.h"
 #include "core/EventManager.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/UndoManager.h"
-#include "input/InputEvents.h"
+#include "actions/ActionManager.h"
+#include "actions/UndoManager.h"
+#include "platform/window/InputEvents.h"
 #include "input/InputManager.h"
 #include "ui/korred/root/GUIManager.h"
 #include "ui/korred/root/WidgetManager.h"

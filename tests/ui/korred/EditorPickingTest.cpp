@@ -3,16 +3,16 @@
 // held, the pin, and bodies or pins that go while they are held.
 #include "ui/korred/GuiRootFixture.h"
 
+#include "actions/ActionManager.h"
+#include "actions/UndoManager.h"
 #include "components/animation/PhysicsAnimator.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/UndoManager.h"
+#include "components/box2d/Box2dUtils.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "ui/korred/modes/KorredEditorBase.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/b2_mouse_joint.h>
 

@@ -4,13 +4,13 @@
 #include "ui/korred/EditorFixture.h"
 
 #include "Korrin/Korrin.h"
+#include "actions/EditActions.h"
+#include "actions/UndoManager.h"
 #include "core/EventManager.h"
-#include "core/actions/EditActions.h"
-#include "core/actions/UndoManager.h"
-#include "input/InputEvents.h"
 #include "input/InputManager.h"
-#include "ui/korred/root/GUIManager.h"
+#include "platform/window/InputEvents.h"
 #include "ui/korred/modes/KorredEditorBase.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <tinyxml.h>
 

@@ -5,7 +5,7 @@
 
 #include "components/spatial/ForceGrid.h"
 #include "core/GameClock.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "resources/ForceGridResourceManager.h"
 #include "ui/korred/modes/wind/ForceGridEditor.h"
 #include "ui/korred/modes/wind/ForceGridEditorController.h"

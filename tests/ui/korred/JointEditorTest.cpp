@@ -3,11 +3,11 @@
 // panel, and joints or bodies that go while the mode holds them.
 #include "ui/korred/GuiRootFixture.h"
 
+#include "actions/EditActions.h"
 #include "components/box2d/Box2dDistanceJoint.h"
 #include "components/box2d/Box2dPrismaticJoint.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/NodeUtils.h"
-#include "core/actions/EditActions.h"
 #include "math/Math.h"
 #include "ui/korred/modes/joint/JointEditor.h"
 #include "ui/korred/modes/joint/JointEditorController.h"

@@ -2,7 +2,7 @@
 // receives them.
 #include "ui/korred/toolkit/KorrinInput.h"
 
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/InputHandler.h"
 

@@ -6,18 +6,18 @@
 #include "components/logic/Counter.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
+#include "core/Layer.h"
 #include "core/NameDatabase.h"
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
-#include "graphics/Layer.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
-#include "platform/System.h"
-#include "ui/korred/root/GUIManager.h"
+#include "platform/os/System.h"
+#include "platform/window/RenderContext.h"
 #include "ui/korred/modes/ObjectSelection.h"
+#include "ui/korred/root/GUIManager.h"
 
 #include <tinyxml.h>
 

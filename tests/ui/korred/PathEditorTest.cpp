@@ -2,8 +2,8 @@
 // the whole-path keys, welding, undo of every edit and the grid's guards.
 #include "PathEditorFixture.h"
 
-#include "core/actions/EditActions.h"
-#include "core/actions/UndoManager.h"
+#include "actions/EditActions.h"
+#include "actions/UndoManager.h"
 
 #include <functional>
 

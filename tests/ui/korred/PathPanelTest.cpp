@@ -2,10 +2,10 @@
 // first selected node's path, the weld button and box, and the node buttons.
 #include "PathEditorFixture.h"
 
+#include "actions/EditActions.h"
+#include "actions/UndoManager.h"
 #include "core/EventManager.h"
 #include "core/NodeUtils.h"
-#include "core/actions/EditActions.h"
-#include "core/actions/UndoManager.h"
 #include "ui/korred/modes/path/PathEditorController.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Canvas.h"

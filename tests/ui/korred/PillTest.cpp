@@ -2,7 +2,7 @@
 // pressed look and the clipboard keys they swallow.
 #include "widgets/HandlesTestSupport.h"
 
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "ui/korred/widget-extensions/Controls/Pill.h"
 
 #include <gtest/gtest.h>

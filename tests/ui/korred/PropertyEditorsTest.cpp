@@ -10,7 +10,7 @@
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
 #include "core/stateMachine/StateMachine.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "ui/korred/inspector/editors/ColorSelectors.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "ui/korred/widget-extensions/Controls/StatemachineTextBox.h"

@@ -1,10 +1,10 @@
 #include "InspectorFixture.h"
 
+#include "actions/UndoManager.h"
 #include "componentsystem/ComponentClass.h"
 #include "core/ComponentTemplate.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
-#include "core/actions/UndoManager.h"
 #include "graphics/MaterialManager.h"
 #include "ui/korred/inspector/rows/ConfigurationNodeController.h"
 

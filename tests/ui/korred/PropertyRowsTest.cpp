@@ -4,6 +4,7 @@
 // went between two refreshes.
 #include "InspectorFixture.h"
 
+#include "actions/EditActions.h"
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ComponentTemplate.h"
@@ -11,7 +12,6 @@
 #include "core/NodeTemplate.h"
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
-#include "core/actions/EditActions.h"
 #include "graphics/MaterialManager.h"
 #include "ui/korred/inspector/rows/ConfigurationNodeController.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"

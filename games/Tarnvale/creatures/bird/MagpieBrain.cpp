@@ -10,12 +10,12 @@
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Raycast.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 #include "core/stateMachine/Condition.h"
 #include "core/stateMachine/Transition.h"
 #include "math/GeometryUtils.h"
-#include "utils/Raycast.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>

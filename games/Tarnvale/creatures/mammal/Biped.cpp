@@ -2,23 +2,23 @@
 
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/creatures/mammal/BipedStateMachine.h"
+#include "base/Singleton.h"
 #include "components/animation/InverseKinemator.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dDistanceJoint.h"
 #include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/spatial/Sizer.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
 #include "core/SceneManager.h"
-#include "core/Singleton.h"
 #include "core/tasks/TaskManager.h"
+#include "graphics/Primitives.h"
 #include "input/InputManager.h"
-#include "ui/Primitives.h"
-#include "utils/Box2dUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/creatures/mammal/MammalStateMachine.h"
 #include "Tarnvale/environment/Grabable.h"
+#include "base/Singleton.h"
 #include "components/ai/PilotGround.h"
 #include "components/animation/AnimationController.h"
 #include "components/animation/AnimationStateMachine.h"
@@ -18,10 +19,9 @@
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
-#include "core/Singleton.h"
 #include "core/tasks/TaskManager.h"
+#include "graphics/Primitives.h"
 #include "math/Math.h"
-#include "ui/Primitives.h"
 
 #include <glm/geometric.hpp>
 

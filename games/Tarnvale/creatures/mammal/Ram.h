@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
-#include "core/Symbol.h"
 #include "math/Types.h"
 
 namespace KorrinGames {

@@ -7,10 +7,10 @@
 #include "components/box2d/Box2dManager.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
+#include "core/Layer.h"
 #include "core/Node.h"
-#include "graphics/Layer.h"
+#include "graphics/Primitives.h"
 #include "math/Math.h"
-#include "ui/Primitives.h"
 
 #include <glm/geometric.hpp>
 

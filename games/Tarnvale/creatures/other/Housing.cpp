@@ -2,7 +2,7 @@
 
 #include "Tarnvale/creatures/AlarmedByIntruder.h"
 #include "Tarnvale/creatures/other/Dweller.h"
-#include "components/logic/Spawner.h"
+#include "components/flow/Spawner.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 

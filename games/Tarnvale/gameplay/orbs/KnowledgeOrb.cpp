@@ -1,11 +1,11 @@
 #include "Tarnvale/gameplay/orbs/KnowledgeOrb.h"
 
 #include "Tarnvale/GameEvents.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/Notices.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 namespace KorrinGames {
 

@@ -10,13 +10,13 @@
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/logic/NodeFilter.h"
-#include "components/logic/UniqueObject.h"
-#include "components/logic/UniqueObjectContainer.h"
+#include "components/flow/UniqueObject.h"
+#include "components/flow/UniqueObjectContainer.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/logic/UniqueObjectContainer.h"
+#include "components/flow/UniqueObjectContainer.h"
 
 namespace KorrinGames {
 

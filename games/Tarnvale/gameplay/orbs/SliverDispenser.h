@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/logic/DispenseUniqueObjectOnEvent.h"
+#include "components/flow/DispenseUniqueObjectOnEvent.h"
 
 namespace KorrinGames {
 

@@ -3,7 +3,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundChannel.h"
 #include "audio/SoundManager.h"
-#include "core/Singleton.h"
+#include "base/Singleton.h"
 #include "graphics/MaterialManager.h"
 #include "graphics/TextureManager.h"
 #include "ui/korred/widget-extensions/Controls/Viewers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 #include "widgets/Events.h"
 
 #include <vector>

@@ -1,9 +1,9 @@
 #include "ui/korred/browsers/PropertyFinderListBoxController.h"
 
-#include "core/Singleton.h"
-#include "ui/korred/toolkit/KorredSkin.h"
+#include "base/Singleton.h"
 #include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 #include "ui/korred/root/WidgetManager.h"
+#include "ui/korred/toolkit/KorredSkin.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"

@@ -1,9 +1,9 @@
 #include "ui/korred/browsers/UniversalStackBoxController.h"
 
-#include "core/Singleton.h"
-#include "ui/korred/toolkit/KorredSkin.h"
+#include "base/Singleton.h"
 #include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 #include "ui/korred/root/WidgetManager.h"
+#include "ui/korred/toolkit/KorredSkin.h"
 #include "ui/korred/widget-extensions/Controls/StackBox.h"
 #include "widgets/Controls/Table.h"
 

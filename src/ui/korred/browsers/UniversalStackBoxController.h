@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Symbol.h"
 #include "core/NameDatabase.h"
-#include "core/Symbol.h"
 #include "widgets/Controls/Base.h"
 #include "widgets/Events.h"
 

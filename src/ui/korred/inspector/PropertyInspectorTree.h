@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Symbol.h"
+#include "base/Symbol.h"
 #include "memory/ObjectPool.h"
 #include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 #include "ui/korred/inspector/PropertyTree.h"

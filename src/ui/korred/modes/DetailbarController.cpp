@@ -1,6 +1,6 @@
 #include "ui/korred/modes/DetailbarController.h"
 
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "ui/korred/root/WidgetManager.h"
 
 namespace Widgets::Controllers {

@@ -13,18 +13,18 @@
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
-#include "core/actions/ActionManager.h"
-#include "core/actions/ComponentActions.h"
-#include "core/actions/CoreActions.h"
+#include "actions/ActionManager.h"
+#include "actions/ComponentActions.h"
+#include "actions/CoreActions.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "input/InputManager.h"
-#include "ui/Primitives.h"
+#include "components/box2d/Box2dUtils.h"
+#include "graphics/Primitives.h"
 #include "ui/korred/root/GUIManager.h"
 #include "ui/korred/root/WidgetManager.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/b2_mouse_joint.h>
 #include <box2d/b2_world.h>

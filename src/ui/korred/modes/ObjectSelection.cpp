@@ -12,7 +12,7 @@
 #include "core/TemplateManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 #include "ui/korred/root/GUIManager.h"
 #include "utils/StringUtils.h"
 

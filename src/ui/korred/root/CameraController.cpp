@@ -2,7 +2,7 @@
 
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Symbol.h"
-#include "input/InputCodes.h"
+#include "base/Symbol.h"
 #include "math/Types.h"
+#include "platform/window/InputCodes.h"
 
 namespace KRN {
 

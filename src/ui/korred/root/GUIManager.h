@@ -2,9 +2,9 @@
 
 #include "core/EditMode.h"
 #include "core/Notices.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
-#include "input/InputCodes.h"
+#include "base/Singleton.h"
+#include "base/Symbol.h"
+#include "platform/window/InputCodes.h"
 #include "math/Types.h"
 #include "memory/ObjectPool.h"
 #include "ui/korred/root/CameraController.h"

@@ -3,8 +3,8 @@
 #include "core/NameDatabase.h"
 #include "core/EditMode.h"
 #include "core/Notices.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 #include "ui/korred/root/ToolbarHandler.h"
 #include "widgets/Controls/Base.h"
 

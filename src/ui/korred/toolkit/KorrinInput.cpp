@@ -1,6 +1,6 @@
 #include "ui/korred/toolkit/KorrinInput.h"
 
-#include "input/InputEvents.h"
+#include "platform/window/InputEvents.h"
 #include "widgets/Controls/Canvas.h"
 #include "widgets/InputHandler.h"
 

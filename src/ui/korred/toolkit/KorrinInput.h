@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input/InputCodes.h"
+#include "platform/window/InputCodes.h"
 
 namespace Widgets {
 

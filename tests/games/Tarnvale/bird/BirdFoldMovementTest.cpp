@@ -10,8 +10,8 @@
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "components/animation/PhysicsAnimator.h"
-#include "core/gameManagement/GameStateManager.h"
-#include "core/gameManagement/LevelState.h"
+#include "gameflow/GameStateManager.h"
+#include "gameflow/LevelState.h"
 
 #include <algorithm>
 #include <string>

@@ -17,7 +17,7 @@
 #include "componentsystem/ComponentManager.h"
 #include "components/particlesystems/ParticleSystem.h"
 #include "core/Notices.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
 
 #include <memory>
 #include <string>

@@ -5,6 +5,7 @@
 
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/combat/Petrify.h"
+#include "actions/ActionManager.h"
 #include "components/animation/NodeAnimator.h"
 #include "components/audio/SoundEvent.h"
 #include "components/box2d/Box2dFixture.h"
@@ -12,7 +13,6 @@
 #include "components/logic/Capacitor.h"
 #include "components/particlesystems/ParticleSystem.h"
 #include "core/Notices.h"
-#include "core/actions/ActionManager.h"
 
 #include <algorithm>
 #include <iterator>

@@ -8,8 +8,8 @@
 #include "Tarnvale/creatures/bird/FlyToPosition.h"
 #include "Tarnvale/creatures/other/Dweller.h"
 #include "Tarnvale/creatures/other/Housing.h"
+#include "actions/ActionManager.h"
 #include "core/TemplateManager.h"
-#include "core/actions/ActionManager.h"
 
 using namespace KRN;
 using namespace KRN::Test;

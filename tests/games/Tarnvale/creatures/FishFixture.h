@@ -12,8 +12,8 @@
 #include "Tarnvale/environment/Buoyancy.h"
 #include "Tarnvale/environment/Water.h"
 #include "Tarnvale/gameplay/Health.h"
+#include "actions/ActionManager.h"
 #include "components/animation/PhysicsAnimator.h"
-#include "core/actions/ActionManager.h"
 
 #include <cstdlib>
 #include <string>

@@ -14,7 +14,7 @@
 #include "core/stateMachine/Transition.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 using namespace KRN;
 using namespace KRN::Test;

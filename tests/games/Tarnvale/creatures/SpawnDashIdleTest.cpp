@@ -10,12 +10,12 @@
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/environment/Water.h"
+#include "actions/ActionManager.h"
 #include "components/ai/Brain.h"
 #include "components/ai/Navigate.h"
 #include "components/ai/WorldView.h"
-#include "components/logic/Spawner.h"
+#include "components/flow/Spawner.h"
 #include "core/Property.h"
-#include "core/actions/ActionManager.h"
 
 #include <cstdlib>
 #include <set>

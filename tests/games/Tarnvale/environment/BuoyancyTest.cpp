@@ -6,7 +6,7 @@
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/environment/Buoyancy.h"
 #include "Tarnvale/environment/Water.h"
-#include "core/actions/ActionManager.h"
+#include "actions/ActionManager.h"
 #include "core/stateMachine/AnimationState.h"
 #include "core/stateMachine/State.h"
 #include "core/stateMachine/StateMachine.h"

@@ -22,7 +22,7 @@
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/Logger.h"
+#include "platform/os/Logger.h"
 #include "ui/korred/root/GUIManager.h"
 
 #include <box2d/box2d.h>

@@ -3,8 +3,8 @@
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 
 #include "Tarnvale/environment/EnvironmentSound.h"
+#include "actions/ActionManager.h"
 #include "audio/SoundManager.h"
-#include "core/actions/ActionManager.h"
 
 namespace KorrinGames::Test {
 

@@ -3,7 +3,7 @@
 #include "EnvironmentFixture.h"
 
 #include "Tarnvale/environment/IntrusionSpawner.h"
-#include "components/logic/Spawner.h"
+#include "components/flow/Spawner.h"
 #include "components/logic/Trigger.h"
 #include "components/particlesystems/ParticleSystem.h"
 #include "core/TemplateManager.h"

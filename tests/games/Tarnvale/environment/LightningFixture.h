@@ -7,10 +7,10 @@
 
 #include "Korrin/Korrin.h"
 #include "Tarnvale/environment/Lightning.h"
+#include "actions/ActionManager.h"
 #include "components/box2d/Box2dManager.h"
 #include "core/Notices.h"
 #include "core/TemplateManager.h"
-#include "core/actions/ActionManager.h"
 
 #include <cstdlib>
 #include <string>

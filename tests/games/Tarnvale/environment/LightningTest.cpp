@@ -6,8 +6,8 @@
 #include "Tarnvale/GameStructs.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/rendering/SpriteRenderer.h"
-#include "utils/Box2dUtils.h"
 
 #include <box2d/b2_fixture.h>
 

@@ -9,7 +9,7 @@
 #include "Tarnvale/environment/ReassembleBase.h"
 #include "Tarnvale/environment/ReassemblePart.h"
 #include "components/box2d/BreakOnCollision.h"
-#include "components/logic/Spawner.h"
+#include "components/flow/Spawner.h"
 #include "core/EditMode.h"
 #include "core/TemplateManager.h"
 #include "math/Math.h"

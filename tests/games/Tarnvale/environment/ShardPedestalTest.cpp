@@ -8,10 +8,10 @@
 #include "Tarnvale/environment/ShardProgressCircle.h"
 #include "components/animation/AnimationStateMachine.h"
 #include "components/animation/NodeAnimator.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "core/TemplateManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <tinyxml.h>
 

@@ -8,7 +8,7 @@
 #include "Tarnvale/gameplay/DamageDirector.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "components/particlesystems/ParticleSystem.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 #include "graphics/Camera2D.h"
 
 #include <cmath>

@@ -6,10 +6,10 @@
 // overlays, window and camera its sequences reach.
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 
+#include "actions/ActionManager.h"
 #include "core/Notices.h"
-#include "core/actions/ActionManager.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <string>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "core/Notices.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <string>
 #include <vector>

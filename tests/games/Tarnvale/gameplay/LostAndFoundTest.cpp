@@ -9,11 +9,11 @@
 #include "Tarnvale/gameplay/ResetPosition.h"
 #include "Tarnvale/gameplay/Seeker.h"
 #include "components/ai/Brain.h"
+#include "components/flow/UniqueObject.h"
 #include "components/logic/NodeFilter.h"
-#include "components/logic/UniqueObject.h"
 #include "core/Notices.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/SavegameManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <box2d/b2_body.h>
 

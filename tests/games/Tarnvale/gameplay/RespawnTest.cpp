@@ -10,11 +10,11 @@
 #include "Tarnvale/gameplay/Respawn.h"
 #include "Tarnvale/levels/DuskraceLevel.h"
 #include "Tarnvale/player/PlayableCharacter.h"
+#include "actions/ActionManager.h"
 #include "components/particlesystems/ParticleSystem.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "core/Notices.h"
-#include "core/actions/ActionManager.h"
-#include "core/gameManagement/GameStateManager.h"
+#include "gameflow/GameStateManager.h"
 
 #include <cmath>
 #include <string>

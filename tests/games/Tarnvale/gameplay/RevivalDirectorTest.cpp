@@ -9,7 +9,7 @@
 #include "components/box2d/Box2dRopeJoint.h"
 #include "components/logic/Trigger.h"
 #include "components/rendering/RenderBase2D.h"
-#include "graphics/Layer.h"
+#include "core/Layer.h"
 
 #include <box2d/box2d.h>
 

@@ -5,14 +5,14 @@
 #include "Tarnvale/hud/ProgressBar.h"
 #include "Tarnvale/hud/ShowSliverCount.h"
 #include "Tarnvale/hud/ShowSprite.h"
+#include "actions/ActionManager.h"
+#include "components/flow/UniqueObject.h"
 #include "components/logic/Store.h"
-#include "components/logic/UniqueObject.h"
 #include "components/rendering/BitmapFontLabel.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "core/Notices.h"
 #include "core/PropertyReference.h"
-#include "core/actions/ActionManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <cmath>
 #include <string>

@@ -3,9 +3,9 @@
 #include "games/Tarnvale/DemoSupport.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
-#include "core/actions/UndoManager.h"
-#include "ui/korred/modes/select/GraphicalEditor.h"
+#include "actions/UndoManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
+#include "ui/korred/modes/select/GraphicalEditor.h"
 
 using namespace KRN;
 using namespace KRN::Test;

@@ -11,7 +11,7 @@
 #include "core/NodeManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "resources/ForceGridResourceManager.h"
 
 #include <cstdlib>

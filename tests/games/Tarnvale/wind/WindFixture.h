@@ -7,7 +7,7 @@
 #include "components/spatial/ForceGrid.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "resources/ForceGridResourceManager.h"
 
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "components/box2d/Box2dPrismaticJoint.h"
 #include "core/NodeUtils.h"
 #include "graphics/AnimationManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "widgets/Controls/Slider.h"
 #include "widgets/InputHandler.h"
 

@@ -9,9 +9,9 @@
 
 #include "core/ConfigurationManager.h"
 #include "core/NodeUtils.h"
-#include "core/gameManagement/PackageManager.h"
 #include "core/tasks/TaskManager.h"
-#include "platform/File.h"
+#include "gameflow/PackageManager.h"
+#include "platform/os/File.h"
 
 #include <functional>
 #include "ui/korred/root/NotificationController.h"

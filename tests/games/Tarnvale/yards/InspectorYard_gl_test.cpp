@@ -4,12 +4,12 @@
 // the row and Return move it, Ctrl+Z puts it back.
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 
-#include "core/actions/UndoManager.h"
+#include "actions/UndoManager.h"
 #include "ui/korred/browsers/LayerListBoxController.h"
 #include "ui/korred/browsers/NodeBrowserController.h"
-#include "ui/korred/inspector/editors/PropertyEditors.h"
-#include "ui/korred/inspector/PropertyInspectorTree.h"
 #include "ui/korred/browsers/TemplateList.h"
+#include "ui/korred/inspector/PropertyInspectorTree.h"
+#include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/CachedTable.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/ListBox.h"

@@ -5,8 +5,8 @@
 // the same mode's demo, as the meadow has it.
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 
+#include "actions/UndoManager.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
-#include "core/actions/UndoManager.h"
 #include "ui/korred/modes/joint/JointEditor.h"
 #include "ui/korred/modes/joint/JointEditorController.h"
 #include "ui/korred/widget-extensions/Controls/CheckBoxWithLabel.h"

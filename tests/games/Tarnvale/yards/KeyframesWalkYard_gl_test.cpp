@@ -4,7 +4,7 @@
 #include "games/Tarnvale/yards/AnimYardLevel.h"
 
 #include "core/NodeUtils.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/PopUpWindow.h"
 

@@ -8,9 +8,9 @@
 #include "Tarnvale/gameplay/ResetPosition.h"
 #include "Tarnvale/gameplay/Seeker.h"
 #include "components/ai/Brain.h"
-#include "components/logic/UniqueObject.h"
-#include "core/SavegameManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "components/flow/UniqueObject.h"
+#include "gameflow/SavegameManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <filesystem>
 

@@ -7,7 +7,7 @@
 #include "components/rendering/GradientRenderer.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "core/EditMode.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 
 #include <vector>
 

@@ -4,9 +4,9 @@
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
+#include "actions/UndoManager.h"
 #include "components/geometry/Path.h"
-#include "core/actions/UndoManager.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
 #include "ui/korred/modes/path/PathEditor.h"
 

@@ -9,8 +9,8 @@
 #include "Tarnvale/gameplay/DamageDirector.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "Tarnvale/gameplay/RevivalDirector.h"
+#include "actions/ActionManager.h"
 #include "graphics/Camera2D.h"
-#include "core/actions/ActionManager.h"
 
 using namespace KRN;
 using namespace KRN::Test;

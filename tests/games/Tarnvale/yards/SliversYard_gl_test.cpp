@@ -8,7 +8,7 @@
 #include "Tarnvale/gameplay/orbs/SliverContainer.h"
 #include "components/rendering/BitmapFontLabel.h"
 #include "core/EditMode.h"
-#include "core/SavegameManager.h"
+#include "gameflow/SavegameManager.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 #include "games/Tarnvale/yards/YardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
-#include "core/actions/UndoManager.h"
+#include "actions/UndoManager.h"
 #include "graphics/FontManager.h"
 #include "graphics/TextureManager.h"
 #include "platform/OpenGL/Framebuffer.h"

@@ -4,7 +4,7 @@
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
 #include "games/Tarnvale/yards/ToolkitYardSections.h"
 
-#include "platform/System.h"
+#include "platform/os/System.h"
 
 using namespace KRN;
 using namespace KRN::Test;

@@ -7,7 +7,7 @@
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/combat/Stunnable.h"
 #include "Tarnvale/wind/Twister.h"
-#include "components/logic/Spawner.h"
+#include "components/flow/Spawner.h"
 #include "math/Math.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "components/particlesystems/ForceGridTexture.h"
 #include "components/particlesystems/GpuWindStreamsDraw.h"
 #include "components/spatial/ForceGrid.h"
-#include "core/gameManagement/PackageManager.h"
+#include "gameflow/PackageManager.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureManager.h"
 #include "ui/korred/modes/wind/ForceGridEditor.h"

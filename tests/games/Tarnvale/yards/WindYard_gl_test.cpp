@@ -113,7 +113,7 @@ TEST_F(WindYard, TheCartLeavesWindAlongItsPathBehindIt)
 
 #include "Tarnvale/wind/ForceGridAffectors.h"
 #include "Tarnvale/wind/LocalWindGust.h"
-#include "core/actions/ActionManager.h"
+#include "actions/ActionManager.h"
 
 namespace {
 

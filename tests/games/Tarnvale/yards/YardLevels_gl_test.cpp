@@ -8,7 +8,7 @@
 #include "games/Tarnvale/YardCaptions.h"
 #include "games/Tarnvale/yards/YardLevel.h"
 
-#include "components/ui/AchievementLabel.h"
+#include "components/flow/AchievementLabel.h"
 
 #include <gtest/gtest-spi.h>
 

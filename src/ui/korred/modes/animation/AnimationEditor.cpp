@@ -11,11 +11,11 @@
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
 #include "graphics/Camera2D.h"
+#include "graphics/Primitives.h"
 #include "graphics/RenderManager.h"
-#include "ui/Primitives.h"
+#include "ui/korred/modes/animation/TrackController.h"
 #include "ui/korred/root/CameraController.h"
 #include "ui/korred/root/GUIManager.h"
-#include "ui/korred/modes/animation/TrackController.h"
 #include "ui/korred/root/WidgetManager.h"
 
 #include <box2d/b2_mouse_joint.h>

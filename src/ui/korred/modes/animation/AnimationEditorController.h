@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Singleton.h"
+#include "base/Symbol.h"
 #include "components/animation/AnimationController.h"
-#include "core/Singleton.h"
-#include "core/Symbol.h"
 #include "graphics/Animation.h"
 #include "memory/ObjectPool.h"
 #include "widgets/Events.h"

@@ -16,12 +16,12 @@
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
-#include "core/actions/UndoManager.h"
+#include "actions/UndoManager.h"
 #include "graphics/Camera2D.h"
 #include "math/Math.h"
-#include "ui/Primitives.h"
+#include "components/box2d/Box2dUtils.h"
+#include "graphics/Primitives.h"
 #include "ui/korred/modes/ObjectSelection.h"
-#include "utils/Box2dUtils.h"
 #include "utils/StringUtils.h"
 
 #include <box2d/b2_fixture.h>

@@ -1,10 +1,10 @@
 #include "ui/korred/modes/path/PathEditorController.h"
 
+#include "actions/UndoManager.h"
 #include "components/geometry/Path.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeUtils.h"
-#include "core/actions/UndoManager.h"
 #include "math/Math.h"
 #include "ui/korred/root/GUIManager.h"
 #include "ui/korred/modes/ObjectSelection.h"

@@ -1,5 +1,6 @@
 #include "ui/korred/modes/select/GraphicalEditorController.h"
 
+#include "actions/UndoManager.h"
 #include "components/rendering/RenderBase2D.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
@@ -7,10 +8,9 @@
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
 #include "core/TemplateManager.h"
-#include "core/actions/UndoManager.h"
 #include "ui/korred/inspector/editors/ColorSelectors.h"
-#include "ui/korred/root/GUIManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
+#include "ui/korred/root/GUIManager.h"
 #include "utils/StringUtils.h"
 #include "widgets/Controls/Button.h"
 #include "widgets/Controls/Label.h"

@@ -5,8 +5,8 @@
 #include "components/spatial/ForceGrid.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "platform/System.h"
-#include "ui/Primitives.h"
+#include "graphics/Primitives.h"
+#include "platform/os/System.h"
 #include "ui/korred/root/WidgetManager.h"
 
 #include <GL/glew.h>

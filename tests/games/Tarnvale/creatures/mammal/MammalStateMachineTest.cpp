@@ -11,8 +11,8 @@
 #include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/environment/Water.h"
 #include "Tarnvale/gameplay/Health.h"
+#include "base/Initializer.h"
 #include "components/animation/NodeAnimator.h"
-#include "core/Initializer.h"
 #include "core/stateMachine/State.h"
 #include "core/stateMachine/StateMachine.h"
 

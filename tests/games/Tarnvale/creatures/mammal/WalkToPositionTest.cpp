@@ -7,7 +7,7 @@
 #include "components/spatial/CollisionGrid.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
-#include "platform/RenderContext.h"
+#include "platform/window/RenderContext.h"
 
 #include <cmath>
 #include <limits>

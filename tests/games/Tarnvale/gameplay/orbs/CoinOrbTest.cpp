@@ -5,9 +5,9 @@
 #include "Tarnvale/gameplay/RevivalDirector.h"
 #include "Tarnvale/gameplay/orbs/CoinOrb.h"
 #include "Tarnvale/gameplay/orbs/CoinOrbDispenser.h"
+#include "actions/ActionManager.h"
 #include "componentsystem/ComponentPool.h"
 #include "core/TemplateManager.h"
-#include "core/actions/ActionManager.h"
 
 #include <tinyxml.h>
 

@@ -4,8 +4,8 @@
 
 #include "Tarnvale/gameplay/orbs/HealthOrb.h"
 #include "Tarnvale/gameplay/orbs/KnowledgeOrb.h"
-#include "components/logic/UniqueObject.h"
-#include "core/gameManagement/UniqueObjectManager.h"
+#include "components/flow/UniqueObject.h"
+#include "gameflow/UniqueObjectManager.h"
 
 namespace KorrinGames::Test {
 

@@ -6,10 +6,10 @@
 #include "Tarnvale/gameplay/orbs/Sliver.h"
 #include "Tarnvale/gameplay/orbs/SliverContainer.h"
 #include "Tarnvale/gameplay/orbs/SliverDispenser.h"
-#include "components/logic/UniqueObject.h"
+#include "components/flow/UniqueObject.h"
 #include "core/TemplateManager.h"
-#include "core/gameManagement/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 #include <tinyxml.h>
 

@@ -1,0 +1,361 @@
+// The editor's node operations that need the undo history, the actions,
+// renderers or cameras (the rest of NodeUtils is the kernel's).
+#include "core/NodeUtils.h"
+
+#include "components/rendering/RenderBase2D.h"
+#include "core/EditMode.h"
+#include "core/Enum.h"
+#include "core/EventManager.h"
+#include "core/NameUtils.h"
+#include "core/Node.h"
+#include "core/NodeServices.h"
+#include "core/Property.h"
+#include "core/TemplateManager.h"
+#include "componentsystem/ComponentManager.h"
+#include "core/Notices.h"
+#include "actions/EditActions.h"
+#include "actions/NodeActions.h"
+#include "actions/UndoManager.h"
+#include "graphics/Camera2D.h"
+#include "graphics/RenderManager.h"
+#include "math/Math.h"
+#include "utils/StringUtils.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace KRN {
+
+namespace {
+
+// A body on a node with a parent belongs to the physics edit mode.
+bool nodeEditSkipped(Node* node)
+{
+    return node->parent() && node->isPhysical() && !the<EditMode>()->physicsEditActive();
+}
+
+// Keyframing moves the live node only.
+bool nodeEditDefFlag(bool updateDefinition)
+{
+    return updateDefinition && the<EditMode>()->mode() != Mode::Animation;
+}
+
+void nodeEditPush(const char* name, Actions::ActionBase* action)
+{
+    the<UndoManager>()->push(new Actions::Command(name, action));
+}
+
+void nodeEditTouched(Node* node)
+{
+    node->setDirty();
+    node->setBoundingBoxDirty(true, true);
+}
+
+template <class V>
+void nodeEditWriteDef(Node* node, V Node::Def::*field, V value, PropertyBase* property)
+{
+    Node::Def* def = node->savedDef();
+    if (!def)
+        return;
+    def->*field = value;
+    if (property && Singleton<TemplateManager>::exists())
+        the<TemplateManager>()->setOverridden(node, property, true);
+}
+
+void nodeEditFollowBody(Node* node, bool updateDefinition)
+{
+    const NodeServices::PhysicsBody& bodies = NodeServices::physicsBody();
+    const u32 type = NodeServices::typeOf(bodies.className);
+    if (type == ComponentInfo::Unregistered)
+        return;
+    Component* body = node->getComponentByType(type, true);
+    if (!body)
+        return;
+    if (bodies.adaptToNodeTransformation)
+        bodies.adaptToNodeTransformation(body, true, true);
+    if (updateDefinition && bodies.adaptDefTransformation)
+        bodies.adaptDefTransformation(body, true, true);
+}
+
+} // namespace
+
+void NodeUtils::setNodePosition(Node* node, V2f position, bool updateDefinition, bool undo)
+{
+    if (!node || nodeEditSkipped(node))
+        return;
+    const bool def = nodeEditDefFlag(updateDefinition);
+    if (undo)
+        nodeEditPush("moveTo", new Actions::MoveNodeTo(node, 1.0f, def, position));
+    V2f movement = position - node->position();
+    node->setPosition(position);
+    nodeEditTouched(node);
+    if (def)
+        nodeEditWriteDef(node, &Node::Def::position, position, CachedDefs::nodeDefPosition);
+    nodeEditFollowBody(node, def);
+    the<EventManager>()->emitNodeEvent(node, "onPositionEdited", &movement);
+}
+
+void NodeUtils::setNodeRotation(Node* node, float radians, bool updateDefinition, bool undo)
+{
+    if (!node || nodeEditSkipped(node))
+        return;
+    const bool def = nodeEditDefFlag(updateDefinition);
+    if (undo)
+        nodeEditPush("rotateTo", new Actions::RotateNodeTo(node, 1.0f, def, radians));
+    float change = Math<float>::UnwrapRadian(radians - node->rotation());
+    node->setRotation(radians);
+    nodeEditTouched(node);
+    if (def)
+        nodeEditWriteDef(node, &Node::Def::rotation, radians, CachedDefs::nodeDefRotation);
+    nodeEditFollowBody(node, def);
+    the<EventManager>()->emitNodeEvent(node, "onRotationEdited", &change);
+}
+
+void NodeUtils::setNodeShear(Node* node, V2f shear, bool updateDefinition, bool undo)
+{
+    if (!node || nodeEditSkipped(node))
+        return;
+    const bool def = nodeEditDefFlag(updateDefinition);
+    if (undo)
+        nodeEditPush("shearTo", new Actions::ShearNodeTo(node, 1.0f, def, shear));
+    node->setShear(shear);
+    nodeEditTouched(node);
+    if (def)
+        nodeEditWriteDef(node, &Node::Def::shear, shear, CachedDefs::nodeDefShear);
+    nodeEditFollowBody(node, def);
+    the<EventManager>()->emitNodeEvent(node, "onShearEdited", nullptr);
+}
+
+void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition, bool undo)
+{
+    if (!node)
+        return;
+    if (undo)
+        nodeEditPush("scaleTo", new Actions::ScaleNodeTo(node, 1.0f, updateDefinition, scale));
+    node->setScale(scale);
+    nodeEditTouched(node);
+    const bool def = nodeEditDefFlag(updateDefinition);
+    if (def)
+        nodeEditWriteDef(node, &Node::Def::scale, scale, CachedDefs::nodeDefScale);
+    if (nodeEditSkipped(node))
+        return;
+    nodeEditFollowBody(node, def);
+    notifyScaleEdited(node);
+}
+
+// ---- Property edits
+
+namespace {
+
+// What no edit may write: a property without a readable value, or a name or
+// path text that is not one.
+bool nodeEditRefused(const PropertyBase* property, const char* text)
+{
+    if (property->readOnly() || property->writeOnly())
+        return true;
+    if (property->typeId() == PropertyType::Name)
+        return !NameUtils::isValidName(text);
+    if (property->typeId() == PropertyType::Path)
+        return !NameUtils::isValidPath(text);
+    return false;
+}
+
+bool nodeEditIsNodeProperty(const PropertyBase* property)
+{
+    return std::strcmp(property->className().c_str(), "Node") == 0;
+}
+
+// The undoable edits hold a node or a component by handle; anything else
+// (a material, a resource) has no handle to hold and is not cast to one.
+bool nodeEditHasTarget(const PropertyBase* property)
+{
+    if (nodeEditIsNodeProperty(property) || ComponentManager::getInfo(property->className()))
+        return true;
+    Notices::notify(WarnLevel::Warning, "A property edit's object is neither a node nor a component: nothing is written");
+    return false;
+}
+
+V2f nodeEditV2f(const char* text)
+{
+    V2f value(0.0f, 0.0f);
+    StringUtils::toType(&value, PropertyType::V2f, text);
+    return value;
+}
+
+// The node's position seen on screen from its effective layer, taken to the
+// new layer by the director's camera.
+void nodeEditKeepScreenPlace(Node* node, const char* text)
+{
+    if (!Singleton<RenderManager>::exists())
+        return;
+    const Camera2D* camera = the<RenderManager>()->directorsCam();
+    const Enum* layers = Enum::get(Layer::EnumId);
+    if (!camera || !layers)
+        return;
+    const auto target = static_cast<uint32_t>(layers->getValue(FixedSymbolize(text)));
+    const V2f design = camera->layerToDesign(node->position(), node->effectiveLayer());
+    NodeUtils::setNodePosition(node, camera->designToLayer(design, target), true, false);
+}
+
+} // namespace
+
+void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
+                               const char* text)
+{
+    if (!defProperty || !defObject) {
+        setProperty(property, object, text);
+        return;
+    }
+    if (!property || !object)
+        return;
+    if (!text)
+        text = "";
+    auto* node = static_cast<Node*>(object);
+    if (defProperty == CachedDefs::nodeDefPosition) {
+        setNodePosition(node, nodeEditV2f(text), true, true);
+    } else if (defProperty == CachedDefs::nodeDefRotation) {
+        float degrees = 0.0f;
+        StringUtils::toType(&degrees, PropertyType::F32, text);
+        setNodeRotation(node, degrees * Math<float>::DEG_TO_RAD, true, true);
+    } else if (defProperty == CachedDefs::nodeDefScale) {
+        setNodeScale(node, nodeEditV2f(text), true, true);
+    } else if (defProperty == CachedDefs::nodeDefShear) {
+        setNodeShear(node, nodeEditV2f(text), true, true);
+    } else {
+        if (nodeEditRefused(property, text))
+            return;
+        if (property->typeId() == PropertyType::Callback) {
+            property->call(object);
+            return;
+        }
+        if (!nodeEditHasTarget(property))
+            return;
+        const bool isNode = nodeEditIsNodeProperty(property);
+        if (isNode && property->typeId() == int32_t(Layer::EnumId))
+            nodeEditKeepScreenPlace(node, text);
+        Actions::SetPropertyDef* action =
+            isNode ? new Actions::SetPropertyDef(property, node, defProperty, defObject, text)
+                   : new Actions::SetPropertyDef(property, static_cast<Component*>(object), defProperty, defObject,
+                                                 text);
+        auto* command = new Actions::Command("Set Property", action);
+        command->trigger();
+        the<UndoManager>()->push(command);
+    }
+    the<UndoManager>()->mark();
+}
+
+void NodeUtils::setProperty(PropertyBase* property, void* object, const char* text)
+{
+    if (!property || !object)
+        return;
+    if (!text)
+        text = "";
+    if (nodeEditRefused(property, text))
+        return;
+    if (property->typeId() == PropertyType::Callback) {
+        property->call(object);
+        return;
+    }
+    if (!nodeEditHasTarget(property))
+        return;
+    Actions::SetProperty* action = nodeEditIsNodeProperty(property)
+                                       ? new Actions::SetProperty(property, static_cast<Node*>(object), text)
+                                       : new Actions::SetProperty(property, static_cast<Component*>(object), text);
+    auto* command = new Actions::Command("Set Property", action);
+    command->trigger();
+    the<UndoManager>()->push(command);
+}
+
+// ---- Renderers and depth
+
+namespace {
+
+void nodeEditRenderers(Node* node, bool recursive, std::vector<RenderBase2D*>& out)
+{
+    std::vector<Component*> found;
+    node->getComponents(&found, RenderBase2D::_info.type, true, recursive, true);
+    for (Component* c : found)
+        out.push_back(static_cast<RenderBase2D*>(c));
+}
+
+} // namespace
+
+void NodeUtils::setNodeColor(Node* node, V4f colour)
+{
+    if (!node)
+        return;
+    std::vector<RenderBase2D*> renderers;
+    nodeEditRenderers(node, true, renderers);
+    for (RenderBase2D* r : renderers)
+        r->setBlendColor(colour);
+}
+
+void NodeUtils::setNodeAlpha(Node* node, float alpha)
+{
+    if (!node)
+        return;
+    std::vector<RenderBase2D*> renderers;
+    nodeEditRenderers(node, true, renderers);
+    for (RenderBase2D* r : renderers)
+        r->setAlpha(alpha);
+}
+
+void NodeUtils::setNodeLayerZ(Node* node, float z)
+{
+    if (!node)
+        return;
+    std::vector<RenderBase2D*> renderers;
+    nodeEditRenderers(node, true, renderers);
+    for (RenderBase2D* r : renderers)
+        r->setLayerZ(std::min(z, 15.0f));
+}
+
+void NodeUtils::getBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)
+{
+    if (!node)
+        return;
+    nodeEditRenderers(node, false, out);
+    for (Node* child : node->children())
+        if (!child->isPhysical())
+            getBodyRenderers(child, out);
+}
+
+float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
+{
+    if (nodes.empty())
+        return 0.0f;
+    std::vector<std::pair<float, Node*>> depths;
+    for (Node* node : nodes) {
+        float depth = std::numeric_limits<float>::max();
+        std::vector<RenderBase2D*> renderers;
+        nodeEditRenderers(node, false, renderers);
+        for (const RenderBase2D* r : renderers)
+            depth = std::min(depth, r->layerZ());
+        if (!node->children().empty()) {
+            // Sorted in place: the node's own list is reordered.
+            auto& children = const_cast<std::vector<Node*>&>(node->children());
+            depth = std::min(depth, sortByLayerZ(children));
+        }
+        depths.emplace_back(depth, node);
+    }
+    // Equal depths come back in the reverse of their order before.
+    std::reverse(depths.begin(), depths.end());
+    std::stable_sort(depths.begin(), depths.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = depths[i].second;
+    return depths.front().first;
+}
+
+Camera2D* NodeUtils::getCamera(Node* node)
+{
+    if (!node || !Singleton<RenderManager>::exists())
+        return nullptr;
+    Layer::Value layer = node->effectiveLayer();
+    if (layer == Layer::None)
+        layer = node->root()->effectiveLayer();
+    return the<RenderManager>()->getCamera(uint32_t(layer));
+}
+
+} // namespace KRN

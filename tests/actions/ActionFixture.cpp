@@ -1,0 +1,7 @@
+#include "actions/ActionFixture.h"
+
+namespace KRN::Test {
+
+KRN_REGISTER_COMPONENT(LampRenderer)
+
+} // namespace KRN::Test

@@ -1,7 +1,0 @@
-#include "core/actions/ActionFixture.h"
-
-namespace KRN::Test {
-
-KRN_REGISTER_COMPONENT(LampRenderer)
-
-} // namespace KRN::Test
