@@ -286,6 +286,9 @@ TEST(TextureFrames, FourByTwoGridGivesEightFramesRowByRow)
 TEST(TextureFrames, EqualGridsShareFrameTableEntries)
 {
     TextureManager* manager = Singleton<TextureManager>::instance();
+    // The table outlives every texture: start from none, or a grid an
+    // earlier run made is already there.
+    manager->clearFrameCoordinates();
     Texture a, b;
     a.setEmptyImage(64, 64, 4);
     b.setEmptyImage(32, 16, 4);
