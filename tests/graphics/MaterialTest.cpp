@@ -214,8 +214,11 @@ TEST_F(MaterialTest, TenThousandMaterialsFitAndOneMoreIsFatal)
         manager->load(FixedSymbolize(name), def.get());
     }
     EXPECT_EQ(manager->materialCount(), 10000u);
-    // Past 2047 the mask's key saturates; the face keeps the true id.
-    Material* last = find("m9999");
+    // Past 2047 the mask's key saturates; the face keeps the true id. The
+    // pool is full, so every id up to 9999 is held; which name holds the last
+    // one depends on the order earlier runs gave ids back.
+    Material* last = manager->material(9999u);
+    ASSERT_NE(last, nullptr);
     uint64_t mask = 0;
     RenderMask::setMaterial(mask, last);
     EXPECT_EQ(RenderMask::getMaskValue(mask, RenderMask::MaterialId), 2047u);
