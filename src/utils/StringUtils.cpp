@@ -158,6 +158,18 @@ void trimZeros(std::string& out, size_t from)
     out.resize(end);
 }
 
+// A value that prints as zero prints without a sign: a zero reads back
+// unsigned, so "-0.0" would not survive a save and a load.
+void dropSignOfZero(std::string& out, size_t from)
+{
+    if (from >= out.size() || out[from] != '-')
+        return;
+    for (size_t i = from + 1; i < out.size(); ++i)
+        if (out[i] != '0' && out[i] != '.')
+            return;
+    out.erase(from, 1);
+}
+
 // The precision of a plain "%.Nf" / "%.Nlf" format, or -1 for any other.
 int plainFixedPrecision(const char* format)
 {
@@ -183,6 +195,7 @@ void writeFloating(std::string& out, double value, const char* format, const cha
             size_t at = out.size();
             out.append(buffer, end);
             trimZeros(out, at);
+            dropSignOfZero(out, at);
             return;
         }
     }
@@ -191,6 +204,7 @@ void writeFloating(std::string& out, double value, const char* format, const cha
     size_t at = out.size();
     appendFormatted(out, f.text, value);
     trimZeros(out, at);
+    dropSignOfZero(out, at);
 }
 
 // ---- Scalar readers

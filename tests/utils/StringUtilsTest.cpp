@@ -274,6 +274,22 @@ TEST(StringUtils, ZerosReadWithoutTheirSign)
     EXPECT_TRUE(std::signbit(SU::to<float>("-1e-40"))) << "a number that is not zero keeps it";
 }
 
+// Else a small negative value would save as "-0.0", load as 0 and save as
+// "0.0": the text of one value would change with every save.
+TEST(StringUtils, ValuesThatPrintAsZeroPrintWithoutASign)
+{
+    EXPECT_EQ(SU::from(-0.0004f), "0.0");
+    EXPECT_EQ(SU::from(-1e-30), "0.0");
+    EXPECT_EQ(SU::from(-0.0f), "0.0");
+    EXPECT_EQ(SU::from(-0.0005f), "-0.001") << "a value that rounds away from zero keeps its sign";
+    EXPECT_EQ(SU::from(-0.5f), "-0.5");
+    EXPECT_EQ(SU::from(std::vector<V2f>{{-1e-5f, -2.0f}, {0.0f, -1e-4f}}), "0.0 -2.0, 0.0 0.0");
+    for (const char* text : {"-0.00001", "-0.0004 -0.0001", "-1e-9, -3"}) {
+        const std::string once = SU::from(SU::to<std::vector<V2f>>(text));
+        EXPECT_EQ(SU::from(SU::to<std::vector<V2f>>(once.c_str())), once) << text;
+    }
+}
+
 TEST(StringUtils, ScalarEdgeCases)
 {
     EXPECT_TRUE(SU::to<bool>("true"));
