@@ -115,19 +115,26 @@ public:
     }
 
     // Keeps the array: the next level fills it again.
+    // The walks stop at the last key: the array keeps the largest level's
+    // size, and a small level after it should not pay for that.
     void clear()
     {
-        for (size_t i = 0; i < m_capacity; ++i)
-            m_slots[i] = Slot{};
+        for (size_t i = 0, left = m_size; left > 0; ++i)
+            if (m_slots[i].key) {
+                m_slots[i] = Slot{};
+                --left;
+            }
         m_size = 0;
     }
 
     template <typename F>
     void forEach(F&& f) const
     {
-        for (size_t i = 0; i < m_capacity; ++i)
-            if (m_slots[i].key)
+        for (size_t i = 0, left = m_size; left > 0; ++i)
+            if (m_slots[i].key) {
                 f(m_slots[i].key, m_slots[i].value);
+                --left;
+            }
     }
 
 private:

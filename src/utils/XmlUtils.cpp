@@ -202,13 +202,21 @@ std::string validUtf8(const char* text, size_t length)
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + length;
     std::string out;
-    out.reserve(length);
+    // With room for the parser's padding, which then needs no second copy.
+    out.reserve(length + Padding);
     while (p < end) {
+        // Plain ASCII, most of any file, goes over in runs.
+        const auto* ascii = p;
+        while (ascii < end && *ascii < 0x80)
+            ++ascii;
+        if (ascii != p) {
+            out.append(reinterpret_cast<const char*>(p), size_t(ascii - p));
+            p = ascii;
+            continue;
+        }
         size_t n = 0;
         uint32_t code = 0;
-        if (*p < 0x80) {
-            n = 1;
-        } else if (*p >= 0xc2 && *p <= 0xdf) {
+        if (*p >= 0xc2 && *p <= 0xdf) {
             n = 2, code = *p & 0x1f;
         } else if (*p >= 0xe0 && *p <= 0xef) {
             n = 3, code = *p & 0x0f;

@@ -73,6 +73,9 @@ public:
     // The same from a class name and a node.
     void notifyComponent(WarnLevel::Levels level, const char* text, const char* className, Node* owner);
     const std::vector<Notification>& notifications() const { return m_notifications; }
+    // For a host that reads the record and then drops it (the fuzz harness
+    // between inputs), so that it does not grow for the life of the process.
+    void clearNotifications() { m_notifications.clear(); }
     std::vector<Symbol> stackedObjects() const;
     void setStackedObjects(const std::vector<Symbol>& names);
 
