@@ -17,6 +17,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -121,6 +122,60 @@ TEST(FuzzSceneHarness, JudgesOnlyWhatTheSaveKeeps)
     EXPECT_EQ(runHarness("scene", "\n====\n<root><node name=\"p\"><node><node name=\"c\" /></node></node></root>"), "");
     // An unnamed root's handle starts its line of the description.
     EXPECT_EQ(runHarness("scene", "\n====\n<root><node name=\"kept\" /><node ref=\"Missing\" /></root>"), "");
+}
+
+namespace {
+
+// The sanitizer runtime's allocation hooks (absent from the release build).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+std::atomic<long> releases{0};
+
+void onAllocation(const volatile void*, size_t)
+{
+    if (counting)
+        ++allocations;
+}
+
+void onRelease(const volatile void*)
+{
+    if (counting)
+        ++releases;
+}
+
+} // namespace
+
+// The fuzzer runs an input that allocates more than it frees a second time
+// and then scans the whole heap for leaks, a few hundred times slower than
+// the input itself, until it gives up leak checks for the rest of the run.
+// So an input, once the engine has warmed up, leaves no more allocations
+// than it found: a level with notices, one with a broken file, an empty one.
+TEST(FuzzSceneHarness, AnInputLeavesNoMoreAllocationsThanItFound)
+{
+    if (!__sanitizer_install_malloc_and_free_hooks)
+        GTEST_SKIP() << "allocations are counted by the sanitizer build's hooks";
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onAllocation, onRelease) != 0;
+    ASSERT_TRUE(installed);
+    const std::string inputs[] = {
+        "",
+        "\n====\n<root><node name=\"a\"><FuzzBox weight=\"2\" tags=\"x,y\" /><node ref=\"Missing\" /></node></root>",
+        "<root><template name=\"T\"><FuzzBox /></template>\n====\n<root><node name=\"b\" ref=\"T\"><NoSuchBox /></node>",
+    };
+    for (const std::string& input : inputs) {
+        for (int warm = 0; warm < 2; ++warm)
+            runHarness("scene", input);
+        allocations = 0;
+        releases = 0;
+        counting = true;
+        const std::string failure = runHarness("scene", input);
+        counting = false;
+        EXPECT_EQ(failure, "") << input;
+        EXPECT_GT(allocations.load(), 0) << input;
+        EXPECT_LE(allocations.load(), releases.load()) << input;
+    }
 }
 
 // Fuzzers run side by side, each in a process of its own: a per-user folder
