@@ -125,7 +125,9 @@ RegisterHarness soundStream("soundstream", runSoundStream);
 
 } // namespace KRN::Fuzz
 
-// libvorbisfile keeps 8 bytes of some malformed Ogg files that it refuses to
-// open (inside ov_open_callbacks, below the decoder); nothing of ours holds
-// them, and nothing of ours allocates through that library.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+// libvorbisfile keeps some of the headers of malformed Ogg files that it
+// refuses to open (inside ov_open_callbacks, below the decoder); nothing of
+// ours holds them, and nothing of ours allocates through that library or
+// calls libvorbis, whose frames are all a report shows when the unwinder
+// stops there.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\nleak:libvorbis.so\n"; }
