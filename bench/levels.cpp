@@ -15,6 +15,8 @@
 #include "platform/os/System.h"
 #include "utils/XmlUtils.h"
 
+#include "TempFolder.h"
+
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
@@ -68,15 +70,8 @@ constexpr int NodeCount = 15000;
 constexpr int TreeNodes = 4;
 constexpr int Trees = NodeCount * 3 / 4 / TreeNodes;
 
+Bench::TempFolder g_folder;
 std::string g_root;
-// The generated files go with the process.
-struct Cleanup {
-    ~Cleanup()
-    {
-        if (!g_root.empty())
-            File::removeDir(g_root.c_str(), true);
-    }
-} g_cleanup;
 std::vector<std::string> g_files;
 std::unique_ptr<LevelState> g_state;
 
@@ -91,8 +86,7 @@ void writeText(const std::string& path, const std::string& text)
 // load needs three passes for them.
 void generate()
 {
-    char pattern[] = "/tmp/krn-bench-levels-XXXXXX";
-    g_root = mkdtemp(pattern);
+    g_root = g_folder.make("levels");
     const std::string data = g_root + "/data/Tarnvale/";
     const std::string global = g_root + "/data/global/";
     File::createDir((g_root + "/data").c_str());

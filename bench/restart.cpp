@@ -4,6 +4,7 @@
 // again, as the restart key and a respawn do. One frame is played, untimed,
 // between two restarts, as a player plays the level before restarting it.
 #include "GLBenchSupport.h"
+#include "TempFolder.h"
 #include "Korrin/Korrin.h"
 #include "Tarnvale/DefaultGame.h"
 #include "audio/SoundManager.h"
@@ -31,14 +32,7 @@ const char* const MeadowState = "Singleplayer.meadow";
 // own in TMPDIR that goes with the process: the bench never touches the
 // player's files. A restart saves the player's progress, each file flushed to
 // its disk: with TMPDIR=/dev/shm the figure leaves out the disk's flushes.
-std::string g_userFolder;
-struct Cleanup {
-    ~Cleanup()
-    {
-        if (!g_userFolder.empty())
-            File::removeDir(g_userFolder.c_str(), true);
-    }
-} g_cleanup;
+Bench::TempFolder g_userFolder;
 
 std::unique_ptr<sf::Window> g_context;
 KorrinGames::DefaultGame* g_game = nullptr;
@@ -57,13 +51,11 @@ bool startInTheMeadow()
     if (done)
         return g_startError.empty();
     done = true;
-    std::string pattern = System::getTempPath() + "krn-bench-restart-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
+    if (g_userFolder.make("restart").empty()) {
         g_startError = "no temporary folder for the per-user files";
         return false;
     }
-    g_userFolder = pattern;
-    setenv("XDG_DATA_HOME", g_userFolder.c_str(), 1);
+    setenv("XDG_DATA_HOME", g_userFolder.path().c_str(), 1);
 
     g_context.reset(Bench::openHiddenWindow(64, 64, "Korrin restart benchmark", g_startError));
     if (!g_context)

@@ -7,6 +7,8 @@
 #include "platform/os/File.h"
 #include "stats/StatisticsManager.h"
 
+#include "TempFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,15 +20,8 @@ using namespace KRN;
 
 namespace {
 
+Bench::TempFolder g_folder;
 std::string g_root;
-// The generated files go with the process.
-struct ScoresBenchCleanup {
-    ~ScoresBenchCleanup()
-    {
-        if (!g_root.empty())
-            File::removeDir(g_root.c_str(), true);
-    }
-} g_scoresCleanup;
 
 void setUpPackage()
 {
@@ -35,8 +30,7 @@ void setUpPackage()
         return;
     done = true;
     Initializer::Initialize();
-    char pattern[] = "/tmp/krn-bench-scores-XXXXXX";
-    g_root = mkdtemp(pattern);
+    g_root = g_folder.make("scores");
     Package p;
     p.name = FixedSymbolize("bench");
     p.syncFolder = FixedSymbolize((g_root + "/").c_str());

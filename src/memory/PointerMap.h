@@ -114,9 +114,9 @@ public:
         return true;
     }
 
-    // Keeps the array: the next level fills it again.
-    // The walks stop at the last key: the array keeps the largest level's
-    // size, and a small level after it should not pay for that.
+    // Keeps the array: the next level fills it again. This walk and the
+    // next stop at the last key, so that a small level after a large one
+    // does not pay for the array's size.
     void clear()
     {
         for (size_t i = 0, left = m_size; left > 0; ++i)
