@@ -370,16 +370,40 @@ void PackageManager::saveMetaInfo()
     const std::string path = metaInfoPath();
     if (path.empty())
         return;
+    // The file is written afresh from what a start reads of it: any other
+    // node a damaged or hand-edited file holds (declarations inside the
+    // root, stray attributes, a package's element twice) could read back
+    // as something else. Entries of packages that are not here now are kept.
+    // A damaged file's backup gives the entries, but the file is written.
+    TiXmlDocument old;
+    const SaveFiles::Read read = SaveFiles::load(old, path.c_str());
+    const TiXmlElement* oldRoot = SaveFiles::loaded(read) ? old.FirstChildElement() : nullptr;
     TiXmlDocument document;
-    // Every level load in the editor comes here: the file is written only
-    // when it is not there as it should be (missing, damaged, or a value
-    // differs).
-    bool changed = SaveFiles::load(document, path.c_str()) != SaveFiles::Read::Loaded;
-    if (changed || !document.FirstChildElement()) {
-        document = TiXmlDocument();
-        document.LinkEndChild(new TiXmlElement("root"));
-        changed = true;
+    TiXmlElement* root = static_cast<TiXmlElement*>(document.LinkEndChild(new TiXmlElement("root")));
+    // The named attributes in the order the file has them.
+    const auto copyAttributes = [](TiXmlElement* to, const TiXmlElement* from,
+                                   std::initializer_list<const char*> names) {
+        for (const TiXmlAttribute* a = from->FirstAttribute(); a; a = a->Next())
+            for (const char* name : names)
+                if (a->NameTStr() == name && !to->Attribute(name))
+                    to->SetAttribute(name, from->Attribute(name));
+    };
+    if (oldRoot) {
+        copyAttributes(root, oldRoot, {"lastActivePackage", "lastEditedPackage"});
+        // A start takes the last element of a package's name.
+        for (const TiXmlElement* e = oldRoot->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            const char* name = e->Value();
+            if (!name || name[0] != 'p' || !XmlUtils::isElementName(name))
+                continue;
+            TiXmlElement* child = root->FirstChildElement(name);
+            if (child)
+                root->RemoveChild(child);
+            child = static_cast<TiXmlElement*>(root->LinkEndChild(new TiXmlElement(name)));
+            copyAttributes(child, e, {"lastEditedLevelName", "lastEditedLevelKind"});
+        }
     }
+    // Until here the new document reads as the old file does.
+    bool changed = read != SaveFiles::Read::Loaded || !oldRoot;
     const auto set = [&changed](TiXmlElement* element, const char* name, const char* value) {
         const char* old = element->Attribute(name);
         if (old && std::strcmp(old, value) == 0)
@@ -387,7 +411,6 @@ void PackageManager::saveMetaInfo()
         element->SetAttribute(name, value);
         changed = true;
     };
-    TiXmlElement* root = document.FirstChildElement();
     if (m_lastActive)
         set(root, "lastActivePackage", m_lastActive->name.c_str());
     if (m_lastEdited)
@@ -412,6 +435,8 @@ void PackageManager::saveMetaInfo()
                     m_active->name.c_str());
         }
     }
+    // Every level load in the editor comes here: a file that already reads
+    // as these values keeps its own layout.
     if (changed)
         SaveFiles::save(document, path.c_str());
 }

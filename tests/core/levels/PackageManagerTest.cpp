@@ -31,6 +31,16 @@ protected:
         writeFile(userPath("packages/" + name + "/info.xml"), "<root " + attributes + "/>");
     }
 
+    // The package activated in edit mode on its level "alpha"; false when
+    // that level is not what runs.
+    bool editLevelAlpha(Package* package)
+    {
+        writeFile(std::string(package->dataFolder.c_str()) + "levels/alpha.desc.xml",
+                  R"(<root><kind value="Level"/><envs value=""/></root>)");
+        packages->activate(package, true);
+        return std::string(m_gameStates->currentStateName().c_str()) == "Level.alpha";
+    }
+
     PackageManager* packages = nullptr;
     std::string login;
 };
@@ -93,10 +103,7 @@ TEST_F(Packages, PackagesXmlRemembersTheLastPackagesAndEditedLevels)
 
     // Written back (edit mode, the active package is the last edited one,
     // a level runs) and read again by the next run.
-    writeFile(std::string(mine->dataFolder.c_str()) + "levels/alpha.desc.xml",
-              R"(<root><kind value="Level"/><envs value=""/></root>)");
-    packages->activate(mine, true);
-    ASSERT_STREQ(m_gameStates->currentStateName().c_str(), "Level.alpha");
+    ASSERT_TRUE(editLevelAlpha(mine));
     packages->saveMetaInfo();
     packages->clear();
     packages->loadAll();
@@ -118,10 +125,7 @@ TEST_F(Packages, PackagesXmlIsWrittenOnlyWhenItDoesNotHoldTheCurrentValues)
     packages->loadAll();
     Package* mine = packages->package(FindFixedSymbol("mine"));
     ASSERT_NE(mine, nullptr);
-    writeFile(std::string(mine->dataFolder.c_str()) + "levels/alpha.desc.xml",
-              R"(<root><kind value="Level"/><envs value=""/></root>)");
-    packages->activate(mine, true);
-    ASSERT_STREQ(m_gameStates->currentStateName().c_str(), "Level.alpha");
+    ASSERT_TRUE(editLevelAlpha(mine));
 
     const struct {
         const char* what;
@@ -162,6 +166,62 @@ TEST_F(Packages, PackagesXmlIsWrittenOnlyWhenItDoesNotHoldTheCurrentValues)
                                   "lastEditedLevelName=\"alpha\"", "lastEditedLevelKind=\"Level\""})
             EXPECT_NE(after.find(value), std::string::npos) << value << " in " << after;
     }
+}
+
+// A hand-edited or damaged "packages.xml" that still parses is written back
+// as what a start read from it: the next start reads the same levels.
+TEST_F(Packages, PackagesXmlWrittenBackReadsAsTheFileDidBefore)
+{
+    writeInfo("mine", "username=\"" + login + "\" startKind=\"Level\" startLevel=\"alpha\" levels=\"alpha\"");
+    // Inside the root: a declaration whose value holds an element when it
+    // is printed unchanged, and a package's element twice (a start takes
+    // the last one).
+    writeFile(userPath("packages.xml"), R"(<root lastActivePackage="gone" lastEditedPackage="mine" odd="1">
+        <pmaster lastEditedLevelName="one" lastEditedLevelKind="Menu"/>
+        <?xml version='"?><pmaster lastEditedLevelName="two"/><?x "'?>
+        <pmine lastEditedLevelName="cave" lastEditedLevelKind="Level"/>
+        <pmine lastEditedLevelName="hill" lastEditedLevelKind="Menu" stray="x"/>
+        <pgone lastEditedLevelName="kept"/>
+    </root>)");
+    packages->loadAll();
+    Package* mine = packages->package(FindFixedSymbol("mine"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_STREQ(packages->master()->lastEditedLevelName.c_str(), "one");
+    EXPECT_STREQ(mine->lastEditedLevelName.c_str(), "hill");
+
+    // The last active package differs, so the file is written.
+    packages->saveMetaInfo();
+    const std::string written = readFile(userPath("packages.xml"));
+    for (const char* gone : {"<?", "stray", "odd", "cave"})
+        EXPECT_EQ(written.find(gone), std::string::npos) << gone << " in " << written;
+    EXPECT_NE(written.find("<pgone lastEditedLevelName=\"kept\""), std::string::npos)
+        << "a package not here now keeps its entry: " << written;
+    packages->clear();
+    packages->loadAll();
+    mine = packages->package(FindFixedSymbol("mine"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_STREQ(packages->master()->lastEditedLevelName.c_str(), "one") << written;
+    EXPECT_STREQ(packages->master()->lastEditedLevelKind.c_str(), "Menu") << written;
+    EXPECT_STREQ(mine->lastEditedLevelName.c_str(), "hill") << written;
+
+    // The level edited now is the one the next start opens, also when the
+    // file named the package twice.
+    writeFile(userPath("packages.xml"), R"(<root lastEditedPackage="mine">
+        <pmine lastEditedLevelName="cave" lastEditedLevelKind="Level"/>
+        <pmine lastEditedLevelName="hill" lastEditedLevelKind="Menu"/>
+    </root>)");
+    packages->clear();
+    packages->loadAll();
+    mine = packages->package(FindFixedSymbol("mine"));
+    ASSERT_NE(mine, nullptr);
+    ASSERT_TRUE(editLevelAlpha(mine));
+    packages->saveMetaInfo();
+    packages->clear();
+    packages->loadAll();
+    mine = packages->package(FindFixedSymbol("mine"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_STREQ(mine->lastEditedLevelName.c_str(), "alpha") << readFile(userPath("packages.xml"));
+    EXPECT_STREQ(mine->lastEditedLevelKind.c_str(), "Level");
 }
 
 TEST_F(Packages, AGoneOrDamagedPackagesXmlLeavesTheMasterPackage)
