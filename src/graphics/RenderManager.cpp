@@ -248,6 +248,7 @@ void RenderManager::shutdown()
     for (auto& pool : m_pools)
         pool.reset();
     m_poolOrder.clear();
+    m_unregisteredReported.clear();
     if (m_chain) {
         m_chain->destroyFramebuffers();
         m_chain.reset();

@@ -12,6 +12,13 @@ namespace {
 
 class RenderManagerTest : public KRN::Test::DrawingTest {
 protected:
+    // The vertex pools and what the manager reported go with the test.
+    void TearDown() override
+    {
+        DrawingTest::TearDown();
+        manager->shutdown();
+    }
+
     // camera1 and camera3 used, camera2 not, in this (shuffled) order of
     // configuration.
     void threeCameras()
