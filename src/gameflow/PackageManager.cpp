@@ -378,7 +378,7 @@ void PackageManager::saveMetaInfo()
     TiXmlDocument old;
     const SaveFiles::Read read = SaveFiles::load(old, path.c_str());
     const TiXmlElement* oldRoot = SaveFiles::loaded(read) ? old.FirstChildElement() : nullptr;
-    TiXmlDocument document;
+    TiXmlDocument document(path.c_str());
     TiXmlElement* root = static_cast<TiXmlElement*>(document.LinkEndChild(new TiXmlElement("root")));
     // The named attributes in the order the file has them.
     const auto copyAttributes = [](TiXmlElement* to, const TiXmlElement* from,
@@ -438,7 +438,7 @@ void PackageManager::saveMetaInfo()
     // Every level load in the editor comes here: a file that already reads
     // as these values keeps its own layout.
     if (changed)
-        SaveFiles::save(document, path.c_str());
+        SaveFiles::save(document);
 }
 
 } // namespace KRN
