@@ -265,16 +265,24 @@ void Korrin::init()
     step("GameStateManager::changeState");
     gameStates->changeState(gameStates->defaultState());
 
+    startClocks();
+}
+
+void Korrin::startClocks()
+{
     m_frozenTime = 0;
     const double now = System::getTime();
     m_lastFrameTime = m_startTime = m_lostTime = now;
+    m_tickAccumulator = 0;
     clock()->setRealTime(0);
 }
 
-void Korrin::update()
+void Korrin::update() { frame(true); }
+
+void Korrin::frame(bool draw)
 {
     if (frozen()) {
-        updateFrozen();
+        updateFrozen(draw);
         return;
     }
     advanceClocks();
@@ -307,23 +315,27 @@ void Korrin::update()
 
     runStage(UpdateStage::FrameDraw);
     runStage(UpdateStage::FrameDrawLate);
-    if (editMode()) {
-        if (debugStageActive())
-            runStage(UpdateStage::DebugDraw);
-        if (debugStageExtraActive())
-            runStage(UpdateStage::DebugDrawExtra);
-        step("Box2dManager::drawDebug");
-        Box2dManager::drawDebug();
+    if (draw) {
+        if (editMode()) {
+            if (debugStageActive())
+                runStage(UpdateStage::DebugDraw);
+            if (debugStageExtraActive())
+                runStage(UpdateStage::DebugDrawExtra);
+            step("Box2dManager::drawDebug");
+            Box2dManager::drawDebug();
+        }
     }
     step("RenderManager::unlock");
     render->unlock();
     step("ErrorViewer::update");
     m_errorViewer.update();
 
-    step("RenderContext::preDraw");
-    the<RenderContext>()->preDraw();
-    step("RenderManager::draw");
-    render->draw();
+    if (draw) {
+        step("RenderContext::preDraw");
+        the<RenderContext>()->preDraw();
+        step("RenderManager::draw");
+        render->draw();
+    }
     runStage(UpdateStage::PostDraw);
     step("SoundManager::update");
     the<SoundManager>()->update();
@@ -334,8 +346,10 @@ void Korrin::update()
     the<GUIManager>()->update();
     step("SteamClient::update");
     the<SteamClient>()->update();
-    step("RenderContext::postDraw");
-    the<RenderContext>()->postDraw();
+    if (draw) {
+        step("RenderContext::postDraw");
+        the<RenderContext>()->postDraw();
+    }
     step("TaskManager::update");
     the<TaskManager>()->update();
 }
@@ -403,7 +417,7 @@ void Korrin::runTicks()
 }
 
 // Draws and takes input while everything else stands still.
-void Korrin::updateFrozen()
+void Korrin::updateFrozen(bool draw)
 {
     RenderManager* render = the<RenderManager>();
     step("RenderManager::lock");
@@ -416,14 +430,18 @@ void Korrin::updateFrozen()
     runStage(UpdateStage::FrameDraw);
     step("RenderManager::unlock");
     render->unlock();
-    step("RenderContext::preDraw");
-    the<RenderContext>()->preDraw();
-    step("RenderManager::draw");
-    render->draw();
+    if (draw) {
+        step("RenderContext::preDraw");
+        the<RenderContext>()->preDraw();
+        step("RenderManager::draw");
+        render->draw();
+    }
     step("SoundManager::update");
     the<SoundManager>()->update();
-    step("RenderContext::postDraw");
-    the<RenderContext>()->postDraw();
+    if (draw) {
+        step("RenderContext::postDraw");
+        the<RenderContext>()->postDraw();
+    }
     step("ErrorViewer::update");
     m_errorViewer.update();
     m_afterFreeze = true;

@@ -58,7 +58,15 @@ public:
     // runs init, update while running, shutdown; returns 0.
     int run(KorrinGame* game, int argc, char** argv);
     void init();
+    // One frame of the main loop: frame(true).
     void update();
+    // One frame; without `draw` it leaves out the debug drawing, the drawing
+    // itself and the buffer swap, and runs everything else (the draw stages
+    // included). Tests that read no pixels back play their frames so.
+    void frame(bool draw);
+    // The clocks start from now, with no tick owed: the first frame's step
+    // holds nothing from before. Start-up calls it after the first load.
+    void startClocks();
     // Note: destroys every singleton, this object included; nothing may use
     // the application object afterwards.
     void shutdown();
@@ -141,7 +149,7 @@ private:
     static void runStage(UpdateStage::Enum stage);
 
     void runTicks();
-    void updateFrozen();
+    void updateFrozen(bool draw);
 
     // Places of start-up and shut-down steps that belong to the property
     // system and the configuration store.

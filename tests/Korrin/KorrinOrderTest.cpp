@@ -178,6 +178,49 @@ TEST_F(KorrinOrderTest, FrameRunsTicksThenInputStagesDrawingSoundAndTasks)
     EXPECT_EQ(take(), concat({kOneTick, kOneTick, kUpToDraw, kFromUnlock}));
 }
 
+// A frame not drawn runs every step but the drawing and the buffer swap:
+// the draw stages run, the debug drawing does not, even in edit mode.
+TEST_F(KorrinOrderTest, AFrameNotDrawnLeavesOutOnlyTheDrawingAndTheSwap)
+{
+    start();
+    korrin->setDebugStageActive(true);
+    Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
+    take();
+    now += Korrin::TICK_DURATION * 1.5;
+    korrin->frame(false);
+    Steps undrawn = concat({kFromUnlock});
+    for (const char* drawing : {"RenderContext::preDraw", "RenderManager::draw", "RenderContext::postDraw"})
+        undrawn.erase(std::find(undrawn.begin(), undrawn.end(), std::string(drawing)));
+    EXPECT_EQ(take(), concat({kOneTick, kUpToDraw, undrawn}));
+    korrin->setFrozen(true);
+    now += 0.5;
+    korrin->frame(false);
+    Steps frozen = kFrozen;
+    for (const char* drawing : {"RenderContext::preDraw", "RenderManager::draw", "RenderContext::postDraw"})
+        frozen.erase(std::find(frozen.begin(), frozen.end(), std::string(drawing)));
+    EXPECT_EQ(take(), frozen);
+    korrin->setFrozen(false);
+    korrin->setDebugStageActive(false);
+}
+
+// Clocks started afresh owe no tick: however long since the last frame, the
+// next one steps from the start.
+TEST_F(KorrinOrderTest, ClocksStartedAfreshOweNothing)
+{
+    start();
+    now += Korrin::TICK_DURATION * 0.9;
+    korrin->update();
+    EXPECT_GT(korrin->tickAccumulator(), 0.0);
+    now += 30.0;
+    korrin->startClocks();
+    EXPECT_EQ(korrin->tickAccumulator(), 0.0);
+    take();
+    now += Korrin::TICK_DURATION * 1.5;
+    korrin->update();
+    EXPECT_EQ(take(), concat({kOneTick, kUpToDraw, kFromUnlock}));
+    EXPECT_NEAR(korrin->realTime(), Korrin::TICK_DURATION * 1.5, 1e-9);
+}
+
 TEST_F(KorrinOrderTest, DebugStagesRunOnlyInEditMode)
 {
     start();

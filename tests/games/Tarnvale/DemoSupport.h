@@ -56,6 +56,7 @@
 #include "audio/SoundManager.h"
 #include "base/Initializer.h"
 #include "base/Symbols.h"
+#include "common/FrameDriver.h"
 #include "common/GLTestContext.h"
 #include "common/InputTestSupport.h"
 #include "common/TestSupport.h"
@@ -211,6 +212,8 @@ inline void stopEngine(RenderManager* manager)
     Box2dManager::shutdown();
     Singleton<PropertyReferenceManager>::instance()->clear();
     Singleton<SoundManager>::instance()->shutdown();
+    // The loop's wall clock is the real one again for the next case.
+    FrameDriver::stop();
     // The clock outlives the engine here; as when the program ends, the next
     // case starts from time zero and not where the previous case left it.
     the<GameClock>()->reset();

@@ -277,10 +277,15 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
     const int dark = darkPixels();
     Node* streams = Node::find(Symbolize("windStreams"));
     if (streams) {
+        // Both pictures of the same moment, drawn the same way: the frame's
+        // own drawing came before its sound, its editor and its tasks.
+        drawFrame(manager);
+        Framebuffer::activatePrimary({0, 0, 64, 36});
+        const int withStreams = darkPixels();
         streams->setActive(false);
         drawFrame(manager);
         Framebuffer::activatePrimary({0, 0, 64, 36});
-        EXPECT_EQ(dark, darkPixels()) << "dark specks from the wind streams";
+        EXPECT_EQ(withStreams, darkPixels()) << "dark specks from the wind streams";
         streams->setActive(true);
     }
     EXPECT_LE(dark, 64) << "a level drawn mostly dark";

@@ -83,7 +83,6 @@ protected:
         Singleton<SavegameManager>::destroyInstance();
         input()->shutdown();
         Singleton<InputManager>::destroyInstance();
-        Singleton<GameClock>::instance()->setRealDt(0.0);
         if (manager)
             stopEngine(manager);
         std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
@@ -111,7 +110,8 @@ protected:
         saves->loadProgress();
         std::srand(seed);
         gameStates->changeState(gameStates->defaultState());
-        m_time = the<GameClock>()->gameTime();
+        // As start-up: the clocks start once the first level has loaded.
+        FrameDriver::restart();
         return gameStates;
     }
     GameStateManager* startInLevel(const char* level, unsigned seed = 1)
@@ -123,9 +123,7 @@ protected:
     // start-up does: the start level is the one the progress names.
     GameStateManager* restartGame()
     {
-        GameStateManager* gameStates = quitAndStartAgain(game);
-        m_time = the<GameClock>()->gameTime();
-        return gameStates;
+        return quitAndStartAgain(game);
     }
 
     static std::string stateName()
@@ -168,25 +166,11 @@ protected:
                 key(code, true);
     }
 
-    // One frame of the game's loop at 60 frames a second: three ticks, the
-    // input update (which takes the queued window events), the frame's
-    // stages with the cameras' pre-draw, the level's update and the tasks.
-    // Drawn, and left on screen to read back, only when `draw` is set.
+    // One frame of the game's loop at 60 frames a second (the frame
+    // driver's), its input update taking the queued window events. Drawn,
+    // and left on screen to read back, only when `draw` is set.
     void frame(bool draw = false)
     {
-        Korrin* korrin = Singleton<Korrin>::instance();
-        GameClock* clock = Singleton<GameClock>::instance();
-        const double dt = 1.0 / 60.0;
-        m_time += dt;
-        clock->setRealDt(dt);
-        korrin->setDt(dt);
-        korrin->setCurrentTime(m_time);
-        clock->setRealTime(clock->realTime() + dt);
-        for (int tick = 0; tick < 3; ++tick) {
-            clock->setTickCount(clock->tickCount() + 1);
-            fullTick();
-        }
-        clock->setTickTime(m_time);
         // The window's events are the ones queued here.
         if (Internal::EventSource* source = input()->eventSource())
             source->setEventQueue([this](sf::Event& event) {
@@ -197,24 +181,11 @@ protected:
                 return true;
             });
         input()->setThrottled(false);
-        input()->update(dt);
-        for (UpdateStage::Enum stage : {UpdateStage::FrameLogic, UpdateStage::FrameSimulate, UpdateStage::FrameAffect,
-                                        UpdateStage::FrameInterpolate})
-            ComponentManager::updateComponents(stage);
-        manager->predraw();
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimateLate);
-        Singleton<ActionManager>::instance()->update();
-        NodeManager::update();
-        Singleton<GameStateManager>::instance()->update();
+        FrameDriver::frame(draw);
         if (draw) {
-            ComponentManager::updateComponents(UpdateStage::FrameDraw);
-            ComponentManager::updateComponents(UpdateStage::FrameDrawLate);
-            manager->draw();
             glFinish();
             Framebuffer::activatePrimary({0, 0, 64, 36});
         }
-        Singleton<TaskManager>::instance()->update();
     }
     void frames(int n)
     {
@@ -363,7 +334,6 @@ protected:
 private:
     std::deque<sf::Event> m_queued;
     std::set<sf::Keyboard::Key> m_down;
-    double m_time = 0.0;
 };
 
 // Every creature of the running level (a node with the creature tag or a
