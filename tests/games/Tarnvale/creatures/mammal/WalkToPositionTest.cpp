@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace KorrinGames::Test {
 
@@ -320,6 +321,59 @@ TEST_F(WalkToPositionTest, StoppingWhereItStandsNeverLeaps)
         KRN::NodeManager::destroy(fox, false);
         KRN::NodeManager::destroy(ground, false);
     }
+}
+
+// The progress watch: a walker that gets no nearer to its current point
+// than it was for attemptJumpTimeout (0.1 s) asks for permeability when it
+// stands above the point. Here the fox cannot walk (walkSpeed 0, idle), so
+// no tick brings it nearer.
+class ProgressWatchTest : public WalkToPositionTest {
+protected:
+    // The fox settled on the ground the case made, unable to walk, told to
+    // go to `target`; the events it sends counted from here on.
+    void standStillAndGoTo(KRN::V2f target, const std::string& settings = "")
+    {
+        foxWithNavigation(settings);
+        const float still = 0.0f;
+        fox->setPropertyValue("MammalMovement", "walkSpeed", &still);
+        // Idle, its wheels hold it where it stands.
+        setState("idle");
+        the<KRN::EventManager>()->getEvent(fox, "needPermeability")->connectMethod<Heard, &Heard::on>(&permeability);
+        walk()->setTarget(target);
+    }
+    // Ticks until `done` or `most` ticks; returns the ticks played.
+    template <class Done>
+    static int ticksUntil(int most, Done done)
+    {
+        int n = 0;
+        for (; n < most && !done(); ++n)
+            mammalTick();
+        return n;
+    }
+    struct Heard {
+        int count = 0;
+        void on(void*) { ++count; }
+    };
+    Heard permeability;
+    // A tick is 1/180 s: 0.1 s is 18 ticks.
+    static constexpr int kJumpTicks = 18;
+};
+
+// Above its point (on a shelf over the lower ground the point is on):
+// permeability is asked for in every update from 0.1 s on, and no leap
+// comes due.
+TEST_F(ProgressWatchTest, StuckAboveItsPointItAsksForPermeabilityInEveryUpdate)
+{
+    ground = box("shelf", -200.0f, -2.0f, 3.0f, 0.0f);
+    box("lower", 3.0f, -8.0f, 200.0f, -6.0f);
+    standStillAndGoTo(KRN::V2f(8.0f, -5.0f), R"(ignoreDownJumps="true")");
+    const int ticks = ticksUntil(60, [&] { return permeability.count > 0; });
+    EXPECT_GE(ticks, kJumpTicks);
+    EXPECT_LE(ticks, kJumpTicks + 4);
+    mammalTicks(10);
+    EXPECT_EQ(permeability.count, 11) << "once in every update";
+    EXPECT_FALSE(walk()->leapDue());
+    EXPECT_FALSE(walk()->leapLaunched());
 }
 
 } // namespace KorrinGames::Test
