@@ -43,25 +43,53 @@ TEST_F(NavYard, ItsStoatPatrolsItsWayPointsAndHeadsForThePlayerItSees)
     EXPECT_LT(glm::length(stoat->worldPosition() - player->position()), 4.0f);
 }
 
-// The stoat (a half-size walker) walks its loop upright and at a walking
-// pace: it neither tips over nor is flung along.
+// The stoat (a half-size walker) walks its loop upright and at its walking
+// pace. Its machine's walking state is "run": once under way in it, it
+// moves within a fifth of its walkSpeed in every frame, and on each stretch
+// comes up to that pace; it neither tips over nor is flung along.
 TEST_F(NavYard, ItsStoatWalksUprightAtAWalkingPace)
 {
     loadYard("navYard");
     Node* stoat = NodeManager::getNode(Symbolize("navYard.stoat"));
     ASSERT_TRUE(stoat);
     auto* body = stoat->getComponent<Box2dBody>();
-    ASSERT_TRUE(body);
-    double t = the<GameClock>()->gameTime();
+    auto* machine = stoat->getComponent<AnimationStateMachine>();
+    ASSERT_TRUE(body && machine);
+    float walkSpeed = 0.0f;
+    ASSERT_TRUE(stoat->getPropertyValue("MammalMovement", "walkSpeed", &walkSpeed));
+    ASSERT_GT(walkSpeed, 0.0f);
     const V2f start = stoat->worldPosition();
+    // Frames the walking state has lasted; the first quarter second it
+    // speeds up (or slows from a landing).
+    const int underWay = 15;
+    int walking = 0;
+    int walkFrames = 0;
     float maxTilt = 0.0f;
-    float maxSpeed = 0.0f;
+    float fastest = 0.0f;
+    float stretchTop = 0.0f;
+    std::vector<float> stretchTops;
     for (int i = 0; i < 240; ++i) {
-        t = playFrames(t, 1);
+        FrameDriver::frame();
         maxTilt = std::max(maxTilt, std::fabs(std::remainder(body->angle(), 6.2831853f)));
-        maxSpeed = std::max(maxSpeed, std::fabs(body->velocity().x));
+        const bool walkingNow = machine->currentStateName() == Symbolize("run");
+        if (!walkingNow && walking > underWay)
+            stretchTops.push_back(stretchTop);
+        walking = walkingNow ? walking + 1 : 0;
+        if (walking == 1)
+            stretchTop = 0.0f;
+        if (walking > underWay) {
+            ++walkFrames;
+            const float speed = glm::length(body->velocity());
+            fastest = std::max(fastest, speed);
+            stretchTop = std::max(stretchTop, speed);
+        }
     }
+    if (walking > underWay)
+        stretchTops.push_back(stretchTop);
     EXPECT_LT(maxTilt, 0.6f) << "tipped over";
-    EXPECT_LT(maxSpeed, 15.0f) << "flung along";
+    ASSERT_GT(walkFrames, 60) << "it walked for a second at least";
+    EXPECT_LE(fastest, 1.2f * walkSpeed) << "walkSpeed " << walkSpeed;
+    for (float top : stretchTops)
+        EXPECT_GE(top, 0.8f * walkSpeed) << "walkSpeed " << walkSpeed;
     EXPECT_GT(glm::length(stoat->worldPosition() - start), 2.0f) << "it walked";
 }
