@@ -32,18 +32,11 @@ TEST_F(HelpersYard, ItsHelpersYardHurtsTheHareWakesTheElderFliesTheFirefliesAndH
     EXPECT_STREQ(elder->currentStateName().c_str(), "sleep");
     EXPECT_FALSE(hint->active());
 
-    // Frames as the main loop runs them, with the tick clock that stamps the impacts.
-    double t = the<GameClock>()->gameTime();
+    // Frames of the game's loop, whose tick clock stamps the impacts.
     float brightest = 0.0f;
     auto run = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
-            t += 1.0 / 60.0;
-            for (int tick = 0; tick < 3; ++tick) {
-                the<Korrin>()->setTickTime(t + tick * Korrin::TICK_DURATION);
-                fullTick();
-            }
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-            logicFrame(Singleton<Korrin>::instance(), Singleton<TaskManager>::instance(), t);
+            FrameDriver::frame();
             brightest = std::max(brightest, hintNode->getComponent<SpriteRenderer>()->blendColor().a);
         }
     };
