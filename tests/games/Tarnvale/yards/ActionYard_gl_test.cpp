@@ -25,23 +25,14 @@ TEST_F(ActionYard, ItsActionTileEasesAwayFadingBlinksOutAndReturnsEveryFourSecon
     const V2f home(-11.0f, 1.0f);
     EXPECT_EQ(tile->position(), home);
 
-    // Frames of 1/60 s for eleven seconds: the per-frame stages, the actions, then the tasks.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
+    // Frames of 1/60 s for eleven seconds.
     const double t0 = the<GameClock>()->gameTime();
-    double t = t0;
     std::vector<double> offAt, backAt;
     float lastX = home.x;
     for (int frame = 0; frame < 660; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
         const bool wasActive = tile->active();
-        ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        tasks->update();
+        FrameDriver::frame();
+        const double t = the<GameClock>()->gameTime();
         if (wasActive && !tile->active())
             offAt.push_back(t - t0);
         if (!wasActive && tile->active()) {

@@ -30,15 +30,12 @@ TEST_F(EventYard, ItsLampsLightAtRandomAndGoOutAndTheFlagSeesTheBallArrive)
     ASSERT_NE(pennant, nullptr);
     EXPECT_GT(pennant->blendColor().r, 0.9f);
 
-    // Frames of 1/60 s for ten seconds: the per-frame stages, then the tasks.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
+    // Frames of 1/60 s for ten seconds.
     std::vector<double> litAt, outAfter;
     bool lit[3] = {};
-    double t = the<GameClock>()->gameTime();
     for (int frame = 0; frame < 600; ++frame) {
-        t += 1.0 / 60.0;
-        logicFrame(korrin, tasks, t);
+        FrameDriver::frame();
+        const double t = the<GameClock>()->gameTime();
         int on = 0;
         for (int i = 0; i < 3; ++i) {
             if (lamps[i]->visible() && !lit[i])

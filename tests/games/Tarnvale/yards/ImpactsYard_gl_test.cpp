@@ -52,23 +52,18 @@ TEST_F(ImpactsYard, ItsRamBreaksTheWallAndChargesAndStunsThePlayerItsGlassAndSti
     the<EventManager>()->getEvent(player, "stunByEnvironment")->connectMethod<ImpactsYardStuns, &ImpactsYardStuns::on>(&stuns);
     // Out of the ram's sight while it runs to the wall.
     player->getComponent<Box2dBody>()->setModelPosition(V2f(0.0f, 20.0f));
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    const double start = t;
+    GameClock* clock = the<GameClock>();
+    const double start = clock->currentTime();
     float bushLow = 180.0f;
     float bushHigh = 180.0f;
+    auto frame = [&] {
+        FrameDriver::frame();
+        bushLow = std::min(bushLow, bush->position().x);
+        bushHigh = std::max(bushHigh, bush->position().x);
+    };
     auto runTo = [&](double seconds) {
-        while (t < start + seconds) {
-            t += 1.0 / 60.0;
-            for (int tick = 0; tick < 3; ++tick)
-                fullTick();
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-            logicFrame(korrin, tasks, t);
-            NodeManager::update();
-            bushLow = std::min(bushLow, bush->position().x);
-            bushHigh = std::max(bushHigh, bush->position().x);
-        }
+        while (clock->currentTime() < start + seconds - 0.5 * Korrin::TICK_DURATION)
+            frame();
     };
     runTo(1.0);
     EXPECT_EQ(find("impactsGlass"), nullptr) << "broken by the falling crate";
@@ -86,8 +81,8 @@ TEST_F(ImpactsYard, ItsRamBreaksTheWallAndChargesAndStunsThePlayerItsGlassAndSti
     player->getComponent<Box2dBody>()->setModelPosition(V2f(134.0f, -12.0f));
     player->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
     bool charged = false;
-    while (t < start + 5.5 && stuns.pushes.empty()) {
-        runTo(t - start + 1.0 / 60.0);
+    while (clock->currentTime() < start + 5.5 && stuns.pushes.empty()) {
+        frame();
         const std::string mood = ram->getComponent<Brain>()->currentStateName().c_str();
         charged = charged || (mood == "alarm" && std::fabs(ram->getComponent<Box2dBody>()->velocity().x) > 4.0f);
     }

@@ -68,30 +68,10 @@ TEST_F(RestYard, ItsBraziersAreSpawnPointsItsSpringHealsAndItsFeatherComesBack)
     };
     auto point = [&](int i) { return braziers[i]->getComponent<KorrinGames::SpawnPoint>(); };
 
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    // Frames as the main loop runs them, the particles simulating; nothing drawn.
-    auto run = [&](int frames) {
-        for (int frame = 0; frame < frames; ++frame) {
-            t += 1.0 / 60.0;
-            korrin->setDt(1.0 / 60.0);
-            korrin->setCurrentTime(t);
-            for (int i = 0; i < 3; ++i)
-                fullTick();
-            for (UpdateStage::Enum stage : {UpdateStage::FrameLogic, UpdateStage::FrameSimulate,
-                                            UpdateStage::FrameAffect, UpdateStage::FrameInterpolate,
-                                            UpdateStage::FrameAnimate, UpdateStage::FrameAnimateLate})
-                ComponentManager::updateComponents(stage);
-            actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-            NodeManager::update();
-            ComponentManager::updateComponents(UpdateStage::FrameDraw);
-            tasks->update();
-        }
-    };
+    // Frames of the loop, nothing drawn.
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     auto runTo = [&](double until) {
-        while (t + 1e-9 < until)
+        while (the<GameClock>()->gameTime() < until - 0.5 * Korrin::TICK_DURATION)
             run(1);
     };
     auto place = [&](V2f at) {
@@ -126,7 +106,7 @@ TEST_F(RestYard, ItsBraziersAreSpawnPointsItsSpringHealsAndItsFeatherComesBack)
     player->setPropertyValue("Health", "health", &half);
     place(nodeNamed("restYard.spring")->worldPosition() + V2f(0.0f, 0.3f));
     run(1);
-    const double bathed = t;
+    const double bathed = the<GameClock>()->gameTime();
     runTo(bathed + 0.95);
     EXPECT_EQ(health(), 50.0f);
     runTo(bathed + 1.05);
@@ -140,7 +120,7 @@ TEST_F(RestYard, ItsBraziersAreSpawnPointsItsSpringHealsAndItsFeatherComesBack)
     place(feather->worldPosition());
     run(1);
     ASSERT_TRUE(pickup->collected());
-    const double taken = t;
+    const double taken = the<GameClock>()->gameTime();
     place(V2f(82.0f, -10.0f));
     run(1);
     EXPECT_EQ(featherPixels(manager, feather), 0) << "gone on \"collected\"";

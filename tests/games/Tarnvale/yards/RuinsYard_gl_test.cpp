@@ -48,24 +48,9 @@ struct RuinsEars {
 
 class RuinsYard : public YardLevel {
 protected:
-    // Logic frames of the game without drawing, the frame's draw-stage
-    // updates (where the parts and the check work) included; the tick clock
-    // runs, which collision events stamp their impacts with.
-    void frames(int n)
-    {
-        Korrin* korrin = Singleton<Korrin>::instance();
-        for (int i = 0; i < n; ++i) {
-            for (int tick = 0; tick < 3; ++tick) {
-                korrin->setTickTime(t + (tick + 1) * Korrin::TICK_DURATION);
-                fullTick();
-            }
-            t += 1.0 / 60.0;
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-            logicFrame(korrin, Singleton<TaskManager>::instance(), t);
-            ComponentManager::updateComponents(UpdateStage::FrameDraw);
-            NodeManager::update();
-        }
-    }
+    // Frames of the game, not drawn; the draw stages (where the parts and
+    // the check work) run.
+    void frames(int n) { FrameDriver::frames(n); }
     static Box2dBody* bodyOf(Node* node) { return node->getComponent<Box2dBody>(); }
     // At rest at a place, awake.
     static void setAt(Node* node, V2f position, float angle)
@@ -79,7 +64,6 @@ protected:
         body->setAwake(true);
     }
 
-    double t = 0.0;
 };
 
 } // namespace
@@ -90,7 +74,6 @@ protected:
 TEST_F(RuinsYard, StatuePartsSetOnTheirPlacesSnapInTurnAndTheWholeStatueOpensTheGate)
 {
     loadYard("ruinsYard");
-    t = the<GameClock>()->gameTime();
     Node* base = nodeNamed("ruinsYard.statueBase");
     Node* legs = nodeNamed("ruinsYard.statueLegs");
     Node* head = nodeNamed("ruinsYard.statueHead");
@@ -146,7 +129,6 @@ TEST_F(RuinsYard, StatuePartsSetOnTheirPlacesSnapInTurnAndTheWholeStatueOpensThe
 TEST_F(RuinsYard, TheBrokenVasePutBackTogetherGivesASliverAtItsNeck)
 {
     loadYard("ruinsYard");
-    t = the<GameClock>()->gameTime();
     Node* vase = nodeNamed("ruinsYard.vase");
     ASSERT_NE(vase, nullptr);
     auto* check = vase->getComponent<KorrinGames::CheckReassembly>();

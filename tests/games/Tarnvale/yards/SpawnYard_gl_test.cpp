@@ -22,20 +22,13 @@ TEST_F(SpawnYard, ItsHopperDropsABallEveryThreeSecondsThatLastsEight)
     ASSERT_NE(spawner, nullptr);
     EXPECT_EQ(spawner->poolSize(), 5u);
 
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
     const double t0 = the<GameClock>()->gameTime();
-    double t = t0;
     std::vector<PoolHandle> balls;
     std::vector<double> droppedAt, lasted;
     size_t mostAbout = 0;
     for (int frame = 0; frame < 1200; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        tasks->update();
+        FrameDriver::frame();
+        const double t = the<GameClock>()->gameTime();
         for (PoolHandle h : spawner->spawnedNodes()) {
             if (std::find(balls.begin(), balls.end(), h) != balls.end() || !NodeManager::isValid(h))
                 continue;

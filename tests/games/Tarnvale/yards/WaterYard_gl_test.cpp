@@ -24,25 +24,10 @@ TEST_F(WaterYard, ItsTankFloatsCratesMufflesThePlayerAndItsBushAndLogHurtIt)
     auto* water = pond->getComponent<KorrinGames::Water>();
     ASSERT_NE(water, nullptr);
     EXPECT_FLOAT_EQ(water->surfaceLevel(), -9.5f);
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
     SoundManager* sounds = Singleton<SoundManager>::instance();
     SoundManager::ChannelGroup* master = sounds->getChannelGroup(FindSymbol("master"));
     ASSERT_NE(sounds->getDSPEffect(master, DSP::Lowpass), nullptr);
-    double t = the<GameClock>()->gameTime();
-    // Each tick at its own time: collision events are spaced by it.
-    auto frames = [&](int n) {
-        for (int f = 0; f < n; ++f) {
-            for (int i = 0; i < 3; ++i) {
-                korrin->setTickTime(t + (i + 1) / 180.0);
-                fullTick();
-            }
-            t += 1.0 / 60.0;
-            logicFrame(korrin, tasks, t);
-            actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        }
-    };
+    auto frames = [&](int n) { FrameDriver::frames(n); };
     auto health = [&] {
         float value = -1.0f;
         player->getPropertyValue("Health", "health", &value);

@@ -130,29 +130,12 @@ protected:
     {
         YardLevel::SetUp();
         loadYard("windYard");
-        m_start = m_time = the<GameClock>()->gameTime();
+        m_start = the<GameClock>()->gameTime();
     }
-    // A whole frame in the main loop's order, not drawn: the ticks, the
-    // frame's stages (the particles simulate, the affectors follow the
-    // wind, the gust writes at the draw stage), then the tasks.
-    void frame()
-    {
-        m_time += 1.0 / 60.0;
-        Korrin* korrin = Singleton<Korrin>::instance();
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(m_time);
-        for (int i = 0; i < 3; ++i)
-            fullTick();
-        for (UpdateStage::Enum stage : {UpdateStage::FrameLogic, UpdateStage::FrameSimulate, UpdateStage::FrameAffect,
-                                        UpdateStage::FrameInterpolate, UpdateStage::FrameAnimate,
-                                        UpdateStage::FrameAnimateLate})
-            ComponentManager::updateComponents(stage);
-        Singleton<ActionManager>::instance()->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        NodeManager::update();
-        ComponentManager::updateComponents(UpdateStage::FrameDraw);
-        Singleton<TaskManager>::instance()->update();
-    }
-    double elapsed() const { return m_time - m_start; }
+    // A whole frame of the loop, not drawn (the particles simulate, the
+    // affectors follow the wind, the gust writes at the draw stage).
+    static void frame() { FrameDriver::frame(); }
+    double elapsed() const { return the<GameClock>()->gameTime() - m_start; }
 
     // Smoke-grey pixels in a 64 x 64 view 8 x 8 units east of the chimney's
     // top, from its mouth on (downwind of it).
@@ -175,7 +158,6 @@ protected:
     }
 
     double m_start = 0.0;
-    double m_time = 0.0;
 };
 
 } // namespace
