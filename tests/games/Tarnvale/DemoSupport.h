@@ -182,6 +182,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -305,6 +306,26 @@ inline void runTasksAfter(double seconds)
     clock->setCurrentTime(clock->currentTime() + seconds);
     Singleton<TaskManager>::instance()->update();
 }
+
+// Hears the loop's steps while it lives (Korrin::setStepObserver): `watch`
+// gets each step's label before the step, and "tick done" after each tick.
+class StepWatch {
+public:
+    explicit StepWatch(std::function<void(const std::string&)> watch)
+    {
+        Korrin::setStepObserver([watch = std::move(watch), tickEnding = false](const char* step) mutable {
+            // A tick's last step is its post-physics stage; some step of the
+            // same frame always follows it.
+            if (tickEnding)
+                watch("tick done");
+            tickEnding = std::strcmp(step, "stage TickPostPhysics") == 0;
+            watch(step);
+        });
+    }
+    ~StepWatch() { Korrin::setStepObserver(nullptr); }
+    StepWatch(const StepWatch&) = delete;
+    StepWatch& operator=(const StepWatch&) = delete;
+};
 
 inline Node* nodeNamed(const char* name) { return Node::find(FindSymbol(name)); }
 

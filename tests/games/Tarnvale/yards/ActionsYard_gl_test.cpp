@@ -23,8 +23,7 @@ TEST_F(ActionsYard, ItsKiteCarriesCratesItsNestLaysWhileAlarmedItsShrikeDashesAn
     Node* owl = NodeManager::getNode(Symbolize("actionsOwl"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(kite && shrike && nest && owl && player);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     auto mood = [](Node* n) {
         if (auto* brain = n->getComponent<KorrinGames::GameBrain>())
             return std::string(brain->currentStateName().c_str());
@@ -64,15 +63,11 @@ TEST_F(ActionsYard, ItsKiteCarriesCratesItsNestLaysWhileAlarmedItsShrikeDashesAn
     ActionManager* actions = Singleton<ActionManager>::instance();
     EXPECT_EQ(actions->getAction(eggs->clock()), nullptr) << "not laying in its routine";
     place(V2f(231.0f, -11.0f));
-    for (int frame = 0; frame < 75; ++frame) {
-        run(1);
-        actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-    }
+    run(75);
     EXPECT_EQ(mood(nest), "alarm");
     EXPECT_EQ(eggs->spawnedNodes().size(), 2u) << "one at once, one a second later";
     place(away);
-    run(5);
-    actions->advance(1.0f / 60.0f, 1.0f / 60.0f); // a removed clock goes at the next advance
+    run(6); // a removed clock goes at the next frame's actions
     EXPECT_EQ(mood(nest), "routine");
     EXPECT_EQ(actions->getAction(eggs->clock()), nullptr);
 

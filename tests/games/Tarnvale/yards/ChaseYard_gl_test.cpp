@@ -20,20 +20,9 @@ protected:
     {
         YardLevel::SetUp();
         loadYard("chaseYard", 1, "Chase");
-        m_time = the<GameClock>()->gameTime();
     }
-    // Logic frames of 1/60 s on both clocks, the camera aimed as the frame's
-    // pre-draw aims it, and the actions.
-    void frames(int n)
-    {
-        GameClock* clock = the<GameClock>();
-        for (int f = 0; f < n; ++f) {
-            clock->setRealTime(clock->realTime() + 1.0 / 60.0);
-            m_time = playFrames(m_time, 1);
-            manager->predraw();
-            the<ActionManager>()->advance(float(1.0 / 60.0), float(1.0 / 60.0));
-        }
-    }
+    // Frames of the loop, not drawn (the frame's pre-draw aims the camera).
+    static void frames(int n) { FrameDriver::frames(n); }
     static Node* player() { return nodeNamed("thePlayer"); }
     static Box2dBody* body(Node* node) { return node ? node->getComponent<Box2dBody>() : nullptr; }
     // The bird put far behind the flail, at rest.
@@ -45,7 +34,6 @@ protected:
         bird->setModelVelocity(V2f(0.0f, 0.0f));
     }
 
-    double m_time = 0.0;
 };
 
 } // namespace

@@ -31,10 +31,6 @@ TEST_F(FireYard, ItsStormStrikesAndHurtsAndItsTorchLightsTheStickThatLightsTheCr
     };
     const float healthBefore = health();
 
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
-    double t = the<GameClock>()->gameTime();
     bool torchLit = false, stickLit = false, cressetLit = false, birdLit = false, birdDark = false;
     bool cressetOutAfterBird = false, birdRecovered = false;
     int strikes = 0; // ticks of fire phases
@@ -45,17 +41,7 @@ TEST_F(FireYard, ItsStormStrikesAndHurtsAndItsTorchLightsTheStickThatLightsTheCr
     ASSERT_EQ(storm->bolts().size(), 3u);
     SpriteRenderer* sky = node("fireYardSky")->getComponent<SpriteRenderer>();
     for (int frame = 0; frame < 60 * 25; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        for (int i = 0; i < 3; ++i)
-            fullTick();
-        ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        NodeManager::update();
-        ComponentManager::updateComponents(UpdateStage::FrameDraw);
-        actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        tasks->update();
+        FrameDriver::frame();
         torchLit = torchLit || burning("fireYard.torch");
         stickLit = stickLit || burning("fireYard.stick");
         cressetLit = cressetLit || burning("fireYard.cresset");
@@ -155,47 +141,33 @@ TEST_F(FireYard, ItsBrazierFlaresAgainItsTroughPutsOutTheStickAndItsCrowShiesThe
     EXPECT_TRUE(burning(stick));
     EXPECT_TRUE(burning(beacon));
 
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
     const double start = the<GameClock>()->gameTime();
-    double t = start;
     std::vector<std::pair<bool, double>> brazierChanges;
     bool brazierWas = burning(brazier);
     int tick = 0, enteredAt = -1, outAt = -1;
     int flamesAt3 = -1, flamesAt5 = -1;
     bool fearWhileBeacon = true, calmBy61 = false, shiedTheBrazier = false;
-    for (int frame = 0; frame < 60 * 9; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        for (int i = 0; i < 3; ++i, ++tick) {
-            ComponentManager::updateComponents(UpdateStage::TickFirst);
-            ComponentManager::updateComponents(UpdateStage::TickEarly);
-            // What the crow's flight reads in this tick.
+    // Inside each tick: what the crow's flight reads before the tick's
+    // control, the wood and the stick once the tick's ticks are done.
+    StepWatch watch([&](const std::string& step) {
+        if (step == "stage TickControl") {
             if (burning(beacon) && waiting() != 30.0f)
                 fearWhileBeacon = false;
             // Afraid again, by the burning brazier.
-            if (t - start > 6.2 && waiting() == 30.0f && burning(brazier) &&
+            if (the<GameClock>()->tickTime() - start > 6.2 && waiting() == 30.0f && burning(brazier) &&
                 glm::distance(crow->worldPosition(), brazier->worldPosition()) < 2.0f)
                 shiedTheBrazier = true;
-            for (UpdateStage::Enum stage : {UpdateStage::TickControl, UpdateStage::TickLogic})
-                ComponentManager::updateComponents(stage);
-            physicsTick();
+        } else if (step == "tick done") {
             if (enteredAt < 0 && fixturesOverlap(woodShape, water))
                 enteredAt = tick;
             if (outAt < 0 && !burning(stick))
                 outAt = tick;
+            ++tick;
         }
-        // The frame's stages in the main loop's order; the particles simulate.
-        for (UpdateStage::Enum stage : {UpdateStage::FrameLogic, UpdateStage::FrameSimulate, UpdateStage::FrameAffect,
-                                        UpdateStage::FrameInterpolate, UpdateStage::FrameAnimate,
-                                        UpdateStage::FrameAnimateLate})
-            ComponentManager::updateComponents(stage);
-        actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        NodeManager::update();
-        ComponentManager::updateComponents(UpdateStage::FrameDraw);
-        tasks->update();
+    });
+    for (int frame = 0; frame < 60 * 9; ++frame) {
+        FrameDriver::frame();
+        const double t = the<GameClock>()->gameTime();
         if (burning(brazier) != brazierWas) {
             brazierWas = !brazierWas;
             brazierChanges.push_back({brazierWas, t - start});

@@ -26,16 +26,7 @@ TEST_F(MammalsYard, TheFoxWalksToItsTargetAndTheGateHoldsOnlyWhileItStandsInTheS
     auto* muscles = gate->getComponent<KorrinGames::SuperMusclePower>();
     ASSERT_TRUE(movement && joint && muscles);
     ASSERT_FALSE(movement->inert());
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    auto frame = [&] {
-        t += 1.0 / 60.0;
-        for (int tick = 0; tick < 3; ++tick)
-            fullTick();
-        ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-        logicFrame(korrin, tasks, t);
-    };
+    auto frame = [] { FrameDriver::frame(); };
     float yielded = 0.0f;
     int frames = 0;
     for (; frames < 300 && !muscles->active(); ++frames) {
