@@ -84,9 +84,15 @@ TEST_F(Meadow, ShardsBroughtToThePedestalStayThereAfterQuitAndRestart)
         body->setVelocity(V2f(0.0f, 0.0f));
     }
     EXPECT_EQ(container->numStoredObjects(), 0u);
-    physicsTick();
-    EXPECT_EQ(pedestal()->getComponent<Trigger>()->numNodesInside(), 2u);
-    Singleton<TaskManager>::instance()->update();
+    std::size_t insideBeforeTheTasks = 0;
+    {
+        StepWatch watch([&](const std::string& step) {
+            if (step == "TaskManager::update")
+                insideBeforeTheTasks = pedestal()->getComponent<Trigger>()->numNodesInside();
+        });
+        FrameDriver::frame();
+    }
+    EXPECT_EQ(insideBeforeTheTasks, 2u);
     EXPECT_EQ(container->numStoredObjects(), 2u);
     EXPECT_EQ(shardsInTheLevel(), 3);
     EXPECT_EQ(lamps(), "11000");
