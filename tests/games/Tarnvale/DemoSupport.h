@@ -208,6 +208,11 @@ inline void stopEngine(RenderManager* manager)
     if (Singleton<GameStateManager>::exists())
         Singleton<GameStateManager>::instance()->shutdown();
     Singleton<GameStateManager>::destroyInstance();
+    // The game's frame makes the editor's manager, which keeps the notices
+    // the case raised: the next case starts without them.
+    if (Singleton<GUIManager>::exists())
+        the<GUIManager>()->setActive(false);
+    Singleton<GUIManager>::destroyInstance();
     Singleton<PackageManager>::instance()->clear();
     manager->shutdown();
     Box2dManager::shutdown();

@@ -410,6 +410,7 @@ TEST_F(MeadowQuiet, TheMeadowRaisesNoNoticeWhenTheEditorComesOn)
     loadLevel("meadow");
     EXPECT_EQ(NodeManager::getNode(Symbolize("crookedSignpost")), nullptr);
     gui->setActive(true);
-    EXPECT_TRUE(gui->notifications().empty());
+    for (const auto& notice : gui->notifications())
+        ADD_FAILURE() << "notice: " << notice.text;
     EXPECT_EQ(the<WidgetManager>()->notifications()->list()->GetSelectedRow(), nullptr);
 }
