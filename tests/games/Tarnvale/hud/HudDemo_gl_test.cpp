@@ -215,7 +215,7 @@ bool hudMenuPanelShown()
 
 } // namespace
 
-TEST_F(HudDemoMenu, ThePauseButtonClickedOpensTheMainMenuAndShowsThePausedBand)
+TEST_F(HudDemoMenu, ThePauseButtonClickedPausesUnderTheMainMenuAndShowsThePausedBand)
 {
     Node* button = hud("hudYard.pauseButton");
     Node* paused = hud("hudYard.paused");
@@ -232,18 +232,15 @@ TEST_F(HudDemoMenu, ThePauseButtonClickedOpensTheMainMenuAndShowsThePausedBand)
     ASSERT_NE(camera, nullptr);
     const V2f pointer = camera->layerToDesign(V2f(0.0f, 0.0f), Layer::UI);
     InputEvents::OnMouseDown.emit(unsigned(pointer.x + 0.5f), unsigned(pointer.y + 0.5f), Mouse::Left);
+    EXPECT_TRUE(Singleton<Korrin>::instance()->paused()) << "the menu never opens over a running game";
     EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("mainMenu"));
-    EXPECT_TRUE(band->visible()) << "shown with the menu";
+    EXPECT_TRUE(band->visible()) << "shown with the pause";
     button->setPosition(V2f(900.0f, 480.0f)); // back in its corner, off this small screen
     frame(0.1f);
     frame(0.1f);
     EXPECT_TRUE(hudMenuPanelShown());
 
-    // Start pauses the game under the open menu; Start again resumes it and
-    // closes the menu, and the band goes with it.
-    InputEvents::OnGamepadButtonPressed.emit(0, Joy::Start);
-    EXPECT_TRUE(Singleton<Korrin>::instance()->paused());
-    EXPECT_TRUE(band->visible());
+    // Start resumes the game and closes the menu, and the band goes with it.
     InputEvents::OnGamepadButtonPressed.emit(0, Joy::Start);
     frame(0.2f);
     EXPECT_FALSE(Singleton<Korrin>::instance()->paused());
