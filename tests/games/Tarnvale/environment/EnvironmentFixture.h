@@ -10,6 +10,7 @@
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
 #include "common/ComponentSupport.h"
+#include "games/Tarnvale/Holding.h"
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dBody.h"
@@ -165,16 +166,6 @@ protected:
         the<KRN::EventManager>()->getEvent(node, event)->emit(payload);
     }
 
-    // Lists the holder among the object's holders with its Grabber holding
-    // the object, as after a grab, without ropes.
-    static void holdBy(KRN::Node* holder, Grabable* grabable)
-    {
-        Grabber* grabber = holder->getComponent<Grabber>();
-        ASSERT_NE(grabber, nullptr) << "a holder answers for its entry with its Grabber";
-        grabber->setTargetGrabable(grabable);
-        grabber->setGrabState(Grabber::Holding);
-        grabable->grabbers.push_back(holder->handle);
-    }
 
     static const std::vector<KRN::GUIManager::Notification>& notifications()
     {

@@ -41,7 +41,7 @@ protected:
         if (omit != "CreatureBrain")
             parts += "<CreatureBrain/>";
         if (omit != "TargetGrabber")
-            parts += "<TargetGrabber/>";
+            parts += "<Grabber/><TargetGrabber/>";
         if (!dwellerFirst)
             parts += dweller;
         return load("<node name=\"kingfisher\" position=\"0 30\">" + parts + "<Kingfisher " + own + "/></node>");
@@ -194,7 +194,7 @@ TEST_F(KingfisherTest, ThreeSecondsInTheWaterLiftTheCatchOrSendTheBirdHome)
         enter(bird, "alarm");
         ASSERT_EQ(target(bird), "roach");
         if (holding)
-            roach->getComponent<Grabable>()->grabbers.push_back(bird->handle);
+            holdBy(bird, roach->getComponent<Grabable>());
         send(bird, "onWaterEntered", nullptr);
         endFrame(2.9);
         EXPECT_FALSE(kingfisherOf(bird)->forceGoHome());

@@ -20,7 +20,7 @@ protected:
     {
         pebble = load(R"(<node name="pebble" position="3 10"><Box2dBody gravityScale="0"/><Grabable/></node>)");
         crow = bird({0.0f, 10.0f}, flyingRig() + R"(<FlyToPosition usePathFinder="false" targetReachedDistance="2"
-            waitingDistance="0"/><CatchTarget/><CreatureBrain/><TargetGrabber targetNodeName=")" +
+            waitingDistance="0"/><CatchTarget/><CreatureBrain/><Grabber/><TargetGrabber targetNodeName=")" +
                                        target + "\" " + grabber + "/>");
         grabberComponent = crow->getComponent<TargetGrabber>();
         the<KRN::GameClock>()->setDt(1.0 / 60.0);
@@ -91,7 +91,7 @@ TEST_F(TargetGrabberTest, HoldingTheTargetAccomplishesAndLettingGoEndsTheChase)
     catcher()->targetReachedDistance = 5.0f;
     think();
     ASSERT_TRUE(pilotOf(crow)->isGrabbing()) << "nobody holds it";
-    grabable()->grabbers.push_back(crow->handle);
+    holdBy(crow, grabable());
     send(pebble, "onAttach", crow);
     EXPECT_FLOAT_EQ(grabable()->timeout(), 1.0f);
     EXPECT_TRUE(grabable()->restoreTimeoutOnGrab);
