@@ -179,12 +179,13 @@ TEST_F(EditorLevels, TheLevelListIgnoresCaseAndAPickedLevelLoadsAtTheFramesEnd)
 }
 
 // Shipped packages first, then subscribed ones, then the user's own, each
-// pass in the registry's order.
+// pass in the registry's order; of the shipped ones only the game's own, not
+// the test levels' package.
 TEST_F(EditorLevels, ThePackageListRunsFromShippedToSubscribedToOwnPackages)
 {
     PackageManager* packages = the<PackageManager>();
     packages->clear();
-    auto add = [&](const char* name, const char* friendly, bool editable, uint64_t workshopId) {
+    auto add = [&](const char* name, const char* friendly, bool editable, uint64_t workshopId, bool core = false) {
         Package p;
         p.name = FixedSymbolize(name);
         p.friendlyName = FixedSymbolize(friendly);
@@ -192,11 +193,13 @@ TEST_F(EditorLevels, ThePackageListRunsFromShippedToSubscribedToOwnPackages)
         p.dataFolder = FixedSymbolize((m_root + "/data/Tarnvale/").c_str());
         p.editable = editable;
         p.workshopId = workshopId;
+        p.core = core;
         packages->addPackage(p);
     };
     add("aMine", "Mine", true, 0);
     add("bSubscribed", "Subscribed", false, 42);
     add("master", "Tarnvale", false, 0);
+    add("yards", "Tarnvale yards", false, 0, true);
     widgets->refreshPackageList();
     std::vector<std::pair<std::string, std::string>> shown;
     for (TableRow* row : rows(widgets->packageList()))

@@ -22,6 +22,8 @@
 #include "resources/Language.h"
 #include "ui/korred/root/GUIManager.h"
 
+#include <gmock/gmock.h>
+
 #include <regex>
 #include <string>
 #include <tuple>
@@ -245,6 +247,25 @@ TEST_F(EditorMenuTest, PackageSlidersHaveOneValuePerPackageWhateverTheNames)
     list->setSliderValue(beta == 0 ? -1 : 1);
     ASSERT_EQ(list->sliderValue(), beta);
     EXPECT_EQ(author("playSceneAuthorLabel"), "by Hollowfen") << "beta's author";
+}
+
+// A shipped package of test levels is not the player's to play or edit:
+// neither slider lists it.
+TEST_F(EditorMenuTest, TheSlidersLeaveOutShippedTestPackages)
+{
+    Package yards;
+    yards.name = FixedSymbolize("yards");
+    yards.friendlyName = FixedSymbolize("Tarnvale yards");
+    yards.core = true;
+    ASSERT_NE(Singleton<PackageManager>::instance()->addPackage(yards), nullptr);
+    auto* menu = open<EditorMenu>();
+    EXPECT_EQ(menu->packageIndex(FixedSymbolize("yards")), -1);
+    EXPECT_EQ(menu->packages().size(), 3u);
+    for (const char* slider : {"knobgroup.playScene", "knobgroup.editScene"}) {
+        const ListOption* option = node("editorMenu")->getChildByPath(slider)->getComponent<ListOption>();
+        EXPECT_EQ(option->values().size(), 3u) << slider;
+        EXPECT_THAT(option->values(), testing::Not(testing::Contains("Tarnvale yards"))) << slider;
+    }
 }
 
 TEST_F(EditorMenuTest, PlayWithoutAUserSetsTheLoginUserAndEditClearsTheUserAndShowsTheEditor)

@@ -119,6 +119,38 @@ TEST_F(Play, TheTitlesListOfLevelsLoadsTheOneChosen)
     EXPECT_TRUE(framesUntil("Singleplayer.workshop")) << stateName();
 }
 
+// The title's WORKSHOP slider: Right to BALL GAME and Return start the ball
+// game; Up pushes the player's paddle up, and it keeps going once let go;
+// Down turns it; Escape goes back to the workshop.
+TEST_F(Play, TheTitlesWorkshopSliderStartsTheBallGamePlayedByKeysAndEscapeLeavesForTheWorkshop)
+{
+    startGame("Menu", "sp_startscreen");
+    frame();
+    ASSERT_NE(option("workshop"), nullptr);
+    EXPECT_EQ(option("workshop")->values(), (Names{"WORKSHOP", "BALL GAME"}));
+    tap(K::Down);
+    frames(15);
+    tap(K::Down);
+    frames(15);
+    tap(K::Right);
+    frames(15);
+    tap(K::Return);
+    ASSERT_TRUE(framesUntil("Level.pong")) << stateName();
+    frames(5);
+    Node* paddle = Node::find(Symbolize("playerPaddle"));
+    ASSERT_NE(paddle, nullptr);
+    const float start = paddle->worldPosition().y;
+    tap(K::Up);
+    frames(20);
+    EXPECT_GT(paddle->worldPosition().y, start + 2.0f) << "up, and on after the key is let go";
+    const float high = paddle->worldPosition().y;
+    tap(K::Down);
+    frames(20);
+    EXPECT_LT(paddle->worldPosition().y, high - 2.0f) << "down";
+    tap(K::Escape);
+    EXPECT_TRUE(framesUntil("Singleplayer.workshop")) << stateName();
+}
+
 // A chase reached is on the title's list and PLAY's aim, and loads as a
 // chase: Down to the slider, Right to it, Return.
 TEST_F(Play, AChaseReachedLoadsFromTheTitleUnderItsOwnKind)
