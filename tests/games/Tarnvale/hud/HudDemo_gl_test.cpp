@@ -1,8 +1,8 @@
 // The workshop level's HUD drawn through "camera1" on the 64 x 64 test window:
-// the health bar after a hit, the sliver count as slivers come in, and the
-// pause button clicked through the input signals. The HUD is laid out in
-// pixels for a 1920 x 1080 window, so each case first brings the part it
-// looks at to the middle of the small screen.
+// the health bar after a hit and the pause button clicked through the input
+// signals; and the HUD yard level's sliver count as slivers come in. The
+// parts are laid out in pixels for windows far larger, so each case first
+// brings the part it looks at to the middle of the small screen.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/SingleplayerSession.h"
 #include "games/Tarnvale/DemoEngine.h"
@@ -68,12 +68,23 @@ protected:
         // A player's run, as the game has: the level's progress is the user's.
         std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
         Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
-        Singleton<PackageManager>::instance()->loadAll();
-        Singleton<PackageManager>::instance()->activateMaster(false);
+        PackageManager* packages = Singleton<PackageManager>::instance();
+        packages->loadAll();
         GameStateManager* gameStates = Singleton<GameStateManager>::instance();
         gameStates->setGame(&game);
         gameStates->init();
-        KRN::Test::startAtTheWorkshop();
+        if (inTheHudYard()) {
+            // The yard level, in the shipped package of the yards.
+            Package* yards = packages->package(FixedSymbolize("yards"));
+            ASSERT_NE(yards, nullptr);
+            packages->activate(yards, false);
+            std::srand(1);
+            yards->startKind = FixedSymbolize("Singleplayer");
+            yards->startLevel = FixedSymbolize("yard_hudYard");
+        } else {
+            packages->activateMaster(false);
+            KRN::Test::startAtTheWorkshop();
+        }
         gameStates->loadGameStates();
         gameStates->changeState(gameStates->defaultState());
     }
@@ -108,6 +119,9 @@ protected:
         Framebuffer::activatePrimary({0, 0, 64, 64});
     }
     static Node* hud(const char* path) { return Node::find(FindSymbol(path)); }
+    // The sliver count is the yard level's readout; the other cases play
+    // the workshop.
+    virtual bool inTheHudYard() const { return false; }
 
     KorrinGames::DefaultGame game;
     RenderManager* manager = nullptr;
@@ -131,7 +145,7 @@ int litWidth()
 TEST_F(HudDemo, TheHealthBarsLitWidthFollowsAHitAtOnce)
 {
     Node* player = hud("thePlayer");
-    Node* bar = hud("hudYard.healthBar");
+    Node* bar = hud("modeHUD.HUD.health");
     ASSERT_NE(player, nullptr);
     ASSERT_NE(bar, nullptr);
     const float hundred = 100.0f;
@@ -164,10 +178,19 @@ TEST_F(HudDemo, TheHealthBarsLitWidthFollowsAHitAtOnce)
     EXPECT_NEAR(litWidth(), full, 1) << "and comes back after a heal";
 }
 
-TEST_F(HudDemo, TheSliverCountChangesOnScreenInTheFrameASliverIsStored)
+namespace {
+
+class HudYardDemo : public HudDemo {
+protected:
+    bool inTheHudYard() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(HudYardDemo, TheSliverCountChangesOnScreenInTheFrameASliverIsStored)
 {
-    Node* count = hud("hudYard.sliverCount");
-    Node* root = hud("hudYard");
+    Node* count = hud("hudYardReadouts.sliverCount");
+    Node* root = hud("hudYardReadouts");
     ASSERT_NE(count, nullptr);
     count->setPosition(V2f(-28.0f, 0.0f));
     frame(0.0f);
@@ -217,8 +240,8 @@ bool hudMenuPanelShown()
 
 TEST_F(HudDemoMenu, ThePauseButtonClickedPausesUnderTheMainMenuAndShowsThePausedBand)
 {
-    Node* button = hud("hudYard.pauseButton");
-    Node* paused = hud("hudYard.paused");
+    Node* button = hud("modeHUD.HUD.pauseButton");
+    Node* paused = hud("modeHUD.HUD.paused");
     ASSERT_NE(button, nullptr);
     ASSERT_NE(paused, nullptr);
     ASSERT_NE(KorrinGames::GameLevel::current(), nullptr);

@@ -1,9 +1,8 @@
 // The keys of play in each themed level, given as window events: the keys
 // the player's bindings read, the pad emulator's keys, every letter and
 // digit, and every pad button, one frame each, leave the game running with
-// no menu; Escape pauses under the main menu and resumes; P does so where
-// the HUD's pause button is, and the HUD's "paused" band shows exactly while
-// paused. The debug keys I and G change the bird only with the
+// no menu; Escape and P (the HUD's pause button) pause under the main menu
+// and resume, and the HUD's "paused" band shows exactly while paused. The debug keys I and G change the bird only with the
 // configuration's cheats on, and the controls menu shows the bindings the
 // bird reads, a remapped key included.
 #include "games/Tarnvale/levels/Walkthrough.h"
@@ -27,12 +26,11 @@ using Input = KorrinGames::ConfigurablePlayerInput;
 
 struct KeyLevel {
     const char* name;
-    bool hudPause; // the HUD's pause button, and its P, are there
 };
 
 const KeyLevel keyLevels[] = {
-    {"meadow", true}, {"pond", true},  {"forest", false}, {"cliffs", false}, {"hazards", false},
-    {"wind", false},  {"ruins", false}, {"ice", false},    {"chase", false},  {"workshop", true},
+    {"meadow"}, {"pond"}, {"forest"}, {"cliffs"}, {"hazards"},
+    {"wind"},   {"ruins"}, {"ice"},   {"chase"},  {"workshop"},
 };
 
 void PrintTo(const KeyLevel& level, std::ostream* os) { *os << level.name; }
@@ -44,10 +42,10 @@ std::string menuState()
 }
 bool paused() { return Singleton<Korrin>::instance()->paused(); }
 
-// The HUD's "paused" band, or null where there is no HUD.
+// The HUD's "paused" band.
 SpriteRenderer* band()
 {
-    Node* node = Node::find(FindSymbol("hudYard.paused"));
+    Node* node = Node::find(FindSymbol("modeHUD.HUD.paused"));
     return node ? node->getComponent<SpriteRenderer>() : nullptr;
 }
 
@@ -111,7 +109,7 @@ TEST_P(KeysOfPlay, NoKeyButEscapeAndTheHudsPOpensTheMenuAndThePauseShowsTheBandW
     auto* animator = player->getComponent<KorrinGames::BirdAnimator>();
     ASSERT_NE(animator, nullptr);
     SpriteRenderer* hudBand = band();
-    EXPECT_EQ(hudBand != nullptr, level.hudPause);
+    ASSERT_NE(hudBand, nullptr);
 
     const std::vector<sf::Keyboard::Key> keys = keysOfPlay(*bindings);
     ASSERT_GT(keys.size(), 36u);
@@ -121,9 +119,7 @@ TEST_P(KeysOfPlay, NoKeyButEscapeAndTheHudsPOpensTheMenuAndThePauseShowsTheBandW
         const char* name = keyName(Internal::EventSource::engineKey(key));
         ASSERT_FALSE(paused()) << name << " paused the game";
         ASSERT_EQ(menuState(), "connectingState") << name;
-        if (hudBand) {
-            ASSERT_FALSE(hudBand->visible()) << name << " showed the band";
-        }
+        ASSERT_FALSE(hudBand->visible()) << name << " showed the band";
     }
     hold({});
     frame();
@@ -144,29 +140,21 @@ TEST_P(KeysOfPlay, NoKeyButEscapeAndTheHudsPOpensTheMenuAndThePauseShowsTheBandW
     tap(sf::Keyboard::Escape);
     EXPECT_TRUE(paused());
     EXPECT_EQ(menuState(), "mainMenu");
-    if (hudBand) {
-        EXPECT_TRUE(hudBand->visible());
-    }
+    EXPECT_TRUE(hudBand->visible());
     tap(sf::Keyboard::Escape);
     EXPECT_FALSE(paused());
     EXPECT_EQ(menuState(), "connectingState");
-    if (hudBand) {
-        EXPECT_FALSE(hudBand->visible());
-    }
+    EXPECT_FALSE(hudBand->visible());
 
-    // P, where the HUD's button is, does what Escape does.
+    // P, the HUD's pause button, does what Escape does.
     tap(sf::Keyboard::P);
-    EXPECT_EQ(paused(), level.hudPause);
-    EXPECT_EQ(menuState(), level.hudPause ? "mainMenu" : "connectingState");
-    if (hudBand) {
-        EXPECT_TRUE(hudBand->visible());
-    }
+    EXPECT_TRUE(paused());
+    EXPECT_EQ(menuState(), "mainMenu");
+    EXPECT_TRUE(hudBand->visible());
     tap(sf::Keyboard::P);
     EXPECT_FALSE(paused());
     EXPECT_EQ(menuState(), "connectingState");
-    if (hudBand) {
-        EXPECT_FALSE(hudBand->visible());
-    }
+    EXPECT_FALSE(hudBand->visible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, KeysOfPlay, ::testing::ValuesIn(keyLevels),

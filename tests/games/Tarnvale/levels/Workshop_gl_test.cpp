@@ -22,6 +22,7 @@ GameStateManager* enterStartLevel(KorrinGames::DefaultGame& game)
     KRN::Test::startAtTheWorkshop();
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
+    hideTheHud();
     return gameStates;
 }
 
@@ -34,6 +35,7 @@ GameStateManager* startGame(KorrinGames::DefaultGame& game)
     KRN::Test::startAtTheWorkshop();
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
+    hideTheHud();
     return gameStates;
 }
 
@@ -1655,6 +1657,7 @@ TEST_F(Workshop, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftI
     EXPECT_STREQ(saves->lastLevelName().c_str(), "workshop");
     EXPECT_STREQ(saves->lastLevelKind().c_str(), "Singleplayer");
     gameStates->changeState(gameStates->defaultState());
+    hideTheHud();
     ASSERT_NE(player(), nullptr);
     EXPECT_NEAR(player()->position().x, moved.x, 1e-3f);
     EXPECT_NEAR(player()->position().y, moved.y, 1e-3f);
