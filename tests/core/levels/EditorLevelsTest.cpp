@@ -400,9 +400,8 @@ TEST_F(EditorLevels, APopUpAskedForUnderAModalDialogTakesNoInput)
         canvas()->DoThink();
         Widgets::Controls::Base* popUp = widgets->popUp(popUpName);
         ASSERT_NE(popUp, nullptr);
-        // Not opening at all would do as well; opened, it must stay under the dialog.
-        if (popUp->Hidden())
-            continue;
+        // It opens, as the toolkit shows it, but under the dialog.
+        ASSERT_FALSE(popUp->Hidden());
         const Widgets::Point middle = popUp->LocalPosToCanvas(Widgets::Point(popUp->Width() / 2, popUp->Height() / 2));
         bool inside = false;
         for (Widgets::Controls::Base* c = canvas()->GetControlAt(middle.x, middle.y); c; c = c->GetParent())

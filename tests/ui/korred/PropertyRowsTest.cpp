@@ -323,6 +323,8 @@ TEST_F(PropertyRowsTest, AMaterialRowWritesTheLiveAndTheSavedValueAndUndoesAsOne
     materials->processRequests();
     Material* chalk = materials->getIfLoaded(FixedSymbolize("rowsChalk"));
     ASSERT_TRUE(chalk && chalk->def());
+    // Changed live only: the undo gives each its own value back.
+    chalk->lineWidth = 3.0f;
 
     inspector->BrowseMaterial(FixedSymbolize("rowsChalk"));
     ASSERT_EQ(titles(), std::vector<std::string>{"rowsChalk"});
@@ -335,7 +337,7 @@ TEST_F(PropertyRowsTest, AMaterialRowWritesTheLiveAndTheSavedValueAndUndoesAsOne
     EXPECT_EQ(sprite(node)->getProperty("size")->toString(sprite(node)), "4.0 4.0");
 
     the<UndoManager>()->undo();
-    EXPECT_FLOAT_EQ(chalk->lineWidth, 2.0f);
+    EXPECT_FLOAT_EQ(chalk->lineWidth, 3.0f);
     EXPECT_FLOAT_EQ(chalk->def()->lineWidth, 2.0f);
     EXPECT_EQ(sprite(node)->getProperty("size")->toString(sprite(node)), "4.0 4.0") << "only the material's step";
 

@@ -38,6 +38,14 @@ std::string branchXml(const char* branchAttributes, const char* grabberNode = "g
     return xml;
 }
 
+std::string branchXmlWithoutWorldView()
+{
+    std::string xml = branchXml("");
+    const std::string view = "<WorldView/>";
+    xml.erase(xml.find(view), view.size());
+    return xml;
+}
+
 } // namespace
 
 class LivingTreeBranchTest : public EnvironmentTest {
@@ -213,7 +221,8 @@ TEST_F(LivingTreeBranchTest, WithoutItsCompanionsTheBranchReportsOnceAndStaysIdl
         const char* missing;
     };
     for (const Row& row :
-         {Row{"no grabber", branchXml("", "claw"), "Grabber"},
+         {Row{"no world view", branchXmlWithoutWorldView(), "WorldView"},
+          Row{"no grabber", branchXml("", "claw"), "Grabber"},
           Row{"no ik", R"(<node name="tree"><WorldView/><LivingTreeBranch/><node name="grabber"><Box2dBody/>
              <Box2dFixture sensor="true"/><Trigger name="grabberTrigger"/><Grabber/></node></node>)",
               "InverseKinemator"},
