@@ -328,12 +328,12 @@ TEST_F(PropertyRowsTest, AMaterialRowWritesTheLiveAndTheSavedValueAndUndoesAsOne
 
     inspector->BrowseMaterial(FixedSymbolize("rowsChalk"));
     ASSERT_EQ(titles(), std::vector<std::string>{"rowsChalk"});
-    const size_t noticesBefore = gui.notifications().size();
+    const size_t noticesBefore = gui.noticeMark();
     commit(sections()[0], "lineWidth", "5");
     EXPECT_FLOAT_EQ(chalk->lineWidth, 5.0f);
     EXPECT_FLOAT_EQ(chalk->def()->lineWidth, 5.0f);
     EXPECT_EQ(steps(), (std::vector<std::string>{"Set Property", "Set Property"}));
-    EXPECT_EQ(gui.notifications().size(), noticesBefore) << "no notice about a lost object";
+    EXPECT_EQ(gui.noticeMark(), noticesBefore) << "no notice about a lost object";
     EXPECT_EQ(sprite(node)->getProperty("size")->toString(sprite(node)), "4.0 4.0");
 
     the<UndoManager>()->undo();
@@ -346,7 +346,7 @@ TEST_F(PropertyRowsTest, AMaterialRowWritesTheLiveAndTheSavedValueAndUndoesAsOne
     inspector->Clear();
     materials->unloadAll();
     the<UndoManager>()->undo();
-    ASSERT_EQ(gui.notifications().size(), noticesBefore + 1);
+    ASSERT_EQ(gui.noticeMark(), noticesBefore + 1);
     EXPECT_NE(gui.notifications().back().text.find("gone"), std::string::npos);
 }
 
