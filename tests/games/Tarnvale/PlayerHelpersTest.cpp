@@ -144,7 +144,7 @@ TEST_F(AntiButtonMashingTest, WithoutABodyItSaysSoOnceAndDoesNothing)
     node->getComponent<AntiButtonMashing>()->update(KRN::UpdateStage::TickLogic);
     int notices = 0;
     for (const auto& n : notifications())
-        notices += n.text.find("flapping stays undamped") != std::string::npos;
+        notices += (n.text.find("flapping stays undamped") != std::string::npos) ? n.count : 0;
     EXPECT_EQ(notices, 1);
 }
 

@@ -431,7 +431,9 @@ TEST_F(BirdFlyingMovementTest, WithoutItsCompanionsItReportsOnceAndSkipsTheirWor
     ASSERT_NE(lone, nullptr);
     int reports = 0;
     for (const auto& n : notifications())
-        reports += n.text.find("BirdFlyingMovement: no Box2dBody, BirdStateMachine, Pilot, PhysicsAnimator") == 0;
+        reports += n.text.find("BirdFlyingMovement: no Box2dBody, BirdStateMachine, Pilot, PhysicsAnimator") == 0
+                       ? n.count
+                       : 0;
     EXPECT_EQ(reports, 1);
     ticks(3);
     send(lone, "flapStarted", nullptr);

@@ -171,6 +171,20 @@ protected:
     {
         return Singleton<KRN::GUIManager>::instance()->notifications();
     }
+    static size_t noticeMark() { return Singleton<KRN::GUIManager>::instance()->noticeMark(); }
+    // How often the texts that pass were given, repeats included.
+    template <class Which>
+    static size_t timesGiven(Which which)
+    {
+        size_t n = 0;
+        for (const KRN::GUIManager::Notification& notice : notifications())
+            n += which(notice.text) ? notice.count : 0;
+        return n;
+    }
+    static std::vector<KRN::GUIManager::Notification> noticesSince(size_t mark)
+    {
+        return Singleton<KRN::GUIManager>::instance()->noticesSince(mark);
+    }
 };
 
 } // namespace KorrinGames::Test

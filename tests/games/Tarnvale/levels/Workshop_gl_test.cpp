@@ -63,7 +63,7 @@ class Workshop : public KRN::Test::DemoEngineCase {};
 
 TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 {
-    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->notifications().size();
+    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->noticeMark();
 
     SoundManager* sounds = Singleton<SoundManager>::instance();
     // Without a save user the game runs in edit mode: bake as the editor's

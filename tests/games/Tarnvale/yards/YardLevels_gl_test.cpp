@@ -75,7 +75,7 @@ void expectRealMovements()
 TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversTheFrame)
 {
     const std::string yard = GetParam();
-    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->notifications().size();
+    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->noticeMark();
     // A yard level runs under the kind its descriptor names.
     const std::string desc =
         KRN::Test::readFile(KRN::Test::sourceDir() + "/data/Tarnvale/levels/yard_" + yard + ".desc.xml");
@@ -83,11 +83,11 @@ TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversThe
     loadYard(yard, 1, kind.c_str());
     ASSERT_EQ(std::string(gameStates->currentStateName().c_str()), kind + ".yard_" + yard);
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
-    const auto& notices = Singleton<GUIManager>::instance()->notifications();
     std::vector<std::string> raised;
-    for (std::size_t i = noticesBefore; i < notices.size(); ++i)
-        raised.push_back(notices[i].text);
+    for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->noticesSince(noticesBefore))
+        raised.push_back(n.text);
     EXPECT_EQ(raised, expectedNotices(yard));
+    EXPECT_EQ(Singleton<GUIManager>::instance()->noticeMark(), noticesBefore + raised.size()) << "each given once";
 
     Camera2D* camera = manager->firstActiveCam();
     ASSERT_NE(camera, nullptr);

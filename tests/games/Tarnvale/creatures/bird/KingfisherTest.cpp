@@ -241,10 +241,10 @@ TEST_F(KingfisherTest, AMissingSiblingLeavesItInertWithoutAReport)
     prey("roach", 5.0f, 0.0f);
     for (const char* omitted : {"TargetGrabber", "Dweller", "CreatureBrain"}) {
         SCOPED_TRACE(omitted);
-        const size_t before = notifications().size();
+        const size_t before = noticeMark();
         KRN::Node* bird = kingfisher("", omitted);
-        for (size_t i = before; i < notifications().size(); ++i)
-            EXPECT_NE(notifications()[i].text.rfind("Kingfisher:", 0), 0u) << notifications()[i].text;
+        for (const auto& n : noticesSince(before))
+            EXPECT_NE(n.text.rfind("Kingfisher:", 0), 0u) << n.text;
         Kingfisher* k = kingfisherOf(bird);
         EXPECT_TRUE(k->inert());
         EXPECT_FALSE(k->active());

@@ -313,7 +313,9 @@ TEST_F(MagpieTest, ABrainWithoutItsCompanionsLeavesTheirRowsOutAndSaysSoOnce)
     size_t reports = 0;
     for (const auto& n : notifications())
         reports += n.text.find("MagpieObserver") != std::string::npos && n.text.find("Grabber") != std::string::npos &&
-                   n.text.find("ThrowBehaviour") != std::string::npos;
+                           n.text.find("ThrowBehaviour") != std::string::npos
+                       ? n.count
+                       : 0;
     EXPECT_EQ(reports, 1u);
     EXPECT_TRUE(b->shouldRetrieve()) << "holds nothing";
     b->setCurrentStateName(KRN::Symbolize("guard"));

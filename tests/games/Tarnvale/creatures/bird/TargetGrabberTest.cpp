@@ -198,14 +198,14 @@ TEST_F(TargetGrabberTest, TheCatcherReachesAsFarAsTheGrabber)
 // A missing sibling is the level's to get right: nothing is reported.
 TEST_F(TargetGrabberTest, WithoutItsBrainTheComponentNeverChasesAndStaysUnreported)
 {
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     load(R"(<node name="pebble" position="3 10"><Grabable/></node>)");
     KRN::Node* node = bird({0.0f, 10.0f}, R"(<FlyToPosition/><CatchTarget/><TargetGrabber targetNodeName="pebble"/>)");
     auto* lone = node->getComponent<TargetGrabber>();
     lone->startChasing();
     EXPECT_FALSE(lone->isChasing());
     EXPECT_FALSE(lone->active());
-    EXPECT_EQ(notifications().size(), before);
+    EXPECT_EQ(noticeMark(), before);
 }
 
 } // namespace KorrinGames::Test
