@@ -157,8 +157,10 @@ TEST_F(HudDemo, TheHealthBarsLitWidthFollowsAHitAtOnce)
         node->getComponent<SpriteRenderer>()->setSize(V2f(40.0f, 8.0f));
         node->setLocalBoundingBoxDirty();
     }
-    // The indicator would cover the end of the fill.
+    // The indicator would cover the end of the fill, and the pause button,
+    // in the small window's lower right corner, its middle.
     bar->getChild(Symbolize("indicator"), false)->getComponent<SpriteRenderer>()->setVisible(false);
+    hud("modeHUD.HUD.pauseButton")->setActive(false);
     ASSERT_TRUE(bar->triggerPropertyCallback("ProgressBar", "refresh"));
     frame(0.5f);
     frame(0.1f);
