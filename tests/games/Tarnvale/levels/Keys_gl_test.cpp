@@ -24,16 +24,8 @@ namespace {
 
 using Input = KorrinGames::ConfigurablePlayerInput;
 
-struct KeyLevel {
-    const char* name;
-};
-
-const KeyLevel keyLevels[] = {
-    {"meadow"}, {"pond"}, {"forest"}, {"cliffs"}, {"hazards"},
-    {"wind"},   {"ruins"}, {"ice"},   {"chase"},  {"workshop"},
-};
-
-void PrintTo(const KeyLevel& level, std::ostream* os) { *os << level.name; }
+const char* const keyLevels[] = {"meadow", "pond", "forest", "cliffs", "hazards",
+                                  "wind",   "ruins", "ice",   "chase",  "workshop"};
 
 std::string menuState()
 {
@@ -67,7 +59,7 @@ protected:
     }
 };
 
-class KeysOfPlay : public KeyPlay, public ::testing::WithParamInterface<KeyLevel> {};
+class KeysOfPlay : public KeyPlay, public ::testing::WithParamInterface<const char*> {};
 
 // The SFML keys of play: every letter and digit (the debug keys' places),
 // and each key the bird's bindings or the pad emulator read, Escape and P
@@ -98,9 +90,9 @@ std::vector<sf::Keyboard::Key> keysOfPlay(const Input& input)
 
 TEST_P(KeysOfPlay, NoKeyButEscapeAndTheHudsPOpensTheMenuAndThePauseShowsTheBandWhilePaused)
 {
-    const KeyLevel level = GetParam();
-    startInLevel(level.name);
-    ASSERT_EQ(stateName(), levelState(level.name));
+    const char* level = GetParam();
+    startInLevel(level);
+    ASSERT_EQ(stateName(), levelState(level));
     frames(2);
     Node* player = bird();
     ASSERT_NE(player, nullptr);
@@ -136,29 +128,21 @@ TEST_P(KeysOfPlay, NoKeyButEscapeAndTheHudsPOpensTheMenuAndThePauseShowsTheBandW
     frame();
     EXPECT_EQ(animator->skinPrefix(), "") << "the debug keys work only with cheats";
 
-    // Escape pauses under the main menu and resumes.
-    tap(sf::Keyboard::Escape);
-    EXPECT_TRUE(paused());
-    EXPECT_EQ(menuState(), "mainMenu");
-    EXPECT_TRUE(hudBand->visible());
-    tap(sf::Keyboard::Escape);
-    EXPECT_FALSE(paused());
-    EXPECT_EQ(menuState(), "connectingState");
-    EXPECT_FALSE(hudBand->visible());
-
-    // P, the HUD's pause button, does what Escape does.
-    tap(sf::Keyboard::P);
-    EXPECT_TRUE(paused());
-    EXPECT_EQ(menuState(), "mainMenu");
-    EXPECT_TRUE(hudBand->visible());
-    tap(sf::Keyboard::P);
-    EXPECT_FALSE(paused());
-    EXPECT_EQ(menuState(), "connectingState");
-    EXPECT_FALSE(hudBand->visible());
+    // Escape, and P (the HUD's pause button), pause under the main menu and resume.
+    for (sf::Keyboard::Key pause : {sf::Keyboard::Escape, sf::Keyboard::P}) {
+        tap(pause);
+        EXPECT_TRUE(paused());
+        EXPECT_EQ(menuState(), "mainMenu");
+        EXPECT_TRUE(hudBand->visible());
+        tap(pause);
+        EXPECT_FALSE(paused());
+        EXPECT_EQ(menuState(), "connectingState");
+        EXPECT_FALSE(hudBand->visible());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, KeysOfPlay, ::testing::ValuesIn(keyLevels),
-                         [](const ::testing::TestParamInfo<KeyLevel>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 namespace {
 
