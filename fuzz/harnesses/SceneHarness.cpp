@@ -10,7 +10,6 @@
 #include "core/ConfigurationManager.h"
 #include "core/SceneManager.h"
 #include "core/tasks/TaskManager.h"
-#include "ui/korred/root/GUIManager.h"
 #include "utils/XmlUtils.h"
 
 #include <tinyxml.h>
@@ -138,8 +137,6 @@ std::string runScene(const uint8_t* data, size_t size)
     scenes->loadScene(level());
     const std::string second = describeLevel();
     unload();
-    // The editor's record of notices would grow by every input's notices.
-    Singleton<GUIManager>::instance()->clearNotifications();
     if (first != second)
         failure += "saving and loading again changed the level:\n--- loaded\n" + first + "--- after the save\n" + second;
     return failure;

@@ -203,6 +203,10 @@ void ComponentManager::shutdown()
     Registry& r = registry();
     // Runs after the fixed names were cleared: no name text is read here.
     for (PoolInfo& p : r.componentPools) {
+        // Components still allocated are released as at a level load, deInit
+        // included, rather than destroyed with the pool's elements.
+        if (p.pool)
+            p.pool->recreate(0);
         delete p.pool;
         ComponentInfo* info = p.info;
         if (info->releasePool)

@@ -32,6 +32,7 @@ struct QueuedDestruction {
 };
 
 struct NodeState {
+    NodeState() { pool.setName("node"); }
     ObjectPool<Node> pool;
     bool refuseWhenFull = false;
     bool reportedFull = false;
@@ -201,6 +202,12 @@ unsigned int NodeManager::scenePoolSize()
 void NodeManager::initScene(unsigned int n)
 {
     NodeState& s = state();
+    // Nodes still live go as a destruction takes them (their components
+    // released, deInit included), not with the elements of the old pool.
+    if (const u32 live = s.pool.count()) {
+        KRN_LOG("NodeManager: %u nodes still live when the scene's pool is rebuilt: destroyed", live);
+        deleteAll();
+    }
     s.names.clear();
     s.orderedRoots.clear();
     s.spawnedRoots.clear();

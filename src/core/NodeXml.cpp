@@ -216,30 +216,88 @@ void writeAttribute(TiXmlElement* element, PropertyBase* property, const Node::D
 
 } // namespace
 
-bool Node::saveToXml(TiXmlElement* parent, bool noTemplateRefs, bool parentLinked)
-{
-    if (!parent)
-        return false;
-    // A node without a saved Def is a deleted one, with nothing of its own to
-    // save but its deletion, or one whose template was missing, saved back
-    // as it was read.
-    const Def* def = m_savedDef;
-    TiXmlElement element("node");
-    if (!def) {
-        if (m_unreadElement) {
-            parent->InsertEndChild(*m_unreadElement);
-            return true;
-        }
-        if (!m_deleted)
-            return false;
-        element.SetAttribute("name", name().c_str());
-        element.SetAttribute("deleted", "true");
-        parent->InsertEndChild(element);
-        return true;
+namespace {
+
+// A live node, written from its saved Def: its children of its own scope, its
+// components as they save themselves, and for a linked node the properties
+// its link says were overridden.
+struct LiveNode {
+    Node* node;
+
+    const Node::Def* def() const { return node->savedDef(); }
+    const void* key() const { return node; }
+    std::vector<LiveNode> children() const
+    {
+        std::vector<LiveNode> out;
+        for (Node* child : node->children())
+            if (child->scope() == node->scope())
+                out.push_back({child});
+        return out;
     }
+    bool writeChild(TiXmlElement* element, bool noTemplateRefs, bool parentLinked) const
+    {
+        return node->saveToXml(element, noTemplateRefs, parentLinked);
+    }
+    bool writeComponents(TiXmlElement* element, bool noTemplateRefs) const
+    {
+        bool written = false;
+        for (Component* c : node->components())
+            if (c->saveToXml(element, noTemplateRefs))
+                written = true;
+        return written;
+    }
+    bool writesProperty(PropertyBase* p, const TemplateLinkInfo* link) const
+    {
+        return link ? link->isOverridden(p) : !p->isDefault(const_cast<Node::Def*>(def()));
+    }
+};
+
+// A dumped Def tree: its child Defs, the sync properties of its component
+// Defs, and for a linked Def what differs from its template's Def (without
+// that Def the defaults stand in).
+struct DumpedDef {
+    Node::Def* node;
+
+    const Node::Def* def() const { return node; }
+    const void* key() const { return node; }
+    std::vector<DumpedDef> children() const
+    {
+        std::vector<DumpedDef> out;
+        for (Node::Def* child : node->childDefs)
+            out.push_back({child});
+        return out;
+    }
+    bool writeChild(TiXmlElement* element, bool noTemplateRefs, bool parentLinked) const
+    {
+        return Node::dynamicDefToXml(node, element, noTemplateRefs, parentLinked);
+    }
+    bool writeComponents(TiXmlElement* element, bool noTemplateRefs) const
+    {
+        bool written = false;
+        for (Component::Def* c : node->componentDefs) {
+            const TemplateLinkInfo* link = noTemplateRefs ? nullptr : TemplateManager::find(c);
+            if (Component::saveDefToXml(c, element, link, true))
+                written = true;
+        }
+        return written;
+    }
+    bool writesProperty(PropertyBase* p, const TemplateLinkInfo* link) const
+    {
+        const auto* reference =
+            link ? static_cast<const Node::Def*>(Singleton<TemplateManager>::instance()->templateDef(link)) : nullptr;
+        return reference ? !p->compare(node, const_cast<Node::Def*>(reference)) : !p->isDefault(node);
+    }
+};
+
+// The one writer of a node's element, for live nodes and dumps alike.
+template <class Source>
+bool writeNodeElement(const Source& source, TiXmlElement* parent, bool noTemplateRefs, bool parentLinked)
+{
+    const Node::Def* def = source.def();
+    TiXmlElement element("node");
     if (!def->name.empty())
         element.SetAttribute("name", def->name.c_str());
-    const TemplateLinkInfo* link = noTemplateRefs ? nullptr : TemplateManager::find(this);
+    const TemplateLinkInfo* link = noTemplateRefs ? nullptr : TemplateManager::find(source.key());
     const bool linked = link != nullptr;
     if (link && link->templ && !link->templ->name.empty())
         element.SetAttribute("ref", link->templ->name.c_str());
@@ -248,34 +306,29 @@ bool Node::saveToXml(TiXmlElement* parent, bool noTemplateRefs, bool parentLinke
     // link of its own, or made from a template of its own) exists only in
     // this file: it is written even when it holds nothing but defaults, or
     // saving would lose it.
-    const auto extra = [&](const Node* node) {
-        return !TemplateManager::find(node) || templates->referencesTemplateRoot(node);
+    const auto extra = [&](const Source& node) {
+        return !TemplateManager::find(node.key()) || templates->referencesTemplateRoot(node.key());
     };
-    bool written = !parentLinked || (!noTemplateRefs && extra(this));
+    bool written = !parentLinked || (!noTemplateRefs && extra(source));
 
-    std::vector<Node*> children;
-    for (Node* child : m_children)
-        if (child->m_scope == m_scope)
-            children.push_back(child);
+    const std::vector<Source> children = source.children();
     for (size_t i = 0; i < children.size(); ++i) {
-        Node* child = children[i];
-        const bool childNoRefs = noTemplateRefs && !templates->referencesTemplateRoot(child);
+        const Source& child = children[i];
+        const bool childNoRefs = noTemplateRefs && !templates->referencesTemplateRoot(child.key());
         // A load puts an extra child after the template's child written
         // before it, and before every template child written after it: the
         // template child an extra one follows is written, so the order stays.
         const bool keepsOrder = linked && !noTemplateRefs && !extra(child) && i + 1 < children.size() &&
                                 extra(children[i + 1]);
-        if (child->saveToXml(&element, childNoRefs, linked && !keepsOrder))
+        if (child.writeChild(&element, childNoRefs, linked && !keepsOrder))
             written = true;
     }
-    for (Component* c : m_components)
-        if (c->saveToXml(&element, noTemplateRefs))
-            written = true;
+    if (source.writeComponents(&element, noTemplateRefs))
+        written = true;
     for (PropertyBase* p : defProperties()) {
         if (p->name() == FindFixedSymbol("name"))
             continue;
-        const bool write = link ? link->isOverridden(p) : !p->isDefault(const_cast<Def*>(def));
-        if (write) {
+        if (source.writesProperty(p, link)) {
             writeAttribute(&element, p, def);
             written = true;
         }
@@ -283,6 +336,31 @@ bool Node::saveToXml(TiXmlElement* parent, bool noTemplateRefs, bool parentLinke
     if (written)
         parent->InsertEndChild(element);
     return written;
+}
+
+} // namespace
+
+bool Node::saveToXml(TiXmlElement* parent, bool noTemplateRefs, bool parentLinked)
+{
+    if (!parent)
+        return false;
+    // A node without a saved Def is a deleted one, with nothing of its own to
+    // save but its deletion, or one whose template was missing, saved back
+    // as it was read.
+    if (!m_savedDef) {
+        if (m_unreadElement) {
+            parent->InsertEndChild(*m_unreadElement);
+            return true;
+        }
+        if (!m_deleted)
+            return false;
+        TiXmlElement element("node");
+        element.SetAttribute("name", name().c_str());
+        element.SetAttribute("deleted", "true");
+        parent->InsertEndChild(element);
+        return true;
+    }
+    return writeNodeElement(LiveNode{this}, parent, noTemplateRefs, parentLinked);
 }
 
 // ---- Save-game dumps
@@ -342,42 +420,7 @@ bool Node::dynamicDefToXml(Def* def, TiXmlElement* parent, bool noTemplateRefs, 
 {
     if (!def || !parent)
         return false;
-    TiXmlElement element("node");
-    if (!def->name.empty())
-        element.SetAttribute("name", def->name.c_str());
-    const TemplateLinkInfo* link = noTemplateRefs ? nullptr : TemplateManager::find(def);
-    const bool linked = link != nullptr;
-    if (link && link->templ && !link->templ->name.empty())
-        element.SetAttribute("ref", link->templ->name.c_str());
-    // As in saveToXml: a child beyond the template's is always written.
-    bool written = !parentLinked || (!noTemplateRefs && !linked);
-
-    TemplateManager* templates = Singleton<TemplateManager>::instance();
-    for (Def* child : def->childDefs) {
-        const bool childNoRefs = noTemplateRefs && !templates->referencesTemplateRoot(child);
-        if (dynamicDefToXml(child, &element, childNoRefs, linked))
-            written = true;
-    }
-    for (Component::Def* c : def->componentDefs) {
-        const TemplateLinkInfo* componentLink = noTemplateRefs ? nullptr : TemplateManager::find(c);
-        if (Component::saveDefToXml(c, &element, componentLink, true))
-            written = true;
-    }
-    // A linked Def writes what differs from its template's Def; without the
-    // template's Def the defaults stand in.
-    const Def* reference = link ? static_cast<const Def*>(templates->templateDef(link)) : nullptr;
-    for (PropertyBase* p : defProperties()) {
-        if (p->name() == FindFixedSymbol("name"))
-            continue;
-        const bool write = reference ? !p->compare(def, const_cast<Def*>(reference)) : !p->isDefault(def);
-        if (write) {
-            writeAttribute(&element, p, def);
-            written = true;
-        }
-    }
-    if (written)
-        parent->InsertEndChild(element);
-    return written;
+    return writeNodeElement(DumpedDef{def}, parent, noTemplateRefs, parentLinked);
 }
 
 void Node::freeDef(Def* def)

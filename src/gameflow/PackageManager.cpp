@@ -341,6 +341,15 @@ void PackageManager::clear()
     m_active = m_master = m_lastActive = m_lastEdited = nullptr;
 }
 
+std::vector<const Package*> PackageManager::offeredPackages() const
+{
+    std::vector<const Package*> offered;
+    for (const auto& [name, package] : m_packages)
+        if (this->offered(package))
+            offered.push_back(&package);
+    return offered;
+}
+
 Package* PackageManager::package(FixedSymbol name)
 {
     auto it = m_packages.find(name);

@@ -93,6 +93,12 @@ public:
     void clear();
 
     const std::map<FixedSymbol, Package>& packages() const { return m_packages; }
+    // What a player is offered (the title's EDITOR panel, the editor's
+    // package list): master and the packages not shipped with the game, the
+    // user's own and subscribed ones. The other shipped packages hold the
+    // test levels; tests activate them by name.
+    bool offered(const Package& package) const { return !package.core || &package == m_master; }
+    std::vector<const Package*> offeredPackages() const;
     Package* package(FixedSymbol name);
     Package* activePackage() const { return m_active; }
     Package* master() const { return m_master; }

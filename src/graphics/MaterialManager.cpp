@@ -30,6 +30,7 @@ uint32_t enumValue(int32_t enumId, const char* label)
 MaterialManager::MaterialManager()
 {
     Singleton<ShaderManager>::instance();
+    m_pool.setName("material");
     m_pool.setSize(PoolSize);
     setDefaultResourceName(FixedSymbolize("defaultMaterial"));
     // The kernel's finder indexes materials without knowing graphics.

@@ -28,6 +28,9 @@ void IdPool::cleanup()
 
 void IdPool::init(unsigned int n)
 {
+    // Ids in use would be handed out again as free, their objects still live.
+    if (m_count != 0)
+        fatalInUse("re-initialised");
     // A bare id pool may be re-initialised directly; do not leak the old arrays.
     freeArrays();
     if (n > PoolHandle::MaxSlots) {
@@ -47,6 +50,9 @@ void IdPool::init(unsigned int n)
 
 void IdPool::setSize(unsigned int n)
 {
+    // An object pool would destroy its live objects behind their owners' backs.
+    if (m_count != 0)
+        fatalInUse("resized");
     cleanup();
     if (n > 0)
         init(n);

@@ -57,7 +57,10 @@ void StatisticsManager::changed(FixedSymbol name)
 
 void StatisticsManager::registerAchievement(FixedSymbol name, FixedSymbol description, int maxValue, int scope)
 {
-    AchievementData& data = m_achievements[name];
+    const auto [it, declared] = m_achievements.try_emplace(name);
+    if (declared)
+        m_achievementOrder.push_back(name);
+    AchievementData& data = it->second;
     data.name = name;
     data.description = description;
     data.maxValue = maxValue;
@@ -121,7 +124,8 @@ std::string StatisticsManager::achievementText() const
 {
     std::string text;
     char line[1100];
-    for (const auto& [name, data] : m_achievements) {
+    for (FixedSymbol name : m_achievementOrder) {
+        const AchievementData& data = m_achievements.at(name);
         if (data.scope < 2)
             continue;
         if (data.maxValue > 0)
@@ -254,6 +258,7 @@ int StatisticsManager::getRank(FixedSymbol player, FixedSymbol boardName)
 void StatisticsManager::init()
 {
     m_achievements.clear();
+    m_achievementOrder.clear();
     m_scoreboards.clear();
     const std::string path = std::string(System::projectResourcePath().c_str()) + "configuration/achievements.xml";
     TiXmlDocument document;
@@ -316,7 +321,8 @@ bool StatisticsManager::save()
     TiXmlDocument document;
     TiXmlElement* root = new TiXmlElement("root");
     document.LinkEndChild(root);
-    for (const auto& [name, data] : m_achievements) {
+    for (FixedSymbol name : m_achievementOrder) {
+        const AchievementData& data = m_achievements.at(name);
         TiXmlElement* e = new TiXmlElement("achievement");
         e->SetAttribute("name", data.name.c_str());
         e->SetAttribute("currentValue", int(data.currentValue));

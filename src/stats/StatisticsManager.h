@@ -126,6 +126,9 @@ private:
     static void changed(FixedSymbol name);
 
     Achievements m_achievements;
+    // The names in the order they were first declared: what the player reads
+    // and the saved file follow it, not the interned names' addresses.
+    std::vector<FixedSymbol> m_achievementOrder;
     Scoreboards m_scoreboards;
 };
 

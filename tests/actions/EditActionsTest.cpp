@@ -229,9 +229,9 @@ TEST_F(EditActionTest, UndoingAnEditAfterItsObjectWasDestroyedWritesNothing)
         Node* next = loadNode(R"(<node name="next"><Path points="0 0, 1 0, 1 1" closed="true"/></node>)");
         ASSERT_NE(next, nullptr);
         const auto& notices = Singleton<GUIManager>::instance()->notifications();
-        const size_t before = notices.size();
+        const size_t before = Singleton<GUIManager>::instance()->noticeMark();
         edit.undo();
-        ASSERT_EQ(notices.size(), before + 1);
+        ASSERT_EQ(Singleton<GUIManager>::instance()->noticeMark(), before + 1);
         EXPECT_EQ(notices.back().text, "A property edit's object is gone: nothing is written");
         EXPECT_STREQ(next->name().c_str(), "next");
         EXPECT_TRUE(next->getComponent<Path>()->closed);

@@ -61,17 +61,23 @@ bool inOwnProcess()
     return true;
 }
 
-void runInOwnProcess()
+ChildRun runTestInOwnProcess(const std::string& test)
 {
-    const std::string test = currentTestName();
-    ASSERT_FALSE(test.empty());
+    ChildRun run;
     char self[PATH_MAX] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0) << std::strerror(errno);
+    if (length <= 0) {
+        run.message = std::string("cannot find the test executable: ") + std::strerror(errno);
+        return run;
+    }
 
+    const std::string report = tempRoot() + "/own-process-report.xml";
     std::string filter = "--gtest_filter=" + test;
     std::string color = "--gtest_color=no";
-    std::vector<char*> argv{self, filter.data(), color.data(), nullptr};
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    // The report tells a skip from a pass; the exit code does not.
+    std::string output = "--gtest_output=xml:" + report;
+    std::vector<char*> argv{self, filter.data(), color.data(), disabled.data(), output.data(), nullptr};
     std::vector<std::string> environment = childEnvironment(test);
     std::vector<char*> envp;
     for (std::string& entry : environment)
@@ -80,22 +86,56 @@ void runInOwnProcess()
 
     std::error_code ignored;
     std::filesystem::remove(ranMarker(), ignored);
+    std::filesystem::remove(report, ignored);
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t child = 0;
     const int spawned = posix_spawn(&child, self, nullptr, nullptr, argv.data(), envp.data());
-    ASSERT_EQ(spawned, 0) << "cannot start " << self << ": " << std::strerror(spawned);
+    if (spawned != 0) {
+        run.message = std::string("cannot start ") + self + ": " + std::strerror(spawned);
+        return run;
+    }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        ASSERT_EQ(errno, EINTR) << std::strerror(errno);
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            run.message = std::string("cannot wait for the child: ") + std::strerror(errno);
+            return run;
+        }
+    }
 
-    if (WIFSIGNALED(status))
-        ADD_FAILURE() << test << " ended on signal " << WTERMSIG(status) << " in its own process (output above)";
-    else if (WEXITSTATUS(status) != 0)
-        ADD_FAILURE() << test << " failed in its own process, exit code " << WEXITSTATUS(status) << " (output above)";
-    else if (!std::filesystem::exists(ranMarker()))
-        ADD_FAILURE() << "the child process did not run " << test;
+    if (WIFSIGNALED(status)) {
+        run.message = test + " ended on signal " + std::to_string(WTERMSIG(status)) + " in its own process (output above)";
+    } else if (WEXITSTATUS(status) != 0) {
+        run.message = test + " failed in its own process, exit code " + std::to_string(WEXITSTATUS(status)) +
+                      " (output above)";
+    } else if (!std::filesystem::exists(ranMarker())) {
+        run.message = "the child process did not run " + test;
+    } else {
+        run.outcome = ChildRun::Passed;
+        const std::string xml = std::filesystem::exists(report) ? readFile(report) : std::string();
+        if (const size_t skipped = xml.find("<skipped"); skipped != std::string::npos) {
+            run.outcome = ChildRun::Skipped;
+            const std::string key = "message=\"";
+            const size_t from = xml.find(key, skipped);
+            const size_t end = from == std::string::npos ? from : xml.find('"', from + key.size());
+            if (end != std::string::npos)
+                run.message = xml.substr(from + key.size(), end - from - key.size());
+        }
+    }
     std::filesystem::remove(ranMarker(), ignored);
+    std::filesystem::remove(report, ignored);
+    return run;
+}
+
+void runInOwnProcess()
+{
+    const std::string test = currentTestName();
+    ASSERT_FALSE(test.empty());
+    const ChildRun run = runTestInOwnProcess(test);
+    if (run.outcome == ChildRun::Skipped)
+        GTEST_SKIP() << "skipped in its own process: " << run.message;
+    if (run.outcome == ChildRun::Failed)
+        ADD_FAILURE() << run.message;
 }
 
 } // namespace KRN::Test

@@ -15,14 +15,24 @@
 // The fixture's SetUp and TearDown run in the child only.
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace KRN::Test {
 
 // True in the child that runs the current test.
 bool inOwnProcess();
 // Runs the current test in a child process and waits for it; its output goes
 // to this process's, and a failure, a crash or a child that did not run the
-// test fails the current test.
+// test fails the current test, a skip in the child skips it.
 void runInOwnProcess();
+
+struct ChildRun {
+    enum Outcome { Passed, Skipped, Failed } outcome = Failed;
+    std::string message; // why it failed, or the skip's own message
+};
+// Runs the named test ("Suite.Name", disabled ones too) in a child process
+// and tells how it ended there.
+ChildRun runTestInOwnProcess(const std::string& test);
 
 template <class Fixture>
 class OwnProcess : public Fixture {

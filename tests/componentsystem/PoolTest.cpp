@@ -271,14 +271,48 @@ TEST_F(ComponentPoolFreshTest, AllocatedComponentsAreListedInPoolOrder)
     EXPECT_EQ(ComponentManager::maxAllocations(Tally::_info.type), 3u);
 }
 
-// The id pool a component pool hands out cannot be emptied under a live
-// component: its slot would be handed out again as a fresh one.
+// The id pool a component pool hands out cannot be emptied, re-initialised
+// or resized under a live component: its slot would be handed out again as
+// a fresh one, or the component destroyed without its deInit.
 TEST_F(ComponentPoolTest, EmptyingTheIdPoolUnderALiveComponentStopsWithTheClassNamed)
 {
     Node* n = node("n");
     add<Tally>(n);
     add<Tally>(n);
     EXPECT_DEATH(Tally::_pool->objectPool()->reset(), "Tally pool emptied while 2 of its objects are in use");
+    EXPECT_DEATH(Tally::_pool->objectPool()->init(10), "Tally pool re-initialised while 2 of its objects are in use");
+    EXPECT_DEATH(Tally::_pool->objectPool()->setSize(10), "Tally pool resized while 2 of its objects are in use");
+}
+
+// Shutting the registry down releases the components still allocated as a
+// level load does (deInit, off their nodes), not with the pools' elements.
+TEST_F(ComponentPoolFreshTest, ShuttingDownReleasesTheComponentsStillAllocated)
+{
+    Node* n = node("n");
+    std::vector<Component*> live = {add<Tally>(n), add<Later>(n), add<Tally>(n)};
+    deInitLog().clear();
+    shutDownEngine();
+    std::vector<Component*> released = deInitLog();
+    std::sort(live.begin(), live.end());
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, live);
+    EXPECT_TRUE(n->components().empty());
+    ComponentTest::SetUp();
+}
+
+// Rebuilding the node pool destroys the nodes still live as a destruction
+// does: their components are released, deInit included.
+TEST_F(ComponentPoolTest, RebuildingTheNodePoolDestroysTheLiveNodesWithTheirComponents)
+{
+    Node* n = node("n");
+    const PoolHandle nodeHandle = n->handle;
+    Tally* tally = add<Tally>(n);
+    deInitLog().clear();
+    NodeManager::initScene(NodeManager::scenePoolSize());
+    EXPECT_EQ(deInitLog(), std::vector<Component*>{tally});
+    EXPECT_EQ(NodeManager::getNode(nodeHandle), nullptr);
+    EXPECT_EQ(NodeManager::nodes().count(), 0u);
+    EXPECT_STREQ(NodeManager::nodes().name(), "node");
 }
 
 TEST_F(ComponentPoolTest, AFullPoolStopsWithTheClassNamed)

@@ -226,7 +226,7 @@ TEST_F(ComponentXmlTest, ATemplatedComponentWritesOnlyItsOverrides)
 TEST_F(ComponentXmlTest, UnknownComponentClassesInDataAreReportedAndSkipped)
 {
     Node* n = node("crate");
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     auto unknown = parse(R"(<NoSuchComponent speed="1"/>)");
     EXPECT_EQ(n->loadComponentFromXml(unknown.get()), nullptr);
     auto abstract = parse(R"(<Shape radius="1"/>)");
@@ -236,11 +236,13 @@ TEST_F(ComponentXmlTest, UnknownComponentClassesInDataAreReportedAndSkipped)
     ASSERT_NE(c, nullptr);
 
     EXPECT_EQ(n->components(), std::vector<Component*>{c});
-    ASSERT_EQ(notifications().size(), before + 2);
-    EXPECT_EQ(notifications()[before].text, "Component NoSuchComponent does not exist!");
-    EXPECT_EQ(notifications()[before].level, WarnLevel::Error);
-    EXPECT_EQ(notifications()[before].node(), n);
-    EXPECT_EQ(notifications()[before + 1].text, "Component Shape does not exist!");
+    ASSERT_EQ(noticeMark(), before + 2);
+    const std::vector<GUIManager::Notification> since = noticesSince(before);
+    ASSERT_EQ(since.size(), 2u);
+    EXPECT_EQ(since[0].text, "Component NoSuchComponent does not exist!");
+    EXPECT_EQ(since[0].level, WarnLevel::Error);
+    EXPECT_EQ(since[0].node(), n);
+    EXPECT_EQ(since[1].text, "Component Shape does not exist!");
     // Data never becomes a class name.
     EXPECT_FALSE(IsFixedSymbol("NoSuchComponent"));
 }
@@ -248,12 +250,12 @@ TEST_F(ComponentXmlTest, UnknownComponentClassesInDataAreReportedAndSkipped)
 TEST_F(ComponentXmlTest, ANameWithFormatCharactersIsReportedAsText)
 {
     Node* n = node("crate");
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     // An element built in code can carry a name no parser would accept.
     TiXmlElement built("Bad%s%n");
     EXPECT_EQ(n->loadComponentFromXml(&built), nullptr);
-    ASSERT_EQ(notifications().size(), before + 1);
-    EXPECT_EQ(notifications()[before].text, "Component Bad%s%n does not exist!");
+    ASSERT_EQ(noticeMark(), before + 1);
+    EXPECT_EQ(notifications().back().text, "Component Bad%s%n does not exist!");
 }
 
 } // namespace

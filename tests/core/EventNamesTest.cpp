@@ -102,16 +102,16 @@ TEST_F(EventNamesTest, NamesWithoutANodeAreGlobal)
 TEST_F(EventNamesTest, AMissingRootPathIsReportedAndFallsBackToTheGlobalName)
 {
     const auto& notes = Singleton<GUIManager>::instance()->notifications();
-    const size_t before = notes.size();
+    const size_t before = Singleton<GUIManager>::instance()->noticeMark();
     EXPECT_EQ(name(b, "root.nowhere.onHit"), "onHit");
-    ASSERT_EQ(notes.size(), before + 1);
+    ASSERT_EQ(Singleton<GUIManager>::instance()->noticeMark(), before + 1);
     EXPECT_EQ(notes.back().text, "didn't find a node for your root.path event: root.nowhere.onHit");
     EXPECT_EQ(notes.back().level, WarnLevel::Error);
     EXPECT_EQ(notes.back().node(), nullptr);
     // Other prefixes fall back without a report.
     name(b, "parent.nowhere.onHit");
     name(b, ".nowhere.onHit");
-    EXPECT_EQ(notes.size(), before + 1);
+    EXPECT_EQ(Singleton<GUIManager>::instance()->noticeMark(), before + 1);
 }
 
 TEST_F(EventNamesTest, TheSameEventIsReachedThroughEveryNameForIt)

@@ -35,7 +35,7 @@ protected:
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
     static std::string log() { return KRN::Test::readFile(logger.path()); }
-    static size_t notifications() { return the<GUIManager>()->notifications().size(); }
+    static size_t notifications() { return the<GUIManager>()->noticeMark(); }
 
     std::string dir;
 };

@@ -253,12 +253,15 @@ TEST(IdPool, HighWaterMarkSurvivesResizeAndReset)
     EXPECT_EQ(pool.maxAllocations(), 3u);
     EXPECT_EQ(fetch(pool, 2), (std::vector<u32>{0, 1}));
 
+    // Resized only with nothing in use.
+    pool.reset();
     pool.setSize(10);
     EXPECT_EQ(pool.count(), 0u);
     EXPECT_EQ(pool.maxAllocations(), 3u);
     fetch(pool, 4);
     EXPECT_EQ(pool.maxAllocations(), 4u);
 
+    pool.reset();
     pool.setSize(0);
     EXPECT_EQ(pool.size(), 0u);
     EXPECT_EQ(pool.maxAllocations(), 4u);
@@ -413,7 +416,9 @@ TEST(ObjectPool, ActiveElementArraysFollowIterationOrder)
 TEST(ObjectPool, SetSizeRebuildsElements)
 {
     ThingOwner owner(2);
-    owner.get(owner.create(3))->value = 50;
+    const PoolHandle h = owner.create(3);
+    owner.get(h)->value = 50; // left behind in the released slot
+    owner.release(h);
     owner.m_pool.setSize(3);
     EXPECT_EQ(owner.m_pool.size(), 3u);
     EXPECT_EQ(owner.m_pool.count(), 0u);
@@ -475,14 +480,20 @@ TEST(ObjectPool, RecreateRebuildsASlotTakenInAPassPastAReleasedOne)
     EXPECT_EQ(handedOut(owner, 3), freshSlots(3));
 }
 
-TEST(ObjectPool, RecreateInUseOrAtAnotherSizeBuildsEveryElement)
+// Emptying a pool under a live object would destroy it behind its owner's
+// back: the owner releases its objects first (components and nodes do).
+TEST(ObjectPoolDeathTest, RecreatingWhileAnObjectLivesIsFatalAndNamesThePool)
 {
     ThingOwner owner(2);
+    owner.m_pool.setName("Thing");
     owner.create(3);
-    EXPECT_EQ(owner.m_pool.recreate(2), 2u);
-    EXPECT_EQ(owner.m_pool.count(), 0u);
-    EXPECT_EQ(handedOut(owner, 1), freshSlots(1));
-    owner.release(owner.m_pool[0].handle);
+    EXPECT_DEATH(owner.m_pool.recreate(2), "Thing pool resized while 1 of its objects are in use");
+}
+
+TEST(ObjectPool, RecreateAtAnotherSizeBuildsEveryElement)
+{
+    ThingOwner owner(2);
+    owner.release(owner.create(3));
     EXPECT_EQ(owner.m_pool.recreate(3), 3u);
     EXPECT_EQ(owner.m_pool.size(), 3u);
     EXPECT_EQ(owner.m_pool.recreate(3), 0u) << "nothing was handed out";
@@ -611,6 +622,27 @@ TEST(ObjectPoolDeathTest, EmptyingThroughTheIdPoolWhileAnObjectLivesIsFatalAndNa
     owner.get(h)->value = 9; // a leftover the reset must not hand out
     owner.release(h);
     ids.reset();
+    EXPECT_EQ(ids.count(), 0u);
+    EXPECT_EQ(owner.m_pool.allocate(owner.m_generations)->value, 7);
+}
+
+// Re-initialising or resizing a pool with an object in use, also through
+// its id pool (a component pool hands that out), stops and names the pool:
+// the live slot would be handed out as fresh, or the object destroyed behind
+// its owner's back. Empty, both work.
+TEST(ObjectPoolDeathTest, ReInitialisingOrResizingWhileAnObjectLivesIsFatalAndNamesThePool)
+{
+    ThingOwner owner(4);
+    owner.m_pool.setName("Thing");
+    const PoolHandle h = owner.create(3);
+    IdPool& ids = owner.m_pool;
+    EXPECT_DEATH(ids.init(8), "Thing pool re-initialised while 1 of its objects are in use");
+    EXPECT_DEATH(ids.setSize(8), "Thing pool resized while 1 of its objects are in use");
+    EXPECT_DEATH(owner.m_pool.setSize(2), "Thing pool resized while 1 of its objects are in use");
+
+    owner.release(h);
+    ids.setSize(8);
+    EXPECT_EQ(ids.size(), 8u);
     EXPECT_EQ(ids.count(), 0u);
     EXPECT_EQ(owner.m_pool.allocate(owner.m_generations)->value, 7);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -144,6 +145,26 @@ TEST_F(StatsTest, ReachedNeedsATargetAndBitsStayBelow32WithoutAnnouncing)
     EXPECT_TRUE(changes.empty());
 }
 
+// Lines and the saved file follow the order of declaration, whatever the
+// order of the names' interned addresses; a name declared again keeps its place.
+TEST_F(StatsTest, TheSummaryAndTheFileListAchievementsInTheOrderTheyWereDeclared)
+{
+    for (const char* name : {"orderA", "orderB", "orderC", "orderD"})
+        S(name);
+    for (const char* name : {"orderC", "orderA", "orderD", "orderB"})
+        stats->registerAchievement(S(name), S(name), 0, 2);
+    stats->registerAchievement(S("orderA"), S("orderA"), 3, 2);
+    EXPECT_EQ(stats->achievementText(), "orderC 0\norderA 0/3\norderD 0\norderB 0\n");
+    ASSERT_TRUE(stats->save());
+    const std::string saved = readFile(scoresPath());
+    std::vector<std::size_t> at;
+    for (const char* name : {"orderC", "orderA", "orderD", "orderB"}) {
+        at.push_back(saved.find(std::string("name=\"") + name + "\""));
+        ASSERT_NE(at.back(), std::string::npos) << name << "\n" << saved;
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << saved;
+}
+
 TEST_F(StatsTest, TheSummaryListsPermanentAchievementsOnly)
 {
     stats->registerAchievement(S("target"), S("Feathers"), 5, 2);
@@ -152,12 +173,7 @@ TEST_F(StatsTest, TheSummaryListsPermanentAchievementsOnly)
     stats->registerAchievement(S("game"), S("Game"), 5, 1);
     stats->setAchievementValue(S("target"), 2);
     stats->setAchievementValue(S("open"), 7);
-    const std::string text = stats->achievementText();
-    EXPECT_NE(text.find("Feathers 2/5\n"), std::string::npos);
-    EXPECT_NE(text.find("Flights 7\n"), std::string::npos);
-    EXPECT_EQ(text.find("Session"), std::string::npos);
-    EXPECT_EQ(text.find("Game"), std::string::npos);
-    EXPECT_EQ(text.size(), std::string("Feathers 2/5\nFlights 7\n").size());
+    EXPECT_EQ(stats->achievementText(), "Feathers 2/5\nFlights 7\n");
 }
 
 TEST_F(StatsTest, ScopesDecideWhatSurvivesALoadAndAnErase)

@@ -384,7 +384,7 @@ void BirdFlyingMovement::onFlapStarted(void*)
         return;
     // Struggling in another creature's grip pushes the carrier.
     const Grabable* self = owner()->getComponent<Grabable>();
-    Node* carrier = self && !self->grabbers.empty() ? NodeManager::getNode(self->grabbers.front()) : nullptr;
+    Node* carrier = self ? self->firstHolder() : nullptr;
     if (carrier) {
         const float i = m_grabbedImpulse *
                         (ComponentManager::getComponent(FindFixedSymbol("MammalMovement"), carrier->components())

@@ -137,11 +137,8 @@ void HoeschnController::shardEntered(void* payload)
                       m_shardReported, "the shard is neither checked for holders nor thrown", this);
     if (!grabable)
         return;
-    for (KRN::PoolHandle entry : grabable->grabbers)
-        if (KRN::Node* grabber = KRN::NodeManager::getNode(entry)) {
-            shardAttached(grabber);
-            break;
-        }
+    if (KRN::Node* grabber = grabable->firstHolder())
+        shardAttached(grabber);
 }
 
 void HoeschnController::followShard(KRN::Node* node)

@@ -29,10 +29,15 @@ void Cheats::init(void* data, InitStage::Enum stage)
         m_connected = true;
         InputEvents::OnGamepadButtonPressed.connectMethod<Cheats, &Cheats::onGamepadButtonDown>(this);
     } else if (stage == InitStage::LevelStarted) {
-        ConfigurationManager* config = the<ConfigurationManager>();
-        const ConfigurationManager::Entry* entry = config->getEntry("cheatsEnabled", "game");
-        m_enabled = entry && config->getValue<bool>(entry);
+        m_enabled = configured();
     }
+}
+
+bool Cheats::configured()
+{
+    ConfigurationManager* config = the<ConfigurationManager>();
+    const ConfigurationManager::Entry* entry = config->getEntry("cheatsEnabled", "game");
+    return entry && config->getValue<bool>(entry);
 }
 
 void Cheats::deInit()

@@ -31,6 +31,8 @@ public:
     static const char* pathFor(Joy::Button button);
 
     bool enabled() const { return m_enabled; }
+    // The configuration's "game" "cheatsEnabled"; false without the entry.
+    static bool configured();
     V2f timeScaleRange{0.1f, 5.0f};
     float timeScaleFactor = 1.0f;
 

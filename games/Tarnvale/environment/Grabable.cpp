@@ -97,15 +97,32 @@ bool Grabable::isGrabbed() const
 
 bool Grabable::isGrabbedBy(const Node* grabber) const
 {
-    return grabber && std::find(grabbers.begin(), grabbers.end(), grabber->handle) != grabbers.end();
+    return grabber && std::find(grabbers.begin(), grabbers.end(), grabber->handle) != grabbers.end() &&
+           answersFor(grabber->handle);
+}
+
+std::vector<Node*> Grabable::holders() const
+{
+    std::vector<Node*> nodes;
+    for (PoolHandle entry : grabbers)
+        if (answersFor(entry))
+            nodes.push_back(NodeManager::getNode(entry));
+    return nodes;
+}
+
+Node* Grabable::firstHolder() const
+{
+    for (PoolHandle entry : grabbers)
+        if (answersFor(entry))
+            return NodeManager::getNode(entry);
+    return nullptr;
 }
 
 bool Grabable::isPulled() const
 {
-    return std::any_of(grabbers.begin(), grabbers.end(), [](PoolHandle h) {
-        const Node* node = NodeManager::getNode(h);
-        const Grabber* g = node ? node->getComponent<Grabber>() : nullptr;
-        return g && g->grabState() == Grabber::Pulling;
+    // A listed Grabber pulling something else is not pulling this.
+    return std::any_of(grabbers.begin(), grabbers.end(), [this](PoolHandle h) {
+        return answersFor(h) && NodeManager::getNode(h)->getComponent<Grabber>()->grabState() == Grabber::Pulling;
     });
 }
 

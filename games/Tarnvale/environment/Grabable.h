@@ -66,11 +66,19 @@ public:
     // being destroyed): entry is the handle it had.
     void onDetach(KRN::Node* grabber, KRN::PoolHandle entry);
 
-    // Held by at least one grabber whose node is still there.
+    // Held by at least one holder (a listed node whose Grabber pulls or
+    // holds this object).
     bool isGrabbed() const;
-    // True when that node is among the nodes holding the object.
+    // True when that node is a holder.
     bool isGrabbedBy(const KRN::Node* grabber) const;
-    // One of the holders' Grabbers is still pulling the object in.
+    // The holders' nodes in the order in which they grabbed; listed entries
+    // no Grabber answers for are left out. Read holders here, not from
+    // `grabbers`: a stale entry stays listed until a detach walks the list.
+    std::vector<KRN::Node*> holders() const;
+    // The first holder, the one readers that need a single grabber use; null
+    // when nobody holds the object.
+    KRN::Node* firstHolder() const;
+    // One of the holders is still pulling the object in.
     bool isPulled() const;
     // Every holder lets go silently, the last one that grabbed first; a
     // grip-locked one stays.

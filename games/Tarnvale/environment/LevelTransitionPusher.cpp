@@ -13,7 +13,7 @@ namespace {
 bool pusherHeldBelow(KRN::Node* node)
 {
     for (KRN::Component* c : node->components())
-        if (c->type() == Grabable::_info.type && !static_cast<Grabable*>(c)->grabbers.empty())
+        if (c->type() == Grabable::_info.type && static_cast<Grabable*>(c)->isGrabbed())
             return true;
     for (KRN::Node* child : node->children())
         if (pusherHeldBelow(child))

@@ -33,14 +33,14 @@ Node* heldNodeOf(const Grabber* grabber)
     return target ? target->owner() : nullptr;
 }
 
-// Whether any living holder of the node's Grabable is tagged "player".
+// Whether any holder of the node's Grabable is tagged "player".
 bool heldByAPlayer(const Node* node)
 {
     const Grabable* grabable = node ? node->getComponent<Grabable>() : nullptr;
     if (!grabable)
         return false;
-    for (PoolHandle holder : grabable->grabbers)
-        if (const Node* grabber = NodeManager::getNode(holder); grabber && grabber->hasAnyTags(GameTags::player))
+    for (const Node* grabber : grabable->holders())
+        if (grabber->hasAnyTags(GameTags::player))
             return true;
     return false;
 }

@@ -294,9 +294,8 @@ bool Respawn::getTargetValues(KRN::V2f* position, KRN::V2f* velocity) const
         return false;
     *velocity = KRN::V2f(0.0f, 0.0f);
     if (const auto* grabable = flail->getComponent<Grabable>())
-        for (KRN::PoolHandle holder : grabable->grabbers) {
-            KRN::Node* grabber = KRN::NodeManager::getNode(holder);
-            const auto* b = grabber ? grabber->getComponent<KRN::Box2dBody>() : nullptr;
+        for (KRN::Node* grabber : grabable->holders()) {
+            const auto* b = grabber->getComponent<KRN::Box2dBody>();
             if (!b)
                 continue;
             *position = b->position();

@@ -106,6 +106,7 @@ void GameLevel::startMenus()
     connectGlobal<GameLevel, &GameLevel::onShowMenu>("showMenu");
     connectGlobal<GameLevel, &GameLevel::onHideMenu>("hideMenu");
     connectGlobal<GameLevel, &GameLevel::onPauseToggled>("pauseToggled");
+    connectGlobal<GameLevel, &GameLevel::onPausePressed>("pausePressed");
     connectInput();
 
     m_menus.clearStates();
@@ -148,6 +149,7 @@ void GameLevel::stopMenus()
     disconnectGlobal("showMenu");
     disconnectGlobal("hideMenu");
     disconnectGlobal("pauseToggled");
+    disconnectGlobal("pausePressed");
     disconnectInput();
 }
 
@@ -194,10 +196,10 @@ void GameLevel::onPauseToggled(void*)
 
 void GameLevel::onGamepadButtonPressed(unsigned pad, Joy::Button button)
 {
-    if (pad != 0 || (button != Joy::Start && button != Joy::Circle) || isLevel("sp_startscreen"))
+    if (pad != 0 || (button != PauseButton && button != Joy::Circle) || isLevel("sp_startscreen"))
         return;
     Korrin* korrin = Singleton<Korrin>::instance();
-    if (button == Joy::Start && !korrin->paused()) {
+    if (button == PauseButton && !korrin->paused()) {
         korrin->setPaused(true);
         return;
     }
@@ -208,6 +210,12 @@ void GameLevel::onGamepadButtonPressed(unsigned pad, Joy::Button button)
     State* state = m_menus.currentState();
     if (state && state != m_menus.defaultState() && m_menus.previousState())
         m_menus.changeState(m_menus.previousState());
+}
+
+void GameLevel::onPausePressed(void*)
+{
+    if (!editorShown())
+        onGamepadButtonPressed(0, PauseButton);
 }
 
 void GameLevel::onLostFocus()

@@ -14,6 +14,9 @@ namespace KorrinGames {
 // cameras keep their views inside their world frames.
 class GameLevel : public KRN::LevelState {
 public:
+    // The button of pad 0 that pauses and resumes.
+    static constexpr KRN::Joy::Button PauseButton = KRN::Joy::Start;
+
     explicit GameLevel(const std::vector<KRN::FixedSymbol>& environments);
     ~GameLevel() override;
 
@@ -33,6 +36,9 @@ public:
     void onShowMenu(void*);
     void onHideMenu(void*);
     void onGamepadButtonPressed(unsigned pad, KRN::Joy::Button button);
+    // "pausePressed" (the HUD's pause button): what Start on pad 0 does, so
+    // the menu never opens over a running game.
+    void onPausePressed(void*);
 
     KRN::StateMachine& menuMachine() { return m_menus; }
     // In "mainMenu" or "editorMainMenu".

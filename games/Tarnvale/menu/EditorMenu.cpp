@@ -73,8 +73,8 @@ void EditorMenu::onEnter()
     connectPanel();
     PackageManager* packages = Singleton<PackageManager>::instance();
     m_packages.clear();
-    for (auto& [name, package] : packages->packages())
-        m_packages.push_back(const_cast<Package*>(&package));
+    for (const Package* package : packages->offeredPackages())
+        m_packages.push_back(const_cast<Package*>(package));
     const std::string text = sliderText(m_packages);
     List* l = list();
     if (l)
@@ -83,8 +83,12 @@ void EditorMenu::onEnter()
     const FixedSymbol tutorial = FixedSymbolize("editor_tutorial_01_base");
     const int tutorialIndex = packageIndex(tutorial);
     Package* defaultEdit = tutorialIndex >= 0 ? m_packages[size_t(tutorialIndex)] : master;
-    Package* lastPlayed = packages->lastActivePackage() ? packages->lastActivePackage() : master;
-    Package* lastEdited = packages->lastEditedPackage() ? packages->lastEditedPackage() : defaultEdit;
+    // A package remembered from a test run is not on the list.
+    auto offeredOr = [packages](Package* remembered, Package* otherwise) {
+        return remembered && packages->offered(*remembered) ? remembered : otherwise;
+    };
+    Package* lastPlayed = offeredOr(packages->lastActivePackage(), master);
+    Package* lastEdited = offeredOr(packages->lastEditedPackage(), defaultEdit);
     const std::pair<const char*, Package*> sliders[] = {{"playScene", lastPlayed}, {"editScene", lastEdited}};
     EventManager* events = Singleton<EventManager>::instance();
     for (const auto& [name, package] : sliders) {

@@ -5,6 +5,7 @@
 #include "components/flow/List.h"
 #include "components/ui/LocalizedLabel.h"
 #include "core/Node.h"
+#include "core/PropertyTypes.h"
 #include "gameflow/GameStateManager.h"
 #include "platform/os/Logger.h"
 
@@ -18,6 +19,7 @@ namespace KorrinGames {
 
 KRN_REGISTER_COMPONENT(ContinueProgress)
 KRN_REGISTER_COMPONENT(ReachedLevels)
+KRN_REGISTER_COMPONENT(LevelChoice)
 
 namespace {
 
@@ -53,6 +55,21 @@ void titleAim(LoadLevel* load, FixedSymbol level)
             load->owner()->setPropertyValue("LoadLevel", "levelKind", &registered);
             return;
         }
+}
+
+// Loads the level the slider option on the component's node shows, one of
+// `levels`; nothing when there is no such level.
+void titleLoadChosen(const Component* component, const char* what, const std::vector<FixedSymbol>& levels)
+{
+    LoadLevel* load = titleLoadLevel(component, what);
+    const ListOption* option = component->owner() ? component->owner()->getComponent<ListOption>() : nullptr;
+    if (!load || !option || levels.empty())
+        return;
+    const int32_t chosen = option->sliderValue();
+    if (chosen < 0 || size_t(chosen) >= levels.size())
+        return;
+    titleAim(load, levels[size_t(chosen)]);
+    load->loadLevel();
 }
 
 } // namespace
@@ -117,17 +134,16 @@ void ReachedLevels::fill()
     option->retrieveSliderOptions();
 }
 
-void ReachedLevels::loadLevel()
+void ReachedLevels::loadLevel() { titleLoadChosen(this, "ReachedLevels", m_levels); }
+
+// ---- LevelChoice
+
+void LevelChoice::declareProperties(ComponentProperties<LevelChoice>& p)
 {
-    LoadLevel* load = titleLoadLevel(this, "ReachedLevels");
-    const ListOption* option = owner() ? owner()->getComponent<ListOption>() : nullptr;
-    if (!load || !option || m_levels.empty())
-        return;
-    const int32_t chosen = option->sliderValue();
-    if (chosen < 0 || size_t(chosen) >= m_levels.size())
-        return;
-    titleAim(load, m_levels[size_t(chosen)]);
-    load->loadLevel();
+    p.accessor<PropertyType::FixedSymbolArray>("levels", &LevelChoice::levels, &LevelChoice::setLevels, &Def::levels);
+    p.callback("loadLevel", &LevelChoice::loadLevel).unsaved();
 }
+
+void LevelChoice::loadLevel() { titleLoadChosen(this, "LevelChoice", m_levels); }
 
 } // namespace KorrinGames

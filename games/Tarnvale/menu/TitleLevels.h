@@ -50,4 +50,25 @@ private:
     std::vector<KRN::FixedSymbol> m_levels;
 };
 
+// A title slider option over a fixed set of levels, such as the workshop's:
+// "levels" names one level per value of the slider (the option's label
+// gives their captions, comma-separated, in the same order). Its
+// "loadLevel" callback loads the level shown through the LoadLevel on its
+// node, under the kind the level is registered with.
+class LevelChoice : public KRN::Component {
+    KRN_COMPONENT(LevelChoice, KRN::Component, 0)
+public:
+    struct Def : KRN::Component::Def {
+        std::vector<KRN::FixedSymbol> levels;
+    };
+    static void declareProperties(KRN::ComponentProperties<LevelChoice>& p);
+
+    const std::vector<KRN::FixedSymbol>& levels() const { return m_levels; }
+    void setLevels(std::vector<KRN::FixedSymbol> levels) { m_levels = std::move(levels); }
+    void loadLevel();
+
+private:
+    std::vector<KRN::FixedSymbol> m_levels;
+};
+
 } // namespace KorrinGames

@@ -3,6 +3,7 @@
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "input/InputManager.h"
+#include "platform/window/InputEvents.h"
 
 namespace KorrinGames {
 
@@ -31,9 +32,31 @@ void PongInput::init(void* data, KRN::InitStage::Enum stage)
         m_inputID = 0;
         m_hasInput = true;
         m_controllerType = the<KRN::InputManager>()->controllerType(0);
+        KRN::InputEvents::OnGamepadButtonPressed.connectMethod<PongInput, &PongInput::onButtonPressed>(this);
         break;
     default: break;
     }
+}
+
+void PongInput::deInit()
+{
+    KRN::InputEvents::OnGamepadButtonPressed.disconnect(this);
+    KRN::Component::deInit();
+}
+
+void PongInput::onButtonPressed(unsigned slot, KRN::Joy::Button button)
+{
+    if (the<KRN::GameClock>()->paused() || !m_hasInput || !owner() || slot != m_inputID)
+        return;
+    if (button == KRN::Joy::DpadUp || button == KRN::Joy::DpadDown)
+        push(button == KRN::Joy::DpadUp);
+}
+
+void PongInput::push(bool up)
+{
+    const bool down = !up;
+    owner()->setPropertyValue("Box2dPusher", "pushUp", "active", &up);
+    owner()->setPropertyValue("Box2dPusher", "pushDown", "active", &down);
 }
 
 void PongInput::update(KRN::UpdateStage::Enum)
@@ -44,10 +67,7 @@ void PongInput::update(KRN::UpdateStage::Enum)
     const KRN::V2f stick = input->gamepadStickL(m_inputID);
     if (stick.y <= 0.2f && stick.y >= -0.2f)
         return; // the pushers keep their state
-    const bool up = stick.y > 0.2f;
-    const bool down = !up;
-    owner()->setPropertyValue("Box2dPusher", "pushUp", "active", &up);
-    owner()->setPropertyValue("Box2dPusher", "pushDown", "active", &down);
+    push(stick.y > 0.2f);
 }
 
 } // namespace KorrinGames

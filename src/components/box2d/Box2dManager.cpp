@@ -239,6 +239,9 @@ void init()
     if (!categories())
         KRN_LOG("Box2dManager: the collision categories (enum %d) are not registered; every category is 0",
                 CollisionCategoryEnum);
+    // The groups of the last world go with it.
+    _collisionGroups.setName("collision group");
+    _collisionGroups.reset();
     _collisionGroups.setSize(CollisionGroupPoolSize);
     reserveNoGroup();
     _worldBody = PoolHandle();

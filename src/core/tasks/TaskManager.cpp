@@ -44,8 +44,15 @@ float TaskManager::now() { return the<GameClock>()->currentTime(); }
 
 void TaskManager::init(unsigned n)
 {
-    for (u32 i = 0; i < m_pool.size(); ++i)
+    // Tasks still pending go with the old pool, and their ids with them:
+    // the pool is resized only with nothing in use.
+    for (u32 i = 0; i < m_pool.size(); ++i) {
         delete m_pool[i];
+        m_pool[i] = nullptr;
+    }
+    while (m_pool.count() > 0)
+        m_pool.freeId(m_pool.usedIds()[m_pool.count() - 1]);
+    m_pool.setName("task");
     m_schedule.clear();
     m_killList.clear();
     m_byOwner.clear();

@@ -7,9 +7,9 @@
 namespace KRN {
 
 // The global input signals every listener connects to. Mouse coordinates are
-// window pixels with the origin at the bottom-left corner; wheel deltas are
-// multiplied by 1,000,000. Key signals carry the key and the modifier flags
-// in the order alt, control, shift.
+// window pixels with the origin at the bottom-left corner; a wheel delta is
+// 8,000,000 a notch (the event source's WheelScale). Key signals carry the
+// key and the modifier flags in the order alt, control, shift.
 struct InputEvents {
     static inline Signal0<void> OnMouseEntered;
     static inline Signal0<void> OnMouseLeft;

@@ -43,7 +43,7 @@ protected:
         std::vector<std::string> out;
         for (const GUIManager::Notification& n : notifications())
             if (n.text.find(className) != std::string::npos)
-                out.push_back(n.text);
+                out.insert(out.end(), n.count, n.text);
         return out;
     }
 

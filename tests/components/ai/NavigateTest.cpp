@@ -296,10 +296,10 @@ TEST_F(NavigateTest, WithoutAPilotItIsReportedOnceAndNothingSteers)
     Node* node = load("<node name=\"ghost\"><Navigate/></node>");
     Navigate* n = node->getComponent<Navigate>();
     n->setTarget(V2f(5.0f, 0.0f));
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     steer(n);
     steer(n);
-    ASSERT_EQ(notifications().size(), before + 1);
+    ASSERT_EQ(noticeMark(), before + 1);
     EXPECT_EQ(notifications().back().text, "Navigate: no PilotBase to steer; the node does not move");
 }
 

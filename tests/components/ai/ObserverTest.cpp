@@ -211,12 +211,12 @@ TEST_F(ObserverTest, ThePrioritizerRanksAndAChangeOfItsPrioritiesReselects)
 
 TEST_F(ObserverTest, MissingCompanionsAreReportedOnce)
 {
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     Node* blind = load("<node name=\"blind\"><Trigger/><Observer/></node>");
     frameLogic();
     frameLogic();
     blind->getComponent<Observer>()->selectTarget();
-    ASSERT_EQ(notifications().size(), before + 1);
+    ASSERT_EQ(noticeMark(), before + 1);
     EXPECT_EQ(notifications().back().text, "Observer: no WorldView on the node; nothing is observed");
 
     // An observer without a body, looking by ray: by range alone.
@@ -233,7 +233,7 @@ TEST_F(ObserverTest, MissingCompanionsAreReportedOnce)
     look();
     ASSERT_EQ(viewOf(o)->intruder(), m);
     EXPECT_TRUE(viewOf(o)->intruderVisible());
-    EXPECT_EQ(notifications().size(), before + 2);
+    EXPECT_EQ(noticeMark(), before + 2);
     EXPECT_EQ(notifications().back().text, "Observer: no Box2dBody to look from; visibility by range alone");
 }
 

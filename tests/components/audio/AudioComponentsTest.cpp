@@ -71,7 +71,10 @@ protected:
         g_now = 100.0;
         AudioRealTime::setSource(&testClock);
         std::srand(7);
-        firstNotice = the<GUIManager>()->notifications().size();
+        firstNotice = the<GUIManager>()->noticeMark();
+        countsAtStart.clear();
+        for (const GUIManager::Notification& n : the<GUIManager>()->notifications())
+            countsAtStart[n.text] = n.count;
     }
 
     void TearDown() override
@@ -116,16 +119,22 @@ protected:
     bool notified(const std::string& part) const { return notifications(part) > 0; }
     size_t notifications(const std::string& part) const
     {
-        const std::vector<GUIManager::Notification>& all = the<GUIManager>()->notifications();
         size_t n = 0;
-        for (size_t i = firstNotice; i < all.size(); ++i)
-            n += all[i].text.find(part) != std::string::npos;
+        for (const GUIManager::Notification& notice : the<GUIManager>()->noticesSince(firstNotice)) {
+            if (notice.text.find(part) == std::string::npos)
+                continue;
+            const auto before = countsAtStart.find(notice.text);
+            const size_t earlier = before == countsAtStart.end() ? 0 : before->second;
+            // A text dropped from the record since counts afresh.
+            n += notice.count > earlier ? notice.count - earlier : notice.count;
+        }
         return n;
     }
 
     static inline std::string* folder = nullptr;
     SoundManager* sounds = nullptr;
     size_t firstNotice = 0;
+    std::map<std::string, size_t> countsAtStart;
 };
 
 TEST_F(AudioComponentsTest, EventsAndCallbacksPlayAndStopAndTheTypeChoosesTheGroup)

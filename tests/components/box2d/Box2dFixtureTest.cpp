@@ -99,6 +99,11 @@ protected:
     {
         return Singleton<GUIManager>::instance()->notifications();
     }
+    static size_t noticeMark() { return Singleton<GUIManager>::instance()->noticeMark(); }
+    static std::vector<GUIManager::Notification> noticesSince(size_t mark)
+    {
+        return Singleton<GUIManager>::instance()->noticesSince(mark);
+    }
 
     // Alive until the components are gone: destroying a touching fixture
     // ends its contacts, which still reach them.
@@ -378,11 +383,11 @@ TEST_F(Box2dFixtureTest, AMissingPathIsNotifiedAndTheBodyStaysActive)
 {
     for (const char* xml : {R"(<node name="ghost"><Box2dBody/><Box2dFixture name="shell"/></node>)",
                             R"(<node name="ghost"><Box2dBody/><Box2dFixture name="shell" pathNode="nowhere"/></node>)"}) {
-        const std::size_t before = notifications().size();
+        const std::size_t before = noticeMark();
         Node* node = load(xml);
         Box2dFixture* f = fixtureOf(node);
         EXPECT_TRUE(f->fixtures().empty());
-        ASSERT_EQ(notifications().size(), before + 1);
+        ASSERT_EQ(noticeMark(), before + 1);
         EXPECT_EQ(notifications().back().text, "Box2dFixture: ghost(shell) has no Path!");
         EXPECT_EQ(notifications().back().level, WarnLevel::Error);
         EXPECT_TRUE(bodyOf(node)->body()->IsEnabled());
@@ -462,15 +467,15 @@ TEST_F(Box2dFixtureTest, ShapesBox2dCannotTakeAreLeftOutWithANotice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::size_t before = notifications().size();
+        const std::size_t before = noticeMark();
         Node* node = load(std::string("<node name=\"far\"><Box2dBody bodyType=\"") + c.bodyType +
                           "\"/><Path points=\"" + c.points + "\"/><Box2dFixture density=\"1\" shapeType=\"" +
                           c.shapeType + "\"/></node>");
         EXPECT_EQ(fixtureOf(node)->fixtures().size(), c.fixtures);
         if (c.notice.empty()) {
-            EXPECT_EQ(notifications().size(), before);
+            EXPECT_EQ(noticeMark(), before);
         } else {
-            ASSERT_EQ(notifications().size(), before + 1);
+            ASSERT_EQ(noticeMark(), before + 1);
             EXPECT_EQ(notifications().back().text, "Box2dFixture: far(): " + c.notice);
             EXPECT_EQ(notifications().back().level, WarnLevel::Warning);
         }
@@ -487,12 +492,12 @@ TEST_F(Box2dFixtureTest, ABodyTurnedDynamicLeavesOutShapesItCannotCentre)
     Node* node = load(R"(<node name="far"><Box2dBody bodyType="static"/>
         <Path points="2000 2000, 2001 2000, 2001 2001, 2000 2001"/><Box2dFixture density="1"/></node>)");
     ASSERT_EQ(fixtureOf(node)->fixtures().size(), 1u);
-    const std::size_t before = notifications().size();
+    const std::size_t before = noticeMark();
     bodyOf(node)->setBodyType(b2_dynamicBody);
     EXPECT_EQ(bodyOf(node)->bodyType(), b2_dynamicBody);
     EXPECT_TRUE(fixtureOf(node)->fixtures().empty());
     EXPECT_EQ(bodyOf(node)->body()->GetFixtureList(), nullptr);
-    ASSERT_EQ(notifications().size(), before + 1);
+    ASSERT_EQ(noticeMark(), before + 1);
     EXPECT_EQ(notifications().back().text,
               "Box2dFixture: far(): a shape is left out: too small for its distance from the node to centre the mass");
     ticks(10);
@@ -505,11 +510,11 @@ TEST_F(Box2dFixtureTest, ADensityOutsideItsRangeIsRefused)
 {
     for (const char* density : {"-1", "2e9", "nan"}) {
         SCOPED_TRACE(density);
-        const std::size_t before = notifications().size();
+        const std::size_t before = noticeMark();
         Node* node = load(crate(std::string("density=\"") + density + "\""));
         Box2dFixture* f = fixtureOf(node);
         EXPECT_FLOAT_EQ(f->density(), 0.1f) << "the default stands";
-        ASSERT_EQ(notifications().size(), before + 1);
+        ASSERT_EQ(noticeMark(), before + 1);
         EXPECT_EQ(notifications().back().text.rfind("Box2dFixture: crate(): density ", 0), 0u)
             << notifications().back().text;
         EXPECT_NE(notifications().back().text.find("refused: it must lie within 0 .. 1e+09"), std::string::npos);

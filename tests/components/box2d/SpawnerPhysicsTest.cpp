@@ -95,19 +95,19 @@ TEST_F(SpawnerPhysicsTest, WithoutExactlyOneMatchingCollisionEventItWarnsOnceAnd
                nullptr}}) {
         SCOPED_TRACE(c.components);
         const auto& notes = the<GUIManager>()->notifications();
-        const size_t before = notes.size();
+        const size_t before = the<GUIManager>()->noticeMark();
         Node* node = load((std::string(R"(<node name="n" position="4 4">)") + c.components + "</node>").c_str());
         CollisionEvent::Contact contact;
         contact.point = V2f(7.0f, 8.0f);
         for (const char* event : {"collision", "hit"})
             the<EventManager>()->emitNodeEvent(node, event, &contact);
         if (c.warning) {
-            ASSERT_EQ(notes.size(), before + 1);
+            ASSERT_EQ(the<GUIManager>()->noticeMark(), before + 1);
             EXPECT_EQ(notes.back().text, std::string("SpawnAtCollision: ") + c.warning);
             EXPECT_EQ(notes.back().level, WarnLevel::Warning);
             EXPECT_TRUE(named("mark").empty());
         } else {
-            EXPECT_EQ(notes.size(), before);
+            EXPECT_EQ(the<GUIManager>()->noticeMark(), before);
             ASSERT_EQ(named("mark").size(), 1u) << "only the named component's event";
             EXPECT_EQ(named("mark")[0]->position(), V2f(7.0f, 8.0f));
         }

@@ -110,10 +110,10 @@ TEST_F(MeshTest, SetDimensionsRebuildsOnlyWhenTheCountChanges)
 TEST_F(MeshTest, AGridAboveTheCapIsRefusedAndTheMeshKeepsItsGrid)
 {
     // From a level: the default grid stands, and the editor hears why.
-    const size_t before = the<GUIManager>()->notifications().size();
+    const size_t before = the<GUIManager>()->noticeMark();
     Mesh* m = mesh("autoCenter=\"false\" dimensions=\"100000 100000\"");
     ASSERT_NE(m, nullptr);
-    ASSERT_EQ(the<GUIManager>()->notifications().size(), before + 1);
+    ASSERT_EQ(the<GUIManager>()->noticeMark(), before + 1);
     EXPECT_NE(the<GUIManager>()->notifications().back().text.find("100000 x 100000"), std::string::npos);
     EXPECT_EQ(m->dimensions(), V2u(2, 2));
     EXPECT_EQ(m->points.size(), 4u);

@@ -415,6 +415,21 @@ TEST_F(PathTest, SaveEventsZeroTheSizeUntilTheNextEdit)
     }
 }
 
+// A level left live when the next load rebuilds the pools: its paths are
+// released with their deInit, so a later save reaches none of them (a call
+// into a released slot is reported by the sanitizer build). This was a save
+// of a later play-mode case reaching a path of an earlier case's level.
+TEST_F(PathTest, APathLeftLiveWhenThePoolsAreRebuiltHearsNoLaterSave)
+{
+    Path* p = path("0 0, 4 0, 4 2");
+    ASSERT_NE(p, nullptr);
+    Event* saved = Singleton<EventManager>::instance()->getEvent(Symbolize("userDataSaved"));
+    ASSERT_TRUE(saved->isConnected(p));
+    ComponentManager::recreatePools();
+    EXPECT_FALSE(saved->isConnected(p));
+    saved->emit(nullptr);
+}
+
 TEST_F(PathTest, SurvivesAnXmlRoundTrip)
 {
     Path* p = path("1 2, -3 0.5, 7 7", "closed=\"false\"");

@@ -231,7 +231,7 @@ TEST_F(ShapesTest, PieSliceIsBoundedByItsVertexLimitAndTheWholeCircle)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
-        const size_t noticesBefore = the<GUIManager>()->notifications().size();
+        const size_t noticesBefore = the<GUIManager>()->noticeMark();
         Node* node = load(std::string(R"(<node name="p"><PiePath )") + c.attributes + " /></node>");
         auto* pie = node->getComponent<PiePath>();
         EXPECT_EQ(pie->vertices(), c.vertices);
@@ -239,7 +239,7 @@ TEST_F(ShapesTest, PieSliceIsBoundedByItsVertexLimitAndTheWholeCircle)
         // Whole circles close on their first rim point.
         if (c.points > 14)
             expectPointNear(pie->points.back(), pie->points[1]);
-        EXPECT_EQ(the<GUIManager>()->notifications().size() > noticesBefore, c.reported);
+        EXPECT_EQ(the<GUIManager>()->noticeMark() > noticesBefore, c.reported);
         NodeManager::destroy(node, false);
     }
 }

@@ -406,7 +406,7 @@ TEST_F(ConditionalTest, NoPropertyWarnsOnEveryEventAndSendsNothing)
         fire(n, "go");
         c->trigger();
         EXPECT_EQ(yes.count() + no.count(), 0u);
-        ASSERT_EQ(notifications().size(), 2u);
+        ASSERT_EQ(noticeMark(), 2u);
         EXPECT_EQ(notifications()[0].level, WarnLevel::Warning);
         EXPECT_EQ(notifications()[0].node(), n);
         EXPECT_EQ(notifications()[0].text,
@@ -448,11 +448,11 @@ TEST_F(ConditionalTest, APathSetLaterComparesTheNewPropertyAndAnEmptyOneKeepsThe
     // A resolving path ends the warnings of an unresolved one.
     c->setPath(Symbolize(":Sink(c)/f32"));
     fire(n, "go");
-    EXPECT_EQ(notifications().size(), 1u);
+    EXPECT_EQ(noticeMark(), 1u);
     get<Sink>(n, "a")->f32 = 1.0f;
     c->setPath(Symbolize(":Sink(a)/f32"));
     fire(n, "go");
-    EXPECT_EQ(notifications().size(), 1u);
+    EXPECT_EQ(noticeMark(), 1u);
     EXPECT_EQ(yes.count(), 2u);
 }
 
@@ -482,7 +482,7 @@ TEST_F(ConditionalTest, ATargetDestroyedMeanwhileCountsAsNoProperty)
         Node* other = load(R"(<node name="other"><Sink/></node>)");
         fire(n, "go");
         EXPECT_EQ(yes.count(), 1u);
-        EXPECT_EQ(notifications().size(), 1u);
+        EXPECT_EQ(noticeMark(), 1u);
         EXPECT_EQ(c->reference(), nullptr);
         NodeManager::destroy(other, false);
         NodeManager::destroy(n, false);

@@ -151,7 +151,7 @@ TEST_F(EventPropertyBaseTest, ATypedSetterAimedAtAnotherTypeIsRefusedWithOneNote
     fire(n, "go");
     fire(n, "go");
     EXPECT_EQ(get<Sink>(n)->v2, V2f(0.0f, 0.0f));
-    ASSERT_EQ(notifications().size(), 1u);
+    ASSERT_EQ(noticeMark(), 1u);
     EXPECT_EQ(notifications()[0].level, WarnLevel::Warning);
     EXPECT_EQ(notifications()[0].node(), n);
     const std::string& text = notifications()[0].text;

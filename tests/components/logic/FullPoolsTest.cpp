@@ -37,10 +37,10 @@ protected:
 
     static size_t noticesWith(const std::string& part)
     {
-        const auto& all = notifications();
-        return size_t(std::count_if(all.begin(), all.end(), [&](const GUIManager::Notification& n) {
-            return n.text.find(part) != std::string::npos;
-        }));
+        size_t reports = 0;
+        for (const GUIManager::Notification& n : notifications())
+            reports += n.text.find(part) != std::string::npos ? n.count : 0;
+        return reports;
     }
 };
 

@@ -117,7 +117,7 @@ TEST_F(LinkPropertiesTest, SourcesThatCannotBeReadAreRefused)
     fire(n, "go");
     EXPECT_EQ(get<Sink>(n)->f32, 5.0f);
     // The write-only one is worth a note; a path that names nothing is silent.
-    ASSERT_EQ(notifications().size(), 1u);
+    ASSERT_EQ(noticeMark(), 1u);
     EXPECT_NE(notifications()[0].text.find(":Sink/hidden"), std::string::npos);
 }
 

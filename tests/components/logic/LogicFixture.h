@@ -109,6 +109,11 @@ protected:
     {
         return Singleton<GUIManager>::instance()->notifications();
     }
+    static size_t noticeMark() { return Singleton<GUIManager>::instance()->noticeMark(); }
+    static std::vector<GUIManager::Notification> noticesSince(size_t mark)
+    {
+        return Singleton<GUIManager>::instance()->noticesSince(mark);
+    }
 };
 
 } // namespace KRN::Test

@@ -146,7 +146,7 @@ TEST_F(PropertyConfiguratorTest, AnInstanceNameSetsTheFirstOfThatNameElseEveryCo
     EXPECT_EQ(sinkValues(top, &Sink::i32), (std::vector<int32_t>{7, 7, 7, 7}));
     EXPECT_EQ(sinkValues(top->children()[0], &Sink::i32), (std::vector<int32_t>{7, 7}));
     // The f32 member aimed at an i32 was refused; the text member was not.
-    ASSERT_EQ(notifications().size(), 1u);
+    ASSERT_EQ(noticeMark(), 1u);
     EXPECT_NE(notifications()[0].text.find("i32"), std::string::npos);
 }
 
@@ -193,7 +193,7 @@ TEST_F(PropertyConfiguratorTest, UnknownClassesAndPropertiesAreReportedWhenTheDe
         std::vector<std::string> texts;
         for (const GUIManager::Notification& n : notifications()) {
             EXPECT_EQ(n.level, WarnLevel::Warning);
-            texts.push_back(n.text);
+            texts.insert(texts.end(), n.count, n.text);
         }
         EXPECT_EQ(texts, c.notices);
         start();
@@ -211,7 +211,7 @@ TEST_F(PropertyConfiguratorTest, AClassNameOfAnyLengthIsReportedWhole)
     Node* top = load(xml.c_str());
     const std::string path = get<PropertyConfiguratorF32>(top)->path().c_str();
     ASSERT_GT(path.size(), 1000u);
-    ASSERT_EQ(notifications().size(), 2u);
+    ASSERT_EQ(noticeMark(), 2u);
     EXPECT_EQ(notifications()[0].text, "Component " + path.substr(1, path.find('/', 1) - 1) + " not registered!");
     EXPECT_EQ(notifications()[1].text.rfind("Property ", 0), 0u);
     start();
@@ -226,7 +226,7 @@ TEST_F(PropertyConfiguratorTest, AValueMemberAimedAtAnotherValueTypeIsRefusedWit
         <PropertyConfiguratorBool event="set" path=":Sink/u8" value="true"/>
         <PropertyConfiguratorBool event="set" path=":Sink/poke" value="true"/></node>)");
     get<Sink>(top)->v2 = V2f(1.0f, 2.0f);
-    ASSERT_EQ(notifications().size(), 3u);
+    ASSERT_EQ(noticeMark(), 3u);
     EXPECT_NE(notifications()[0].text.find("v2"), std::string::npos);
     EXPECT_NE(notifications()[1].text.find("u8"), std::string::npos);
     EXPECT_NE(notifications()[2].text.find("poke"), std::string::npos);

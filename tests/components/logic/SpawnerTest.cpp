@@ -407,10 +407,10 @@ TEST_F(SpawnerTest, SpawnOnEventWithOnceSpendsItEvenWhileInactive)
 TEST_F(SpawnerTest, AMissingTemplateOrAnInactiveSpawnerMakesNothing)
 {
     Node* node = load(R"(<node name="s"><SpawnOnEvent templateName="Nothing"/></node>)");
-    const size_t notes = notifications().size();
+    const size_t notes = noticeMark();
     get<SpawnOnEvent>(node)->spawn();
     EXPECT_EQ(NodeManager::numNodes(), 1u);
-    EXPECT_EQ(notifications().size(), notes);
+    EXPECT_EQ(noticeMark(), notes);
     Node* ball = load(R"(<node name="b"><SpawnOnEvent templateName="Ball"/></node>)");
     ball->setActive(false);
     get<SpawnOnEvent>(ball)->spawn();

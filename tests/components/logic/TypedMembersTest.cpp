@@ -192,7 +192,7 @@ TYPED_TEST(SetterRowTest, ATargetOfAnotherTypeIsRefusedWithOneNote)
     this->fire(n, "go");
     this->template get<Setter>(n)->trigger();
     EXPECT_EQ(this->template get<Sink>(n)->text, "kept");
-    ASSERT_EQ(this->notifications().size(), 1u);
+    ASSERT_EQ(this->noticeMark(), 1u);
     EXPECT_NE(this->notifications()[0].text.find(":Sink/text"), std::string::npos);
 }
 
@@ -254,7 +254,7 @@ TYPED_TEST(LinkRowTest, ASourceOrTargetOfAnotherTypeIsRefusedWithOneNoteEach)
     this->fire(n, "go");
     EXPECT_EQ(sink->text, "kept");
     EXPECT_EQ(TypeParam::at(sink), TypeParam::sample());
-    EXPECT_EQ(this->notifications().size(), 2u);
+    EXPECT_EQ(this->noticeMark(), 2u);
 }
 
 } // namespace

@@ -53,9 +53,9 @@ TEST_F(Tracking, TheDefaultsTrackTheNodeOnCamera1)
 TEST_F(Tracking, AMissingCameraIsReportedAndLaterWritesDoNothing)
 {
     GUIManager* gui = Singleton<GUIManager>::instance();
-    const size_t before = gui->notifications().size();
+    const size_t before = gui->noticeMark();
     CameraTracker* t = tracker(R"(<node name="bird"><CameraTracker camera="nowhere"/></node>)");
-    ASSERT_EQ(gui->notifications().size(), before + 1);
+    ASSERT_EQ(gui->noticeMark(), before + 1);
     const GUIManager::Notification& note = gui->notifications().back();
     EXPECT_EQ(note.level, WarnLevel::Warning);
     EXPECT_EQ(note.node(), t->owner());
@@ -67,7 +67,7 @@ TEST_F(Tracking, AMissingCameraIsReportedAndLaterWritesDoNothing)
     write(t, "zoomRange", "3 1");
     EXPECT_FLOAT_EQ(t->weight(), 0.5f) << "stored all the same";
     EXPECT_TRUE(camera->trackedNodes().empty());
-    EXPECT_EQ(gui->notifications().size(), before + 1) << "reported once";
+    EXPECT_EQ(gui->noticeMark(), before + 1) << "reported once";
 }
 
 TEST_F(Tracking, FadesRunInGameTimeAndTheStoredWeightStays)

@@ -27,7 +27,7 @@ class EdgeRendering : public CameraRenderingTest {
 protected:
     static void pathChanged(Node* node) { the<EventManager>()->emitNodeEvent(node, "pathChanged", nullptr); }
 
-    static size_t notifications() { return the<GUIManager>()->notifications().size(); }
+    static size_t notifications() { return the<GUIManager>()->noticeMark(); }
 };
 
 // The (x, y, u, v) of each vertex of a list of (x y z u v).

@@ -188,7 +188,7 @@ TEST_F(FollowSnapTest, FollowTakesTheParentOrRootOfANamedTargetOrOfItsSpawner)
         const char* attributes;
         Node* expected;
     };
-    const std::size_t warnings = the<GUIManager>()->notifications().size();
+    const std::size_t warnings = the<GUIManager>()->noticeMark();
     for (const Case& c : {Case{R"(target="t.m.c" trackParent="true")", middle},
                           Case{R"(target="t.m.c" trackRoot="true")", top},
                           Case{R"(target="t.m.c" trackRoot="true" trackParent="true")", top},
@@ -198,7 +198,7 @@ TEST_F(FollowSnapTest, FollowTakesTheParentOrRootOfANamedTargetOrOfItsSpawner)
         EXPECT_EQ(node->getComponent<Follow>()->targetNode(), c.expected);
         NodeManager::destroy(node, false);
     }
-    EXPECT_EQ(the<GUIManager>()->notifications().size(), warnings); // a root has no parent: no warning
+    EXPECT_EQ(the<GUIManager>()->noticeMark(), warnings); // a root has no parent: no warning
 
     // The distance is taken between local positions, from the resolved node.
     Node* kept = load(R"(<node name="k" position="10 0"><Follow target="t.m.c" trackParent="true" fixedDistance="true" /></node>)");

@@ -124,6 +124,8 @@ TEST_F(TextLabelsTest, LocalizedLabelsShowTheTranslationAndSaveTheKey)
 TEST_F(TextLabelsTest, AchievementLabelsFollowTheChangesOfScopeTwoAndUp)
 {
     StatisticsManager* stats = Singleton<StatisticsManager>::instance();
+    // Interned before the name declared first: no order of addresses helps.
+    FixedSymbolize("flights");
     stats->registerAchievement(FixedSymbolize("feathers"), FixedSymbolize("Feathers"), 5, 2);
     stats->registerAchievement(FixedSymbolize("session"), FixedSymbolize("Session"), 5, 0);
 
@@ -135,9 +137,8 @@ TEST_F(TextLabelsTest, AchievementLabelsFollowTheChangesOfScopeTwoAndUp)
     EXPECT_EQ(none->text(), "Feathers 3/5\n");
     stats->registerAchievement(FixedSymbolize("flights"), FixedSymbolize("Flights"), 0, 3);
     stats->setAchievementValue(FixedSymbolize("flights"), 4);
-    // Lines come in the table's order, which is the names' interned addresses: either order.
-    const std::string text = none->text();
-    EXPECT_TRUE(text == "Feathers 3/5\nFlights 4\n" || text == "Flights 4\nFeathers 3/5\n") << text;
+    // Lines come in the order the achievements were declared.
+    EXPECT_EQ(none->text(), "Feathers 3/5\nFlights 4\n");
 }
 
 TEST_F(TextLabelsTest, AnAchievementLabelWithoutLastingAchievementsIsEmpty)

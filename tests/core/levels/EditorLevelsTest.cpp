@@ -135,13 +135,13 @@ protected:
     }
     // The end of the frame: due tasks run.
     static void endOfFrame() { the<TaskManager>()->update(); }
+    // The error texts given since the mark, once each.
     std::vector<std::string> errors(size_t from) const
     {
         std::vector<std::string> texts;
-        const auto& all = gui->notifications();
-        for (size_t i = from; i < all.size(); ++i)
-            if (all[i].level == WarnLevel::Error)
-                texts.push_back(all[i].text);
+        for (const GUIManager::Notification& n : gui->noticesSince(from))
+            if (n.level == WarnLevel::Error)
+                texts.push_back(n.text);
         return texts;
     }
 
@@ -179,12 +179,13 @@ TEST_F(EditorLevels, TheLevelListIgnoresCaseAndAPickedLevelLoadsAtTheFramesEnd)
 }
 
 // Shipped packages first, then subscribed ones, then the user's own, each
-// pass in the registry's order.
+// pass in the registry's order; of the shipped ones only the game's own, not
+// the test levels' package.
 TEST_F(EditorLevels, ThePackageListRunsFromShippedToSubscribedToOwnPackages)
 {
     PackageManager* packages = the<PackageManager>();
     packages->clear();
-    auto add = [&](const char* name, const char* friendly, bool editable, uint64_t workshopId) {
+    auto add = [&](const char* name, const char* friendly, bool editable, uint64_t workshopId, bool core = false) {
         Package p;
         p.name = FixedSymbolize(name);
         p.friendlyName = FixedSymbolize(friendly);
@@ -192,11 +193,13 @@ TEST_F(EditorLevels, ThePackageListRunsFromShippedToSubscribedToOwnPackages)
         p.dataFolder = FixedSymbolize((m_root + "/data/Tarnvale/").c_str());
         p.editable = editable;
         p.workshopId = workshopId;
+        p.core = core;
         packages->addPackage(p);
     };
     add("aMine", "Mine", true, 0);
     add("bSubscribed", "Subscribed", false, 42);
     add("master", "Tarnvale", false, 0);
+    add("yards", "Tarnvale yards", false, 0, true);
     widgets->refreshPackageList();
     std::vector<std::pair<std::string, std::string>> shown;
     for (TableRow* row : rows(widgets->packageList()))
@@ -272,7 +275,7 @@ TEST_F(EditorLevels, ARefusedOrTakenNameCreatesNothingAndEachPressOpensADialog)
     gui->setActive(true);
     for (const char* name : {"", "../x", "home"}) {
         SCOPED_TRACE(name);
-        const size_t mark = gui->notifications().size();
+        const size_t mark = gui->noticeMark();
         widgets->onToolbarButtonToggled("NewLevel", false);
         nameBox()->SetText(name);
         button("Ok")->onPress.Call(button("Ok"));
@@ -319,7 +322,7 @@ TEST_F(EditorLevels, SavingInAShippedPackageAsksForANewPackageAndSavesThere)
     const std::string userPackages = userPath("packages");
     removeTree(userPackages);
     writeFile(userPackages, "in the way");
-    const size_t mark = gui->notifications().size();
+    const size_t mark = gui->noticeMark();
     name->SetText("mine");
     button("Save")->onPress.Call(button("Save"));
     EXPECT_EQ(dialogs("New Scene"), 0);
@@ -363,20 +366,22 @@ TEST_F(EditorLevels, AFailedSaveIsOneErrorNamingTheFileAndKeepsTheOldFile)
     ASSERT_TRUE(File::createDir(File::atomicTempPath(level.c_str()).c_str()));
     chmod(path("levels").c_str(), 0555);
 
-    size_t mark = gui->notifications().size();
+    size_t mark = gui->noticeMark();
     widgets->onToolbarButtonPressed("Save");
     std::vector<std::string> failed = errors(mark);
     ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(gui->noticeMark(), mark + 1) << "given once";
     EXPECT_NE(failed[0].find("home.objects.xml"), std::string::npos) << failed[0];
     EXPECT_EQ(read("levels/home.objects.xml"), before);
 
-    mark = gui->notifications().size();
+    mark = gui->noticeMark();
     EXPECT_FALSE(m_gameStates->saveCurrentLevel());
-    EXPECT_EQ(errors(mark).size(), 1u);
+    EXPECT_EQ(errors(mark), failed) << "the same error again";
+    EXPECT_EQ(gui->noticeMark(), mark + 1) << "given once";
 
     chmod(path("levels").c_str(), 0755);
     removeTree(File::atomicTempPath(level.c_str()));
-    mark = gui->notifications().size();
+    mark = gui->noticeMark();
     EXPECT_TRUE(m_gameStates->saveCurrentLevel());
     EXPECT_TRUE(errors(mark).empty());
 }
@@ -400,9 +405,8 @@ TEST_F(EditorLevels, APopUpAskedForUnderAModalDialogTakesNoInput)
         canvas()->DoThink();
         Widgets::Controls::Base* popUp = widgets->popUp(popUpName);
         ASSERT_NE(popUp, nullptr);
-        // Not opening at all would do as well; opened, it must stay under the dialog.
-        if (popUp->Hidden())
-            continue;
+        // It opens, as the toolkit shows it, but under the dialog.
+        ASSERT_FALSE(popUp->Hidden());
         const Widgets::Point middle = popUp->LocalPosToCanvas(Widgets::Point(popUp->Width() / 2, popUp->Height() / 2));
         bool inside = false;
         for (Widgets::Controls::Base* c = canvas()->GetControlAt(middle.x, middle.y); c; c = c->GetParent())
@@ -473,9 +477,8 @@ protected:
     std::vector<std::string> notes(size_t from) const
     {
         std::vector<std::string> texts;
-        const auto& all = gui->notifications();
-        for (size_t i = from; i < all.size(); ++i)
-            texts.push_back(all[i].text);
+        for (const GUIManager::Notification& n : gui->noticesSince(from))
+            texts.push_back(n.text);
         return texts;
     }
     FakeStore* store = nullptr;
@@ -494,12 +497,12 @@ TEST_F(EditorWorkshop, PublishWaitsHiddenForTheStoresAnswerAndBrowseOpensTheWork
     Widgets::Controls::MenuItem* publish = widgets->publishButton();
     ASSERT_NE(publish, nullptr);
 
-    size_t mark = gui->notifications().size();
+    size_t mark = gui->noticeMark();
     widgets->onToolbarButtonPressed("Publish");
     EXPECT_TRUE(publish->Hidden());
     EXPECT_TRUE(publish->IsDisabled());
     EXPECT_THAT(notes(mark), testing::Contains("Uploading to Steam Workshop"));
-    mark = gui->notifications().size();
+    mark = gui->noticeMark();
     the<EventManager>()->getEvent(Symbolize("SteamPublished"))->emit(nullptr);
     EXPECT_FALSE(publish->Hidden());
     EXPECT_FALSE(publish->IsDisabled());
@@ -520,7 +523,7 @@ TEST_F(EditorWorkshop, ARefusedUploadLeavesPublishAsItWas)
     writeTemplateAndHome();
     gui->setActive(true);
     m_package->dataFolder = FixedSymbolize((m_root + "/nowhere/").c_str());
-    const size_t mark = gui->notifications().size();
+    const size_t mark = gui->noticeMark();
     widgets->onToolbarButtonPressed("Publish");
     EXPECT_FALSE(widgets->publishButton()->Hidden());
     EXPECT_FALSE(widgets->publishButton()->IsDisabled());

@@ -332,14 +332,14 @@ TEST_F(Saves, ADamagedLevelFileIsKeptAsideReportedAndItsBackupLoaded)
     ASSERT_TRUE(m_saves->saveProgress(nullptr));
     ASSERT_TRUE(m_saves->saveProgress(nullptr)); // the backup now holds that state
     writeFile(userFile("alpha.sync.xml"), "<root><node name=\"chest\" persistent=\"tr");
-    const size_t notes = Singleton<GUIManager>::instance()->notifications().size();
+    const size_t notes = Singleton<GUIManager>::instance()->noticeMark();
 
     freshStart();
     ASSERT_NE(savedNode("chest"), nullptr);
     EXPECT_EQ(savedNode("chest")->position(), V2f(4.0f, 4.0f));
     EXPECT_TRUE(m_saves->userProgressLoaded());
     EXPECT_EQ(readFile(userFile("alpha.sync.xml.damaged")), "<root><node name=\"chest\" persistent=\"tr");
-    EXPECT_GT(Singleton<GUIManager>::instance()->notifications().size(), notes);
+    EXPECT_GT(Singleton<GUIManager>::instance()->noticeMark(), notes);
     EXPECT_NE(log().find("is damaged; it is kept as"), std::string::npos);
 }
 

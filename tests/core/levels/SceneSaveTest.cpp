@@ -7,6 +7,8 @@
 #include "components/spatial/ForceGrid.h"
 #include "core/NodeManager.h"
 
+#include <tinyxml.h>
+
 
 namespace KRN::Test {
 
@@ -23,6 +25,17 @@ std::vector<std::string> childNames(const char* fullName)
     if (Node* node = NodeManager::getNode(FindSymbol(fullName)))
         for (Node* child : node->children())
             names.push_back(child->name().c_str());
+    return names;
+}
+
+// The names of a written node's child nodes, in the order written.
+std::vector<std::string> writtenChildren(const TiXmlElement& root)
+{
+    std::vector<std::string> names;
+    const TiXmlElement* node = root.FirstChildElement("node");
+    for (const TiXmlElement* child = node ? node->FirstChildElement("node") : nullptr; child;
+         child = child->NextSiblingElement("node"))
+        names.push_back(child->Attribute("name") ? child->Attribute("name") : "");
     return names;
 }
 
@@ -89,6 +102,25 @@ TEST_F(SceneSave, AnInstancesExtraChildrenKeepTheirOrder)
     saveAndReload();
     EXPECT_EQ(childNames("shelf"), order) << read("levels/alpha.objects.xml");
     EXPECT_EQ(describeTree(), before);
+}
+
+// A save game's dump of the instance writes the same children in the same
+// order as the scene save, so both read back as a, b, c, d.
+TEST_F(SceneSave, ADumpWritesAnInstancesChildrenAsTheSceneSaveDoes)
+{
+    write("levels/alpha.templates.xml", saveFixture("extra-child-order.templates.xml"));
+    write("levels/alpha.objects.xml", saveFixture("extra-child-order.objects.xml"));
+    load();
+    Node* shelf = NodeManager::getNode(FindSymbol("shelf"));
+    ASSERT_NE(shelf, nullptr);
+    TiXmlElement saved("root");
+    ASSERT_TRUE(shelf->saveToXml(&saved, false, false));
+    TiXmlElement dumped("root");
+    Node::Def* dump = Node::dumpToDef(shelf, false);
+    EXPECT_TRUE(Node::dynamicDefToXml(dump, &dumped, false, false));
+    Node::freeDef(dump);
+    EXPECT_EQ(writtenChildren(saved), (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(writtenChildren(dumped), writtenChildren(saved));
 }
 
 // The wind painted into a level's force grid goes into the level's force

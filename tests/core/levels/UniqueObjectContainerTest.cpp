@@ -164,6 +164,7 @@ TEST_F(Containers, AContainerWithoutIdentityTakesNothingInAndSaysSoOnce)
         <node name="vessel"><UniqueObjectContainer templateName="shard"/><UniqueObject/></node>
         <node name="shard1" ref="shard"/>)");
     const std::vector<GUIManager::Notification>& notes = Singleton<GUIManager>::instance()->notifications();
+    ASSERT_EQ(Singleton<GUIManager>::instance()->noticeMark(), 2u);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].text, "UniqueObjectContainer: needs a UniqueObject on its node; it takes nothing in");
     EXPECT_EQ(notes[0].node(), node("pedestal"));
@@ -174,7 +175,7 @@ TEST_F(Containers, AContainerWithoutIdentityTakesNothingInAndSaysSoOnce)
     EXPECT_TRUE(announcements.seen.empty());
     EXPECT_NE(node("shard1"), nullptr);
     EXPECT_EQ(node("pedestal")->getComponent<UniqueObjectContainer>()->numStoredObjects(), 0u);
-    EXPECT_EQ(notes.size(), 2u);
+    EXPECT_EQ(Singleton<GUIManager>::instance()->noticeMark(), 2u);
 }
 
 TEST_F(Containers, APurgeEmptiesTheContainerUntilItsTemplateIsSetAgain)

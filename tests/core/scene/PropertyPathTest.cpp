@@ -177,11 +177,11 @@ TEST_F(PropertyPathTest, LongNamesResolveWholeOrNotAtAll)
     const std::string tooLong = "owner." + std::string(1100, 'x') + "." + std::string(1100, 'y') + ":Door/angle";
     const std::string tooDeep = "owner." + std::string(600, 'x') + ":Door/angle";
     for (const std::string& path : {tooLong, tooDeep}) {
-        const size_t before = notifications().size();
+        const size_t before = noticeMark();
         EXPECT_EQ(refs().find(kid, path.c_str()), nullptr);
         EXPECT_EQ(Node::find(kid, path.c_str()), nullptr);
         EXPECT_EQ(ComponentManager::getComponent(kid, path.c_str(), true), nullptr);
-        EXPECT_EQ(notifications().size(), before + 3) << path.size();
+        EXPECT_EQ(noticeMark(), before + 3) << path.size();
     }
 }
 

@@ -349,6 +349,20 @@ inline bool seizeWithTheClaws(Node* player, Node* fish, Run run)
     return grabable->isGrabbedBy(player);
 }
 
+// The HUD, placed against the edges of players' windows, would cover most
+// of the test window: its parts go on working undrawn, and a case sees the
+// level (the HUD's own cases look at it in windows of players' sizes).
+inline void hideTheHud()
+{
+    Node* hud = Node::find(FindSymbol("modeHUD.HUD"));
+    if (!hud)
+        return;
+    std::vector<Component*> renderers;
+    hud->getComponents(&renderers, RenderBase2D::_info.type, true, true, true);
+    for (Component* renderer : renderers)
+        static_cast<RenderBase2D*>(renderer)->setVisible(false);
+}
+
 // Quits the game, then starts it again as start-up does: the levels are
 // registered, the session starts afresh and reads its file, the start level
 // (the one the progress file names) loads.
@@ -365,6 +379,7 @@ inline GameStateManager* quitAndStartAgain(KorrinGames::DefaultGame& game)
     KorrinGames::SingleplayerSession::init();
     Singleton<SavegameManager>::instance()->loadProgress();
     gameStates->changeState(gameStates->defaultState());
+    hideTheHud();
     return gameStates;
 }
 

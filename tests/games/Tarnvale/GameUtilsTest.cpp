@@ -1,5 +1,6 @@
 // The game's node queries.
 #include "games/Tarnvale/GameFixture.h"
+#include "games/Tarnvale/Holding.h"
 
 #include "Tarnvale/GameUtils.h"
 #include "Tarnvale/GameStructs.h"
@@ -87,7 +88,7 @@ TEST_F(GameUtilsTest, StunnedAndGrabbedAreReadFromTheirComponents)
     EXPECT_TRUE(lynx->getPropertyValue("Stunnable", "stunned", &stunned));
     EXPECT_TRUE(stunned) << "as the brain reads it";
 
-    lynx->getComponent<Grabable>()->grabbers.push_back(bird->handle);
+    holdBy(bird, lynx->getComponent<Grabable>());
     EXPECT_TRUE(GameUtils::isGrabbedBy(lynx, bird));
     EXPECT_FALSE(GameUtils::isGrabbedBy(lynx, daw));
     KRN::NodeManager::destroy(bird, false);

@@ -15,11 +15,14 @@
 #include "core/tasks/TaskManager.h"
 #include "gameflow/PackageManager.h"
 #include "gameflow/SavegameManager.h"
+#include "input/GamePadEmulator.h"
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
 #include "platform/os/System.h"
 #include "resources/Language.h"
 #include "ui/korred/root/GUIManager.h"
+
+#include <gmock/gmock.h>
 
 #include <regex>
 #include <string>
@@ -155,20 +158,41 @@ TEST_F(MenuSetupTest, TheMusicSliderActsAtOnceAndIsWrittenOnlyWhenApplied)
     EXPECT_FLOAT_EQ(config->getValue<float>(config->getEntry("musicVolume", "sound")), 0.7f);
 }
 
-TEST_F(MenuSetupTest, ControlsShowTheConfiguredKeyElseTheMappingsKey)
+TEST_F(MenuSetupTest, ControlsShowTheConfiguredKeyAndPadButtonElseTheMappings)
 {
-    Singleton<ConfigurationManager>::instance()->setValue("jump", "SPACE", "keyconfig");
-    Singleton<MappingManager>::instance()->addMapping("dash", 0, Joy::None, Joy::AxisNone, Key::UP, Mouse::None);
-    panel("controlsMenu", {{"back", plainOption(0)}}, "",
-          "<node name=\"key_buttons\"><node name=\"key_jump\">" + labelled("?") + "</node><node name=\"key_dash\">" +
-              labelled("?") + "</node><node name=\"key_none\">" + labelled("?") + "</node></node>");
-    open<ControlsMenu>();
-    auto text = [](const char* path) {
-        return node("controlsMenu")->getChildByPath(path)->getComponent<LocalizedLabel>()->text();
+    ConfigurationManager* config = Singleton<ConfigurationManager>::instance();
+    config->setValue("jump", "SPACE", "keyconfig");
+    config->setValue("jump", "Triangle", "joyconfig");
+    Singleton<MappingManager>::instance()->addMapping("dash", 0, Joy::R1, Joy::AxisNone, Key::UP, Mouse::None);
+    // The pause: the key the pad emulator presses Start with.
+    GamePadEmulator* emulator = Singleton<GamePadEmulator>::instance();
+    emulator->init();
+    std::string rows;
+    for (const char* name : {"key_jump", "joy_jump", "key_dash", "joy_dash", "key_none", "joy_none", "key_pause",
+                             "joy_pause", "caption_jump"})
+        rows += std::string("<node name=\"") + name + "\">" + labelled("?") + "</node>";
+    panel("controlsMenu", {{"back", plainOption(0)}}, "", "<node name=\"key_buttons\">" + rows + "</node>");
+    ControlsMenu* menu = open<ControlsMenu>();
+    auto text = [](const char* name) {
+        return node("controlsMenu")->getChildByPath((std::string("key_buttons.") + name).c_str())
+            ->getComponent<LocalizedLabel>()->text();
     };
-    EXPECT_EQ(text("key_buttons.key_jump"), "SPACE");
-    EXPECT_EQ(text("key_buttons.key_dash"), "UP");
-    EXPECT_EQ(text("key_buttons.key_none"), "?");
+    EXPECT_EQ(text("key_jump"), "SPACE");
+    EXPECT_EQ(text("joy_jump"), "Triangle");
+    EXPECT_EQ(text("key_dash"), "UP");
+    EXPECT_EQ(text("joy_dash"), "R1");
+    EXPECT_EQ(text("key_none"), "?");
+    EXPECT_EQ(text("joy_none"), "?");
+    EXPECT_EQ(text("key_pause"), "ESCAPE");
+    EXPECT_EQ(text("joy_pause"), "Start");
+    EXPECT_EQ(text("caption_jump"), "?") << "only key and pad labels are filled";
+
+    // A key the player remaps shows the next time the menu opens.
+    config->setValue("jump", "F", "keyconfig");
+    machine.changeState("connectingState");
+    machine.changeState(menu);
+    EXPECT_EQ(text("key_jump"), "F");
+    emulator->shutdown();
 }
 
 class EditorMenuTest : public MenuSetupTest {
@@ -223,6 +247,25 @@ TEST_F(EditorMenuTest, PackageSlidersHaveOneValuePerPackageWhateverTheNames)
     list->setSliderValue(beta == 0 ? -1 : 1);
     ASSERT_EQ(list->sliderValue(), beta);
     EXPECT_EQ(author("playSceneAuthorLabel"), "by Hollowfen") << "beta's author";
+}
+
+// A shipped package of test levels is not the player's to play or edit:
+// neither slider lists it.
+TEST_F(EditorMenuTest, TheSlidersLeaveOutShippedTestPackages)
+{
+    Package yards;
+    yards.name = FixedSymbolize("yards");
+    yards.friendlyName = FixedSymbolize("Tarnvale yards");
+    yards.core = true;
+    ASSERT_NE(Singleton<PackageManager>::instance()->addPackage(yards), nullptr);
+    auto* menu = open<EditorMenu>();
+    EXPECT_EQ(menu->packageIndex(FixedSymbolize("yards")), -1);
+    EXPECT_EQ(menu->packages().size(), 3u);
+    for (const char* slider : {"knobgroup.playScene", "knobgroup.editScene"}) {
+        const ListOption* option = node("editorMenu")->getChildByPath(slider)->getComponent<ListOption>();
+        EXPECT_EQ(option->values().size(), 3u) << slider;
+        EXPECT_THAT(option->values(), testing::Not(testing::Contains("Tarnvale yards"))) << slider;
+    }
 }
 
 TEST_F(EditorMenuTest, PlayWithoutAUserSetsTheLoginUserAndEditClearsTheUserAndShowsTheEditor)

@@ -14,6 +14,7 @@
 #include "components/rendering/SpriteRenderer.h"
 #include "gamepad/GamePadHandler.h"
 #include "input/InputManager.h"
+#include "platform/window/InputEvents.h"
 
 #include <string>
 
@@ -143,7 +144,7 @@ TEST_F(AntiButtonMashingTest, WithoutABodyItSaysSoOnceAndDoesNothing)
     node->getComponent<AntiButtonMashing>()->update(KRN::UpdateStage::TickLogic);
     int notices = 0;
     for (const auto& n : notifications())
-        notices += n.text.find("flapping stays undamped") != std::string::npos;
+        notices += (n.text.find("flapping stays undamped") != std::string::npos) ? n.count : 0;
     EXPECT_EQ(notices, 1);
 }
 
@@ -314,6 +315,34 @@ TEST_F(PaddlesTest, TheStickSwitchesThePushersAndReleasingKeepsThem)
     ASSERT_FALSE(input()->gamepadConnected(0));
     pong->update(KRN::UpdateStage::TickControl);
     EXPECT_TRUE(pushing(node, "pushDown"));
+}
+
+// Without a pad, pad 0's d-pad (which the arrow keys press) switches the
+// pushers the same way; another slot's d-pad, other buttons and a paused
+// game change nothing.
+TEST_F(PaddlesTest, PadZerosDPadSwitchesThePushersWithoutAPad)
+{
+    KRN::Node* node = paddle("player", "<PongInput/>");
+    ASSERT_FALSE(input()->gamepadConnected(0));
+    struct Press {
+        unsigned slot;
+        KRN::Joy::Button button;
+        bool paused;
+        bool up, down;
+    };
+    const Press presses[] = {
+        {0, KRN::Joy::DpadUp, false, true, false},    {0, KRN::Joy::Cross, false, true, false},
+        {1, KRN::Joy::DpadDown, false, true, false},  {0, KRN::Joy::DpadDown, true, true, false},
+        {0, KRN::Joy::DpadDown, false, false, true},  {0, KRN::Joy::DpadLeft, false, false, true},
+        {0, KRN::Joy::DpadUp, false, true, false},
+    };
+    for (const Press& p : presses) {
+        the<KRN::GameClock>()->setPaused(p.paused);
+        KRN::InputEvents::OnGamepadButtonPressed.emit(p.slot, p.button);
+        the<KRN::GameClock>()->setPaused(false);
+        EXPECT_EQ(pushing(node, "pushUp"), p.up) << p.slot << " " << int(p.button);
+        EXPECT_EQ(pushing(node, "pushDown"), p.down) << p.slot << " " << int(p.button);
+    }
 }
 
 TEST_F(PaddlesTest, TheOpponentChasesTheBallsHeightWhileItComes)

@@ -1,6 +1,7 @@
 // The teleporter's fade and arrival, and the level transition pusher's
 // choice of whom to push.
 #include "GameFixture.h"
+#include "Holding.h"
 
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
@@ -118,7 +119,7 @@ TEST_F(PusherTest, TheBirdIsPushedNotWhatItCarries)
     start();
     auto* pusher = field->getComponent<LevelTransitionPusher>();
     ASSERT_NE(bird->getComponent<Box2dBody>()->body(), nullptr);
-    crate->getChildByPath("lid")->getComponent<Grabable>()->grabbers.push_back(bird->handle);
+    KorrinGames::Test::holdBy(bird, crate->getChildByPath("lid")->getComponent<Grabable>());
     pusher->onStay(bird);
     pusher->onStay(crate);
     Box2dManager::update(1.0f / 60.0f);

@@ -472,8 +472,8 @@ TEST_F(ColourToolTest, OneMoveIsOneCommandPerRendererAndOneUndoTakesItBack)
     hue->GetSlider()->SetValue(0.25f);
     ASSERT_NEAR(hue->GetValue(), 0.25f, 1e-4f);
     EXPECT_EQ(setPropertyCount(), before + 2);
-    // Reported once more without a change.
-    hue->onValueChanged.Call(hue);
+    // Return reads the text back and reports the same value once more.
+    hue->OnKeyReturn(false);
     EXPECT_EQ(setPropertyCount(), before + 2);
     hue->SetValue(0.3f);
     EXPECT_EQ(setPropertyCount(), before + 4);

@@ -7,6 +7,7 @@
 #include "actions/EditActions.h"
 #include "actions/UndoManager.h"
 #include "core/EventManager.h"
+#include "input/EventSource.h"
 #include "input/InputManager.h"
 #include "platform/window/InputEvents.h"
 #include "ui/korred/modes/KorredEditorBase.h"
@@ -20,6 +21,9 @@
 
 namespace KRN::Test {
 namespace {
+
+// One notch of the wheel as the window reports it; the camera zooms 8 % by it.
+const int notch = Internal::EventSource::wheelDelta(1.0f);
 
 // A mode that consumes the events it is told to and counts what it gets.
 class TestMode : public KorredEditorBase {
@@ -186,8 +190,8 @@ TEST_F(EditorSwitchTest, UnconsumedMouseEventsReachTheCameraAndConsumedOnesStop)
     InputEvents::OnMouseMoved.emit(740, 512);
     EXPECT_NEAR(director()->position().x, -20.0f, 1e-3f);
     const float zoom = camera.zoom();
-    InputEvents::OnMouseWheel.emit(1000000);
-    EXPECT_NEAR(camera.zoom(), zoom * 1.01f, 1e-5f);
+    InputEvents::OnMouseWheel.emit(notch);
+    EXPECT_NEAR(camera.zoom(), zoom * 1.08f, 1e-5f);
     InputEvents::OnMouseUp.emit(740, 512, Mouse::Right);
     EXPECT_FALSE(camera.dragging());
     EXPECT_EQ(mode.seen, (std::vector<std::string>{"down", "move", "wheel", "up"}));
@@ -196,8 +200,8 @@ TEST_F(EditorSwitchTest, UnconsumedMouseEventsReachTheCameraAndConsumedOnesStop)
     const V2f centre = director()->position();
     InputEvents::OnMouseDown.emit(640, 512, Mouse::Right);
     EXPECT_FALSE(camera.dragging());
-    InputEvents::OnMouseWheel.emit(1000000);
-    EXPECT_NEAR(camera.zoom(), zoom * 1.01f, 1e-5f);
+    InputEvents::OnMouseWheel.emit(notch);
+    EXPECT_NEAR(camera.zoom(), zoom * 1.08f, 1e-5f);
     // A double press goes to the mode only.
     mode.consumes.clear();
     InputEvents::OnMouseDoubleDown.emit(640, 512, Mouse::Right);
@@ -377,16 +381,20 @@ TEST_F(EditorSwitchTest, TheWheelZoomsAboutThePointerWithinItsLimits)
     const V2f pointed = director()->screenToWorld(V2f(1000, 800));
     const float distance = glm::length(pointed - director()->position());
     const float zoom = camera.zoom();
-    camera.onMouseWheel(1000000);
-    EXPECT_NEAR(camera.zoom(), zoom * 1.01f, 1e-5f);
-    EXPECT_LT(glm::length(director()->screenToWorld(V2f(1000, 800)) - pointed), 0.0001f * distance);
+    camera.onMouseWheel(notch);
+    EXPECT_NEAR(camera.zoom(), zoom * 1.08f, 1e-5f);
+    // The point under the pointer stays to first order: it drifts by
+    // g * g / (1 + g) of its distance, 0.6 % for a notch's g of 0.08 (not
+    // the 7.4 % of a zoom about the centre).
+    EXPECT_NEAR(glm::length(director()->screenToWorld(V2f(1000, 800)) - pointed), distance * 0.0064f / 1.08f,
+                0.0001f * distance);
 
     struct Limit {
         float from;
         int delta;
         float to;
     };
-    for (const Limit& l : {Limit{499.0f, 1000000, 500.0f}, Limit{0.0502f, -1000000, 0.05f}}) {
+    for (const Limit& l : {Limit{480.0f, notch, 500.0f}, Limit{0.052f, -notch, 0.05f}}) {
         camera.setZoom(l.from);
         director()->setZoom(l.from, true);
         camera.onMouseWheel(l.delta);
@@ -397,14 +405,14 @@ TEST_F(EditorSwitchTest, TheWheelZoomsAboutThePointerWithinItsLimits)
     director()->setZoom(2.0f, true);
     const V2f centre = director()->position();
     camera.onMouseLeft();
-    camera.onMouseWheel(1000000);
+    camera.onMouseWheel(notch);
     camera.onMouseDown(0, 0, Mouse::Right);
     camera.onMouseMoved(100, 0);
     EXPECT_FLOAT_EQ(camera.zoom(), 2.0f);
     EXPECT_EQ(director()->position(), centre);
     camera.onMouseEntered();
-    camera.onMouseWheel(1000000);
-    EXPECT_FLOAT_EQ(camera.zoom(), 2.02f);
+    camera.onMouseWheel(notch);
+    EXPECT_FLOAT_EQ(camera.zoom(), 2.16f);
 }
 
 TEST_F(EditorSwitchTest, AViewWidthThatIsNotPositiveAndFiniteIsIgnored)

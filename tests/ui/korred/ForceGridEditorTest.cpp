@@ -5,6 +5,7 @@
 
 #include "components/spatial/ForceGrid.h"
 #include "core/GameClock.h"
+#include "input/EventSource.h"
 #include "platform/os/System.h"
 #include "resources/ForceGridResourceManager.h"
 #include "ui/korred/modes/wind/ForceGridEditor.h"
@@ -388,8 +389,10 @@ TEST_F(ForceGridEditorTest, TheWheelWithOneModifierChangesTheBrushAndTellsThePan
     } ear{&told};
     Event* changed = the<EventManager>()->getEvent(Symbolize("Korred_ForceParametersChanged"));
     changed->connectMethod<Ear, &Ear::hear>(&ear);
-    // One notch up as the window gives it; its sign is the editor camera's.
-    const float notch = System::systemVersion() > 10.6f ? -0.01f : 0.01f;
+    // One notch up as the window gives it (8,000,000), a step of 0.08; its
+    // sign is the editor camera's.
+    const int up = Internal::EventSource::wheelDelta(1.0f);
+    const float notch = System::systemVersion() > 10.6f ? -0.08f : 0.08f;
     struct Case {
         bool ctrl, shift, alt;
         float width, strength, force;
@@ -409,7 +412,7 @@ TEST_F(ForceGridEditorTest, TheWheelWithOneModifierChangesTheBrushAndTellsThePan
         ed->brushForce = 2.5f;
         told = 0;
         mods(c.ctrl, c.shift, c.alt);
-        EXPECT_EQ(ed->onMouseWheel(1000000), c.consumed);
+        EXPECT_EQ(ed->onMouseWheel(up), c.consumed);
         EXPECT_NEAR(ed->brushWidth, c.width, 1e-6f);
         EXPECT_NEAR(ed->brushStrength, c.strength, 1e-6f);
         EXPECT_NEAR(ed->brushForce, c.force, 1e-6f);
@@ -419,11 +422,11 @@ TEST_F(ForceGridEditorTest, TheWheelWithOneModifierChangesTheBrushAndTellsThePan
     mods(true, false, false);
     ed->brushForce = 9.0f;
     for (int n = 0; n < 300; ++n)
-        ed->onMouseWheel(notch > 0 ? 1000000 : -1000000);
+        ed->onMouseWheel(notch > 0 ? up : -up);
     EXPECT_EQ(ed->brushForce, 10.0f);
     mods(false, true, false);
     for (int n = 0; n < 1000; ++n)
-        ed->onMouseWheel(notch > 0 ? -1000000 : 1000000);
+        ed->onMouseWheel(notch > 0 ? -up : up);
     EXPECT_EQ(ed->brushWidth, 0.5f);
     changed->disconnect(&ear);
 }

@@ -48,13 +48,53 @@ TEST_F(GUIManagerTest, NotificationsAreCollectedInTheirThreeForms)
     gui.notify(WarnLevel::Note, "plain");
     gui.notify(WarnLevel::Error, "about no node", static_cast<Node*>(nullptr));
     gui.notifyComponent(WarnLevel::Warning, "bad value", "SpriteRenderer", nullptr);
-    ASSERT_EQ(gui.notifications().size(), 3u);
+    ASSERT_EQ(gui.noticeMark(), 3u);
     EXPECT_EQ(gui.notifications()[0].level, WarnLevel::Note);
     EXPECT_EQ(gui.notifications()[0].text, "plain");
     EXPECT_EQ(gui.notifications()[0].node(), nullptr);
     EXPECT_EQ(gui.notifications()[1].text, "about no node");
     EXPECT_EQ(gui.notifications()[2].level, WarnLevel::Warning);
     EXPECT_EQ(gui.notifications()[2].text, "SpriteRenderer: bad value");
+}
+
+// A notice given again is kept once, counted, and moves to the back; a mark
+// taken before the repeat still sees it.
+TEST_F(GUIManagerTest, ARepeatedNoticeIsKeptOnceWithItsCountAndSeenSinceAMark)
+{
+    gui.notify(WarnLevel::Warning, "again");
+    gui.notify(WarnLevel::Note, "other");
+    const size_t mark = gui.noticeMark();
+    EXPECT_TRUE(gui.noticesSince(mark).empty());
+    gui.notify(WarnLevel::Error, "again");
+    gui.notify(WarnLevel::Error, "again");
+
+    ASSERT_EQ(gui.notifications().size(), 2u);
+    EXPECT_EQ(gui.notifications()[0].text, "other");
+    EXPECT_EQ(gui.notifications()[0].count, 1u);
+    EXPECT_EQ(gui.notifications().back().text, "again");
+    EXPECT_EQ(gui.notifications().back().count, 3u);
+    EXPECT_EQ(gui.notifications().back().level, WarnLevel::Error) << "the latest report's";
+    EXPECT_EQ(gui.noticeMark(), mark + 2);
+    const std::vector<GUIManager::Notification> since = gui.noticesSince(mark);
+    ASSERT_EQ(since.size(), 1u);
+    EXPECT_EQ(since[0].text, "again");
+    EXPECT_EQ(gui.noticesSince(0).size(), 2u);
+}
+
+// The record holds a bounded number of texts: the one given longest ago goes,
+// a repeat keeps its text from going.
+TEST_F(GUIManagerTest, TheRecordDropsTheTextGivenLongestAgo)
+{
+    const size_t max = GUIManager::MaxNotifications;
+    for (size_t i = 0; i < max; ++i)
+        gui.notify(WarnLevel::Note, ("notice " + std::to_string(i)).c_str());
+    gui.notify(WarnLevel::Note, "notice 0");
+    gui.notify(WarnLevel::Note, "one more");
+    ASSERT_EQ(gui.notifications().size(), max);
+    EXPECT_EQ(gui.notifications().front().text, "notice 2");
+    EXPECT_EQ(gui.notifications()[max - 2].text, "notice 0");
+    EXPECT_EQ(gui.notifications().back().text, "one more");
+    EXPECT_EQ(gui.noticeMark(), max + 2);
 }
 
 TEST_F(GUIManagerTest, ComponentMessagesAreCutAt127Characters)

@@ -405,8 +405,9 @@ TEST_F(TransformTest, CutDuplicateAndGroupKeys)
     EXPECT_EQ(a->worldPosition(), moved);
 
     // Scale, bake, undo: the scale went into the children with the bake,
-    // and replaying the scale command would scale them again.
-    Node* frame = root(R"(<node name="frame" layer="main"><node name="leaf" position="1 0"/></node>)");
+    // and replaying the scale command would scale them again. The frame
+    // starts at 3, so a replayed command would not land on the baked 1.
+    Node* frame = root(R"(<node name="frame" layer="main" scale="3 3"><node name="leaf" position="1 0"/></node>)");
     Node* leaf = frame->getChild(Symbolize("leaf"), false);
     ASSERT_TRUE(leaf);
     select(frame);

@@ -364,10 +364,10 @@ TEST_F(SelectionTest, APhysicalNodeIsRefusedUnderANonPhysicalParent)
     Node* shelf = boxAt("shelf", V2f(0.0f), V2f(1.0f));
     System::setClipboardText("<node name=\"ball\"><Box2dBody/></node><node name=\"label\"><Sizer size=\"1 1\"/></node>");
     GUIManager* gui = the<GUIManager>();
-    const size_t notes = gui->notifications().size();
+    const size_t notes = gui->noticeMark();
     selection.paste(shelf->handle, false);
     EXPECT_EQ(fullNames(selection), std::vector<std::string>{"shelf.label"});
-    ASSERT_EQ(gui->notifications().size(), notes + 1);
+    ASSERT_EQ(gui->noticeMark(), notes + 1);
     EXPECT_EQ(gui->notifications().back().level, WarnLevel::Error);
     EXPECT_EQ(gui->notifications().back().text, "cannot add physical node to non physical parent!");
     EXPECT_EQ(shelf->children().size(), 1u);

@@ -236,6 +236,8 @@ TEST_F(PathPanelTest, UniformCenterAndBakeRecordNoUndoStepAndEndTheHistory)
     EXPECT_NE(node->pivot(), pivot);
     EXPECT_TRUE(commandNames().empty());
 
+    // From 3, so that a replayed scale command would not land on the baked 1.
+    NodeUtils::setNodeScale(node, V2f(3.0f, 1.0f), true, false);
     NodeUtils::setNodeScale(node, V2f(2.0f, 1.0f), true, true);
     the<UndoManager>()->mark();
     PathPanelEar ear;

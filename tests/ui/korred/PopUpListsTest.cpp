@@ -280,16 +280,16 @@ TEST_F(NodeBrowserTest, AClassMissingItsRequirementsPostsOneErrorPerMissingClass
 {
     Node* crate = root(R"(<node name="crate"><BrowserPlain/></node>)");
     selectOnly(crate);
-    const size_t notices = gui.notifications().size();
+    const size_t notices = gui.noticeMark();
     add("BrowserNeedy");
     EXPECT_EQ(crate->components().size(), 1u);
-    ASSERT_EQ(gui.notifications().size(), notices + 1);
+    ASSERT_EQ(gui.noticeMark(), notices + 1);
     EXPECT_EQ(gui.notifications().back().level, WarnLevel::Error);
     EXPECT_EQ(gui.notifications().back().text,
               "'BrowserNeedy' depends on component 'FooSoundWind', add that one first!");
     crate->removeComponent(crate->components().front(), true);
     add("BrowserNeedy");
-    EXPECT_EQ(gui.notifications().size(), notices + 3) << "one per missing class";
+    EXPECT_EQ(gui.noticeMark(), notices + 3) << "one per missing class";
     EXPECT_TRUE(crate->components().empty());
 }
 

@@ -323,19 +323,21 @@ TEST_F(PropertyRowsTest, AMaterialRowWritesTheLiveAndTheSavedValueAndUndoesAsOne
     materials->processRequests();
     Material* chalk = materials->getIfLoaded(FixedSymbolize("rowsChalk"));
     ASSERT_TRUE(chalk && chalk->def());
+    // Changed live only: the undo gives each its own value back.
+    chalk->lineWidth = 3.0f;
 
     inspector->BrowseMaterial(FixedSymbolize("rowsChalk"));
     ASSERT_EQ(titles(), std::vector<std::string>{"rowsChalk"});
-    const size_t noticesBefore = gui.notifications().size();
+    const size_t noticesBefore = gui.noticeMark();
     commit(sections()[0], "lineWidth", "5");
     EXPECT_FLOAT_EQ(chalk->lineWidth, 5.0f);
     EXPECT_FLOAT_EQ(chalk->def()->lineWidth, 5.0f);
     EXPECT_EQ(steps(), (std::vector<std::string>{"Set Property", "Set Property"}));
-    EXPECT_EQ(gui.notifications().size(), noticesBefore) << "no notice about a lost object";
+    EXPECT_EQ(gui.noticeMark(), noticesBefore) << "no notice about a lost object";
     EXPECT_EQ(sprite(node)->getProperty("size")->toString(sprite(node)), "4.0 4.0");
 
     the<UndoManager>()->undo();
-    EXPECT_FLOAT_EQ(chalk->lineWidth, 2.0f);
+    EXPECT_FLOAT_EQ(chalk->lineWidth, 3.0f);
     EXPECT_FLOAT_EQ(chalk->def()->lineWidth, 2.0f);
     EXPECT_EQ(sprite(node)->getProperty("size")->toString(sprite(node)), "4.0 4.0") << "only the material's step";
 
@@ -344,7 +346,7 @@ TEST_F(PropertyRowsTest, AMaterialRowWritesTheLiveAndTheSavedValueAndUndoesAsOne
     inspector->Clear();
     materials->unloadAll();
     the<UndoManager>()->undo();
-    ASSERT_EQ(gui.notifications().size(), noticesBefore + 1);
+    ASSERT_EQ(gui.noticeMark(), noticesBefore + 1);
     EXPECT_NE(gui.notifications().back().text.find("gone"), std::string::npos);
 }
 

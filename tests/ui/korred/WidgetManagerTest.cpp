@@ -226,7 +226,7 @@ TEST_F(GuiRootTest, NoticesBeforeInitAndAfterShutdownAreKept)
 {
     // As before start-up made it.
     Singleton<WidgetManager>::destroyInstance();
-    const std::size_t before = gui.notifications().size();
+    const std::size_t before = gui.noticeMark();
     gui.notify(WarnLevel::Warning, "early");
     EXPECT_FALSE(Singleton<WidgetManager>::exists()) << "a notice makes no GUI";
     widgets = the<WidgetManager>();
@@ -235,9 +235,11 @@ TEST_F(GuiRootTest, NoticesBeforeInitAndAfterShutdownAreKept)
     EXPECT_EQ(widgets->canvas(), nullptr);
     Node* node = boxAt("late", V2f(0.0f, 0.0f));
     gui.notify(WarnLevel::Error, "late", node);
-    ASSERT_EQ(gui.notifications().size(), before + 2);
-    EXPECT_EQ(gui.notifications()[before].text, "early");
-    EXPECT_EQ(gui.notifications()[before + 1].node(), node);
+    ASSERT_EQ(gui.noticeMark(), before + 2);
+    const std::vector<GUIManager::Notification> since = gui.noticesSince(before);
+    ASSERT_EQ(since.size(), 2u);
+    EXPECT_EQ(since[0].text, "early");
+    EXPECT_EQ(since[1].node(), node);
 }
 
 // A GUI root torn down without shutdown (as here) leaves nothing bound to

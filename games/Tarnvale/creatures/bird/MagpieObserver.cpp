@@ -127,15 +127,13 @@ MagpieObserver* MagpieObserver::elect() const
         return nullptr;
     KRN::Node* shard = seen.front();
     if (const Grabable* grabable = magpieObserverExact<Grabable>(shard))
-        for (KRN::PoolHandle h : grabable->grabbers)
-            if (const KRN::Node* holder = KRN::NodeManager::getNode(h)) {
-                // The first live holder decides; a magpie holding it is elected.
-                MagpieObserver* m = holder->hasAnyTags(GameTags::magpie) ? magpieObserverExact<MagpieObserver>(holder)
-                                                                         : nullptr;
-                if (m && m->owner())
-                    return m;
-                break;
-            }
+        if (const KRN::Node* holder = grabable->firstHolder()) {
+            // The first holder decides; a magpie holding it is elected.
+            MagpieObserver* m =
+                holder->hasAnyTags(GameTags::magpie) ? magpieObserverExact<MagpieObserver>(holder) : nullptr;
+            if (m && m->owner())
+                return m;
+        }
     const KRN::V2f at = shard->worldPosition();
     MagpieObserver* best = nullptr;
     float bestDistance = 0.0f;

@@ -26,7 +26,8 @@ public:
     void onMouseDown(unsigned x, unsigned y, Mouse::Button button);
     void onMouseUp(unsigned x, unsigned y, Mouse::Button button);
     void onMouseMoved(unsigned x, unsigned y);
-    // Deltas come multiplied by 1,000,000: one unit changes the zoom by 1 %.
+    // A notch of the wheel (a delta of 8,000,000) changes the zoom by 8 %,
+    // each 1,000,000 of it by 1 %.
     void onMouseWheel(int delta);
 
     // The camera's centre; (0, 0) without a camera.

@@ -223,10 +223,36 @@ void GUIManager::notify(WarnLevel::Levels level, const char* text) { notify(leve
 
 void GUIManager::notify(WarnLevel::Levels level, const char* text, Node* node)
 {
-    m_notifications.push_back({level, text ? text : "", node ? node->handle : PoolHandle()});
+    const std::string said = text ? text : "";
+    const PoolHandle about = node ? node->handle : PoolHandle();
+    ++m_noticeSequence;
+    const auto same = std::find_if(m_notifications.begin(), m_notifications.end(),
+                                   [&](const Notification& n) { return n.text == said; });
+    if (same != m_notifications.end()) {
+        Notification again = *same;
+        m_notifications.erase(same);
+        again.level = level;
+        again.nodeHandle = about;
+        ++again.count;
+        again.sequence = m_noticeSequence;
+        m_notifications.push_back(std::move(again));
+    } else {
+        if (m_notifications.size() >= MaxNotifications)
+            m_notifications.erase(m_notifications.begin());
+        m_notifications.push_back({level, said, about, 1, m_noticeSequence});
+    }
     // Notices come before the GUI is made and after it is gone too.
     if (Singleton<WidgetManager>::exists())
         the<WidgetManager>()->notify(level, text, node);
+}
+
+std::vector<GUIManager::Notification> GUIManager::noticesSince(size_t mark) const
+{
+    std::vector<Notification> out;
+    for (const Notification& n : m_notifications)
+        if (n.sequence > mark)
+            out.push_back(n);
+    return out;
 }
 
 void GUIManager::notify(WarnLevel::Levels level, const char* text, Component* component)

@@ -38,13 +38,19 @@ class Node;
 // ask there; this manager subscribes to the notices from start-up.
 class GUIManager {
 public:
+    // One per text: a notice given again counts up and takes the level and
+    // the node of its latest report.
     struct Notification {
         WarnLevel::Levels level;
         std::string text;
         PoolHandle nodeHandle; // the node the message is about, or none
+        size_t count = 1;      // how often it was given
+        size_t sequence = 0;   // noticeMark() just after its latest report
         // Null once the node is gone.
         Node* node() const;
     };
+    // The record keeps this many texts; the one given longest ago goes first.
+    static constexpr size_t MaxNotifications = 256;
 
     GUIManager() = default;
     // Hands its configuration bindings back and drops its input connections;
@@ -72,10 +78,14 @@ public:
     void notify(WarnLevel::Levels level, const char* text, Component* component);
     // The same from a class name and a node.
     void notifyComponent(WarnLevel::Levels level, const char* text, const char* className, Node* owner);
+    // The record, in the order of the latest reports: back() is the last
+    // notice given.
     const std::vector<Notification>& notifications() const { return m_notifications; }
-    // For a host that reads the record and then drops it (the fuzz harness
-    // between inputs), so that it does not grow for the life of the process.
-    void clearNotifications() { m_notifications.clear(); }
+    // How many notices were given to this manager, repeats included; a mark
+    // for noticesSince.
+    size_t noticeMark() const { return m_noticeSequence; }
+    // The notices given after the mark, a repeat included, in the record's order.
+    std::vector<Notification> noticesSince(size_t mark) const;
     std::vector<Symbol> stackedObjects() const;
     void setStackedObjects(const std::vector<Symbol>& names);
 
@@ -215,6 +225,7 @@ private:
     float m_storedCameraZoom = 1.0f;
     bool m_configBound = false;
     std::vector<Notification> m_notifications;
+    size_t m_noticeSequence = 0;
 };
 
 } // namespace KRN

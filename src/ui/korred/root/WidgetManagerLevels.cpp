@@ -170,8 +170,8 @@ void WidgetManager::refreshPackageList()
     if (m_packagesButton)
         m_packagesButton->SetHidden(!own);
     for (int wanted = 0; wanted < 3; ++wanted)
-        for (const auto& entry : the<PackageManager>()->packages()) {
-            const Package& package = entry.second;
+        for (const Package* offered : the<PackageManager>()->offeredPackages()) {
+            const Package& package = *offered;
             if (pass(package) != wanted)
                 continue;
             Widgets::Controls::Layout::TableRow* row =

@@ -274,7 +274,11 @@ TEST_F(BirdDashMovementTest, ItHidesItsContrailAndTriangleOnLoading)
 
 TEST_F(BirdDashMovementTest, AMissingCompanionIsReportedOnceAndItNeverDashes)
 {
-    const std::size_t before = notifications().size();
+    const auto isLone = [](const std::string& text) {
+        return text == "BirdDashMovement: no Box2dBody, BirdStateMachine, PhysicsAnimator, BirdFlyingMovement; it does "
+                       "not dash";
+    };
+    const std::size_t before = timesGiven(isLone);
     KRN::Node* lone = load(R"(<node name="lone"><Pilot/><BirdDashMovement/></node>)");
     ASSERT_NE(lone, nullptr);
     auto* dash = lone->getComponent<BirdDashMovement>();
@@ -287,12 +291,7 @@ TEST_F(BirdDashMovementTest, AMissingCompanionIsReportedOnceAndItNeverDashes)
     send(lone, "exitDash", nullptr);
     send(lone, "dashTrigger_onEnter", lone);
     endFrame(1.0);
-    int reports = 0;
-    for (std::size_t i = before; i < notifications().size(); ++i)
-        reports += notifications()[i].text ==
-                   "BirdDashMovement: no Box2dBody, BirdStateMachine, PhysicsAnimator, BirdFlyingMovement; it does "
-                   "not dash";
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(timesGiven(isLone), before + 1);
 }
 
 } // namespace KorrinGames::Test

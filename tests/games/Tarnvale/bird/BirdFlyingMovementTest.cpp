@@ -393,13 +393,47 @@ TEST_F(BirdFlyingMovementTest, ABirdFacingLeftSteersUnmirroredUnderWater)
     EXPECT_GT(m_body->angularVelocity(), 0.0f) << "0.3 anticlockwise to its course, not 1.27 clockwise to the mirror";
 }
 
+// A flap in another creature's grip pushes its carrier: the first holder,
+// not a creature that let go and is still listed before it.
+TEST_F(BirdFlyingMovementTest, AFlapInAGripPushesTheHolderNotOneThatLetGo)
+{
+    for (const bool formerListedFirst : {false, true}) {
+        SCOPED_TRACE(formerListedFirst);
+        bird("<Grabable/>");
+        auto carrier = [this](const char* name, const char* at) {
+            return load(std::string("<node name=\"") + name + "\" position=\"" + at +
+                        R"("><Box2dBody gravityScale="0" allowSleep="false"/>
+                <Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/><Box2dFixture density="1"
+                collisionCategory="creature" collisionMask="none"/><Grabber/></node>)");
+        };
+        KRN::Node* former = carrier("former", "-20 10");
+        KRN::Node* holder = carrier("holder", "20 10");
+        auto* grabable = m_bird->getComponent<Grabable>();
+        if (formerListedFirst) {
+            holdBy(former, grabable);
+            letGoUnheard(former);
+        }
+        holdBy(holder, grabable);
+        putIn("grabbed");
+        steer(KRN::V2f(1.0f, 0.0f));
+        send(m_bird, "flapStarted", nullptr);
+        step();
+        EXPECT_GT(bodyOf(holder)->velocity().x, 0.0f) << "pushed along the pilot's direction";
+        EXPECT_EQ(bodyOf(former)->velocity(), KRN::V2f(0.0f, 0.0f)) << "let go: not a carrier";
+        for (KRN::Node* n : {m_bird, former, holder})
+            KRN::NodeManager::destroy(n, false);
+    }
+}
+
 TEST_F(BirdFlyingMovementTest, WithoutItsCompanionsItReportsOnceAndSkipsTheirWork)
 {
     KRN::Node* lone = load(R"(<node name="lone"><BirdFlyingMovement/></node>)");
     ASSERT_NE(lone, nullptr);
     int reports = 0;
     for (const auto& n : notifications())
-        reports += n.text.find("BirdFlyingMovement: no Box2dBody, BirdStateMachine, Pilot, PhysicsAnimator") == 0;
+        reports += n.text.find("BirdFlyingMovement: no Box2dBody, BirdStateMachine, Pilot, PhysicsAnimator") == 0
+                       ? n.count
+                       : 0;
     EXPECT_EQ(reports, 1);
     ticks(3);
     send(lone, "flapStarted", nullptr);

@@ -331,7 +331,10 @@ TEST_F(BirdFoldMovementTest, AMissingCompanionIsReportedOnceAndTheMovementStaysO
          "BirdFoldMovement: no BirdFlyingMovement; it does not fold"},
     };
     for (const Row& row : rows) {
-        const std::size_t before = notifications().size();
+        const auto isRow = [&](const std::string& text) { return text == row.notice; };
+        const auto isFold = [](const std::string& text) { return text.rfind("BirdFoldMovement", 0) == 0; };
+        const std::size_t reportsBefore = timesGiven(isRow);
+        const std::size_t foldsBefore = timesGiven(isFold);
         KRN::Node* node = load(row.xml);
         ASSERT_NE(node, nullptr);
         auto* fold = node->getComponent<BirdFoldMovement>();
@@ -348,14 +351,8 @@ TEST_F(BirdFoldMovementTest, AMissingCompanionIsReportedOnceAndTheMovementStaysO
         if (KRN::Box2dBody* body = bodyOf(node))
             velocity = body->velocity();
         EXPECT_EQ(velocity, KRN::V2f(0.0f, 0.0f)) << row.notice;
-        int reports = 0;
-        for (std::size_t i = before; i < notifications().size(); ++i)
-            reports += notifications()[i].text == row.notice;
-        EXPECT_EQ(reports, 1) << row.notice;
-        int folds = 0;
-        for (std::size_t i = before; i < notifications().size(); ++i)
-            folds += notifications()[i].text.rfind("BirdFoldMovement", 0) == 0;
-        EXPECT_EQ(folds, 1) << "once only";
+        EXPECT_EQ(timesGiven(isRow), reportsBefore + 1) << row.notice;
+        EXPECT_EQ(timesGiven(isFold), foldsBefore + 1) << "once only";
         KRN::NodeManager::destroy(node, false);
     }
 }

@@ -500,6 +500,71 @@ TEST_F(GrabberTest, ATargetDestroyedWhileTargetedOrHeldLeavesNothingDangling)
     }
 }
 
+// The ropes a grab ties (built then, not at the load) tell their claws when
+// their physics joints go, whether the grabber lets go or the target is
+// destroyed, and a rope taken off its claw takes its joint out of the world
+// and out of the grabber's ropes; the rope left keeps working.
+TEST_F(GrabberTest, RopesTiedAtTheGrabAnnounceTheirJointsGoingAndLeaveWhenRemoved)
+{
+    enum End { Released, TargetDestroyed, RopeRemoved };
+    for (const End end : {Released, TargetDestroyed, RopeRemoved}) {
+        SCOPED_TRACE(int(end));
+        bird(R"(<Grabber grabJointNodes="clawA,clawB"/>)", twoClawsXml);
+        KRN::Node* crate = load(grabCrateXml("crate", "0 -3", 0.5f));
+        b2World* world = KRN::Box2dManager::world();
+        const int jointsBefore = world->GetJointCount();
+        const std::vector<KRN::Box2dRopeJoint*> ropes = m_grabber->grabJoints();
+        ASSERT_EQ(ropes.size(), 2u);
+        for (KRN::Box2dRopeJoint* rope : ropes)
+            ASSERT_EQ(rope->joint(), nullptr) << "no rope before the grab";
+        m_grabber->grabTarget(grabableOf(crate), KRN::V2f(0.0f, -2.5f), true);
+        for (KRN::Box2dRopeJoint* rope : ropes)
+            ASSERT_NE(rope->joint(), nullptr) << "tied at the grab";
+        EXPECT_EQ(world->GetJointCount(), jointsBefore + 2);
+        KRN::Node* clawA = m_bird->getChildByPath("clawA");
+        KRN::Node* clawB = m_bird->getChildByPath("clawB");
+        EnvironmentEars a, b;
+        a.listen(clawA, {"jointDestroyed"});
+        b.listen(clawB, {"jointDestroyed"});
+        control();
+        EXPECT_TRUE(a.names.empty() && b.names.empty()) << "pulling in keeps the joints";
+
+        if (end == Released) {
+            m_grabber->releaseTarget(true);
+            EXPECT_EQ(a.payloads, std::vector<void*>{ropes[0]});
+            EXPECT_EQ(b.payloads, std::vector<void*>{ropes[1]});
+            EXPECT_EQ(m_grabber->grabJoints(), ropes) << "kept for the next grab";
+        } else if (end == TargetDestroyed) {
+            KRN::NodeManager::destroy(crate, false);
+            crate = nullptr;
+            EXPECT_EQ(a.payloads, std::vector<void*>{ropes[0]});
+            EXPECT_EQ(b.payloads, std::vector<void*>{ropes[1]});
+        } else {
+            clawA->removeComponent(ropes[0], true);
+            EXPECT_EQ(a.names.size(), 1u);
+            EXPECT_TRUE(b.names.empty());
+            EXPECT_EQ(m_grabber->grabJoints(), std::vector<KRN::Box2dRopeJoint*>{ropes[1]});
+            EXPECT_EQ(world->GetJointCount(), jointsBefore + 1);
+            control();
+            m_grabber->releaseTarget(true);
+            EXPECT_EQ(b.payloads, std::vector<void*>{ropes[1]}) << "the rope left still ties and unties";
+        }
+        EXPECT_EQ(world->GetJointCount(), jointsBefore);
+        for (KRN::Box2dRopeJoint* rope : m_grabber->grabJoints())
+            EXPECT_EQ(rope->joint(), nullptr);
+        if (end == Released) {
+            m_grabber->grabTarget(grabableOf(crate), KRN::V2f(0.0f, -2.5f), true);
+            for (KRN::Box2dRopeJoint* rope : ropes)
+                EXPECT_NE(rope->joint(), nullptr) << "tied again";
+            m_grabber->releaseTarget(true);
+        }
+        ticks(2);
+        KRN::NodeManager::destroy(m_bird, false);
+        if (crate)
+            KRN::NodeManager::destroy(crate, false);
+    }
+}
+
 // Whether the whole bird goes or only its Grabber, pulling or holding: the
 // target hears "onDetach" once and is free.
 TEST_F(GrabberTest, AGrabberThatGoesWhileItHasATargetLetsGo)

@@ -193,11 +193,11 @@ TEST_F(AlarmedByIntruderTest, WithoutATriggerNothingAtAll)
 TEST_F(AlarmedByIntruderTest, ATriggerWithoutACreatureBrainIsReportedOnceAndWiresNoBrain)
 {
     nest("", "");
-    ASSERT_EQ(notifications().size(), 1u);
+    ASSERT_EQ(noticeMark(), 1u);
     KRN::Node* a = mouse("a");
     place(a, KRN::V2f(0.0f, 0.0f));
     EXPECT_EQ(selected(), "a");
-    EXPECT_EQ(notifications().size(), 1u);
+    EXPECT_EQ(noticeMark(), 1u);
 }
 
 TEST_F(AlarmedByIntruderTest, ADestroyedSelectionIsNone)

@@ -66,7 +66,7 @@ protected:
     {
         int n = 0;
         for (const auto& notice : notifications())
-            n += notice.text.find(text) != std::string::npos;
+            n += (notice.text.find(text) != std::string::npos) ? notice.count : 0;
         return n;
     }
 

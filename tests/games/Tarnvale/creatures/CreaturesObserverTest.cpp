@@ -67,7 +67,7 @@ TEST_F(CreaturesObserverTest, WhomTheRulesLeaveOut)
         CreaturesObserver* o = observer(c.attributes);
         Node* node = other("other", c.invincible, c.dead, c.stunned);
         if (c.grabbedByMe)
-            get<Grabable>(node)->grabbers.push_back(m_node->handle);
+            holdBy(m_node, get<Grabable>(node));
         EXPECT_EQ(o->ignoreIntruder(node), c.ignored) << c.what;
         NodeManager::destroy(node, false);
         NodeManager::destroy(m_node, false);

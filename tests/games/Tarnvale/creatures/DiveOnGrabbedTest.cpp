@@ -325,10 +325,10 @@ TEST_F(DiveTest, AMissingSiblingLeavesItInertWithoutAReport)
 {
     for (const char* omitted : {"Pathfinder", "FlyToPosition"}) {
         SCOPED_TRACE(omitted);
-        const size_t before = notifications().size();
+        const size_t before = noticeMark();
         KRN::Node* node = diver(-20.0f, "", R"(enabled="true" direction="1 0")", true, omitted);
-        for (size_t i = before; i < notifications().size(); ++i)
-            EXPECT_NE(notifications()[i].text.rfind("DiveOnGrabbed:", 0), 0u) << notifications()[i].text;
+        for (const auto& n : noticesSince(before))
+            EXPECT_NE(n.text.rfind("DiveOnGrabbed:", 0), 0u) << n.text;
         EXPECT_TRUE(diveOf(node)->inert());
         grab(node);
         EXPECT_EQ(brainState(node), "routine");

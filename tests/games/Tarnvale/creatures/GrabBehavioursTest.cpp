@@ -199,7 +199,7 @@ TEST_F(GrabBehavioursTest, WithoutAGrabberItWarnsOnceAndStaysInert)
     EXPECT_FALSE(grabbing(h));
     size_t warnings = 0;
     for (const auto& n : notifications())
-        warnings += n.text.find("Grabber") != std::string::npos;
+        warnings += (n.text.find("Grabber") != std::string::npos) ? n.count : 0;
     EXPECT_EQ(warnings, 2u) << "one per behaviour";
 }
 

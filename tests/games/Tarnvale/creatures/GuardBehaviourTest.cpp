@@ -176,7 +176,10 @@ TEST_F(GuardBehaviourTest, WithoutAMagpieObserverItWarnsOnceAndLeavesTheTarget)
     EXPECT_EQ(nav->target(), KRN::V2f(7.0f, 7.0f));
     size_t warnings = 0;
     for (const auto& n : notifications())
-        warnings += n.text.find("GuardBehaviour") != std::string::npos && n.text.find("MagpieObserver") != std::string::npos;
+        warnings += n.text.find("GuardBehaviour") != std::string::npos &&
+                            n.text.find("MagpieObserver") != std::string::npos
+                        ? n.count
+                        : 0;
     EXPECT_EQ(warnings, 1u);
 }
 

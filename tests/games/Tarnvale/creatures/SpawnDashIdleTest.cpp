@@ -252,7 +252,7 @@ TEST_F(SpawnDashIdleTest, ADasherWithoutItsBirdPartsWarnsOnceAndNeverDashes)
     EXPECT_FALSE(bare->getComponent<Pilot>()->isDashing);
     size_t warnings = 0;
     for (const auto& n : notifications())
-        warnings += n.text.find("BirdStateMachine, BirdDashMovement") != std::string::npos;
+        warnings += (n.text.find("BirdStateMachine, BirdDashMovement") != std::string::npos) ? n.count : 0;
     EXPECT_EQ(warnings, 1u);
 }
 

@@ -264,10 +264,10 @@ TEST_F(SwimTest, AMissingSiblingLeavesItInertWithoutAReport)
 {
     for (const char* omitted : {"Buoyancy", "OrientToVelocity", "CreatureBrain"}) {
         SCOPED_TRACE(omitted);
-        const size_t before = notifications().size();
+        const size_t before = noticeMark();
         KRN::Node* node = pike(-5.0f, "", false, omitted);
-        for (size_t i = before; i < notifications().size(); ++i)
-            EXPECT_NE(notifications()[i].text.rfind("Swim:", 0), 0u) << notifications()[i].text;
+        for (const auto& n : noticesSince(before))
+            EXPECT_NE(n.text.rfind("Swim:", 0), 0u) << n.text;
         Swim* swim = swimOf(node);
         EXPECT_TRUE(swim->inert());
         EXPECT_FALSE(swim->active());

@@ -272,7 +272,8 @@ TEST_F(ThrowBiteTest, MissingCompanionsWarnOnceAndLeaveTheBehaviourInert)
     for (const char* name : {"ThrowBehaviour", "BiteBehaviour"}) {
         size_t warnings = 0;
         for (const auto& n : notifications())
-            warnings += n.text.find(name) != std::string::npos && n.text.find("Grabber") != std::string::npos;
+            warnings +=
+                n.text.find(name) != std::string::npos && n.text.find("Grabber") != std::string::npos ? n.count : 0;
         EXPECT_EQ(warnings, 1u) << name;
     }
 }

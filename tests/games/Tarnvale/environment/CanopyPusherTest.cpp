@@ -226,7 +226,7 @@ TEST_F(CanopyPusherTest, WithoutABodyItDoesNothingButTellOnce)
     send(node, "onExit", node);
     int notices = 0;
     for (const auto& n : notifications())
-        notices += n.text.find("no Box2dBody") != std::string::npos;
+        notices += (n.text.find("no Box2dBody") != std::string::npos) ? n.count : 0;
     EXPECT_EQ(notices, 1);
 }
 

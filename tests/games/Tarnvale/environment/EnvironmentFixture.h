@@ -10,6 +10,7 @@
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
 #include "common/ComponentSupport.h"
+#include "games/Tarnvale/Holding.h"
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dBody.h"
@@ -165,20 +166,24 @@ protected:
         the<KRN::EventManager>()->getEvent(node, event)->emit(payload);
     }
 
-    // Lists the holder among the object's holders with its Grabber holding
-    // the object, as after a grab, without ropes.
-    static void holdBy(KRN::Node* holder, Grabable* grabable)
-    {
-        Grabber* grabber = holder->getComponent<Grabber>();
-        ASSERT_NE(grabber, nullptr) << "a holder answers for its entry with its Grabber";
-        grabber->setTargetGrabable(grabable);
-        grabber->setGrabState(Grabber::Holding);
-        grabable->grabbers.push_back(holder->handle);
-    }
 
     static const std::vector<KRN::GUIManager::Notification>& notifications()
     {
         return Singleton<KRN::GUIManager>::instance()->notifications();
+    }
+    static size_t noticeMark() { return Singleton<KRN::GUIManager>::instance()->noticeMark(); }
+    // How often the texts that pass were given, repeats included.
+    template <class Which>
+    static size_t timesGiven(Which which)
+    {
+        size_t n = 0;
+        for (const KRN::GUIManager::Notification& notice : notifications())
+            n += which(notice.text) ? notice.count : 0;
+        return n;
+    }
+    static std::vector<KRN::GUIManager::Notification> noticesSince(size_t mark)
+    {
+        return Singleton<KRN::GUIManager>::instance()->noticesSince(mark);
     }
 };
 

@@ -5,8 +5,10 @@
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 
 #include "Tarnvale/GameStructs.h"
+#include "Tarnvale/GameUtils.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
+#include "Tarnvale/environment/LevelTransitionPusher.h"
 #include "components/box2d/SoftCollision.h"
 
 #include <memory>
@@ -287,6 +289,59 @@ TEST_F(GrabableTest, OnlyAnAnsweringGrabberMakesItGrabbed)
             KRN::NodeManager::destroy(n, false);
         if (kind != Gone)
             KRN::NodeManager::destroy(entry, false);
+    }
+}
+
+// Every reader of the holders sees only holders: a listed node counts while
+// its Grabber pulls or holds this object, in whatever state the entry is.
+TEST_F(GrabableTest, EveryReaderCountsOnlyTheListedNodesWhoseGrabberHoldsTheObject)
+{
+    enum Kind { Holding, Pulling, LetGo, HoldingElse, NoGrabber, Gone };
+    const struct Row {
+        const char* what;
+        Kind kind;
+        bool holds;
+    } rows[] = {
+        {"holding", Holding, true},         {"pulling", Pulling, true},
+        {"let go, still listed", LetGo, false}, {"holding something else", HoldingElse, false},
+        {"no Grabber", NoGrabber, false},   {"its node gone", Gone, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // The object is a child, so that a pusher looks at its whole tree.
+        KRN::Node* crate = load(R"(<node name="crate"><node name="lid"><Box2dBody gravityScale="0"/><Grabable/>
+            </node></node>)");
+        KRN::Node* other = load(R"(<node name="other"><Box2dBody gravityScale="0"/><Grabable/></node>)");
+        KRN::Node* entry = load(row.kind == NoGrabber ? std::string(R"(<node name="entry"/>)") : holderXml("entry"));
+        auto* grabable = crate->getChildByPath("lid")->getComponent<Grabable>();
+        if (row.kind == Holding || row.kind == Pulling || row.kind == LetGo)
+            holdBy(entry, grabable);
+        else
+            grabable->onGrab(entry);
+        if (row.kind == Pulling)
+            entry->getComponent<Grabber>()->setGrabState(Grabber::Pulling);
+        if (row.kind == LetGo)
+            letGoUnheard(entry);
+        if (row.kind == HoldingElse)
+            grabWith(entry, other->getComponent<Grabable>());
+        if (row.kind == Gone) {
+            KRN::NodeManager::destroy(entry, false);
+            entry = nullptr;
+        }
+        ASSERT_EQ(grabable->grabbers.size(), 1u) << "listed in every row";
+
+        EXPECT_EQ(grabable->isGrabbed(), row.holds);
+        EXPECT_EQ(grabable->isPulled(), row.kind == Pulling);
+        EXPECT_EQ(grabable->holders(), row.holds ? std::vector<KRN::Node*>{entry} : std::vector<KRN::Node*>{});
+        EXPECT_EQ(grabable->firstHolder(), row.holds ? entry : nullptr);
+        EXPECT_EQ(LevelTransitionPusher::hierarchyHeld(crate), row.holds);
+        if (entry) {
+            EXPECT_EQ(grabable->isGrabbedBy(entry), row.holds);
+            EXPECT_EQ(GameUtils::isGrabbedBy(grabable->owner(), entry), row.holds);
+        }
+        for (KRN::Node* n : {crate, other, entry})
+            if (n)
+                KRN::NodeManager::destroy(n, false);
     }
 }
 

@@ -259,9 +259,9 @@ TEST_F(CollisionDamageTest, WithoutItsCollisionEventItNotifiesOnceAndStaysInert)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const size_t before = notifications().size();
+        const size_t before = noticeMark();
         KRN::Node* node = load(c.xml);
-        ASSERT_EQ(notifications().size(), before + 1);
+        ASSERT_EQ(noticeMark(), before + 1);
         EXPECT_EQ(notifications().back().text.rfind("CollisionDamage: ", 0), 0u) << notifications().back().text;
         EXPECT_EQ(notifications().back().level, KRN::WarnLevel::Warning);
         HazardDamages heard;
@@ -270,7 +270,7 @@ TEST_F(CollisionDamageTest, WithoutItsCollisionEventItNotifiesOnceAndStaysInert)
         EXPECT_TRUE(heard.names.empty());
         // Asked again (the editor), it does not repeat itself.
         node->getComponent<CollisionDamage>()->setCollisionEventComponent(KRN::Symbolize("c"));
-        EXPECT_EQ(notifications().size(), before + 1);
+        EXPECT_EQ(noticeMark(), before + 1);
         KRN::NodeManager::destroy(node, false);
     }
 }
@@ -559,9 +559,9 @@ TEST_F(DamageZoneTest, WithoutBodyOrTriggerItNotifiesOnceAndStaysInert)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const size_t before = notifications().size();
+        const size_t before = noticeMark();
         KRN::Node* z = load(c.xml);
-        ASSERT_EQ(notifications().size(), before + 1);
+        ASSERT_EQ(noticeMark(), before + 1);
         EXPECT_EQ(notifications().back().text.rfind("DamageZone: ", 0), 0u) << notifications().back().text;
         DamageZone* dz = z->getComponent<DamageZone>();
         EXPECT_TRUE(dz->inert());

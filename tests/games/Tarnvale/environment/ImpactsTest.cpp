@@ -560,7 +560,7 @@ TEST_F(ShockwaveTest, WithoutALimitChildItTellsOnceAndNeverEndsBySize)
     ticks(20);
     EXPECT_TRUE(node->active());
     EXPECT_FLOAT_EQ(node->scale().x, 21.0f);
-    ASSERT_EQ(notifications().size(), 1u);
+    ASSERT_EQ(noticeMark(), 1u);
 }
 
 TEST_F(ShockwaveTest, BodiesPassThroughPushedFromTheCentre)

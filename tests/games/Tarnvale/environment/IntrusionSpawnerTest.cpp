@@ -94,7 +94,7 @@ protected:
     {
         size_t n = 0;
         for (const KRN::GUIManager::Notification& note : notifications())
-            n += note.text.find(text) != std::string::npos;
+            n += (note.text.find(text) != std::string::npos) ? note.count : 0;
         return n;
     }
 };
@@ -325,7 +325,7 @@ TEST_F(IntrusionSpawnerTest, WithoutATriggerOfItsNameOrASpawnerOfTheNameNothingH
     KRN::NodeManager::destroy(s->owner(), false);
 
     // Names that name no Spawner: nothing spawns, one notice.
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     IntrusionSpawner* lost = pond(R"(enterSpawnerName="nowhere" staySpawnerName="nothing")");
     enter(lost, fish);
     frame();
@@ -334,7 +334,7 @@ TEST_F(IntrusionSpawnerTest, WithoutATriggerOfItsNameOrASpawnerOfTheNameNothingH
     EXPECT_TRUE(lost->followers().empty());
     EXPECT_EQ(spawned("enterFx"), 0u);
     EXPECT_FALSE(lost->spawnPending());
-    ASSERT_EQ(notifications().size(), before + 1);
+    ASSERT_EQ(noticeMark(), before + 1);
     EXPECT_EQ(notifications().back().text.rfind("IntrusionSpawner: ", 0), 0u) << notifications().back().text;
 }
 

@@ -38,6 +38,14 @@ std::string branchXml(const char* branchAttributes, const char* grabberNode = "g
     return xml;
 }
 
+std::string branchXmlWithoutWorldView()
+{
+    std::string xml = branchXml("");
+    const std::string view = "<WorldView/>";
+    xml.erase(xml.find(view), view.size());
+    return xml;
+}
+
 } // namespace
 
 class LivingTreeBranchTest : public EnvironmentTest {
@@ -213,7 +221,8 @@ TEST_F(LivingTreeBranchTest, WithoutItsCompanionsTheBranchReportsOnceAndStaysIdl
         const char* missing;
     };
     for (const Row& row :
-         {Row{"no grabber", branchXml("", "claw"), "Grabber"},
+         {Row{"no world view", branchXmlWithoutWorldView(), "WorldView"},
+          Row{"no grabber", branchXml("", "claw"), "Grabber"},
           Row{"no ik", R"(<node name="tree"><WorldView/><LivingTreeBranch/><node name="grabber"><Box2dBody/>
              <Box2dFixture sensor="true"/><Trigger name="grabberTrigger"/><Grabber/></node></node>)",
               "InverseKinemator"},
@@ -221,25 +230,23 @@ TEST_F(LivingTreeBranchTest, WithoutItsCompanionsTheBranchReportsOnceAndStaysIdl
              <node name="grabber"><Grabber/></node></node></node>)",
               "reach trigger"}}) {
         SCOPED_TRACE(row.name);
-        auto branchNotices = [] {
-            std::vector<KRN::GUIManager::Notification> found;
-            for (const auto& n : notifications())
-                if (n.text.find("the branch stays idle") != std::string::npos)
-                    found.push_back(n);
-            return found;
+        const auto idle = [](const std::string& text) {
+            return text.find("the branch stays idle") != std::string::npos;
         };
-        const std::size_t before = branchNotices().size();
+        const std::size_t before = timesGiven(idle);
         KRN::Node* node = load(row.xml);
         auto* lonely = node->getComponent<LivingTreeBranch>();
-        ASSERT_EQ(branchNotices().size(), before + 1);
-        EXPECT_NE(branchNotices().back().text.find(row.missing), std::string::npos) << branchNotices().back().text;
-        EXPECT_EQ(branchNotices().back().level, KRN::WarnLevel::Warning);
+        ASSERT_EQ(timesGiven(idle), before + 1);
+        const KRN::GUIManager::Notification& last = notifications().back();
+        EXPECT_TRUE(idle(last.text)) << last.text;
+        EXPECT_NE(last.text.find(row.missing), std::string::npos) << last.text;
+        EXPECT_EQ(last.level, KRN::WarnLevel::Warning);
         for (KRN::PoolHandle task : {lonely->waitTask(), lonely->distanceTask(), lonely->releaseTask()})
             EXPECT_FALSE(the<KRN::TaskManager>()->isValid(task)) << "no task made";
         EXPECT_EQ(the<KRN::TaskManager>()->numOwnedBy(lonely), 0u);
         send(node, "intruderChanged", nullptr);
         lonely->init(nullptr, KRN::InitStage::SceneLoaded);
-        EXPECT_EQ(branchNotices().size(), before + 1) << "once";
+        EXPECT_EQ(timesGiven(idle), before + 1) << "once";
         KRN::NodeManager::destroy(node, false);
     }
 }

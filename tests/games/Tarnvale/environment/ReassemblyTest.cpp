@@ -104,7 +104,7 @@ protected:
     {
         size_t n = 0;
         for (const KRN::GUIManager::Notification& note : notifications())
-            n += note.text.find(text) != std::string::npos;
+            n += (note.text.find(text) != std::string::npos) ? note.count : 0;
         return n;
     }
 

@@ -158,7 +158,7 @@ protected:
     {
         unsigned n = 0;
         for (const auto& notice : notifications())
-            n += notice.level == KRN::WarnLevel::Warning ? 1u : 0u;
+            n += notice.level == KRN::WarnLevel::Warning ? notice.count : 0;
         return n;
     }
 

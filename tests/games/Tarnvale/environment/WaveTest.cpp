@@ -92,11 +92,11 @@ TEST_F(WaveTest, WithoutUsableColumnsItHasNoneNoticesOnceAndNeverFails)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
-        const size_t before = notifications().size();
+        const size_t before = noticeMark();
         KRN::Node* node = load(c.xml);
         KRN::Wave* w = node->getComponent<KRN::Wave>();
         EXPECT_TRUE(w->waveColumns().empty());
-        ASSERT_EQ(notifications().size(), before + 1);
+        ASSERT_EQ(noticeMark(), before + 1);
         EXPECT_EQ(notifications().back().text.rfind("Wave: ", 0), 0u) << notifications().back().text;
         EXPECT_EQ(notifications().back().level, KRN::WarnLevel::Warning);
         KRN::Node* stone = faller(0.25f, KRN::V2f(0.0f, -10.0f));
@@ -104,7 +104,7 @@ TEST_F(WaveTest, WithoutUsableColumnsItHasNoneNoticesOnceAndNeverFails)
         frame(0.016);
         frame(0.016);
         EXPECT_TRUE(w->waveColumns().empty());
-        EXPECT_EQ(notifications().size(), before + 1);
+        EXPECT_EQ(noticeMark(), before + 1);
         KRN::NodeManager::destroy(stone, false);
         KRN::NodeManager::destroy(node, false);
     }

@@ -104,7 +104,7 @@ protected:
     {
         size_t n = 0;
         for (const auto& notice : notifications())
-            n += notice.text.rfind(std::string(className) + ": ", 0) == 0;
+            n += (notice.text.rfind(std::string(className) + ": ", 0) == 0) ? notice.count : 0;
         return n;
     }
 

@@ -2,6 +2,7 @@
 // watches on its home node and when it unlocks; with the store not running
 // nothing unlocks and nothing fails.
 #include "games/Tarnvale/GameFixture.h"
+#include "games/Tarnvale/Holding.h"
 
 #include "Tarnvale/GameStructs.h"
 #include "Tarnvale/GameSymbols.h"
@@ -202,25 +203,32 @@ TEST_F(GameAchievementsTest, AnAchievementTheUserHasListensToNothing)
 TEST_F(GameAchievementsTest, AThrownRabbitCountsOnlyWhenAPlayerCatchesIt)
 {
     Node* rabbit = load(R"(<node name="rabbit"><Grabable/><CatchThrownRabbitAchievement/></node>)");
-    Node* player = tagged(load(R"(<node name="player"/>)"), GameTags::player);
-    Node* fox = load(R"(<node name="fox"/>)");
+    Node* player = tagged(load(R"(<node name="player"><Grabber/></node>)"), GameTags::player);
+    Node* fox = load(R"(<node name="fox"><Grabber/></node>)");
     start();
     auto* achievement = rabbit->getComponent<CatchThrownRabbitAchievement>();
     auto* grabable = rabbit->getComponent<Grabable>();
+    auto heldBy = [&](std::initializer_list<Node*> holders) {
+        for (Node* n : {player, fox})
+            KorrinGames::Test::letGoUnheard(n);
+        grabable->grabbers.clear();
+        for (Node* n : holders)
+            KorrinGames::Test::holdBy(n, grabable);
+    };
     State grabbed("grabbed");
     State jump("jump");
     State ground("ground");
 
     send(rabbit, "enterFall", &jump);
     EXPECT_FALSE(achievement->thrown) << "a jump is no throw";
-    grabable->grabbers = {player->handle};
+    heldBy({player});
     send(rabbit, "enterGrabbed", &ground);
     EXPECT_THAT(unlocked(), IsEmpty());
 
     send(rabbit, "enterFall", &grabbed);
     EXPECT_TRUE(achievement->thrown);
     send(rabbit, "exitFall", &grabbed);
-    grabable->grabbers = {fox->handle};
+    heldBy({fox});
     send(rabbit, "enterGrabbed", &ground);
     EXPECT_THAT(unlocked(), IsEmpty()) << "caught by a fox";
     EXPECT_TRUE(achievement->thrown) << "kept while held";
@@ -228,7 +236,11 @@ TEST_F(GameAchievementsTest, AThrownRabbitCountsOnlyWhenAPlayerCatchesIt)
     EXPECT_FALSE(achievement->thrown) << "landed";
 
     send(rabbit, "enterFall", &grabbed);
-    grabable->grabbers = {fox->handle, player->handle};
+    heldBy({fox, player});
+    KorrinGames::Test::letGoUnheard(player);
+    send(rabbit, "enterGrabbed", &ground);
+    EXPECT_THAT(unlocked(), IsEmpty()) << "the player let go, though still listed";
+    heldBy({fox, player});
     send(rabbit, "enterGrabbed", &ground);
     EXPECT_THAT(unlocked(), ElementsAre("SetAchievement ACH_CATCH_THROWN_RABBIT"));
 }
@@ -277,7 +289,8 @@ TEST_F(GameAchievementsTest, AFeederUnlocksWhenItGrabsWhatThePlayerHolds)
         {"a worm nobody holds", [&] { grab(grabber, worm); }, false},
         {"a worm the player holds",
          [&] {
-             worm->getComponent<Grabable>()->grabbers = {player->handle};
+             worm->getComponent<Grabable>()->grabbers.clear();
+             KorrinGames::Test::holdBy(player, worm->getComponent<Grabable>());
              grab(grabber, worm);
          },
          true},

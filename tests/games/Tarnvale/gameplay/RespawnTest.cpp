@@ -99,6 +99,18 @@ protected:
         ears.listen(bird, {"respawnStarted", "onIndicatingRespawn", "revive"});
         ears.listenGlobal("onCharacterRespawn");
     }
+    // A creature at `at` moving at v that holds the flail.
+    KRN::Node* holderAt(const char* name, const char* at, KRN::V2f v)
+    {
+        KRN::Node* node = load(std::string("<node name=\"") + name + "\" position=\"" + at +
+                               R"("><Box2dBody gravityScale="0" linearDamping="0" allowSleep="false"/>
+            <Path points="0.5 0, 0 0.5, -0.5 0, 0 -0.5"/>
+            <Box2dFixture shapeType="circle" density="1" collisionCategory="creature" collisionMask="none"/>
+            <Grabber/></node>)");
+        bodyOf(node)->setVelocity(v);
+        holdBy(node, flail->getComponent<Grabable>());
+        return node;
+    }
     // One frame of `game` seconds of game time and `real` of real time: the
     // tick's logic, the physics step, the actions and the due tasks.
     void frame(double game = kRespawnDt, double real = kRespawnDt)
@@ -236,11 +248,7 @@ TEST_F(RespawnTest, AFlailAtRestGivesAngleZeroAndDirectionRight)
 TEST_F(RespawnTest, AHeldFlailIsChasedAtItsFirstHoldersBody)
 {
     make("Chase", 1.5f, KRN::V2f(0.0f, 0.0f));
-    KRN::Node* holder = load(R"(<node name="holder" position="10 5"><Box2dBody gravityScale="0" linearDamping="0"
-        allowSleep="false"/><Path points="0.5 0, 0 0.5, -0.5 0, 0 -0.5"/>
-        <Box2dFixture shapeType="circle" density="1" collisionCategory="creature" collisionMask="none"/></node>)");
-    bodyOf(holder)->setVelocity(KRN::V2f(2.0f, 0.0f));
-    flail->getComponent<Grabable>()->grabbers.push_back(holder->handle);
+    KRN::Node* holder = holderAt("holder", "10 5", KRN::V2f(2.0f, 0.0f));
     send(bird, "onOffscreenDeath", nullptr);
     toAnnouncement();
     frames(int(0.5 / kRespawnDt));
@@ -249,6 +257,23 @@ TEST_F(RespawnTest, AHeldFlailIsChasedAtItsFirstHoldersBody)
     EXPECT_NEAR(birdAt().y - bodyOf(holder)->position().y, 10.0f, 1e-3f);
     EXPECT_NEAR(bodyOf(bird)->velocity().x, 2.0f, 1e-4f);
     EXPECT_NEAR(bodyOf(bird)->body()->GetAngle(), 0.0f, 1e-5f);
+}
+
+// A bird that let go is no holder, though its detach was not heard yet and
+// it is still listed first: the flail's holder after it is chased.
+TEST_F(RespawnTest, ABirdThatLetGoAndIsStillListedIsNotChased)
+{
+    make("Chase", 1.5f, KRN::V2f(0.0f, 0.0f));
+    KRN::Node* former = holderAt("former", "-20 5", KRN::V2f(-3.0f, 0.0f));
+    letGoUnheard(former);
+    KRN::Node* holder = holderAt("holder", "10 5", KRN::V2f(2.0f, 0.0f));
+    send(bird, "onOffscreenDeath", nullptr);
+    toAnnouncement();
+    frames(int(0.5 / kRespawnDt));
+    ASSERT_TRUE(heard("revive"));
+    EXPECT_NEAR(birdAt().x - bodyOf(holder)->position().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(birdAt().y - bodyOf(holder)->position().y, 10.0f, 1e-3f);
+    EXPECT_NEAR(bodyOf(bird)->velocity().x, 2.0f, 1e-4f);
 }
 
 // What the bird held when it died it no longer holds once it is back.

@@ -1,8 +1,8 @@
 // The workshop level's HUD drawn through "camera1" on the 64 x 64 test window:
-// the health bar after a hit, the sliver count as slivers come in, and the
-// pause button clicked through the input signals. The HUD is laid out in
-// pixels for a 1920 x 1080 window, so each case first brings the part it
-// looks at to the middle of the small screen.
+// the health bar after a hit and the pause button clicked through the input
+// signals; and the HUD yard level's sliver count as slivers come in. The
+// parts are laid out in pixels for windows far larger, so each case first
+// brings the part it looks at to the middle of the small screen.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/SingleplayerSession.h"
 #include "games/Tarnvale/DemoEngine.h"
@@ -68,12 +68,23 @@ protected:
         // A player's run, as the game has: the level's progress is the user's.
         std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
         Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
-        Singleton<PackageManager>::instance()->loadAll();
-        Singleton<PackageManager>::instance()->activateMaster(false);
+        PackageManager* packages = Singleton<PackageManager>::instance();
+        packages->loadAll();
         GameStateManager* gameStates = Singleton<GameStateManager>::instance();
         gameStates->setGame(&game);
         gameStates->init();
-        KRN::Test::startAtTheWorkshop();
+        if (inTheHudYard()) {
+            // The yard level, in the shipped package of the yards.
+            Package* yards = packages->package(FixedSymbolize("yards"));
+            ASSERT_NE(yards, nullptr);
+            packages->activate(yards, false);
+            std::srand(1);
+            yards->startKind = FixedSymbolize("Singleplayer");
+            yards->startLevel = FixedSymbolize("yard_hudYard");
+        } else {
+            packages->activateMaster(false);
+            KRN::Test::startAtTheWorkshop();
+        }
         gameStates->loadGameStates();
         gameStates->changeState(gameStates->defaultState());
     }
@@ -108,6 +119,9 @@ protected:
         Framebuffer::activatePrimary({0, 0, 64, 64});
     }
     static Node* hud(const char* path) { return Node::find(FindSymbol(path)); }
+    // The sliver count is the yard level's readout; the other cases play
+    // the workshop.
+    virtual bool inTheHudYard() const { return false; }
 
     KorrinGames::DefaultGame game;
     RenderManager* manager = nullptr;
@@ -131,7 +145,7 @@ int litWidth()
 TEST_F(HudDemo, TheHealthBarsLitWidthFollowsAHitAtOnce)
 {
     Node* player = hud("thePlayer");
-    Node* bar = hud("hudYard.healthBar");
+    Node* bar = hud("modeHUD.HUD.health");
     ASSERT_NE(player, nullptr);
     ASSERT_NE(bar, nullptr);
     const float hundred = 100.0f;
@@ -143,8 +157,10 @@ TEST_F(HudDemo, TheHealthBarsLitWidthFollowsAHitAtOnce)
         node->getComponent<SpriteRenderer>()->setSize(V2f(40.0f, 8.0f));
         node->setLocalBoundingBoxDirty();
     }
-    // The indicator would cover the end of the fill.
+    // The indicator would cover the end of the fill, and the pause button,
+    // in the small window's lower right corner, its middle.
     bar->getChild(Symbolize("indicator"), false)->getComponent<SpriteRenderer>()->setVisible(false);
+    hud("modeHUD.HUD.pauseButton")->setActive(false);
     ASSERT_TRUE(bar->triggerPropertyCallback("ProgressBar", "refresh"));
     frame(0.5f);
     frame(0.1f);
@@ -164,10 +180,19 @@ TEST_F(HudDemo, TheHealthBarsLitWidthFollowsAHitAtOnce)
     EXPECT_NEAR(litWidth(), full, 1) << "and comes back after a heal";
 }
 
-TEST_F(HudDemo, TheSliverCountChangesOnScreenInTheFrameASliverIsStored)
+namespace {
+
+class HudYardDemo : public HudDemo {
+protected:
+    bool inTheHudYard() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(HudYardDemo, TheSliverCountChangesOnScreenInTheFrameASliverIsStored)
 {
-    Node* count = hud("hudYard.sliverCount");
-    Node* root = hud("hudYard");
+    Node* count = hud("hudYardReadouts.sliverCount");
+    Node* root = hud("hudYardReadouts");
     ASSERT_NE(count, nullptr);
     count->setPosition(V2f(-28.0f, 0.0f));
     frame(0.0f);
@@ -215,10 +240,10 @@ bool hudMenuPanelShown()
 
 } // namespace
 
-TEST_F(HudDemoMenu, ThePauseButtonClickedOpensTheMainMenuAndShowsThePausedBand)
+TEST_F(HudDemoMenu, ThePauseButtonClickedPausesUnderTheMainMenuAndShowsThePausedBand)
 {
-    Node* button = hud("hudYard.pauseButton");
-    Node* paused = hud("hudYard.paused");
+    Node* button = hud("modeHUD.HUD.pauseButton");
+    Node* paused = hud("modeHUD.HUD.paused");
     ASSERT_NE(button, nullptr);
     ASSERT_NE(paused, nullptr);
     ASSERT_NE(KorrinGames::GameLevel::current(), nullptr);
@@ -232,18 +257,15 @@ TEST_F(HudDemoMenu, ThePauseButtonClickedOpensTheMainMenuAndShowsThePausedBand)
     ASSERT_NE(camera, nullptr);
     const V2f pointer = camera->layerToDesign(V2f(0.0f, 0.0f), Layer::UI);
     InputEvents::OnMouseDown.emit(unsigned(pointer.x + 0.5f), unsigned(pointer.y + 0.5f), Mouse::Left);
+    EXPECT_TRUE(Singleton<Korrin>::instance()->paused()) << "the menu never opens over a running game";
     EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("mainMenu"));
-    EXPECT_TRUE(band->visible()) << "shown with the menu";
+    EXPECT_TRUE(band->visible()) << "shown with the pause";
     button->setPosition(V2f(900.0f, 480.0f)); // back in its corner, off this small screen
     frame(0.1f);
     frame(0.1f);
     EXPECT_TRUE(hudMenuPanelShown());
 
-    // Start pauses the game under the open menu; Start again resumes it and
-    // closes the menu, and the band goes with it.
-    InputEvents::OnGamepadButtonPressed.emit(0, Joy::Start);
-    EXPECT_TRUE(Singleton<Korrin>::instance()->paused());
-    EXPECT_TRUE(band->visible());
+    // Start resumes the game and closes the menu, and the band goes with it.
     InputEvents::OnGamepadButtonPressed.emit(0, Joy::Start);
     frame(0.2f);
     EXPECT_FALSE(Singleton<Korrin>::instance()->paused());

@@ -3,10 +3,11 @@
 // real creatures, and each level's start as the player first sees it.
 #include "common/TestSupport.h"
 #include "components/ui/PropertyLabel.h"
-#include "games/Tarnvale/YardCaptions.h"
+#include "games/Tarnvale/Readouts.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
 
 #include <fstream>
+#include <set>
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -116,6 +117,38 @@ TEST_F(Play, TheTitlesListOfLevelsLoadsTheOneChosen)
     auto* list = Node::find(Symbolize("titleMenu.list"))->getComponent<List>();
     EXPECT_EQ(list->activeNotch, 2);
     tap(K::Return);
+    EXPECT_TRUE(framesUntil("Singleplayer.workshop")) << stateName();
+}
+
+// The title's WORKSHOP slider: Right to BALL GAME and Return start the ball
+// game; Up pushes the player's paddle up, and it keeps going once let go;
+// Down turns it; Escape goes back to the workshop.
+TEST_F(Play, TheTitlesWorkshopSliderStartsTheBallGamePlayedByKeysAndEscapeLeavesForTheWorkshop)
+{
+    startGame("Menu", "sp_startscreen");
+    frame();
+    ASSERT_NE(option("workshop"), nullptr);
+    EXPECT_EQ(option("workshop")->values(), (Names{"WORKSHOP", "BALL GAME"}));
+    tap(K::Down);
+    frames(15);
+    tap(K::Down);
+    frames(15);
+    tap(K::Right);
+    frames(15);
+    tap(K::Return);
+    ASSERT_TRUE(framesUntil("Level.pong")) << stateName();
+    frames(5);
+    Node* paddle = Node::find(Symbolize("playerPaddle"));
+    ASSERT_NE(paddle, nullptr);
+    const float start = paddle->worldPosition().y;
+    tap(K::Up);
+    frames(20);
+    EXPECT_GT(paddle->worldPosition().y, start + 2.0f) << "up, and on after the key is let go";
+    const float high = paddle->worldPosition().y;
+    tap(K::Down);
+    frames(20);
+    EXPECT_LT(paddle->worldPosition().y, high - 2.0f) << "down";
+    tap(K::Escape);
     EXPECT_TRUE(framesUntil("Singleplayer.workshop")) << stateName();
 }
 
@@ -236,12 +269,34 @@ class LevelStart : public LevelPlay, public ::testing::WithParamInterface<const 
 // bird in the middle third of the view (in a chase the flail the camera
 // follows, the bird in view), drawn there in its colour; no dark specks
 // (the wind streams' motes drew black ones); no debug drawing and no
-// caption a yard writes for its cases.
+// readout a yard writes for its cases; the HUD with health, lives, slivers
+// and coins.
 TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
 {
     startInLevel(GetParam());
     ASSERT_NE(bird(), nullptr);
     frames(90);
+    // Every label and counter drawn is one the game gives the player, none
+    // a readout a yard writes for its cases (but in the workshop, the
+    // showroom of the yards); among them the HUD's health, slivers and
+    // coins, and a heart for each life.
+    std::set<std::string> drawn;
+    for (const Readout& readout : shownReadouts()) {
+        EXPECT_TRUE(readout.forThePlayer || std::string(GetParam()) == "workshop") << readout;
+        drawn.insert(readout.node);
+    }
+    for (const char* part : {"modeHUD.HUD.health", "modeHUD.HUD.slivers.label", "modeHUD.HUD.coins.label"})
+        EXPECT_TRUE(drawn.count(part)) << part;
+    int hearts = 0;
+    for (Node* heart : Node::find(Symbolize("modeHUD.HUD.lives"))->children())
+        hearts += nodeShown(heart);
+    EXPECT_EQ(hearts, KorrinGames::SingleplayerSession::progressData.lives);
+
+    // The HUD, in pixels for real windows, covers most of this small one
+    // (its own cases look at it in windows of players' sizes).
+    Node* hud = Node::find(Symbolize("modeHUD.HUD"));
+    ASSERT_NE(hud, nullptr);
+    hud->setActive(false);
     frame(true);
     V2f where(-1.0f);
     ASSERT_TRUE(birdInView(&where));
@@ -310,10 +365,6 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
             }
         }
     }
-    // Nor any caption the yards write for their cases.
-    for (const std::string& text : shownLabelTexts())
-        for (const YardCaption& caption : yardCaptions)
-            EXPECT_FALSE(captionStarts(text, caption.text)) << "\"" << text << "\", as in " << caption.yardLevel;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values("meadow", "pond", "workshop", "forest", "cliffs", "hazards",

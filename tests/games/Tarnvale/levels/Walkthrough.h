@@ -135,13 +135,13 @@ protected:
     static Node* bird() { return KorrinGames::SingleplayerSession::getPlayerNode(); }
     Camera2D* camera() const { return manager->getCamera("camera1"); }
 
-    static std::size_t noticeMark() { return Singleton<GUIManager>::instance()->notifications().size(); }
+    static std::size_t noticeMark() { return Singleton<GUIManager>::instance()->noticeMark(); }
+    // The texts given after the mark, once each.
     static std::vector<std::string> noticesSince(std::size_t mark)
     {
         std::vector<std::string> texts;
-        const auto& notices = Singleton<GUIManager>::instance()->notifications();
-        for (std::size_t i = mark; i < notices.size(); ++i)
-            texts.push_back(notices[i].text);
+        for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->noticesSince(mark))
+            texts.push_back(n.text);
         return texts;
     }
 

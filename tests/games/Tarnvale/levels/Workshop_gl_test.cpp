@@ -2,7 +2,6 @@
 // the data of every scope, its sprites, sky, title and baked ground are drawn through
 // "camera1", and the level's crates and balls fall and come to rest. The
 // centre windmill is kept in the player's progress.
-#include "common/OwnProcess.h"
 #include "components/spatial/Follow.h"
 #include "games/Tarnvale/DemoSupport.h"
 
@@ -23,6 +22,7 @@ GameStateManager* enterStartLevel(KorrinGames::DefaultGame& game)
     KRN::Test::startAtTheWorkshop();
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
+    hideTheHud();
     return gameStates;
 }
 
@@ -35,6 +35,7 @@ GameStateManager* startGame(KorrinGames::DefaultGame& game)
     KRN::Test::startAtTheWorkshop();
     gameStates->loadGameStates();
     gameStates->changeState(gameStates->defaultState());
+    hideTheHud();
     return gameStates;
 }
 
@@ -62,7 +63,7 @@ class Workshop : public KRN::Test::DemoEngineCase {};
 
 TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 {
-    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->notifications().size();
+    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->noticeMark();
 
     SoundManager* sounds = Singleton<SoundManager>::instance();
     // Without a save user the game runs in edit mode: bake as the editor's
@@ -1187,10 +1188,7 @@ bool menuPanelAtCentre(bool middleColumn = true)
     return true;
 }
 
-// The menu case leaves the level's components behind for a later case's
-// level load to trip over (a save event reaching a freed component), so it
-// runs in a process of its own.
-class WorkshopMenusOwnProcess : public KRN::Test::OwnProcess<Workshop> {
+class WorkshopMenus : public Workshop {
 protected:
     // The game in play mode: the pause opens the game's main menu, not the editor's.
     void startInPlayMode()
@@ -1209,13 +1207,12 @@ protected:
         drawFrame(manager);
     }
 };
-class TitleScreenOwnProcess : public KRN::Test::OwnProcess<Workshop> {};
+class TitleScreen : public Workshop {};
 
 } // namespace
 
-TEST_F(WorkshopMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
+TEST_F(WorkshopMenus, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
 {
-    KRN_IN_OWN_PROCESS();
     startInPlayMode();
     InputManager* input = Singleton<InputManager>::instance();
     ASSERT_NE(KorrinGames::GameLevel::current(), nullptr);
@@ -1269,9 +1266,8 @@ TEST_F(WorkshopMenusOwnProcess, StartSlidesTheMainMenuInAndCircleGoesBackFromThe
 
 // The title screen, through the window's key events: Escape does not pause
 // it, and the list's third option loads the workshop through its level exit.
-TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
+TEST_F(TitleScreen, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
 {
-    KRN_IN_OWN_PROCESS();
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
     Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
@@ -1338,9 +1334,8 @@ TEST_F(TitleScreenOwnProcess, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
 // onto the ring (80 pixels out, slot 0 on top), and pad 0's Cross picks the
 // highlighted one. Its slider drags sideways and snaps back (the dragging
 // itself is PointerHelpersTest's; this 64-pixel window cannot reach it).
-TEST_F(TitleScreenOwnProcess, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBackSlider)
+TEST_F(TitleScreen, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBackSlider)
 {
-    KRN_IN_OWN_PROCESS();
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
     GameStateManager* gameStates = startGame(game);
@@ -1382,9 +1377,8 @@ TEST_F(TitleScreenOwnProcess, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBac
 // The option texts lie on the panel, deeper in its tree: the label of the
 // option at the panel's centre ("editor", white unless highlighted) shows
 // over the panel's colour, which still fills the rows above and below it.
-TEST_F(WorkshopMenusOwnProcess, TheMainMenuShowsItsOptionTextOverItsPanel)
+TEST_F(WorkshopMenus, TheMainMenuShowsItsOptionTextOverItsPanel)
 {
-    KRN_IN_OWN_PROCESS();
     startInPlayMode();
     InputManager* input = Singleton<InputManager>::instance();
     Node* option = Node::find(FindSymbol("mainMenu.knobgroup.editor"));
@@ -1477,9 +1471,8 @@ void activateMasterForThePlayer()
 // The game's start is its title screen. "OPTIONS" slides the settings panel
 // in and the title list waits; the panel's apply goes back to the title,
 // whose list takes the keys again.
-TEST_F(TitleScreenOwnProcess, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsListWaits)
+TEST_F(TitleScreen, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsListWaits)
 {
-    KRN_IN_OWN_PROCESS();
     activateMasterForThePlayer();
     GameStateManager* gameStates = Singleton<GameStateManager>::instance();
     gameStates->setGame(&game);
@@ -1526,9 +1519,8 @@ TEST_F(TitleScreenOwnProcess, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsLi
 // In the demo, by keys and then by pad 0: the pause opens the main panel,
 // its settings option the settings panel, whose music slider moves down a
 // step; back returns to the main panel and resume closes it.
-TEST_F(WorkshopMenusOwnProcess, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderGoBackAndResume)
+TEST_F(WorkshopMenus, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderGoBackAndResume)
 {
-    KRN_IN_OWN_PROCESS();
     activateMasterForThePlayer();
     startGame(game);
     InputManager* input = Singleton<InputManager>::instance();
@@ -1665,6 +1657,7 @@ TEST_F(Workshop, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftI
     EXPECT_STREQ(saves->lastLevelName().c_str(), "workshop");
     EXPECT_STREQ(saves->lastLevelKind().c_str(), "Singleplayer");
     gameStates->changeState(gameStates->defaultState());
+    hideTheHud();
     ASSERT_NE(player(), nullptr);
     EXPECT_NEAR(player()->position().x, moved.x, 1e-3f);
     EXPECT_NEAR(player()->position().y, moved.y, 1e-3f);

@@ -64,7 +64,7 @@ protected:
     {
         int count = 0;
         for (const auto& n : notifications())
-            count += n.text.find(text) != std::string::npos;
+            count += (n.text.find(text) != std::string::npos) ? n.count : 0;
         return count;
     }
 

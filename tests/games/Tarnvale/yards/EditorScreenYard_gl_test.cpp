@@ -386,10 +386,10 @@ TEST_F(EditorScreenYard, TheSignpostWarnsWhenTheEditorComesOn)
     Node* signpost = NodeManager::getNode(Symbolize("crookedSignpost"));
     ASSERT_NE(signpost, nullptr);
     Widgets::Controllers::NotificationController* notes = the<WidgetManager>()->notifications();
-    const size_t before = gui->notifications().size();
+    const size_t before = gui->noticeMark();
 
     gui->setActive(true);
-    ASSERT_EQ(gui->notifications().size(), before + 1);
+    ASSERT_EQ(gui->noticeMark(), before + 1);
     TableRow* row = notes->list()->GetSelectedRow();
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(std::string(notes->window()->GetTitle()->GetText()), "Warning");

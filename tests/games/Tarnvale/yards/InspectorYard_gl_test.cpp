@@ -273,10 +273,10 @@ TEST_F(InspectorYard, TheToolbarsPopUpsPlaceATemplateRefuseAnIncompleteComponent
         rowNamed(browser->categoryListOf(Symbolize("Events")), "CollisionEvent");
     ASSERT_NE(collision, nullptr);
     const size_t components = placed->components().size();
-    const size_t notices = gui->notifications().size();
+    const size_t notices = gui->noticeMark();
     clickOn(collision);
     EXPECT_EQ(placed->components().size(), components);
-    ASSERT_EQ(gui->notifications().size(), notices + 1);
+    ASSERT_EQ(gui->noticeMark(), notices + 1);
     EXPECT_EQ(gui->notifications().back().text,
               "'CollisionEvent' depends on component 'Box2dBody', add that one first!");
 

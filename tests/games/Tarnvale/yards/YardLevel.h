@@ -110,6 +110,7 @@ protected:
         std::srand(seed);
         gameStates->changeState(gameStates->defaultState());
         EXPECT_EQ(std::string(gameStates->currentStateName().c_str()), std::string(kind) + "." + level);
+        hideTheHud();
         return gameStates;
     }
     // Another level of the same game, seeded again as it loads.
@@ -117,6 +118,7 @@ protected:
     {
         std::srand(seed);
         gameStates->loadLevel(FixedSymbolize("Singleplayer"), FixedSymbolize(level));
+        hideTheHud();
     }
     void switchToYard(const std::string& yard, unsigned seed = 1) { switchTo(("yard_" + yard).c_str(), seed); }
 

@@ -5,7 +5,7 @@
 // leaves nothing behind for the next.
 #include "common/TestSupport.h"
 #include "games/Tarnvale/ShippedPackages.h"
-#include "games/Tarnvale/YardCaptions.h"
+#include "games/Tarnvale/Readouts.h"
 #include "games/Tarnvale/yards/YardLevel.h"
 
 #include "components/flow/AchievementLabel.h"
@@ -75,7 +75,7 @@ void expectRealMovements()
 TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversTheFrame)
 {
     const std::string yard = GetParam();
-    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->notifications().size();
+    const std::size_t noticesBefore = Singleton<GUIManager>::instance()->noticeMark();
     // A yard level runs under the kind its descriptor names.
     const std::string desc =
         KRN::Test::readFile(KRN::Test::sourceDir() + "/data/Tarnvale/levels/yard_" + yard + ".desc.xml");
@@ -83,11 +83,11 @@ TEST_P(EveryYardLevel, LoadsWithoutNoticeItsFrameHoldsTheYardAndItsGridCoversThe
     loadYard(yard, 1, kind.c_str());
     ASSERT_EQ(std::string(gameStates->currentStateName().c_str()), kind + ".yard_" + yard);
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
-    const auto& notices = Singleton<GUIManager>::instance()->notifications();
     std::vector<std::string> raised;
-    for (std::size_t i = noticesBefore; i < notices.size(); ++i)
-        raised.push_back(notices[i].text);
+    for (const GUIManager::Notification& n : Singleton<GUIManager>::instance()->noticesSince(noticesBefore))
+        raised.push_back(n.text);
     EXPECT_EQ(raised, expectedNotices(yard));
+    EXPECT_EQ(Singleton<GUIManager>::instance()->noticeMark(), noticesBefore + raised.size()) << "each given once";
 
     Camera2D* camera = manager->firstActiveCam();
     ASSERT_NE(camera, nullptr);
@@ -129,23 +129,48 @@ INSTANTIATE_TEST_SUITE_P(Yards, EveryYardLevel, ::testing::ValuesIn(yardsWithALe
 
 namespace {
 
-class YardCaptionShown : public YardLevel, public ::testing::WithParamInterface<YardCaption> {};
+// A readout a yard level writes for its cases.
+struct YardReadout {
+    const char* yard;
+    const char* node;
+    const char* text; // the start of what it shows
+};
+
+void PrintTo(const YardReadout& readout, std::ostream* os) { *os << readout.yard << " " << readout.node; }
+
+const YardReadout yardReadouts[] = {
+    {"hudYard", "hudYardReadouts.sliverCount", "0/10"},
+    {"hudYard", "hudYardReadouts.version", ""}, // its entry is written when progress is saved
+    {"pedestalYard", "pedestalHud.storedShards", "pedestal: 0"},
+    {"waterYard", "healthGauge.caption", "health"},
+    {"creaturesYard", "creaturesHud.stoatState", "stoat: "},
+    {"mammalbrainsYard", "mammalbrainsHud.lynxState", "lynx: "},
+    {"flightYard", "flightYard.birdState", "bird: "},
+};
+
+class YardReadoutShown : public YardLevel, public ::testing::WithParamInterface<YardReadout> {};
 
 } // namespace
 
-// Each caption the levels of play must not show is one its yard level
-// shows from its start, so their check looks for captions that are drawn.
-TEST_P(YardCaptionShown, TheYardLevelShowsItsCaptionFromItsStart)
+// The yard levels keep their readouts, drawn from their start, and the
+// check of the levels of play tells each from the game's own.
+TEST_P(YardReadoutShown, TheYardLevelDrawsItAndItIsNoneOfTheGamesOwn)
 {
-    const YardCaption caption = GetParam();
-    loadLevel(caption.yardLevel);
+    const YardReadout expected = GetParam();
+    loadYard(expected.yard);
+    playFrames(0.0, 1); // the value displays write their text in a frame
     int shown = 0;
-    for (const std::string& text : shownLabelTexts())
-        shown += captionStarts(text, caption.text);
-    EXPECT_GE(shown, 1);
+    for (const Readout& readout : shownReadouts()) {
+        if (readout.node != expected.node)
+            continue;
+        ++shown;
+        EXPECT_EQ(readout.text.rfind(expected.text, 0), 0u) << readout;
+        EXPECT_FALSE(readout.forThePlayer) << readout;
+    }
+    EXPECT_EQ(shown, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Captions, YardCaptionShown, ::testing::ValuesIn(yardCaptions));
+INSTANTIATE_TEST_SUITE_P(Readouts, YardReadoutShown, ::testing::ValuesIn(yardReadouts));
 
 namespace {
 

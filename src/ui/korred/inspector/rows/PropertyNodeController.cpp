@@ -18,6 +18,7 @@
 #include "widgets/Controls/Properties.h"
 
 #include <cstring>
+#include <optional>
 
 namespace Widgets::Controllers {
 
@@ -29,12 +30,13 @@ constexpr int rowOverrideIcon = 3;
 
 // A material's property from text, live and in its saved definition. Held by
 // name: a material reloaded between the edit and its undo is found again, and
-// one unloaded meanwhile is not written. Reversed, the texts swap.
+// one unloaded meanwhile is not written. Reversed, the texts swap; the live
+// and the saved value each get back their own, as they may have differed.
 class SetMaterialProperty : public KRN::Actions::Oneshot {
 public:
     SetMaterialProperty(KRN::PropertyBase* property, KRN::PropertyBase* twin, KRN::FixedSymbol material,
                         std::string value)
-        : m_property(property), m_twin(twin), m_material(material), m_value(std::move(value))
+        : m_property(property), m_twin(twin), m_material(material), m_value(value), m_savedValue(std::move(value))
     {
     }
     void trigger() override
@@ -47,13 +49,20 @@ public:
         m_previous.clear();
         m_property->getString(material, m_previous);
         m_property->setString(material, m_value.c_str());
-        if (m_twin && material->def())
-            m_twin->setString(material->def(), m_value.c_str());
+        m_savedPrevious.reset();
+        if (m_twin && material->def()) {
+            std::string previous;
+            m_twin->getString(material->def(), previous);
+            if (m_savedValue)
+                m_twin->setString(material->def(), m_savedValue->c_str());
+            m_savedPrevious = std::move(previous);
+        }
     }
     void reverse() override
     {
         ActionBase::reverse();
         std::swap(m_value, m_previous);
+        std::swap(m_savedValue, m_savedPrevious);
     }
 
 private:
@@ -62,6 +71,9 @@ private:
     KRN::FixedSymbol m_material;
     std::string m_value;
     std::string m_previous;
+    // None when there was no saved definition to read it from.
+    std::optional<std::string> m_savedValue;
+    std::optional<std::string> m_savedPrevious;
 };
 
 } // namespace

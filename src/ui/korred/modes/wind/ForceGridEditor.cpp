@@ -330,7 +330,7 @@ bool ForceGridEditor::onMouseWheel(int delta)
     const int modifiers = int(m_shift) + int(m_alt) + int(m_ctrl);
     if (modifiers != 1)
         return KorredEditorBase::onMouseWheel(delta);
-    // The sign follows the editor camera's wheel.
+    // A notch is 0.08 of width; the sign follows the editor camera's wheel.
     float v = float(delta) / 100000000.0f;
     if (System::systemVersion() > 10.6f)
         v = -v;

@@ -77,7 +77,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& n : notifications())
             if (n.text.find(word) != std::string::npos)
-                out.push_back(n.text);
+                out.insert(out.end(), n.count, n.text);
         return out;
     }
 

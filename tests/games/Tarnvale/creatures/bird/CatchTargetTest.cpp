@@ -181,13 +181,13 @@ TEST_F(CatchTargetTest, ReachingTheTargetMakesTheBrainAccomplishedAndLosingItAla
 // A missing sibling is the level's to get right: nothing is reported.
 TEST_F(CatchTargetTest, WithoutItsNavigationOrCoupledBrainTheComponentStaysInactiveUnreported)
 {
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     KRN::Node* node = bird({0.0f, 0.0f}, "<CatchTarget/>");
     EXPECT_FALSE(node->getComponent<CatchTarget>()->active());
     KRN::Node* coupled =
         bird({0.0f, 0.0f}, R"(<FlyToPosition/><CatchTarget accomplishOnTargetReached="true"/>)", "brainless");
     EXPECT_FALSE(coupled->getComponent<CatchTarget>()->active());
-    EXPECT_EQ(notifications().size(), before);
+    EXPECT_EQ(noticeMark(), before);
 }
 
 } // namespace KorrinGames::Test

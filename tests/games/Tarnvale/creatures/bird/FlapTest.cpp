@@ -105,10 +105,10 @@ TEST_F(FlapTest, ThePerformedFlapIsReleasedAfterTheLastAnnouncementAndAtOnceOnFl
 // A missing sibling is the level's to get right: nothing is reported.
 TEST_F(FlapTest, WithoutItsStateMachineTheComponentStaysInactiveUnreported)
 {
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     KRN::Node* node = load(R"(<node name="lame"><Box2dBody/><Pilot/><Flap/></node>)");
     EXPECT_FALSE(flapOf(node)->active());
-    EXPECT_EQ(notifications().size(), before);
+    EXPECT_EQ(noticeMark(), before);
 }
 
 } // namespace KorrinGames::Test

@@ -218,7 +218,7 @@ TEST_F(FlyToPositionTest, WithoutABodyTheSpeedReadsZeroAndIsReportedOnce)
     EXPECT_EQ(pilotOf(node)->direction(), KRN::V2f(0.0f, 1.0f)) << "speed 0: the full command";
     int reports = 0;
     for (const auto& n : notifications())
-        reports += n.text.find("no Box2dBody") != std::string::npos;
+        reports += (n.text.find("no Box2dBody") != std::string::npos) ? n.count : 0;
     EXPECT_EQ(reports, 1);
 }
 

@@ -41,7 +41,7 @@ protected:
         if (omit != "CreatureBrain")
             parts += "<CreatureBrain/>";
         if (omit != "TargetGrabber")
-            parts += "<TargetGrabber/>";
+            parts += "<Grabber/><TargetGrabber/>";
         if (!dwellerFirst)
             parts += dweller;
         return load("<node name=\"kingfisher\" position=\"0 30\">" + parts + "<Kingfisher " + own + "/></node>");
@@ -194,7 +194,7 @@ TEST_F(KingfisherTest, ThreeSecondsInTheWaterLiftTheCatchOrSendTheBirdHome)
         enter(bird, "alarm");
         ASSERT_EQ(target(bird), "roach");
         if (holding)
-            roach->getComponent<Grabable>()->grabbers.push_back(bird->handle);
+            holdBy(bird, roach->getComponent<Grabable>());
         send(bird, "onWaterEntered", nullptr);
         endFrame(2.9);
         EXPECT_FALSE(kingfisherOf(bird)->forceGoHome());
@@ -241,10 +241,10 @@ TEST_F(KingfisherTest, AMissingSiblingLeavesItInertWithoutAReport)
     prey("roach", 5.0f, 0.0f);
     for (const char* omitted : {"TargetGrabber", "Dweller", "CreatureBrain"}) {
         SCOPED_TRACE(omitted);
-        const size_t before = notifications().size();
+        const size_t before = noticeMark();
         KRN::Node* bird = kingfisher("", omitted);
-        for (size_t i = before; i < notifications().size(); ++i)
-            EXPECT_NE(notifications()[i].text.rfind("Kingfisher:", 0), 0u) << notifications()[i].text;
+        for (const auto& n : noticesSince(before))
+            EXPECT_NE(n.text.rfind("Kingfisher:", 0), 0u) << n.text;
         Kingfisher* k = kingfisherOf(bird);
         EXPECT_TRUE(k->inert());
         EXPECT_FALSE(k->active());

@@ -62,10 +62,7 @@ protected:
     // The magpie holds the shard, as its Grabber would after a grab.
     static void hold(KRN::Node* magpie, KRN::Node* shard)
     {
-        Grabber* g = magpie->getComponent<Grabber>();
-        g->setTargetGrabable(shard->getComponent<Grabable>());
-        g->setGrabState(Grabber::Holding);
-        shard->getComponent<Grabable>()->grabbers.push_back(magpie->handle);
+        holdBy(magpie, shard->getComponent<Grabable>());
     }
     static MagpieObserver* eyes(const KRN::Node* n) { return n->getComponent<MagpieObserver>(); }
     static MagpieBrain* brain(const KRN::Node* n) { return n->getComponent<MagpieBrain>(); }
@@ -128,6 +125,10 @@ TEST_F(MagpieTest, AHeldShardElectsItsHolderALooseOneTheNearestMember)
     EXPECT_EQ(elected(a), b) << "the holder";
     EXPECT_EQ(elected(b), b);
     EXPECT_FALSE(eyes(b)->hasMaster());
+    // Let go, though still listed: no holder, the nearest is elected again.
+    letGoUnheard(b);
+    elect(a);
+    EXPECT_EQ(elected(a), a) << "a magpie that let go is no holder";
 }
 
 TEST_F(MagpieTest, AForcedElectionHoldsOneSecond)
@@ -312,7 +313,9 @@ TEST_F(MagpieTest, ABrainWithoutItsCompanionsLeavesTheirRowsOutAndSaysSoOnce)
     size_t reports = 0;
     for (const auto& n : notifications())
         reports += n.text.find("MagpieObserver") != std::string::npos && n.text.find("Grabber") != std::string::npos &&
-                   n.text.find("ThrowBehaviour") != std::string::npos;
+                           n.text.find("ThrowBehaviour") != std::string::npos
+                       ? n.count
+                       : 0;
     EXPECT_EQ(reports, 1u);
     EXPECT_TRUE(b->shouldRetrieve()) << "holds nothing";
     b->setCurrentStateName(KRN::Symbolize("guard"));

@@ -168,12 +168,12 @@ TEST_F(RandomFlightTest, AGoneAreaAndAMissingFlightAreNoTrouble)
     EXPECT_EQ(target(), before);
     KRN::NodeManager::destroy(m_node, false);
 
-    const size_t notices = notifications().size();
+    const size_t notices = noticeMark();
     m_node = bird({0.0f, 0.0f}, R"(<RandomFlight keepInsideTrigger="nowhere"/>)");
     roaming()->newTarget();
     send(m_node, "exitStunned", nullptr);
     endFrame(5.0);
-    EXPECT_EQ(notifications().size(), notices + 1) << "reported once";
+    EXPECT_EQ(noticeMark(), notices + 1) << "reported once";
 }
 
 } // namespace KorrinGames::Test

@@ -209,11 +209,11 @@ TEST_F(RiderAttackerTest, ARandomTargetIgnoresTheAlarmsChangesAndIsDrawnOnAlarmA
 // Missing companions are the level's to get right: nothing is reported.
 TEST_F(RiderAttackerTest, WithoutItsCompanionsItStaysInactiveUnreported)
 {
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     KRN::Node* lone = bird({0.0f, 0.0f}, "<RiderAttacker/>", "lone");
     RiderAttacker* c = lone->getComponent<RiderAttacker>();
     EXPECT_FALSE(c->active());
-    EXPECT_EQ(notifications().size(), before) << "brain, catcher and state machine are missing";
+    EXPECT_EQ(noticeMark(), before) << "brain, catcher and state machine are missing";
     send(lone, "enterAlarm", nullptr);
     send(lone, "exitDash", nullptr);
     c->update(KRN::UpdateStage::TickControl);

@@ -202,10 +202,10 @@ TEST_F(RiderGrabberTest, WithoutItsGrabberOrBodyItStaysInactiveUnreported)
     for (const char* node : {R"(<node name="lone"><Box2dBody/><RiderGrabber/></node>)",
                              R"(<node name="lone"><Grabber/><RiderGrabber/></node>)"}) {
         SCOPED_TRACE(node);
-        const size_t before = notifications().size();
+        const size_t before = noticeMark();
         KRN::Node* lone = load(node);
         EXPECT_FALSE(lone->getComponent<RiderGrabber>()->active());
-        EXPECT_EQ(notifications().size(), before);
+        EXPECT_EQ(noticeMark(), before);
         KRN::NodeManager::destroy(lone, false);
     }
 }

@@ -20,7 +20,7 @@ protected:
     {
         pebble = load(R"(<node name="pebble" position="3 10"><Box2dBody gravityScale="0"/><Grabable/></node>)");
         crow = bird({0.0f, 10.0f}, flyingRig() + R"(<FlyToPosition usePathFinder="false" targetReachedDistance="2"
-            waitingDistance="0"/><CatchTarget/><CreatureBrain/><TargetGrabber targetNodeName=")" +
+            waitingDistance="0"/><CatchTarget/><CreatureBrain/><Grabber/><TargetGrabber targetNodeName=")" +
                                        target + "\" " + grabber + "/>");
         grabberComponent = crow->getComponent<TargetGrabber>();
         the<KRN::GameClock>()->setDt(1.0 / 60.0);
@@ -91,7 +91,7 @@ TEST_F(TargetGrabberTest, HoldingTheTargetAccomplishesAndLettingGoEndsTheChase)
     catcher()->targetReachedDistance = 5.0f;
     think();
     ASSERT_TRUE(pilotOf(crow)->isGrabbing()) << "nobody holds it";
-    grabable()->grabbers.push_back(crow->handle);
+    holdBy(crow, grabable());
     send(pebble, "onAttach", crow);
     EXPECT_FLOAT_EQ(grabable()->timeout(), 1.0f);
     EXPECT_TRUE(grabable()->restoreTimeoutOnGrab);
@@ -198,14 +198,14 @@ TEST_F(TargetGrabberTest, TheCatcherReachesAsFarAsTheGrabber)
 // A missing sibling is the level's to get right: nothing is reported.
 TEST_F(TargetGrabberTest, WithoutItsBrainTheComponentNeverChasesAndStaysUnreported)
 {
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     load(R"(<node name="pebble" position="3 10"><Grabable/></node>)");
     KRN::Node* node = bird({0.0f, 10.0f}, R"(<FlyToPosition/><CatchTarget/><TargetGrabber targetNodeName="pebble"/>)");
     auto* lone = node->getComponent<TargetGrabber>();
     lone->startChasing();
     EXPECT_FALSE(lone->isChasing());
     EXPECT_FALSE(lone->active());
-    EXPECT_EQ(notifications().size(), before);
+    EXPECT_EQ(noticeMark(), before);
 }
 
 } // namespace KorrinGames::Test

@@ -489,19 +489,19 @@ TEST_F(BipedTest, MissingRigPartsAreReportedOnceAndLeaveTheBipedInert)
     std::string legs = bipedLegXml("frontleg", 0.15f) + bipedLegXml("backleg", -0.15f);
     const size_t joint = legs.rfind("<Box2dDistanceJoint");
     legs.erase(joint, legs.find("/>", joint) + 2 - joint);
-    size_t before = notifications().size();
+    size_t before = noticeMark();
     walker = load(bipedXml(0.0f, 5.0f, "", legs));
     biped_ = walker->getComponent<Biped>();
     EXPECT_TRUE(biped_->inert());
     EXPECT_EQ(biped_->missing(), "the back foot's Box2dDistanceJoint");
-    ASSERT_EQ(notifications().size(), before + 1);
+    ASSERT_EQ(noticeMark(), before + 1);
     biped_->step(walking(1.0f));
     EXPECT_FALSE(biped_->isStepping());
 
-    before = notifications().size();
+    before = noticeMark();
     KRN::Node* bare = load(R"(<node name="bare"><BipedStateMachine/></node>)");
     EXPECT_TRUE(bare->getComponent<BipedStateMachine>()->allStates().empty());
-    ASSERT_EQ(notifications().size(), before + 1);
+    ASSERT_EQ(noticeMark(), before + 1);
     EXPECT_NE(notifications().back().text.find("Biped"), std::string::npos);
 }
 

@@ -127,7 +127,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& n : notifications())
             if (n.text.find(brainClass) == 0 && n.text.find("the rows") != std::string::npos)
-                out.push_back(n.text);
+                out.insert(out.end(), n.count, n.text);
         return out;
     }
     static int transitionsTo(const KRN::Brain* b, const char* from, const char* to)

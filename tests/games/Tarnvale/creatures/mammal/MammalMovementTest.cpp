@@ -340,7 +340,7 @@ TEST_F(MammalTest, AMissingRequiredSiblingLeavesTheComponentInert)
         ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
         fox = load(xml);
         ASSERT_NE(fox, nullptr);
-        const size_t notices = notifications().size();
+        const size_t notices = noticeMark();
         MammalMovement* m = movement();
         EXPECT_TRUE(m->inert());
         if (KRN::PilotGround* p = pilotOf())
@@ -350,7 +350,7 @@ TEST_F(MammalTest, AMissingRequiredSiblingLeavesTheComponentInert)
         send(fox, "enterJump", nullptr);
         m->jump();
         EXPECT_FALSE(m->nearGround());
-        EXPECT_EQ(notifications().size(), notices);
+        EXPECT_EQ(noticeMark(), notices);
         KRN::NodeManager::destroy(fox, false);
         KRN::NodeManager::destroy(ground, false);
     }

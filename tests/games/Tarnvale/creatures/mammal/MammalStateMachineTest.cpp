@@ -413,11 +413,11 @@ TEST_F(MammalMachineTest, AMissingRequiredPartIsReportedOnceAndBuildsNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.machineClass) + " without " + c.missing);
-        const size_t before = notifications().size();
+        const size_t before = noticeMark();
         makeMammal(c.machineClass, "", true, c.parts);
         ASSERT_EQ(machine->missing(), std::vector<std::string>{c.missing});
         EXPECT_TRUE(machine->allStates().empty());
-        ASSERT_EQ(notifications().size(), before + 1);
+        ASSERT_EQ(noticeMark(), before + 1);
         EXPECT_NE(notifications().back().text.find(c.missing), std::string::npos);
         think(5);
         EXPECT_EQ(now(), "");

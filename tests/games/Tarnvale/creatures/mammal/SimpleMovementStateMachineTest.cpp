@@ -68,11 +68,11 @@ TEST_F(SimpleMachineTest, TheGrabFlagJumpsAndEndsInIdle)
 
 TEST_F(SimpleMachineTest, WithoutAPilotItIsReportedOnceAndHasNoStates)
 {
-    const size_t before = notifications().size();
+    const size_t before = noticeMark();
     KRN::Node* bare = load(R"(<node name="bare"><SimpleMovementStateMachine/></node>)");
     auto* m = bare->getComponent<SimpleMovementStateMachine>();
     EXPECT_TRUE(m->allStates().empty());
-    ASSERT_EQ(notifications().size(), before + 1);
+    ASSERT_EQ(noticeMark(), before + 1);
     EXPECT_NE(notifications().back().text.find("PilotGround"), std::string::npos);
     KRN::ComponentManager::updateComponents(KRN::UpdateStage::TickLogic);
     EXPECT_TRUE(m->currentStateName().empty());

@@ -279,7 +279,7 @@ TEST_F(WalkToPositionTest, AMissingWalkerOrPilotLeavesItInert)
         xml.erase(cut, xml.find('>', cut) + 1 - cut);
         fox = load(xml);
         ASSERT_NE(fox, nullptr);
-        const size_t notices = notifications().size();
+        const size_t notices = noticeMark();
         walk()->setTarget(fox->position() + KRN::V2f(10.0f, 0.0f));
         mammalTicks(60);
         EXPECT_TRUE(walk()->stalled() == false && walk()->leapLaunched() == false);
@@ -288,7 +288,7 @@ TEST_F(WalkToPositionTest, AMissingWalkerOrPilotLeavesItInert)
             EXPECT_FALSE(walk()->leapTo(fox->position() + KRN::V2f(6.0f, 0.0f), false, false));
             EXPECT_FALSE(p->isJumping);
         }
-        EXPECT_EQ(notifications().size(), notices);
+        EXPECT_EQ(noticeMark(), notices);
         KRN::NodeManager::destroy(fox, false);
         KRN::NodeManager::destroy(ground, false);
     }
