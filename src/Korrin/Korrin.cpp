@@ -82,6 +82,8 @@ Korrin::~Korrin()
 
 void Korrin::setStepObserver(StepObserver observer) { stepObserver() = std::move(observer); }
 
+Korrin::StepObserver Korrin::currentStepObserver() { return stepObserver(); }
+
 void Korrin::step(const char* label)
 {
     if (stepObserver())
@@ -335,6 +337,9 @@ void Korrin::frame(bool draw)
         the<RenderContext>()->preDraw();
         step("RenderManager::draw");
         render->draw();
+    } else {
+        step("RenderManager::discardFrame");
+        render->discardFrame();
     }
     runStage(UpdateStage::PostDraw);
     step("SoundManager::update");
@@ -435,6 +440,9 @@ void Korrin::updateFrozen(bool draw)
         the<RenderContext>()->preDraw();
         step("RenderManager::draw");
         render->draw();
+    } else {
+        step("RenderManager::discardFrame");
+        render->discardFrame();
     }
     step("SoundManager::update");
     the<SoundManager>()->update();

@@ -182,13 +182,7 @@ void RenderManager::predraw()
 void RenderManager::draw()
 {
     if (!m_drawing) {
-        for (Camera2D* camera : m_activeCameras)
-            camera->renderer()->clearFaces();
-        for (auto& [mask, pool] : m_poolOrder)
-            if (!pool->persistent())
-                pool->clear();
-        for (Camera2D* camera : m_activeCameras)
-            camera->postdraw();
+        discardFrame();
         return;
     }
     RenderTarget::beforeDraw();
@@ -219,6 +213,17 @@ void RenderManager::draw()
         camera->postdraw();
     }
     RenderTarget::afterDraw();
+}
+
+void RenderManager::discardFrame()
+{
+    for (Camera2D* camera : m_activeCameras)
+        camera->renderer()->clearFaces();
+    for (auto& [mask, pool] : m_poolOrder)
+        if (!pool->persistent())
+            pool->clear();
+    for (Camera2D* camera : m_activeCameras)
+        camera->postdraw();
 }
 
 void RenderManager::uploadRenderData()

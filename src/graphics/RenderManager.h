@@ -88,6 +88,9 @@ public:
     // Lets every active camera draw, empties the frame's pools. Without a GL
     // context at init only the emptying happens.
     void draw();
+    // Ends a frame that is not drawn: its faces are dropped as draw() drops
+    // them, so they neither pile up nor show in the next drawn frame.
+    void discardFrame();
     // Every pool's vertices into its vertex buffer and its indices into its
     // index buffer (a persistent pool's only when they changed). Drawing
     // uploads each pool this way at its first use in the frame, so a pool

@@ -179,7 +179,15 @@ TEST_F(KorrinOrderTest, FrameRunsTicksThenInputStagesDrawingSoundAndTasks)
 }
 
 // A frame not drawn runs every step but the drawing and the buffer swap:
-// the draw stages run, the debug drawing does not, even in edit mode.
+// the draw stages run, the debug drawing does not, even in edit mode, and
+// the faces they gave are dropped in the drawing's place.
+void leaveOutTheDrawing(Steps& steps)
+{
+    for (const char* drawing : {"RenderContext::preDraw", "RenderContext::postDraw"})
+        steps.erase(std::find(steps.begin(), steps.end(), std::string(drawing)));
+    *std::find(steps.begin(), steps.end(), std::string("RenderManager::draw")) = "RenderManager::discardFrame";
+}
+
 TEST_F(KorrinOrderTest, AFrameNotDrawnLeavesOutOnlyTheDrawingAndTheSwap)
 {
     start();
@@ -189,15 +197,13 @@ TEST_F(KorrinOrderTest, AFrameNotDrawnLeavesOutOnlyTheDrawingAndTheSwap)
     now += Korrin::TICK_DURATION * 1.5;
     korrin->frame(false);
     Steps undrawn = concat({kFromUnlock});
-    for (const char* drawing : {"RenderContext::preDraw", "RenderManager::draw", "RenderContext::postDraw"})
-        undrawn.erase(std::find(undrawn.begin(), undrawn.end(), std::string(drawing)));
+    leaveOutTheDrawing(undrawn);
     EXPECT_EQ(take(), concat({kOneTick, kUpToDraw, undrawn}));
     korrin->setFrozen(true);
     now += 0.5;
     korrin->frame(false);
     Steps frozen = kFrozen;
-    for (const char* drawing : {"RenderContext::preDraw", "RenderManager::draw", "RenderContext::postDraw"})
-        frozen.erase(std::find(frozen.begin(), frozen.end(), std::string(drawing)));
+    leaveOutTheDrawing(frozen);
     EXPECT_EQ(take(), frozen);
     korrin->setFrozen(false);
     korrin->setDebugStageActive(false);

@@ -182,6 +182,23 @@ TEST_F(RenderManagerTest, ClearFacesEmptiesPersistentPoolsToo)
     EXPECT_EQ(pool->faceOffsets, (std::vector<uint32_t>{0}));
 }
 
+// A frame that is not drawn drops its faces as a drawn one does, so none
+// show in the next drawn frame; a persistent pool keeps its own.
+TEST_F(RenderManagerTest, AFrameNotDrawnDropsItsFacesButKeepsPersistentOnes)
+{
+    RenderInfo info = DefaultRenderInfo();
+    info.mask = maskOf(Layer::Main, false, false, false, false);
+    RenderInfo kept = DefaultRenderInfo();
+    kept.mask = maskOf(Layer::Main, false, false, false, true);
+    const float vertex[3] = {};
+    manager->registerFace(RenderManager::AllCameras, info, vertex, 1);
+    manager->registerFace(RenderManager::AllCameras, kept, vertex, 1);
+    manager->discardFrame();
+    EXPECT_TRUE(manager->getRenderData(info.mask)->vertices.empty());
+    EXPECT_EQ(manager->getRenderData(info.mask)->faceCount(), 0u);
+    EXPECT_EQ(manager->getRenderData(kept.mask)->vertexCount(), 1u);
+}
+
 TEST_F(RenderManagerTest, CamerasComeFromCameraGroupsInNameOrder)
 {
     configure("rendering", "designResolution", "1920 1080");

@@ -332,16 +332,17 @@ TEST_P(LevelStart, ShowsTheBirdInTheMiddleThirdWithoutSpecksOrDebugDrawing)
     const int dark = darkPixels();
     Node* streams = Node::find(Symbolize("windStreams"));
     if (streams) {
-        // Both pictures of the same moment, drawn the same way: the frame's
-        // own drawing came before its sound, its editor and its tasks.
-        drawFrame(manager);
-        Framebuffer::activatePrimary({0, 0, 64, 36});
+        // Both pictures of the same moment: two frames of the loop with the
+        // game clock stopped, so nothing but the streams differs.
+        GameClock* clock = Singleton<GameClock>::instance();
+        clock->setPaused(true);
+        frame(true);
         const int withStreams = darkPixels();
         streams->setActive(false);
-        drawFrame(manager);
-        Framebuffer::activatePrimary({0, 0, 64, 36});
+        frame(true);
         EXPECT_EQ(withStreams, darkPixels()) << "dark specks from the wind streams";
         streams->setActive(true);
+        clock->setPaused(false);
     }
     EXPECT_LE(dark, 64) << "a level drawn mostly dark";
     // No red debug line (the bird's aim at the mouse) across the picture.
