@@ -11,6 +11,7 @@
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
+#include "common/FrameDriver.h"
 #include "common/GLTestContext.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/flow/UniqueObject.h"
@@ -87,6 +88,8 @@ protected:
         }
         gameStates->loadGameStates();
         gameStates->changeState(gameStates->defaultState());
+        // As start-up: the clocks start once the first level has loaded.
+        KRN::Test::FrameDriver::restart();
     }
     void TearDown() override
     {
@@ -96,6 +99,7 @@ protected:
         Singleton<PackageManager>::instance()->clear();
         if (manager)
             manager->shutdown();
+        KRN::Test::FrameDriver::stop();
         Box2dManager::shutdown();
         Singleton<PropertyReferenceManager>::instance()->clear();
         Singleton<SoundManager>::instance()->shutdown();
@@ -103,19 +107,15 @@ protected:
         // The session's progress and the objects stored (the slivers) would be the next case's.
         KorrinGames::SingleplayerSession::init();
         Singleton<UniqueObjectManager>::destroyInstance();
-        Singleton<GameClock>::instance()->setRealDt(0.0);
     }
 
-    // A frame: the animation stage, the actions by `seconds`, then drawing.
+    // Frames of the game's loop for `seconds` (at least one), the last drawn.
     void frame(float seconds = 0.0f)
     {
-        Singleton<GameClock>::instance()->setRealDt(seconds);
-        Singleton<ActionManager>::instance()->advance(seconds, seconds);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        NodeManager::update();
-        ComponentManager::updateComponents(UpdateStage::FrameDraw);
-        manager->draw();
-        glFinish();
+        const int frames = std::max(1, int(std::lround(seconds / KRN::Test::FrameDriver::FRAME_DURATION)));
+        for (int i = 1; i < frames; ++i)
+            KRN::Test::FrameDriver::frame();
+        KRN::Test::FrameDriver::frame(true);
         Framebuffer::activatePrimary({0, 0, 64, 64});
     }
     static Node* hud(const char* path) { return Node::find(FindSymbol(path)); }
