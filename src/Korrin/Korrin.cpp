@@ -82,8 +82,6 @@ Korrin::~Korrin()
 
 void Korrin::setStepObserver(StepObserver observer) { stepObserver() = std::move(observer); }
 
-Korrin::StepObserver Korrin::currentStepObserver() { return stepObserver(); }
-
 void Korrin::step(const char* label)
 {
     if (stepObserver())

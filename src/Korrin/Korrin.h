@@ -137,8 +137,6 @@ public:
     // the order. Static, because shut-down outlives the object.
     using StepObserver = std::function<void(const char* step)>;
     static void setStepObserver(StepObserver observer);
-    // The observer set, so a second listener can hand each step on to it.
-    static StepObserver currentStepObserver();
     // Reports one step to the observer; the level load reports its own.
     static void step(const char* label);
 

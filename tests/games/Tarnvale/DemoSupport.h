@@ -143,6 +143,7 @@
 #include "components/ui/PropertyLabel.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EditMode.h"
+#include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
@@ -229,6 +230,9 @@ inline void stopEngine(RenderManager* manager)
     Singleton<SavegameManager>::destroyInstance();
     KorrinGames::SingleplayerSession::init();
     Singleton<UniqueObjectManager>::destroyInstance();
+    // And the user's options: an editor grid a case turned on would snap
+    // the next case's drags.
+    Singleton<ConfigurationManager>::instance()->clear(false);
 }
 
 // A case that runs the game's engine on the test window; a failed assertion

@@ -42,7 +42,6 @@ protected:
         gui->setActive(true);
         mode = the<AnimationEditor>();
         panel = mode->controller();
-        t = the<GameClock>()->gameTime();
         // The flag is a stored option: a case before may have left it on.
         mode->setShowEmptyTracks(false);
         if (std::string(level) != "yard_animYard")
@@ -91,14 +90,9 @@ protected:
         frame();
     }
 
-    // Frames of the game and the mode's panel, nothing drawn.
-    void logicFrames(int n)
-    {
-        for (int f = 0; f < n; ++f) {
-            t = playFrames(t, 1);
-            panel->update();
-        }
-    }
+    // Frames of the game's loop (the mode's panel among the editor's
+    // update), nothing drawn.
+    void logicFrames(int n) { FrameDriver::frames(n); }
     Widgets::Controllers::TrackController* trackOf(Node* node) const
     {
         for (Widgets::Controllers::TrackController* track : panel->tracks())
@@ -143,7 +137,6 @@ protected:
     Node* upper = nullptr;
     Node* lower = nullptr;
     Node* slider = nullptr;
-    double t = 0.0;
     // Window pixels a world unit spans, once walkToIdle has placed the view.
     float pixelsPerUnit = 0.0f;
 };
