@@ -24,8 +24,7 @@ TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
     ASSERT_TRUE(crow && pebble && player);
     auto* brain = crow->getComponent<KorrinGames::CreatureBrain>();
     auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     run(60);
     EXPECT_EQ(mood(), "routine");
     const V2f perch = crow->worldPosition();

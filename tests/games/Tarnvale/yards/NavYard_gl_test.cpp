@@ -21,8 +21,7 @@ TEST_F(NavYard, ItsStoatPatrolsItsWayPointsAndHeadsForThePlayerItSees)
     auto* navigate = stoat->getComponent<Navigate>();
     auto* view = stoat->getComponent<WorldView>();
     ASSERT_TRUE(navigate && view);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     const V2f start = stoat->worldPosition();
     run(240);
     EXPECT_FALSE(view->hasIntruder()) << "the player is far above";
