@@ -25,6 +25,8 @@ KRN_REGISTER_COMPONENT(WalkToPosition)
 namespace {
 float walkSign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 constexpr float kWalkPi = KRN::Math<float>::PI;
+// Nearer by less than this is no progress (world units).
+constexpr float kProgressStep = 0.01f;
 } // namespace
 
 void WalkToPosition::declareProperties(KRN::ComponentProperties<WalkToPosition>& p)
@@ -53,6 +55,7 @@ void WalkToPosition::init(void* data, KRN::InitStage::Enum stage)
         m_lastDirection = KRN::V2f(0.0f, 0.0f);
         m_closestDistance = FLT_MAX;
         m_closestTime = 0.0f;
+        m_lastDistance = 0.0f;
         m_standingWheels = 0;
         m_castSegments.clear();
         m_landingProbes.clear();
@@ -313,16 +316,19 @@ void WalkToPosition::progressWatch()
     const float t = now();
     const float d = glm::length(point - here);
     // The position is taken at the standing wheels: when one starts or stops
-    // standing (a slope's edge, the water's) it jumps by half the walker's
-    // length, which is no lack of progress. The watch starts again from there.
+    // standing (a slope's edge, the water's, a wheel's contact flickering at
+    // a wall) it jumps by half the walker's length, which is neither progress
+    // nor the lack of it. The closest distance moves with the jump.
     const MammalMovement* w = m_walker.get();
     const int standing = w ? int(w->nearGroundFront()) | int(w->nearGroundRear()) << 1 : 0;
     if (standing != m_standingWheels) {
         m_standingWheels = standing;
-        m_closestDistance = d;
-        m_closestTime = t;
+        if (m_closestDistance != FLT_MAX)
+            m_closestDistance += d - m_lastDistance;
     }
-    if (d < m_closestDistance) {
+    m_lastDistance = d;
+    // A body settling at rest creeps by far less than a step.
+    if (d < m_closestDistance - kProgressStep) {
         m_closestDistance = d;
         m_closestTime = t;
     }
@@ -333,8 +339,13 @@ void WalkToPosition::progressWatch()
         else
             m_leapDue = true;
     }
-    if (elapsed > routeLostTimeout)
+    if (elapsed > routeLostTimeout) {
+        // A new route from here, even where newTargetMinOffset would keep
+        // the old one for the same target.
+        m_route.clear();
+        m_currentRoutePoint = m_route.end();
         setTarget(target());
+    }
 }
 
 void WalkToPosition::update(KRN::UpdateStage::Enum stage)

@@ -15,6 +15,7 @@ class AiflightYard : public YardLevel {};
 
 // The crow in the demo's tree: the player coming near alarms it; it flies
 // down to its pebble, snatches it and, accomplished, stops flying and drops.
+// However it turns on the way, it stays upright.
 TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
 {
     loadYard("aiflightYard");
@@ -24,8 +25,24 @@ TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
     ASSERT_TRUE(crow && pebble && player);
     auto* brain = crow->getComponent<KorrinGames::CreatureBrain>();
     auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    // Its up vector, from its transform in every frame: the facing flip
+    // mirrors a bird turned round beyond 135 degrees (flipThreshold 0.5),
+    // so an upright bird's up vector points no lower than 45 degrees below
+    // the horizon, a little more while the 0.2 s flip runs.
+    float lowestUp = 1.0f;
+    std::string lowestAt;
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            FrameDriver::frame();
+            const float up = crow->transformation()[1].y;
+            if (up < lowestUp) {
+                lowestUp = up;
+                lowestAt = std::string(crow->getComponent<KorrinGames::BirdStateMachine>()->currentStateName().c_str()) +
+                           " at " + std::to_string(crow->worldPosition().x) + " " +
+                           std::to_string(crow->worldPosition().y);
+            }
+        }
+    };
     run(60);
     EXPECT_EQ(mood(), "routine");
     const V2f perch = crow->worldPosition();
@@ -65,4 +82,5 @@ TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
     EXPECT_LT(landed.y, -11.0f) << "dropped to the ground";
     EXPECT_GT(landed.x, 250.0f);
     EXPECT_LT(landed.x, 290.0f);
+    EXPECT_GT(lowestUp, -0.8f) << "it turned over, in " << lowestAt;
 }

@@ -25,10 +25,9 @@ TEST_F(MagpieYard, ItsMagpiesFetchTheShardFleeAndTeaseThePlayerAndPassIt)
     auto mood = [](Node* n) { return std::string(n->getComponent<KorrinGames::MagpieBrain>()->currentStateName().c_str()); };
     const auto* grabable = shard->getComponent<KorrinGames::Grabable>();
     std::vector<std::string> westMoods;
-    double t = the<GameClock>()->gameTime();
     auto run = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
-            t = playFrames(t, 1);
+            FrameDriver::frame();
             if (westMoods.empty() || westMoods.back() != mood(west))
                 westMoods.push_back(mood(west));
         }

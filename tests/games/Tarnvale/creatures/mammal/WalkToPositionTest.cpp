@@ -338,7 +338,9 @@ protected:
         fox->setPropertyValue("MammalMovement", "walkSpeed", &still);
         // Idle, its wheels hold it where it stands.
         setState("idle");
-        the<KRN::EventManager>()->getEvent(fox, "needPermeability")->connectMethod<Heard, &Heard::on>(&permeability);
+        KRN::EventManager* events = the<KRN::EventManager>();
+        events->getEvent(fox, "needPermeability")->connectMethod<Heard, &Heard::on>(&permeability);
+        events->getEvent(fox, "routed")->connectMethod<Heard, &Heard::on>(&routed);
         walk()->setTarget(target);
     }
     // Ticks until `done` or `most` ticks; returns the ticks played.
@@ -355,8 +357,12 @@ protected:
         void on(void*) { ++count; }
     };
     Heard permeability;
+    // New legs planned, the first with the target.
+    Heard routed;
     // A tick is 1/180 s: 0.1 s is 18 ticks.
     static constexpr int kJumpTicks = 18;
+    // 0.6 s, routeLostTimeout.
+    static constexpr int kRouteLostTicks = 108;
 };
 
 // Above its point (on a shelf over the lower ground the point is on):
@@ -374,6 +380,140 @@ TEST_F(ProgressWatchTest, StuckAboveItsPointItAsksForPermeabilityInEveryUpdate)
     EXPECT_EQ(permeability.count, 11) << "once in every update";
     EXPECT_FALSE(walk()->leapDue());
     EXPECT_FALSE(walk()->leapLaunched());
+}
+
+// Below its point (on a ledge ahead, higher than its wheels): from 0.1 s on
+// a leap at the point comes due and goes to the pilot; nothing asks for
+// permeability.
+TEST_F(ProgressWatchTest, StuckBelowItsPointItLeapsAtIt)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    box("ledge", 6.0f, 0.0f, 200.0f, 3.0f);
+    standStillAndGoTo(KRN::V2f(10.0f, 3.0f));
+    setJumpVelocity(40.0f);
+    ASSERT_FALSE(pilotOf()->isJumping);
+    const int ticks = ticksUntil(60, [&] { return pilotOf()->isJumping; });
+    EXPECT_GE(ticks, kJumpTicks);
+    EXPECT_LE(ticks, kJumpTicks + 4);
+    EXPECT_TRUE(walk()->leapLaunched());
+    EXPECT_GT(pilotOf()->jumpVector.x, 0.0f);
+    EXPECT_GT(pilotOf()->jumpVector.y, 0.0f);
+    EXPECT_EQ(permeability.count, 0);
+}
+
+// A leap it cannot make (too high for its jump): the navigation gives up in
+// the update after, stops steering and stays stopped; no new route.
+TEST_F(ProgressWatchTest, ALeapItCannotMakeEndsInGivingUp)
+{
+    ground = box("ground", -200.0f, -2.0f, 200.0f, 0.0f);
+    box("ledge", 6.0f, 0.0f, 200.0f, 3.0f);
+    standStillAndGoTo(KRN::V2f(10.0f, 3.0f));
+    setJumpVelocity(1.0f);
+    const int ticks = ticksUntil(60, [&] { return walk()->done(); });
+    EXPECT_GE(ticks, kJumpTicks + 1);
+    EXPECT_LE(ticks, kJumpTicks + 5);
+    EXPECT_TRUE(walk()->stalled());
+    EXPECT_FALSE(walk()->targetReached());
+    EXPECT_EQ(pilotOf()->direction(), KRN::V2f(0.0f, 0.0f));
+    mammalTicks(2 * kRouteLostTicks);
+    EXPECT_TRUE(walk()->done());
+    EXPECT_FALSE(pilotOf()->enabled());
+    EXPECT_FALSE(pilotOf()->isJumping);
+    EXPECT_EQ(routed.count, 1) << "given up, it plans nothing more";
+}
+
+// After routeLostTimeout (0.6 s) without progress the route is planned
+// anew, even when the navigation ignores a target that near its last
+// (newTargetMinOffset); then the watch starts afresh: no permeability for
+// 0.1 s, the next new route 0.6 s later.
+TEST_F(ProgressWatchTest, StuckForRouteLostTimeoutItPlansANewRoute)
+{
+    ground = box("shelf", -200.0f, -2.0f, 3.0f, 0.0f);
+    box("lower", 3.0f, -8.0f, 200.0f, -6.0f);
+    standStillAndGoTo(KRN::V2f(8.0f, -5.0f), R"(ignoreDownJumps="true" newTargetMinOffset="1.5")");
+    ASSERT_EQ(routed.count, 1);
+    const int first = ticksUntil(2 * kRouteLostTicks, [&] { return routed.count > 1; });
+    EXPECT_GE(first, kRouteLostTicks);
+    EXPECT_LE(first, kRouteLostTicks + 4);
+    ASSERT_EQ(routed.count, 2);
+    EXPECT_EQ(walk()->target(), KRN::V2f(8.0f, -5.0f));
+    EXPECT_TRUE(walk()->targetReachable());
+    const int asked = permeability.count;
+    mammalTicks(kJumpTicks - 2);
+    EXPECT_EQ(permeability.count, asked) << "the watch started afresh";
+    const int second = ticksUntil(2 * kRouteLostTicks, [&] { return routed.count > 2; });
+    EXPECT_GE(second + kJumpTicks - 2, kRouteLostTicks);
+    EXPECT_LE(second + kJumpTicks - 2, kRouteLostTicks + 4);
+}
+
+// Walking over a slot narrower than its wheelbase, the walker's measured
+// position (between its standing wheels) jumps back as a wheel loses the
+// ground, by more than it walks in 0.1 s: that is no lack of progress, and
+// it walks on to its target without a leap or a call for permeability.
+TEST_F(ProgressWatchTest, AWheelLosingTheGroundIsNoLackOfProgress)
+{
+    ground = box("ground", -200.0f, -2.0f, 6.0f, 0.0f);
+    box("beyond", 7.0f, -2.0f, 200.0f, 0.0f);
+    foxWithNavigation(R"(targetReachedDistance="1")");
+    the<KRN::EventManager>()->getEvent(fox, "needPermeability")->connectMethod<Heard, &Heard::on>(&permeability);
+    setState("walk");
+    walk()->setTarget(KRN::V2f(14.0f, 0.0f));
+    float before = movement()->groundPosition().x;
+    float jumpedBack = 0.0f;
+    bool leapt = false;
+    for (int i = 0; i < 600 && !walk()->targetReached(); ++i) {
+        mammalTick();
+        const float x = movement()->groundPosition().x;
+        jumpedBack = std::max(jumpedBack, before - x);
+        before = x;
+        leapt |= walk()->leapDue() || walk()->leapLaunched() || pilotOf()->isJumping;
+    }
+    ASSERT_GT(jumpedBack, 1.0f) << "a wheel lost the ground over the slot";
+    EXPECT_TRUE(walk()->targetReached());
+    EXPECT_FALSE(leapt);
+    EXPECT_EQ(permeability.count, 0);
+}
+
+// A walker walking into a wall, whose front wheel's ground drops away and
+// comes back every 6 ticks (faster than attemptJumpTimeout): the
+// flickering contact moves its measured position to and fro, which is no
+// progress; the watch asks for permeability from 0.1 s on and plans a new
+// route at 0.6 s as for a walker standing firm.
+TEST_F(ProgressWatchTest, AFlickeringWheelContactDoesNotHoldTheWatchOff)
+{
+    ground = box("rear", -200.0f, -2.0f, 0.2f, 0.0f);
+    KRN::Node* plank = box("plank", 0.2f, -2.0f, 3.0f, 0.0f);
+    // Its torso's nose touches the wall, which stands clear of its wheels.
+    box("wall", 1.5f, 1.1f, 2.5f, 30.0f);
+    box("lower", 3.0f, -8.0f, 200.0f, -6.0f);
+    standStillAndGoTo(KRN::V2f(8.0f, -5.0f), R"(ignoreDownJumps="true")");
+    // It walks into the wall.
+    const float pace = 10.0f;
+    fox->setPropertyValue("MammalMovement", "walkSpeed", &pace);
+    setState("walk");
+    KRN::Box2dBody* plankBody = bodyOf(plank);
+    const KRN::V2f up = plankBody->position();
+    int flips = 0;
+    int standing = -1;
+    int firstAsked = -1;
+    int rerouted = -1;
+    for (int i = 0; i < 2 * kRouteLostTicks && rerouted < 0; ++i) {
+        plankBody->setModelPosition(up - KRN::V2f(0.0f, (i / 6) % 2 ? 0.8f : 0.0f));
+        mammalTick();
+        const int now = int(movement()->nearGroundFront()) | int(movement()->nearGroundRear()) << 1;
+        flips += standing >= 0 && now != standing;
+        standing = now;
+        if (firstAsked < 0 && permeability.count > 0)
+            firstAsked = i + 1;
+        if (routed.count > 1)
+            rerouted = i + 1;
+    }
+    ASSERT_GT(flips, 10) << "the front wheel's contact flickered";
+    // Its first pushes settle it against the wall within a few ticks.
+    EXPECT_GE(firstAsked, kJumpTicks);
+    EXPECT_LE(firstAsked, kJumpTicks + 8);
+    EXPECT_GE(rerouted, kRouteLostTicks);
+    EXPECT_LE(rerouted, kRouteLostTicks + 8);
 }
 
 } // namespace KorrinGames::Test
