@@ -336,6 +336,29 @@ public:
     StepWatch& operator=(const StepWatch&) = delete;
 };
 
+// One frame of the loop drawn, the main camera `size` across on the point
+// `at` gives once the frame's nodes have moved (just before its renderers
+// draw): what stands there is in the window's middle, as drawn. Camera size
+// and place are given back after the frame, so the game plays on as before.
+inline void drawFrameOn(V2f size, const std::function<V2f()>& at)
+{
+    Camera2D* camera = the<RenderManager>()->getCamera("camera1");
+    const V2f size0 = camera->size(), place0 = camera->position();
+    StepWatch watch([&](const std::string& step) {
+        if (step != "stage FrameDraw")
+            return;
+        camera->setSize(size);
+        camera->setPosition(at());
+    });
+    FrameDriver::frame(true);
+    camera->setSize(size0);
+    camera->setPosition(place0);
+}
+inline void drawFrameOn(V2f size, V2f at)
+{
+    drawFrameOn(size, [at] { return at; });
+}
+
 inline Node* nodeNamed(const char* name) { return Node::find(FindSymbol(name)); }
 
 // Puts the player just above a fish with its claws out and plays frames

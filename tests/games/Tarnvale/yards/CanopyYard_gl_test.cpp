@@ -18,7 +18,6 @@ protected:
     {
         YardLevel::SetUp();
         loadYard("canopyYard");
-        m_time = the<GameClock>()->gameTime();
         Node* tree = nodeNamed("canopyTree");
         pusher = tree ? tree->getComponent<KorrinGames::CanopyPusher>() : nullptr;
     }
@@ -43,10 +42,10 @@ protected:
         body->setVelocity(V2f(0.0f, 0.0f));
         frames(10);
     }
-    void frames(int n) { m_time = playFrames(m_time, n); }
+    // Frames of the game's loop, not drawn.
+    static void frames(int n) { FrameDriver::frames(n); }
 
     KorrinGames::CanopyPusher* pusher = nullptr;
-    double m_time = 0.0;
     static constexpr float Top = -1.5f;    // the crown's flat top
     static constexpr float Bottom = -7.0f; // its lowest point
 };

@@ -24,8 +24,7 @@ TEST_F(CreaturesYard, ItsPennedStoatGetsLostItsBirdFlashesInAlarmAndItsHareKeeps
     Node* label = NodeManager::getNode(Symbolize("creaturesHud.stoatState"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(stoat && bird && hare && label && player);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     auto stoatMood = [&] { return std::string(stoat->getComponent<KorrinGames::GameBrain>()->currentStateName().c_str()); };
     auto birdMood = [&] { return std::string(bird->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str()); };
     auto putPlayer = [&](V2f p) { player->getComponent<Box2dBody>()->setModelPosition(p); };

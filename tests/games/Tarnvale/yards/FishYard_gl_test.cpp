@@ -6,7 +6,13 @@ using namespace KRN::Test;
 
 namespace {
 
-class FishYard : public YardLevel {};
+class FishYard : public YardLevel {
+protected:
+    // Frames of the game's loop, not drawn. The pike's case still plays its
+    // own: held by the player's claws on the loop, its diver is lifted out of
+    // the pond instead of dragging the bird down.
+    static void run(int frames) { FrameDriver::frames(frames); }
+};
 
 } // namespace
 
@@ -23,8 +29,6 @@ TEST_F(FishYard, ItsFishSwimBackAndForthFleeThePlayerFlopBackInAndItsLogFloatsLe
     Node* log = NodeManager::getNode(Symbolize("floatLog"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(fishA && fishB && onBank && log && player);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
     auto state = [](Node* n) {
         return std::string(n->getComponent<KorrinGames::FishStateMachine>()->currentStateName().c_str());
     };
@@ -189,8 +193,6 @@ TEST_F(FishYard, ItsKingfisherWaitsAtItsPostThenPlungesForAFishAndDropsItAtHome)
     const Box2dBody* body = bird->getComponent<Box2dBody>();
     auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
     auto underWater = [&] { return machine->isInState(Symbolize("underWater")); };
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
     const V2f post(-66.0f, -4.8f);
     const float surface = -12.5f;
     run(60);

@@ -6,7 +6,20 @@ using namespace KRN::Test;
 
 namespace {
 
-class GrabYard : public YardLevel {};
+class GrabYard : public YardLevel {
+protected:
+    // A case stopped by a failure leaves no key held for the next.
+    void TearDown() override
+    {
+        for (Key::Code key : {Key::Q, Key::RIGHT})
+            InputManager::setKeyDown(key, false);
+        YardLevel::TearDown();
+    }
+    // Frames of the game's loop, not drawn. The crate case still plays its
+    // own: on the loop, from its start, the crate swings up against the bird
+    // and holds it back.
+    static void run(int frames) { FrameDriver::frames(frames); }
+};
 
 } // namespace
 
@@ -71,13 +84,10 @@ TEST_F(GrabYard, QGrabsTheNearestCrateOnTwoRopesAndLettingGoDropsIt)
 
 namespace {
 
-// The colour at the middle of a small view on a world point.
-std::array<int, 3> grabYardColourAt(RenderManager* manager, V2f at)
+// The colour at the middle of a small view on a world point, drawn in a frame.
+std::array<int, 3> grabYardColourAt(V2f at)
 {
-    Camera2D* camera = manager->getCamera("camera1");
-    camera->setSize(V2f(0.2f, 0.2f));
-    camera->setPosition(at);
-    drawFrame(manager);
+    drawFrameOn(V2f(0.2f, 0.2f), at);
     return {channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
 }
 
@@ -104,36 +114,41 @@ TEST_F(GrabYard, AShardTakenAndDroppedOnThePostLightsItsLamp)
     ASSERT_NE(post, nullptr);
     Node* lamp = post->getChildByPath("lamp");
     ASSERT_NE(lamp, nullptr);
-    PlayerBirdFrames frames(bird);
+    Box2dBody* birdBody = bird->getComponent<Box2dBody>();
     YardEars ears;
     ears.listen(shard, {"shardTaken", "shardReleased"});
     ears.listen(post, {"shardCollision"});
     Box2dBody* shardBody = shard->getComponent<Box2dBody>();
-    frames.run(10);
-    const std::array<int, 3> dark = grabYardColourAt(manager, lamp->worldPosition());
+    run(10);
+    const std::array<int, 3> dark = grabYardColourAt(lamp->worldPosition());
     EXPECT_LT(dark[0], 120) << "dark before";
 
-    frames.body->setModelPosition(shardBody->position() + V2f(0.0f, 1.2f));
-    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
+    birdBody->setModelPosition(shardBody->position() + V2f(0.0f, 1.2f));
+    birdBody->setModelVelocity(V2f(0.0f, 0.0f));
     InputManager::setKeyDown(Key::Q, true);
-    frames.run(20);
+    run(20);
     ASSERT_EQ(ears.count("shardTaken"), 1);
 
     // Bird and shard together above the post.
-    const V2f hang = shardBody->position() - frames.body->position();
+    const V2f hang = shardBody->position() - birdBody->position();
     const V2f above = post->worldPosition() + V2f(0.0f, 3.5f);
-    frames.body->setModelPosition(above);
-    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
+    birdBody->setModelPosition(above);
+    birdBody->setModelVelocity(V2f(0.0f, 0.0f));
     shardBody->setPosition(above + hang);
     shardBody->setVelocity(V2f(0.0f, 0.0f));
-    frames.run(5);
+    run(5);
+    // Q let go: the loop reads the key after its frame's ticks, so the
+    // claws open in a later frame; then the bird leaves.
     InputManager::setKeyDown(Key::Q, false);
-    frames.body->setModelPosition(above + V2f(-3.0f, 0.0f)); // out of its way
+    for (int f = 0; f < 5 && ears.count("shardReleased") == 0; ++f)
+        run(1);
+    EXPECT_EQ(ears.count("shardReleased"), 1);
+    birdBody->setModelPosition(above + V2f(-3.0f, 0.0f)); // out of its way
     for (int f = 0; f < 90 && ears.count("shardCollision") == 0; ++f)
-        frames.run(1);
+        run(1);
     EXPECT_EQ(ears.count("shardReleased"), 1);
     ASSERT_GT(ears.count("shardCollision"), 0) << "it struck the post";
-    const std::array<int, 3> lit = grabYardColourAt(manager, lamp->worldPosition());
+    const std::array<int, 3> lit = grabYardColourAt(lamp->worldPosition());
     EXPECT_GT(lit[0], 200);
     EXPECT_GT(lit[1], 180);
     EXPECT_LT(lit[2], 120);
@@ -144,20 +159,18 @@ TEST_F(GrabYard, AShardTakenAndDroppedOnThePostLightsItsLamp)
 TEST_F(GrabYard, ABurningShardGoesOutInThePool)
 {
     loadYard("grabYard");
-    Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
     Node* shard = NodeManager::getNode(Symbolize("fireShard"));
     Node* brazier = NodeManager::getNode(Symbolize("shardYard.brazier"));
     Node* pool = NodeManager::getNode(Symbolize("shardYard.pool"));
     ASSERT_NE(shard, nullptr);
     ASSERT_NE(brazier, nullptr);
     ASSERT_NE(pool, nullptr);
-    PlayerBirdFrames frames(bird);
     Box2dBody* body = shard->getComponent<Box2dBody>();
-    frames.run(2);
+    run(2);
     body->setPosition(brazier->worldPosition() + V2f(0.0f, 1.0f));
     body->setVelocity(V2f(0.0f, 0.0f));
     for (int f = 0; f < 60 && !shardBurning(shard); ++f)
-        frames.run(1);
+        run(1);
     ASSERT_TRUE(shardBurning(shard)) << "lit in the flames";
 
     YardEars ears;
@@ -165,9 +178,9 @@ TEST_F(GrabYard, ABurningShardGoesOutInThePool)
     body->setPosition(pool->worldPosition() + V2f(0.0f, 0.5f));
     body->setVelocity(V2f(0.0f, 0.0f));
     for (int f = 0; f < 60 && shardBurning(shard); ++f)
-        frames.run(1);
+        run(1);
     EXPECT_FALSE(shardBurning(shard));
-    frames.run(10);
+    run(10);
     EXPECT_EQ(ears.count("waterExtinguish"), 1);
 }
 
@@ -179,28 +192,28 @@ TEST_F(GrabYard, TheCappedCrateLetGoInFlightDropsAlmostStraight)
     Node* bird = NodeManager::getNode(Symbolize("thePlayer"));
     Node* crate = NodeManager::getNode(Symbolize("shardYard.cappedCrate"));
     ASSERT_NE(crate, nullptr);
-    PlayerBirdFrames frames(bird);
+    Box2dBody* birdBody = bird->getComponent<Box2dBody>();
     Box2dBody* body = crate->getComponent<Box2dBody>();
-    frames.run(2);
-    frames.body->setModelPosition(body->position() + V2f(0.0f, 1.2f));
-    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
+    run(2);
+    birdBody->setModelPosition(body->position() + V2f(0.0f, 1.2f));
+    birdBody->setModelVelocity(V2f(0.0f, 0.0f));
     InputManager::setKeyDown(Key::Q, true);
-    frames.run(20);
+    run(20);
     ASSERT_TRUE(crate->getComponent<KorrinGames::Grabable>()->isGrabbedBy(bird));
 
     // High up, bird and crate flying west at 40 units a second.
-    const V2f hang = body->position() - frames.body->position();
+    const V2f hang = body->position() - birdBody->position();
     const V2f high(22.0f, 2.0f);
-    frames.body->setModelPosition(high);
+    birdBody->setModelPosition(high);
     body->setPosition(high + hang);
-    frames.body->setModelVelocity(V2f(-40.0f, 0.0f));
+    birdBody->setModelVelocity(V2f(-40.0f, 0.0f));
     body->setVelocity(V2f(-40.0f, 0.0f));
     InputManager::setKeyDown(Key::Q, false);
-    frames.run(1);
+    run(1);
     ASSERT_FALSE(crate->getComponent<KorrinGames::Grabable>()->isGrabbed());
     EXPECT_LE(std::abs(body->velocity().x), 10.01f) << "capped at the release";
     const float x = body->position().x;
-    frames.run(20);
+    run(20);
     EXPECT_LT(std::abs(body->position().x - x), 3.5f) << "a third of a second at 10 (13 at the flight's speed)";
     EXPECT_LT(body->velocity().y, -1.0f) << "falling";
 }

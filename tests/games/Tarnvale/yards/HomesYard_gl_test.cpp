@@ -32,8 +32,7 @@ TEST_F(HomesYard, ItsNestSpawnsThreeBirdsThatFlyHomeAndAreAlarmedTogether)
         }
     }
     ASSERT_EQ(birds.size(), 3u) << "two from the first spawner, one from the second";
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     auto mood = [](Node* n) { return std::string(n->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str()); };
     player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 30.0f));
     run(300);
@@ -65,13 +64,7 @@ TEST_F(HomesYard, ItsShardCarriedSpeedsThePlayerUpDrawsTheFollowerAndStopsTheRoa
     Node* hunted = NodeManager::getNode(Symbolize("thePlayer.dynamicEffects.huntedEffect"));
     Node* sparks = NodeManager::getNode(Symbolize("thePlayer.dynamicEffects.huntedEffect.sparks"));
     ASSERT_TRUE(player && shard && follower && roamer && hunted && sparks);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) {
-        for (int f = 0; f < frames; ++f) {
-            Singleton<MappingManager>::instance()->update();
-            t = playFrames(t, 1);
-        }
-    };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     auto followerMood = [&] {
         return std::string(follower->getComponent<KorrinGames::GameBrain>()->currentStateName().c_str());
     };

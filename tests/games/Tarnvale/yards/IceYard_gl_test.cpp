@@ -19,29 +19,32 @@ namespace {
 
 class IceYard : public YardLevel {
 protected:
-    // Logic frames of the game without drawing, with the actions the crystal
-    // grows by.
-    void frames(int n)
+    // Frames of the game's loop, not drawn (the crystal grows by its actions).
+    static void frames(int n) { FrameDriver::frames(n); }
+    static double now() { return the<GameClock>()->gameTime(); }
+    // A ring about the bird in a drawn frame, in a 64 x 64 view 4 units
+    // across centred on it: the colours of the four sides, 0.75 units out.
+    using Sides = std::array<std::array<int, 3>, 4>;
+    static Sides ringAbout(Node* bird)
     {
-        ActionManager* actions = Singleton<ActionManager>::instance();
-        for (int i = 0; i < n; ++i) {
-            t = playFrames(t, 1);
-            actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
+        drawFrameOn(V2f(4.0f, 4.0f), [bird] { return bird->worldPosition(); });
+        Sides sides{};
+        int i = 0;
+        for (const auto& [x, y] : {std::pair{32, 44}, {44, 32}, {32, 20}, {20, 32}}) {
+            sides[i] = {channel(x, y, 0), channel(x, y, 1), channel(x, y, 2)};
+            ++i;
         }
+        return sides;
     }
-    // Pixels of the crystal's pale ice in a ring about the bird, in a 64 x 64
-    // view 4 units across centred on it: the four sides, 0.75 units out,
-    // beyond the bird's own circle.
-    int icySides(Node* bird)
+    // The sides that the crystal's pale blue ice covers: blue above 225 and,
+    // as the ice is translucent over whatever lay there (the yard's grass,
+    // the bird's head), every channel 60 or more above the side before.
+    static int icySides(const Sides& now, const Sides& before)
     {
-        manager->clearFaces();
-        Camera2D* camera = manager->getCamera("camera1");
-        camera->setSize(V2f(4.0f, 4.0f));
-        camera->setPosition(bird->worldPosition());
-        drawFrame(manager);
         int icy = 0;
-        for (const auto& [x, y] : {std::pair{32, 44}, {44, 32}, {32, 20}, {20, 32}})
-            icy += channel(x, y, 0) > 160 && channel(x, y, 1) > 220 && channel(x, y, 2) > 235;
+        for (size_t i = 0; i < now.size(); ++i)
+            icy += now[i][2] > 225 && now[i][0] >= before[i][0] + 60 && now[i][1] >= before[i][1] + 60 &&
+                   now[i][2] >= before[i][2] + 60;
         return icy;
     }
     static void placeAt(Node* node, V2f position)
@@ -50,8 +53,6 @@ protected:
         body->setModelPosition(position);
         body->setModelVelocity(V2f(0.0f, 0.0f));
     }
-
-    double t = 0.0;
 };
 
 } // namespace
@@ -61,16 +62,17 @@ protected:
 TEST_F(IceYard, TheFreezeMakesTheBirdStaticInsideAGrownCrystal)
 {
     loadYard("iceYard");
-    t = the<GameClock>()->gameTime();
     Node* bird = nodeNamed("iceYardBird");
     ASSERT_NE(bird, nullptr);
     frames(60); // it settles on the ice
-    EXPECT_EQ(icySides(bird), 0) << "no crystal before the freeze";
+    const Sides bare = ringAbout(bird);
+    for (const auto& side : bare)
+        EXPECT_LE(side[2], 225) << "no crystal before the freeze";
 
     bird->triggerPropertyCallback("Petrify", "freeze");
     EXPECT_EQ(bird->getComponent<Box2dBody>()->body()->GetType(), b2_staticBody);
     frames(78);
-    EXPECT_EQ(icySides(bird), 4);
+    EXPECT_EQ(icySides(ringAbout(bird), bare), 4);
     Node* crystal = bird->getChildByPath("dynamicEffects.freezeEffect.freezeCrystal");
     const V2f size = crystal->getChild(Symbolize("crystalPart01"), false)->scale();
     EXPECT_GE(size.x, 0.85f);
@@ -85,7 +87,6 @@ TEST_F(IceYard, TheFreezeMakesTheBirdStaticInsideAGrownCrystal)
 TEST_F(IceYard, TheCompanionsTouchThawsTheFrozenBirdOnlyAfterTheLockTime)
 {
     loadYard("iceYard");
-    t = the<GameClock>()->gameTime();
     Node* bird = nodeNamed("iceYardBird");
     Node* companion = nodeNamed("iceYardCompanion");
     ASSERT_TRUE(bird && companion);
@@ -94,7 +95,7 @@ TEST_F(IceYard, TheCompanionsTouchThawsTheFrozenBirdOnlyAfterTheLockTime)
     placeAt(companion, away);
     frames(1);
     bird->triggerPropertyCallback("Petrify", "freeze");
-    const double frozenAt = t;
+    const double frozenAt = now();
     YardEars ears;
     ears.listen(bird, "unfreeze");
     ears.listen(bird, "revive");
@@ -106,7 +107,7 @@ TEST_F(IceYard, TheCompanionsTouchThawsTheFrozenBirdOnlyAfterTheLockTime)
     };
     for (const Touch touch : {Touch{0.3, false}, Touch{0.6, true}}) {
         SCOPED_TRACE(touch.at);
-        while (t < frozenAt + touch.at - 1e-6)
+        while (now() < frozenAt + touch.at - 1e-6)
             frames(1);
         placeAt(companion, bird->worldPosition() + V2f(0.0f, 0.9f));
         frames(2);
@@ -126,7 +127,6 @@ TEST_F(IceYard, TheCompanionsTouchThawsTheFrozenBirdOnlyAfterTheLockTime)
 TEST_F(IceYard, ThePetrifiersTouchFreezesThePlayerAndTheTorchSetsItBurning)
 {
     loadYard("iceYard");
-    t = the<GameClock>()->gameTime();
     Node* player = nodeNamed("thePlayer");
     Node* petrifier = nodeNamed("iceYardPetrifier");
     ASSERT_TRUE(player && petrifier);

@@ -57,16 +57,9 @@ protected:
         const V2f s = Singleton<RenderManager>::instance()->directorsCam()->worldToScreen(world);
         return V2i(int(std::lround(s.x)), int(std::lround(s.y)));
     }
-    // Frames of the running game with the editor's update, not drawn.
-    void editedFrames(int n)
-    {
-        for (int f = 0; f < n; ++f) {
-            t = playFrames(t, 1);
-            the<GUIManager>()->update();
-        }
-    }
-
-    double t = 0.0;
+    // Frames of the running game, the editor's update among their steps,
+    // not drawn.
+    static void editedFrames(int n) { FrameDriver::frames(n); }
 };
 
 } // namespace
@@ -85,7 +78,6 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     // The overlay in full magenta, the hinge's own joints unfaded.
     ed->jointColor = V4f(1.0f, 0.0f, 1.0f, 1.0f);
     ed->inactiveAlpha = 1.0f;
-    t = the<GameClock>()->gameTime();
 
     key(Key::E, true);
     ASSERT_TRUE(gui->active());

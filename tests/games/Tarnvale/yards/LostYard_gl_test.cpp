@@ -33,15 +33,15 @@ protected:
     }
     // Sets the rabbit down at rest in the warren's mouth and plays until
     // the reunion is heard (or 3 s pass).
-    double setDownInTheWarren(double at, Node* rabbit, Node* warren, YardEars& ears)
+    static void setDownInTheWarren(Node* rabbit, Node* warren, YardEars& ears)
     {
         placeAt(rabbit, warren->worldPosition() + V2f(0.0f, 0.2f));
         for (int i = 0; i < 180 && ears.heard.empty(); ++i)
-            at = playFrames(at, 1);
-        return at;
+            run(1);
     }
     static std::string progressFolder() { return yardProgressFolder(); }
-    double t = 0.0;
+    // Frames of the game's loop, not drawn.
+    static void run(int frames) { FrameDriver::frames(frames); }
 };
 
 } // namespace
@@ -52,7 +52,6 @@ protected:
 TEST_F(LostYard, TheRabbitSetDownInItsWarrenIsReunitedAndListed)
 {
     loadYard("lostYard");
-    t = the<GameClock>()->gameTime();
     Node* warren = nodeNamed("lostWarren");
     Node* rabbit = nodeNamed("youngRabbit");
     ASSERT_TRUE(warren && rabbit);
@@ -60,15 +59,15 @@ TEST_F(LostYard, TheRabbitSetDownInItsWarrenIsReunitedAndListed)
     YardEars ears;
     ears.listen(warren, "reunited");
     ears.listen(rabbit, "reunited");
-    t = playFrames(t, 30);
+    run(30);
     EXPECT_TRUE(ears.heard.empty()) << "away from its warren";
 
-    t = setDownInTheWarren(t, rabbit, warren, ears);
+    setDownInTheWarren(rabbit, warren, ears);
     ASSERT_EQ(ears.heard, (std::vector<std::string>{"reunited", "reunited"}));
     EXPECT_EQ(ears.payloads[0], seeker);
     ASSERT_EQ(seeker->foundObjects().size(), 1u);
     EXPECT_EQ(seeker->foundObjects()[0], rabbit->getComponent<UniqueObject>()->info().getSymbol());
-    t = playFrames(t, 60);
+    run(60);
     EXPECT_EQ(ears.heard.size(), 2u) << "taken back once";
 }
 
@@ -77,7 +76,6 @@ TEST_F(LostYard, TheRabbitSetDownInItsWarrenIsReunitedAndListed)
 TEST_F(LostYard, TheRabbitCarriedHomeByTheBirdTurnsAccomplished)
 {
     loadYard("lostYard");
-    t = the<GameClock>()->gameTime();
     Node* warren = nodeNamed("lostWarren");
     Node* rabbit = nodeNamed("youngRabbit");
     Node* player = nodeNamed("thePlayer");
@@ -91,7 +89,7 @@ TEST_F(LostYard, TheRabbitCarriedHomeByTheBirdTurnsAccomplished)
 
     placeAt(player, rabbit->worldPosition() + V2f(0.0f, 1.2f));
     grabber->grabTarget(grabable, rabbit->worldPosition(), true);
-    t = playFrames(t, 30);
+    run(30);
     ASSERT_TRUE(grabable->isGrabbed());
     const std::string carried = state();
     EXPECT_TRUE(carried == "alarm" || carried == "panic") << carried;
@@ -100,12 +98,12 @@ TEST_F(LostYard, TheRabbitCarriedHomeByTheBirdTurnsAccomplished)
     ears.listen(rabbit, "reunited");
     placeAt(player, warren->worldPosition() + V2f(0.0f, 1.4f));
     placeAt(rabbit, warren->worldPosition() + V2f(0.0f, 0.2f));
-    t = playFrames(t, 2);
+    run(2);
     grabber->releaseTarget(false);
     for (int i = 0; i < 180 && ears.heard.empty(); ++i)
-        t = playFrames(t, 1);
+        run(1);
     ASSERT_EQ(ears.heard.size(), 1u) << "reunited";
-    t = playFrames(t, 2);
+    run(2);
     EXPECT_EQ(state(), "accomplished");
 }
 
@@ -120,20 +118,18 @@ TEST_F(LostYard, AfterTheYardReloadsWithASaveUserTheRabbitIsNotTakenAgain)
     registry->reset();
 
     loadYard("lostYard");
-    t = the<GameClock>()->gameTime();
     Node* warren = nodeNamed("lostWarren");
     Node* rabbit = nodeNamed("youngRabbit");
     ASSERT_TRUE(warren && rabbit);
     {
         YardEars ears;
         ears.listen(warren, "reunited");
-        t = setDownInTheWarren(t, rabbit, warren, ears);
+        setDownInTheWarren(rabbit, warren, ears);
         ASSERT_EQ(ears.heard.size(), 1u);
     }
     ASSERT_TRUE(saves->saveProgress(nullptr));
 
     switchToYard("lostYard");
-    t = the<GameClock>()->gameTime();
     warren = nodeNamed("lostWarren");
     rabbit = nodeNamed("youngRabbit");
     ASSERT_TRUE(warren && rabbit);
@@ -141,7 +137,7 @@ TEST_F(LostYard, AfterTheYardReloadsWithASaveUserTheRabbitIsNotTakenAgain)
     EXPECT_EQ(seeker->foundObjects().size(), 1u) << "the list came back with the progress";
     YardEars ears;
     ears.listen(warren, "reunited");
-    t = setDownInTheWarren(t, rabbit, warren, ears);
+    setDownInTheWarren(rabbit, warren, ears);
     EXPECT_TRUE(ears.heard.empty()) << "taken again after the reload";
     EXPECT_EQ(seeker->foundObjects().size(), 1u);
 
@@ -157,7 +153,6 @@ TEST_F(LostYard, AfterTheYardReloadsWithASaveUserTheRabbitIsNotTakenAgain)
 TEST_F(LostYard, TheDroppedBucketIsBackOnTheWellTenSecondsAfterItsRelease)
 {
     loadYard("lostYard");
-    t = the<GameClock>()->gameTime();
     Node* bucket = nodeNamed("lostYard.bucket");
     Node* player = nodeNamed("thePlayer");
     ASSERT_TRUE(bucket && player);
@@ -167,18 +162,18 @@ TEST_F(LostYard, TheDroppedBucketIsBackOnTheWellTenSecondsAfterItsRelease)
     auto* grabber = player->getComponent<KorrinGames::Grabber>();
     placeAt(player, start + V2f(0.0f, 1.2f));
     grabber->grabTarget(bucket->getComponent<KorrinGames::Grabable>(), start, true);
-    t = playFrames(t, 5);
+    run(5);
     ASSERT_TRUE(bucket->getComponent<KorrinGames::Grabable>()->isGrabbed());
     grabber->releaseTarget(false);
     placeAt(bucket, start + V2f(-5.0f, -0.4f));
-    t = playFrames(t, 30);
-    // The clock jumps: only the reset's task waits on it.
-    t = playFrames(t + 9.0, 1);
+    run(30);
+    // Nine seconds and a half after the release, then ten and a tenth.
+    run(9 * 60);
     EXPECT_TRUE(ears.heard.empty());
     EXPECT_GT(glm::distance(bucket->worldPosition(), start), 4.0f);
-    t = playFrames(t + 0.5, 1);
+    run(36);
     ASSERT_EQ(ears.heard, std::vector<std::string>{"onReset"});
     EXPECT_EQ(ears.payloads[0], bucket->getComponent<KorrinGames::ResetPosition>());
-    t = playFrames(t, 2);
+    run(2);
     EXPECT_LT(glm::distance(bucket->worldPosition(), start), 0.3f);
 }

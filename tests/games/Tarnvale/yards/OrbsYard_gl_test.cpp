@@ -19,15 +19,9 @@ protected:
         return health;
     }
     // The colour at the middle of a 4 x 4 view of the point.
-    std::array<int, 3> colourAt(V2f point)
+    static std::array<int, 3> colourAt(V2f point)
     {
-        Camera2D* camera = manager->getCamera("camera1");
-        EXPECT_NE(camera, nullptr);
-        if (!camera)
-            return {};
-        camera->setSize(V2f(4.0f, 4.0f));
-        camera->setPosition(point);
-        drawFrame(manager);
+        drawFrameOn(V2f(4.0f, 4.0f), point);
         return {channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
     }
 };
@@ -52,7 +46,7 @@ TEST_F(OrbsYard, AHealthOrbInThePickUpRadiusFliesToTheHurtBirdAndHealsIt)
     const V2f lay(10.0f, -5.0f);
     orb->getComponent<Box2dBody>()->setModelPosition(lay);
     const PoolHandle orbHandle = orb->handle;
-    playFrames(the<GameClock>()->gameTime(), 1);
+    FrameDriver::frame();
     ASSERT_TRUE(NodeManager::isValid(orbHandle));
     const std::array<int, 3> before = colourAt(lay);
     EXPECT_NEAR(before[0], 255, 6) << "the orb's red";
@@ -63,13 +57,12 @@ TEST_F(OrbsYard, AHealthOrbInThePickUpRadiusFliesToTheHurtBirdAndHealsIt)
         orb->getComponentByType(KorrinGames::Dispensible::_info.type, true));
     ASSERT_NE(dispensible, nullptr);
     EXPECT_EQ(dispensible->attractor(), bird);
-    double t = the<GameClock>()->gameTime();
     float closest = 2.0f;
     int frames = 0;
     for (; frames < 60 && NodeManager::isValid(orbHandle); ++frames) {
         closest = std::min(closest, glm::length(orb->getComponent<Box2dBody>()->position() -
                                                 bird->getComponent<Box2dBody>()->position()));
-        t = playFrames(t, 1);
+        FrameDriver::frame();
     }
     EXPECT_FALSE(NodeManager::isValid(orbHandle)) << "collected";
     EXPECT_LT(closest, 1.0f) << "it came to the bird";
@@ -103,9 +96,8 @@ TEST_F(OrbsYard, ACollectedKnowledgeOrbIsAbsentAfterTheYardReloads)
         void hear(void*) { ++*count; }
     } ear{&heard};
     the<EventManager>()->getEvent(bird, "knowledgeCollected")->connectMethod<Ear, &Ear::hear>(&ear);
-    double t = the<GameClock>()->gameTime();
     for (int frame = 0; frame < 60 && NodeManager::isValid(westHandle); ++frame)
-        t = playFrames(t, 1);
+        FrameDriver::frame();
     the<EventManager>()->getEvent(bird, "knowledgeCollected")->disconnect(&ear);
     ASSERT_FALSE(NodeManager::isValid(westHandle)) << "collected";
     EXPECT_EQ(heard, 1);

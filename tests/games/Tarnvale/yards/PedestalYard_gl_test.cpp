@@ -76,8 +76,7 @@ TEST_F(PedestalYard, ThreeShardsFillTheRingAndTheYardLoadedAgainShowsThemFull)
     ears.listen("shardReturned");
     ears.listen("pedestalFull");
 
-    double t = the<GameClock>()->gameTime();
-    t = playFrames(t, 2);
+    FrameDriver::frames(2);
     EXPECT_EQ(label(), "pedestal: 0");
     for (unsigned i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -87,7 +86,7 @@ TEST_F(PedestalYard, ThreeShardsFillTheRingAndTheYardLoadedAgainShowsThemFull)
         body->setPosition(drop);
         body->setVelocity(V2f(0.0f, 0.0f));
         for (int frame = 0; frame < 240 && shard->active(); ++frame)
-            t = playFrames(t, 1);
+            FrameDriver::frame();
         ASSERT_FALSE(shard->active()) << "stored within four seconds";
         EXPECT_EQ(triangleState(circle, i), "full");
         if (i < 2) {
@@ -98,7 +97,7 @@ TEST_F(PedestalYard, ThreeShardsFillTheRingAndTheYardLoadedAgainShowsThemFull)
     }
     ASSERT_EQ(ears.heard.size(), 3u);
     const double third = ears.heard.back().second;
-    t = playFrames(t, 150);
+    FrameDriver::frames(150);
     ASSERT_EQ(ears.heard.size(), 4u);
     EXPECT_EQ(ears.heard.back().first, "pedestalFull");
     EXPECT_NEAR(ears.heard.back().second - third, 2.0, 1.0 / 30.0);
@@ -110,7 +109,7 @@ TEST_F(PedestalYard, ThreeShardsFillTheRingAndTheYardLoadedAgainShowsThemFull)
     zone = pedestal->getComponent<KorrinGames::ShardDropZone>();
     circle = zone->progressCircle();
     EXPECT_EQ(zone->numShardsStored(), 3u);
-    fullTick();
+    FrameDriver::frame();
     EXPECT_EQ(label(), "pedestal: 3");
     for (unsigned i = 0; i < 3; ++i)
         EXPECT_EQ(triangleState(circle, i), "full") << i;

@@ -44,21 +44,7 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     ASSERT_TRUE(director && health && body && player->getComponent<KorrinGames::Stunnable>());
     ASSERT_NE(player->getChild(Symbolize("crashFeather"), false), nullptr);
 
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    // Whole frames; the sequences advance by the same real time.
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            t += 1.0 / 60.0;
-            for (int tick = 0; tick < 3; ++tick)
-                fullTick();
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-            logicFrame(korrin, tasks, t);
-            actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        }
-    };
+    auto frames = [](int n) { FrameDriver::frames(n); };
     PlayerHitsEars ears;
     EventManager* events = the<EventManager>();
     events->getEvent(player, "enterStunned")->connectMethod<PlayerHitsEars, &PlayerHitsEars::enterStunned>(&ears);
@@ -76,15 +62,15 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     hit.recoverDuration = 0.5f;
     events->emitNodeEvent(player, "damage", &hit);
     EXPECT_EQ(body->velocity(), V2f(0.0f, 0.0f)) << "stopped";
-    // Ticks until the machine has entered "stunned"; the velocity is read
-    // before the next physics step damps it.
-    for (int tick = 0; tick < 30 && ears.entered == 0; ++tick) {
-        for (UpdateStage::Enum stage : {UpdateStage::TickFirst, UpdateStage::TickEarly, UpdateStage::TickControl,
-                                        UpdateStage::TickLogic})
-            ComponentManager::updateComponents(stage);
-        if (ears.entered)
-            ears.thrown.push_back(body->velocity());
-        physicsTick();
+    // Frames until the machine has entered "stunned"; the velocity is read
+    // in that tick, before its physics step damps it.
+    {
+        StepWatch watch([&](const std::string& step) {
+            if (step == "Box2dManager::update" && ears.entered && ears.thrown.empty())
+                ears.thrown.push_back(body->velocity());
+        });
+        for (int frame = 0; frame < 10 && ears.entered == 0; ++frame)
+            FrameDriver::frame();
     }
     ASSERT_EQ(ears.thrown.size(), 1u) << "its machine entered \"stunned\"";
     EXPECT_NEAR(ears.thrown[0].x, 40.0f, 1.5f) << "0.1 x 40 x 10 for the living player";
@@ -106,7 +92,7 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     EXPECT_EQ(ears.die, 1);
     EXPECT_EQ(ears.playerDied, 1);
     frames(150);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     EXPECT_NEAR(channel(32, 32, 0), 115, 4);
     EXPECT_NEAR(channel(32, 32, 1), 15, 4);
     EXPECT_NEAR(channel(32, 32, 2), 20, 4);
@@ -118,7 +104,7 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     EXPECT_TRUE(health->alive());
     EXPECT_TRUE(player->hasAnyTags(KorrinGames::GameTags::alive)) << "revived";
     frames(100);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     EXPECT_GT(std::abs(channel(32, 32, 0) - 115) + std::abs(channel(32, 32, 1) - 15), 30) << "the veil has gone";
     KorrinGames::SingleplayerSession::init();
 
@@ -150,22 +136,8 @@ TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
     const float sequenceStart = 0.6f;
     ASSERT_TRUE(player->setPropertyValue("RevivalDirector", "sequenceStart", &sequenceStart));
 
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    double real = 0.0;
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            t += 1.0 / 60.0;
-            real += 1.0 / 60.0;
-            for (int tick = 0; tick < 3; ++tick)
-                fullTick();
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-            logicFrame(korrin, tasks, t);
-            actions->advance(1.0f / 60.0f, 1.0f / 60.0f);
-        }
-    };
+    auto frames = [](int n) { FrameDriver::frames(n); };
+    auto real = [] { return the<GameClock>()->realTime(); };
     PlayerHitsEars ears;
     the<EventManager>()->getEvent(Symbolize("playerRevived"))->connectMethod<PlayerHitsEars, &PlayerHitsEars::onPlayerDied>(&ears);
 
@@ -177,11 +149,8 @@ TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
     kill.kind = KorrinGames::Damage::Scratch;
     kill.amount = 1000.0f;
     the<EventManager>()->emitNodeEvent(player, "damage", &kill);
-    // Up to the spill only the death's sequence matters: real time alone.
-    for (int i = 0; i < 120 && revival->orbs().empty(); ++i) {
-        real += 0.05;
-        actions->advance(0.05f, 0.05f);
-    }
+    for (int i = 0; i < 360 && revival->orbs().empty(); ++i)
+        frames(1);
     ASSERT_EQ(revival->orbs().size(), 80u) << "the spill";
     std::vector<PoolHandle> orbs;
     for (const auto& parts : revival->orbs())
@@ -194,8 +163,7 @@ TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
     auto glowRedness = [&]() {
         Node* orb = NodeManager::getNode(orbs[0]);
         // The camera over the glow, beside the triangle: the window's middle.
-        camera->setPosition(orb->worldPosition() + V2f(0.4f, 0.0f));
-        drawFrame(manager);
+        drawFrameOn(camera->size(), [orb] { return orb->worldPosition() + V2f(0.4f, 0.0f); });
         return channel(32, 32, 0) - channel(32, 32, 1);
     };
     frames(1);
@@ -209,11 +177,11 @@ TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
     for (int i = 0; i < 900 && revival->revivalSequence().isNull(); ++i)
         frames(1);
     ASSERT_FALSE(revival->revivalSequence().isNull());
-    const double sequenceAt = real;
+    const double sequenceAt = real();
     // The orbs go and the bird is put back in the same step of the sequence.
-    while (real < sequenceAt + 2.0 && NodeManager::getNode(orbs[0]))
+    while (real() < sequenceAt + 2.0 && NodeManager::getNode(orbs[0]))
         frames(1);
-    EXPECT_NEAR(real - sequenceAt, 1.41, 2.0 / 60.0);
+    EXPECT_NEAR(real() - sequenceAt, 1.41, 2.0 / 60.0);
     const V2f death = damage->deathPosition();
     EXPECT_NEAR(player->getComponent<Box2dBody>()->position().x, death.x, 0.05f);
     EXPECT_NEAR(player->getComponent<Box2dBody>()->position().y, death.y, 0.05f);

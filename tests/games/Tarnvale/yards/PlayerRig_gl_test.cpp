@@ -29,18 +29,11 @@ protected:
         body = bird->getComponent<Box2dBody>();
         body->setModelPosition(V2f(-14.0f, 14.0f));
         body->setVelocity(V2f(0.0f, 0.0f));
-        t = the<GameClock>()->gameTime();
         run(5);
         return bird;
     }
-    // Whole frames with the keys read first, as the game plays them.
-    void run(int frames)
-    {
-        for (int f = 0; f < frames; ++f) {
-            Singleton<MappingManager>::instance()->update();
-            t = playFrames(t, 1);
-        }
-    }
+    // Frames of the game's loop, not drawn.
+    static void run(int frames) { FrameDriver::frames(frames); }
     static std::string state(Node* bird)
     {
         return bird->getComponent<KorrinGames::BirdStateMachine>()->currentStateName().c_str();
@@ -65,18 +58,15 @@ protected:
         return body->position() + V2f(std::cos(a) * local.x - std::sin(a) * local.y,
                                       std::sin(a) * local.x + std::cos(a) * local.y);
     }
-    // The colour drawn at a world point, seen through a small camera there.
-    std::array<int, 3> colourAt(V2f point)
+    // The colour drawn at the world point `at` gives as the frame draws,
+    // seen through a small camera there.
+    static std::array<int, 3> colourAt(const std::function<V2f()>& at)
     {
-        Camera2D* camera = manager->getCamera("camera1");
-        camera->setSize(V2f(0.06f, 0.06f));
-        camera->setPosition(point);
-        drawFrame(manager);
+        drawFrameOn(V2f(0.06f, 0.06f), at);
         return {channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
     }
 
     Box2dBody* body = nullptr;
-    double t = 0.0;
 };
 
 // The texel colour of the head's texture "hoopoeHead".
@@ -116,10 +106,9 @@ TEST_F(PlayerRig, HeadAndNeckBendTowardsTheSteeringAndTheHeadIsDrawnWhereItsBody
     // The head's sprite is drawn where its body is, not where it rested.
     Node* headSprite = part(part(bird, "head"), "sprite");
     ASSERT_NE(headSprite, nullptr);
-    NodeManager::update();
-    const std::array<int, 3> atHead = colourAt(headSprite->worldPosition());
+    const std::array<int, 3> atHead = colourAt([&] { return headSprite->worldPosition(); });
     EXPECT_TRUE(isHeadColour(atHead)) << atHead[0] << " " << atHead[1] << " " << atHead[2];
-    const std::array<int, 3> atRest = colourAt(onBird(headAtRest + V2f(0.1f, 0.0f)));
+    const std::array<int, 3> atRest = colourAt([&] { return onBird(headAtRest + V2f(0.1f, 0.0f)); });
     EXPECT_FALSE(isHeadColour(atRest)) << "nothing of the head left where it rested";
 
     InputManager::setKeyDown(Key::UP, false);

@@ -36,20 +36,19 @@ protected:
         EditMode::setQuery(+[] { return the<SavegameManager>()->user().empty(); });
     }
     static unsigned consumed() { return Singleton<UniqueObjectManager>::instance()->numConsumedObjects("sliver"); }
-    // The bird collects the sliver lying by the altar; the time after it.
-    double collectTheSliver(double t)
+    // The bird collects the sliver lying by the altar.
+    void collectTheSliver()
     {
         Node* sliver = nodeNamed("sliverByAltar");
         EXPECT_NE(sliver, nullptr);
         if (!sliver)
-            return t;
+            return;
         const PoolHandle h = sliver->handle;
         placeBird(sliver->position() + V2f(1.5f, 0.0f));
         for (int frame = 0; frame < 60 && NodeManager::isValid(h); ++frame)
-            t = playFrames(t, 1);
+            FrameDriver::frame();
         EXPECT_FALSE(NodeManager::isValid(h)) << "collected";
         EXPECT_EQ(consumed(), 1u);
-        return t;
     }
     static void pressDispense(Node* bird) { the<EventManager>()->getEvent(bird, "dispensePressed")->emit(nullptr); }
 };
@@ -62,11 +61,11 @@ protected:
 TEST_F(SliversYard, ADispensedSliverFollowsTheHintAndComesBack)
 {
     loadYard("sliversYard");
-    double t = collectTheSliver(the<GameClock>()->gameTime());
+    collectTheSliver();
     // Far enough east that the throw towards the altar ends short of it.
     Node* bird = placeBird(V2f(22.0f, 8.0f));
     ASSERT_NE(bird, nullptr);
-    t = playFrames(t, 1);
+    FrameDriver::frame();
     const V2f hint = KorrinGames::GameUtils::nextProgressDirection();
     Node* altar = nodeNamed("sliversYard");
     ASSERT_NE(altar, nullptr);
@@ -79,7 +78,7 @@ TEST_F(SliversYard, ADispensedSliverFollowsTheHintAndComesBack)
     EXPECT_EQ(consumed(), 0u);
     EXPECT_LT(glm::distance(sliver->worldPosition(), bird->worldPosition()), 0.5f) << "at the bird";
     const V2f start = sliver->getComponent<Box2dBody>()->position();
-    t = playFrames(t, 6);
+    FrameDriver::frames(6);
     const V2f way = sliver->getComponent<Box2dBody>()->position() - start;
     ASSERT_GT(glm::length(way), 1.0f);
     const float off = std::abs(std::atan2(way.x * hint.y - way.y * hint.x, glm::dot(way, hint))) / 0.017453292f;
@@ -88,7 +87,7 @@ TEST_F(SliversYard, ADispensedSliverFollowsTheHintAndComesBack)
 
     const PoolHandle h = sliver->handle;
     for (int frame = 0; frame < 300 && NodeManager::isValid(h); ++frame)
-        t = playFrames(t, 1);
+        FrameDriver::frame();
     EXPECT_FALSE(NodeManager::isValid(h)) << "back at the bird";
     EXPECT_EQ(consumed(), 1u);
 }
@@ -98,7 +97,7 @@ TEST_F(SliversYard, ADispensedSliverFollowsTheHintAndComesBack)
 TEST_F(SliversYard, ASliverThrownAtTheAltarIsStoredAndCounted)
 {
     loadYard("sliversYard");
-    double t = collectTheSliver(the<GameClock>()->gameTime());
+    collectTheSliver();
     Node* altar = nodeNamed("sliversYard");
     ASSERT_NE(altar, nullptr);
     Node* bird = placeBird(altar->position() + V2f(7.0f, 0.0f));
@@ -108,11 +107,11 @@ TEST_F(SliversYard, ASliverThrownAtTheAltarIsStoredAndCounted)
     ASSERT_NE(sliver, nullptr);
     const PoolHandle h = sliver->handle;
     for (int frame = 0; frame < 240 && NodeManager::isValid(h); ++frame)
-        t = playFrames(t, 1);
+        FrameDriver::frame();
     EXPECT_FALSE(NodeManager::isValid(h)) << "stored";
     EXPECT_EQ(altar->getComponent<KorrinGames::SliverContainer>()->numStoredObjects(), 1u);
     EXPECT_EQ(consumed(), 0u);
-    t = playFrames(t, 1);
+    FrameDriver::frame();
     Node* label = nodeNamed("sliversYard.sliverCount");
     ASSERT_NE(label, nullptr);
     ASSERT_NE(label->getComponent<BitmapFontLabel>(), nullptr);
@@ -124,15 +123,15 @@ TEST_F(SliversYard, ASliverThrownAtTheAltarIsStoredAndCounted)
 TEST_F(SliversYard, ASaveWhileASliverFliesTakesItBack)
 {
     loadYard("sliversYard");
-    double t = collectTheSliver(the<GameClock>()->gameTime());
+    collectTheSliver();
     Node* bird = placeBird(V2f(-10.0f, 2.0f));
     ASSERT_NE(bird, nullptr);
     pressDispense(bird);
-    t = playFrames(t, 3);
+    FrameDriver::frames(3);
     ASSERT_NE(nodeNamed("sliverByAltar"), nullptr);
     const unsigned before = consumed();
     the<EventManager>()->getEvent(Symbolize("userDataSaved"))->emit(nullptr);
     EXPECT_EQ(nodeNamed("sliverByAltar"), nullptr);
     EXPECT_EQ(consumed(), before + 1);
-    playFrames(t, 1);
+    FrameDriver::frame();
 }
