@@ -279,36 +279,33 @@ void nodeEditRenderers(Node* node, bool recursive, std::vector<RenderBase2D*>& o
         out.push_back(static_cast<RenderBase2D*>(c));
 }
 
+// The live setters below write one value into every renderer of the subtree.
+template <class Set>
+void nodeEditEachRenderer(Node* node, Set set)
+{
+    if (!node)
+        return;
+    std::vector<RenderBase2D*> renderers;
+    nodeEditRenderers(node, true, renderers);
+    for (RenderBase2D* r : renderers)
+        set(r);
+}
+
 } // namespace
 
 void NodeUtils::setNodeColor(Node* node, V4f colour)
 {
-    if (!node)
-        return;
-    std::vector<RenderBase2D*> renderers;
-    nodeEditRenderers(node, true, renderers);
-    for (RenderBase2D* r : renderers)
-        r->setBlendColor(colour);
+    nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setBlendColor(colour); });
 }
 
 void NodeUtils::setNodeAlpha(Node* node, float alpha)
 {
-    if (!node)
-        return;
-    std::vector<RenderBase2D*> renderers;
-    nodeEditRenderers(node, true, renderers);
-    for (RenderBase2D* r : renderers)
-        r->setAlpha(alpha);
+    nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setAlpha(alpha); });
 }
 
 void NodeUtils::setNodeLayerZ(Node* node, float z)
 {
-    if (!node)
-        return;
-    std::vector<RenderBase2D*> renderers;
-    nodeEditRenderers(node, true, renderers);
-    for (RenderBase2D* r : renderers)
-        r->setLayerZ(std::min(z, 15.0f));
+    nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setLayerZ(std::min(z, 15.0f)); });
 }
 
 void NodeUtils::getBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)

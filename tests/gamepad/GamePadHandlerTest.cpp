@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 #include "gamepad/Gamepad.h"
 #include "platform/os/Logger.h"
+#include "platform/window/InputCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,8 @@ using KRN::GamePadHandler;
 
 namespace {
 
-// Logical numbers (Joy::Button, Joy::Axis).
-enum Button : unsigned {
-    Select = 0,
-    L3 = 1,
-    R3 = 2,
-    Start = 3,
-    DpadUp = 4,
-    DpadRight = 5,
-    DpadDown = 6,
-    DpadLeft = 7,
-    L2 = 8,
-    R2 = 9,
-    L1 = 10,
-    R1 = 11,
-    Triangle = 12,
-    Circle = 13,
-    Cross = 14,
-    Square = 15,
-    PS = 16,
-    None = 17
-};
-enum Axis : unsigned { Lx = 0, Ly = 1, Rx = 2, Ry = 3, Unknown4 = 4, AxisL2 = 14, AxisR2 = 15, AccX = 38, AccY = 40, AccXZ = 42 };
+// The logical numbers (Joy::Button, Joy::Axis) the handler reports.
+using namespace KRN::Joy;
 
 struct Recorder : GamePadHandler::Listener {
     struct Press {

@@ -6,6 +6,7 @@
 #include "components/logic/Pathfinder.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
+#include "core/SaveEvents.h"
 #include "core/Layer.h"
 #include "core/Node.h"
 #include "core/Notices.h"
@@ -55,11 +56,7 @@ void Navigate::init(void* data, InitStage::Enum stage)
         m_path.clear();
         m_currentRoutePoint = m_route.end();
         m_currentPathPoint = m_path.end();
-        for (const char* name : {"userDataSaved", "transcendingNodeSaved"}) {
-            Event* e = events->getEvent(Symbolize(name));
-            e->connectMethod<Navigate, &Navigate::onSync>(this);
-            events->addSubscriber(this, e);
-        }
+        SaveEvents::listen<Navigate, &Navigate::onSync>(this);
     } else if (stage == InitStage::Created) {
         for (const char* name : {"pathFound", "pathNotFound"}) {
             Event* e = events->getEvent(owner(), name);

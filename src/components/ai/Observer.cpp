@@ -10,6 +10,7 @@
 #include "components/logic/Trigger.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
+#include "core/SaveEvents.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
@@ -53,11 +54,7 @@ void Observer::init(void* data, InitStage::Enum stage)
         m_intruders.clear();
         m_worldView = m_body = m_prioritizer = PoolHandle();
         m_reportedNoView = m_reportedNoBody = m_reportedIntruderNoBody = false;
-        for (const char* name : {"userDataSaved", "transcendingNodeSaved"}) {
-            Event* e = events->getEvent(Symbolize(name));
-            e->connectMethod<Observer, &Observer::onSync>(this);
-            events->addSubscriber(this, e);
-        }
+        SaveEvents::listen<Observer, &Observer::onSync>(this);
     } else if (stage == InitStage::Created) {
         m_worldView = handleOf(owner()->getComponent<WorldView>());
         m_body = handleOf(owner()->getComponent<Box2dBody>());

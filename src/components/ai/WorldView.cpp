@@ -2,6 +2,7 @@
 
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
+#include "core/SaveEvents.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/tasks/Task.h"
@@ -32,12 +33,7 @@ void WorldView::init(void* data, InitStage::Enum stage)
     m_intruder = PoolHandle();
     m_intruderOwner = PoolHandle();
     m_suspicious = m_visible = false;
-    EventManager* events = the<EventManager>();
-    for (const char* name : {"userDataSaved", "transcendingNodeSaved"}) {
-        Event* e = events->getEvent(Symbolize(name));
-        e->connectMethod<WorldView, &WorldView::onSync>(this);
-        events->addSubscriber(this, e);
-    }
+    SaveEvents::listen<WorldView, &WorldView::onSync>(this);
     unsuspiciousTask();
 }
 

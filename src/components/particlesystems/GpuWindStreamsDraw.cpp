@@ -25,9 +25,6 @@
 
 namespace KRN {
 
-KRN_REGISTER_COMPONENT(GpuWindStreamsDraw)
-KRN_REGISTER_COMPONENT(GpuWindStreamsParticleDraw)
-
 namespace {
 
 // Uniform slots; the particle drawing fills the first nine.
@@ -167,14 +164,12 @@ void WindStreamsDrawing::onPostRender()
     LinkedTextures::unbind();
 }
 
-// ---- The two components
+// ---- The components
 
-namespace {
-
-template <class C>
-void declareDrawProperties(ComponentProperties<C>& p)
+template <WindStreamsDrawing::Kind K, ComponentClassName Name>
+void GpuWindStreamsDrawing<K, Name>::declareProperties(ComponentProperties<GpuWindStreamsDrawing>& p)
 {
-    using Def = typename C::Def;
+    using C = GpuWindStreamsDrawing;
     p.ro("forceGridTextureSize", &C::forceGridTextureSize, "readonly");
     p.field("forceGridT", &C::forceGridT, &Def::forceGridT);
     p.field("safeFrame", &C::safeFrame, &Def::safeFrame);
@@ -182,50 +177,46 @@ void declareDrawProperties(ComponentProperties<C>& p)
                                               &Def::linkedTextures);
 }
 
-template <class C>
-void initDraw(C& self, WindStreamsDrawing& drawing, void* data, InitStage::Enum stage)
+template <WindStreamsDrawing::Kind K, ComponentClassName Name>
+void GpuWindStreamsDrawing<K, Name>::init(void* data, InitStage::Enum stage)
 {
     if (stage == InitStage::SceneLoaded) {
         logger.logFormat("need to load forceGrid texture the first time!");
-        if (ForceGridTexture::levelGrid() && ForceGridTexture::acquire(&self))
-            drawing.forceGridTexture = bindWindTexture(drawing.forceGridTextureSize);
+        if (ForceGridTexture::levelGrid() && ForceGridTexture::acquire(this))
+            m_drawing.forceGridTexture = bindWindTexture(m_drawing.forceGridTextureSize);
     }
-    self.RenderBase2D::init(data, stage);
+    RenderBase2D::init(data, stage);
     switch (stage) {
     case InitStage::Allocated: {
-        const typename C::Def defaults;
-        self.forceGridT = defaults.forceGridT;
-        self.safeFrame = defaults.safeFrame;
-        drawing.reset();
+        const Def defaults;
+        forceGridT = defaults.forceGridT;
+        safeFrame = defaults.safeFrame;
+        m_drawing.reset();
         break;
     }
-    case InitStage::Created: drawing.created(self); break;
-    case InitStage::SceneLoaded: drawing.sceneLoaded(self); break;
+    case InitStage::Created: m_drawing.created(*this); break;
+    case InitStage::SceneLoaded: m_drawing.sceneLoaded(*this); break;
     default: break;
     }
 }
 
-} // namespace
+template <WindStreamsDrawing::Kind K, ComponentClassName Name>
+void GpuWindStreamsDrawing<K, Name>::deInit()
+{
+    Component::deInit();
+}
 
-void GpuWindStreamsDraw::declareProperties(ComponentProperties<GpuWindStreamsDraw>& p) { declareDrawProperties(p); }
-void GpuWindStreamsDraw::init(void* data, InitStage::Enum stage) { initDraw(*this, m_drawing, data, stage); }
-void GpuWindStreamsDraw::deInit() { Component::deInit(); }
-void GpuWindStreamsDraw::update(UpdateStage::Enum stage)
+template <WindStreamsDrawing::Kind K, ComponentClassName Name>
+void GpuWindStreamsDrawing<K, Name>::update(UpdateStage::Enum stage)
 {
     if (stage == UpdateStage::FrameDraw)
         m_drawing.update(*this, safeFrame);
 }
 
-void GpuWindStreamsParticleDraw::declareProperties(ComponentProperties<GpuWindStreamsParticleDraw>& p)
-{
-    declareDrawProperties(p);
-}
-void GpuWindStreamsParticleDraw::init(void* data, InitStage::Enum stage) { initDraw(*this, m_drawing, data, stage); }
-void GpuWindStreamsParticleDraw::deInit() { Component::deInit(); }
-void GpuWindStreamsParticleDraw::update(UpdateStage::Enum stage)
-{
-    if (stage == UpdateStage::FrameDraw)
-        m_drawing.update(*this, safeFrame);
-}
+template class GpuWindStreamsDrawing<WindStreamsDrawing::Ribbon, "GpuWindStreamsDraw">;
+template class GpuWindStreamsDrawing<WindStreamsDrawing::Particle, "GpuWindStreamsParticleDraw">;
+
+KRN_REGISTER_COMPONENT(GpuWindStreamsDraw)
+KRN_REGISTER_COMPONENT(GpuWindStreamsParticleDraw)
 
 } // namespace KRN

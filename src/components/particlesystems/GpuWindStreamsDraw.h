@@ -42,16 +42,19 @@ struct WindStreamsDrawing {
     LinkedTextures linked;
 };
 
-// Every wind stream as a ribbon of "controlPointCount" segments.
-class GpuWindStreamsDraw : public RenderBase2D {
-    KRN_COMPONENT(GpuWindStreamsDraw, RenderBase2D, UpdateStage::FrameDraw)
+// Every wind stream drawn in one mode: GpuWindStreamsDraw as a ribbon of
+// "controlPointCount" segments, GpuWindStreamsParticleDraw as a small
+// triangle riding it.
+template <WindStreamsDrawing::Kind K, ComponentClassName Name>
+class GpuWindStreamsDrawing : public RenderBase2D {
+    KRN_COMPONENT_NAMED(GpuWindStreamsDrawing, Name.text, RenderBase2D, UpdateStage::FrameDraw)
 public:
     struct Def : RenderBase2D::Def {
         float forceGridT = 0.0f;
         float safeFrame = 1.2f;
         Symbol linkedTextures;
     };
-    static void declareProperties(ComponentProperties<GpuWindStreamsDraw>& p);
+    static void declareProperties(ComponentProperties<GpuWindStreamsDrawing>& p);
 
     void init(void* data, InitStage::Enum stage) override;
     void deInit() override;
@@ -70,38 +73,13 @@ public:
     float safeFrame = 1.2f;
 
 private:
-    WindStreamsDrawing m_drawing{WindStreamsDrawing::Ribbon};
+    WindStreamsDrawing m_drawing{K};
 };
 
-// Every wind stream as a small triangle riding it.
-class GpuWindStreamsParticleDraw : public RenderBase2D {
-    KRN_COMPONENT(GpuWindStreamsParticleDraw, RenderBase2D, UpdateStage::FrameDraw)
-public:
-    struct Def : RenderBase2D::Def {
-        float forceGridT = 0.0f;
-        float safeFrame = 1.2f;
-        Symbol linkedTextures;
-    };
-    static void declareProperties(ComponentProperties<GpuWindStreamsParticleDraw>& p);
+using GpuWindStreamsDraw = GpuWindStreamsDrawing<WindStreamsDrawing::Ribbon, "GpuWindStreamsDraw">;
+using GpuWindStreamsParticleDraw = GpuWindStreamsDrawing<WindStreamsDrawing::Particle, "GpuWindStreamsParticleDraw">;
 
-    void init(void* data, InitStage::Enum stage) override;
-    void deInit() override;
-    void onPreRender() override { m_drawing.onPreRender(*this, forceGridT); }
-    void onPostRender() override { WindStreamsDrawing::onPostRender(); }
-    void initMaterial() { m_drawing.initMaterial(*this); }
-    void update(UpdateStage::Enum stage);
-
-    V2f forceGridTextureSize() const { return m_drawing.forceGridTextureSize; }
-    Symbol linkedTextures() const { return m_drawing.linked.base; }
-    void setLinkedTextures(Symbol name) { m_drawing.linked.setBase(name); }
-    const std::vector<V3f>& templateVertices() const { return m_drawing.vertices; }
-    FixedSymbol lastDrawn() const { return m_drawing.linked.lastDrawn; }
-
-    float forceGridT = 0.0f;
-    float safeFrame = 1.2f;
-
-private:
-    WindStreamsDrawing m_drawing{WindStreamsDrawing::Particle};
-};
+extern template class GpuWindStreamsDrawing<WindStreamsDrawing::Ribbon, "GpuWindStreamsDraw">;
+extern template class GpuWindStreamsDrawing<WindStreamsDrawing::Particle, "GpuWindStreamsParticleDraw">;
 
 } // namespace KRN

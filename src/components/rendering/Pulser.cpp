@@ -3,6 +3,7 @@
 #include "components/rendering/RenderBase2D.h"
 #include "core/Enum.h"
 #include "core/EventManager.h"
+#include "core/SaveEvents.h"
 #include "core/Node.h"
 
 #include <cmath>
@@ -56,12 +57,7 @@ void Pulser::init(void* data, InitStage::Enum stage)
             node->setBlendable(true);
     } else if (stage == InitStage::SceneLoaded) {
         if (!m_listening) {
-            EventManager* events = Singleton<EventManager>::instance();
-            for (const char* name : {"userDataSaved", "transcendingNodeSaved"})
-                if (Event* e = events->getEvent(Symbolize(name))) {
-                    e->connectMethod<Pulser, &Pulser::onSync>(this);
-                    events->addSubscriber(this, e);
-                }
+            SaveEvents::listen<Pulser, &Pulser::onSync>(this);
             m_listening = true;
         }
         if (Node* node = owner()) {

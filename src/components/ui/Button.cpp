@@ -26,28 +26,19 @@ void Button::declareProperties(ComponentProperties<Button>& p)
 void Button::init(void* data, InitStage::Enum stage)
 {
     Component::init(data, stage);
-    if (stage == InitStage::Allocated) {
-        m_cameraName = FixedSymbol();
-        m_connected = false;
-    } else if (stage == InitStage::Created) {
-        if (m_touchLayer == Layer::None)
-            setLayer(owner()->effectiveLayer());
-    } else if (stage == InitStage::LevelStarted) {
+    if (m_touch.init(owner(), stage, InitStage::LevelStarted))
         connect();
-    }
 }
 
 void Button::deInit()
 {
-    disconnect();
+    if (m_touch.release())
+        disconnect();
     Component::deInit();
 }
 
 void Button::connect()
 {
-    if (m_connected)
-        return;
-    m_connected = true;
     InputEvents::OnKeyDown.connectMethod<Button, &Button::onKeyDown>(this);
     InputEvents::OnKeyUp.connectMethod<Button, &Button::onKeyUp>(this);
     InputEvents::OnGamepadButtonPressed.connectMethod<Button, &Button::onGamepadButtonPressed>(this);
@@ -61,9 +52,6 @@ void Button::connect()
 
 void Button::disconnect()
 {
-    if (!m_connected)
-        return;
-    m_connected = false;
     InputEvents::OnKeyDown.disconnect(this);
     InputEvents::OnKeyUp.disconnect(this);
     InputEvents::OnGamepadButtonPressed.disconnect(this);
@@ -74,15 +62,6 @@ void Button::disconnect()
     InputEvents::OnTouchEnded.disconnect(this);
     InputEvents::OnTouchMoved.disconnect(this);
 }
-
-void Button::setLayer(Layer::Value layer)
-{
-    m_touchLayer = layer;
-    m_cameraName = FixedSymbol();
-    touchCamera();
-}
-
-Camera2D* Button::touchCamera() const { return touchCameraNamed(m_cameraName, uint32_t(m_touchLayer)); }
 
 void Button::fireEvent(Symbol name) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "components/ui/TouchCamera.h"
 #include "core/Layer.h"
 #include "platform/window/InputCodes.h"
 
@@ -39,10 +40,10 @@ public:
     void init(void* data, InitStage::Enum stage) override;
     void deInit() override;
 
-    Layer::Value layer() const { return m_touchLayer; }
+    Layer::Value layer() const { return m_touch.layer(); }
     // Stores the touch layer and finds the camera that draws it.
-    void setLayer(Layer::Value layer);
-    Camera2D* touchCamera() const;
+    void setLayer(Layer::Value layer) { m_touch.setLayer(layer); }
+    Camera2D* touchCamera() const { return m_touch.camera(); }
 
     // Sends the event of that name with the node as payload.
     void fireEvent(Symbol name) const;
@@ -72,11 +73,7 @@ private:
     void connect();
     void disconnect();
 
-    Layer::Value m_touchLayer = Layer::None;
-    // Refreshed whenever the touch layer is set.
-    // The camera that mapped the pointer last, by name.
-    mutable FixedSymbol m_cameraName;
-    bool m_connected = false;
+    TouchBinding m_touch;
 };
 
 } // namespace KRN

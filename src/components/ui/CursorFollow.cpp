@@ -21,27 +21,21 @@ void CursorFollow::declareProperties(ComponentProperties<CursorFollow>& p)
 void CursorFollow::init(void* data, InitStage::Enum stage)
 {
     Component::init(data, stage);
-    if (stage == InitStage::Allocated) {
-        m_cameraName = FixedSymbol();
-        m_connected = false;
-    } else if (stage == InitStage::Created) {
-        if (m_touchLayer == Layer::None)
-            setLayer(owner()->effectiveLayer());
-    } else if (stage == InitStage::SceneLoaded && !m_connected) {
-        m_connected = true;
-        InputEvents::OnMouseDown.connectMethod<CursorFollow, &CursorFollow::onMouseDown>(this);
-        InputEvents::OnMouseUp.connectMethod<CursorFollow, &CursorFollow::onMouseUp>(this);
-        InputEvents::OnMouseMoved.connectMethod<CursorFollow, &CursorFollow::onMouseMoved>(this);
-        InputEvents::OnTouchBegan.connectMethod<CursorFollow, &CursorFollow::onTouchBegan>(this);
-        InputEvents::OnTouchEnded.connectMethod<CursorFollow, &CursorFollow::onTouchEnded>(this);
-        InputEvents::OnTouchMoved.connectMethod<CursorFollow, &CursorFollow::onTouchMoved>(this);
-    }
+    // A cursor follows the pointer from the scene's load on, before the
+    // level starts, so that it stands under the pointer when play begins.
+    if (!m_touch.init(owner(), stage, InitStage::SceneLoaded))
+        return;
+    InputEvents::OnMouseDown.connectMethod<CursorFollow, &CursorFollow::onMouseDown>(this);
+    InputEvents::OnMouseUp.connectMethod<CursorFollow, &CursorFollow::onMouseUp>(this);
+    InputEvents::OnMouseMoved.connectMethod<CursorFollow, &CursorFollow::onMouseMoved>(this);
+    InputEvents::OnTouchBegan.connectMethod<CursorFollow, &CursorFollow::onTouchBegan>(this);
+    InputEvents::OnTouchEnded.connectMethod<CursorFollow, &CursorFollow::onTouchEnded>(this);
+    InputEvents::OnTouchMoved.connectMethod<CursorFollow, &CursorFollow::onTouchMoved>(this);
 }
 
 void CursorFollow::deInit()
 {
-    if (m_connected) {
-        m_connected = false;
+    if (m_touch.release()) {
         InputEvents::OnMouseDown.disconnect(this);
         InputEvents::OnMouseUp.disconnect(this);
         InputEvents::OnMouseMoved.disconnect(this);
@@ -51,15 +45,6 @@ void CursorFollow::deInit()
     }
     Component::deInit();
 }
-
-void CursorFollow::setLayer(Layer::Value layer)
-{
-    m_touchLayer = layer;
-    m_cameraName = FixedSymbol();
-    touchCamera();
-}
-
-Camera2D* CursorFollow::touchCamera() const { return touchCameraNamed(m_cameraName, uint32_t(m_touchLayer)); }
 
 void CursorFollow::store(unsigned x, unsigned y) { m_pointer = V2i(int32_t(x), int32_t(y)); }
 

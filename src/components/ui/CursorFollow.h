@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentsystem/ComponentClass.h"
+#include "components/ui/TouchCamera.h"
 #include "core/Layer.h"
 #include "math/Types.h"
 #include "platform/window/InputCodes.h"
@@ -28,10 +29,10 @@ public:
     void deInit() override;
     void update(UpdateStage::Enum stage);
 
-    Layer::Value layer() const { return m_touchLayer; }
+    Layer::Value layer() const { return m_touch.layer(); }
     // Stores the touch layer and finds the camera that draws it.
-    void setLayer(Layer::Value layer);
-    Camera2D* touchCamera() const;
+    void setLayer(Layer::Value layer) { m_touch.setLayer(layer); }
+    Camera2D* touchCamera() const { return m_touch.camera(); }
     V2i pointer() const { return m_pointer; }
 
     void onMouseDown(unsigned x, unsigned y, Mouse::Button button);
@@ -49,11 +50,8 @@ private:
     void store(unsigned x, unsigned y);
     void press(unsigned x, unsigned y, const char* event);
 
-    Layer::Value m_touchLayer = Layer::None;
-    // The camera that mapped the pointer last, by name.
-    mutable FixedSymbol m_cameraName;
+    TouchBinding m_touch;
     V2i m_pointer{0, 0};
-    bool m_connected = false;
 };
 
 } // namespace KRN

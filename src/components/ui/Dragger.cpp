@@ -28,16 +28,12 @@ void Dragger::declareProperties(ComponentProperties<Dragger>& p)
 void Dragger::init(void* data, InitStage::Enum stage)
 {
     Component::init(data, stage);
-    if (stage == InitStage::Allocated) {
-        m_cameraName = FixedSymbol();
+    if (stage == InitStage::Allocated)
         m_dragging = false;
-        m_connected = false;
-    } else if (stage == InitStage::Created) {
+    else if (stage == InitStage::Created)
         m_offset = m_start = V2f(0.0f, 0.0f);
-        if (m_touchLayer == Layer::None)
-            setLayer(owner()->effectiveLayer());
-    } else if (stage == InitStage::LevelStarted && !m_connected) {
-        m_connected = true;
+    // Like a button, a drag begins only once the level plays.
+    if (m_touch.init(owner(), stage, InitStage::LevelStarted)) {
         InputEvents::OnMouseDown.connectMethod<Dragger, &Dragger::onMouseDown>(this);
         InputEvents::OnMouseUp.connectMethod<Dragger, &Dragger::onMouseUp>(this);
         InputEvents::OnMouseMoved.connectMethod<Dragger, &Dragger::onMouseMoved>(this);
@@ -46,23 +42,13 @@ void Dragger::init(void* data, InitStage::Enum stage)
 
 void Dragger::deInit()
 {
-    if (m_connected) {
-        m_connected = false;
+    if (m_touch.release()) {
         InputEvents::OnMouseDown.disconnect(this);
         InputEvents::OnMouseUp.disconnect(this);
         InputEvents::OnMouseMoved.disconnect(this);
     }
     Component::deInit();
 }
-
-void Dragger::setLayer(Layer::Value layer)
-{
-    m_touchLayer = layer;
-    m_cameraName = FixedSymbol();
-    touchCamera();
-}
-
-Camera2D* Dragger::touchCamera() const { return touchCameraNamed(m_cameraName, uint32_t(m_touchLayer)); }
 
 V2f Dragger::mapPointer(unsigned x, unsigned y) const
 {

@@ -2,6 +2,7 @@
 
 #include "base/Symbol.h"
 #include "componentsystem/ComponentClass.h"
+#include "components/ui/TouchCamera.h"
 #include "core/Layer.h"
 #include "math/Types.h"
 #include "platform/window/InputCodes.h"
@@ -34,9 +35,9 @@ public:
     void init(void* data, InitStage::Enum stage) override;
     void deInit() override;
 
-    Layer::Value layer() const { return m_touchLayer; }
-    void setLayer(Layer::Value layer);
-    Camera2D* touchCamera() const;
+    Layer::Value layer() const { return m_touch.layer(); }
+    void setLayer(Layer::Value layer) { m_touch.setLayer(layer); }
+    Camera2D* touchCamera() const { return m_touch.camera(); }
     bool dragging() const { return m_dragging; }
     V2f grabOffset() const { return m_offset; }
     V2f startPosition() const { return m_start; }
@@ -57,11 +58,8 @@ private:
     void send(Symbol event);
     void returnToStart();
 
-    Layer::Value m_touchLayer = Layer::None;
-    // The camera that mapped the pointer last, by name.
-    mutable FixedSymbol m_cameraName;
+    TouchBinding m_touch;
     bool m_dragging = false;
-    bool m_connected = false;
     V2f m_offset{0.0f, 0.0f};
     V2f m_start{0.0f, 0.0f};
 };

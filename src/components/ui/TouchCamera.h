@@ -1,8 +1,13 @@
 #pragma once
 
 #include "base/Singleton.h"
+#include "componentsystem/UpdateStage.h"
+#include "core/Layer.h"
+#include "core/Node.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
+
+#include <utility>
 
 namespace KRN {
 
@@ -25,5 +30,48 @@ inline Camera2D* touchCameraNamed(FixedSymbol& name, uint32_t layer)
     name = camera ? camera->name() : FixedSymbol();
     return camera;
 }
+
+// What the pointer components (Button, CursorFollow, Dragger) share: the
+// touch layer with its camera, and whether their input handlers are
+// connected. Each component names its own stage to connect at and its own
+// handlers; this decides when.
+class TouchBinding {
+public:
+    Layer::Value layer() const { return m_layer; }
+    // Stores the touch layer and finds the camera that draws it.
+    void setLayer(Layer::Value layer)
+    {
+        m_layer = layer;
+        m_cameraName = FixedSymbol();
+        camera();
+    }
+    Camera2D* camera() const { return touchCameraNamed(m_cameraName, uint32_t(m_layer)); }
+
+    // For each init stage: Allocated forgets the camera and the connection,
+    // Created puts the layer "none" on the node's own layer. True once, at
+    // connectAt: the component connects its handlers then.
+    bool init(const Node* owner, InitStage::Enum stage, InitStage::Enum connectAt)
+    {
+        if (stage == InitStage::Allocated) {
+            m_cameraName = FixedSymbol();
+            m_connected = false;
+        } else if (stage == InitStage::Created) {
+            if (m_layer == Layer::None)
+                setLayer(owner->effectiveLayer());
+        }
+        if (stage != connectAt || m_connected)
+            return false;
+        m_connected = true;
+        return true;
+    }
+    // True when the handlers are connected: the component disconnects them.
+    bool release() { return std::exchange(m_connected, false); }
+
+private:
+    Layer::Value m_layer = Layer::None;
+    // The camera that mapped the pointer last, by name.
+    mutable FixedSymbol m_cameraName;
+    bool m_connected = false;
+};
 
 } // namespace KRN

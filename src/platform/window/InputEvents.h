@@ -50,6 +50,26 @@ struct InputEvents {
     static inline Signal1<void, unsigned char> OnTouchCancelled;
     // The motion sensor of a pad: its slot and the mean of its last samples.
     static inline Signal2<void, unsigned, V3f> OnAcceleration;
+
+    // Drops a listener from what a view of its own takes while it is shown:
+    // the pressed and released keys, the mouse, the touches and the loss of
+    // focus (not text, size or the game's key-down and key-up).
+    static void disconnectView(const void* listener)
+    {
+        OnKeyPressed.disconnect(listener);
+        OnKeyReleased.disconnect(listener);
+        OnMouseEntered.disconnect(listener);
+        OnMouseLeft.disconnect(listener);
+        OnMouseWheel.disconnect(listener);
+        OnMouseDown.disconnect(listener);
+        OnMouseDoubleDown.disconnect(listener);
+        OnMouseUp.disconnect(listener);
+        OnMouseMoved.disconnect(listener);
+        OnTouchBegan.disconnect(listener);
+        OnTouchEnded.disconnect(listener);
+        OnTouchMoved.disconnect(listener);
+        OnLostFocus.disconnect(listener);
+    }
 };
 
 } // namespace KRN

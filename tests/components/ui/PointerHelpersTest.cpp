@@ -2,6 +2,7 @@
 // axis locks and snap-back, and the cursor-hide request.
 #include "components/rendering/RenderingTest.h"
 
+#include "components/ui/Button.h"
 #include "components/ui/CursorFollow.h"
 #include "components/ui/CursorHide.h"
 #include "components/ui/Dragger.h"
@@ -10,6 +11,7 @@
 #include "input/InputManager.h"
 #include "platform/window/InputEvents.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -78,6 +80,33 @@ protected:
 };
 
 using Lines = std::vector<std::string>;
+
+// A cursor takes the pointer from the scene's load on, so that it stands
+// under the pointer when play begins; a button or a dragger takes presses
+// only once the level has started.
+TEST_F(PointerHelpersTest, ACursorListensFromTheSceneLoadAButtonAndADraggerFromTheLevelStart)
+{
+    ASSERT_NE(node("cursor", "main", "<CursorFollow/>"), nullptr);
+    ASSERT_NE(node("drag", "main", "<Dragger/>"), nullptr);
+    ASSERT_NE(node("button", "main", "<Button/>"), nullptr);
+    const auto clicked = [this] {
+        down(0.0f, 0.0f);
+        up(0.0f, 0.0f);
+        Lines lines = take();
+        std::sort(lines.begin(), lines.end()); // whatever order the signals call them in
+        return lines;
+    };
+    EXPECT_TRUE(clicked().empty()) << "nothing listens before the scene is loaded";
+
+    Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneObjectsLoaded);
+    NodeManager::callInit(InitStage::SceneLoaded);
+    EXPECT_EQ(clicked(), (Lines{"cursor.onMouseDown", "cursor.onMouseUp"}));
+
+    Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneRunning);
+    NodeManager::callInit(InitStage::LevelStarted);
+    EXPECT_EQ(clicked(), (Lines{"button.pressed", "button.released", "cursor.onMouseDown", "cursor.onMouseUp",
+                                "drag.pressed"}));
+}
 
 TEST_F(PointerHelpersTest, CursorFollowPutsItsNodeUnderThePointerPixelExactOnAPixelExactLayer)
 {

@@ -10,6 +10,7 @@
 #include "components/box2d/Box2dUserData.h"
 #include "components/spatial/Sizer.h"
 #include "core/ConfigurationManager.h"
+#include "core/PropertyManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
@@ -62,6 +63,27 @@ GUIManager* KorredEditorBase::manager() const { return the<GUIManager>(); }
 ObjectSelection* KorredEditorBase::selection() const { return &the<GUIManager>()->objectSelection(); }
 
 Camera2D* KorredEditorBase::camera() const { return the<RenderManager>()->directorsCam(); }
+
+const Camera2D* KorredEditorBase::parallaxCam() { return the<RenderManager>()->firstActiveCam(); }
+
+void KorredEditorBase::bindConfiguration(void* owner, const char* probe, void (*registerProperties)(),
+                                         std::initializer_list<ConfigEntry> entries)
+{
+    if (!the<PropertyManager>()->get(probe))
+        registerProperties();
+    if (m_configOwner)
+        return;
+    ConfigurationManager* config = the<ConfigurationManager>();
+    for (const ConfigEntry& entry : entries)
+        config->addConfigurationProperty(entry.name, entry.property, owner, "editor", true, true);
+    m_configOwner = owner;
+}
+
+void KorredEditorBase::releaseConfiguration()
+{
+    if (m_configOwner && Singleton<ConfigurationManager>::exists())
+        the<ConfigurationManager>()->releaseBindings(m_configOwner);
+}
 
 // ---- Life
 
@@ -324,6 +346,17 @@ void KorredEditorBase::gridLines(V2f min, V2f max, V2f cell,
             line(axis == 0, float(index * size), strong);
         }
     }
+}
+
+void KorredEditorBase::drawViewGrid() const
+{
+    const V2f g = grid();
+    const Camera2D* cam = camera();
+    // A cell that is not positive and finite would never end the loops.
+    if (!manager()->showGrid() || !gridUsable(g) || !cam)
+        return;
+    const AxisAlignedBox2<float> view = cam->bounds();
+    drawGrid(view.min, view.max, g);
 }
 
 void KorredEditorBase::drawGrid(V2f min, V2f max, V2f cell) const

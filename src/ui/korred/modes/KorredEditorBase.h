@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 
 class b2MouseJoint;
 
@@ -96,6 +97,9 @@ public:
     static Box2dBody* pinnedBody();
     // The pin's joint component; null before the first pin or once it went.
     static Box2dRevoluteJoint* pinJoint();
+    // The camera that takes points between world and parallax on a layer.
+    static const Camera2D* parallaxCam();
+
     // The manager's grid cell scaled by the zoom band.
     V2f grid() const;
     // A cell with a side that is not a positive finite number snaps and draws nothing.
@@ -110,6 +114,8 @@ public:
                           const std::function<void(bool vertical, float at, bool strong)>& line);
     // Draws them over the view in the grid colour.
     void drawGrid(V2f min, V2f max, V2f cell) const;
+    // The grid over the director's camera's view, while the manager shows it.
+    void drawViewGrid() const;
     // The camera goes to the root of the first selected node.
     void zoomToSelection();
     // Resumes the game UnpauseDelay real seconds from now unless a reason to
@@ -159,6 +165,20 @@ protected:
     ObjectSelection* selection() const;
     // The director's camera as it is now (a reload makes a new one).
     Camera2D* camera() const;
+    // One entry of a mode's configuration: its name in the "editor" group
+    // and the property it is bound to.
+    struct ConfigEntry {
+        const char* name;
+        const char* property;
+    };
+    // Registers the mode's properties unless probe is registered already,
+    // then binds the entries to owner (the mode, as its properties know it)
+    // once for the mode's life.
+    void bindConfiguration(void* owner, const char* probe, void (*registerProperties)(),
+                           std::initializer_list<ConfigEntry> entries);
+    // From the mode's destructor, while the bound members can still be read
+    // back into the configuration.
+    void releaseConfiguration();
 
     V2f m_mouseScreen{0.0f, 0.0f};
     V2f m_mouseWorld{0.0f, 0.0f};
@@ -199,6 +219,7 @@ protected:
     bool m_motorStopNeedsShift = true;
 
 private:
+    void* m_configOwner = nullptr;
     // A reason to pause begins (the left button or Space): a running game
     // pauses, a resumption still pending is called off.
     static void beginPause(bool* reason);

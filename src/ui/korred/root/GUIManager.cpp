@@ -308,19 +308,7 @@ void GUIManager::connectInput(bool on)
         InputEvents::OnTouchMoved.connectMethod<GUIManager, &GUIManager::onTouchMoved>(this);
         InputEvents::OnLostFocus.connectMethod<GUIManager, &GUIManager::onLostFocus>(this);
     } else {
-        InputEvents::OnKeyPressed.disconnect(this);
-        InputEvents::OnKeyReleased.disconnect(this);
-        InputEvents::OnMouseEntered.disconnect(this);
-        InputEvents::OnMouseLeft.disconnect(this);
-        InputEvents::OnMouseWheel.disconnect(this);
-        InputEvents::OnMouseDown.disconnect(this);
-        InputEvents::OnMouseDoubleDown.disconnect(this);
-        InputEvents::OnMouseUp.disconnect(this);
-        InputEvents::OnMouseMoved.disconnect(this);
-        InputEvents::OnTouchBegan.disconnect(this);
-        InputEvents::OnTouchEnded.disconnect(this);
-        InputEvents::OnTouchMoved.disconnect(this);
-        InputEvents::OnLostFocus.disconnect(this);
+        InputEvents::disconnectView(this);
     }
     if (!Singleton<EventManager>::exists())
         return;

@@ -37,21 +37,9 @@ void KorrinInput::Connect(bool on)
         InputEvents::OnLostFocus.connectMethod<KorrinInput, &KorrinInput::onLostFocus>(this);
         return;
     }
-    InputEvents::OnMouseEntered.disconnect(this);
-    InputEvents::OnMouseLeft.disconnect(this);
-    InputEvents::OnMouseWheel.disconnect(this);
-    InputEvents::OnMouseDown.disconnect(this);
-    InputEvents::OnMouseDoubleDown.disconnect(this);
-    InputEvents::OnMouseUp.disconnect(this);
-    InputEvents::OnMouseMoved.disconnect(this);
-    InputEvents::OnTouchBegan.disconnect(this);
-    InputEvents::OnTouchEnded.disconnect(this);
-    InputEvents::OnTouchMoved.disconnect(this);
-    InputEvents::OnKeyPressed.disconnect(this);
-    InputEvents::OnKeyReleased.disconnect(this);
+    InputEvents::disconnectView(this);
     InputEvents::OnTextInput.disconnect(this);
     InputEvents::OnResize.disconnect(this);
-    InputEvents::OnLostFocus.disconnect(this);
 }
 
 void KorrinInput::Position(unsigned x, unsigned y)

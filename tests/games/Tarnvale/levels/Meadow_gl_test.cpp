@@ -1,6 +1,7 @@
 // The meadow level's own pieces: the shard pedestal and its lamps, kept in
 // the player's progress; its fence under the editor's select mode.
 #include "games/Tarnvale/DemoSupport.h"
+#include "common/EditorDriver.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
 #include "actions/UndoManager.h"
@@ -132,26 +133,6 @@ protected:
         DemoEngineCase::TearDown();
     }
 
-    void send(const sf::Event& event)
-    {
-        input->setThrottled(false);
-        input->eventSource()->handleEvent(event, 64);
-        input->eventSource()->endOfEvents();
-    }
-    void key(sf::Keyboard::Key code, bool alt = false, bool control = false, bool shift = false)
-    {
-        send(keyEvent(code, true, alt, control, shift));
-        send(keyEvent(code, false, alt, control, shift));
-    }
-    // A world point as the window's pixel (y down, as the window gives it).
-    V2i windowPixel(V2f world) const
-    {
-        const V2f s = manager->directorsCam()->worldToScreen(world);
-        return V2i(int(std::lround(s.x)), 64 - int(std::lround(s.y)));
-    }
-    void moveTo(V2i p) { send(mouseMoveEvent(p.x, p.y)); }
-    void button(V2i p, bool pressed) { send(mouseButtonEvent(sf::Mouse::Left, p.x, p.y, pressed)); }
-
     int yellowPixels()
     {
         the<GUIManager>()->update();
@@ -165,7 +146,8 @@ protected:
     }
 
     GameStateManager* gameStates = nullptr;
-    InputManager* input = nullptr;
+    // The window's events, 64 pixels tall; pointer pixels count rows from the bottom.
+    EditorDriver driver;
 };
 
 } // namespace
@@ -178,13 +160,11 @@ TEST_F(MeadowEditor, TheFenceIsPickedDraggedTurnedAndDuplicated)
     Singleton<PackageManager>::instance()->loadAll();
     Singleton<PackageManager>::instance()->activateMaster(false);
     gameStates = startInTheMeadow(game);
-    GUIManager* gui = the<GUIManager>();
-    gui->init();
-    input = the<InputManager>();
-    input->init();
+    GUIManager* gui = startEditorInput();
+    driver.throughWindow(startInputManager(), 64);
     Node* fence = NodeManager::getNode(Symbolize("fence"));
     ASSERT_NE(fence, nullptr);
-    key(sf::Keyboard::E, false, true);
+    driver.key(Key::E, true);
     ASSERT_TRUE(gui->active());
     putEditorScreenAside();
     gui->setShowGrid(false);
@@ -203,51 +183,43 @@ TEST_F(MeadowEditor, TheFenceIsPickedDraggedTurnedAndDuplicated)
         ASSERT_NE(inFront, nullptr) << name;
         inFront->setActive(false);
     }
-    const V2i onFence = windowPixel(V2f(-2.0f, -11.5f));
-    moveTo(onFence);
-    button(onFence, true);
-    button(onFence, false);
+    driver.click(EditorDriver::pixelOf(V2f(-2.0f, -11.5f)));
     ObjectSelection& selection = gui->objectSelection();
     ASSERT_EQ(selection.items(), std::vector<PoolHandle>{fence->handle});
     EXPECT_GT(yellowPixels(), before + 40) << "the frame and its handles";
 
     // Well away from the handles at the fence's middle and ends.
     const V2f start = fence->position();
-    const V2i grip = windowPixel(V2f(-10.0f, -11.7f));
-    moveTo(grip);
-    button(grip, true);
-    for (int step = 1; step <= 4; ++step)
-        moveTo(grip - V2i(0, 2 * step));
-    button(grip - V2i(0, 8), false);
+    driver.dragBy(EditorDriver::pixelOf(V2f(-10.0f, -11.7f)), V2f(0.0f, 8.0f));
     EXPECT_NEAR(fence->position().y, start.y + 6.0f, 1e-3f);
     EXPECT_NEAR(fence->savedDef()->position.y, start.y + 6.0f, 1e-3f);
-    key(sf::Keyboard::Z, false, true);
+    driver.key(Key::Z, true);
     EXPECT_EQ(fence->position(), start);
     EXPECT_EQ(fence->savedDef()->position, start);
 
     // The top left corner, three pixels above the pivot at the fence's
     // origin, swung on by some 48 degrees: Shift makes it 45.
-    send(keyEvent(sf::Keyboard::LAlt, true, true, false, false));
-    const V2i corner = windowPixel(start + V2f(0.0f, 1.6f));
-    moveTo(corner);
+    driver.keyDown(Key::LALT, false, false, true);
+    const V2i corner = EditorDriver::pixelOf(start + V2f(0.0f, 1.6f));
+    driver.moveTo(corner);
     ASSERT_EQ(gui->graphicalEditor()->operation(), GraphicalEditor::Operation::Rotate);
-    send(keyEvent(sf::Keyboard::LShift, true, true, false, true));
-    button(corner, true);
-    const V2i pivot = windowPixel(start);
+    driver.keyDown(Key::LSHFT, false, true, true);
+    driver.button(corner, true);
+    const V2i pivot = EditorDriver::pixelOf(start);
     V2i on = corner;
     for (const float degrees : {102.0f, 114.0f, 126.0f, 138.0f}) {
         const float a = degrees * 3.14159265f / 180.0f;
-        on = pivot + V2i(int(std::lround(12.0f * std::cos(a))), -int(std::lround(12.0f * std::sin(a))));
-        moveTo(on);
+        on = pivot + V2i(int(std::lround(12.0f * std::cos(a))), int(std::lround(12.0f * std::sin(a))));
+        driver.moveTo(on);
     }
-    button(on, false);
-    send(keyEvent(sf::Keyboard::LShift, false, true, false, false));
-    send(keyEvent(sf::Keyboard::LAlt, false, false, false, false));
+    driver.release(on);
+    driver.keyUp(Key::LSHFT, false, false, true);
+    driver.keyUp(Key::LALT);
     EXPECT_NEAR(fence->rotation(), 0.7853982f, 1e-4f);
     EXPECT_NEAR(fence->savedDef()->rotation, 0.7853982f, 1e-4f);
     EXPECT_EQ(fence->position(), start);
 
-    key(sf::Keyboard::D, false, true);
+    driver.key(Key::D, true);
     ASSERT_EQ(selection.items().size(), 1u);
     Node* copy = selection.firstObject();
     EXPECT_NE(copy, fence);

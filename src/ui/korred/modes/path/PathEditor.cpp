@@ -47,8 +47,6 @@ Path* ownPathOf(Node* node)
     return node ? node->getComponent<Path>() : nullptr;
 }
 
-const Camera2D* pathParallaxCam() { return the<RenderManager>()->firstActiveCam(); }
-
 uint32_t pathLayer(const Path* path)
 {
     const Node* node = path ? path->owner() : nullptr;
@@ -57,7 +55,7 @@ uint32_t pathLayer(const Path* path)
 
 V2f pathToParallax(const Path* path, V2f p)
 {
-    const Camera2D* cam = pathParallaxCam();
+    const Camera2D* cam = KorredEditorBase::parallaxCam();
     return cam ? cam->worldToParallax(p, pathLayer(path)) : p;
 }
 
@@ -82,11 +80,7 @@ void pushPathCommand(const char* name, Actions::ActionBase* action)
 
 } // namespace
 
-PathEditor::~PathEditor()
-{
-    if (m_configBound && Singleton<ConfigurationManager>::exists())
-        the<ConfigurationManager>()->releaseBindings(this);
-}
+PathEditor::~PathEditor() { releaseConfiguration(); }
 
 void PathEditor::preMain()
 {
@@ -107,14 +101,8 @@ void PathEditor::init()
     KorredEditorBase::init();
     m_activePathNode = None;
     m_pathPointsProperty = the<PropertyManager>()->getAsserted("Path::Def", "points");
-    if (!the<PropertyManager>()->get("PathEditor.weldDistance"))
-        preMain();
-    if (m_configBound)
-        return;
-    ConfigurationManager* config = the<ConfigurationManager>();
-    config->addConfigurationProperty("snapDistance", "PathEditor.snapDistance", this, "editor", true, true);
-    config->addConfigurationProperty("weldDistance", "PathEditor.weldDistance", this, "editor", true, true);
-    m_configBound = true;
+    bindConfiguration(this, "PathEditor.weldDistance", &PathEditor::preMain,
+                      {{"snapDistance", "PathEditor.snapDistance"}, {"weldDistance", "PathEditor.weldDistance"}});
 }
 
 void PathEditor::shutdown() { KorredEditorBase::shutdown(); }
@@ -827,7 +815,7 @@ void PathEditor::draw()
 {
     ObjectSelection* s = selection();
     const Camera2D* cam = camera();
-    const Camera2D* parallaxCam = pathParallaxCam();
+    const Camera2D* parallax = parallaxCam();
     const V2f caret = (cam ? cam->screenToWorldRatio() : V2f(1.0f)) * 3.0f;
     const M23f identity(1.0f);
     const V4f boxColour = m_axisLock ? PathGuideColour : PathBoxColour;
@@ -838,7 +826,7 @@ void PathEditor::draw()
             continue;
         const uint32_t layer = uint32_t(node->effectiveLayer());
         const bool usable = layer >= Layer::Count || (Layer::visible[layer] && !Layer::locked[layer]);
-        Primitives::drawAABB(node->parallaxedBoundingBox(parallaxCam), identity,
+        Primitives::drawAABB(node->parallaxedBoundingBox(parallax), identity,
                              usable ? PathSelectedNodeColour : PathLockedNodeColour);
     }
     for (const EditablePathNode& n : m_pathNodes) {
@@ -881,7 +869,7 @@ void PathEditor::draw()
         line.clear();
         const uint32_t layer = uint32_t(node->effectiveLayer());
         const float f = layer < Layer::Count ? Layer::parallaxFactors[layer] : 0.0f;
-        const V2f centre = parallaxCam ? parallaxCam->position() : V2f(0.0f);
+        const V2f centre = parallax ? parallax->position() : V2f(0.0f);
         for (const V2f& local : path->points) {
             V2f p = node->localToGlobal(local);
             if (f != 0.0f)
@@ -899,12 +887,7 @@ void PathEditor::draw()
         Primitives::drawPath(outline, 4, PathFrameColour, true, false);
     }
 
-    const V2f g = grid();
-    // A cell that is not positive and finite would never end the loops.
-    if (!manager()->showGrid() || !gridUsable(g) || !cam)
-        return;
-    const AxisAlignedBox2<float> view = cam->bounds();
-    drawGrid(view.min, view.max, g);
+    drawViewGrid();
 }
 
 } // namespace KRN

@@ -138,7 +138,6 @@ protected:
     bool m_insertMode = false;
     bool m_snappedX = false;
     bool m_snappedY = false;
-    bool m_configBound = false;
 };
 
 } // namespace KRN

@@ -64,8 +64,6 @@ void graphicalEmit(const char* name, void* payload)
         event->emit(payload);
 }
 
-const Camera2D* graphicalParallaxCam() { return the<RenderManager>()->firstActiveCam(); }
-
 bool graphicalDynamicBody(Node* node)
 {
     Box2dBody* body = node->getComponent<Box2dBody>();
@@ -74,11 +72,7 @@ bool graphicalDynamicBody(Node* node)
 
 } // namespace
 
-GraphicalEditor::~GraphicalEditor()
-{
-    if (m_configBound && Singleton<ConfigurationManager>::exists())
-        the<ConfigurationManager>()->releaseBindings(this);
-}
+GraphicalEditor::~GraphicalEditor() { releaseConfiguration(); }
 
 void GraphicalEditor::preMain()
 {
@@ -106,13 +100,8 @@ void GraphicalEditor::init()
 
 void GraphicalEditor::initConfigurationProperties()
 {
-    if (!the<PropertyManager>()->get("GraphicalEditor.pauseOnMouseDown"))
-        preMain();
-    if (m_configBound)
-        return;
-    the<ConfigurationManager>()->addConfigurationProperty("pauseOnMouseDown", "GraphicalEditor.pauseOnMouseDown",
-                                                          this, "editor", true, true);
-    m_configBound = true;
+    bindConfiguration(this, "GraphicalEditor.pauseOnMouseDown", &GraphicalEditor::preMain,
+                      {{"pauseOnMouseDown", "GraphicalEditor.pauseOnMouseDown"}});
 }
 
 void GraphicalEditor::shutdown()
@@ -176,13 +165,13 @@ V2f GraphicalEditor::toPositionSpace(Node* node, V2f world)
 
 V2f GraphicalEditor::parallaxToWorld(Node* node, V2f p)
 {
-    const Camera2D* cam = graphicalParallaxCam();
+    const Camera2D* cam = parallaxCam();
     return cam ? cam->parallaxToWorld(p, uint32_t(node->effectiveLayer())) : p;
 }
 
 V2f GraphicalEditor::worldToParallax(Node* node, V2f p)
 {
-    const Camera2D* cam = graphicalParallaxCam();
+    const Camera2D* cam = parallaxCam();
     return cam ? cam->worldToParallax(p, uint32_t(node->effectiveLayer())) : p;
 }
 
@@ -381,7 +370,7 @@ bool GraphicalEditor::onMouseDown(unsigned x, unsigned y, Mouse::Button button)
     // While cycling a click picks the next node; it never drags.
     const bool onSelection = !m_cycling && (
         (m_highlighted && s->isSelected(m_highlighted)) ||
-        (first && first != root && !m_alt && first->bboxIncludes(m_mouseWorld, graphicalParallaxCam())));
+        (first && first != root && !m_alt && first->bboxIncludes(m_mouseWorld, parallaxCam())));
     if (onSelection) {
         m_pressedOnSelection = true;
         const bool running = !the<Korrin>()->paused();
@@ -396,7 +385,7 @@ bool GraphicalEditor::onMouseDown(unsigned x, unsigned y, Mouse::Button button)
             m_dragOffsets[h] = node->parallaxedWorldPosition() - m_mouseWorld;
         }
         refreshGeometry();
-    } else if (!(m_doubleClick && (!root || root->bboxIncludes(m_mouseWorld, graphicalParallaxCam())))) {
+    } else if (!(m_doubleClick && (!root || root->bboxIncludes(m_mouseWorld, parallaxCam())))) {
         m_pressedOnEmpty = true;
     }
     return false;
@@ -934,7 +923,7 @@ void GraphicalEditor::draw()
     ObjectSelection* s = selection();
     s->check();
     const Camera2D* cam = camera();
-    const Camera2D* parallaxCam = graphicalParallaxCam();
+    const Camera2D* parallax = parallaxCam();
     const float pixel = cam ? cam->screenToWorldRatio().x : 1.0f;
     const M23f identity(1.0f);
     const V4f colour = (m_axisLock || m_axisLockX || m_axisLockY) ? LockedAxisColour : SelectionColour;
@@ -947,18 +936,18 @@ void GraphicalEditor::draw()
         for (Node* node : among) {
             if (!node->active() || !graphicalLayerUsable(node))
                 continue;
-            Primitives::drawAABB(node->parallaxedBoundingBox(parallaxCam), identity, AllBoxesColour);
+            Primitives::drawAABB(node->parallaxedBoundingBox(parallax), identity, AllBoxesColour);
         }
     }
     if (Node* h = Node::get(m_highlighted))
-        Primitives::drawAABB(h->parallaxedBoundingBox(parallaxCam), identity, HighlightColour);
+        Primitives::drawAABB(h->parallaxedBoundingBox(parallax), identity, HighlightColour);
     for (PoolHandle handle : s->items()) {
         Node* node = Node::get(handle);
         if (!node || node == root)
             continue;
         const Layer::Value layer = node->effectiveLayer();
         const bool usable = graphicalLayerIn(visible, layer) && !graphicalLayerIn(locked, layer);
-        Primitives::drawAABB(node->parallaxedBoundingBox(parallaxCam), identity, usable ? colour : LockedLayerColour);
+        Primitives::drawAABB(node->parallaxedBoundingBox(parallax), identity, usable ? colour : LockedLayerColour);
     }
     if (Node* first = s->firstObject()) {
         refreshGeometry();
@@ -976,7 +965,7 @@ void GraphicalEditor::draw()
         }
     }
     if (root) {
-        const AxisAlignedBox2<float> box = root->parallaxedBoundingBox(parallaxCam);
+        const AxisAlignedBox2<float> box = root->parallaxedBoundingBox(parallax);
         Primitives::drawAABB(box, identity, IsolationRootColour);
         Primitives::drawFrame({V2f(-10000.0f), V2f(10000.0f)}, box, DimColour);
         if (s->empty()) {
@@ -1004,11 +993,7 @@ void GraphicalEditor::draw()
         Primitives::drawRect(other->bounds().min, other->bounds().max, CameraBoxColour);
     }
 
-    const V2f g = grid();
-    if (!manager()->showGrid() || !gridUsable(g) || !cam)
-        return;
-    const AxisAlignedBox2<float> view = cam->bounds();
-    drawGrid(view.min, view.max, g);
+    drawViewGrid();
 }
 
 } // namespace KRN

@@ -116,7 +116,6 @@ protected:
     bool m_cycling = false;
     bool m_doubleClick = false;
     bool m_writeDefs = true;
-    bool m_configBound = false;
 };
 
 } // namespace KRN
