@@ -33,8 +33,6 @@ TABLE_FILE = "src/LAYERS.md"
 # Upward includes allowed for now: (including file, included file, reason).
 # Each one is a debt; the aim is an empty list.
 EXCEPTIONS = [
-    # The game states build each level state through the game object's factory.
-    ("src/gameflow/GameStateManager.cpp", "src/Korrin/KorrinGame.h", "level state factory"),
     # The registry reads the identity a UniqueObject component carries.
     ("src/gameflow/UniqueObjectManager.cpp", "src/components/flow/UniqueObject.h", "unique identity"),
     # The renderer calls a callback renderer's pre- and post-render hooks and

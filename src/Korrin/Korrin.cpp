@@ -1,6 +1,6 @@
 #include "Korrin/Korrin.h"
 
-#include "Korrin/KorrinGame.h"
+#include "gameflow/KorrinGame.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"

@@ -1,7 +1,7 @@
 #include "gameflow/GameStateManager.h"
 
 #include "Korrin/Korrin.h"
-#include "Korrin/KorrinGame.h"
+#include "gameflow/KorrinGame.h"
 #include "components/box2d/Box2dManager.h"
 #include "graphics/UserBrightness.h"
 #include "core/ConfigurationManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Korrin/Korrin.h"
-#include "Korrin/KorrinGame.h"
+#include "gameflow/KorrinGame.h"
 #include "platform/linux/QuitRequest.h"
 #include "platform/os/System.h"
 #include "platform/window/RenderContext.h"
