@@ -43,11 +43,6 @@ EXCEPTIONS = [
     ("src/graphics/Camera2D.cpp", "src/audio/SoundManager.h", "sound listeners"),
     # Force grids are read from the active package's data folder.
     ("src/resources/ForceGridResourceManager.cpp", "src/gameflow/PackageManager.h", "package folder"),
-    # StringUtils::toType/fromType convert by property type id and read enum
-    # labels; they belong beside PropertyTypes, which needs the private
-    # number writers of StringUtils made public first.
-    ("src/utils/StringUtils.cpp", "src/core/Enum.h", "text by type id"),
-    ("src/utils/StringUtils.cpp", "src/core/PropertyTypes.h", "text by type id"),
     # The application object fills the scene's editor slots (keep the view on
     # reload, reset the toolkit, ask for a package name) at start-up, as it
     # starts the editor itself; the editor's own start-up should take them.
