@@ -62,12 +62,6 @@ PENDING_EXCEPTIONS = [
     ("src/core/SceneManager.cpp", "src/gameflow/SavegameManager.h", "save user"),
     ("src/core/SceneManager.cpp", "src/gameflow/LevelState.h", "level names"),
     ("src/core/SceneManager.cpp", "src/gameflow/PackageManager.h", "package folders"),
-    # The game states drive the application (steps, pause, time scale, debug
-    # keys) on level changes.
-    ("src/gameflow/GameStateManager.cpp", "src/Korrin/Korrin.h", "level changes"),
-    ("src/gameflow/LevelState.cpp", "src/Korrin/Korrin.h", "running flag, frame rate"),
-    # The event pump quits and reads the running and frozen flags.
-    ("src/input/EventSource.cpp", "src/Korrin/Korrin.h", "running flag"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

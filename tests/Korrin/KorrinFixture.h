@@ -40,7 +40,7 @@ protected:
 
     void SetUp() override
     {
-        Korrin::_running = true;
+        MainLoop::setRunning(true);
         QuitRequest::take();
         System::resetCachedPaths();
         now = 1000.0;
@@ -67,7 +67,7 @@ protected:
         System::setTimeSource(nullptr);
         System::resetCachedPaths();
         QuitRequest::take();
-        Korrin::_running = true;
+        MainLoop::setRunning(true);
     }
 
     void start() { korrin->init(); }

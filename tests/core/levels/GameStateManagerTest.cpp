@@ -50,7 +50,7 @@ public:
             listen<3>();
             listen<4>();
             if (std::strcmp(owner()->name().c_str(), "quitter") == 0)
-                Korrin::_running = false;
+                MainLoop::setRunning(false);
         }
         if (stage == InitStage::LevelStarted)
             record().push_back("stage 4");
@@ -100,7 +100,7 @@ protected:
     void TearDown() override
     {
         Korrin::setStepObserver(nullptr);
-        Korrin::_running = true;
+        MainLoop::setRunning(true);
         FlowTest::TearDown();
     }
 
@@ -209,7 +209,7 @@ TEST_F(StateFlow, AQuitDuringALoadLeavesItPendingAndLaterRequestsAreDropped)
     m_gameStates->loadStartLevel();
     load("Level", "gamma");
     EXPECT_STREQ(m_gameStates->pendingLevel().c_str(), "Level.gamma");
-    Korrin::_running = true;
+    MainLoop::setRunning(true);
     load("Level", "beta");
     EXPECT_EQ(current(), "Level.gamma") << "dropped: a load is still pending";
 }
