@@ -39,8 +39,6 @@ EXCEPTIONS = [
     # hands its handle to the shader: a renderer callback owned by graphics
     # would take this.
     ("src/graphics/Renderer.cpp", "src/components/rendering/RenderBase2D.h", "render callbacks"),
-    # A camera registers itself as a sound listener when its listener id is set.
-    ("src/graphics/Camera2D.cpp", "src/audio/SoundManager.h", "sound listeners"),
     # Force grids are read from the active package's data folder.
     ("src/resources/ForceGridResourceManager.cpp", "src/gameflow/PackageManager.h", "package folder"),
     # The application object fills the scene's editor slots (keep the view on
