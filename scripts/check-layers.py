@@ -39,8 +39,6 @@ EXCEPTIONS = [
     # hands its handle to the shader: a renderer callback owned by graphics
     # would take this.
     ("src/graphics/Renderer.cpp", "src/components/rendering/RenderBase2D.h", "render callbacks"),
-    # Force grids are read from the active package's data folder.
-    ("src/resources/ForceGridResourceManager.cpp", "src/gameflow/PackageManager.h", "package folder"),
     # The application object fills the scene's editor slots (keep the view on
     # reload, reset the toolkit, ask for a package name) at start-up, as it
     # starts the editor itself; the editor's own start-up should take them.
