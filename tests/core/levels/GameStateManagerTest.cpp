@@ -571,4 +571,30 @@ TEST_F(StateFlow, StartPausesOutsideMenusWhileGamepadPauseIsOn)
     EXPECT_FALSE(korrin->paused()) << "not in a menu";
 }
 
+// The game states pause through the application: the game hears of every
+// change ("pauseToggled") with the application object as payload.
+TEST_F(StateFlow, PausesFromTheGameStatesTellTheGame)
+{
+    m_gameStates->loadGameStates();
+    m_gameStates->loadStartLevel();
+    Korrin* korrin = Singleton<Korrin>::instance();
+    struct Heard {
+        std::vector<void*> payloads;
+        void on(void* payload) { payloads.push_back(payload); }
+    } heard;
+    Event* toggled = Singleton<EventManager>::instance()->getEvent(Symbolize("pauseToggled"));
+    toggled->connectMethod<Heard, &Heard::on>(&heard);
+
+    m_gameStates->setGamepadPauseEnabled(true);
+    InputEvents::OnGamepadButtonReleasedWithDuration.emit(2, Joy::Start);
+    key(Key::P, false, true, false);
+    m_gameStates->setGamepadPauseEnabled(true);
+    Singleton<EventManager>::instance()->getEvent(Symbolize("gamepadUnplugged"))->emit(nullptr);
+    key(Key::P, false, true, false);
+    toggled->disconnect(&heard);
+
+    EXPECT_FALSE(korrin->paused());
+    EXPECT_EQ(heard.payloads, std::vector<void*>(4, korrin)) << "Start, Ctrl+P, an unplugged gamepad, Ctrl+P";
+}
+
 } // namespace KRN::Test
