@@ -33,23 +33,12 @@ TABLE_FILE = "src/LAYERS.md"
 # Upward includes allowed for now: (including file, included file, reason).
 # Each one is a debt; the aim is an empty list.
 EXCEPTIONS = [
-    # The game states build each level state through the game object's factory.
-    ("src/gameflow/GameStateManager.cpp", "src/Korrin/KorrinGame.h", "level state factory"),
     # The registry reads the identity a UniqueObject component carries.
     ("src/gameflow/UniqueObjectManager.cpp", "src/components/flow/UniqueObject.h", "unique identity"),
     # The renderer calls a callback renderer's pre- and post-render hooks and
     # hands its handle to the shader: a renderer callback owned by graphics
     # would take this.
     ("src/graphics/Renderer.cpp", "src/components/rendering/RenderBase2D.h", "render callbacks"),
-    # A camera registers itself as a sound listener when its listener id is set.
-    ("src/graphics/Camera2D.cpp", "src/audio/SoundManager.h", "sound listeners"),
-    # Force grids are read from the active package's data folder.
-    ("src/resources/ForceGridResourceManager.cpp", "src/gameflow/PackageManager.h", "package folder"),
-    # StringUtils::toType/fromType convert by property type id and read enum
-    # labels; they belong beside PropertyTypes, which needs the private
-    # number writers of StringUtils made public first.
-    ("src/utils/StringUtils.cpp", "src/core/Enum.h", "text by type id"),
-    ("src/utils/StringUtils.cpp", "src/core/PropertyTypes.h", "text by type id"),
     # The application object fills the scene's editor slots (keep the view on
     # reload, reset the toolkit, ask for a package name) at start-up, as it
     # starts the editor itself; the editor's own start-up should take them.
@@ -69,12 +58,6 @@ PENDING_EXCEPTIONS = [
     ("src/core/SceneManager.cpp", "src/gameflow/SavegameManager.h", "save user"),
     ("src/core/SceneManager.cpp", "src/gameflow/LevelState.h", "level names"),
     ("src/core/SceneManager.cpp", "src/gameflow/PackageManager.h", "package folders"),
-    # The game states drive the application (steps, pause, time scale, debug
-    # keys) on level changes.
-    ("src/gameflow/GameStateManager.cpp", "src/Korrin/Korrin.h", "level changes"),
-    ("src/gameflow/LevelState.cpp", "src/Korrin/Korrin.h", "running flag, frame rate"),
-    # The event pump quits and reads the running and frozen flags.
-    ("src/input/EventSource.cpp", "src/Korrin/Korrin.h", "running flag"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -5,6 +5,7 @@
 #include "harnesses/Harness.h"
 
 #include "base/Symbol.h"
+#include "core/PropertyText.h"
 #include "core/PropertyTypes.h"
 #include "utils/StringUtils.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Korrin/KorrinGame.h"
+#include "gameflow/KorrinGame.h"
 
 namespace KorrinGames {
 

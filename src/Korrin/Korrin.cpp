@@ -1,6 +1,6 @@
 #include "Korrin/Korrin.h"
 
-#include "Korrin/KorrinGame.h"
+#include "gameflow/KorrinGame.h"
 #include "Korrin/SceneRegistration.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundManager.h"
@@ -52,11 +52,12 @@ namespace KRN {
 
 namespace {
 
-Korrin::StepObserver& stepObserver()
-{
-    static Korrin::StepObserver observer;
-    return observer;
-}
+// The game states pause the game through MainLoop; the pause tells the game
+// with this object as payload.
+const bool g_pauseInstalled = [] {
+    MainLoop::setPauseSetter([](bool paused) { the<Korrin>()->setPaused(paused); });
+    return true;
+}();
 
 void emitGlobal(const char* name, void* payload)
 {
@@ -78,21 +79,18 @@ Korrin::~Korrin()
     delete[] m_argv;
     if (Singleton<GameClock>::exists())
         the<GameClock>()->reset();
+    MainLoop::setSkipFrame(false);
 }
 
-void Korrin::setStepObserver(StepObserver observer) { stepObserver() = std::move(observer); }
+void Korrin::setStepObserver(StepObserver observer) { MainLoop::setStepObserver(std::move(observer)); }
 
-void Korrin::step(const char* label)
-{
-    if (stepObserver())
-        stepObserver()(label);
-}
+void Korrin::step(const char* label) { MainLoop::step(label); }
 
 void Korrin::runStage(UpdateStage::Enum stage)
 {
-    if (stepObserver()) {
+    if (const StepObserver& observer = MainLoop::stepObserver()) {
         std::string label = std::string("stage ") + UpdateStage::name(stage);
-        stepObserver()(label.c_str());
+        observer(label.c_str());
     }
     ComponentManager::updateComponents(stage);
 }
@@ -113,7 +111,7 @@ int Korrin::run(KorrinGame* game, int argc, char** argv)
     QuitRequest::installSignalHandlers();
 
     init();
-    while (_running)
+    while (MainLoop::running())
         update();
     shutdown(); // this object is gone afterwards
     return 0;
@@ -288,10 +286,10 @@ void Korrin::frame(bool draw)
     advanceClocks();
     runTicks();
 
-    m_skipFrame = false;
+    MainLoop::setSkipFrame(false);
     step("InputManager::update");
     the<InputManager>()->update(realDt());
-    if (!_running || m_skipFrame)
+    if (!MainLoop::running() || MainLoop::skipFrame())
         return;
 
     runStage(UpdateStage::FrameLogic);
@@ -574,7 +572,7 @@ void Korrin::updateFps(float sample)
     m_fpsSamples[m_fpsIndex] = sample;
     m_fpsSum += sample;
     m_fpsIndex = (m_fpsIndex + 1) % FPS_BUFFER_SIZE;
-    m_fps = m_fpsSum > 0 ? static_cast<float>(FPS_BUFFER_SIZE) / m_fpsSum : 0.0f;
+    clock()->setFps(m_fpsSum > 0 ? static_cast<float>(FPS_BUFFER_SIZE) / m_fpsSum : 0.0f);
 }
 
 } // namespace KRN

@@ -3,6 +3,7 @@
 #include "base/Singleton.h"
 #include "componentsystem/UpdateStage.h"
 #include "core/GameClock.h"
+#include "core/MainLoop.h"
 #include "platform/os/System.h"
 
 #include <cstdint>
@@ -23,8 +24,9 @@ class KorrinGame;
 // become game time is collected in lostTime, so currentTime = now - lostTime.
 //
 // The clocks the layers below read (steps, game, real and tick time, time
-// scale, pause, freeze, tick fraction, debug stages) live in the kernel's
-// GameClock; the getters and setters here read and write it.
+// scale, pause, freeze, tick fraction, debug stages, frame rate) live in the
+// kernel's GameClock; the getters and setters here read and write it. The
+// running flag, the step labels and the frame's early end live in MainLoop.
 class Korrin {
 public:
     static constexpr double TICK_FREQENCY = GameClock::TICK_FREQUENCY;
@@ -42,11 +44,6 @@ public:
     static constexpr uint32_t MAX_TICKS_PER_FRAME = 180;
     // timeScaleFactor when no one-frame time-scale request is pending.
     static constexpr float NO_TIME_SCALE_REQUEST = GameClock::NO_TIME_SCALE_REQUEST;
-
-    // The main loop runs while this is true. quit() clears it; the window's
-    // event source and the level loader read it, the game-state manager's
-    // save-and-exit clears it directly.
-    static inline bool _running = true;
 
     Korrin();
     // Resets the game clock, so a new application starts from its defaults.
@@ -71,7 +68,10 @@ public:
     // the application object afterwards.
     void shutdown();
 
-    void quit() { _running = false; }
+    // The main loop runs while this is true (MainLoop::running); quit()
+    // clears it, and the loop ends after the current frame.
+    static bool running() { return MainLoop::running(); }
+    void quit() { MainLoop::setRunning(false); }
 
     KorrinGame* game() const { return m_game; }
     void setGame(KorrinGame* game) { m_game = game; }
@@ -100,7 +100,7 @@ public:
     void setDt(double dt) { clock()->setDt(dt); }
     void setRealTime(double time) { clock()->setRealTime(time); }
     void setTickTime(double time) { clock()->setTickTime(time); }
-    float fps() const { return m_fps; }
+    float fps() const { return clock()->fps(); }
 
     double startTime() const { return m_startTime; }
     double lostTime() const { return m_lostTime; }
@@ -122,8 +122,8 @@ public:
     bool frozen() const { return clock()->frozen(); }
 
     // A level load begun inside a frame ends that frame after the input update.
-    bool skipFrame() const { return m_skipFrame; }
-    void setSkipFrame(bool skip) { m_skipFrame = skip; }
+    bool skipFrame() const { return MainLoop::skipFrame(); }
+    void setSkipFrame(bool skip) { MainLoop::setSkipFrame(skip); }
     bool debugStageActive() const { return clock()->debugStageActive(); }
     void setDebugStageActive(bool on) { clock()->setDebugStageActive(on); }
     bool debugStageExtraActive() const { return clock()->debugStageExtraActive(); }
@@ -134,8 +134,9 @@ public:
 
     // Called with a label before every step of start-up, frame and shut-down
     // ("RenderManager::lock", "stage FrameDraw", ...), so tests can check
-    // the order. Static, because shut-down outlives the object.
-    using StepObserver = std::function<void(const char* step)>;
+    // the order. Static, because shut-down outlives the object; kept by
+    // MainLoop, where the layers below report their steps.
+    using StepObserver = MainLoop::StepObserver;
     static void setStepObserver(StepObserver observer);
     // Reports one step to the observer; the level load reports its own.
     static void step(const char* label);
@@ -173,8 +174,6 @@ private:
     float m_fpsSamples[FPS_BUFFER_SIZE] = {};
     uint32_t m_fpsIndex = 0;
     float m_fpsSum = 0;
-    float m_fps = 0;
-    bool m_skipFrame = false;
     bool m_afterFreeze = false;
 };
 

@@ -148,7 +148,7 @@ void registerSceneParticipants()
         if (Singleton<Korrin>::instance()->editMode() && the<PackageManager>()->isEditablePackageActive())
             the<PackageManager>()->saveMetaInfo();
     };
-    p.quitRequested = [] { return !Korrin::_running; };
+    p.quitRequested = [] { return !Korrin::running(); };
 
     // The editor.
     p.editorError = [](const char* text) { the<GUIManager>()->notify(WarnLevel::Error, text); };

@@ -10,6 +10,7 @@
 #include "core/Node.h"
 #include "core/NodeServices.h"
 #include "core/Property.h"
+#include "core/PropertyText.h"
 #include "core/TemplateManager.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Notices.h"

@@ -21,6 +21,23 @@ namespace KRN {
 
 namespace {
 
+// A camera whose listener id is set becomes a listener here.
+const bool g_cameraListenersInstalled = [] {
+    Camera2D::SoundListeners& listeners = Camera2D::soundListeners();
+    listeners.set = [](const Camera2D* camera, bool listening) {
+        SoundManager* sound = the<SoundManager>();
+        if (listening)
+            sound->registerListener(camera);
+        else
+            sound->unregisterListener(camera);
+    };
+    listeners.forget = [](const Camera2D* camera) {
+        if (Singleton<SoundManager>::exists())
+            the<SoundManager>()->unregisterListener(camera);
+    };
+    return true;
+}();
+
 Mixer::EffectType effectType(DSP::Type type)
 {
     switch (type) {

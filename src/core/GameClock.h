@@ -70,6 +70,11 @@ public:
     bool frozen() const { return m_frozen; }
     void setFrozen(bool frozen) { m_frozen = frozen; }
 
+    // Frames per second over the last FPS_BUFFER_SIZE frames (Korrin), 0
+    // before the first frame.
+    float fps() const { return m_fps; }
+    void setFps(float fps) { m_fps = fps; }
+
     // The debug drawing stages run (in edit mode).
     bool debugStageActive() const { return m_debugStageActive; }
     void setDebugStageActive(bool on) { m_debugStageActive = on; }
@@ -90,6 +95,7 @@ private:
     double m_effectiveTimeScale = 1.0;
     float m_timeScale = 1.0f;
     float m_timeScaleFactor = NO_TIME_SCALE_REQUEST;
+    float m_fps = 0;
     bool m_paused = false;
     bool m_frozen = false;
     bool m_debugStageActive = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Symbol.h"
+#include "core/PropertyText.h"
 #include "core/PropertyTypes.h"
 #include "utils/StringUtils.h"
 

@@ -1,12 +1,13 @@
 #include "gameflow/GameStateManager.h"
 
-#include "Korrin/Korrin.h"
-#include "Korrin/KorrinGame.h"
+#include "gameflow/KorrinGame.h"
 #include "components/box2d/Box2dManager.h"
 #include "graphics/UserBrightness.h"
 #include "core/ConfigurationManager.h"
 #include "core/EditMode.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
+#include "core/MainLoop.h"
 #include "core/NameDatabase.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
@@ -54,7 +55,7 @@ void emitGlobal(const char* name, void* payload)
 
 Package* activePackage() { return the<PackageManager>()->activePackage(); }
 
-bool gameEditMode() { return the<Korrin>()->editMode(); }
+bool gameEditMode() { return EditMode::on(); }
 
 // Neither a menu nor outside a level: gamepads may pause.
 bool pausableKind(FixedSymbol kind) { return !kind.empty() && std::strcmp(kind.c_str(), "Menu") != 0; }
@@ -149,7 +150,7 @@ void GameStateManager::onQuit()
 void GameStateManager::saveAndExitGame()
 {
     the<SavegameManager>()->saveProgress(nullptr);
-    Korrin::_running = false;
+    MainLoop::setRunning(false);
 }
 
 void GameStateManager::registerLevel(FixedSymbol name, FixedSymbol kind, FixedSymbol environmentGroup)
@@ -359,11 +360,10 @@ bool GameStateManager::levelSwitchOnEvent() const
 
 void GameStateManager::doLoadLevel()
 {
-    Korrin* korrin = the<Korrin>();
     m_newHintNeeded = true;
-    korrin->setSkipFrame(true);
+    MainLoop::setSkipFrame(true);
     const double started = System::getTime();
-    Korrin::step("UserBrightnessConfig::onLevelEnded");
+    MainLoop::step("UserBrightnessConfig::onLevelEnded");
     the<UserBrightnessConfig>()->onLevelEnded();
 
     EditorService* gui = EditMode::editor();
@@ -388,7 +388,7 @@ void GameStateManager::doLoadLevel()
 
     changeState(state);
     // A quit during the load: the pending level stays and later requests are dropped.
-    if (!Korrin::_running)
+    if (!MainLoop::running())
         return;
 
     m_pendingLevel = FixedSymbol();
@@ -405,25 +405,25 @@ void GameStateManager::doLoadLevel()
     scene->setSceneState(SceneManager::SceneStarting);
     NodeManager::callInit(InitStage::LevelStarted);
     emitGlobal("levelStarts", nullptr);
-    if (!korrin->editMode())
+    if (!EditMode::on())
         emitGlobal("levelStartsSynced", nullptr);
 
-    Korrin::step("StatisticsManager::levelLoaded");
+    MainLoop::step("StatisticsManager::levelLoaded");
     the<StatisticsManager>()->levelLoaded();
-    Korrin::step("InputManager::levelLoaded");
+    MainLoop::step("InputManager::levelLoaded");
     the<InputManager>()->levelLoaded();
-    Korrin::step("RenderManager::levelLoaded");
+    MainLoop::step("RenderManager::levelLoaded");
     the<RenderManager>()->levelLoaded();
     // The level's post-processing material is loaded now: the user's
     // brightness reaches it at every level load.
-    Korrin::step("UserBrightnessConfig::onLevelLoaded");
+    MainLoop::step("UserBrightnessConfig::onLevelLoaded");
     the<UserBrightnessConfig>()->onLevelLoaded();
-    Korrin::step("SavegameManager::levelLoaded");
+    MainLoop::step("SavegameManager::levelLoaded");
     the<SavegameManager>()->levelLoaded();
 
     m_pausingGamepad = -1;
     if (!gui || !gui->active())
-        korrin->setPaused(false);
+        MainLoop::setPaused(false);
     m_firstLoad = false;
 
     EventManager* events = the<EventManager>();
@@ -603,7 +603,7 @@ bool GameStateManager::saveCurrentLevel()
 
 void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bool shift)
 {
-    Korrin* korrin = the<Korrin>();
+    GameClock* clock = the<GameClock>();
     EditorService* gui = EditMode::editor();
     InputManager* input = the<InputManager>();
     SavegameManager* saves = the<SavegameManager>();
@@ -631,7 +631,7 @@ void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bo
         saves->loadProgress();
         loadSavedLevel();
     } else if (key == Key::P && controlOnly) {
-        korrin->setPaused(!korrin->paused());
+        MainLoop::setPaused(!clock->paused());
     } else if (key == Key::F && controlShift) {
         input->resetAllKeys();
         saves->saveProgress(nullptr);
@@ -641,7 +641,7 @@ void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bo
         resetLevel();
     }
 
-    if (!korrin->editMode())
+    if (!EditMode::on())
         return;
     if (key == Key::R && controlOnly) {
         input->resetAllKeys();
@@ -651,7 +651,7 @@ void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bo
     } else if (key == Key::S && controlOnly) {
         saveCurrentLevel();
     } else if (key == Key::F1 && none) {
-        korrin->setDebugStageActive(!korrin->debugStageActive());
+        clock->setDebugStageActive(!clock->debugStageActive());
     } else if (key == Key::F3 && none) {
         Box2dManager::setDrawShapes(!Box2dManager::drawShapes());
     } else if (key == Key::F4 && none) {
@@ -659,17 +659,17 @@ void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bo
     } else if (key == Key::F5 && none) {
         Box2dManager::setDrawCenterOfMass(!Box2dManager::drawCenterOfMass());
     } else if (key == Key::F6 && none) {
-        korrin->setDebugStageExtraActive(!korrin->debugStageExtraActive());
+        clock->setDebugStageExtraActive(!clock->debugStageExtraActive());
     } else if (key == Key::C && controlOnly && !guiShown) {
         Layer::showOnlyLayers(Layer::Back, Layer::Lighting, true);
     } else if (key == Key::D && control && shift) {
         NodeUtils::dumpChangedProperties();
     } else if (key == Key::PLUS && none && !guiShown) {
-        korrin->setTimeScale(std::min(10.0f, korrin->timeScale() + 0.1f));
+        clock->setTimeScale(std::min(10.0f, clock->timeScale() + 0.1f));
     } else if (key == Key::MINUS && none && !guiShown) {
-        korrin->setTimeScale(std::max(0.0f, korrin->timeScale() - 0.1f));
+        clock->setTimeScale(std::max(0.0f, clock->timeScale() - 0.1f));
     } else if ((key == Key::NUM0 || key == 0) && none && !guiShown) {
-        korrin->setTimeScale(1.0f);
+        clock->setTimeScale(1.0f);
     }
 }
 
@@ -683,20 +683,18 @@ void GameStateManager::onGamepadButtonReleasedWithDuration(unsigned pad, Joy::Bu
 
 void GameStateManager::pause(unsigned pad)
 {
-    Korrin* korrin = the<Korrin>();
-    if (!m_gamepadPauseEnabled || korrin->paused())
+    if (!m_gamepadPauseEnabled || the<GameClock>()->paused())
         return;
     m_pausingGamepad = int(pad);
-    korrin->setPaused(true);
+    MainLoop::setPaused(true);
 }
 
 void GameStateManager::onGamepadUnplugged(void*)
 {
-    Korrin* korrin = the<Korrin>();
-    if (!pausableKind(currentLevelKind()) || !m_gamepadPauseEnabled || korrin->paused())
+    if (!pausableKind(currentLevelKind()) || !m_gamepadPauseEnabled || the<GameClock>()->paused())
         return;
     m_pausingGamepad = -1;
-    korrin->setPaused(true);
+    MainLoop::setPaused(true);
 }
 
 } // namespace KRN

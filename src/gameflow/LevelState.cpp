@@ -1,8 +1,10 @@
 #include "gameflow/LevelState.h"
 
-#include "Korrin/Korrin.h"
 #include "componentsystem/ComponentManager.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
+#include "core/MainLoop.h"
 #include "core/Node.h"
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
@@ -44,7 +46,7 @@ Symbol LevelState::forceGridName() const
 void LevelState::onEnter()
 {
     Singleton<SceneManager>::instance()->loadScene(this);
-    if (!Korrin::_running)
+    if (!MainLoop::running())
         return;
 
     m_statsLabel = PoolHandle();
@@ -69,8 +71,7 @@ void LevelState::update()
     Component* label = m_statsLabel ? ComponentManager::resolveHandle(m_statsLabel) : nullptr;
     if (!label || label->state() == Component::Free)
         return;
-    Korrin* korrin = Singleton<Korrin>::instance();
-    if (!korrin->editMode()) {
+    if (!EditMode::on()) {
         if (label->active())
             label->setActive(false);
         return;
@@ -80,9 +81,10 @@ void LevelState::update()
     const Package* package = Singleton<PackageManager>::instance()->activePackage();
     const char* stateName = name().c_str();
     const char* point = std::strchr(stateName, '.');
+    const GameClock* clock = the<GameClock>();
     char text[512];
-    std::snprintf(text, sizeof text, "%2.1fFPS [%3d%%] %s - %s", double(korrin->fps()),
-                  int(korrin->effectiveTimeScale() * 100.0), package ? package->friendlyName.c_str() : "",
+    std::snprintf(text, sizeof text, "%2.1fFPS [%3d%%] %s - %s", double(clock->fps()),
+                  int(clock->effectiveTimeScale() * 100.0), package ? package->friendlyName.c_str() : "",
                   point ? point + 1 : "");
     if (PropertyBase* property = label->getProperty("text"))
         property->setString(label, text);

@@ -1,6 +1,7 @@
 #include "gameflow/PackageManager.h"
 
 #include "base/Fatal.h"
+#include "core/ActivePackage.h"
 #include "core/EditMode.h"
 #include "gameflow/GameStateManager.h"
 #include "gameflow/LevelCollection.h"
@@ -26,6 +27,13 @@ namespace KRN {
 namespace {
 
 constexpr const char* PackageFileSuffix = ".package.xml";
+
+// The layers below ask ActivePackage.
+const bool g_activePackageAnswered = [] {
+    ActivePackage::setAnswers({[] { return the<PackageManager>()->currentDataFolder(); },
+                               [] { return the<PackageManager>()->isCorePackageActive(); }});
+    return true;
+}();
 
 FixedSymbol attributeName(const TiXmlElement* element, const char* attribute)
 {

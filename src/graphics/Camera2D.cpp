@@ -1,6 +1,5 @@
 #include "graphics/Camera2D.h"
 
-#include "audio/SoundManager.h"
 #include "base/Initializer.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
@@ -94,6 +93,12 @@ Camera2D::BodyVelocity& Camera2D::bodyVelocity()
     return read;
 }
 
+Camera2D::SoundListeners& Camera2D::soundListeners()
+{
+    static SoundListeners listeners;
+    return listeners;
+}
+
 V2f Camera2D::TrackedNode::averagePosition() const
 {
     V2f sum(0.0f);
@@ -145,8 +150,8 @@ Camera2D::~Camera2D()
     // listeners once it is gone.
     if (Singleton<ConfigurationManager>::exists())
         the<ConfigurationManager>()->releaseBindings(this);
-    if (Singleton<SoundManager>::exists())
-        the<SoundManager>()->unregisterListener(this);
+    if (soundListeners().forget)
+        soundListeners().forget(this);
 }
 
 void Camera2D::init()
@@ -253,11 +258,8 @@ void Camera2D::setPixelExactOffset(V2f offset)
 void Camera2D::setListenerID(signed char id)
 {
     m_listenerID = id;
-    SoundManager* sound = the<SoundManager>();
-    if (id == -1)
-        sound->unregisterListener(this);
-    else
-        sound->registerListener(this);
+    if (soundListeners().set)
+        soundListeners().set(this, id != -1);
 }
 
 void Camera2D::setViewportFrame(const V4f& frame)

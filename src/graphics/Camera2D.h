@@ -65,6 +65,15 @@ public:
     using BodyVelocity = V2f (*)(Node* node);
     static BodyVelocity& bodyVelocity();
 
+    // The sound listener at a camera, installed by the audio: `set` when the
+    // listener id is set (listening unless it is -1), `forget` when the
+    // camera goes. Without them a camera's listener id reaches no one.
+    struct SoundListeners {
+        void (*set)(const Camera2D* camera, bool listening) = nullptr;
+        void (*forget)(const Camera2D* camera) = nullptr;
+    };
+    static SoundListeners& soundListeners();
+
     static constexpr const char* DirectorsCamName = "KorrinDirectorsCam";
 
     explicit Camera2D(const char* name);

@@ -1,5 +1,6 @@
 #include "graphics/Shader.h"
 
+#include "core/PropertyText.h"
 #include "platform/OpenGL/RenderTarget.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"

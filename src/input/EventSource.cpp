@@ -1,6 +1,7 @@
 #include "input/EventSource.h"
 
-#include "Korrin/Korrin.h"
+#include "core/GameClock.h"
+#include "core/MainLoop.h"
 #include "gamepad/GamePadHandler.h"
 #include "input/InputManager.h"
 #include "platform/linux/QuitRequest.h"
@@ -97,12 +98,12 @@ int EventSource::wheelDelta(float delta)
 
 void EventSource::update()
 {
-    if (!Korrin::_running)
+    if (!MainLoop::running())
         return;
     // Device matching, removal and values: their callbacks run here.
     Singleton<GamePadHandler>::instance()->pumpDevices();
     if (QuitRequest::take()) {
-        Singleton<Korrin>::instance()->quit();
+        MainLoop::setRunning(false);
         return;
     }
 
@@ -112,13 +113,13 @@ void EventSource::update()
     if (!next && sfWindow)
         next = [sfWindow](sf::Event& event) { return sfWindow->pollEvent(event); };
     if (next) {
-        Korrin* app = Singleton<Korrin>::instance();
+        const GameClock* clock = the<GameClock>();
         sf::Event event;
         while (next(event)) {
-            if (app->frozen())
+            if (clock->frozen())
                 break; // the event taken while frozen is dropped
             handleEvent(event, window.size().y);
-            if (!Korrin::_running)
+            if (!MainLoop::running())
                 break; // a handler quit the application
         }
     }

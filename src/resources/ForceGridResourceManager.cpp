@@ -1,9 +1,9 @@
 #include "resources/ForceGridResourceManager.h"
 
 #include "base/Fatal.h"
+#include "core/ActivePackage.h"
 #include "core/Notices.h"
 #include "core/PropertyManager.h"
-#include "gameflow/PackageManager.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"
@@ -88,8 +88,7 @@ std::string ForceGridResourceManager::readPath(const char* levelStateName, const
     const std::string name = fileName(levelStateName, suffix);
     if (name.empty())
         return {};
-    const std::string package =
-        std::string(Singleton<PackageManager>::instance()->currentDataFolder().c_str()) + "forcegrids/" + name;
+    const std::string package = std::string(ActivePackage::dataFolder().c_str()) + "forcegrids/" + name;
     if (File::exists(package.c_str()))
         return package;
     return std::string(System::projectResourcePath().c_str()) + "forcegrids/" + name;
@@ -100,7 +99,7 @@ std::string ForceGridResourceManager::writePath(const char* levelStateName, cons
     const std::string name = fileName(levelStateName, suffix);
     if (name.empty())
         return {};
-    return std::string(Singleton<PackageManager>::instance()->currentDataFolder().c_str()) + "forcegrids/" + name;
+    return std::string(ActivePackage::dataFolder().c_str()) + "forcegrids/" + name;
 }
 
 uint64_t ForceGridResourceManager::cellCount(V2u cells, bool* refused)
@@ -210,7 +209,7 @@ ForceGridResource* ForceGridResourceManager::get(FixedSymbol name) const
 {
     if (ForceGridResource* resource = getIfLoaded(name))
         return resource;
-    if (Singleton<PackageManager>::instance()->isCorePackageActive())
+    if (ActivePackage::core())
         KRN_FATAL("%s", kMissingMessage);
     KRN_REFUSE("%s", kMissingMessage);
     const std::string text = "No force grid '" + std::string(name.c_str()) + "' is loaded; its static forces are zero";

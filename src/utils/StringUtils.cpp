@@ -1,8 +1,5 @@
 #include "utils/StringUtils.h"
 
-#include "core/Enum.h"
-#include "core/PropertyTypes.h"
-
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -20,11 +17,6 @@
 namespace KRN::StringUtils {
 
 namespace {
-
-// Angles convert in double and round to float once: converting in float
-// rounds twice, and large angles then drift by a step on every save.
-constexpr double DegToRad = 3.14159265358979323846 / 180.0;
-constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -184,6 +176,8 @@ int plainFixedPrecision(const char* format)
     return (p[0] == 'f' && p[1] == '\0' && p > format + 2) ? precision : -1;
 }
 
+} // namespace
+
 void writeFloating(std::string& out, double value, const char* format, const char* fallback)
 {
     // The common formats go through to_chars, which prints exactly what
@@ -206,6 +200,8 @@ void writeFloating(std::string& out, double value, const char* format, const cha
     trimZeros(out, at);
     dropSignOfZero(out, at);
 }
+
+namespace {
 
 // ---- Scalar readers
 
@@ -259,6 +255,8 @@ bool readPlainDecimal(const char* p, double& value)
     return true;
 }
 
+} // namespace
+
 // A zero reads without its sign: a save leaves out a value equal to its
 // default, and -0 equals 0, so a signed zero would not come back.
 double readDouble(const char* text)
@@ -270,6 +268,8 @@ double readDouble(const char* text)
         value = std::strtod(text, nullptr);
     return value == 0.0 ? 0.0 : value;
 }
+
+namespace {
 
 // One boolean component: its token up to the separator, without surrounding
 // blanks, is exactly "true".
@@ -519,60 +519,6 @@ char* copyBounded(char* buffer, size_t size, const std::string& text)
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return buffer;
-}
-
-// ---- By property type id ----------------------------------------------------
-
-namespace {
-
-template <typename T>
-concept Readable = requires(T& value) { read("", ' ', value); };
-
-} // namespace
-
-void toType(void* target, int32_t typeId, const char* text)
-{
-    if (!target)
-        return;
-    if (isEnumType(typeId)) {
-        // Labels are fixed names; an unknown label reads as 0.
-        const Enum* e = Enum::get(typeId);
-        uint64_t value = e ? e->getValue(FixedSymbolize(text)) : 0;
-        *static_cast<uint32_t*>(target) = static_cast<uint32_t>(value);
-        return;
-    }
-    if (typeId == PropertyType::Angle) {
-        *static_cast<float*>(target) = static_cast<float>(readDouble(text) * DegToRad);
-        return;
-    }
-    withStorageType(typeId, [&]<typename T>() {
-        if constexpr (Readable<T>) // the others have no text form: the value stays
-            read(text, ' ', *static_cast<T*>(target));
-    });
-}
-
-bool fromType(std::string& out, const void* value, int32_t typeId, const char* format)
-{
-    if (typeId == PropertyType::None || typeId == PropertyType::Callback)
-        return true;
-    if (!value || !hasTextForm(typeId))
-        return false;
-    if (!format)
-        format = defaultFormat(typeId).c_str();
-    if (isEnumType(typeId)) {
-        if (const Enum* e = Enum::get(typeId))
-            out += e->getLabel(*static_cast<const uint32_t*>(value)).c_str();
-        return true;
-    }
-    if (typeId == PropertyType::Angle) {
-        writeFloating(out, double(*static_cast<const float*>(value)) * RadToDeg, format, "%.3f");
-        return true;
-    }
-    withStorageType(typeId, [&]<typename T>() {
-        if constexpr (Readable<T>)
-            write(out, *static_cast<const T*>(value), format);
-    });
-    return true;
 }
 
 // ---- Tokens and texts -------------------------------------------------------

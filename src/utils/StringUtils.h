@@ -144,13 +144,13 @@ char* from(char* buffer, const T* value, size_t size, const char* format = nullp
     return copyBounded(buffer, size, from(*value, format));
 }
 
-// ---- By property type id ------------------------------------------------
-// Reads the text into the value of the type id at `target` (types without a
-// text form leave it unchanged). Enum labels are looked up in the Enum registry.
-void toType(void* target, int32_t typeId, const char* text);
-// Appends the text of the value of the type id at `value`; false (nothing
-// written) for types without a text form. A null format takes the type's default.
-bool fromType(std::string& out, const void* value, int32_t typeId, const char* format = nullptr);
+// ---- Numbers -------------------------------------------------------------
+// Appends the number by the printf format, or by `fallback` when the format
+// is null or does not fit a floating value.
+void writeFloating(std::string& out, double value, const char* format, const char* fallback);
+// The number the text starts with (as strtod reads it), 0 for none; a zero
+// reads without its sign.
+double readDouble(const char* text);
 
 // ---- Tokens and texts ----------------------------------------------------
 // The first occurrence of `c` at or after the start of the text, or its terminating zero.

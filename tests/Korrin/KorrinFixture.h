@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Korrin/Korrin.h"
-#include "Korrin/KorrinGame.h"
+#include "gameflow/KorrinGame.h"
 #include "platform/linux/QuitRequest.h"
 #include "platform/os/System.h"
 #include "platform/window/RenderContext.h"
@@ -40,7 +40,7 @@ protected:
 
     void SetUp() override
     {
-        Korrin::_running = true;
+        MainLoop::setRunning(true);
         QuitRequest::take();
         System::resetCachedPaths();
         now = 1000.0;
@@ -67,7 +67,7 @@ protected:
         System::setTimeSource(nullptr);
         System::resetCachedPaths();
         QuitRequest::take();
-        Korrin::_running = true;
+        MainLoop::setRunning(true);
     }
 
     void start() { korrin->init(); }

@@ -262,7 +262,7 @@ TEST_F(KorrinOrderTest, ALevelLoadDuringInputEndsThatFrameAfterTheInputUpdate)
     });
     frame(Korrin::TICK_DURATION * 1.5);
     EXPECT_EQ(take(), concat({kOneTick, {"InputManager::update"}}));
-    EXPECT_TRUE(Korrin::_running);
+    EXPECT_TRUE(Korrin::running());
 
     // The next frame runs whole: the mark lasts one frame.
     frame(Korrin::TICK_DURATION);
@@ -341,7 +341,7 @@ TEST_P(QuitDuringInput, EndsTheFrameBeforeFrameLogicAndShutsDownOnce)
     EXPECT_EQ(std::count(all.begin(), all.end(), "GameStateManager::onQuit"), 1);
     EXPECT_EQ(Steps(lastInput, all.end()), kShutdown);
     EXPECT_EQ(game.calls.back(), "shutdown");
-    EXPECT_FALSE(Korrin::_running);
+    EXPECT_FALSE(Korrin::running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, QuitDuringInput, ::testing::Values(QuitBy::SystemExit, QuitBy::WindowClosed),

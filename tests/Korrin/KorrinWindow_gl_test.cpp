@@ -44,13 +44,13 @@ TEST_F(KorrinWindowTest, StartUpOpensTheWindowAndClosingItEndsTheLoop)
     EXPECT_NE(log.find("* Creating Renderwindow (480 x 270 - windowed) .... success\n"), std::string::npos) << log;
 
     frames(3, 1.0 / 60.0);
-    ASSERT_TRUE(Korrin::_running);
+    ASSERT_TRUE(Korrin::running());
     ASSERT_TRUE(KRN::Test::requestWindowClose(context->window().window()->getSystemHandle()));
-    for (int i = 0; i < 2000 && Korrin::_running; ++i) {
+    for (int i = 0; i < 2000 && Korrin::running(); ++i) {
         frame(1.0 / 60.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_FALSE(Korrin::_running) << "the close request never ended the loop";
+    EXPECT_FALSE(Korrin::running()) << "the close request never ended the loop";
     shutdown();
     EXPECT_EQ(game.calls.back(), "shutdown");
 }

@@ -6,6 +6,7 @@
 #include "common/AudioTestSupport.h"
 #include "common/TestSupport.h"
 #include "core/ConfigurationManager.h"
+#include "graphics/Camera2D.h"
 #include "platform/os/Logger.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,22 @@ TEST_F(SoundManagerTest, PauseMutesTheMasterOnlyWhenConfiguredAndStopUnsubscribe
     sounds->activateVideoPlayback(false);
     EXPECT_FALSE(sounds->getChannelGroup(FindSymbol("music"))->paused());
     EXPECT_TRUE(sounds->getChannelGroup(FindSymbol("video"))->paused());
+}
+
+// A camera whose listener id is set is a listener; -1 and its end take it out.
+TEST_F(SoundManagerTest, CamerasWithAListenerIdAreTheListeners)
+{
+    auto camera = std::make_unique<Camera2D>("ears");
+    const Camera2D* address = camera.get();
+    EXPECT_EQ(sounds->listeners().count(address), 0u);
+    camera->setListenerID(0);
+    EXPECT_EQ(sounds->listeners().count(address), 1u);
+    camera->setListenerID(-1);
+    EXPECT_EQ(sounds->listeners().count(address), 0u);
+    camera->setListenerID(1);
+    EXPECT_EQ(sounds->listeners().count(address), 1u);
+    camera.reset();
+    EXPECT_EQ(sounds->listeners().count(address), 0u) << "a camera that went is no listener";
 }
 
 TEST_F(SoundManagerTest, StopAfterShutdownOnlyForgetsTheListeners)

@@ -297,7 +297,7 @@ protected:
     void TearDown() override
     {
         source().setEventQueue(nullptr);
-        Korrin::_running = true;
+        MainLoop::setRunning(true);
         Singleton<Korrin>::instance()->setFrozen(false);
         EventSourceTest::TearDown();
     }
@@ -332,7 +332,7 @@ TEST_F(EventPumpTest, AnEventTakenWhileFrozenIsDropped)
 TEST_F(EventPumpTest, NothingIsTakenOnceTheApplicationStopped)
 {
     queue = {keyEvent(sf::Keyboard::A, true)};
-    Korrin::_running = false;
+    MainLoop::setRunning(false);
     source().update();
     EXPECT_TRUE(signals.lines().empty());
     EXPECT_EQ(queue.size(), 1u);
@@ -354,7 +354,7 @@ TEST_F(EventPumpTest, AQuitInsideTheEventsStopsThePumpAfterIt)
     InputEvents::OnKeyDown.disconnect(&quitter);
     EXPECT_EQ(signals.starting("KeyDown"), (Lines{"KeyDown 97 0 0 0", "KeyDown 113 0 0 0"}));
     EXPECT_EQ(queue.size(), 1u);
-    EXPECT_FALSE(Korrin::_running);
+    EXPECT_FALSE(Korrin::running());
 }
 
 // The operating system's quit request (a signal) quits before any event is taken.
@@ -363,7 +363,7 @@ TEST_F(EventPumpTest, AQuitRequestEndsTheApplicationBeforeTheEvents)
     queue = {keyEvent(sf::Keyboard::A, true)};
     QuitRequest::request();
     source().update();
-    EXPECT_FALSE(Korrin::_running);
+    EXPECT_FALSE(Korrin::running());
     EXPECT_TRUE(signals.lines().empty());
     EXPECT_EQ(queue.size(), 1u);
 }

@@ -1,4 +1,5 @@
 #include "core/Enum.h"
+#include "core/PropertyText.h"
 #include "core/PropertyTypes.h"
 #include "utils/StringUtils.h"
 

@@ -76,7 +76,7 @@ void EnvironmentSound::init(void* data, KRN::InitStage::Enum stage)
 
 void EnvironmentSound::deInit()
 {
-    if (KRN::Korrin::_running)
+    if (KRN::Korrin::running())
         bypassMasterLowpass();
     Super::deInit();
 }

@@ -21,7 +21,7 @@ void CreditsLevel::onEnter()
     SingleplayerSession::setPlayerCharacter(0, slot);
     SingleplayerSession::setInputID(0, 0);
     DuskraceLevel::onEnter();
-    if (!Korrin::_running)
+    if (!Korrin::running())
         return;
     connectGlobal<CreditsLevel, &CreditsLevel::onRoundOver>("roundOver");
     Singleton<GameStateManager>::instance()->setGamepadPauseEnabled(true);

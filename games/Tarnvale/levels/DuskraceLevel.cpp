@@ -156,7 +156,7 @@ Camera2D* DuskraceLevel::secondaryCamera() const
 void DuskraceLevel::onEnter()
 {
     GameLevel::onEnter();
-    if (!Korrin::_running)
+    if (!Korrin::running())
         return;
     SoundManager* sounds = Singleton<SoundManager>::instance();
     sounds->setNumListeners(1);
@@ -212,7 +212,7 @@ void DuskraceLevel::update()
 void DuskraceLevel::onExit()
 {
     // Quitting: nothing, not even the unload.
-    if (!Korrin::_running)
+    if (!Korrin::running())
         return;
     if (Camera2D* secondary = secondaryCamera()) {
         secondary->setPixelExactOffset(V2f(0.0f, 80.0f));

@@ -8,7 +8,7 @@ namespace KorrinGames {
 void ExperimentalLevel::onEnter()
 {
     GameLevel::onEnter();
-    if (!KRN::Korrin::_running)
+    if (!KRN::Korrin::running())
         return;
     if (KRN::Node* overlay = KRN::Node::find(KRN::Symbolize("loadingScreen")))
         overlay->setActive(false);

@@ -95,7 +95,7 @@ void GameLevel::disconnectInput()
 void GameLevel::onEnter()
 {
     LevelState::onEnter();
-    if (!Korrin::_running)
+    if (!Korrin::running())
         return;
     keepCamerasInTheirWorldFrames();
     startMenus();

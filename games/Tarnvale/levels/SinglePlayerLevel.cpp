@@ -114,7 +114,7 @@ void SinglePlayerLevel::onEnter()
     setEnvironments(environments);
 
     DuskraceLevel::onEnter();
-    if (!Korrin::_running)
+    if (!Korrin::running())
         return;
 
     EventManager* events = Singleton<EventManager>::instance();
@@ -396,7 +396,7 @@ void SinglePlayerLevel::update()
 
 void SinglePlayerLevel::onExit()
 {
-    if (!Korrin::_running)
+    if (!Korrin::running())
         return;
     for (const char* event : {"pedestalFull", "mergeFinished", "areaFinished", "pedestalActive", "pedestalInactive",
                               "showMenu", "hideMenu", "death", "oneLifeUp"})

@@ -30,7 +30,7 @@ void FlowTest::SetUp()
     m_user = makeTempDir("user");
     setenv("XDG_DATA_HOME", m_user.c_str(), 1);
     LevelTest::SetUp();
-    Korrin::_running = true;
+    MainLoop::setRunning(true);
     m_package->levels.clear();
     // Scoreboards and values of earlier tests would be saved with this one's progress.
     Singleton<StatisticsManager>::destroyInstance();

@@ -2,7 +2,7 @@
 
 #include "core/levels/LevelFixture.h"
 
-#include "Korrin/KorrinGame.h"
+#include "gameflow/KorrinGame.h"
 #include "gameflow/GameStateManager.h"
 #include "gameflow/SavegameManager.h"
 

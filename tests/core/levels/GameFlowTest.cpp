@@ -3,7 +3,7 @@
 #include "core/levels/LevelFixture.h"
 
 #include "Korrin/Korrin.h"
-#include "Korrin/KorrinGame.h"
+#include "gameflow/KorrinGame.h"
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"

@@ -50,7 +50,7 @@ public:
             listen<3>();
             listen<4>();
             if (std::strcmp(owner()->name().c_str(), "quitter") == 0)
-                Korrin::_running = false;
+                MainLoop::setRunning(false);
         }
         if (stage == InitStage::LevelStarted)
             record().push_back("stage 4");
@@ -100,7 +100,7 @@ protected:
     void TearDown() override
     {
         Korrin::setStepObserver(nullptr);
-        Korrin::_running = true;
+        MainLoop::setRunning(true);
         FlowTest::TearDown();
     }
 
@@ -209,7 +209,7 @@ TEST_F(StateFlow, AQuitDuringALoadLeavesItPendingAndLaterRequestsAreDropped)
     m_gameStates->loadStartLevel();
     load("Level", "gamma");
     EXPECT_STREQ(m_gameStates->pendingLevel().c_str(), "Level.gamma");
-    Korrin::_running = true;
+    MainLoop::setRunning(true);
     load("Level", "beta");
     EXPECT_EQ(current(), "Level.gamma") << "dropped: a load is still pending";
 }
@@ -569,6 +569,32 @@ TEST_F(StateFlow, StartPausesOutsideMenusWhileGamepadPauseIsOn)
     InputEvents::OnGamepadButtonReleasedWithDuration.emit(0, Joy::Start);
     Singleton<EventManager>::instance()->getEvent(Symbolize("gamepadUnplugged"))->emit(nullptr);
     EXPECT_FALSE(korrin->paused()) << "not in a menu";
+}
+
+// The game states pause through the application: the game hears of every
+// change ("pauseToggled") with the application object as payload.
+TEST_F(StateFlow, PausesFromTheGameStatesTellTheGame)
+{
+    m_gameStates->loadGameStates();
+    m_gameStates->loadStartLevel();
+    Korrin* korrin = Singleton<Korrin>::instance();
+    struct Heard {
+        std::vector<void*> payloads;
+        void on(void* payload) { payloads.push_back(payload); }
+    } heard;
+    Event* toggled = Singleton<EventManager>::instance()->getEvent(Symbolize("pauseToggled"));
+    toggled->connectMethod<Heard, &Heard::on>(&heard);
+
+    m_gameStates->setGamepadPauseEnabled(true);
+    InputEvents::OnGamepadButtonReleasedWithDuration.emit(2, Joy::Start);
+    key(Key::P, false, true, false);
+    m_gameStates->setGamepadPauseEnabled(true);
+    Singleton<EventManager>::instance()->getEvent(Symbolize("gamepadUnplugged"))->emit(nullptr);
+    key(Key::P, false, true, false);
+    toggled->disconnect(&heard);
+
+    EXPECT_FALSE(korrin->paused());
+    EXPECT_EQ(heard.payloads, std::vector<void*>(4, korrin)) << "Start, Ctrl+P, an unplugged gamepad, Ctrl+P";
 }
 
 } // namespace KRN::Test

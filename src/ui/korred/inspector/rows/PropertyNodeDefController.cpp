@@ -5,6 +5,7 @@
 #include "core/NodeTemplate.h"
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
+#include "core/PropertyText.h"
 #include "core/TemplateManager.h"
 #include "utils/StringUtils.h"
 #include "widgets/Controls/ImageButton.h"
