@@ -22,8 +22,7 @@ TEST_F(FlightYard, ThePlayersBirdSinksLandsAndTakesOffWhileTheHudNamesItsState)
     auto* label = labelNode->getComponent<PropertyLabel>();
     ASSERT_NE(label, nullptr);
     Box2dBody* body = player->getComponent<Box2dBody>();
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     auto state = [&] {
         Symbol name;
         player->getPropertyValue("BirdStateMachine", "currentState", &name);
@@ -107,10 +106,8 @@ TEST_F(FlightYard, GoldifyTurnsThePlayersWingGold)
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     auto look = [&] {
-        NodeManager::update();
-        camera->setSize(V2f(0.2f, 0.2f));
-        camera->setPosition(feathers->worldPosition());
-        drawFrame(manager);
+        holdCamera1(manager, feathers->worldPosition(), V2f(0.2f, 0.2f));
+        FrameDriver::frame(true);
         return std::array<int, 3>{channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
     };
     const std::array<int, 3> plain = look();
