@@ -1063,13 +1063,15 @@ TEST_F(Workshop, TheCameraFollowingTheBirdNeverShowsOutsideTheLevel)
     ASSERT_EQ(camera->worldFrame(), V4f(-30.0f, -17.0f, 60.0f, 34.0f));
     EXPECT_EQ(camera->constraints().min, V2f(-30.0f, -17.0f));
     EXPECT_EQ(camera->constraints().max, V2f(30.0f, 17.0f));
-    // No shake: the view is where tracking puts it.
+    // No shake: the view is where tracking puts it. The tremor repeats no
+    // more, and the shake the level started with runs out (at most 0.8 s).
     NodeManager::getNode(Symbolize("tremor"))->getComponent<ShakeCamera>()->setActive(false);
-    camera->stopShake();
+    FrameDriver::frames(60);
     // The camera's node follows the bird in the frame's stages; here it is
-    // placed by hand, at rest (the zoom at rest, 1.5).
+    // placed by hand, at rest (the zoom at rest, 1.5), its following off.
     Node* follower = NodeManager::getNode(Symbolize("playerCamera"));
     ASSERT_NE(follower, nullptr);
+    follower->getComponent<Follow>()->setActive(false);
 
     const auto expectInside = [&](const std::string& when) {
         const AxisAlignedBox2<float>& view = camera->bounds();
@@ -1081,18 +1083,13 @@ TEST_F(Workshop, TheCameraFollowingTheBirdNeverShowsOutsideTheLevel)
         EXPECT_LE(view.max.y, 17.0f + 1e-3f) << when;
     };
 
-    // Once round the circle (42 s) and a little more, in steps of 0.1 s.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    const double start = korrin->currentTime();
+    // Once round the circle and a little more, a step a frame.
     V2f lowest(1e9f), highest(-1e9f);
     for (int step = 1; step <= 440; ++step) {
-        korrin->setDt(0.1);
-        korrin->setCurrentTime(start + 0.1 * step);
         const float angle = 1.5708f + 0.015f * float(step);
         follower->setPosition(V2f(0.0f, 2.0f) + 10.0f * V2f(std::cos(angle), std::sin(angle)));
-        NodeManager::update();
-        manager->predraw();
-        expectInside("at " + std::to_string(0.1 * step) + " s");
+        FrameDriver::frame();
+        expectInside("at step " + std::to_string(step));
         lowest = glm::min(lowest, camera->position());
         highest = glm::max(highest, camera->position());
     }
@@ -1119,8 +1116,7 @@ TEST_F(Workshop, TheCameraFollowingTheBirdNeverShowsOutsideTheLevel)
     for (const Case& c : cases) {
         const std::string when = "bird at " + std::to_string(c.bird.x) + ", " + std::to_string(c.bird.y);
         follower->setPosition(c.bird);
-        NodeManager::update();
-        manager->predraw();
+        FrameDriver::frame();
         expectInside(when);
         EXPECT_NEAR(camera->position().x, c.view.x, 1e-3f) << when;
         EXPECT_NEAR(camera->position().y, c.view.y, 1e-3f) << when;
@@ -1129,7 +1125,7 @@ TEST_F(Workshop, TheCameraFollowingTheBirdNeverShowsOutsideTheLevel)
         // The soil's browns (red above green above blue); below the level's
         // earth the distant hills would show, and the sky past its sides.
         // A few pixels may be taken by wind specks.
-        drawFrame(manager);
+        FrameDriver::frame(true);
         int soil = 0;
         for (int x = 0; x < 64; ++x) {
             const int red = channel(x, 0, 0), green = channel(x, 0, 1), blue = channel(x, 0, 2);
@@ -1175,6 +1171,14 @@ TEST_F(Workshop, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 
 namespace {
 
+// Frames of the loop for about that much time (one at least), the last one
+// drawn.
+void menuFrames(float seconds)
+{
+    FrameDriver::frames(std::max(0, int(std::lround(seconds * 60.0f)) - 1));
+    FrameDriver::frame(true);
+}
+
 // The pixels of the top and bottom rows, above and below the option labels,
 // have the main menu's panel colour (0.12 0.16 0.3, opaque): the panel (120
 // pixels high) covers the whole 64 x 64 screen. The settings panel's first
@@ -1200,14 +1204,8 @@ protected:
         Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
         startGame(game);
     }
-    // A frame of real time (the menus run on it), drawn.
-    void menuFrame(float seconds)
-    {
-        Singleton<GameClock>::instance()->setRealDt(seconds);
-        Singleton<ActionManager>::instance()->advance(0.0f, seconds);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        drawFrame(manager);
-    }
+    // Frames for that much real time (the menus run on it), the last drawn.
+    static void menuFrame(float seconds) { menuFrames(seconds); }
 };
 class TitleScreen : public Workshop {};
 
@@ -1263,7 +1261,6 @@ TEST_F(WorkshopMenus, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
     EXPECT_FALSE(Singleton<Korrin>::instance()->paused());
     // The other cases run without an input manager and start with no frame time.
     Singleton<InputManager>::destroyInstance();
-    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
 // The title screen, through the window's key events: Escape does not pause
@@ -1276,17 +1273,11 @@ TEST_F(TitleScreen, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
     GameStateManager* gameStates = startGame(game);
     InputManager* input = Singleton<InputManager>::instance();
     input->init();
-    ActionManager* actions = Singleton<ActionManager>::instance();
     // Its descriptor's kind finds the game level it became.
     gameStates->loadLevel(FixedSymbolize("Menu"), FixedSymbolize("sp_startscreen"));
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.sp_startscreen");
-    Singleton<TaskManager>::instance()->update(); // the list's activation, at the end of the frame
-    auto frame = [&](float seconds) {
-        Singleton<GameClock>::instance()->setRealDt(seconds);
-        actions->advance(0.0f, seconds);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        drawFrame(manager);
-    };
+    FrameDriver::frame(); // the list's activation, at the end of the frame
+    auto frame = [](float seconds) { menuFrames(seconds); };
     auto key = [&](sf::Keyboard::Key code) {
         input->setThrottled(false);
         input->eventSource()->handleEvent(KRN::Test::keyEvent(code, true), 64);
@@ -1321,14 +1312,11 @@ TEST_F(TitleScreen, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
     key(sf::Keyboard::Return);
     frame(0.0f);
     EXPECT_TRUE(Node::find(FindSymbol("titleMenu.workshop"))->getComponent<KorrinGames::LoadLevel>()->loading());
-    GameClock* clock = Singleton<GameClock>::instance();
-    clock->setCurrentTime(clock->currentTime() + 0.61);
-    Singleton<TaskManager>::instance()->update();
+    FrameDriver::frames(37); // 0.61 s
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
 
     input->shutdown();
     Singleton<InputManager>::destroyInstance();
-    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
 
@@ -1349,21 +1337,13 @@ TEST_F(TitleScreen, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBackSlider)
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(knob->notches, 5u);
     EXPECT_EQ(knob->ringSize(), 240.0f);
-    GameClock* clock = Singleton<GameClock>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
-    tasks->update(); // "fadeIn", at the end of the frame
-    for (int i = 0; i < 12; ++i) {
-        clock->setCurrentTime(clock->currentTime() + 0.1);
-        actions->advance(0.1f, 0.1f);
-        tasks->update();
-    }
+    FrameDriver::frame(); // "fadeIn", at the end of the frame
+    FrameDriver::frames(72);
     const V2f top = Node::find(FindSymbol("titleKnobs.menu.slot0"))->position();
     EXPECT_NEAR(top.x, 0.0f, 1e-3f);
     EXPECT_NEAR(top.y, 80.0f, 1e-3f);
     EXPECT_FALSE(knob->locked());
-    clock->setDt(0.0);
-    knob->update(UpdateStage::FrameAnimate);
+    FrameDriver::frame();
     EXPECT_EQ(knob->activeNotch(), 0);
     InputEvents::OnGamepadButtonPressed.emit(0, Joy::Cross);
     EXPECT_EQ(knob->selectedNotch(), 0);
@@ -1403,7 +1383,6 @@ TEST_F(WorkshopMenus, TheMainMenuShowsItsOptionTextOverItsPanel)
                           std::abs(channel(x, y, 2) - int(text.b * 255.0f)) < 30;
     EXPECT_GT(textPixels, 100) << "the option's text";
     Singleton<InputManager>::destroyInstance();
-    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
 namespace {
@@ -1415,14 +1394,7 @@ struct MenuPlayer {
     RenderManager* manager;
     InputManager* input;
 
-    void frame(float seconds) const
-    {
-        Singleton<GameClock>::instance()->setRealDt(seconds);
-        Singleton<ActionManager>::instance()->advance(0.0f, seconds);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        drawFrame(manager);
-        Singleton<TaskManager>::instance()->update(); // last in the frame, as in the game
-    }
+    void frame(float seconds) const { menuFrames(seconds); }
     void key(sf::Keyboard::Key code) const
     {
         input->setThrottled(false);
@@ -1484,7 +1456,7 @@ TEST_F(TitleScreen, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsListWaits)
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.sp_startscreen");
     InputManager* input = Singleton<InputManager>::instance();
     input->init();
-    Singleton<TaskManager>::instance()->update(); // the list's activation, at the end of the frame
+    FrameDriver::frame(); // the list's activation, at the end of the frame
     const MenuPlayer player{manager, input};
     auto menus = [] { return KorrinGames::GameLevel::current()->menuMachine().currentStateName(); };
     auto* titleList = nodeNamed("titleMenu.list")->getComponent<List>();
@@ -1515,7 +1487,6 @@ TEST_F(TitleScreen, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsListWaits)
 
     input->shutdown();
     Singleton<InputManager>::destroyInstance();
-    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
 // In the demo, by keys and then by pad 0: the pause opens the main panel,
@@ -1584,7 +1555,6 @@ TEST_F(WorkshopMenus, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderGoBackA
     }
     input->shutdown();
     Singleton<InputManager>::destroyInstance();
-    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
 // The player's bird under its configurable input, through the input
