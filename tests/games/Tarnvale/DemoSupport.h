@@ -308,6 +308,17 @@ inline void drawFrame(RenderManager* manager)
     Framebuffer::activatePrimary({0, 0, 64, 64});
 }
 
+// camera1 looks at `at` over `size` from the next frame's pre-draw on:
+// nothing it tracks moves it, so a drawn frame shows that spot.
+inline Camera2D* holdCamera1(RenderManager* manager, V2f at, V2f size)
+{
+    Camera2D* camera = manager->getCamera("camera1");
+    camera->setAllWeights(0.0f, 0.0f);
+    camera->setTargetPosition(at, true);
+    camera->setSize(size);
+    return camera;
+}
+
 // Moves the game clock on and runs the tasks then due.
 inline void runTasksAfter(double seconds)
 {
@@ -429,6 +440,15 @@ struct PlayerBirdFrames {
             for (int i = 0; i < 3; ++i)
                 fullTick();
             logicFrame(korrin, Singleton<TaskManager>::instance(), t);
+            if (downStroke)
+                fastestClimb = std::max(fastestClimb, body->velocity().y);
+        }
+    }
+    // The same on the game's own loop.
+    void play(int frames)
+    {
+        for (int f = 0; f < frames; ++f) {
+            FrameDriver::frame();
             if (downStroke)
                 fastestClimb = std::max(fastestClimb, body->velocity().y);
         }

@@ -57,6 +57,17 @@ void expectSkyAndCentreMill()
     EXPECT_NEAR(channel(32, 25, 2), 150, 4);
 }
 
+// The camera's pre-draw would aim at the player's bird, and would push the
+// 60 x 60 view of this square window, taller than the level, up into the
+// level's frame: the pictures compare the view at the origin.
+void viewTheOrigin(RenderManager* manager)
+{
+    Node* follower = NodeManager::getNode(Symbolize("playerCamera"));
+    ASSERT_NE(follower, nullptr);
+    follower->getComponent<CameraTracker>()->setWeight(0.0f);
+    manager->getCamera("camera1")->setConstraints({{-3.4028235e38f, -3.4028235e38f}, {3.4028235e38f, 3.4028235e38f}});
+}
+
 // Every case runs the engine on the test window; a failed assertion still
 // shuts it down.
 class Workshop : public KRN::Test::DemoEngineCase {};
@@ -97,8 +108,23 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_STREQ(weather->currentStateName().c_str(), "gusty");
     EXPECT_EQ(playing("centreMill.blades"), "centreMill.blades.any.gusty.Transformation");
     EXPECT_EQ(playing("centreMill.flag"), "centreMill.flag.any.gusty.Transformation");
+    // "camera1" follows the player's bird, not the kite that circles the level.
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
+    ASSERT_NE(kite, nullptr);
+    EXPECT_EQ(kite->getComponent<CameraTracker>(), nullptr);
+    Node* follower = NodeManager::getNode(Symbolize("playerCamera"));
+    ASSERT_NE(follower, nullptr);
+    EXPECT_EQ(follower->getComponent<Follow>()->targetNode(), NodeManager::getNode(Symbolize("thePlayer")));
+    const Camera2D::TrackedNode* tracked = camera->findTrackedNode(follower);
+    ASSERT_NE(tracked, nullptr);
+    EXPECT_FLOAT_EQ(tracked->weight, 1.0f);
+    EXPECT_EQ(tracked->zoomRange, V2f(1.5f, 1.3f));
+    for (const auto& [node, record] : camera->trackedNodes())
+        EXPECT_TRUE(node == follower || record.get() == camera->ownTrackedNode()) << node->fullName().c_str();
     // The level's sounds: the chime and the wind start with the level; the
-    // creaks follow the wind from the first tick.
+    // creaks follow the wind from the first frame's ticks.
     auto sounding = [](const char* node, const char* name) {
         const SoundEvent* e = static_cast<const SoundEvent*>(NodeManager::getNode(Symbolize(node))->getComponentByType(
             SoundEvent::_info.type, true, FindSymbol(name), false, false));
@@ -107,7 +133,8 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_TRUE(sounding("chime", ""));
     EXPECT_TRUE(sounding("wind", ""));
     EXPECT_FALSE(sounding("millCreaks", "creak"));
-    ComponentManager::updateComponents(UpdateStage::TickLogic);
+    viewTheOrigin(manager);
+    FrameDriver::frame();
     EXPECT_TRUE(sounding("millCreaks", "creak"));
     EXPECT_NE(sounds->getChannelGroup(FindSymbol("millCreaks.positional")), nullptr);
     EXPECT_EQ(NodeManager::getNode(Symbolize("centreMill"))->scale(), V2f(2.0f, 2.0f));
@@ -135,15 +162,11 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_FALSE(sounding("music", "tick"));
     std::vector<float> block(2 * 88200);
     sounds->system()->mix(block.data(), uint32_t(music->nextChunkClock() - sounds->getDSPClock()));
-    sounds->update();
-    clock->update();
-    ComponentManager::updateComponents(UpdateStage::PostSound);
+    FrameDriver::frame(); // the sounds, the music's clock, then the stage after them
     EXPECT_TRUE(sounding("music", "tick"));
     EXPECT_TRUE(music->isPlaying());
     EXPECT_TRUE(music->looping());
 
-    Camera2D* camera = manager->getCamera("camera1");
-    ASSERT_NE(camera, nullptr);
     EXPECT_EQ(manager->activeCameras(), std::vector<Camera2D*>{camera});
     EXPECT_FALSE(manager->postProcessing());
     // Sprites in place of the stand-in outlines: grid frames chosen by the
@@ -182,19 +205,6 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     }
     EXPECT_TRUE(NodeManager::getNode(Symbolize("ground"))->active()) << "its body stays";
     EXPECT_FALSE(NodeManager::getNode(Symbolize("hills"))->active());
-    // "camera1" follows the player's bird, not the kite that circles the level.
-    Node* kite = NodeManager::getNode(Symbolize("kiteLine.kite"));
-    ASSERT_NE(kite, nullptr);
-    EXPECT_EQ(kite->getComponent<CameraTracker>(), nullptr);
-    Node* follower = NodeManager::getNode(Symbolize("playerCamera"));
-    ASSERT_NE(follower, nullptr);
-    EXPECT_EQ(follower->getComponent<Follow>()->targetNode(), NodeManager::getNode(Symbolize("thePlayer")));
-    const Camera2D::TrackedNode* tracked = camera->findTrackedNode(follower);
-    ASSERT_NE(tracked, nullptr);
-    EXPECT_FLOAT_EQ(tracked->weight, 1.0f);
-    EXPECT_EQ(tracked->zoomRange, V2f(1.5f, 1.3f));
-    for (const auto& [node, record] : camera->trackedNodes())
-        EXPECT_TRUE(node == follower || record.get() == camera->ownTrackedNode()) << node->fullName().c_str();
     // The effects: the sun pulses, the title fades in, the left pinwheel
     // blinks from the level's start and the ground trembles now and then.
     auto* pulser = NodeManager::getNode(Symbolize("sun"))->getComponent<Pulser>();
@@ -214,8 +224,7 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
     EXPECT_TRUE(tremor->active());
     EXPECT_TRUE(tremor->repeatPending());
 
-    Framebuffer::activatePrimary({0, 0, 64, 64});
-    drawFrame(manager);
+    FrameDriver::frame(true);
     EXPECT_GT(title->vertexCount(), 0u);
     expectSkyAndCentreMill();
     // The ground's grass from the soup, 14.5 units below the centre.
@@ -302,9 +311,11 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         if (actionsNode == Symbolize("actionsKite") || actionsNode == Symbolize("actionsShrike") ||
             actionsNode == Symbolize("actionsCrateWest") || actionsNode == Symbolize("actionsCrateEast"))
             continue;
+        // The platform and the lift follow their paths for ever.
         const Symbol machine = c->owner()->root()->name();
         if (machine != Symbolize("hangingLamp") && machine != Symbolize("piston") && machine != Symbolize("robotArm") &&
-            machine != Symbolize("leverBase") && machine != Symbolize("fireYard"))
+            machine != Symbolize("leverBase") && machine != Symbolize("fireYard") && machine != Symbolize("platform") &&
+            machine != Symbolize("lift"))
             // The conditional yard's ball bounces for ever, the water yard's
             // log swings for ever over crates that bob in its tank; the
             // mammals yard's fox walks to and fro, its crate pushes at the gate.
@@ -314,7 +325,7 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
                 machine != Symbolize("mammalsGate") && machine != Symbolize("mammalsCrate"))
                 moving.push_back(body);
     }
-    ASSERT_EQ(moving.size(), 13u); // the platform, the lift, the pond's pebble, the vase, the crates, the balls and the bouncy ball
+    ASSERT_EQ(moving.size(), 11u); // the pond's pebble, the vase, the crates, the balls and the bouncy ball
     // Shapes come from paths: the concave ground in convex pieces, the balls round.
     auto fixtures = [](const char* name) {
         return NodeManager::getNode(Symbolize(name))->getComponent<Box2dFixture>()->fixtures();
@@ -327,24 +338,28 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
 
     // They fall, land on the ground and the ramp, and sleep within 20 s.
     // The vase shatters on the soft ledge: its pieces take its place.
+    // Meanwhile the movers set off with the level: the platform along its
+    // track, the lift up its shaft, in the first two seconds.
     auto asleep = [&] {
         return std::all_of(moving.begin(), moving.end(),
                            [](const Box2dBody* b) { return !b->awake() || !b->owner()->active(); });
     };
-    int tick = 0;
-    for (; tick < 20 * 180 && !asleep(); ++tick) {
-        // The tick clock, which collision events stamp their impacts with.
-        the<Korrin>()->setTickTime(1.0 + tick * Korrin::TICK_DURATION);
-        physicsTick();
-        if (tick % 3 == 2)
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-    }
-    EXPECT_TRUE(asleep()) << "still moving after " << tick << " ticks";
+    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
+    const V2f platformStart = node("platform")->position();
+    const V2f liftStart = node("lift")->position();
+    FrameDriver::frames(60);
+    EXPECT_FALSE(asleep()) << "they fall first";
+    FrameDriver::frames(60);
+    EXPECT_GT(node("platform")->position().x, platformStart.x + 4.0f);
+    EXPECT_NEAR(node("platform")->position().y, platformStart.y, 0.1f);
+    EXPECT_GT(node("lift")->position().y, liftStart.y + 3.0f);
+    int frame = 120;
+    for (; frame < 20 * 60 && !asleep(); ++frame)
+        FrameDriver::frame();
+    EXPECT_TRUE(asleep()) << "still moving after " << frame << " frames";
     for (const Box2dBody* b : moving)
         if (b->awake() && b->owner()->active())
             ADD_FAILURE() << b->owner()->name().c_str() << " moves at " << b->position().x << ", " << b->position().y;
-    EXPECT_GT(tick, 180); // they did fall first
-    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     const Node* vase = NodeManager::getNode(Symbolize("vase"));
     ASSERT_NE(vase, nullptr);
     EXPECT_FALSE(vase->active()) << "broken on landing";
@@ -354,10 +369,9 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         ASSERT_NE(piece, nullptr) << name;
         moving.push_back(piece->getComponent<Box2dBody>());
     }
-    for (int i = 0; i < 20 * 180 && !asleep(); ++i)
-        physicsTick();
+    for (int i = 0; i < 20 * 60 && !asleep(); ++i)
+        FrameDriver::frame();
     EXPECT_TRUE(asleep()) << "the pieces still move";
-    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
     for (const Box2dBody* body : moving) {
         const Node* node = body->owner();
         SCOPED_TRACE(node->name().c_str());
@@ -369,20 +383,8 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         EXPECT_NEAR(node->position().x, body->position().x, 1e-3f);
     }
 
-    // The movers: the platform sets off along its track, the lift up its
-    // shaft, the firefly hovers over its ball; the shapes are generated.
-    auto node = [](const char* name) { return NodeManager::getNode(Symbolize(name)); };
-    const V2f platformStart = node("platform")->position();
-    const V2f liftStart = node("lift")->position();
-    for (int i = 0; i < 360; ++i) {
-        ComponentManager::updateComponents(UpdateStage::TickControl);
-        ComponentManager::updateComponents(UpdateStage::TickLogic);
-        physicsTick();
-    }
-    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-    EXPECT_GT(node("platform")->position().x, platformStart.x + 4.0f);
-    EXPECT_NEAR(node("platform")->position().y, platformStart.y, 0.1f);
-    EXPECT_GT(node("lift")->position().y, liftStart.y + 3.0f);
+    // The firefly hovers over its ball; the shapes are generated.
+    FrameDriver::frames(120);
     EXPECT_NEAR(node("firefly")->position().x, node("ball1")->position().x, 0.1f);
     EXPECT_NEAR(node("firefly")->position().y, node("ball1")->position().y + 3.0f, 0.1f);
     auto points = [&](const char* name) { return node(name)->getComponent<Path>()->points.size(); };
@@ -400,11 +402,18 @@ TEST_F(Workshop, LoadsAtStartAndShowsItsSpritesThroughCamera1)
         unseen[name] = node(name)->getComponent<OutlinePathRenderer>()->blendColor();
     for (const char* name : {"platform", "lift", "firefly"})
         unseen[name] = node(name)->getComponent<TriangleFanPathRenderer>()->blendColor();
-    NodeManager::update();
-    ComponentManager::updateComponents(UpdateStage::FrameDraw);
-    for (const auto& [key, bucket] : camera->renderer()->buckets())
-        for (const FaceInfo& face : bucket)
-            std::erase_if(unseen, [&](const auto& entry) { return entry.second == face.blendColor; });
+    {
+        // What the frame's draw stages put in camera1's buckets, before a
+        // frame not drawn drops it.
+        StepWatch watch([&](const std::string& step) {
+            if (step != "RenderManager::discardFrame")
+                return;
+            for (const auto& [key, bucket] : camera->renderer()->buckets())
+                for (const FaceInfo& face : bucket)
+                    std::erase_if(unseen, [&](const auto& entry) { return entry.second == face.blendColor; });
+        });
+        FrameDriver::frame();
+    }
     for (const auto& [name, colour] : unseen)
         ADD_FAILURE() << name << " is not drawn";
 
@@ -432,22 +441,21 @@ TEST_F(Workshop, ItsWeathervaneSpinsUpAndItsBalloonDriftsToRest)
     const V2f vanePosition = vane->position();
     const V2f balloonStart = balloon->position();
 
-    // Frames of 1/60 s: two seconds, then twenty more.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    auto frames = [&](int count) {
-        for (int frame = 0; frame < count; ++frame) {
-            korrin->setDt(1.0 / 60.0);
-            ComponentManager::updateComponents(UpdateStage::FrameLogic);
-            ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        }
+    // Frames until two seconds of game time, then twenty more (the ball
+    // falling through the gate at the start slows the game for a while).
+    GameClock* clock = the<GameClock>();
+    const double start = clock->gameTime();
+    auto playTo = [&](double seconds) {
+        while (clock->gameTime() < start + seconds - 0.5 * Korrin::TICK_DURATION)
+            FrameDriver::frame();
     };
-    frames(120);
+    playTo(2.0);
     EXPECT_NEAR(rotate->speed(), 90.0f, 1.0f);
     EXPECT_NEAR(vane->rotation(), 90.0f * 0.017453292f, 0.05f); // 1/2 a t^2 over 2 s
     EXPECT_NEAR(vane->position().x, vanePosition.x, 1e-3f);
     EXPECT_NEAR(vane->position().y, vanePosition.y, 1e-3f);
     EXPECT_NEAR(balloon->position().x, balloonStart.x + 1.6f, 0.05f);
-    frames(1200);
+    playTo(22.0);
     EXPECT_FLOAT_EQ(rotate->speed(), 180.0f);
     EXPECT_FALSE(move->moving());
     EXPECT_EQ(balloon->position(), balloonStart + V2f(14.0f, 0.0f));
@@ -491,18 +499,24 @@ TEST_F(Workshop, ItsJointedMachinesSwingAndRun)
     Box2dBody* platform = node("piston.platform")->getComponent<Box2dBody>();
     Box2dBody* wheel = node("piston.wheel")->getComponent<Box2dBody>();
     Box2dBody* idler = node("piston.idler")->getComponent<Box2dBody>();
-    float lampLeft = 1e9f, lampRight = -1e9f, low = 1e9f, high = -1e9f, farthest = 0.0f;
-    for (int tick = 0; tick < 8 * 180; ++tick) {
-        physicsTick();
-        const V2f l = lampBody->position();
-        lampLeft = std::min(lampLeft, l.x);
-        lampRight = std::max(lampRight, l.x);
-        farthest = std::max(farthest, glm::length(rope->globalAnchorB() - rope->globalAnchorA()));
-        low = std::min(low, platform->position().y);
-        high = std::max(high, platform->position().y);
-        // The platform stays on its slider's line.
-        ASSERT_NEAR(platform->position().x, -27.5f, 0.05f);
+    float lampLeft = 1e9f, lampRight = -1e9f, low = 1e9f, high = -1e9f, farthest = 0.0f, offLine = 0.0f;
+    {
+        // After each tick of eight seconds of frames.
+        StepWatch watch([&](const std::string& step) {
+            if (step != "tick done")
+                return;
+            const V2f l = lampBody->position();
+            lampLeft = std::min(lampLeft, l.x);
+            lampRight = std::max(lampRight, l.x);
+            farthest = std::max(farthest, glm::length(rope->globalAnchorB() - rope->globalAnchorA()));
+            low = std::min(low, platform->position().y);
+            high = std::max(high, platform->position().y);
+            offLine = std::max(offLine, std::fabs(platform->position().x + 27.5f));
+        });
+        FrameDriver::frames(8 * 60);
     }
+    // The platform stays on its slider's line.
+    EXPECT_LT(offLine, 0.05f);
     // The lamp swings through both sides of the hook; the rope holds it.
     EXPECT_LT(lampLeft, -13.0f);
     EXPECT_GT(lampRight, -3.0f);
@@ -544,14 +558,9 @@ TEST_F(Workshop, ItsArmReachesForTheMarkerAndItsLeverReportsBothEnds)
     events->getEvent(lever, "upperLimitReached")->connectMethod<Count, &Count::on>(&upperCount);
 
     Node* goal = node("armGoalOrbit.armGoal");
-    float distance = 0.0f;
-    for (int tick = 0; tick < 4 * 180; ++tick) {
-        fullTick();
-        if (tick % 3 == 2)
-            ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        const V2f at = node("robotArm.shoulder.elbow.wrist")->localToGlobal(grip->position());
-        distance = glm::length(at - goal->worldPosition());
-    }
+    FrameDriver::frames(4 * 60);
+    const V2f at = node("robotArm.shoulder.elbow.wrist")->localToGlobal(grip->position());
+    const float distance = glm::length(at - goal->worldPosition());
     // The grip holds the (here unmoving) marker.
     EXPECT_LT(distance, 0.3f);
     // The lever swung from end to end, and the lamp shows the last one.
@@ -579,17 +588,8 @@ TEST_F(Workshop, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
     ASSERT_NE(system("centreMill.smoke"), nullptr);
     EXPECT_TRUE(trail->keepOrder()); // the ribbon asked for the birth order
 
-    // Four seconds of frames of three ticks.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    for (int frame = 0; frame < 240; ++frame) {
-        for (int tick = 0; tick < 3; ++tick)
-            physicsTick();
-        korrin->setDt(3.0 * Korrin::TICK_DURATION);
-        NodeManager::update();
-        for (UpdateStage::Enum stage : {UpdateStage::FrameSimulate, UpdateStage::FrameAffect,
-                                        UpdateStage::FrameInterpolate})
-            ComponentManager::updateComponents(stage);
-    }
+    // Four seconds of frames.
+    FrameDriver::frames(240);
     ASSERT_TRUE(smoke->inCamera());
     ASSERT_GT(smoke->particleCount(), 20);
     const V2f chimney = NodeManager::getNode(Symbolize("meadow.westMill.smoke"))->transformation()[2];
@@ -610,7 +610,6 @@ TEST_F(Workshop, TheMillsSmokeDriftsDownwindAndTheKiteTrailsARibbon)
     ASSERT_GT(trail->particleCount(), 30);
     auto* ribbon = NodeManager::getNode(Symbolize("kiteLine.kite"))->getComponent<RibbonParticleRenderer>();
     ASSERT_NE(ribbon, nullptr);
-    ComponentManager::updateComponents(UpdateStage::FrameDraw);
     EXPECT_FALSE(ribbon->useNodeTransform()); // world positions are not moved again
     gameStates->shutdown();
 }
@@ -642,26 +641,38 @@ TEST_F(Workshop, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
     ASSERT_NE(node("banner")->getComponent<TriangleMeshRenderer>()->mesh(), nullptr);
 
     Node* beacon = node("beacon");
-    ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-    EXPECT_LE(beacon->position().x, 31.0f); // at the view's east edge
-    EXPECT_EQ(beacon->position().y, 4.0f);
-    NodeManager::update();
-    ComponentManager::updateComponents(UpdateStage::FrameDraw);
     Camera2D* camera = manager->getCamera("camera1");
+    viewTheOrigin(manager);
+    V2f beaconInView(0.0f);
     bool beaconDrawn = false, vineDrawn = false, bannerDrawn = false;
-    for (const auto& [key, bucket] : camera->renderer()->buckets())
-        for (const FaceInfo& face : bucket) {
-            beaconDrawn |= face.owner == nullptr && face.transform[2].x < 31.0f && face.transform[2].x > 25.0f &&
-                           face.transform[2].y == 4.0f;
-            vineDrawn |= RenderMask::getMaskValue(face.mask, RenderMask::Primitive) == 5 &&
-                         face.blendColor == Color4f(0.25f, 0.55f, 0.2f, 1.0f);
-            bannerDrawn |= face.blendColor == Color4f(0.65f, 0.6f, 0.88f, 1.0f);
-        }
+    unsigned grassVertices = 0;
+    {
+        // The beacon after the frame's animation stages; the faces the draw
+        // stage gave camera1.
+        StepWatch watch([&](const std::string& step) {
+            if (step == "stage FrameDraw")
+                beaconInView = beacon->position();
+            if (step != "stage FrameDrawLate")
+                return;
+            for (const auto& [key, bucket] : camera->renderer()->buckets())
+                for (const FaceInfo& face : bucket) {
+                    beaconDrawn |= face.owner == nullptr && face.transform[2].x < 31.0f &&
+                                   face.transform[2].x > 25.0f && face.transform[2].y == 4.0f;
+                    vineDrawn |= RenderMask::getMaskValue(face.mask, RenderMask::Primitive) == 5 &&
+                                 face.blendColor == Color4f(0.25f, 0.55f, 0.2f, 1.0f);
+                    bannerDrawn |= face.blendColor == Color4f(0.65f, 0.6f, 0.88f, 1.0f);
+                }
+            grassVertices = unsigned(grass->vertexCount());
+        });
+        FrameDriver::frame();
+    }
+    EXPECT_LE(beaconInView.x, 31.0f); // at the view's east edge
+    EXPECT_EQ(beaconInView.y, 4.0f);
     EXPECT_TRUE(beaconDrawn);
     EXPECT_TRUE(vineDrawn);
     EXPECT_TRUE(bannerDrawn);
-    EXPECT_GT(grass->vertexCount(), 200u); // built at its first draw
-    ComponentManager::updateComponents(UpdateStage::FrameDrawLate);
+    EXPECT_GT(grassVertices, 200u); // built at its first draw
+    // Put back after the draw stages.
     EXPECT_EQ(beacon->position(), V2f(90.0f, 4.0f));
     auto* plume = node("skyPlume")->getComponent<GpuFluidSimulation>();
     ASSERT_NE(plume, nullptr);
@@ -672,8 +683,7 @@ TEST_F(Workshop, ItsSignGrassMoundVineBannerAndBeaconAreDrawn)
     EXPECT_TRUE(wind->operational());
     EXPECT_EQ(node("windStreams")->getComponent<GpuWindStreamsDraw>()->renderInfo().instanceCount, 256u);
     const u32 windPasses = wind->passes();
-    manager->draw();
-    glFinish();
+    FrameDriver::frame(true);
     // The sky's smoke advanced and its drawing sampled the density.
     EXPECT_EQ(plume->sequences(), passes + 1);
     // The wind streams advanced once through camera1.
@@ -734,13 +744,14 @@ TEST_F(Workshop, ItsWindPoolAndCollisionGridComeAlive)
     } entry;
     the<EventManager>()->getEvent(node("pond"), "onEnter")->connectMethod<Entry, &Entry::on>(&entry);
     float highest = 0.0f;
-    for (int tick = 0; tick < 2 * 180; ++tick) {
-        fullTick();
-        for (float h : pool->heights())
-            highest = std::max(highest, std::fabs(h));
-        // Three ticks a frame: the interpolated nodes follow their bodies.
-        if (tick % 3 == 2)
-            ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    {
+        // The surface after each tick of two seconds of frames.
+        StepWatch watch([&](const std::string& step) {
+            if (step == "tick done")
+                for (float h : pool->heights())
+                    highest = std::max(highest, std::fabs(h));
+        });
+        FrameDriver::frames(2 * 60);
     }
     EXPECT_EQ(entry.names, std::vector<std::string>{"pebble"});
     EXPECT_GT(entry.speed, 5.0f);
@@ -783,22 +794,8 @@ TEST_F(Workshop, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
     the<EventManager>()->getEvent(critter, "pathFound")->connectMethod<Answers, &Answers::found>(&answers);
     the<EventManager>()->getEvent(critter, "pathNotFound")->connectMethod<Answers, &Answers::lost>(&answers);
 
-    // Frames of 1/60 s for eleven seconds, three ticks each, then the tasks.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    GameClock* clock = the<GameClock>();
-    double t = clock->gameTime();
-    for (int frame = 0; frame < 660; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        for (int tick = 0; tick < 3; ++tick) {
-            clock->setTickCount(clock->tickCount() + 1);
-            ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
-        }
-        ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        tasks->update();
-    }
+    // Frames of 1/60 s for eleven seconds.
+    FrameDriver::frames(660);
     EXPECT_EQ(answers.notFound, 0);
     ASSERT_EQ(answers.paths.size(), 2u);
     const V2u home = grid->gridPoint(critter->position());
@@ -816,10 +813,7 @@ TEST_F(Workshop, ItsCritterFindsAWayToANewPlaceEveryFiveSeconds)
     InputEvents::OnMouseDown.emit(10, 10, Mouse::Right);
     InputManager::setKeyDown(Key::LSHFT, false);
     the<EditMode>()->setMouseWorldPosition(std::nullopt);
-    for (int tick = 0; tick < 30; ++tick) {
-        clock->setTickCount(clock->tickCount() + 1);
-        ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
-    }
+    FrameDriver::frames(10);
     ASSERT_EQ(answers.paths.size(), 3u);
     EXPECT_EQ(grid->gridPoint(answers.paths.back().back()), grid->gridPoint(V2f(0.0f, 6.0f)));
     gameStates->shutdown();
@@ -831,18 +825,12 @@ TEST_F(Workshop, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
 {
     GameStateManager* gameStates = enterStartLevel(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
-    // The camera's pre-draw would aim at the player's bird, and would push
-    // this 60 x 60 view, taller than the level, up into the level's frame:
-    // compare the view at the origin.
-    Node* follower = NodeManager::getNode(Symbolize("playerCamera"));
-    ASSERT_NE(follower, nullptr);
-    follower->getComponent<CameraTracker>()->setWeight(0.0f);
-    manager->getCamera("camera1")->setConstraints({{-3.4028235e38f, -3.4028235e38f}, {3.4028235e38f, 3.4028235e38f}});
+    viewTheOrigin(manager);
 
     manager->setPostProcessingMaterials({FixedSymbolize("textured")});
     manager->setPostProcessingPath(0);
     manager->setPostProcessing(true);
-    manager->predraw();
+    FrameDriver::frame(); // its pre-draw makes the framebuffer's node
     Node* node = NodeManager::getNode(Symbolize("pp_camera1_0"));
     ASSERT_NE(node, nullptr);
     auto* sprite = node->getComponent<SpriteRenderer>();
@@ -851,7 +839,7 @@ TEST_F(Workshop, PostProcessingShowsTheSceneThroughTheSpriteTemplate)
     EXPECT_STREQ(sprite->material().c_str(), "textured");
     ASSERT_NE(manager->renderChain()->framebuffer(manager->getCamera("camera1")), nullptr);
 
-    drawFrame(manager);
+    FrameDriver::frame(true);
     // The same pixels as without post-processing: sky at the top, the
     // centre mill's stone below its sail.
     expectSkyAndCentreMill();
@@ -967,25 +955,35 @@ TEST_F(Workshop, AFallingBallLightsTheGateLampUntilItLeaves)
     // The gate's activator switches its time scaler on while the ball is inside.
     auto* slow = gate->getComponent<TimeScaler>(Symbolize("slow"));
     ASSERT_NE(slow, nullptr);
+    // The sign's actions, set off by the ball's entry, run once per frame.
+    Node* sign = NodeManager::getNode(Symbolize("gateSign"));
+    ASSERT_NE(sign, nullptr);
+    V2f signAtEntry(0.0f);
     int litTicks = 0;
-    for (int tick = 0; tick < 3 * 180; ++tick) {
-        fullTick();
-        litTicks += lamp->visible() ? 1 : 0;
-        EXPECT_EQ(lamp->visible(), entered.names.size() > left.names.size()) << "at tick " << tick;
-        EXPECT_EQ(slow->active(), lamp->visible()) << "at tick " << tick;
+    int tick = 0;
+    {
+        // After each tick of three seconds of frames.
+        StepWatch watch([&](const std::string& step) {
+            if (step != "tick done")
+                return;
+            if (litTicks == 0 && lamp->visible())
+                signAtEntry = sign->position();
+            litTicks += lamp->visible() ? 1 : 0;
+            EXPECT_EQ(lamp->visible(), entered.names.size() > left.names.size()) << "at tick " << tick;
+            EXPECT_EQ(slow->active(), lamp->visible()) << "at tick " << tick;
+            ++tick;
+        });
+        FrameDriver::frames(3 * 60);
     }
     EXPECT_EQ(entered.names, std::vector<std::string>{"ball2"});
     EXPECT_EQ(left.names, std::vector<std::string>{"ball2"});
     EXPECT_GT(litTicks, 0);
     EXPECT_FALSE(lamp->visible());
 
-    // The sign's actions run once per frame: it rises by one, faded.
-    Node* sign = NodeManager::getNode(Symbolize("gateSign"));
-    ASSERT_NE(sign, nullptr);
+    // Set off as the ball came in, from its place; two seconds on it has
+    // risen by one, faded.
     EXPECT_FALSE(sign->getComponent<ActionsTest>()->actionHandle().isNull());
-    EXPECT_EQ(sign->position(), V2f(22.5f, 1.5f)) << "no frame has run the action yet";
-    for (int frame = 0; frame < 120; ++frame)
-        Singleton<ActionManager>::instance()->advance(1.0f / 60.0f, 1.0f / 60.0f);
+    EXPECT_EQ(signAtEntry, V2f(22.5f, 1.5f)) << "no frame had run the action yet";
     EXPECT_NEAR(sign->position().y, 2.5f, 1e-3f);
     EXPECT_TRUE(sign->active());
     EXPECT_NEAR(sign->getComponent<SpriteRenderer>()->blendColor().a, 0.3f, 1e-3f);
@@ -1028,9 +1026,13 @@ TEST_F(Workshop, TheSoftLedgeHoldsCratesAndBallsFromAboveAndLetsThemUpFromBelow)
         body->setAngularVelocity(0.0f);
         body->setAngle(0.0f);
         float highest = c.start.y;
-        for (int tick = 0; tick < 2 * 180; ++tick) {
-            fullTick();
-            highest = std::max(highest, body->position().y);
+        {
+            // After each tick of two seconds of frames.
+            StepWatch watch([&](const std::string& step) {
+                if (step == "tick done")
+                    highest = std::max(highest, body->position().y);
+            });
+            FrameDriver::frames(2 * 60);
         }
         if (c.velocity.y > 0.0f) {
             EXPECT_EQ(highest > ledgeTop + 0.5f, c.over) << highest;
@@ -1061,13 +1063,15 @@ TEST_F(Workshop, TheCameraFollowingTheBirdNeverShowsOutsideTheLevel)
     ASSERT_EQ(camera->worldFrame(), V4f(-30.0f, -17.0f, 60.0f, 34.0f));
     EXPECT_EQ(camera->constraints().min, V2f(-30.0f, -17.0f));
     EXPECT_EQ(camera->constraints().max, V2f(30.0f, 17.0f));
-    // No shake: the view is where tracking puts it.
+    // No shake: the view is where tracking puts it. The tremor repeats no
+    // more, and the shake the level started with runs out (at most 0.8 s).
     NodeManager::getNode(Symbolize("tremor"))->getComponent<ShakeCamera>()->setActive(false);
-    camera->stopShake();
+    FrameDriver::frames(60);
     // The camera's node follows the bird in the frame's stages; here it is
-    // placed by hand, at rest (the zoom at rest, 1.5).
+    // placed by hand, at rest (the zoom at rest, 1.5), its following off.
     Node* follower = NodeManager::getNode(Symbolize("playerCamera"));
     ASSERT_NE(follower, nullptr);
+    follower->getComponent<Follow>()->setActive(false);
 
     const auto expectInside = [&](const std::string& when) {
         const AxisAlignedBox2<float>& view = camera->bounds();
@@ -1079,18 +1083,13 @@ TEST_F(Workshop, TheCameraFollowingTheBirdNeverShowsOutsideTheLevel)
         EXPECT_LE(view.max.y, 17.0f + 1e-3f) << when;
     };
 
-    // Once round the circle (42 s) and a little more, in steps of 0.1 s.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    const double start = korrin->currentTime();
+    // Once round the circle and a little more, a step a frame.
     V2f lowest(1e9f), highest(-1e9f);
     for (int step = 1; step <= 440; ++step) {
-        korrin->setDt(0.1);
-        korrin->setCurrentTime(start + 0.1 * step);
         const float angle = 1.5708f + 0.015f * float(step);
         follower->setPosition(V2f(0.0f, 2.0f) + 10.0f * V2f(std::cos(angle), std::sin(angle)));
-        NodeManager::update();
-        manager->predraw();
-        expectInside("at " + std::to_string(0.1 * step) + " s");
+        FrameDriver::frame();
+        expectInside("at step " + std::to_string(step));
         lowest = glm::min(lowest, camera->position());
         highest = glm::max(highest, camera->position());
     }
@@ -1117,8 +1116,7 @@ TEST_F(Workshop, TheCameraFollowingTheBirdNeverShowsOutsideTheLevel)
     for (const Case& c : cases) {
         const std::string when = "bird at " + std::to_string(c.bird.x) + ", " + std::to_string(c.bird.y);
         follower->setPosition(c.bird);
-        NodeManager::update();
-        manager->predraw();
+        FrameDriver::frame();
         expectInside(when);
         EXPECT_NEAR(camera->position().x, c.view.x, 1e-3f) << when;
         EXPECT_NEAR(camera->position().y, c.view.y, 1e-3f) << when;
@@ -1127,7 +1125,7 @@ TEST_F(Workshop, TheCameraFollowingTheBirdNeverShowsOutsideTheLevel)
         // The soil's browns (red above green above blue); below the level's
         // earth the distant hills would show, and the sky past its sides.
         // A few pixels may be taken by wind specks.
-        drawFrame(manager);
+        FrameDriver::frame(true);
         int soil = 0;
         for (int x = 0; x < 64; ++x) {
             const int red = channel(x, 0, 0), green = channel(x, 0, 1), blue = channel(x, 0, 2);
@@ -1173,6 +1171,14 @@ TEST_F(Workshop, AWorldFrameWithoutAreaLeavesTheCameraUnbounded)
 
 namespace {
 
+// Frames of the loop for about that much time (one at least), the last one
+// drawn.
+void menuFrames(float seconds)
+{
+    FrameDriver::frames(std::max(0, int(std::lround(seconds * 60.0f)) - 1));
+    FrameDriver::frame(true);
+}
+
 // The pixels of the top and bottom rows, above and below the option labels,
 // have the main menu's panel colour (0.12 0.16 0.3, opaque): the panel (120
 // pixels high) covers the whole 64 x 64 screen. The settings panel's first
@@ -1198,14 +1204,8 @@ protected:
         Singleton<SavegameManager>::instance()->setUser(FixedSymbolize(System::username().c_str()));
         startGame(game);
     }
-    // A frame of real time (the menus run on it), drawn.
-    void menuFrame(float seconds)
-    {
-        Singleton<GameClock>::instance()->setRealDt(seconds);
-        Singleton<ActionManager>::instance()->advance(0.0f, seconds);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        drawFrame(manager);
-    }
+    // Frames for that much real time (the menus run on it), the last drawn.
+    static void menuFrame(float seconds) { menuFrames(seconds); }
 };
 class TitleScreen : public Workshop {};
 
@@ -1261,7 +1261,6 @@ TEST_F(WorkshopMenus, StartSlidesTheMainMenuInAndCircleGoesBackFromTheSettings)
     EXPECT_FALSE(Singleton<Korrin>::instance()->paused());
     // The other cases run without an input manager and start with no frame time.
     Singleton<InputManager>::destroyInstance();
-    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
 // The title screen, through the window's key events: Escape does not pause
@@ -1274,17 +1273,11 @@ TEST_F(TitleScreen, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
     GameStateManager* gameStates = startGame(game);
     InputManager* input = Singleton<InputManager>::instance();
     input->init();
-    ActionManager* actions = Singleton<ActionManager>::instance();
     // Its descriptor's kind finds the game level it became.
     gameStates->loadLevel(FixedSymbolize("Menu"), FixedSymbolize("sp_startscreen"));
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.sp_startscreen");
-    Singleton<TaskManager>::instance()->update(); // the list's activation, at the end of the frame
-    auto frame = [&](float seconds) {
-        Singleton<GameClock>::instance()->setRealDt(seconds);
-        actions->advance(0.0f, seconds);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        drawFrame(manager);
-    };
+    FrameDriver::frame(); // the list's activation, at the end of the frame
+    auto frame = [](float seconds) { menuFrames(seconds); };
     auto key = [&](sf::Keyboard::Key code) {
         input->setThrottled(false);
         input->eventSource()->handleEvent(KRN::Test::keyEvent(code, true), 64);
@@ -1319,14 +1312,11 @@ TEST_F(TitleScreen, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
     key(sf::Keyboard::Return);
     frame(0.0f);
     EXPECT_TRUE(Node::find(FindSymbol("titleMenu.workshop"))->getComponent<KorrinGames::LoadLevel>()->loading());
-    GameClock* clock = Singleton<GameClock>::instance();
-    clock->setCurrentTime(clock->currentTime() + 0.61);
-    Singleton<TaskManager>::instance()->update();
+    FrameDriver::frames(37); // 0.61 s
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.workshop");
 
     input->shutdown();
     Singleton<InputManager>::destroyInstance();
-    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
 
@@ -1347,21 +1337,13 @@ TEST_F(TitleScreen, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBackSlider)
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(knob->notches, 5u);
     EXPECT_EQ(knob->ringSize(), 240.0f);
-    GameClock* clock = Singleton<GameClock>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    ActionManager* actions = Singleton<ActionManager>::instance();
-    tasks->update(); // "fadeIn", at the end of the frame
-    for (int i = 0; i < 12; ++i) {
-        clock->setCurrentTime(clock->currentTime() + 0.1);
-        actions->advance(0.1f, 0.1f);
-        tasks->update();
-    }
+    FrameDriver::frame(); // "fadeIn", at the end of the frame
+    FrameDriver::frames(72);
     const V2f top = Node::find(FindSymbol("titleKnobs.menu.slot0"))->position();
     EXPECT_NEAR(top.x, 0.0f, 1e-3f);
     EXPECT_NEAR(top.y, 80.0f, 1e-3f);
     EXPECT_FALSE(knob->locked());
-    clock->setDt(0.0);
-    knob->update(UpdateStage::FrameAnimate);
+    FrameDriver::frame();
     EXPECT_EQ(knob->activeNotch(), 0);
     InputEvents::OnGamepadButtonPressed.emit(0, Joy::Cross);
     EXPECT_EQ(knob->selectedNotch(), 0);
@@ -1401,7 +1383,6 @@ TEST_F(WorkshopMenus, TheMainMenuShowsItsOptionTextOverItsPanel)
                           std::abs(channel(x, y, 2) - int(text.b * 255.0f)) < 30;
     EXPECT_GT(textPixels, 100) << "the option's text";
     Singleton<InputManager>::destroyInstance();
-    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
 namespace {
@@ -1413,14 +1394,7 @@ struct MenuPlayer {
     RenderManager* manager;
     InputManager* input;
 
-    void frame(float seconds) const
-    {
-        Singleton<GameClock>::instance()->setRealDt(seconds);
-        Singleton<ActionManager>::instance()->advance(0.0f, seconds);
-        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-        drawFrame(manager);
-        Singleton<TaskManager>::instance()->update(); // last in the frame, as in the game
-    }
+    void frame(float seconds) const { menuFrames(seconds); }
     void key(sf::Keyboard::Key code) const
     {
         input->setThrottled(false);
@@ -1482,7 +1456,7 @@ TEST_F(TitleScreen, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsListWaits)
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "GameLevel.sp_startscreen");
     InputManager* input = Singleton<InputManager>::instance();
     input->init();
-    Singleton<TaskManager>::instance()->update(); // the list's activation, at the end of the frame
+    FrameDriver::frame(); // the list's activation, at the end of the frame
     const MenuPlayer player{manager, input};
     auto menus = [] { return KorrinGames::GameLevel::current()->menuMachine().currentStateName(); };
     auto* titleList = nodeNamed("titleMenu.list")->getComponent<List>();
@@ -1513,7 +1487,6 @@ TEST_F(TitleScreen, ItComesFirstAndItsOptionsOpenTheSettingsWhileItsListWaits)
 
     input->shutdown();
     Singleton<InputManager>::destroyInstance();
-    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
 // In the demo, by keys and then by pad 0: the pause opens the main panel,
@@ -1582,7 +1555,6 @@ TEST_F(WorkshopMenus, KeysAndThenPadZeroOpenTheSettingsMoveTheMusicSliderGoBackA
     }
     input->shutdown();
     Singleton<InputManager>::destroyInstance();
-    Singleton<GameClock>::instance()->setRealDt(0.0);
 }
 
 // The player's bird under its configurable input, through the input
@@ -1617,8 +1589,7 @@ TEST_F(Workshop, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftI
     const V2f shipped = player()->position();
     InputManager::setKeyDown(Key::RIGHT, true);
     InputManager::setKeyDown(Key::UP, true);
-    for (int i = 0; i < 180; ++i)
-        fullTick();
+    FrameDriver::frames(60);
     bool steering = false;
     player()->getPropertyValue("PilotBase", "enabled", &steering);
     EXPECT_TRUE(steering);
@@ -1626,9 +1597,7 @@ TEST_F(Workshop, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftI
     EXPECT_NEAR(player()->getComponent<Box2dBody>()->angle(), 3.1416f / 4.0f, 0.05f);
     InputManager::setKeyDown(Key::RIGHT, false);
     InputManager::setKeyDown(Key::UP, false);
-    for (int i = 0; i < 90; ++i)
-        fullTick();
-    ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
+    FrameDriver::frames(30);
     player()->getPropertyValue("PilotBase", "enabled", &steering);
     EXPECT_FALSE(steering) << "released, the pilot idles";
     Symbol birdState;
@@ -1667,7 +1636,7 @@ TEST_F(Workshop, ItsPlayerFliesByTheArrowsAndComesBackWhereAndHowTheLastRunLeftI
     ASSERT_NE(camera, nullptr);
     camera->setSize(V2f(4.0f, 4.0f));
     camera->setPosition(moved);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     EXPECT_NEAR(channel(32, 32, 0), 255, 3);
     EXPECT_NEAR(channel(32, 32, 1), 186, 3);
     EXPECT_NEAR(channel(32, 32, 2), 0, 3);
@@ -1700,27 +1669,32 @@ TEST_F(Workshop, CFliesTheCameraOverTheLevelTheCloudsRideAboveAndTheRingCountsTh
     EXPECT_EQ(notches, 5u);
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
-    drawFrame(manager);
+    viewTheOrigin(manager);
+    FrameDriver::frame(true);
     expectSkyAndCentreMill();
     EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
 
-    // Two and a half hits on the bell light two notches (no ticks run here, so nothing leaks).
+    InputEvents::OnKeyPressed.emit(Key::C, false, false, false);
+    // The flight sets off in the next frame; 2.5 s of game time on (the
+    // ball falling through the gate at the start slows the game for a
+    // while), it is 15.625 % of the way from x -27 to 25.
+    FrameDriver::frame();
+    GameClock* gameClock = the<GameClock>();
+    const double flown = gameClock->gameTime() + 2.5 - 0.5 * Korrin::TICK_DURATION;
+    while (gameClock->gameTime() < flown)
+        FrameDriver::frame();
+    EXPECT_NEAR(camera->position().x, -27.0f + 52.0f * 0.15625f, 0.05f);
+    // Two and a half hits on the bell light two notches once the ring next
+    // reads the charge (every tenth of a second); so little leaks meanwhile.
     Node* bell = NodeManager::getNode(Symbolize("timersYard.bell"));
     ASSERT_NE(bell, nullptr);
     const float hits = 2.6f;
     ASSERT_TRUE(bell->setPropertyValue("Capacitor", "charge", &hits));
-
-    InputEvents::OnKeyPressed.emit(Key::C, false, false, false);
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    for (int frame = 0; frame <= 150; ++frame) // 2.5 s: 15.625 % of the way from x -27 to 25
-        logicFrame(korrin, tasks, t += 1.0 / 60.0);
-    EXPECT_NEAR(camera->position().x, -27.0f + 52.0f * 0.15625f, 0.05f);
+    FrameDriver::frames(7);
     u32 lit = 0;
     ASSERT_TRUE(charge->getPropertyValue("ProgressCircle", "activeNotches", &lit));
     EXPECT_EQ(lit, 2u);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     EXPECT_EQ(clouds->position(), camera->position() + V2f(0.0f, 10.0f));
     // The tower's stone, at x 0 of the world, now some 20 pixels right of the middle.
     EXPECT_FALSE(std::abs(channel(32, 20, 0) - 150) <= 4 && std::abs(channel(32, 20, 2) - 80) <= 4);
@@ -1778,20 +1752,14 @@ TEST_F(Workshop, TheDoorBranchesOnItsStoredFlagAndTheCrateDiesPartByPart)
     events->getEvent(door, "flash")->connectMethod<Heard, &Heard::on>(&negatives);
     events->getEvent(crate, "die")->connectMethod<DieProbe, &DieProbe::on>(&die);
 
-    // Ticks of 1/180 s; every third one ends a frame: game time moves, the
-    // frame stages run, then the tasks.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
+    // Frames of 1/60 s for nine seconds.
     double t = the<GameClock>()->gameTime();
     bool lampSeen = false, partsSeenOff = false, partsBackAfterOff = false;
     size_t storeFlips = 0;
     bool lastFlag = store->value;
-    for (int tick = 0; tick < 9 * 180; ++tick) {
-        fullTick();
-        if (tick % 3 != 2)
-            continue;
-        t += 1.0 / 60.0;
-        logicFrame(korrin, tasks, t);
+    for (int frame = 0; frame < 9 * 60; ++frame) {
+        FrameDriver::frame();
+        t = the<GameClock>()->gameTime();
         lampSeen = lampSeen || lamp->visible();
         storeFlips += store->value != lastFlag ? 1 : 0;
         lastFlag = store->value;
@@ -1870,19 +1838,13 @@ TEST_F(Workshop, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMu
     for (Node* lamp : lamps)
         ASSERT_NE(lamp, nullptr);
 
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    double t = the<GameClock>()->gameTime();
-    const double start = t;
+    const double start = the<GameClock>()->gameTime();
     double windyAt = -1.0, stillAt = -1.0;
     float intervals[2] = {1.0f, 1.3f};
     int draws = 0;
     for (int frame = 0; frame < 660; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        tasks->update();
+        FrameDriver::frame();
+        const double t = the<GameClock>()->gameTime();
         if (windyAt < 0.0 && flags[0]->amplitude() > 0.0f) {
             windyAt = t - start;
             EXPECT_FLOAT_EQ(flags[0]->amplitude(), 0.6f);
@@ -1911,7 +1873,7 @@ TEST_F(Workshop, ItsLinksYardFlagsSwayByHalvesItsLampsDrawTheirIntervalsAndItsMu
     Node* bird = node("linksYard.birdStandIn");
     ASSERT_NE(bird, nullptr);
     Singleton<InputManager>::instance()->updateMousePosition(V2i(10, 50), false);
-    ComponentManager::updateComponents(UpdateStage::FrameLogic);
+    FrameDriver::frame();
     const V2f under = manager->defaultCam()->screenToWorld(V2f(10.0f, 50.0f));
     EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().x, under.x, 1e-3f);
     EXPECT_NEAR(bird->getComponent<MouseDirection>()->targetPosition().y, under.y, 1e-3f);
@@ -1950,27 +1912,25 @@ TEST_F(Workshop, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
     events->getEvent(bell, "charged")->connectMethod<Rings, &Rings::on>(&rings);
     events->getEvent(Symbolize("alarm"))->connectMethod<Rings, &Rings::on>(&alarms);
 
-    // Frames of 1/60 s with their three ticks for 32 seconds.
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
+    // Frames of 1/60 s for 32 seconds of game time (the ball falling
+    // through the gate at the start slows the game for a while).
     const double t0 = the<GameClock>()->gameTime();
-    double t = t0;
+    const double end = t0 + 32.0 - 0.5 * Korrin::TICK_DURATION;
     std::vector<double> pulsing;
-    for (int frame = 0; frame < 32 * 60; ++frame) {
-        t += 1.0 / 60.0;
-        korrin->setDt(1.0 / 60.0);
-        korrin->setCurrentTime(t);
-        for (int tick = 0; tick < 3; ++tick) {
-            // Impacts are timed by the tick clock.
-            the<GameClock>()->setTickTime(t + tick * Korrin::TICK_DURATION);
-            fullTick();
-        }
-        ComponentManager::updateComponents(UpdateStage::FrameLogic);
-        ComponentManager::updateComponents(UpdateStage::FrameDraw);
-        tasks->update();
+    bool tenSecondsSeen = false;
+    float highestBefore = -1e9f, highestAfter = -1e9f;
+    for (double t = t0; t < end;) {
+        FrameDriver::frame();
+        t = the<GameClock>()->gameTime();
         if (pulser->active())
             pulsing.push_back(t - t0);
-        if (frame == 10 * 60 - 1) {
+        // The ball's highest in the last ten seconds before the alarm, and after it.
+        if (!alarms.at.empty())
+            highestAfter = std::max(highestAfter, ball->position().y);
+        else if (t > t0 + 20.0)
+            highestBefore = std::max(highestBefore, ball->position().y);
+        if (!tenSecondsSeen && t >= t0 + 10.0 - 0.5 * Korrin::TICK_DURATION) {
+            tenSecondsSeen = true;
             EXPECT_NEAR(bar->size().x, 400.0f * 20.0f / 30.0f, 1.0f);
             EXPECT_EQ(bar->size().y, 4.0f);
         }
@@ -1980,9 +1940,11 @@ TEST_F(Workshop, ItsCountdownBarShrinksAndPulsesAndTheBouncingBallRingsTheBell)
     ASSERT_FALSE(pulsing.empty());
     EXPECT_NEAR(pulsing.front(), 27.0, 0.05);
     EXPECT_NEAR(pulsing.back(), 30.0, 0.05);
-    // Started again: two seconds in, and the ball thrown up.
+    // Started again: two seconds in, and the ball, come to rest on the bell,
+    // thrown up again.
     EXPECT_NEAR(timer->getTimeLeft(), 28.0f, 0.05f);
-    EXPECT_GT(ball->position().y, -10.0f);
+    EXPECT_LT(highestBefore, -10.0f);
+    EXPECT_GT(highestAfter, -10.0f);
     // Rung before the alarm, by the ball's first bounces alone.
     ASSERT_GE(rings.at.size(), 1u);
     EXPECT_LT(rings.at[0] - t0, 30.0);

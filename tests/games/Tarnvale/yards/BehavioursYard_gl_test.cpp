@@ -20,8 +20,7 @@ TEST_F(BehavioursYard, ItsWeaselWandersAndChasesTheSeenPlayerAndItsVoleFleesItAn
     Node* vole = NodeManager::getNode(Symbolize("behavioursVole"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(weasel && vole && player);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     auto mood = [](Node* n) { return std::string(n->getComponent<Brain>()->currentStateName().c_str()); };
     auto* weaselView = weasel->getComponent<WorldView>();
     const V2f wayPoints[] = {{-0.5f, -11.65f}, {2.0f, -11.65f}, {4.5f, -11.65f}};

@@ -27,8 +27,7 @@ TEST_F(BirdbrainsYard, ItsDawRoamsTheNearerTerritoryAndItsBuzzardAttacksTheVoleF
     EXPECT_EQ(observer->resolvedTriggers()[0]->owner(), NodeManager::getNode(Symbolize("birdbrainsDawWest")));
     auto* buzzardBrain = buzzard->getComponent<KorrinGames::BuzzardBrain>();
     auto mood = [&] { return std::string(buzzardBrain->currentStateName().c_str()); };
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     float west = 1e9f, east = -1e9f;
     for (int i = 0; i < 60; ++i) {
         run(5);

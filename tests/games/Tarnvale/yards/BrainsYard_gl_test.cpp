@@ -27,8 +27,7 @@ TEST_F(BrainsYard, ItsMagpieRestsOnItsPerchIsAlarmedByThePlayerAndStopsWhenKille
         void on(void*) { ++*count; }
     } counter{&flashes};
     the<EventManager>()->getEvent(magpie, "flashNow")->connectMethod<FlashCounter, &FlashCounter::on>(&counter);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     run(600);
     EXPECT_LT(glm::length(magpie->position() - V2f(16.0f, -11.65f)), 1.5f) << "on its perch";
     EXPECT_STREQ(brain->currentStateName().c_str(), "resting");

@@ -79,7 +79,7 @@ TEST_F(ChaseYard, ABirdOutOfViewShowsAsAnArrowAtTheEdgePointingAtIt)
     EXPECT_TRUE(arrow->active());
     EXPECT_NEAR(arrow->rotation(), 1.5707963f, 0.05f);
 
-    drawFrame(manager);
+    FrameDriver::frame(true);
     // The arrow's orange (1, 0.73, 0) where its design position (1920 x
     // 1080) falls on the 64 x 64 screen, at the left edge; none in the
     // right half; and nothing orange there once it is hidden.
@@ -101,8 +101,8 @@ TEST_F(ChaseYard, ABirdOutOfViewShowsAsAnArrowAtTheEdgePointingAtIt)
         for (int x = 32; x < 64; ++x)
             right += orange(x, y);
     EXPECT_EQ(right, 0);
-    arrow->setActive(false);
-    drawFrame(manager);
+    indicator->setActive(false); // as when the bird comes into view
+    FrameDriver::frame(true);
     EXPECT_EQ(orangeNearArrow(), 0) << "the orange was the arrow's";
 }
 

@@ -95,14 +95,10 @@ bool fixturesOverlap(const Box2dFixture* a, const Box2dFixture* b)
 }
 
 // Pixels of the brazier's flames in a 64 x 64 view 4 units across above it.
-// The frames before were not drawn: what their renderers registered goes.
 int flamePixels(RenderManager* manager, Node* brazier)
 {
-    manager->clearFaces();
-    Camera2D* camera = manager->getCamera("camera1");
-    camera->setSize(V2f(4.0f, 4.0f));
-    camera->setPosition(brazier->worldPosition() + V2f(0.0f, 2.0f));
-    drawFrame(manager);
+    holdCamera1(manager, brazier->worldPosition() + V2f(0.0f, 2.0f), V2f(4.0f, 4.0f));
+    FrameDriver::frame(true);
     std::vector<unsigned char> rgba(64 * 64 * 4);
     glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     int flames = 0;

@@ -22,8 +22,7 @@ TEST_F(FlightYard, ThePlayersBirdSinksLandsAndTakesOffWhileTheHudNamesItsState)
     auto* label = labelNode->getComponent<PropertyLabel>();
     ASSERT_NE(label, nullptr);
     Box2dBody* body = player->getComponent<Box2dBody>();
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     auto state = [&] {
         Symbol name;
         player->getPropertyValue("BirdStateMachine", "currentState", &name);
@@ -68,18 +67,18 @@ TEST_F(FlightYard, ThePlayersKeysFlyTheBirdRightAndSpaceFlapsItUpThroughThePhase
     ASSERT_NE(frames.body, nullptr);
     const V2f start = frames.body->position();
     InputManager::setKeyDown(Key::RIGHT, true);
-    frames.run(60);
+    frames.play(60);
     InputManager::setKeyDown(Key::RIGHT, false);
     EXPECT_GT(frames.body->position().x, start.x + 1.0f) << "RIGHT flies it right";
 
     // Climbing straight up at full speed, a flap: the down-stroke pushes it up.
     InputManager::setKeyDown(Key::UP, true);
-    frames.run(60);
+    frames.play(60);
     frames.phases.clear();
     InputManager::setKeyDown(Key::SPACE, true);
-    frames.run(2);
+    frames.play(2);
     InputManager::setKeyDown(Key::SPACE, false);
-    frames.run(120);
+    frames.play(120);
     InputManager::setKeyDown(Key::UP, false);
     EXPECT_EQ(frames.phases,
               (std::vector<std::string>{"enterBuildupFlap", "enterDoTheFlap", "enterFinishFlap", "enterFly"}));
@@ -87,7 +86,7 @@ TEST_F(FlightYard, ThePlayersKeysFlyTheBirdRightAndSpaceFlapsItUpThroughThePhase
 
     // S ("attract") calls: the indicator points to the sliver above the start.
     InputManager::setKeyDown(Key::S, true);
-    frames.run(2);
+    frames.play(2);
     InputManager::setKeyDown(Key::S, false);
     const auto* character = bird->getComponent<KorrinGames::PlayableCharacter>();
     ASSERT_NE(character, nullptr);
@@ -107,10 +106,8 @@ TEST_F(FlightYard, GoldifyTurnsThePlayersWingGold)
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     auto look = [&] {
-        NodeManager::update();
-        camera->setSize(V2f(0.2f, 0.2f));
-        camera->setPosition(feathers->worldPosition());
-        drawFrame(manager);
+        holdCamera1(manager, feathers->worldPosition(), V2f(0.2f, 0.2f));
+        FrameDriver::frame(true);
         return std::array<int, 3>{channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
     };
     const std::array<int, 3> plain = look();

@@ -20,8 +20,7 @@ TEST_F(FlightbehYard, ItsFlightYardRoamerRoamsAndZigZagsAwayAndItsHopperHopsAlon
     Node* hopper = NodeManager::getNode(Symbolize("flightbehHopper"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(roamer && hopper && player);
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     auto mood = [](Node* n) { return std::string(n->getComponent<Brain>()->currentStateName().c_str()); };
     auto* flight = roamer->getComponent<KorrinGames::FlyToPosition>();
     const V2f farAbove(-5.0f, 30.0f);
@@ -70,7 +69,6 @@ TEST_F(FlightbehYard, ItsFlightYardBirdRoamsBrakingAtItsTargetsAndZigZagsAwayFro
     Node* bird = NodeManager::getNode(Symbolize("flightbehBird"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(bird && player);
-    double t = the<GameClock>()->gameTime();
     auto mood = [&] { return std::string(bird->getComponent<KorrinGames::GameBrain>()->currentStateName().c_str()); };
     auto* flight = bird->getComponent<KorrinGames::FlyToPosition>();
     auto* wings = bird->getComponent<KorrinGames::BirdFlyingMovement>();
@@ -79,7 +77,7 @@ TEST_F(FlightbehYard, ItsFlightYardBirdRoamsBrakingAtItsTargetsAndZigZagsAwayFro
     std::set<std::pair<float, float>> legs;
     float slowest = 1.0f;
     for (int frame = 0; frame < 300; ++frame) {
-        t = playFrames(t, 1);
+        FrameDriver::frame();
         const V2f target = flight->target();
         if (legs.insert({target.x, target.y}).second) {
             // Set this frame, from where the bird then was (it moves at most 0.2 a frame).
@@ -100,13 +98,13 @@ TEST_F(FlightbehYard, ItsFlightYardBirdRoamsBrakingAtItsTargetsAndZigZagsAwayFro
     player->getComponent<Box2dBody>()->setModelPosition(V2f(313.0f, 0.5f));
     player->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
     for (int frame = 0; frame < 60 && mood() != "alarm"; ++frame)
-        t = playFrames(t, 1);
+        FrameDriver::frame();
     ASSERT_EQ(mood(), "alarm") << "bird at " << bird->worldPosition().x << " " << bird->worldPosition().y << ", player at "
                                << player->position().x << " " << player->position().y;
     EXPECT_FLOAT_EQ(flight->speedFactor(), 1.0f);
     EXPECT_FLOAT_EQ(wings->maxVelocity(), wings->savedMaxVelocity()) << "the brakes restored";
     EXPECT_GT(glm::dot(flight->target() - bird->worldPosition(), bird->worldPosition() - player->position()), 0.0f)
         << "its leg leads away from the player";
-    t = playFrames(t, 40);
+    FrameDriver::frames(40);
     EXPECT_GT(glm::length(bird->worldPosition() - player->position()), 4.0f) << "it got away";
 }

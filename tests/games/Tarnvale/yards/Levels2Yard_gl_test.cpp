@@ -37,24 +37,24 @@ TEST_F(Levels2Yard, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
 
     // The teleporter: black after 0.18 s, and the player at the arrival.
     body()->setModelPosition(V2f(-26.0f, 9.0f));
-    for (int i = 0; i < 3; ++i)
-        fullTick();
-    Singleton<ActionManager>::instance()->advance(0.2f, 0.2f);
+    // Put there at the end of a frame, from which it flies on.
+    for (int f = 0; f < 30 && body()->position().x < -20.0f; ++f)
+        FrameDriver::frame();
     EXPECT_TRUE(near(body()->position(), V2f(-12.0f, 9.5f))) << body()->position().x << " " << body()->position().y;
-    Singleton<ActionManager>::instance()->advance(0.4f, 0.4f);
+    FrameDriver::frames(36);
 
     // The exit.
     const float hurt = 57.9f;
     player()->setPropertyValue("Health", "health", &hurt);
     body()->setModelPosition(V2f(29.0f, 11.0f));
-    for (int i = 0; i < 3; ++i)
-        fullTick();
+    FrameDriver::frame();
     auto* exit = nodeNamed("levels2Yard.exit")->getComponent<KorrinGames::LoadLevel>();
     ASSERT_TRUE(exit->loading());
-    runTasksAfter(0.51);
+    FrameDriver::frames(31); // 0.52 s
     EXPECT_STREQ(SingleplayerSession::levelTransitionInfo().targetTriggerName.c_str(), "start");
     EXPECT_EQ(SingleplayerSession::levelTransitionInfo().health, 57);
-    runTasksAfter(0.1);
+    for (int f = 0; f < 10 && std::string(gameStates->currentStateName().c_str()) != "Singleplayer.pond"; ++f)
+        FrameDriver::frame();
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
     EXPECT_TRUE(near(body()->position(), V2f(-76.0f, 2.0f))) << "at the pond's node start";
     float health = 0.0f;
@@ -65,11 +65,11 @@ TEST_F(Levels2Yard, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
               std::string::npos);
 
     // Quit and start again: the pond, at the place the player left.
-    for (int i = 0; i < 3; ++i)
-        fullTick();
+    FrameDriver::frame();
+    const V2f left = body()->position();
     gameStates = quitAndStartAgain(game);
     ASSERT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
-    EXPECT_TRUE(near(body()->position(), V2f(-76.0f, 2.0f))) << body()->position().x << " " << body()->position().y;
+    EXPECT_TRUE(near(body()->position(), left)) << body()->position().x << " " << body()->position().y;
 
     // The credits, which finish the game.
     gameStates->loadLevel(FixedSymbolize("Credits"), FixedSymbolize("sp_credits"));
@@ -77,7 +77,9 @@ TEST_F(Levels2Yard, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
     EXPECT_TRUE(SingleplayerSession::progressData.hasFinishedGame);
     // The round ends after ten seconds, and the start level (the one the
     // progress file named at the start) loads at the end of that frame.
-    runTasksAfter(10.0);
-    Singleton<TaskManager>::instance()->update();
+    const double credits = the<GameClock>()->gameTime();
+    for (int f = 0; f < 11 * 60 && std::string(gameStates->currentStateName().c_str()) == "Credits.sp_credits"; ++f)
+        FrameDriver::frame();
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_NEAR(the<GameClock>()->gameTime() - credits, 10.0, 1.5 / 60.0);
 }

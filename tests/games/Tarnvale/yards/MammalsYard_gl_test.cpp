@@ -98,12 +98,11 @@ TEST_F(MammalsYard, TheFoxLeapsThePitAndSitsAtItsBushAndTheBipedStandsAndSteps)
     for (const char* state : {"idle", "walk", "fall", "land"})
         listen(biped, state, &bipedStates, &bipedFrames);
 
-    double t = the<GameClock>()->gameTime();
     float highestLeap = -100.0f;
     int sittingFrames = 0;
     bool pinnedBeforeTheThrow = false;
     for (frame = 0; frame < 840; ++frame) {
-        t = playFrames(t, 1);
+        FrameDriver::frame();
         const std::string foxState = fox->getComponent<AnimationStateMachine>()->currentStateName().c_str();
         if (foxState == "jump" || foxState == "fall")
             highestLeap = std::max(highestLeap, fox->position().y);
@@ -146,23 +145,22 @@ TEST_F(MammalsYard, TheBipedStandsStillBeforeAndAfterTheCrateKnocksIt)
     Node* biped = NodeManager::getNode(Symbolize("animalsBiped"));
     ASSERT_NE(biped, nullptr);
     auto* torso = biped->getComponent<Box2dBody>();
-    double t = the<GameClock>()->gameTime();
-    t = playFrames(t, 60);
+    FrameDriver::frames(60);
     const V2f landed = biped->position();
     float tilt = 0.0f, drift = 0.0f;
     for (int frame = 60; frame < 290; ++frame) {
-        t = playFrames(t, 1);
+        FrameDriver::frame();
         tilt = std::max(tilt, std::fabs(torso->angle()));
         drift = std::max(drift, glm::length(biped->position() - landed));
     }
     EXPECT_LT(tilt, 0.15f) << "upright while nothing touches it";
     EXPECT_LT(drift, 0.25f);
 
-    t = playFrames(t, 310); // the throw at 300, the knock and its steps
+    FrameDriver::frames(310); // the throw at 300, the knock and its steps
     const V2f caught = biped->position();
     tilt = drift = 0.0f;
     for (int frame = 0; frame < 180; ++frame) {
-        t = playFrames(t, 1);
+        FrameDriver::frame();
         tilt = std::max(tilt, std::fabs(torso->angle()));
         drift = std::max(drift, glm::length(biped->position() - caught));
     }

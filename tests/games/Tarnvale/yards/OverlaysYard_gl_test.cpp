@@ -54,7 +54,7 @@ protected:
             camera->renderer()->setLeaveOutInvisible(leaveOut);
             camera->renderer()->resetCounters();
         }
-        drawFrame(manager);
+        FrameDriver::frame(true);
         *pixels = wholeScreen();
         Renderer::Counters sum;
         for (Camera2D* camera : manager->activeCameras()) {
@@ -69,6 +69,9 @@ protected:
 TEST_F(OverlaysYard, FadedOutOverlaysAreLeftOutAndThePictureStays)
 {
     loadYard("overlaysYard");
+    // The pictures compared are of one moment: frames of the loop with the
+    // game clock stopped.
+    the<GameClock>()->setPaused(true);
     std::vector<unsigned char> everything, leftOut;
     const Renderer::Counters all = drawWith(false, &everything);
     const Renderer::Counters shown = drawWith(true, &leftOut);
@@ -85,6 +88,7 @@ TEST_F(OverlaysYard, FadedOutOverlaysAreLeftOutAndThePictureStays)
     const Renderer::Counters veiled = drawWith(true, &leftOut);
     EXPECT_EQ(veiled.invisibleFaces, 4u);
     EXPECT_GT(pixelsThatDiffer(everything, leftOut), everything.size() / 4 * 9 / 10);
+    the<GameClock>()->setPaused(false);
 }
 
 TEST_F(OverlaysYard, TheSkyTheYardHidesIsNotDrawn)
@@ -92,12 +96,14 @@ TEST_F(OverlaysYard, TheSkyTheYardHidesIsNotDrawn)
     loadYard("overlaysYard");
     auto* projectSky = nodeNamed("sky")->getComponent<GradientRenderer>();
     EXPECT_FALSE(projectSky->active());
+    the<GameClock>()->setPaused(true); // both pictures of one moment
     std::vector<unsigned char> without, with;
     const Renderer::Counters off = drawWith(true, &without);
     projectSky->setActive(true);
     const Renderer::Counters on = drawWith(true, &with);
     EXPECT_EQ(on.drawCalls, off.drawCalls + 1);
     EXPECT_EQ(pixelsThatDiffer(without, with), 0u);
+    the<GameClock>()->setPaused(false);
 }
 
 } // namespace

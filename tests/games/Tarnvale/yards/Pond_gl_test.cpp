@@ -29,11 +29,10 @@ TEST_F(Pond, ThePondsStrollerWalksAroundItsHomeAndItsPennedBirdEvacuatesThroughT
     auto* flight = bird->getComponent<Navigate>();
     ASSERT_TRUE(strollerBrain && stroll && birdBrain && evacuate && flight);
     auto state = [](KRN::Brain* b) { return std::string(b->currentStateName().c_str()); };
-    double t = the<GameClock>()->gameTime();
     const V2f penned = bird->worldPosition();
 
     // Home first; at rest there it strolls.
-    t = playFrames(t, 60);
+    FrameDriver::frames(60);
     EXPECT_EQ(state(strollerBrain), "resting");
     EXPECT_NEAR(stroll->homePosition().x, -15.0f, 0.35f) << "it came home before it rested";
     EXPECT_TRUE(stroller->getComponent<PilotGround>()->isWalking);
@@ -45,7 +44,7 @@ TEST_F(Pond, ThePondsStrollerWalksAroundItsHomeAndItsPennedBirdEvacuatesThroughT
     float west = home, east = home, farthest = 0.0f;
     for (int frame = 0; frame < 420; ++frame) {
         const V2f birdBefore = bird->worldPosition();
-        t = playFrames(t, 1);
+        FrameDriver::frame();
         const float away = stroller->worldPosition().x - home;
         west = std::min(west, away);
         east = std::max(east, away);

@@ -12,15 +12,11 @@ namespace {
 class RestYard : public YardLevel {};
 
 // Pixels of a 64 x 64 view 4 units across centred at `at` that pass `test`.
-// The frames before were not drawn: what their renderers registered goes.
 template <class Test>
 int restYardPixels(RenderManager* manager, V2f at, Test test)
 {
-    manager->clearFaces();
-    Camera2D* camera = manager->getCamera("camera1");
-    camera->setSize(V2f(4.0f, 4.0f));
-    camera->setPosition(at);
-    drawFrame(manager);
+    holdCamera1(manager, at, V2f(4.0f, 4.0f));
+    FrameDriver::frame(true);
     std::vector<unsigned char> rgba(64 * 64 * 4);
     glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     int count = 0;

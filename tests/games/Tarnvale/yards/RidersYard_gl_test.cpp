@@ -27,8 +27,7 @@ TEST_F(RidersYard, ItsHawkDashesAtThePlayerBetweenPausesAndItsRiderBitesItsVoleE
     const auto* voleHealth = vole->getComponent<KorrinGames::Health>();
     const auto* playerHealth = player->getComponent<KorrinGames::Health>();
     const auto* prey = vole->getComponent<KorrinGames::Grabable>();
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) { t = playFrames(t, frames); };
+    auto run = [](int frames) { FrameDriver::frames(frames); };
     run(120);
     EXPECT_EQ(mood(hawk), "routine");
     EXPECT_LT(glm::length(hawk->worldPosition() - V2f(560.0f, -5.6f)), 0.5f) << "on its post";
@@ -44,6 +43,7 @@ TEST_F(RidersYard, ItsHawkDashesAtThePlayerBetweenPausesAndItsRiderBitesItsVoleE
         player->getComponent<Box2dBody>()->setModelPosition(V2f(566.0f, -6.0f));
         player->getComponent<Box2dBody>()->setModelVelocity(V2f(0.0f, 0.0f));
         run(1);
+        const double t = the<GameClock>()->gameTime();
         const bool now = hawkMachine->isInState(Symbolize("dash"));
         if (now && !dashing)
             dashes.push_back(t);

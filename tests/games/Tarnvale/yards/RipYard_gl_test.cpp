@@ -30,10 +30,8 @@ std::array<int, 3> twigColour(RenderManager* manager, const Box2dBody* twig)
 {
     const float angle = twig->body()->GetAngle();
     const V2f at = twig->position() + 0.4f * V2f(std::cos(angle), std::sin(angle));
-    Camera2D* camera = manager->getCamera("camera1");
-    camera->setSize(V2f(0.1f, 0.1f));
-    camera->setPosition(at);
-    drawFrame(manager);
+    holdCamera1(manager, at, V2f(0.1f, 0.1f));
+    FrameDriver::frame(true);
     return {channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
 }
 
@@ -59,10 +57,10 @@ TEST_F(RipYard, TheGatePlankYankedAgainstItsStopsThreeTimesTearsOff)
             limits.push_back(*static_cast<float*>(payload));
     };
     ears.listen(plank, {"hitLimit", "rip"});
-    frames.run(10);
+    frames.play(10);
     putBird(frames, plank->localToGlobal(V2f(2.6f, 0.0f)) + V2f(0.0f, 1.2f));
     InputManager::setKeyDown(Key::Q, true);
-    frames.run(20);
+    frames.play(20);
     auto* grabber = bird->getComponent<KorrinGames::Grabber>();
     ASSERT_TRUE(grabber->hasTarget());
     ASSERT_EQ(grabber->targetGrabable(), plank->getComponent<KorrinGames::Grabable>());
@@ -73,7 +71,7 @@ TEST_F(RipYard, TheGatePlankYankedAgainstItsStopsThreeTimesTearsOff)
         const int hits = ears.count("hitLimit");
         for (int f = 0; f < 120 && ears.count("hitLimit") == hits; ++f) {
             frames.body->setModelVelocity(V2f(0.0f, push));
-            frames.run(1);
+            frames.play(1);
         }
         push = -push;
     }
@@ -86,7 +84,7 @@ TEST_F(RipYard, TheGatePlankYankedAgainstItsStopsThreeTimesTearsOff)
 
     InputManager::setKeyDown(Key::Q, false);
     putBird(frames, V2f(10.0f, 0.0f));
-    frames.run(90);
+    frames.play(90);
     EXPECT_LT(plank->getComponent<Box2dBody>()->position().y, -11.8f) << "fallen to the ground";
 }
 
@@ -102,7 +100,7 @@ TEST_F(RipYard, TheRockDroppedOnTheBridgeRipsItsPlank)
     PlayerBirdFrames frames(bird);
     YardEars ears;
     ears.listen(plank, {"rip"});
-    frames.run(60);
+    frames.play(60);
     ASSERT_TRUE(ripable->isAttached()) << "it carries itself";
     const float y = plank->getComponent<Box2dBody>()->position().y;
 
@@ -110,10 +108,10 @@ TEST_F(RipYard, TheRockDroppedOnTheBridgeRipsItsPlank)
     body->setPosition(plank->localToGlobal(V2f(2.5f, 0.0f)) + V2f(0.0f, 2.0f));
     body->setVelocity(V2f(0.0f, 0.0f));
     for (int f = 0; f < 90 && ears.count("rip") == 0; ++f)
-        frames.run(1);
+        frames.play(1);
     ASSERT_EQ(ears.count("rip"), 1);
     EXPECT_FALSE(ripable->isAttached());
-    frames.run(30);
+    frames.play(30);
     EXPECT_LT(plank->getComponent<Box2dBody>()->position().y, y - 0.5f) << "it fell";
 }
 
@@ -130,18 +128,18 @@ TEST_F(RipYard, TheBranchCarriesACaughtShardToTheHollow)
     ASSERT_NE(branch, nullptr);
     Node* tip = branch->kinemator()->owner();
     PlayerBirdFrames frames(bird);
-    frames.run(10);
+    frames.play(10);
     EXPECT_EQ(branch->branchState(), KorrinGames::LivingTreeBranch::Seeking);
 
     Box2dBody* body = shard->getComponent<Box2dBody>();
     body->setPosition(tip->worldPosition());
     body->setVelocity(V2f(0.0f, 0.0f));
-    frames.run(10);
+    frames.play(10);
     ASSERT_TRUE(branch->hasShard()) << "caught";
     EXPECT_EQ(branch->branchState(), KorrinGames::LivingTreeBranch::Carrying);
     EXPECT_EQ(branch->kinemator()->targetNode(), hollow);
     // The checks every 2 s find the tip at the hollow: it holds the shard there.
-    frames.run(270);
+    frames.play(270);
     EXPECT_EQ(branch->branchState(), KorrinGames::LivingTreeBranch::Carrying);
     EXPECT_TRUE(branch->hasShard());
     EXPECT_LT(glm::length(tip->worldPosition() - hollow->worldPosition()), 5.0f);
@@ -161,12 +159,12 @@ TEST_F(RipYard, TheBranchHoldsThePlayerFiveSecondsThenRests)
     ASSERT_TRUE(machine && grabber);
     Node* tip = branch->kinemator()->owner();
     PlayerBirdFrames frames(bird);
-    frames.run(10);
+    frames.play(10);
     EXPECT_EQ(branch->kinemator()->targetNode(), nullptr) << "nobody in sight";
     // Seen above the branch, out of the twig's reach: the tip turns to it.
     for (int f = 0; f < 20; ++f) {
         putBird(frames, branchNode->worldPosition() + V2f(-2.5f, 3.0f));
-        frames.run(1);
+        frames.play(1);
     }
     EXPECT_EQ(branch->kinemator()->targetNode(), bird);
     EXPECT_FALSE(grabber->hasTarget());
@@ -174,7 +172,7 @@ TEST_F(RipYard, TheBranchHoldsThePlayerFiveSecondsThenRests)
     int caughtAt = -1;
     for (int f = 0; f < 60 && caughtAt < 0; ++f) {
         putBird(frames, tip->worldPosition());
-        frames.run(1);
+        frames.play(1);
         if (grabber->hasTarget())
             caughtAt = f;
     }
@@ -189,7 +187,7 @@ TEST_F(RipYard, TheBranchHoldsThePlayerFiveSecondsThenRests)
 
     int held = 0;
     while (grabber->hasTarget() && held < 360) {
-        frames.run(1);
+        frames.play(1);
         ++held;
     }
     EXPECT_NEAR(held, 300, 2) << "let go after five seconds";
@@ -203,10 +201,10 @@ TEST_F(RipYard, TheBranchHoldsThePlayerFiveSecondsThenRests)
     // Kept at the twig, it is not taken for a second; then the branch reaches.
     for (int f = 0; f < 55; ++f) {
         putBird(frames, tip->worldPosition());
-        frames.run(1);
+        frames.play(1);
         EXPECT_FALSE(grabber->hasTarget()) << "frame " << f;
     }
-    frames.run(10);
+    frames.play(10);
     EXPECT_TRUE(branch->reachTrigger()->active());
     EXPECT_NE(branch->branchState(), KorrinGames::LivingTreeBranch::Waiting);
 }

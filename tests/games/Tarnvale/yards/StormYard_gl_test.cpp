@@ -21,23 +21,27 @@ TEST_F(StormYard, ItsLightningRunsFromTheCloudDownToTheRod)
     auto* bolt = cloud->getComponent<GpuLightningPath>();
     ASSERT_NE(bolt, nullptr);
     EXPECT_EQ(bolt->targetNode(), rod);
-    playFrames(the<GameClock>()->gameTime(), 2);
+    FrameDriver::frames(2);
 
     Camera2D* camera = manager->getCamera("camera1");
     ASSERT_NE(camera, nullptr);
     // Half-way down the column, 12 units across: the bolt's strip is 8 wide.
     const V2f middle = (rod->worldPosition() + cloud->worldPosition()) * 0.5f;
     auto frame = [&] {
-        camera->setSize(V2f(12.0f, 12.0f));
-        camera->setPosition(middle);
-        drawFrame(manager);
+        holdCamera1(manager, middle, V2f(12.0f, 12.0f));
+        FrameDriver::frame(true);
         std::vector<unsigned char> rgba(64 * 64 * 4);
         glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         return rgba;
     };
+    // Both pictures of the same moment: two frames of the loop with the game
+    // clock stopped, so nothing but the bolt differs.
+    GameClock* clock = the<GameClock>();
+    clock->setPaused(true);
     const std::vector<unsigned char> lit = frame();
     bolt->setVisible(false);
     const std::vector<unsigned char> dark = frame();
+    clock->setPaused(false);
     int changed = 0, brighter = 0, outside = 0;
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {

@@ -13,7 +13,6 @@ using namespace KRN::Test;
 TEST_F(YardLevel, TrackYardKitesPassTheLoopsCornersInOrder)
 {
     loadYard("trackYard");
-    double time = the<GameClock>()->gameTime();
     auto* track = nodeNamed("millLoop")->getComponent<KorrinGames::RaceTrack>();
     ASSERT_NE(track, nullptr);
     const int n = track->size();
@@ -31,7 +30,7 @@ TEST_F(YardLevel, TrackYardKitesPassTheLoopsCornersInOrder)
     for (size_t k = 0; k < kites.size(); ++k)
         next[k] = (track->position(kites[k]->position(), {}, true).index + 1) % n;
     for (int f = 0; f < 600; ++f) {
-        time = playFrames(time, 1);
+        FrameDriver::frame();
         for (size_t k = 0; k < kites.size(); ++k) {
             const V2f corner = track->worldPosition({next[k], 0.0f});
             if (passed[k] < n && glm::length(kites[k]->position() - corner) < 2.5f) {

@@ -34,15 +34,13 @@ protected:
     {
         YardLevel::SetUp();
         loadYard("twisterYard");
-        m_time = the<GameClock>()->gameTime();
     }
-    void frames(int n) { m_time = playFrames(m_time, n); }
+    static void frames(int n) { FrameDriver::frames(n); }
     static void listen(Node* node, const char* event, TwisterEar* ear)
     {
         the<EventManager>()->getEvent(node, event)->connectMethod<TwisterEar, &TwisterEar::hear>(ear);
     }
 
-    double m_time = 0.0;
 };
 
 } // namespace
@@ -77,13 +75,13 @@ TEST_F(TwisterYard, ACrateDroppedInIsSwungRoundFlungOutAndRecovers)
         const V2f offset = body->position() - centre;
         const float angle = std::atan2(offset.y, offset.x);
         if (caught < 0.0 && twister->holding()) {
-            caught = m_time;
+            caught = the<GameClock>()->gameTime();
             before = angle;
             continue;
         }
         if (caught >= 0.0 && released < 0.0) {
             if (!twister->holding()) {
-                released = m_time;
+                released = the<GameClock>()->gameTime();
                 EXPECT_FLOAT_EQ(body->gravityScale(), 1.0f);
                 EXPECT_FLOAT_EQ(body->linearDamping(), 0.0f) << "the crate's own";
                 continue;

@@ -24,14 +24,10 @@ TEST_F(WaveYard, ItsPondSurfaceDipsWhereThingsFallInAndSplashesAndTrailsBubbles)
     ASSERT_TRUE(wave && effects);
     ASSERT_EQ(wave->waveColumns().size(), 38u);
     wave->setNeedsCamera(false); // simulated wherever the camera is
-    double t = the<GameClock>()->gameTime();
     float deepest = 0.0f, topSpeed = 0.0f, topRate = 0.0f;
     bool splashed = false, spread = false;
     for (int frame = 0; frame < 300; ++frame) {
-        t = playFrames(t, 1);
-        NodeManager::update();
-        ComponentManager::updateComponents(UpdateStage::FrameDraw);
-        manager->clearFaces();
+        FrameDriver::frame();
         const std::vector<Wave::WavePart>& columns = wave->waveColumns();
         ASSERT_EQ(columns.front().columnHeight, 0.0f);
         ASSERT_EQ(columns.back().columnHeight, 0.0f);

@@ -20,23 +20,11 @@ protected:
     {
         YardLevel::SetUp();
         loadYard("windYard");
-        m_time = the<GameClock>()->gameTime();
         Node* node = nodeNamed("windLeaves");
         leaves = node ? node->getComponent<KorrinGames::WindFollowerManager>() : nullptr;
     }
-    // Frames of the loop without drawing; the managers run in the draw
-    // stage, so theirs is called here.
-    void frames(int n)
-    {
-        for (int f = 0; f < n; ++f) {
-            m_time = playFrames(m_time, 1);
-            std::vector<Component*> managers;
-            ComponentManager::getComponents(managers, KorrinGames::WindFollowerManager::_info.type);
-            for (Component* c : managers)
-                if (c->active())
-                    static_cast<KorrinGames::WindFollowerManager*>(c)->update(UpdateStage::FrameDraw);
-        }
-    }
+    // Frames of the loop without drawing; the managers run in the draw stage.
+    static void frames(int n) { FrameDriver::frames(n); }
     std::vector<ForceGridWindMovement*> followers() const
     {
         std::vector<ForceGridWindMovement*> out;
@@ -47,7 +35,6 @@ protected:
     }
 
     KorrinGames::WindFollowerManager* leaves = nullptr;
-    double m_time = 0.0;
 };
 
 struct LeafFlight {
@@ -120,11 +107,8 @@ TEST_F(WindFollowersYard, AMidFlightLeafIsDrawnAndLeavesGoInactiveAtTheirNextJum
     }
     ASSERT_NE(leaf, nullptr) << "a leaf in full view mid-flight";
     RenderManager* manager = Singleton<RenderManager>::instance();
-    manager->clearFaces();
-    Camera2D* camera = manager->getCamera("camera1");
-    camera->setSize(V2f(2.0f, 2.0f));
-    camera->setPosition(leaf->owner()->worldPosition());
-    drawFrame(manager);
+    holdCamera1(manager, leaf->owner()->worldPosition(), V2f(2.0f, 2.0f));
+    FrameDriver::frame(true);
     std::vector<unsigned char> rgba(64 * 64 * 4);
     glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     int orange = 0;

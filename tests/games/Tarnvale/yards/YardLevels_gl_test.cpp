@@ -158,7 +158,7 @@ TEST_P(YardReadoutShown, TheYardLevelDrawsItAndItIsNoneOfTheGamesOwn)
 {
     const YardReadout expected = GetParam();
     loadYard(expected.yard);
-    playFrames(0.0, 1); // the value displays write their text in a frame
+    FrameDriver::frame(); // the value displays write their text in a frame
     int shown = 0;
     for (const Readout& readout : shownReadouts()) {
         if (readout.node != expected.node)
@@ -185,12 +185,11 @@ protected:
         if (!roamer || !player)
             return {};
         auto* flight = roamer->getComponent<KorrinGames::FlyToPosition>();
-        double t = the<GameClock>()->gameTime();
         std::vector<V2f> legs;
         for (int frame = 0; frame < 60 * 90 && legs.size() < 10; ++frame) {
             // Far from the roamer's sight, whatever the player does.
             player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 30.0f));
-            t = playFrames(t, 1);
+            FrameDriver::frame();
             if (legs.empty() || legs.back() != flight->target())
                 legs.push_back(flight->target());
         }
@@ -215,8 +214,10 @@ TEST_F(YardIsolation, AYardDrawsTheSameAfterAnotherYardWasLoadedAndPlayed)
 
     // The fish yard's fish draw on every stroke and turn.
     switchToYard("fishYard");
-    playFrames(the<GameClock>()->gameTime(), 300);
+    FrameDriver::frames(300);
     switchToYard("flightbehYard");
+    // From a fresh start of the clocks, as the first load had.
+    FrameDriver::restart();
     EXPECT_EQ(roamersFirstLegs(), first);
 }
 
@@ -229,7 +230,7 @@ protected:
     static void playAndStop()
     {
         running->loadYard("spawnYard");
-        playFrames(the<GameClock>()->gameTime(), 30);
+        FrameDriver::frames(30);
         ASSERT_TRUE(false) << "stopped mid-level";
     }
     static std::size_t liveLabels()
@@ -255,7 +256,7 @@ TEST_F(StopsMidLevel, TheNextLevelLoadsAndCountsAchievementsAfterACaseThatStoppe
 
     SetUp();
     loadYard("fireYard");
-    playFrames(the<GameClock>()->gameTime(), 10);
+    FrameDriver::frames(10);
     ASSERT_EQ(liveLabels(), 1u);
     StatisticsManager* stats = Singleton<StatisticsManager>::instance();
     stats->addAchievementValue(FixedSymbolize("levelsStarted"), 1);
