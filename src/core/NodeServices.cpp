@@ -34,6 +34,12 @@ InputMappings& inputMappings()
     return instance;
 }
 
+TransformEdits& transformEdits()
+{
+    static TransformEdits instance;
+    return instance;
+}
+
 void stepPhysics(float dt)
 {
     if (physicsWorld().step)
