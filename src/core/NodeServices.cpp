@@ -40,6 +40,12 @@ TransformEdits& transformEdits()
     return instance;
 }
 
+SavedProgress& savedProgress()
+{
+    static SavedProgress instance;
+    return instance;
+}
+
 void stepPhysics(float dt)
 {
     if (physicsWorld().step)

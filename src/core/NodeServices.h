@@ -129,6 +129,14 @@ struct TransformEdits {
     void (*setShear)(Node* node, V2f shear, bool updateDefinition, bool undo) = nullptr;
 };
 
+// The save games: whether the current level's progress came from the save
+// user's file, so that a persistent level node knows it came from a save.
+// Game flow installs it from a static initialiser; until then no node came
+// from one.
+struct SavedProgress {
+    bool (*userProgressLoaded)() = nullptr;
+};
+
 // The render manager's cameras.
 struct Cameras {
     // The active cameras in the render manager's order.
@@ -165,6 +173,7 @@ TriggerAccess& trigger();
 PhysicsWorld& physicsWorld();
 InputMappings& inputMappings();
 TransformEdits& transformEdits();
+SavedProgress& savedProgress();
 Cameras& cameras();
 
 // Whoever installs the camera entries calls this when what they answer
