@@ -206,7 +206,7 @@ void LevelLoad(benchmark::State& state)
     setUp();
     SceneManager* scene = Singleton<SceneManager>::instance();
     for (auto _ : state) {
-        scene->loadScene(g_state.get());
+        scene->loadScene(describeScene(g_state.get()));
         state.PauseTiming();
         if (NodeManager::numNodes() != NodeCount)
             state.SkipWithError("the level did not load whole");
@@ -244,7 +244,7 @@ void LoadOverParse(benchmark::State& state)
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(parseFiles());
         const auto t1 = Clock::now();
-        scene->loadScene(g_state.get());
+        scene->loadScene(describeScene(g_state.get()));
         const auto t2 = Clock::now();
         parse += std::chrono::duration<double>(t1 - t0).count();
         load += std::chrono::duration<double>(t2 - t1).count();

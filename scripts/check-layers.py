@@ -51,13 +51,6 @@ EXCEPTIONS = [
 PENDING_EXCEPTIONS = [
     # The application object creates, updates and shuts the editor down.
     ("src/Korrin/Korrin.cpp", "src/ui/korred/root/GUIManager.h", "editor start-up"),
-    # Whether the user's level progress is loaded decides a node's saved
-    # state; a kernel progress service would take this.
-    ("src/core/NodeXml.cpp", "src/gameflow/SavegameManager.h", "level progress"),
-    # The scene's folders, level names and save-user checks.
-    ("src/core/SceneManager.cpp", "src/gameflow/SavegameManager.h", "save user"),
-    ("src/core/SceneManager.cpp", "src/gameflow/LevelState.h", "level names"),
-    ("src/core/SceneManager.cpp", "src/gameflow/PackageManager.h", "package folders"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -5,6 +5,7 @@
 #include "harnesses/Harness.h"
 
 #include "core/SceneManager.h"
+#include "gameflow/LevelState.h"
 #include "graphics/AnimationManager.h"
 #include "graphics/Font.h"
 #include "graphics/Texture.h"
@@ -89,13 +90,13 @@ std::string runAnimation(const uint8_t* data, size_t size)
         writeData("animations/b.xml", parts[1]);
     SceneManager* scenes = Singleton<SceneManager>::instance();
     const FixedSymbol kind = FixedSymbolize("animation");
-    scenes->loadResources(level(), kind);
+    scenes->loadResources(describeScene(level()), kind);
     const std::string first = savedAnimations();
     // The save wrote the bundle: the next pass reads it back.
-    scenes->loadResources(level(), kind);
+    scenes->loadResources(describeScene(level()), kind);
     const std::string second = savedAnimations();
     clearData();
-    scenes->loadResources(level(), kind);
+    scenes->loadResources(describeScene(level()), kind);
     Singleton<AnimationManager>::instance()->unloadAll();
     if (first != second)
         return "saving and loading the animations again changed them:\n--- first\n" + first + "\n--- second\n" + second;

@@ -10,6 +10,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/SceneManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/LevelState.h"
 #include "utils/XmlUtils.h"
 
 #include <tinyxml.h>
@@ -126,15 +127,15 @@ std::string runScene(const uint8_t* data, size_t size)
         scenes->unloadCurrentScene();
         Singleton<TaskManager>::instance()->update();
     };
-    scenes->loadScene(level());
+    scenes->loadScene(describeScene(level()));
     const std::string first = describeLevel();
-    scenes->saveScene(level());
+    scenes->saveScene(describeScene(level()));
     std::string failure;
     for (size_t i = 0; i < parts.size(); ++i)
         if (!readable(parts[i]) && readFileBytes(dataPath(Files[i])) != parts[i])
             failure += std::string("the save rewrote ") + Files[i] + ", which the load could not read\n";
     unload();
-    scenes->loadScene(level());
+    scenes->loadScene(describeScene(level()));
     const std::string second = describeLevel();
     unload();
     if (first != second)

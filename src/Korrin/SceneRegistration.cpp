@@ -7,7 +7,6 @@
 #include "components/box2d/Box2dManager.h"
 #include "core/SceneManager.h"
 #include "core/SceneParticipants.h"
-#include "gameflow/LevelState.h"
 #include "gameflow/PackageManager.h"
 #include "gameflow/SavegameManager.h"
 #include "graphics/AnimationManager.h"
@@ -45,7 +44,7 @@ template <typename Manager, typename MakeDef>
 Resource managedKind(MakeDef makeDef)
 {
     Resource kind;
-    kind.request = [makeDef](const TiXmlElement* e, const char* package, const char* resource, const LevelState*,
+    kind.request = [makeDef](const TiXmlElement* e, const char* package, const char* resource, const SceneDescription&,
                              FixedSymbol name, FixedSymbol scope) {
         Manager* m = the<Manager>();
         requestDef(m, makeDef(m, e, package, resource), name, scope);
@@ -75,29 +74,27 @@ Resource fromElement()
         [](Manager* m, const TiXmlElement* e, const char*, const char*) { return m->createDefFromXml(e); });
 }
 
-// What a level's force files are named after: the level state's name (kind,
-// point, level); a state the machine did not name goes by its level name.
-const char* forceGridLevelName(const LevelState* state)
+// What a level's force files are named after; null without a level.
+const char* forceGridLevelName(const SceneDescription* scene)
 {
-    if (!state)
-        return nullptr;
-    return state->name().empty() ? state->levelName().c_str() : state->name().c_str();
+    return scene && scene->hasLevel ? scene->forceGridLevel.c_str() : nullptr;
 }
 
 Resource forceGrids()
 {
     Resource kind;
-    kind.request = [](const TiXmlElement* e, const char*, const char*, const LevelState* state, FixedSymbol name,
+    kind.request = [](const TiXmlElement* e, const char*, const char*, const SceneDescription& scene, FixedSymbol name,
                       FixedSymbol scope) {
         ForceGridResourceManager* m = the<ForceGridResourceManager>();
-        const FixedSymbol suffix = state ? state->forceGridSuffix() : FixedSymbol();
-        requestDef(m, m->createDefFromXml(e, suffix, forceGridLevelName(state)), name, scope);
+        const FixedSymbol suffix = scene.hasLevel ? scene.forceGridSuffix : FixedSymbol();
+        requestDef(m, m->createDefFromXml(e, suffix, forceGridLevelName(&scene)), name, scope);
     };
     kind.process = [] { the<ForceGridResourceManager>()->processRequests(); };
     kind.startSave = [] { the<ForceGridResourceManager>()->startSaving(); };
     kind.save = [](TiXmlElement* root, FixedSymbol scope) {
-        const LevelState* state = the<SceneManager>()->currentLevelState();
-        return the<ForceGridResourceManager>()->saveToXml(root, scope, forceGridLevelName(state));
+        // The files of the level loaded, whatever scene is being saved.
+        const char* level = forceGridLevelName(the<SceneManager>()->currentScene());
+        return the<ForceGridResourceManager>()->saveToXml(root, scope, level);
     };
     return kind;
 }
@@ -143,12 +140,15 @@ void registerSceneParticipants()
 
     // Game flow and the application.
     p.steps[ResetProgress] = [](const SceneStepContext&) { the<SavegameManager>()->resetLevelProgress(); };
-    p.steps[LevelProgress] = [](const SceneStepContext& c) { the<SavegameManager>()->loadLevelProgress(c.state); };
+    p.steps[LevelProgress] = [](const SceneStepContext& c) {
+        the<SavegameManager>()->loadLevelProgress(*c.description);
+    };
     p.steps[SavePackageInfo] = [](const SceneStepContext&) {
         if (Singleton<Korrin>::instance()->editMode() && the<PackageManager>()->isEditablePackageActive())
             the<PackageManager>()->saveMetaInfo();
     };
     p.quitRequested = [] { return !Korrin::running(); };
+    p.resetSaveUser = [] { the<SavegameManager>()->resetUser(); };
 
     // The editor.
     p.editorError = [](const char* text) { the<GUIManager>()->notify(WarnLevel::Error, text); };

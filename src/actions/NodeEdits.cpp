@@ -356,4 +356,19 @@ Camera2D* NodeUtils::getCamera(Node* node)
     return the<RenderManager>()->getCamera(uint32_t(layer));
 }
 
+namespace {
+
+// The kernel's part of NodeUtils (resetting, baking) moves nodes through
+// the setters above.
+const bool g_transformEditsInstalled = [] {
+    NodeServices::TransformEdits& edits = NodeServices::transformEdits();
+    edits.setPosition = &NodeUtils::setNodePosition;
+    edits.setRotation = &NodeUtils::setNodeRotation;
+    edits.setScale = &NodeUtils::setNodeScale;
+    edits.setShear = &NodeUtils::setNodeShear;
+    return true;
+}();
+
+} // namespace
+
 } // namespace KRN

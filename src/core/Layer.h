@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace KRN {
 
@@ -91,8 +92,17 @@ public:
     // layer and, inside it, with z (a renderer's layerZ, 0 to 15).
     static float depth(float z, uint32_t layer);
     // The same with the layer of the renderer's node ("none" without one)
-    // and the renderer's layerZ.
-    static float depth(const RenderBase2D* renderer);
+    // and the renderer's layerZ. Made where the renderer's class is known,
+    // so the kernel needs nothing of the renderers.
+    template <class Renderer>
+    static float depth(const Renderer* renderer)
+    {
+        static_assert(std::is_base_of_v<RenderBase2D, Renderer>, "the depth of a renderer");
+        if (!renderer)
+            return depth(0.0f, None);
+        const auto* node = renderer->owner();
+        return depth(renderer->layerZ(), node ? uint32_t(node->effectiveLayer()) : uint32_t(None));
+    }
 
     // Carries a camera's post-processing framebuffer (39 to 41).
     static bool isFB(uint32_t layer);

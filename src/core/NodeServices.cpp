@@ -34,6 +34,18 @@ InputMappings& inputMappings()
     return instance;
 }
 
+TransformEdits& transformEdits()
+{
+    static TransformEdits instance;
+    return instance;
+}
+
+SavedProgress& savedProgress()
+{
+    static SavedProgress instance;
+    return instance;
+}
+
 void stepPhysics(float dt)
 {
     if (physicsWorld().step)

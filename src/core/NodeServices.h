@@ -117,6 +117,26 @@ struct InputMappings {
     void (*sceneStarted)() = nullptr;
 };
 
+// NodeUtils' transform setters (setNodePosition, setNodeRotation,
+// setNodeScale, setNodeShear), which the actions layer defines because they
+// can push undo commands. The kernel's part of NodeUtils (resetting, baking)
+// moves nodes through these; the actions layer installs them from a static
+// initialiser.
+struct TransformEdits {
+    void (*setPosition)(Node* node, V2f position, bool updateDefinition, bool undo) = nullptr;
+    void (*setRotation)(Node* node, float radians, bool updateDefinition, bool undo) = nullptr;
+    void (*setScale)(Node* node, V2f scale, bool updateDefinition, bool undo) = nullptr;
+    void (*setShear)(Node* node, V2f shear, bool updateDefinition, bool undo) = nullptr;
+};
+
+// The save games: whether the current level's progress came from the save
+// user's file, so that a persistent level node knows it came from a save.
+// Game flow installs it from a static initialiser; until then no node came
+// from one.
+struct SavedProgress {
+    bool (*userProgressLoaded)() = nullptr;
+};
+
 // The render manager's cameras.
 struct Cameras {
     // The active cameras in the render manager's order.
@@ -152,6 +172,8 @@ SpriteAccess& spriteAccess();
 TriggerAccess& trigger();
 PhysicsWorld& physicsWorld();
 InputMappings& inputMappings();
+TransformEdits& transformEdits();
+SavedProgress& savedProgress();
 Cameras& cameras();
 
 // Whoever installs the camera entries calls this when what they answer

@@ -24,6 +24,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace KRN {
@@ -142,6 +143,17 @@ bool nodeUtilsHasJoint(const Node* node)
     return nodeUtilsComponentOf(node, NodeServices::physicsJoint().className) != nullptr;
 }
 
+// The transform setters belong to the actions layer, which can push their
+// undo commands; the kernel's edits reach them through the hook it installs
+// (one of NodeServices::transformEdits()), always into the saved Def and
+// never with undo.
+template <class V>
+void nodeUtilsEdit(void (*set)(Node*, V, bool, bool), Node* node, std::type_identity_t<V> value)
+{
+    if (set)
+        set(node, value, true, false);
+}
+
 } // namespace
 
 void NodeUtils::notifyScaleEdited(Node* node)
@@ -196,9 +208,9 @@ void NodeUtils::resetNode(Node* node, bool)
 {
     if (!node)
         return;
-    setNodeRotation(node, 0.0f, true, false);
-    setNodeScale(node, V2f(1.0f, 1.0f), true, false);
-    setNodeShear(node, V2f(0.0f, 0.0f), true, false);
+    nodeUtilsEdit(NodeServices::transformEdits().setRotation, node, 0.0f);
+    nodeUtilsEdit(NodeServices::transformEdits().setScale, node, V2f(1.0f, 1.0f));
+    nodeUtilsEdit(NodeServices::transformEdits().setShear, node, V2f(0.0f, 0.0f));
     if (!Singleton<TemplateManager>::exists())
         return;
     TemplateManager* templates = the<TemplateManager>();
@@ -392,10 +404,10 @@ void nodeUtilsPostBake(Node* node, Node* reference)
         // The recorded world matrix again, in the parent's new space.
         const Decomposition d =
             decompose(nodeUtilsM23(glm::inverse(nodeUtilsParentSpace(node)) * found->second.world));
-        NodeUtils::setNodePosition(node, d.position, true, false);
-        NodeUtils::setNodeRotation(node, d.rotation, true, false);
-        NodeUtils::setNodeScale(node, d.scale, true, false);
-        NodeUtils::setNodeShear(node, d.shear, true, false);
+        nodeUtilsEdit(NodeServices::transformEdits().setPosition, node, d.position);
+        nodeUtilsEdit(NodeServices::transformEdits().setRotation, node, d.rotation);
+        nodeUtilsEdit(NodeServices::transformEdits().setScale, node, d.scale);
+        nodeUtilsEdit(NodeServices::transformEdits().setShear, node, d.shear);
         return;
     }
     if (found != tempNodePositions().end()) {
@@ -405,9 +417,9 @@ void nodeUtilsPostBake(Node* node, Node* reference)
             const V2f world = nodeUtilsToWorld(reference, position);
             position = V2f(glm::inverse(nodeUtilsParentSpace(node)) * V3f(world, 1.0f));
         }
-        NodeUtils::setNodePosition(node, position, true, false);
+        nodeUtilsEdit(NodeServices::transformEdits().setPosition, node, position);
         NodeUtils::setNodePivot(node, node->globalToLocal(nodeUtilsToWorld(reference, record.pivot)), true);
-        NodeUtils::setNodePosition(node, position, true, false);
+        nodeUtilsEdit(NodeServices::transformEdits().setPosition, node, position);
         the<EventManager>()->emitNodeEvent(node, "pathChanged", nullptr);
     }
     for (Node* child : node->children())
@@ -427,9 +439,9 @@ void nodeUtilsRecenterGroupContainer(Node* node, bool physicsOnly)
         centre += child->position();
     centre /= float(node->children().size());
     for (Node* child : node->children())
-        NodeUtils::setNodePosition(child, child->position() - centre, true, false);
+        nodeUtilsEdit(NodeServices::transformEdits().setPosition, child, child->position() - centre);
     NodeUtils::setNodePivot(node, node->pivot() - centre, true);
-    NodeUtils::setNodePosition(node, node->position() + centre, true, false);
+    nodeUtilsEdit(NodeServices::transformEdits().setPosition, node, node->position() + centre);
 }
 
 } // namespace

@@ -25,8 +25,10 @@ class RenderBase2D;
 //
 // The kernel's part is in NodeUtils.cpp. What needs the undo history, the
 // actions, renderers or cameras is defined in the actions layer
-// (actions/NodeEdits.cpp); component work of the kernel's part goes
-// through NodeServices.
+// (actions/NodeEdits.cpp); the kernel's part calls none of it directly: it
+// moves nodes through the transform setters the actions layer installs in
+// NodeServices::transformEdits(), and its component work goes through
+// NodeServices too.
 class NodeUtils {
 public:
     // A new root node without components: the default Def applied, a saved

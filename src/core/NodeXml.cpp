@@ -9,7 +9,6 @@
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
-#include "gameflow/SavegameManager.h"
 
 #include <tinyxml.h>
 
@@ -439,7 +438,8 @@ bool Node::loadedFromDump() const
     const Node* r = root();
     if (!r->m_persistent || r->m_scope != SceneManager::levelScope())
         return false;
-    return Singleton<SavegameManager>::instance()->userProgressLoaded() || r->m_transcending;
+    const auto userProgressLoaded = NodeServices::savedProgress().userProgressLoaded;
+    return (userProgressLoaded && userProgressLoaded()) || r->m_transcending;
 }
 
 TemplateBase* Node::myTemplate() const

@@ -8,9 +8,6 @@
 #include "core/SceneParticipants.h"
 #include "core/TemplateManager.h"
 #include "core/tasks/TaskManager.h"
-#include "gameflow/LevelState.h"
-#include "gameflow/PackageManager.h"
-#include "gameflow/SavegameManager.h"
 #include "memory/ObjectPool.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"
@@ -77,6 +74,22 @@ void observe(SceneStep::Id step)
         observer(SceneStep::name(step));
 }
 
+// The scene a load or save works on, for as long as it runs.
+class WorkingScene {
+public:
+    WorkingScene(const SceneDescription*& slot, const SceneDescription& scene) : m_slot(slot), m_previous(slot)
+    {
+        slot = &scene;
+    }
+    ~WorkingScene() { m_slot = m_previous; }
+    WorkingScene(const WorkingScene&) = delete;
+    WorkingScene& operator=(const WorkingScene&) = delete;
+
+private:
+    const SceneDescription*& m_slot;
+    const SceneDescription* m_previous;
+};
+
 } // namespace
 
 // Interned on each call, never cached: shut-down frees every fixed name, and
@@ -106,23 +119,29 @@ std::string SceneManager::getFilePath(const char* fileWord, const char* folder, 
 
 std::string SceneManager::resourcePath(FixedSymbol scope, FixedSymbol kind, bool packageFolder) const
 {
-    PackageManager* packages = the<PackageManager>();
+    return resourcePath(m_working ? m_working : currentScene(), scope, kind, packageFolder);
+}
+
+std::string SceneManager::resourcePath(const SceneDescription* scene, FixedSymbol scope, FixedSymbol kind,
+                                       bool packageFolder) const
+{
+    const bool global = scope == globalScope();
     std::string base;
-    if (scope == globalScope())
-        base = packageFolder ? packages->currentGlobalFolder().c_str() : System::globalResourcePath().c_str();
+    if (packageFolder && scene)
+        base = global ? scene->globalFolder : scene->dataFolder;
     else
-        base = packageFolder ? packages->currentDataFolder().c_str() : System::projectResourcePath().c_str();
+        base = global ? System::globalResourcePath().c_str() : System::projectResourcePath().c_str();
     if (const SceneResource::Kind k = SceneResource::find(kind.c_str()); k != SceneResource::Count)
         base += SceneResource::folder(k);
     return base;
 }
 
-bool SceneManager::readSceneFile(TiXmlDocument& document, const char* path, bool logMissing) const
+bool SceneManager::readSceneFile(TiXmlDocument& document, const char* path, bool logMissing, bool userData) const
 {
     if (!path || !*path)
         return false;
     bool read;
-    if (the<PackageManager>()->isCorePackageActive()) {
+    if (!userData) {
         read = XmlUtils::loadDocument(document, path, logMissing);
     } else {
         read = XmlUtils::loadDocumentFromSaveData(document, path, logMissing);
@@ -144,23 +163,22 @@ bool SceneManager::readSceneFile(TiXmlDocument& document, const char* path, bool
     return read;
 }
 
-std::vector<SceneManager::ScopeFile> SceneManager::sceneFiles(const LevelState* state, const char* fileWord,
+std::vector<SceneManager::ScopeFile> SceneManager::sceneFiles(const SceneDescription& scene, const char* fileWord,
                                                               bool withGlobalAndProject) const
 {
-    PackageManager* packages = the<PackageManager>();
-    const char* dataFolder = packages->currentDataFolder().c_str();
+    const char* dataFolder = scene.dataFolder.c_str();
     std::vector<ScopeFile> files;
     if (withGlobalAndProject) {
         const std::string global = std::string("levels/") + fileWord + ".xml";
-        files.push_back({globalScope(), getFilePath(fileWord, packages->currentGlobalFolder().c_str(), global.c_str(),
-                                                    globalScope())});
+        files.push_back(
+            {globalScope(), getFilePath(fileWord, scene.globalFolder.c_str(), global.c_str(), globalScope())});
         const std::string project = std::string("project.") + fileWord + ".xml";
         files.push_back({projectScope(), getFilePath(fileWord, dataFolder, project.c_str(), projectScope())});
     }
-    if (state) {
-        for (FixedSymbol environment : state->environments())
+    if (scene.hasLevel) {
+        for (FixedSymbol environment : scene.environments)
             files.push_back({environment, getFilePath(fileWord, dataFolder, nullptr, environment)});
-        files.push_back({levelScope(), getFilePath(fileWord, dataFolder, state->levelName().c_str(), levelScope())});
+        files.push_back({levelScope(), getFilePath(fileWord, dataFolder, scene.levelName.c_str(), levelScope())});
     }
     files.erase(std::remove_if(files.begin(), files.end(), [](const ScopeFile& f) { return f.path.empty(); }),
                 files.end());
@@ -169,11 +187,12 @@ std::vector<SceneManager::ScopeFile> SceneManager::sceneFiles(const LevelState* 
 
 // ---- Loading
 
-void SceneManager::loadResources(const LevelState* state, FixedSymbol kind)
+void SceneManager::loadResources(const SceneDescription& scene, FixedSymbol kind)
 {
-    for (const ScopeFile& file : sceneFiles(state, FileWords[Resources], true)) {
+    const WorkingScene working(m_working, scene);
+    for (const ScopeFile& file : sceneFiles(scene, FileWords[Resources], true)) {
         TiXmlDocument document;
-        if (!readSceneFile(document, file.path.c_str(), false))
+        if (!readSceneFile(document, file.path.c_str(), false, scene.userData))
             continue;
         const TiXmlElement* root = document.FirstChildElement();
         for (const TiXmlElement* e = root ? root->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) {
@@ -196,9 +215,9 @@ void SceneManager::loadResources(const LevelState* state, FixedSymbol kind)
                         kindName);
                 continue;
             }
-            const std::string packageFolder = resourcePath(file.scope, elementKind, true);
-            const std::string resourceFolder = resourcePath(file.scope, elementKind, false);
-            request(e, packageFolder.c_str(), resourceFolder.c_str(), state, FixedSymbolize(name), file.scope);
+            const std::string packageFolder = resourcePath(&scene, file.scope, elementKind, true);
+            const std::string resourceFolder = resourcePath(&scene, file.scope, elementKind, false);
+            request(e, packageFolder.c_str(), resourceFolder.c_str(), scene, FixedSymbolize(name), file.scope);
         }
     }
     for (int k = 0; k < SceneResource::Count; ++k) {
@@ -267,7 +286,9 @@ bool SceneManager::reloadResources(FixedSymbol kind)
 {
     if (!m_current)
         return false;
-    loadResources(m_current, kind);
+    // A copy: the current scene may be forgotten while its resources reload.
+    const SceneDescription scene = *m_current;
+    loadResources(scene, kind);
     return true;
 }
 
@@ -279,11 +300,12 @@ struct SceneManager::LoadRun {
     unsigned int nodePoolSize = NodeManager::DefaultPoolSize;
 };
 
-void SceneManager::loadScene(const LevelState* state)
+void SceneManager::loadScene(const SceneDescription& scene)
 {
+    const WorkingScene working(m_working, scene);
     LoadRun run;
     run.context.scene = this;
-    run.context.state = state;
+    run.context.description = &scene;
     for (SceneStep::Id step : SceneStep::loadOrder()) {
         observe(step);
         if (!runLoadStep(step, run))
@@ -298,15 +320,15 @@ void SceneManager::loadScene(const LevelState* state)
 
 bool SceneManager::runLoadStep(SceneStep::Id step, LoadRun& run)
 {
-    const LevelState* state = run.context.state;
+    const SceneDescription& scene = *run.context.description;
     switch (step) {
     case SceneStep::BeginLoad: {
         m_sceneState = SceneLoading;
-        m_current = state;
+        m_current = scene;
         m_unreadFiles.clear();
         // A user package's level that holds more than the pools make room
         // for loads what fits; shipped data must fit its statistics.
-        const bool userData = !the<PackageManager>()->isCorePackageActive();
+        const bool userData = scene.userData;
         run.context.userData = userData;
         ComponentManager::setRefuseWhenFull(userData);
         NodeManager::setRefuseWhenFull(userData);
@@ -317,7 +339,7 @@ bool SceneManager::runLoadStep(SceneStep::Id step, LoadRun& run)
         run.withStatistics = readStatistics(run.statistics);
         break;
     case SceneStep::LoadResources:
-        loadResources(state, FixedSymbol());
+        loadResources(scene, FixedSymbol());
         break;
     case SceneStep::ApplyStatistics:
         if (run.withStatistics)
@@ -327,13 +349,13 @@ bool SceneManager::runLoadStep(SceneStep::Id step, LoadRun& run)
         ComponentManager::recreatePools();
         break;
     case SceneStep::Templates:
-        loadTemplates(state, run.nodePoolSize);
+        loadTemplates(scene, run.nodePoolSize);
         break;
     case SceneStep::Configuration: {
         ConfigurationManager* config = the<ConfigurationManager>();
-        for (const ScopeFile& file : sceneFiles(state, FileWords[Configuration], true)) {
+        for (const ScopeFile& file : sceneFiles(scene, FileWords[Configuration], true)) {
             TiXmlDocument document;
-            if (readSceneFile(document, file.path.c_str(), false))
+            if (readSceneFile(document, file.path.c_str(), false, scene.userData))
                 config->parseScene(document.FirstChildElement()->FirstChildElement(), file.scope, config->rootGroup());
         }
         break;
@@ -349,9 +371,9 @@ bool SceneManager::runLoadStep(SceneStep::Id step, LoadRun& run)
         NodeManager::initScene(run.nodePoolSize);
         break;
     case SceneStep::Objects:
-        for (const ScopeFile& file : sceneFiles(state, FileWords[Objects], true)) {
+        for (const ScopeFile& file : sceneFiles(scene, FileWords[Objects], true)) {
             TiXmlDocument document;
-            if (!readSceneFile(document, file.path.c_str(), false))
+            if (!readSceneFile(document, file.path.c_str(), false, scene.userData))
                 continue;
             const TiXmlElement* root = document.FirstChildElement();
             for (const TiXmlElement* e = root ? root->FirstChildElement() : nullptr; e; e = e->NextSiblingElement())
@@ -377,14 +399,14 @@ bool SceneManager::runLoadStep(SceneStep::Id step, LoadRun& run)
 
 // Passes over every scope's file until nothing is missing or a pass
 // resolves nothing more.
-void SceneManager::loadTemplates(const LevelState* state, unsigned int nodePoolSize)
+void SceneManager::loadTemplates(const SceneDescription& scene, unsigned int nodePoolSize)
 {
     TemplateManager* templates = the<TemplateManager>();
     templates->setNodeLimit(nodePoolSize);
     std::vector<std::pair<FixedSymbol, std::unique_ptr<TiXmlDocument>>> files;
-    for (const ScopeFile& file : sceneFiles(state, FileWords[Templates], true)) {
+    for (const ScopeFile& file : sceneFiles(scene, FileWords[Templates], true)) {
         auto document = std::make_unique<TiXmlDocument>();
-        if (readSceneFile(*document, file.path.c_str(), false))
+        if (readSceneFile(*document, file.path.c_str(), false, scene.userData))
             files.emplace_back(file.scope, std::move(document));
     }
     int previous = -1;
@@ -410,7 +432,7 @@ void SceneManager::unloadCurrentScene()
 {
     SceneStepContext context;
     context.scene = this;
-    context.state = m_current;
+    context.description = currentScene();
     for (SceneStep::Id step : SceneStep::unloadOrder()) {
         observe(step);
         switch (step) {
@@ -452,21 +474,22 @@ void SceneManager::shutdown() { unloadCurrentScene(); }
 
 // ---- Saving
 
-bool SceneManager::saveScene(const LevelState* state)
+bool SceneManager::saveScene(const SceneDescription& scene)
 {
-    if (!the<SavegameManager>()->user().empty()) {
+    if (scene.saveUser) {
         editorError("Cannot save in sync mode! your changes will be lost. sorry.");
         return false;
     }
-    PackageManager* packages = the<PackageManager>();
-    if (!packages->isEditablePackageActive()) {
+    if (!scene.editable) {
         if (const auto& ask = sceneParticipants().askForNewPackageName)
             ask();
         return false;
     }
-    the<SavegameManager>()->resetUser();
-    const char* dataFolder = packages->currentDataFolder().c_str();
-    const char* globalFolder = packages->currentGlobalFolder().c_str();
+    if (const auto& reset = sceneParticipants().resetSaveUser)
+        reset();
+    const WorkingScene working(m_working, scene);
+    const char* dataFolder = scene.dataFolder.c_str();
+    const char* globalFolder = scene.globalFolder.c_str();
     KRN_LOG("saving to %s", dataFolder);
 
     // A file that cannot be written does not stop the others.
@@ -480,15 +503,15 @@ bool SceneManager::saveScene(const LevelState* state)
         const std::string project = std::string("project.") + FileWords[kind] + ".xml";
         save(kind, globalFolder, global.c_str(), globalScope());
         save(kind, dataFolder, project.c_str(), projectScope());
-        if (!state)
+        if (!scene.hasLevel)
             return;
-        for (FixedSymbol environment : state->environments())
+        for (FixedSymbol environment : scene.environments)
             save(kind, dataFolder, nullptr, environment);
-        save(kind, dataFolder, state->levelName().c_str(), levelScope());
+        save(kind, dataFolder, scene.levelName.c_str(), levelScope());
     };
     saveKind(Objects);
-    if (state)
-        save(Sync, dataFolder, state->levelName().c_str(), levelScope());
+    if (scene.hasLevel)
+        save(Sync, dataFolder, scene.levelName.c_str(), levelScope());
     saveKind(Templates);
     saveKind(Configuration);
     for (const SceneParticipants::Resource& kind : sceneParticipants().resources)

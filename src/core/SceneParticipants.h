@@ -11,8 +11,8 @@ class TiXmlElement;
 
 namespace KRN {
 
-class LevelState;
 class SceneManager;
+struct SceneDescription;
 
 // The steps of a scene load and of a scene unload. The scene manager runs
 // its own steps; the others belong to layers above the kernel (renderer,
@@ -22,7 +22,7 @@ class SceneManager;
 namespace SceneStep {
 enum Id {
     // Loading
-    BeginLoad,            // scene state, level state, pool policy
+    BeginLoad,            // scene state, current scene, pool policy
     AttachResourceSource, // renderer: the animation manager reloads through the scene
     ReadStatistics,       // "project.stats.xml"
     ClearFaces,           // renderer
@@ -88,7 +88,9 @@ const std::vector<Kind>& saveOrder();
 // What a participant's step sees of the scene being loaded or unloaded.
 struct SceneStepContext {
     SceneManager* scene = nullptr;
-    const LevelState* state = nullptr;
+    // The scene being loaded, or the current one while it unloads (null
+    // when there is none).
+    const SceneDescription* description = nullptr;
     // The level comes from a user package (outside input).
     bool userData = false;
 };
@@ -101,7 +103,7 @@ struct SceneParticipants {
     struct Resource {
         // Makes the element's definition, requests it and records its scope.
         std::function<void(const TiXmlElement*, const char* packageFolder, const char* resourceFolder,
-                           const LevelState*, FixedSymbol name, FixedSymbol scope)>
+                           const SceneDescription&, FixedSymbol name, FixedSymbol scope)>
             request;
         std::function<void()> process;
         // Before any scope's resources are written.
@@ -123,6 +125,9 @@ struct SceneParticipants {
     // which the user names a new package.
     std::function<void(const char* text)> editorError;
     std::function<void()> askForNewPackageName;
+    // Game flow's side of a scene save: the save user's state is reset
+    // before anything is written.
+    std::function<void()> resetSaveUser;
     // Told the name of every step as it starts (tests and diagnostics).
     std::function<void(const char* step)> observer;
 };

@@ -598,7 +598,7 @@ bool GameStateManager::saveCurrentLevel()
         // Read back later as a level's file name.
         config->setValue("customStartLevel", PathUtils::plainName(state->levelName().c_str()), "editor");
     }
-    return the<SceneManager>()->saveScene(state);
+    return the<SceneManager>()->saveScene(describeScene(state));
 }
 
 void GameStateManager::handleKeyEvents(Key::Code key, bool alt, bool control, bool shift)

@@ -10,6 +10,7 @@
 #include "core/SceneManager.h"
 #include "gameflow/GameStateManager.h"
 #include "gameflow/PackageManager.h"
+#include "gameflow/SavegameManager.h"
 #include "platform/os/Logger.h"
 #include "stats/StatisticsManager.h"
 #include "utils/StringUtils.h"
@@ -35,7 +36,29 @@ LevelState::LevelState(const std::vector<FixedSymbol>& environments)
 LevelState::~LevelState()
 {
     if (Singleton<SceneManager>::exists())
-        Singleton<SceneManager>::instance()->forgetLevelState(this);
+        Singleton<SceneManager>::instance()->forgetScene(this);
+}
+
+SceneDescription describeScene(const LevelState* level)
+{
+    SceneDescription scene;
+    const PackageManager* packages = Singleton<PackageManager>::instance();
+    scene.dataFolder = packages->currentDataFolder().c_str();
+    scene.globalFolder = packages->currentGlobalFolder().c_str();
+    scene.userData = !packages->isCorePackageActive();
+    scene.editable = packages->isEditablePackageActive();
+    scene.saveUser = Singleton<SavegameManager>::exists() && !Singleton<SavegameManager>::instance()->user().empty();
+    if (!level)
+        return scene;
+    scene.hasLevel = true;
+    scene.levelName = level->levelName();
+    scene.environments = level->environments();
+    // The state's name (kind, point, level); a state the machine did not
+    // name goes by its level name.
+    scene.forceGridLevel = level->name().empty() ? level->levelName().c_str() : level->name().c_str();
+    scene.forceGridSuffix = level->forceGridSuffix();
+    scene.owner = level;
+    return scene;
 }
 
 Symbol LevelState::forceGridName() const
@@ -45,7 +68,7 @@ Symbol LevelState::forceGridName() const
 
 void LevelState::onEnter()
 {
-    Singleton<SceneManager>::instance()->loadScene(this);
+    Singleton<SceneManager>::instance()->loadScene(describeScene(this));
     if (!MainLoop::running())
         return;
 

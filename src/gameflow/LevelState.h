@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Symbol.h"
+#include "core/SceneDescription.h"
 #include "core/stateMachine/State.h"
 #include "memory/ObjectPool.h"
 
@@ -62,6 +63,11 @@ private:
     int m_index = -1;
     PoolHandle m_statsLabel;
 };
+
+// What the scene manager loads or saves for a level: its names, the active
+// package's folders, whether the package is a user's and may be edited, and
+// whether a save user is set. For null the global and project files alone.
+SceneDescription describeScene(const LevelState* level);
 
 // The game-state machine's first state, "splashScreen": entering it loads the
 // start level.

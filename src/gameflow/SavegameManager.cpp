@@ -38,6 +38,12 @@ const bool g_editModeAnswered = [] {
     return true;
 }();
 
+// Whether a persistent level node came from a save; the kernel's nodes ask.
+const bool g_savedProgressAnswered = [] {
+    NodeServices::savedProgress().userProgressLoaded = [] { return the<SavegameManager>()->userProgressLoaded(); };
+    return true;
+}();
+
 void emitSaveEvent(const char* name)
 {
     if (Event* event = the<EventManager>()->getEvent(Symbolize(name)))
@@ -378,14 +384,14 @@ void SavegameManager::resetLevelProgress()
         the<UniqueObjectManager>()->reset();
 }
 
-bool SavegameManager::loadLevelProgress(const LevelState* level)
+bool SavegameManager::loadLevelProgress(const SceneDescription& level)
 {
     m_userProgressLoaded = false;
-    if (!level)
+    if (!level.hasLevel)
         return false;
     const FixedSymbol scope = SceneManager::levelScope();
     if (!m_user.empty() && !the<PackageManager>()->currentSyncFolder().empty()) {
-        const std::string path = levelPath(level->levelName());
+        const std::string path = levelPath(level.levelName);
         TiXmlDocument document;
         if (!path.empty() && SaveFiles::loaded(SaveFiles::load(document, path.c_str()))) {
             m_userProgressLoaded = true;
@@ -398,10 +404,9 @@ bool SavegameManager::loadLevelProgress(const LevelState* level)
             return true;
     }
     SceneManager* scene = the<SceneManager>();
-    const std::string shipped =
-        scene->getFilePath("sync", the<PackageManager>()->currentDataFolder().c_str(), level->levelName().c_str(), scope);
+    const std::string shipped = scene->getFilePath("sync", level.dataFolder.c_str(), level.levelName.c_str(), scope);
     TiXmlDocument document;
-    if (!scene->readSceneFile(document, shipped.c_str(), false))
+    if (!scene->readSceneFile(document, shipped.c_str(), false, level.userData))
         return false;
     loadSyncData(document.FirstChildElement()->FirstChildElement(), scope);
     return true;

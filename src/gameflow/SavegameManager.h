@@ -11,9 +11,9 @@ class TiXmlElement;
 
 namespace KRN {
 
-class LevelState;
 class Node;
 struct Package;
+struct SceneDescription;
 
 // The player's progress, kept in the active package's sync folder under the
 // prefix "user." (the save user's name is not part of the file names):
@@ -80,8 +80,9 @@ public:
     void resetLevelProgress();
     // After the level's nodes exist: the user's level file and the
     // transcending node, else (and always in edit mode) the package's
-    // shipped sync file. True when a file was read.
-    bool loadLevelProgress(const LevelState* level);
+    // shipped sync file. True when a file was read; nothing is read for a
+    // scene without a level.
+    bool loadLevelProgress(const SceneDescription& level);
     // The player's nodes: each takes the place of the root node of the same
     // full name that the level's files made (it never stands beside it); a
     // node that does not fit the pools whole is left out with a log line
@@ -98,8 +99,9 @@ public:
     // The active package's sync folder followed by "user.".
     static std::string userDataPathPrefix();
 
-    // Whether the current level's user file was read; nodes read it to know
-    // that a persistent level node came from a save.
+    // Whether the current level's user file was read; nodes read it
+    // (NodeServices::savedProgress) to know that a persistent level node
+    // came from a save.
     bool userProgressLoaded() const { return m_userProgressLoaded; }
     bool saveAllowed() const { return m_saveAllowed; }
 

@@ -240,13 +240,4 @@ u32 RenderBase2D::isInCameraMask(float scale) const
     return node->isInCameraMask(scale, true);
 }
 
-// Declared with the layers; defined here, where renderers are known.
-float Layer::depth(const RenderBase2D* renderer)
-{
-    if (!renderer)
-        return depth(0.0f, None);
-    const Node* node = renderer->owner();
-    return depth(renderer->layerZ(), node ? node->effectiveLayer() : None);
-}
-
 } // namespace KRN

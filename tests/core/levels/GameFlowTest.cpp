@@ -106,8 +106,9 @@ TEST_F(GameFlow, EnteringTheStartStateLoadsAndStartsTheStartLevel)
     m_gameStates->changeState(m_gameStates->defaultState());
     EXPECT_STREQ(m_gameStates->currentStateName().c_str(), "Level.alpha");
     EXPECT_EQ(Singleton<SceneManager>::instance()->sceneState(), SceneManager::SceneRunning);
-    EXPECT_EQ(Singleton<SceneManager>::instance()->currentLevelState(),
-              m_gameStates->level(FindFixedSymbol("Level.alpha")));
+    const SceneDescription* current = Singleton<SceneManager>::instance()->currentScene();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->owner, m_gameStates->level(FindFixedSymbol("Level.alpha")));
     Node* house = NodeManager::getNode(FindSymbol("house"));
     ASSERT_NE(house, nullptr);
     EXPECT_EQ(house->initStage(), int(InitStage::LevelStarted));
@@ -178,8 +179,8 @@ TEST_F(GameFlow, TheLevelsSyncFileIsItsProgressWhenThereIsNoSaveUser)
     // A level without one restores nothing.
     LevelState other({});
     other.setLevelName(FixedSymbolize("beta"));
-    EXPECT_FALSE(saves->loadLevelProgress(&other));
-    EXPECT_TRUE(saves->loadLevelProgress(alpha));
+    EXPECT_FALSE(saves->loadLevelProgress(describeScene(&other)));
+    EXPECT_TRUE(saves->loadLevelProgress(describeScene(alpha)));
     EXPECT_FALSE(saves->userProgressLoaded());
 }
 

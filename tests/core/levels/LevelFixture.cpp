@@ -81,7 +81,7 @@ void LevelTest::makeShipped()
     m_package->editable = false;
 }
 
-void LevelTest::load() { Singleton<SceneManager>::instance()->loadScene(m_state.get()); }
+void LevelTest::load() { Singleton<SceneManager>::instance()->loadScene(describeScene(m_state.get())); }
 
 void LevelTest::unload() { Singleton<SceneManager>::instance()->unloadCurrentScene(); }
 

@@ -116,7 +116,7 @@ TEST_F(LevelLoad, SaveThenReloadGivesAnEqualNodeTree)
     const std::string before = describeTree();
     ASSERT_FALSE(before.empty());
 
-    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
     unload();
     EXPECT_EQ(NodeManager::numNodes(), 0u);
     load();
@@ -125,7 +125,7 @@ TEST_F(LevelLoad, SaveThenReloadGivesAnEqualNodeTree)
     // And once more: a saved level saves to the same files.
     const std::string objects = read("levels/alpha.objects.xml");
     const std::string templates = read("global/levels/templates.xml");
-    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
     EXPECT_EQ(read("levels/alpha.objects.xml"), objects);
     EXPECT_EQ(read("global/levels/templates.xml"), templates);
 }
@@ -158,12 +158,12 @@ TEST_F(LevelLoad, ALevelLoadedAgainOnTheSamePoolsComesBackTheSame)
         << "the pool of 160 Crates was built again";
 
     // The same once more, saved in between: the saved properties survive.
-    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
     const std::string objects = read("levels/alpha.objects.xml");
     unload();
     load();
     EXPECT_EQ(describeTree(), first);
-    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
     EXPECT_EQ(read("levels/alpha.objects.xml"), objects);
 }
 
@@ -195,7 +195,7 @@ TEST_F(LevelLoad, PersistentLevelRootsGoToTheSyncFileOnly)
 {
     writeFullLevel();
     load();
-    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
 
     const std::string objects = read("levels/alpha.objects.xml");
     const std::string sync = read("levels/alpha.sync.xml");
@@ -215,7 +215,7 @@ TEST_F(LevelLoad, AnEmptySectionCreatesNoFileButAnExistingOneIsRewritten)
     write("levels/alpha.objects.xml", R"(<root><node name="only"/></root>)");
     write("environments/hills.templates.xml", R"(<root></root>)");
     load();
-    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
 
     EXPECT_FALSE(File::exists(path("environments/coast.objects.xml").c_str()));
     EXPECT_FALSE(File::exists(path("levels/alpha.templates.xml").c_str()));
@@ -260,7 +260,7 @@ TEST_F(LevelLoad, AFileThatCannotBeWrittenFailsTheSaveAndTheOthersAreStillWritte
     load();
     node("only")->savedDef()->position = V2f(9, 9);
 
-    EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
     EXPECT_NE(log().find("Cannot write scene file '" + path("project.objects.xml") + "'"), std::string::npos)
         << log();
     EXPECT_NE(read("levels/alpha.objects.xml").find("position=\"9.0 9.0\""), std::string::npos)
@@ -275,8 +275,37 @@ TEST_F(LevelLoad, AReloadAfterTheLevelStateIsGoneFindsNoLevel)
     // Activating a package rebuilds the game's level states, deleting the old ones.
     m_state.reset();
     SceneManager* scene = Singleton<SceneManager>::instance();
-    EXPECT_EQ(scene->currentLevelState(), nullptr);
+    EXPECT_EQ(scene->currentScene(), nullptr);
     EXPECT_FALSE(scene->reloadResources(FixedSymbolize("language")));
+}
+
+TEST_F(LevelLoad, TheSceneReadsAndWritesTheFoldersItIsDescribedWithNotTheActivePackages)
+{
+    write("levels/alpha.objects.xml", R"(<root><node name="active"/></root>)");
+    const std::string other = m_root + "/other/";
+    writeFile(other + "global/levels/objects.xml", R"(<root><node name="everywhere"/></root>)");
+    writeFile(other + "data/environments/coast.objects.xml", R"(<root><node name="shore"/></root>)");
+    writeFile(other + "data/levels/alpha.objects.xml", R"(<root><node name="described" position="1 1"/></root>)");
+    writeFile(other + "data/levels/alpha.sync.xml", R"(<root><node name="chest" persistent="true"/></root>)");
+    SceneDescription described = describeScene(m_state.get());
+    described.dataFolder = other + "data/";
+    described.globalFolder = other + "global/";
+    SceneManager* scene = Singleton<SceneManager>::instance();
+
+    scene->loadScene(described);
+    EXPECT_EQ(node("active"), nullptr);
+    for (const char* name : {"everywhere", "shore", "described", "chest"})
+        EXPECT_NE(node(name), nullptr) << name;
+    EXPECT_EQ(scene->resourcePath(SceneManager::projectScope(), FixedSymbolize("animation"), true),
+              other + "data/animations/");
+    EXPECT_EQ(scene->resourcePath(SceneManager::globalScope(), FixedSymbolize("texture"), true),
+              other + "global/textures/");
+
+    node("described")->savedDef()->position = V2f(9, 9);
+    ASSERT_TRUE(scene->saveScene(described)) << log();
+    EXPECT_NE(readFile(other + "data/levels/alpha.objects.xml").find("position=\"9.0 9.0\""), std::string::npos)
+        << readFile(other + "data/levels/alpha.objects.xml");
+    EXPECT_EQ(read("levels/alpha.objects.xml"), R"(<root><node name="active"/></root>)");
 }
 
 TEST_F(LevelLoad, APivotChildStillWaitingForItsDestructionGoesWithTheUnload)
@@ -299,7 +328,7 @@ TEST_F(LevelLoad, SavingIsRefusedWithASaveUserOrAPackageThatCannotBeEdited)
     node("only")->savedDef()->position = V2f(9, 9);
 
     Singleton<SavegameManager>::instance()->setUser(FixedSymbolize("player"));
-    EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
     const auto& notes = Singleton<GUIManager>::instance()->notifications();
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back().text, "Cannot save in sync mode! your changes will be lost. sorry.");
@@ -308,7 +337,7 @@ TEST_F(LevelLoad, SavingIsRefusedWithASaveUserOrAPackageThatCannotBeEdited)
     Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
     m_package->editable = false;
     Singleton<WidgetManager>::instance()->clearNewPackageNameRequests();
-    EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
     EXPECT_EQ(Singleton<WidgetManager>::instance()->pendingNewPackageNameRequests(), 1);
     EXPECT_EQ(read("levels/alpha.objects.xml"), R"(<root><node name="only" position="1 1"/></root>)");
 }
@@ -437,7 +466,7 @@ TEST_F(LevelLoad, LevelAndEnvironmentNamesThatLeaveTheirFolderAreNeverUsed)
     writeFile(m_root + "/data/secret.objects.xml", R"(<root><node name="secret"/></root>)");
     LevelState state({FixedSymbolize("../../secret")});
     state.setLevelName(FixedSymbolize("../secret"));
-    scene->loadScene(&state);
+    scene->loadScene(describeScene(&state));
     EXPECT_EQ(node("secret"), nullptr);
     EXPECT_NE(log().find("is not a plain file name"), std::string::npos);
 }

@@ -156,7 +156,7 @@ TEST_F(CorruptedAttributes, NonsenseValuesLoadWithoutHarm)
     EXPECT_NE(text.find("missing template Loop2"), std::string::npos) << text;
 
     // The level saves and loads again.
-    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
     unload();
     load();
     EXPECT_NE(NodeManager::getNode(FindSymbol("n3")), nullptr);

@@ -45,7 +45,7 @@ class SceneSave : public LevelTest {
 protected:
     void saveAndReload()
     {
-        EXPECT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get())) << log();
+        EXPECT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get()))) << log();
         unload();
         load();
     }
@@ -62,7 +62,7 @@ TEST_F(SceneSave, AFileThatCouldNotBeReadIsNotOverwritten)
     load();
     NodeManager::getNode(FindSymbol("hud"))->savedDef()->position = V2f(5, 5);
 
-    EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
     EXPECT_EQ(read("levels/alpha.objects.xml"), broken);
     EXPECT_NE(log().find("Scene file '" + path("levels/alpha.objects.xml") +
                          "' could not be read when the level loaded; it is not overwritten"),
@@ -74,7 +74,7 @@ TEST_F(SceneSave, AFileThatCouldNotBeReadIsNotOverwritten)
     write("levels/alpha.objects.xml", "<root><node name=\"house\" /></root>");
     unload();
     load();
-    EXPECT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get()));
+    EXPECT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
 }
 
 // A node whose template no file defines is written back as it was read: its
@@ -142,7 +142,7 @@ TEST_F(SceneSave, AForceGridsStaticWindIsSavedIntoTheLevelsForceFile)
     EXPECT_EQ(grid->getForceAt(grid->cellCenter(1, 1), ForceType::staticForce), V2f(7.0f, 0.0f));
 
     grid->setForceAt(grid->cellCenter(1, 1), V2f(-5.0f, 5.0f), ForceType::staticForce);
-    EXPECT_TRUE(Singleton<SceneManager>::instance()->saveScene(m_state.get())) << log();
+    EXPECT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get()))) << log();
     pairs[7] = V2f(-5.0f, 5.0f);
     EXPECT_EQ(read("forcegrids/alpha.bfg"), forceFileBytes(pairs));
     EXPECT_NE(read("levels/alpha.resources.xml").find(R"(<forcegrid name="staticgrid0" cells="6 3" />)"),

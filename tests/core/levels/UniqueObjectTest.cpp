@@ -23,7 +23,7 @@ void saveLevel()
 {
     const auto* level = dynamic_cast<const LevelState*>(Singleton<GameStateManager>::instance()->currentState());
     ASSERT_NE(level, nullptr);
-    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(level));
+    ASSERT_TRUE(Singleton<SceneManager>::instance()->saveScene(describeScene(level)));
 }
 
 } // namespace
