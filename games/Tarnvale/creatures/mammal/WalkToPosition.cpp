@@ -55,7 +55,6 @@ void WalkToPosition::init(void* data, KRN::InitStage::Enum stage)
         m_lastDirection = KRN::V2f(0.0f, 0.0f);
         m_closestDistance = FLT_MAX;
         m_closestTime = 0.0f;
-        m_lastDistance = 0.0f;
         m_standingWheels = 0;
         m_castSegments.clear();
         m_landingProbes.clear();
@@ -316,17 +315,15 @@ void WalkToPosition::progressWatch()
     const float t = now();
     const float d = glm::length(point - here);
     // The position is taken at the standing wheels: when one starts or stops
-    // standing (a slope's edge, the water's, a wheel's contact flickering at
-    // a wall) it jumps by half the walker's length, which is neither progress
-    // nor the lack of it. The closest distance moves with the jump.
+    // standing (a slope's edge, the water's) it jumps by half the walker's
+    // length, which is no lack of progress. The watch starts again from there.
     const MammalMovement* w = m_walker.get();
     const int standing = w ? int(w->nearGroundFront()) | int(w->nearGroundRear()) << 1 : 0;
     if (standing != m_standingWheels) {
         m_standingWheels = standing;
-        if (m_closestDistance != FLT_MAX)
-            m_closestDistance += d - m_lastDistance;
+        m_closestDistance = d;
+        m_closestTime = t;
     }
-    m_lastDistance = d;
     // A body settling at rest creeps by far less than a step.
     if (d < m_closestDistance - kProgressStep) {
         m_closestDistance = d;

@@ -108,7 +108,6 @@ private:
     bool m_leapDue = false;
     float m_closestDistance = 3.4028235e38f;
     float m_closestTime = 0.0f;
-    float m_lastDistance = 0.0f;
     int m_standingWheels = 0;
     KRN::V2f m_lastDirection{0.0f, 0.0f};
     std::vector<std::pair<KRN::V2f, KRN::V2f>> m_castSegments;

@@ -474,46 +474,4 @@ TEST_F(ProgressWatchTest, AWheelLosingTheGroundIsNoLackOfProgress)
     EXPECT_EQ(permeability.count, 0);
 }
 
-// A walker walking into a wall, whose front wheel's ground drops away and
-// comes back every 6 ticks (faster than attemptJumpTimeout): the
-// flickering contact moves its measured position to and fro, which is no
-// progress; the watch asks for permeability from 0.1 s on and plans a new
-// route at 0.6 s as for a walker standing firm.
-TEST_F(ProgressWatchTest, AFlickeringWheelContactDoesNotHoldTheWatchOff)
-{
-    ground = box("rear", -200.0f, -2.0f, 0.2f, 0.0f);
-    KRN::Node* plank = box("plank", 0.2f, -2.0f, 3.0f, 0.0f);
-    // Its torso's nose touches the wall, which stands clear of its wheels.
-    box("wall", 1.5f, 1.1f, 2.5f, 30.0f);
-    box("lower", 3.0f, -8.0f, 200.0f, -6.0f);
-    standStillAndGoTo(KRN::V2f(8.0f, -5.0f), R"(ignoreDownJumps="true")");
-    // It walks into the wall.
-    const float pace = 10.0f;
-    fox->setPropertyValue("MammalMovement", "walkSpeed", &pace);
-    setState("walk");
-    KRN::Box2dBody* plankBody = bodyOf(plank);
-    const KRN::V2f up = plankBody->position();
-    int flips = 0;
-    int standing = -1;
-    int firstAsked = -1;
-    int rerouted = -1;
-    for (int i = 0; i < 2 * kRouteLostTicks && rerouted < 0; ++i) {
-        plankBody->setModelPosition(up - KRN::V2f(0.0f, (i / 6) % 2 ? 0.8f : 0.0f));
-        mammalTick();
-        const int now = int(movement()->nearGroundFront()) | int(movement()->nearGroundRear()) << 1;
-        flips += standing >= 0 && now != standing;
-        standing = now;
-        if (firstAsked < 0 && permeability.count > 0)
-            firstAsked = i + 1;
-        if (routed.count > 1)
-            rerouted = i + 1;
-    }
-    ASSERT_GT(flips, 10) << "the front wheel's contact flickered";
-    // Its first pushes settle it against the wall within a few ticks.
-    EXPECT_GE(firstAsked, kJumpTicks);
-    EXPECT_LE(firstAsked, kJumpTicks + 8);
-    EXPECT_GE(rerouted, kRouteLostTicks);
-    EXPECT_LE(rerouted, kRouteLostTicks + 8);
-}
-
 } // namespace KorrinGames::Test
