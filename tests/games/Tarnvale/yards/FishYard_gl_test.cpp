@@ -10,7 +10,9 @@ class FishYard : public YardLevel {
 protected:
     // Frames of the game's loop, not drawn. The pike's case still plays its
     // own: held by the player's claws on the loop, its diver is lifted out of
-    // the pond instead of dragging the bird down.
+    // the pond instead of dragging the bird down. With no path grid here it
+    // gets no dive target and does not swim, and the bird's water lift is
+    // left whole by a catch lighter than its grab buoyancy factor.
     static void run(int frames) { FrameDriver::frames(frames); }
 };
 

@@ -16,8 +16,11 @@ protected:
         YardLevel::TearDown();
     }
     // Frames of the game's loop, not drawn. The crate case still plays its
-    // own: on the loop, from its start, the crate swings up against the bird
-    // and holds it back.
+    // own: on the loop, with 10 frames before the grab, the bird drags the
+    // crate over the shelf by the safety lines at its hips; the crate tips,
+    // whips round the claws and pitches the bird over (to 2.4 rad), so it
+    // flies back the way it came (13 and 14 frames pitch it over too). They
+    // never touch: the bird's solid fixtures do not meet the crate's category.
     static void run(int frames) { FrameDriver::frames(frames); }
 };
 
