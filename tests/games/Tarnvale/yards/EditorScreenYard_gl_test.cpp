@@ -50,10 +50,13 @@ bool screenGreen(const Pixel& p) { return p[1] > p[0] + 30 && p[1] > p[2] + 30; 
 // The sky's gradient runs from (64, 115, 217) to (204, 224, 242): blue leads.
 bool screenSky(const Pixel& p) { return p[2] >= p[1] && p[1] >= p[0] && p[2] > 150; }
 // The editor's own overlays: the world frame's magenta lines, blended over
-// the sky, and the yellow caret of a selected node without content.
+// the sky, and the yellow caret of a selected node without content. A line's
+// edge pixel, covered in part, holds only a little magenta (how much follows
+// where the view stands between pixels): red above green, which the sky
+// never has.
 bool screenOverlay(const Pixel& p)
 {
-    const bool magenta = p[0] > p[1] + 10 && p[2] > 100;
+    const bool magenta = p[0] > p[1] && p[2] > 100;
     const bool yellow = p[0] > 150 && p[1] > 150 && p[2] < 90;
     return magenta || yellow;
 }

@@ -165,9 +165,19 @@ protected:
         return the<WidgetManager>()->canvas();
     }
 
-    // The game's frame on the whole window, then what comes after the sound
-    // update, the editor's GUI among it.
+    // A drawn frame of the game's loop on the whole window, the editor's
+    // GUI among it.
     void frame()
+    {
+        FrameDriver::frame(true);
+        glFinish();
+        Framebuffer::activatePrimary({0, 0, wide, high});
+    }
+    // The old copy of a drawn frame (the game's frame, then what comes after
+    // the sound update, the GUI among it), for the suites whose cases still
+    // count on its timing: the loop's camera tracker, pause and wall clock
+    // change what they read.
+    void copiedFrame()
     {
         drawFrame(manager);
         Framebuffer::activatePrimary({0, 0, wide, high});

@@ -234,7 +234,14 @@ private:
     Widgets::Controls::Base* m_text;
 };
 
-class ToolkitYard : public ToolkitYardLevel {};
+// Still on the copied frame: on the loop's, the camera follows the player
+// (the squares leave the view), the editor's camera eases to the game's
+// zoom over frames, and the game moves every frame while the editor pauses
+// it between, so the frame after the toolkit's has no twin to match.
+class ToolkitYard : public ToolkitYardLevel {
+protected:
+    void frame() { copiedFrame(); }
+};
 
 } // namespace
 
