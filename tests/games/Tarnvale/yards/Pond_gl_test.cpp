@@ -109,6 +109,10 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
         EXPECT_LT(cell(x, -0.5f), 200) << "air at " << x;
     }
 
+    // Still its own frames, not the game's loop: the case seizes the fish by
+    // setting the player's grab flag, which the loop's grab key writes again
+    // every frame, so on the loop the fish is let go at once; it needs the
+    // claws' real grab by the key first.
     double t = the<GameClock>()->gameTime();
     auto run = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
