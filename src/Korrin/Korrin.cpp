@@ -328,15 +328,7 @@ void Korrin::frame(bool draw)
     step("ErrorViewer::update");
     m_errorViewer.update();
 
-    if (draw) {
-        step("RenderContext::preDraw");
-        the<RenderContext>()->preDraw();
-        step("RenderManager::draw");
-        render->draw();
-    } else {
-        step("RenderManager::discardFrame");
-        render->discardFrame();
-    }
+    drawOrDiscard(draw);
     runStage(UpdateStage::PostDraw);
     step("SoundManager::update");
     the<SoundManager>()->update();
@@ -417,6 +409,22 @@ void Korrin::runTicks()
     c->setTickFraction(m_tickAccumulator / tick);
 }
 
+// The frame's drawing; a frame not drawn drops its faces instead, so they
+// neither pile up nor show in the next drawn frame.
+void Korrin::drawOrDiscard(bool draw)
+{
+    RenderManager* render = the<RenderManager>();
+    if (draw) {
+        step("RenderContext::preDraw");
+        the<RenderContext>()->preDraw();
+        step("RenderManager::draw");
+        render->draw();
+    } else {
+        step("RenderManager::discardFrame");
+        render->discardFrame();
+    }
+}
+
 // Draws and takes input while everything else stands still.
 void Korrin::updateFrozen(bool draw)
 {
@@ -431,15 +439,7 @@ void Korrin::updateFrozen(bool draw)
     runStage(UpdateStage::FrameDraw);
     step("RenderManager::unlock");
     render->unlock();
-    if (draw) {
-        step("RenderContext::preDraw");
-        the<RenderContext>()->preDraw();
-        step("RenderManager::draw");
-        render->draw();
-    } else {
-        step("RenderManager::discardFrame");
-        render->discardFrame();
-    }
+    drawOrDiscard(draw);
     step("SoundManager::update");
     the<SoundManager>()->update();
     if (draw) {

@@ -151,6 +151,7 @@ private:
 
     void runTicks();
     void updateFrozen(bool draw);
+    void drawOrDiscard(bool draw);
 
     // Places of start-up and shut-down steps that belong to the property
     // system and the configuration store.
