@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
 namespace KorrinGames {
 
@@ -53,9 +54,8 @@ void WalkToPosition::init(void* data, KRN::InitStage::Enum stage)
     if (stage == KRN::InitStage::Allocated) {
         m_stalled = m_leapLaunched = m_leapDue = m_stopping = false;
         m_lastDirection = KRN::V2f(0.0f, 0.0f);
-        m_closestDistance = FLT_MAX;
+        std::fill(std::begin(m_closestDistance), std::end(m_closestDistance), FLT_MAX);
         m_closestTime = 0.0f;
-        m_standingWheels = 0;
         m_castSegments.clear();
         m_landingProbes.clear();
     } else if (stage == KRN::InitStage::Created && owner()) {
@@ -100,7 +100,7 @@ KRN::Route::Iterator WalkToPosition::targetNextPathPoint()
 {
     m_leapDue = hasCurrentPathPoint() && m_currentPathPoint->kind == LeapSource;
     m_closestTime = now();
-    m_closestDistance = FLT_MAX;
+    std::fill(std::begin(m_closestDistance), std::end(m_closestDistance), FLT_MAX);
     sendOwnEvent("pathPointReached");
     return Navigate::targetNextPathPoint();
 }
@@ -316,17 +316,21 @@ void WalkToPosition::progressWatch()
     const float d = glm::length(point - here);
     // The position is taken at the standing wheels: when one starts or stops
     // standing (a slope's edge, the water's) it jumps by half the walker's
-    // length, which is no lack of progress. The watch starts again from there.
+    // length, which is neither progress nor the lack of it. So the closest
+    // distance is kept for each set of standing wheels, and the watch starts
+    // again on a set not seen since the point became current. A contact that
+    // flickers, as a wheel's at a wall, goes back to a set already seen and
+    // holds the watch off no longer.
     const MammalMovement* w = m_walker.get();
     const int standing = w ? int(w->nearGroundFront()) | int(w->nearGroundRear()) << 1 : 0;
-    if (standing != m_standingWheels) {
-        m_standingWheels = standing;
-        m_closestDistance = d;
+    float& closest = m_closestDistance[standing];
+    if (closest == FLT_MAX) {
+        closest = d;
         m_closestTime = t;
     }
     // A body settling at rest creeps by far less than a step.
-    if (d < m_closestDistance - kProgressStep) {
-        m_closestDistance = d;
+    if (d < closest - kProgressStep) {
+        closest = d;
         m_closestTime = t;
     }
     const float elapsed = t - m_closestTime;

@@ -106,9 +106,9 @@ private:
     bool m_stalled = false;
     bool m_leapLaunched = false;
     bool m_leapDue = false;
-    float m_closestDistance = 3.4028235e38f;
+    // Indexed by the standing wheels: bit 0 the front, bit 1 the rear.
+    float m_closestDistance[4] = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     float m_closestTime = 0.0f;
-    int m_standingWheels = 0;
     KRN::V2f m_lastDirection{0.0f, 0.0f};
     std::vector<std::pair<KRN::V2f, KRN::V2f>> m_castSegments;
     std::vector<std::pair<KRN::V2f, KRN::V2f>> m_landingProbes;

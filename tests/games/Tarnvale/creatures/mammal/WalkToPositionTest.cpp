@@ -474,4 +474,49 @@ TEST_F(ProgressWatchTest, AWheelLosingTheGroundIsNoLackOfProgress)
     EXPECT_EQ(permeability.count, 0);
 }
 
+// A walker pressed against the overhang of a ledge, its point on the ledge
+// above: the plank under its front wheel drops away and comes back every
+// 6 ticks, faster than attemptJumpTimeout, so the wheel's contact flickers
+// and its measured position jumps to and fro. That is no progress: the
+// leap at the point comes due 0.1 s after the first change of contact.
+TEST_F(ProgressWatchTest, AWallPressedWalkerWithFlickeringWheelContactStillLeaps)
+{
+    ground = box("rear", -200.0f, -2.0f, 0.2f, 0.0f);
+    KRN::Node* plank = box("plank", 0.2f, -2.0f, 3.0f, 0.0f);
+    // Its torso's nose touches the overhang, which stands clear of its
+    // wheels and of the ray ahead of them: no obstacle to search behind.
+    box("ledge", 1.5f, 1.1f, 200.0f, 3.0f);
+    standStillAndGoTo(KRN::V2f(8.0f, 3.0f));
+    setJumpVelocity(40.0f);
+    const float pace = 10.0f;
+    fox->setPropertyValue("MammalMovement", "walkSpeed", &pace);
+    setState("walk");
+    KRN::Box2dBody* plankBody = bodyOf(plank);
+    const KRN::V2f up = plankBody->position();
+    int flips = 0;
+    int firstChange = -1;
+    int standing = int(movement()->nearGroundFront()) | int(movement()->nearGroundRear()) << 1;
+    int leapt = -1;
+    for (int i = 0; i < 2 * kRouteLostTicks && leapt < 0; ++i) {
+        plankBody->setModelPosition(up - KRN::V2f(0.0f, (i / 6) % 2 ? 0.8f : 0.0f));
+        mammalTick();
+        const int now = int(movement()->nearGroundFront()) | int(movement()->nearGroundRear()) << 1;
+        if (now != standing && firstChange < 0)
+            firstChange = i + 1;
+        flips += now != standing;
+        standing = now;
+        if (pilotOf()->isJumping)
+            leapt = i + 1;
+    }
+    ASSERT_GE(firstChange, 0) << "the front wheel's contact changed";
+    ASSERT_GE(flips, 3) << "and flickered";
+    ASSERT_GE(leapt, 0) << "it never leapt; contact changes: " << flips;
+    EXPECT_GE(leapt - firstChange, kJumpTicks);
+    EXPECT_LE(leapt - firstChange, kJumpTicks + 4);
+    EXPECT_TRUE(walk()->leapLaunched());
+    EXPECT_GT(pilotOf()->jumpVector.y, 0.0f);
+    EXPECT_EQ(permeability.count, 0);
+    EXPECT_EQ(routed.count, 1) << "no new route";
+}
+
 } // namespace KorrinGames::Test
