@@ -474,49 +474,100 @@ TEST_F(ProgressWatchTest, AWheelLosingTheGroundIsNoLackOfProgress)
     EXPECT_EQ(permeability.count, 0);
 }
 
-// A walker pressed against the overhang of a ledge, its point on the ledge
-// above: the plank under its front wheel drops away and comes back every
-// 6 ticks, faster than attemptJumpTimeout, so the wheel's contact flickers
-// and its measured position jumps to and fro. That is no progress: the
-// leap at the point comes due 0.1 s after the first change of contact.
-TEST_F(ProgressWatchTest, AWallPressedWalkerWithFlickeringWheelContactStillLeaps)
-{
-    ground = box("rear", -200.0f, -2.0f, 0.2f, 0.0f);
-    KRN::Node* plank = box("plank", 0.2f, -2.0f, 3.0f, 0.0f);
-    // Its torso's nose touches the overhang, which stands clear of its
-    // wheels and of the ray ahead of them: no obstacle to search behind.
-    box("ledge", 1.5f, 1.1f, 200.0f, 3.0f);
-    standStillAndGoTo(KRN::V2f(8.0f, 3.0f));
-    setJumpVelocity(40.0f);
-    const float pace = 10.0f;
-    fox->setPropertyValue("MammalMovement", "walkSpeed", &pace);
-    setState("walk");
-    KRN::Box2dBody* plankBody = bodyOf(plank);
-    const KRN::V2f up = plankBody->position();
-    int flips = 0;
-    int firstChange = -1;
-    int standing = int(movement()->nearGroundFront()) | int(movement()->nearGroundRear()) << 1;
-    int leapt = -1;
-    for (int i = 0; i < 2 * kRouteLostTicks && leapt < 0; ++i) {
-        plankBody->setModelPosition(up - KRN::V2f(0.0f, (i / 6) % 2 ? 0.8f : 0.0f));
-        mammalTick();
-        const int now = int(movement()->nearGroundFront()) | int(movement()->nearGroundRear()) << 1;
-        if (now != standing && firstChange < 0)
-            firstChange = i + 1;
-        flips += now != standing;
-        standing = now;
-        if (pilotOf()->isJumping)
-            leapt = i + 1;
+// A walker pressed against a wall that stands clear of its wheels and of the
+// ray ahead of them (no obstacle to search behind; only its torso's nose
+// touches it): the plank under its front wheel drops away and comes back
+// every 6 ticks, faster than attemptJumpTimeout, so the wheel's contact
+// flickers and its measured position jumps to and fro. That is no progress.
+class FlickeringWallTest : public ProgressWatchTest {
+protected:
+    // The ground behind, the plank under the front wheel, and the wall from
+    // y 1.1 up to `wallTop`.
+    void wallWithPlank(float wallTop)
+    {
+        ground = box("rear", -200.0f, -2.0f, 0.2f, 0.0f);
+        plank = box("plank", 0.2f, -2.0f, 3.0f, 0.0f);
+        box("wall", 1.5f, 1.1f, 200.0f, wallTop);
     }
-    ASSERT_GE(firstChange, 0) << "the front wheel's contact changed";
-    ASSERT_GE(flips, 3) << "and flickered";
-    ASSERT_GE(leapt, 0) << "it never leapt; contact changes: " << flips;
-    EXPECT_GE(leapt - firstChange, kJumpTicks);
-    EXPECT_LE(leapt - firstChange, kJumpTicks + 4);
+    // The walker told to go to `target` walks into the wall.
+    void walkIntoTheWall(KRN::V2f target, const std::string& settings = "")
+    {
+        standStillAndGoTo(target, settings);
+        const float pace = 10.0f;
+        fox->setPropertyValue("MammalMovement", "walkSpeed", &pace);
+        setState("walk");
+    }
+    int standingWheels() const
+    {
+        return int(movement()->nearGroundFront()) | int(movement()->nearGroundRear()) << 1;
+    }
+    // Ticks with the plank flickering until `done` or 2 × routeLostTimeout;
+    // returns the ticks from the first change of contact to `done`, or -1.
+    template <class Done>
+    int flickerUntil(Done done)
+    {
+        KRN::Box2dBody* plankBody = bodyOf(plank);
+        const KRN::V2f up = plankBody->position();
+        int standing = standingWheels();
+        int firstChange = -1;
+        for (int i = 0; i < 2 * kRouteLostTicks; ++i) {
+            plankBody->setModelPosition(up - KRN::V2f(0.0f, (i / 6) % 2 ? 0.8f : 0.0f));
+            mammalTick();
+            const int now = standingWheels();
+            if (now != standing && firstChange < 0)
+                firstChange = i;
+            changes += now != standing;
+            standing = now;
+            sinceChange = firstChange < 0 ? -1 : i - firstChange;
+            if (done())
+                return sinceChange;
+        }
+        return -1;
+    }
+    KRN::Node* plank = nullptr;
+    int changes = 0;
+    // Ticks since the first change of contact, -1 before it.
+    int sinceChange = -1;
+};
+
+// Its point on the ledge above the wall's foot: the leap at it comes due
+// 0.1 s after the first change of contact and goes to the pilot.
+TEST_F(FlickeringWallTest, BelowItsPointItStillLeaps)
+{
+    wallWithPlank(3.0f);
+    walkIntoTheWall(KRN::V2f(8.0f, 3.0f));
+    setJumpVelocity(40.0f);
+    const int ticks = flickerUntil([&] { return pilotOf()->isJumping; });
+    ASSERT_GE(changes, 3) << "the front wheel's contact flickered";
+    ASSERT_GE(ticks, 0) << "it never leapt";
+    EXPECT_GE(ticks, kJumpTicks);
+    EXPECT_LE(ticks, kJumpTicks + 4);
     EXPECT_TRUE(walk()->leapLaunched());
     EXPECT_GT(pilotOf()->jumpVector.y, 0.0f);
     EXPECT_EQ(permeability.count, 0);
     EXPECT_EQ(routed.count, 1) << "no new route";
+}
+
+// Its point on lower ground beyond the wall: it asks for permeability 0.1 s
+// after the first change of contact and plans a new route 0.6 s after it.
+TEST_F(FlickeringWallTest, AboveItsPointItAsksForPermeabilityAndPlansANewRoute)
+{
+    wallWithPlank(30.0f);
+    box("lower", 3.0f, -8.0f, 200.0f, -6.0f);
+    walkIntoTheWall(KRN::V2f(8.0f, -5.0f), R"(ignoreDownJumps="true")");
+    int asked = -1;
+    const int rerouted = flickerUntil([&] {
+        if (asked < 0 && permeability.count > 0)
+            asked = sinceChange;
+        return routed.count > 1;
+    });
+    ASSERT_GE(changes, 3) << "the front wheel's contact flickered";
+    ASSERT_GE(asked, 0) << "it never asked";
+    EXPECT_GE(asked, kJumpTicks);
+    EXPECT_LE(asked, kJumpTicks + 4);
+    ASSERT_GE(rerouted, 0) << "it never planned anew";
+    EXPECT_GE(rerouted, kRouteLostTicks);
+    EXPECT_LE(rerouted, kRouteLostTicks + 4);
 }
 
 } // namespace KorrinGames::Test
