@@ -8,11 +8,12 @@ namespace {
 
 class FishYard : public YardLevel {
 protected:
-    // Frames of the game's loop, not drawn. The pike's case still plays its
-    // own: held by the player's claws on the loop, its diver is lifted out of
-    // the pond instead of dragging the bird down. With no path grid here it
-    // gets no dive target and does not swim, and the bird's water lift is
-    // left whole by a catch lighter than its grab buoyancy factor.
+    // Frames of the game's loop, not drawn. The seized diver's case still
+    // plays its own: held by the player's claws on the loop, its diver is
+    // lifted out of the pond instead of dragging the bird down. With no path
+    // grid here it gets no dive target and does not swim, and the bird's
+    // water lift is left whole by a catch lighter than its grab buoyancy
+    // factor.
     static void run(int frames) { FrameDriver::frames(frames); }
 };
 
@@ -80,23 +81,13 @@ TEST_F(FishYard, ItsFishSwimBackAndForthFleeThePlayerFlopBackInAndItsLogFloatsLe
 }
 
 // The fish yard's pike patrols its pond with fin strokes and dives when the
-// player comes near; its seizable fish, held, dives under its navigation
-// and, let go, rises into its routine.
-TEST_F(FishYard, ItsPikePatrolsAndDivesAtThePlayerAndItsSeizedFishDivesUntilLetGo)
+// player comes near.
+TEST_F(FishYard, ItsPikePatrolsAndDivesAtThePlayer)
 {
     loadYard("fishYard");
     Node* pike = NodeManager::getNode(Symbolize("fishPike"));
-    Node* diver = NodeManager::getNode(Symbolize("fishDiver"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
-    ASSERT_TRUE(pike && diver && player);
-    double t = the<GameClock>()->gameTime();
-    // Frames as the game runs them, with the actions (the fin strokes).
-    auto run = [&](int frames) {
-        for (int i = 0; i < frames; ++i) {
-            t = playFrames(t, 1);
-            the<ActionManager>()->update();
-        }
-    };
+    ASSERT_TRUE(pike && player);
     auto mood = [](Node* n) {
         return std::string(n->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str());
     };
@@ -139,6 +130,34 @@ TEST_F(FishYard, ItsPikePatrolsAndDivesAtThePlayerAndItsSeizedFishDivesUntilLetG
     player->getComponent<Box2dBody>()->setModelPosition(V2f(-5.0f, 4.0f));
     run(30);
     EXPECT_NE(mood(pike), "alarm");
+}
+
+// The fish yard's seizable fish, held, dives under its navigation and, let
+// go, rises into its routine.
+TEST_F(FishYard, ItsSeizedFishDivesUntilLetGo)
+{
+    loadYard("fishYard");
+    Node* diver = NodeManager::getNode(Symbolize("fishDiver"));
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_TRUE(diver && player);
+    double t = the<GameClock>()->gameTime();
+    // Frames as the game runs them, with the actions (the fin strokes).
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            t = playFrames(t, 1);
+            the<ActionManager>()->update();
+        }
+    };
+    auto mood = [](Node* n) {
+        return std::string(n->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str());
+    };
+    const float surface = -12.5f;
+    auto inPond = [&](Node* n) {
+        const V2f p = n->worldPosition();
+        return p.x > -88.0f && p.x < -69.5f && p.y > -18.5f && p.y < surface + 0.5f;
+    };
+    run(30);
+    ASSERT_EQ(mood(diver), "routine");
 
     // The diver, seized: "onAttach" is its "onFishGrabbed"; the player holds on.
     player->getComponent<PilotBase>()->setIsGrabbing(true);
