@@ -16,11 +16,12 @@ protected:
         YardLevel::TearDown();
     }
     // Frames of the game's loop, not drawn. The crate case still plays its
-    // own: on the loop, with 10 frames before the grab, the bird drags the
-    // crate over the shelf by the safety lines at its hips; the crate tips,
-    // whips round the claws and pitches the bird over (to 2.4 rad), so it
-    // flies back the way it came (13 and 14 frames pitch it over too). They
-    // never touch: the bird's solid fixtures do not meet the crate's category.
+    // own: the bird, set above the crate without a flap, falls onto it while
+    // the ropes pull in, so the crate stays on the shelf and is dragged along
+    // it by its top; it tips, whips round the claws and may pitch the bird
+    // over (on the loop with 10, 13, 14 frames before the grab, and more).
+    // On its own frames it passes by chance: the crate spins there too. Only
+    // the claws' reach (a sensor) touches the crate.
     static void run(int frames) { FrameDriver::frames(frames); }
 };
 

@@ -30,24 +30,30 @@ std::vector<bool> redMask()
     return mask;
 }
 
-// A mask read with the rig's window pixel, so that the held rig's sway
-// between two reads is no difference of pose.
+// A mask read with the rig's window pixel and world angle. The game runs
+// under the mode, and the rig's body turns to its own physics track at the
+// time bar's frame: the bone's pose is read in the rig's frame.
 struct Shot {
     std::vector<bool> mask;
     V2i rig;
+    float rigAngle;
     float pixelsPerUnit;
 };
 
-// Pixels red in one shot and not the other, matched relative to the rig.
+// Pixels red in one shot and not the other, matched relative to the rig:
+// its place and its turn.
 int differing(const Shot& a, const Shot& b)
 {
-    const V2i d = b.rig - a.rig;
+    // Rows count from the top: a turn of the world is the other way round.
+    const float turn = b.rigAngle - a.rigAngle, c = std::cos(turn), s = std::sin(turn);
     int n = 0;
     // Within 2.5 units of the rig: the panel's own red marks stay out.
     const int reach = int(2.5f * a.pixelsPerUnit);
     for (int y = std::max(0, a.rig.y - reach); y < std::min(AnimYardHigh, a.rig.y + reach); ++y)
         for (int x = std::max(0, a.rig.x - reach); x < std::min(AnimYardWide, a.rig.x + reach); ++x) {
-            const int bx = x + d.x, by = y + d.y;
+            const float ox = float(x - a.rig.x), oy = float(y - a.rig.y);
+            const int bx = b.rig.x + int(std::lround(ox * c + oy * s));
+            const int by = b.rig.y + int(std::lround(-ox * s + oy * c));
             const bool inB = bx >= 0 && by >= 0 && bx < AnimYardWide && by < AnimYardHigh &&
                              b.mask[size_t(by * AnimYardWide + bx)];
             n += a.mask[size_t(y * AnimYardWide + x)] != inB;
@@ -58,15 +64,11 @@ int differing(const Shot& a, const Shot& b)
 // The red pixels near the rig: the bone's.
 int countOf(const Shot& s)
 {
-    return differing(s, Shot{std::vector<bool>(s.mask.size(), false), s.rig, s.pixelsPerUnit});
+    return differing(s, Shot{std::vector<bool>(s.mask.size(), false), s.rig, s.rigAngle, s.pixelsPerUnit});
 }
 
-// Still on the copied frame: on the loop's, the shot at the pasted key
-// differs from the one at 5 though the bone's pose and the view are the same
-// (cause not found yet).
 class KeysWalkYard : public AnimYardLevel {
 protected:
-    void frame() { copiedFrame(); }
     void clickFrame(TrackController* track, int frame)
     {
         const Widgets::Rect bar = canvasRect(track->track());
@@ -81,7 +83,7 @@ protected:
     Shot shot(Node* node) const
     {
         const float perUnit = float(windowPixel(V2f(1.0f, 0.0f)).x - windowPixel(V2f(0.0f, 0.0f)).x);
-        return Shot{redMask(), windowPixel(node->worldPosition()), perUnit};
+        return Shot{redMask(), windowPixel(node->worldPosition()), node->worldRotation(), perUnit};
     }
 };
 
@@ -89,8 +91,9 @@ protected:
 
 // Ctrl+E, the rig clicked, Ctrl+5; the red bone keyed at 2 and 5 in two
 // poses; Shift+click on both markers, ctrl+C, a click on the track at 12,
-// ctrl+V: keys at 12 and 15, and at 15 the bone's pixels are those of 5.
-// A rotation typed into the value window of the marker at 15 moves them.
+// ctrl+V: keys at 12 and 15, and at 15 the bone is posed as at 5 on the rig
+// (whose body its own track turns further at 15).
+// A rotation typed into the value window of the marker at 15 turns it.
 // (The frames stay left of the window's edge, where the track is shown.)
 TEST_F(KeysWalkYard, CopiedKeysPoseTheBoneAgainAndATypedRotationMovesIt)
 {

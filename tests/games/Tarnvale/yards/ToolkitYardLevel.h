@@ -173,18 +173,6 @@ protected:
         glFinish();
         Framebuffer::activatePrimary({0, 0, wide, high});
     }
-    // The old copy of a drawn frame (the game's frame, then what comes after
-    // the sound update, the GUI among it), for the suites whose cases still
-    // count on its timing: the loop's camera tracker, pause and wall clock
-    // change what they read.
-    void copiedFrame()
-    {
-        drawFrame(manager);
-        Framebuffer::activatePrimary({0, 0, wide, high});
-        ComponentManager::updateComponents(UpdateStage::PostSound);
-        the<GUIManager>()->update();
-        glFinish();
-    }
     YardScreen screen() const { return YardScreen(wide, high); }
 
     // The pointer at window pixels (rows from the top), keys and text, as

@@ -234,14 +234,19 @@ private:
     Widgets::Controls::Base* m_text;
 };
 
-// Still on the copied frame: on the loop's, the camera follows the player
-// (the squares leave the view), the editor's camera eases to the game's
-// zoom over frames, and the game moves every frame while the editor pauses
-// it between, so the frame after the toolkit's has no twin to match.
-class ToolkitYard : public ToolkitYardLevel {
-protected:
-    void frame() { copiedFrame(); }
-};
+class ToolkitYard : public ToolkitYardLevel {};
+
+// The yard's squares as its light draws them: one channel alone, dimmed
+// below the toolkit's full colours.
+int litSquarePixels(const YardScreen& screen, int channel)
+{
+    return screen.count(Widgets::Rect(0, 0, Side, Side), [channel](const Pixel& p) {
+        for (int c = 0; c < 3; ++c)
+            if (c == channel ? p[c] < 60 || p[c] > 250 : p[c] > 20)
+                return false;
+        return true;
+    });
+}
 
 } // namespace
 
@@ -252,11 +257,14 @@ TEST_F(ToolkitYard, TheEditorShowsTheTestCardOverTheGameWhichIsUntouchedWithoutI
     gui->init();
     auto* cardPanel = new CardPanel(the<WidgetManager>());
 
+    // The game stands still under its own pause: the frames before, with and
+    // after the toolkit show the same moment of it.
+    the<Korrin>()->setPaused(true);
     frame();
     const YardScreen game = screen();
     EXPECT_TRUE(the<WidgetManager>()->canvas()->Hidden()) << "nothing of the toolkit while the editor is off";
-    EXPECT_GT(game.count(Green), 20) << "the level's squares are in view";
-    EXPECT_GT(game.count(Blue), 20);
+    EXPECT_GT(litSquarePixels(game, 1), 20) << "the level's squares are in view";
+    EXPECT_GT(litSquarePixels(game, 2), 20);
 
     gui->setActive(true);
     ASSERT_TRUE(gui->active());
@@ -303,6 +311,8 @@ TEST_F(ToolkitYard, TheEditorShowsTheTestCardOverTheGameWhichIsUntouchedWithoutI
     EXPECT_EQ(strayBelow, 0);
     // The squares beside the card, and a bar of each colour on it.
     const int barArea = Card::FirstBar.w * Card::FirstBar.h;
+    EXPECT_EQ(litSquarePixels(card, 1), litSquarePixels(game, 1));
+    EXPECT_EQ(litSquarePixels(card, 2), litSquarePixels(game, 2));
     EXPECT_EQ(card.count(Green), game.count(Green) + barArea);
     EXPECT_EQ(card.count(Blue), game.count(Blue) + barArea);
 
@@ -318,7 +328,11 @@ TEST_F(ToolkitYard, TheEditorShowsTheTestCardOverTheGameWhichIsUntouchedWithoutI
     EXPECT_FALSE(the<WidgetManager>()->mouseFocussed());
     InputEvents::OnMouseMoved.emit(unsigned(text.x + 3), unsigned(overText));
 
+    // Switched off, the editor resumes the game it paused; paused again, the
+    // game's frame shows the moment of the first.
     gui->setActive(false);
+    EXPECT_FALSE(the<Korrin>()->paused());
+    the<Korrin>()->setPaused(true);
     frame();
     EXPECT_EQ(Widgets::Platform::GetCursor(), Widgets::CursorType::Normal) << "the I-beam goes with the card";
     const YardScreen after = screen();
