@@ -127,8 +127,9 @@ foreach(dir ${KRN_TEST_DIRS})
   endif()
   file(GLOB plain CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(rel STREQUAL "componentsystem/linkguard")
-    # The guard checks what a static link of the engine keeps, so it links the archive even when
-    # everything else uses the shared library, and nothing that would bring the engine in twice.
+    # The guard checks what a static link of the engine keeps, so it links static archives even when
+    # everything else uses the shared libraries (one archive of all the engine's objects there),
+    # and nothing that would bring the engine in twice.
     add_executable(${name} ${plain})
     target_link_libraries(${name} PRIVATE korrin_static_whole GTest::gtest_main)
     krn_register_tests(${name} "${plain}" "unit")
