@@ -127,10 +127,11 @@ foreach(dir ${KRN_TEST_DIRS})
   endif()
   file(GLOB plain CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(rel STREQUAL "componentsystem/linkguard")
-    # The guard checks what a static link of the engine keeps, so it links the archive even when
-    # everything else uses the shared library, and nothing that would bring the engine in twice.
+    # The guard checks what a static link of the engine keeps, so it links static archives even when
+    # everything else uses the shared libraries (one archive of all the engine's objects there),
+    # and nothing that would bring the engine in twice.
     add_executable(${name} ${plain})
-    target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,korrin_static>" GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE korrin_static_whole GTest::gtest_main)
     krn_register_tests(${name} "${plain}" "unit")
     continue()
   endif()
@@ -151,3 +152,16 @@ if(TARGET test_fuzz)
   target_include_directories(test_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
   target_link_libraries(test_fuzz PRIVATE tarnvale_whole)
 endif()
+
+# A call from the kernel upwards fails to link: a scratch program linked like the kernel that calls
+# an action does not build, naming the action, while the same program calling the kernel does.
+foreach(kind up kernel)
+  add_executable(krn_linkcheck_${kind} EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/linkcheck/KernelCallsUp.cc)
+  target_link_libraries(krn_linkcheck_${kind} PRIVATE krn_kernel)
+  add_test(NAME layers_link_kernel_calls_${kind}
+           COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target krn_linkcheck_${kind})
+  set_tests_properties(layers_link_kernel_calls_${kind} PROPERTIES LABELS unit RUN_SERIAL TRUE)
+endforeach()
+target_compile_definitions(krn_linkcheck_up PRIVATE KRN_CALL_ACTION)
+set_tests_properties(layers_link_kernel_calls_up PROPERTIES
+  PASS_REGULAR_EXPRESSION "undefined (reference to|symbol:) .?KRN::Actions::resolveRenderer")

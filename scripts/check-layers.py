@@ -11,6 +11,12 @@ A path that is not a folder, or a folder named in two layers, is an error,
 and so is a file no folder covers: a new folder has to be placed in the
 table.
 
+The build makes each layer a library from the library table of the same
+file: rows "| `<library>` | <rank> | <links> |", the links in backticks.
+A library must link only libraries of lower ranks; one that links its own
+rank or a higher one, an unknown library, or a rank with no layer is an
+error.
+
     scripts/check-layers.py              fail (exit 1) on upward includes
     scripts/check-layers.py --count      upward includes per pair of layers,
                                          the exceptions below included
@@ -33,28 +39,16 @@ TABLE_FILE = "src/LAYERS.md"
 # Upward includes allowed for now: (including file, included file, reason).
 # Each one is a debt; the aim is an empty list.
 EXCEPTIONS = [
-    # The registry reads the identity a UniqueObject component carries.
-    ("src/gameflow/UniqueObjectManager.cpp", "src/components/flow/UniqueObject.h", "unique identity"),
-    # The renderer calls a callback renderer's pre- and post-render hooks and
-    # hands its handle to the shader: a renderer callback owned by graphics
-    # would take this.
-    ("src/graphics/Renderer.cpp", "src/components/rendering/RenderBase2D.h", "render callbacks"),
-    # The application object fills the scene's editor slots (keep the view on
-    # reload, reset the toolkit, ask for a package name) at start-up, as it
-    # starts the editor itself; the editor's own start-up should take them.
-    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/root/GUIManager.h", "editor start-up"),
-    ("src/Korrin/SceneRegistration.cpp", "src/ui/korred/root/WidgetManager.h", "editor start-up"),
 ]
 
 # Left after the kernel services and the scene participants; each needs a
 # hook of its own.
 PENDING_EXCEPTIONS = [
-    # The application object creates, updates and shuts the editor down.
-    ("src/Korrin/Korrin.cpp", "src/ui/korred/root/GUIManager.h", "editor start-up"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 ROW = re.compile(r"^\|\s*(\d+(?:\.\d+)?)\s*\|\s*([^|]+?)\s*\|(.*)\|\s*$")
+LIBRARY_ROW = re.compile(r"^\|\s*`([A-Za-z0-9_]+)`\s*\|\s*(\d+(?:\.\d+)?)\s*\|(.*)\|\s*$")
 
 
 class Layers:
@@ -84,11 +78,35 @@ class Layers:
     @staticmethod
     def parse(text):
         rows = []
+        libraries = []
         for line in text.splitlines():
             m = ROW.match(line.strip())
             if m:
                 rows.append((Layers.rank(m.group(1)), m.group(2).strip(), re.findall(r"`([^`]+)`", m.group(3))))
-        return Layers(rows)
+                continue
+            m = LIBRARY_ROW.match(line.strip())
+            if m:
+                libraries.append((m.group(1), Layers.rank(m.group(2)), re.findall(r"`([^`]+)`", m.group(3))))
+        layers = Layers(rows)
+        layers.check_libraries(libraries)
+        return layers
+
+    def check_libraries(self, libraries):
+        """Every library of a known rank, linking known libraries of lower ranks."""
+        self.libraries = {name: rank for name, rank, _ in libraries}
+        for name, rank, links in libraries:
+            if rank not in self.names:
+                self.errors.append(f"library `{name}` is of rank {rank}, which is no layer")
+                continue
+            for link in links:
+                if link not in self.libraries:
+                    self.errors.append(f"library `{name}` links `{link}`, which is no library of the table")
+                elif self.libraries[link] not in self.names:
+                    continue
+                elif self.libraries[link] >= rank:
+                    self.errors.append(f"library `{name}` of layer {self.label(rank)} links `{link}` of the "
+                                       f"{'same' if self.libraries[link] == rank else 'higher'} layer "
+                                       f"{self.label(self.libraries[link])}")
 
     def rank_of(self, path):
         """The rank of the longest folder holding the file, or None."""
@@ -317,6 +335,39 @@ class SelfTest(unittest.TestCase):
                       text)
         self.assertIn("src/core/Node.cpp:1: includes src/tools/Probe.h: layer 2 kernel uses the higher layer 2.5 tools",
                       text)
+
+    LIBRARIES = (
+        "\n| library | rank | links |\n"
+        "|---|---:|---|\n"
+        "| `lib_base` | 1 | |\n"
+        "| `lib_kernel` | 2 | `lib_base` |\n"
+        "| `lib_physics` | 3 | `lib_kernel` `lib_base` |\n"
+        "| `lib_game` | 4 | `lib_physics` |\n"
+    )
+
+    def test_library_table_links_only_lower_libraries(self):
+        # (row replaced, replacement, message or None for a pass)
+        for old, new, message in [
+            ("", "", None),
+            ("| `lib_kernel` | 2 | `lib_base` |", "| `lib_kernel` | 2 | `lib_base` `lib_physics` |",
+             "library `lib_kernel` of layer 2 kernel links `lib_physics` of the higher layer 3 physics"),
+            ("| `lib_base` | 1 | |", "| `lib_base` | 1 | `lib_game` |",
+             "library `lib_base` of layer 1 base links `lib_game` of the higher layer 4 game"),
+            ("| `lib_game` | 4 | `lib_physics` |", "| `lib_game` | 4 | `lib_game` |",
+             "library `lib_game` of layer 4 game links `lib_game` of the same layer 4 game"),
+            ("| `lib_game` | 4 | `lib_physics` |", "| `lib_game` | 4 | `lib_editor` |",
+             "library `lib_game` links `lib_editor`, which is no library of the table"),
+            ("| `lib_game` | 4 |", "| `lib_game` | 5 |", "library `lib_game` is of rank 5, which is no layer"),
+        ]:
+            with self.subTest(new=new):
+                files = dict(self.CLEAN)
+                files[TABLE_FILE] = self.TABLE + self.LIBRARIES.replace(old, new)
+                code, text = self.run_check(self.tree(files))
+                if message is None:
+                    self.assertEqual(code, 0, text)
+                else:
+                    self.assertEqual(code, 1)
+                    self.assertIn(f"{TABLE_FILE}: {message}", text)
 
     def test_listed_exception_passes(self):
         files = dict(self.CLEAN)

@@ -1,4 +1,5 @@
 #include "Korrin/Korrin.h"
+#include "Korrin/EditorHooks.h"
 
 #include "gameflow/KorrinGame.h"
 #include "Korrin/SceneRegistration.h"
@@ -42,7 +43,6 @@
 #include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
 #include "stats/StatisticsManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +239,8 @@ void Korrin::init()
     m_afterFreeze = false;
 
     step("GUIManager::init");
-    the<GUIManager>()->init();
+    if (editorHooks().init)
+        editorHooks().init();
     GameStateManager* gameStates = the<GameStateManager>();
     step("GameStateManager::init");
     gameStates->init();
@@ -336,7 +337,8 @@ void Korrin::frame(bool draw)
     the<MusicManager>()->update();
     runStage(UpdateStage::PostSound);
     step("GUIManager::update");
-    the<GUIManager>()->update();
+    if (editorHooks().update)
+        editorHooks().update();
     step("SteamClient::update");
     the<SteamClient>()->update();
     if (draw) {
@@ -463,7 +465,8 @@ void Korrin::shutdown()
     logger.stop(); // later lines still reach the file, after the closing banner
 
     step("GUIManager::shutdown");
-    the<GUIManager>()->shutdown();
+    if (editorHooks().shutdown)
+        editorHooks().shutdown();
     step("NameDatabase::shutdown");
     NameDatabase::shutdown();
     step("GameStateManager::shutdown");

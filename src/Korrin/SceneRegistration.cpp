@@ -1,5 +1,6 @@
 #include "Korrin/SceneRegistration.h"
 
+#include "Korrin/EditorHooks.h"
 #include "Korrin/Korrin.h"
 #include "actions/ActionManager.h"
 #include "audio/MusicManager.h"
@@ -18,8 +19,6 @@
 #include "graphics/TextureManager.h"
 #include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
-#include "ui/korred/root/GUIManager.h"
-#include "ui/korred/root/WidgetManager.h"
 
 namespace KRN {
 
@@ -151,8 +150,14 @@ void registerSceneParticipants()
     p.resetSaveUser = [] { the<SavegameManager>()->resetUser(); };
 
     // The editor.
-    p.editorError = [](const char* text) { the<GUIManager>()->notify(WarnLevel::Error, text); };
-    p.askForNewPackageName = [] { the<WidgetManager>()->showNewPackageNameDialog(); };
+    p.editorError = [](const char* text) {
+        if (editorHooks().error)
+            editorHooks().error(text);
+    };
+    p.askForNewPackageName = [] {
+        if (editorHooks().askForNewPackageName)
+            editorHooks().askForNewPackageName();
+    };
 }
 
 } // namespace KRN

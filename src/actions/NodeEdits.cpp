@@ -1,5 +1,6 @@
 // The editor's node operations that need the undo history, the actions,
-// renderers or cameras (the rest of NodeUtils is the kernel's).
+// renderers or cameras. NodeUtils (the kernel's) forwards to them through
+// the hooks installed at the end.
 #include "core/NodeUtils.h"
 
 #include "components/rendering/RenderBase2D.h"
@@ -79,9 +80,7 @@ void nodeEditFollowBody(Node* node, bool updateDefinition)
         bodies.adaptDefTransformation(body, true, true);
 }
 
-} // namespace
-
-void NodeUtils::setNodePosition(Node* node, V2f position, bool updateDefinition, bool undo)
+void nodeEditSetPosition(Node* node, V2f position, bool updateDefinition, bool undo)
 {
     if (!node || nodeEditSkipped(node))
         return;
@@ -97,7 +96,7 @@ void NodeUtils::setNodePosition(Node* node, V2f position, bool updateDefinition,
     the<EventManager>()->emitNodeEvent(node, "onPositionEdited", &movement);
 }
 
-void NodeUtils::setNodeRotation(Node* node, float radians, bool updateDefinition, bool undo)
+void nodeEditSetRotation(Node* node, float radians, bool updateDefinition, bool undo)
 {
     if (!node || nodeEditSkipped(node))
         return;
@@ -113,7 +112,7 @@ void NodeUtils::setNodeRotation(Node* node, float radians, bool updateDefinition
     the<EventManager>()->emitNodeEvent(node, "onRotationEdited", &change);
 }
 
-void NodeUtils::setNodeShear(Node* node, V2f shear, bool updateDefinition, bool undo)
+void nodeEditSetShear(Node* node, V2f shear, bool updateDefinition, bool undo)
 {
     if (!node || nodeEditSkipped(node))
         return;
@@ -128,7 +127,7 @@ void NodeUtils::setNodeShear(Node* node, V2f shear, bool updateDefinition, bool 
     the<EventManager>()->emitNodeEvent(node, "onShearEdited", nullptr);
 }
 
-void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition, bool undo)
+void nodeEditSetScale(Node* node, V2f scale, bool updateDefinition, bool undo)
 {
     if (!node)
         return;
@@ -142,12 +141,10 @@ void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition, bool 
     if (nodeEditSkipped(node))
         return;
     nodeEditFollowBody(node, def);
-    notifyScaleEdited(node);
+    NodeUtils::notifyScaleEdited(node);
 }
 
 // ---- Property edits
-
-namespace {
 
 // What no edit may write: a property without a readable value, or a name or
 // path text that is not one.
@@ -196,16 +193,16 @@ void nodeEditKeepScreenPlace(Node* node, const char* text)
         return;
     const auto target = static_cast<uint32_t>(layers->getValue(FixedSymbolize(text)));
     const V2f design = camera->layerToDesign(node->position(), node->effectiveLayer());
-    NodeUtils::setNodePosition(node, camera->designToLayer(design, target), true, false);
+    nodeEditSetPosition(node, camera->designToLayer(design, target), true, false);
 }
 
-} // namespace
+void nodeEditSetProperty(PropertyBase* property, void* object, const char* text);
 
-void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
-                               const char* text)
+void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
+                            const char* text)
 {
     if (!defProperty || !defObject) {
-        setProperty(property, object, text);
+        nodeEditSetProperty(property, object, text);
         return;
     }
     if (!property || !object)
@@ -214,15 +211,15 @@ void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBas
         text = "";
     auto* node = static_cast<Node*>(object);
     if (defProperty == CachedDefs::nodeDefPosition) {
-        setNodePosition(node, nodeEditV2f(text), true, true);
+        nodeEditSetPosition(node, nodeEditV2f(text), true, true);
     } else if (defProperty == CachedDefs::nodeDefRotation) {
         float degrees = 0.0f;
         StringUtils::toType(&degrees, PropertyType::F32, text);
-        setNodeRotation(node, degrees * Math<float>::DEG_TO_RAD, true, true);
+        nodeEditSetRotation(node, degrees * Math<float>::DEG_TO_RAD, true, true);
     } else if (defProperty == CachedDefs::nodeDefScale) {
-        setNodeScale(node, nodeEditV2f(text), true, true);
+        nodeEditSetScale(node, nodeEditV2f(text), true, true);
     } else if (defProperty == CachedDefs::nodeDefShear) {
-        setNodeShear(node, nodeEditV2f(text), true, true);
+        nodeEditSetShear(node, nodeEditV2f(text), true, true);
     } else {
         if (nodeEditRefused(property, text))
             return;
@@ -246,7 +243,7 @@ void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBas
     the<UndoManager>()->mark();
 }
 
-void NodeUtils::setProperty(PropertyBase* property, void* object, const char* text)
+void nodeEditSetProperty(PropertyBase* property, void* object, const char* text)
 {
     if (!property || !object)
         return;
@@ -270,8 +267,6 @@ void NodeUtils::setProperty(PropertyBase* property, void* object, const char* te
 
 // ---- Renderers and depth
 
-namespace {
-
 void nodeEditRenderers(Node* node, bool recursive, std::vector<RenderBase2D*>& out)
 {
     std::vector<Component*> found;
@@ -292,34 +287,32 @@ void nodeEditEachRenderer(Node* node, Set set)
         set(r);
 }
 
-} // namespace
-
-void NodeUtils::setNodeColor(Node* node, V4f colour)
+void nodeEditSetColor(Node* node, V4f colour)
 {
     nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setBlendColor(colour); });
 }
 
-void NodeUtils::setNodeAlpha(Node* node, float alpha)
+void nodeEditSetAlpha(Node* node, float alpha)
 {
     nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setAlpha(alpha); });
 }
 
-void NodeUtils::setNodeLayerZ(Node* node, float z)
+void nodeEditSetLayerZ(Node* node, float z)
 {
     nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setLayerZ(std::min(z, 15.0f)); });
 }
 
-void NodeUtils::getBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)
+void nodeEditBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)
 {
     if (!node)
         return;
     nodeEditRenderers(node, false, out);
     for (Node* child : node->children())
         if (!child->isPhysical())
-            getBodyRenderers(child, out);
+            nodeEditBodyRenderers(child, out);
 }
 
-float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
+float nodeEditSortByLayerZ(std::vector<Node*>& nodes)
 {
     if (nodes.empty())
         return 0.0f;
@@ -333,7 +326,7 @@ float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
         if (!node->children().empty()) {
             // Sorted in place: the node's own list is reordered.
             auto& children = const_cast<std::vector<Node*>&>(node->children());
-            depth = std::min(depth, sortByLayerZ(children));
+            depth = std::min(depth, nodeEditSortByLayerZ(children));
         }
         depths.emplace_back(depth, node);
     }
@@ -346,7 +339,7 @@ float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
     return depths.front().first;
 }
 
-Camera2D* NodeUtils::getCamera(Node* node)
+Camera2D* nodeEditCamera(Node* node)
 {
     if (!node || !Singleton<RenderManager>::exists())
         return nullptr;
@@ -356,16 +349,23 @@ Camera2D* NodeUtils::getCamera(Node* node)
     return the<RenderManager>()->getCamera(uint32_t(layer));
 }
 
-namespace {
-
-// The kernel's part of NodeUtils (resetting, baking) moves nodes through
-// the setters above.
+// NodeUtils forwards to the edits above, and its kernel part (resetting,
+// baking) moves nodes through the transform setters.
 const bool g_transformEditsInstalled = [] {
     NodeServices::TransformEdits& edits = NodeServices::transformEdits();
-    edits.setPosition = &NodeUtils::setNodePosition;
-    edits.setRotation = &NodeUtils::setNodeRotation;
-    edits.setScale = &NodeUtils::setNodeScale;
-    edits.setShear = &NodeUtils::setNodeShear;
+    edits.setPosition = &nodeEditSetPosition;
+    edits.setRotation = &nodeEditSetRotation;
+    edits.setScale = &nodeEditSetScale;
+    edits.setShear = &nodeEditSetShear;
+    NodeServices::NodeEdits& more = NodeServices::nodeEdits();
+    more.setPropertyDef = &nodeEditSetPropertyDef;
+    more.setProperty = &nodeEditSetProperty;
+    more.setColor = &nodeEditSetColor;
+    more.setAlpha = &nodeEditSetAlpha;
+    more.setLayerZ = &nodeEditSetLayerZ;
+    more.bodyRenderers = &nodeEditBodyRenderers;
+    more.sortByLayerZ = &nodeEditSortByLayerZ;
+    more.camera = &nodeEditCamera;
     return true;
 }();
 

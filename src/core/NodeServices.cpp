@@ -40,6 +40,12 @@ TransformEdits& transformEdits()
     return instance;
 }
 
+NodeEdits& nodeEdits()
+{
+    static NodeEdits instance;
+    return instance;
+}
+
 SavedProgress& savedProgress()
 {
     static SavedProgress instance;
@@ -79,6 +85,12 @@ SpriteAccess& spriteAccess()
 TriggerAccess& trigger()
 {
     static TriggerAccess instance;
+    return instance;
+}
+
+UniqueObjects& uniqueObjects()
+{
+    static UniqueObjects instance;
     return instance;
 }
 

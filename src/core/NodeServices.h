@@ -11,6 +11,8 @@ namespace KRN {
 class Camera2D;
 class Component;
 class Node;
+class PropertyBase;
+class RenderBase2D;
 
 // What nodes and the node manager call on classes of other families:
 // spatial components (their size), renderers (their depth), physics bodies,
@@ -103,6 +105,15 @@ struct TriggerAccess {
     void (*setActive)(Component* trigger, bool active) = nullptr;
 };
 
+// "UniqueObject": a node's identity as a collectible. Whether the node
+// stands for a unique object that is no longer in the level (taken), which
+// an Activator never switches on. The flow components install it when the
+// class registers; until then no node is gone.
+struct UniqueObjects {
+    const char* className = "UniqueObject";
+    bool (*gone)(Node* node) = nullptr;
+};
+
 // The physics world: nodes settle their bodies with one fixed step after an
 // animated rig is unflipped. The world installs it when it starts; until
 // then there is nothing to step.
@@ -118,15 +129,32 @@ struct InputMappings {
 };
 
 // NodeUtils' transform setters (setNodePosition, setNodeRotation,
-// setNodeScale, setNodeShear), which the actions layer defines because they
-// can push undo commands. The kernel's part of NodeUtils (resetting, baking)
-// moves nodes through these; the actions layer installs them from a static
-// initialiser.
+// setNodeScale, setNodeShear), which the actions layer implements because
+// they can push undo commands. NodeUtils forwards to them, and its kernel
+// part (resetting, baking) moves nodes through them; the actions layer
+// installs them from a static initialiser.
 struct TransformEdits {
     void (*setPosition)(Node* node, V2f position, bool updateDefinition, bool undo) = nullptr;
     void (*setRotation)(Node* node, float radians, bool updateDefinition, bool undo) = nullptr;
     void (*setScale)(Node* node, V2f scale, bool updateDefinition, bool undo) = nullptr;
     void (*setShear)(Node* node, V2f shear, bool updateDefinition, bool undo) = nullptr;
+};
+
+// The rest of NodeUtils' operations that the actions layer implements,
+// because they push undo commands or work on renderers and cameras: the
+// property edits, the renderers' colour, alpha and depth and the cameras.
+// NodeUtils forwards to them; the actions layer installs them from a static
+// initialiser, and until then they do nothing (and find nothing).
+struct NodeEdits {
+    void (*setPropertyDef)(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
+                           const char* text) = nullptr;
+    void (*setProperty)(PropertyBase* property, void* object, const char* text) = nullptr;
+    void (*setColor)(Node* node, V4f colour) = nullptr;
+    void (*setAlpha)(Node* node, float alpha) = nullptr;
+    void (*setLayerZ)(Node* node, float z) = nullptr;
+    void (*bodyRenderers)(Node* node, std::vector<RenderBase2D*>& out) = nullptr;
+    float (*sortByLayerZ)(std::vector<Node*>& nodes) = nullptr;
+    Camera2D* (*camera)(Node* node) = nullptr;
 };
 
 // The save games: whether the current level's progress came from the save
@@ -170,9 +198,11 @@ PathBaking& pathBaking();
 AnimationControl& animationControl();
 SpriteAccess& spriteAccess();
 TriggerAccess& trigger();
+UniqueObjects& uniqueObjects();
 PhysicsWorld& physicsWorld();
 InputMappings& inputMappings();
 TransformEdits& transformEdits();
+NodeEdits& nodeEdits();
 SavedProgress& savedProgress();
 Cameras& cameras();
 

@@ -156,6 +156,81 @@ void nodeUtilsEdit(void (*set)(Node*, V, bool, bool), Node* node, std::type_iden
 
 } // namespace
 
+// ---- The actions layer's edits, through the hooks it installs
+
+void NodeUtils::setNodePosition(Node* node, V2f position, bool updateDefinition, bool undo)
+{
+    if (const auto set = NodeServices::transformEdits().setPosition)
+        set(node, position, updateDefinition, undo);
+}
+
+void NodeUtils::setNodeRotation(Node* node, float radians, bool updateDefinition, bool undo)
+{
+    if (const auto set = NodeServices::transformEdits().setRotation)
+        set(node, radians, updateDefinition, undo);
+}
+
+void NodeUtils::setNodeShear(Node* node, V2f shear, bool updateDefinition, bool undo)
+{
+    if (const auto set = NodeServices::transformEdits().setShear)
+        set(node, shear, updateDefinition, undo);
+}
+
+void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition, bool undo)
+{
+    if (const auto set = NodeServices::transformEdits().setScale)
+        set(node, scale, updateDefinition, undo);
+}
+
+void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
+                               const char* text)
+{
+    if (const auto set = NodeServices::nodeEdits().setPropertyDef)
+        set(property, object, defProperty, defObject, text);
+}
+
+void NodeUtils::setProperty(PropertyBase* property, void* object, const char* text)
+{
+    if (const auto set = NodeServices::nodeEdits().setProperty)
+        set(property, object, text);
+}
+
+void NodeUtils::setNodeColor(Node* node, V4f colour)
+{
+    if (const auto set = NodeServices::nodeEdits().setColor)
+        set(node, colour);
+}
+
+void NodeUtils::setNodeAlpha(Node* node, float alpha)
+{
+    if (const auto set = NodeServices::nodeEdits().setAlpha)
+        set(node, alpha);
+}
+
+void NodeUtils::setNodeLayerZ(Node* node, float z)
+{
+    if (const auto set = NodeServices::nodeEdits().setLayerZ)
+        set(node, z);
+}
+
+void NodeUtils::getBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)
+{
+    if (const auto get = NodeServices::nodeEdits().bodyRenderers)
+        get(node, out);
+}
+
+float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
+{
+    const auto sort = NodeServices::nodeEdits().sortByLayerZ;
+    return sort ? sort(nodes) : 0.0f;
+}
+
+Camera2D* NodeUtils::getCamera(Node* node)
+{
+    const auto camera = NodeServices::nodeEdits().camera;
+    return camera ? camera(node) : nullptr;
+}
+
 void NodeUtils::notifyScaleEdited(Node* node)
 {
     if (!node)
@@ -600,25 +675,14 @@ const NodeUtils::DumpMap& NodeUtils::dumpChangedProperties()
     return map;
 }
 
-// Declared with the geometry helpers; defined here, where nodes are known.
-Node* GeometryUtils::getClosestNode(Node* node, const std::vector<Node*>& nodes)
-{
-    if (!node)
-        return nullptr;
-    const V2f from = node->worldPosition();
-    Node* closest = nullptr;
-    float best = 0.0f;
-    for (Node* candidate : nodes) {
-        if (!candidate)
-            continue;
-        const V2f d = candidate->worldPosition() - from;
-        const float squared = glm::dot(d, d);
-        if (!closest || squared < best) {
-            closest = candidate;
-            best = squared;
-        }
-    }
-    return closest;
-}
+namespace {
+
+// The geometry helpers find the closest node through the nodes' world positions.
+const bool g_nodePositionsInstalled = [] {
+    GeometryUtils::nodeWorldPosition = [](Node* node) { return node->worldPosition(); };
+    return true;
+}();
+
+} // namespace
 
 } // namespace KRN

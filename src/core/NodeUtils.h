@@ -23,12 +23,12 @@ class RenderBase2D;
 // non-uniform scale and shear out of a node so that bodies see uniform
 // transforms.
 //
-// The kernel's part is in NodeUtils.cpp. What needs the undo history, the
-// actions, renderers or cameras is defined in the actions layer
-// (actions/NodeEdits.cpp); the kernel's part calls none of it directly: it
-// moves nodes through the transform setters the actions layer installs in
-// NodeServices::transformEdits(), and its component work goes through
-// NodeServices too.
+// All of it is defined in NodeUtils.cpp. What needs the undo history, the
+// actions, renderers or cameras (the transform setters, the property edits,
+// the renderers' colour and depth, the camera) is done in the actions layer
+// (actions/NodeEdits.cpp), which installs it in
+// NodeServices::transformEdits() and NodeServices::nodeEdits(); NodeUtils
+// forwards there. Its component work goes through NodeServices too.
 class NodeUtils {
 public:
     // A new root node without components: the default Def applied, a saved

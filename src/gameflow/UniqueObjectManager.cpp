@@ -1,6 +1,5 @@
 #include "gameflow/UniqueObjectManager.h"
 
-#include "components/flow/UniqueObject.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "gameflow/PackageManager.h"
@@ -46,7 +45,15 @@ TiXmlElement* appendUo(TiXmlElement* parent, const UniqueObjectInfo& info)
     return static_cast<TiXmlElement*>(parent->LinkEndChild(writeInfo(new TiXmlElement("uo"), info)));
 }
 
+UniqueObjectInfo infoOf(const UniqueObject* object) { return UniqueObjectManager::objectAccess().info(object); }
+
 } // namespace
+
+UniqueObjectManager::ObjectAccess& UniqueObjectManager::objectAccess()
+{
+    static ObjectAccess access;
+    return access;
+}
 
 void UniqueObjectManager::init() { reset(); }
 
@@ -159,7 +166,7 @@ void UniqueObjectManager::removeUser()
 void UniqueObjectManager::consumeObject(UniqueObject* object)
 {
     if (object)
-        consumeObject(object->info());
+        consumeObject(infoOf(object));
 }
 
 void UniqueObjectManager::consumeObject(const UniqueObjectInfo& info)
@@ -192,7 +199,7 @@ bool UniqueObjectManager::isObjectConsumed(const UniqueObjectInfo& info) const
     return it != m_consumed.end() && holds(it->second, info);
 }
 
-bool UniqueObjectManager::isObjectConsumed(UniqueObject* object) const { return object && isObjectConsumed(object->info()); }
+bool UniqueObjectManager::isObjectConsumed(UniqueObject* object) const { return object && isObjectConsumed(infoOf(object)); }
 
 bool UniqueObjectManager::isObjectConsumed(FixedSymbol path, FixedSymbol templateName) const
 {
@@ -209,7 +216,7 @@ void UniqueObjectManager::purgeConsumedObjects() { m_consumed.clear(); }
 void UniqueObjectManager::registerTemplateStorage(const char* templateName, UniqueObject* container)
 {
     if (container)
-        registerTemplateStorage(templateName, container->info());
+        registerTemplateStorage(templateName, infoOf(container));
 }
 
 void UniqueObjectManager::registerTemplateStorage(const char* templateName, const UniqueObjectInfo& container)
@@ -238,7 +245,7 @@ unsigned UniqueObjectManager::numStoredTemplateObjects(const UniqueObjectInfo& c
 
 bool UniqueObjectManager::isObjectTemplateStored(UniqueObject* object) const
 {
-    return object && isObjectTemplateStored(object->info());
+    return object && isObjectTemplateStored(infoOf(object));
 }
 
 bool UniqueObjectManager::isObjectTemplateStored(const UniqueObjectInfo& object) const
@@ -262,7 +269,7 @@ void UniqueObjectManager::purgeTemplateObjects(const UniqueObjectInfo& container
 void UniqueObjectManager::registerStorage(UniqueObject* container)
 {
     if (container)
-        m_stored.try_emplace(container->info());
+        m_stored.try_emplace(infoOf(container));
 }
 
 void UniqueObjectManager::storeObject(const UniqueObjectInfo& container, const UniqueObjectInfo& object)
@@ -275,7 +282,7 @@ void UniqueObjectManager::storeObject(const UniqueObjectInfo& container, const U
 void UniqueObjectManager::storeObject(UniqueObject* container, UniqueObject* object)
 {
     if (container && object)
-        storeObject(container->info(), object->info());
+        storeObject(infoOf(container), infoOf(object));
 }
 
 bool UniqueObjectManager::isObjectStored(const UniqueObjectInfo& object, const UniqueObjectInfo& container) const
@@ -289,8 +296,8 @@ bool UniqueObjectManager::isObjectStored(UniqueObject* object, UniqueObject* con
     if (!object)
         return false;
     if (container)
-        return isObjectStored(object->info(), container->info());
-    const UniqueObjectInfo info = object->info();
+        return isObjectStored(infoOf(object), infoOf(container));
+    const UniqueObjectInfo info = infoOf(object);
     return std::any_of(m_stored.begin(), m_stored.end(), [&info](const auto& entry) { return holds(entry.second, info); });
 }
 
@@ -298,7 +305,7 @@ unsigned UniqueObjectManager::numObjectsStored(UniqueObject* container) const
 {
     if (!container)
         return 0;
-    auto c = m_stored.find(container->info());
+    auto c = m_stored.find(infoOf(container));
     return c == m_stored.end() ? 0u : unsigned(c->second.size());
 }
 
@@ -307,11 +314,11 @@ unsigned UniqueObjectManager::numObjectsStored(UniqueObject* container) const
 Node* UniqueObjectManager::find(Symbol level, Symbol path) const
 {
     std::vector<Component*> objects;
-    ComponentManager::getComponents(objects, UniqueObject::_info.type);
+    ComponentManager::getComponents(objects, ComponentManager::typeSafe(objectAccess().className));
     for (Component* c : objects) {
-        const auto* object = static_cast<const UniqueObject*>(c);
-        if (object->originalPath() == path && (level.empty() || object->originalLevel() == level))
-            return object->owner();
+        const UniqueObjectInfo info = infoOf(objectAccess().fromComponent(c));
+        if (info.path == path && (level.empty() || info.level == level))
+            return c->owner();
     }
     return nullptr;
 }

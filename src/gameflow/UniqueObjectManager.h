@@ -11,6 +11,7 @@
 
 namespace KRN {
 
+class Component;
 class Node;
 class UniqueObject;
 
@@ -40,6 +41,17 @@ public:
         bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
     };
     using TemplateLists = std::map<FixedSymbol, InfoList, ByText>;
+
+    // What the manager reads of a UniqueObject component, a class of the flow
+    // components above game flow: its identity. The class installs it when it
+    // registers.
+    struct ObjectAccess {
+        const char* className = "UniqueObject";
+        UniqueObjectInfo (*info)(const UniqueObject* object) = nullptr;
+        // The component as a UniqueObject (one of the class or a derived one).
+        const UniqueObject* (*fromComponent)(const Component* component) = nullptr;
+    };
+    static ObjectAccess& objectAccess();
 
     // reset().
     void init();

@@ -1,6 +1,5 @@
 #include "graphics/Renderer.h"
 
-#include "components/rendering/RenderBase2D.h"
 #include "core/Layer.h"
 #include "graphics/Camera2D.h"
 #include "graphics/MaterialManager.h"
@@ -597,6 +596,12 @@ void Renderer::bindIndices(State& state, const VBO* indices)
     state.indices = indices;
 }
 
+Renderer::OwnerHooks& Renderer::ownerHooks()
+{
+    static OwnerHooks hooks;
+    return hooks;
+}
+
 void Renderer::drawFace(State& state, const FaceInfo& face, const M44f& projection)
 {
     const RenderManager::RenderData* pool = state.pool;
@@ -606,9 +611,10 @@ void Renderer::drawFace(State& state, const FaceInfo& face, const M44f& projecti
     RenderTarget::setVertexUniformMatrix4fv(state.mvpLocation, &mvp[0][0]);
     RenderTarget::setUniform4f(state.blendLocation, face.blendColor.r, face.blendColor.g, face.blendColor.b,
                                face.blendColor.a);
+    const OwnerHooks& hooks = ownerHooks();
     if (face.owner) {
-        RenderTarget::setUniform1i(state.idLocation, int(uint32_t(face.owner->handle.value())));
-        face.owner->onPreRender();
+        RenderTarget::setUniform1i(state.idLocation, hooks.id(face.owner));
+        hooks.preRender(face.owner);
         // The hook may have bound buffers of its own.
         state.indices = nullptr;
     }
@@ -632,7 +638,7 @@ void Renderer::drawFace(State& state, const FaceInfo& face, const M44f& projecti
         }
     }
     if (face.owner) {
-        face.owner->onPostRender();
+        hooks.postRender(face.owner);
         state.linked = nullptr;
         state.indices = nullptr;
     }

@@ -32,6 +32,16 @@ class Renderer {
 public:
     enum DrawFilter { TransparentFaces = 1, OpaqueFaces = 2, AllFaces = 3 };
 
+    // What the renderer calls on a face's owner, a renderer component of a
+    // higher layer: its id for "u_id" and its pre- and post-render hooks.
+    // The rendering components install them when their base class registers.
+    struct OwnerHooks {
+        int (*id)(const RenderBase2D* owner) = nullptr;
+        void (*preRender)(RenderBase2D* owner) = nullptr;
+        void (*postRender)(RenderBase2D* owner) = nullptr;
+    };
+    static OwnerHooks& ownerHooks();
+
     // What a draw changed, for statistics and tests; reset by resetCounters.
     struct Counters {
         uint32_t programChanges = 0;

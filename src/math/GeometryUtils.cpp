@@ -36,4 +36,26 @@ V2f GeometryUtils::predictIntersection(V2f origin, V2f chaserVelocity, V2f targe
     return p;
 }
 
+V2f (*GeometryUtils::nodeWorldPosition)(Node* node) = nullptr;
+
+Node* GeometryUtils::getClosestNode(Node* node, const std::vector<Node*>& nodes)
+{
+    if (!node || !nodeWorldPosition)
+        return nullptr;
+    const V2f from = nodeWorldPosition(node);
+    Node* closest = nullptr;
+    float best = 0.0f;
+    for (Node* candidate : nodes) {
+        if (!candidate)
+            continue;
+        const V2f d = nodeWorldPosition(candidate) - from;
+        const float squared = glm::dot(d, d);
+        if (!closest || squared < best) {
+            closest = candidate;
+            best = squared;
+        }
+    }
+    return closest;
+}
+
 } // namespace KRN

@@ -3,10 +3,12 @@
 #include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
+#include "core/NodeServices.h"
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
 #include "gameflow/GameStateManager.h"
+#include "gameflow/UniqueObjectManager.h"
 
 namespace KRN {
 
@@ -25,6 +27,13 @@ void overrideDefField(UniqueObject* object, const char* property)
 
 void UniqueObject::declareProperties(ComponentProperties<UniqueObject>& p)
 {
+    UniqueObjectManager::ObjectAccess& access = UniqueObjectManager::objectAccess();
+    access.info = [](const UniqueObject* object) { return object->info(); };
+    access.fromComponent = [](const Component* c) { return static_cast<const UniqueObject*>(c); };
+    NodeServices::uniqueObjects().gone = [](Node* node) {
+        auto* unique = static_cast<UniqueObject*>(node->getComponentByType(UniqueObject::_info.type));
+        return unique && !the<UniqueObjectManager>()->isObjectInLevel(unique);
+    };
     p.field("originalPath", &UniqueObject::m_originalPath, &Def::originalPath);
     p.field("originalLevel", &UniqueObject::m_originalLevel, &Def::originalLevel);
 }

@@ -5,6 +5,7 @@
 #include "core/Node.h"
 #include "core/NodeServices.h"
 #include "graphics/MaterialManager.h"
+#include "graphics/Renderer.h"
 #include "graphics/RenderManager.h"
 #include "graphics/RenderMask.h"
 
@@ -48,6 +49,10 @@ void RenderBase2D::declareProperties(ComponentProperties<RenderBase2D>& p)
 {
     ComponentManager::setRendererRefresh(&refresh);
     NodeServices::renderer().setLayerZ = &storeLayerZ;
+    Renderer::OwnerHooks& owners = Renderer::ownerHooks();
+    owners.id = [](const RenderBase2D* owner) { return int(uint32_t(owner->handle.value())); };
+    owners.preRender = [](RenderBase2D* owner) { owner->onPreRender(); };
+    owners.postRender = [](RenderBase2D* owner) { owner->onPostRender(); };
 
     // The depth partition assigns layerZ when a level loads: read from
     // files, never written to them.

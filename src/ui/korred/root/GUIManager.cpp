@@ -1,6 +1,7 @@
 #include "ui/korred/root/GUIManager.h"
 #include "ui/korred/modes/animation/AnimationEditor.h"
 
+#include "Korrin/EditorHooks.h"
 #include "Korrin/Korrin.h"
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentRef.h"
@@ -26,6 +27,18 @@
 namespace KRN {
 
 namespace {
+
+// The application starts, updates and shuts the editor down, and the scene
+// reports to it, through the hooks installed here.
+const bool g_editorHooked = [] {
+    EditorHooks& hooks = editorHooks();
+    hooks.init = [] { the<GUIManager>()->init(); };
+    hooks.update = [] { the<GUIManager>()->update(); };
+    hooks.shutdown = [] { the<GUIManager>()->shutdown(); };
+    hooks.error = [](const char* text) { the<GUIManager>()->notify(WarnLevel::Error, text); };
+    hooks.askForNewPackageName = [] { the<WidgetManager>()->showNewPackageNameDialog(); };
+    return true;
+}();
 
 void toEditor(WarnLevel::Levels level, const char* text, Node* node) { the<GUIManager>()->notify(level, text, node); }
 

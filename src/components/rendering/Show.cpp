@@ -1,7 +1,7 @@
 #include "components/rendering/Show.h"
 
-#include "actions/RendererActions.h"
 #include "components/rendering/RenderBase2D.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
@@ -83,7 +83,7 @@ std::vector<RenderBase2D*> Show::renderers() const
     std::vector<RenderBase2D*> out;
     out.reserve(m_renderers.size());
     for (PoolHandle handle : m_renderers)
-        if (RenderBase2D* renderer = Actions::resolveRenderer(handle))
+        if (RenderBase2D* renderer = resolveComponent<RenderBase2D>(handle))
             out.push_back(renderer);
     return out;
 }

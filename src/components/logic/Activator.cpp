@@ -1,10 +1,9 @@
 #include "components/logic/Activator.h"
 
-#include "components/flow/UniqueObject.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
-#include "gameflow/UniqueObjectManager.h"
+#include "core/NodeServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,8 +113,8 @@ void Activator::setAllActive(bool active)
         if (!node)
             return;
         if (active) {
-            auto* unique = static_cast<UniqueObject*>(node->getComponentByType(UniqueObject::_info.type));
-            if (unique && !the<UniqueObjectManager>()->isObjectInLevel(unique))
+            const NodeServices::UniqueObjects& unique = NodeServices::uniqueObjects();
+            if (unique.gone && unique.gone(node))
                 return;
         }
         node->setActive(active);
