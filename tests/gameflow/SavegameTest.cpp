@@ -1,7 +1,7 @@
 // Save games: the version gate, progress saved and restored across a fresh
 // start, the transcending node, backups, blocking, erasing, and files that
 // survive a crash at any moment.
-#include "core/levels/FlowFixture.h"
+#include "gameflow/FlowFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "common/TestSupport.h"

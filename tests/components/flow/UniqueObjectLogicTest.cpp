@@ -1,6 +1,6 @@
 // Level logic on the unique-object registry: dispensers, purges in hard
 // mode and checkpoints.
-#include "core/levels/UniqueObjectFixture.h"
+#include "gameflow/UniqueObjectFixture.h"
 
 #include "common/TestSupport.h"
 #include "components/box2d/Box2dBody.h"

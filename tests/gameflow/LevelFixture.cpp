@@ -1,4 +1,4 @@
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "base/Initializer.h"
 #include "common/LevelSetup.h"

@@ -1,6 +1,6 @@
 // The unique-object registry: identities and their order, consumed and stored
 // records, the checkpoint, and the save user's file "uo.xml".
-#include "core/levels/UniqueObjectFixture.h"
+#include "gameflow/UniqueObjectFixture.h"
 
 #include "common/TestSupport.h"
 #include "core/EventManager.h"

@@ -1,7 +1,7 @@
 // Broken scene files: cut off, or with nonsense in their attributes. A user
 // package's file is reported and skipped whole; the game's own data stops
 // the program with the parse error.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "core/ConfigurationManager.h"
 #include "core/NodeManager.h"

@@ -1,5 +1,5 @@
 // Loading, unloading and saving levels.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"

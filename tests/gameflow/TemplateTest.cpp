@@ -1,6 +1,6 @@
 // Templates as the level load reads them: chains across files and passes,
 // merging of template and instance children, overrides, saving back.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "componentsystem/ComponentPool.h"
 #include "core/ComponentTemplate.h"

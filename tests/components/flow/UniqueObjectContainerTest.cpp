@@ -1,6 +1,6 @@
 // Unique-object containers: taking objects in up to their capacity, what
 // they announce, what leaves the world, edit mode, and the purge.
-#include "core/levels/UniqueObjectFixture.h"
+#include "gameflow/UniqueObjectFixture.h"
 
 #include "components/flow/UniqueObjectContainer.h"
 #include "core/EventManager.h"

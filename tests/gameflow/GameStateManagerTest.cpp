@@ -1,7 +1,7 @@
 // The game-state manager: the order of a level load, requests during a load,
 // the editor's camera across a reload, the load forms, sets, hot keys and
 // gamepad pause.
-#include "core/levels/FlowFixture.h"
+#include "gameflow/FlowFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "common/TestSupport.h"
