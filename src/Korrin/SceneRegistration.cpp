@@ -151,7 +151,6 @@ void registerSceneParticipants()
     p.resetSaveUser = [] { the<SavegameManager>()->resetUser(); };
 
     // The editor.
-    p.editorError = [](const char* text) { the<GUIManager>()->notify(WarnLevel::Error, text); };
     p.askForNewPackageName = [] { the<WidgetManager>()->showNewPackageNameDialog(); };
 }
 

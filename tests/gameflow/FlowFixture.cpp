@@ -6,7 +6,6 @@
 #include "core/EventManager.h"
 #include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <cstdlib>
 
