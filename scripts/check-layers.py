@@ -126,24 +126,14 @@ class Layers:
         return f"{rank} {self.names[rank]}"
 
 
-def source_files(root):
+def source_files(root, tops=SOURCE_ROOTS):
     files = []
-    for top in SOURCE_ROOTS:
+    for top in tops:
         for folder, dirs, names in os.walk(os.path.join(root, top)):
             dirs.sort()
             for name in sorted(names):
                 if name.endswith(SOURCE_SUFFIXES):
                     files.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
-    return files
-
-
-def test_files(root):
-    files = []
-    for folder, dirs, names in os.walk(os.path.join(root, TESTS)):
-        dirs.sort()
-        for name in sorted(names):
-            if name.endswith(SOURCE_SUFFIXES):
-                files.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
     return files
 
 
@@ -190,7 +180,7 @@ def scan_tests(root, layers, files):
     """Returns (test files that mirror no folder, tests that include above
     their ceiling as (file, line, target, own rank, target rank, ceiling))."""
     ceiling_of_all = layers.folders.get(TEST_CEILING_FOLDER)
-    tests = test_files(root)
+    tests = source_files(root, (TESTS,))
     orphans, upward = [], []
     ranks = {}
     for path in tests:
