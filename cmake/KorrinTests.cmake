@@ -96,9 +96,16 @@ endif()
 target_compile_options(krn_testcommon PRIVATE ${KRN_TEST_COMPILE_OPTIONS})
 
 function(krn_add_test_exe name sources labels links)
+  # A fixture of another folder that the executable's tests use (KRN_TEST_FIXTURES_<name>, paths
+  # below tests/) is compiled in too: one that registers test components cannot go into the shared
+  # support, which every executable links.
+  set(compiled ${sources})
+  foreach(fixture ${KRN_TEST_FIXTURES_${name}})
+    list(APPEND compiled ${CMAKE_SOURCE_DIR}/tests/${fixture})
+  endforeach()
   # Sixteen to a batch: every test batch first parses GoogleTest, the standard library and the
   # engine's headers, some seven seconds of CPU in the sanitizer build before its own code.
-  krn_unity_sources(batched ${name} BATCH 16 SOURCES ${sources})
+  krn_unity_sources(batched ${name} BATCH 16 SOURCES ${compiled})
   add_executable(${name} ${batched})
   target_compile_options(${name} PRIVATE ${KRN_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,krn_testcommon>" ${links})
@@ -107,6 +114,13 @@ endfunction()
 
 # test_fuzz replays every fuzz harness over its whole seed corpus from one source file.
 set(KRN_TEST_SHARDS_test_fuzz 3)
+
+# The flow components' and the editor's level tests play levels on game flow's fixtures; the flow
+# components also use the logic components' fixture, and the input's node targets the scene's.
+set(KRN_TEST_GAMEFLOW_FIXTURES gameflow/LevelFixture.cpp gameflow/FlowFixture.cpp)
+set(KRN_TEST_FIXTURES_test_components_flow ${KRN_TEST_GAMEFLOW_FIXTURES} components/logic/LogicFixture.cpp)
+set(KRN_TEST_FIXTURES_test_ui_korred ${KRN_TEST_GAMEFLOW_FIXTURES})
+set(KRN_TEST_FIXTURES_test_input core/scene/SceneFixture.cpp)
 
 file(GLOB_RECURSE KRN_ALL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 set(KRN_TEST_DIRS "")

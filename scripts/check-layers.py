@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every #include "..." in src/, lib/ and games/ points to the
-including file's own layer or a lower one.
+including file's own layer or a lower one, and that the tests keep to the
+layer of the folder they mirror.
 
 The layers are the table in src/LAYERS.md: rows "| <rank> | <name> | <paths> |",
 lowest rank first, the paths in backticks. A rank is a whole number or one
@@ -16,6 +17,15 @@ file: rows "| `<library>` | <rank> | <links> |", the links in backticks.
 A library must link only libraries of lower ranks; one that links its own
 rank or a higher one, an unknown library, or a rank with no layer is an
 error.
+
+The tests: tests/<folder>/ holds the tests of <folder> in src/, lib/ or the
+top (games/), so a test takes the layer of the source folder it mirrors, the
+nearest one that exists going up (tests/components/ai/ mirrors
+src/components/ai/). A test includes the layers up to its own and the
+application, which drives the frames of most fixtures, and tests/common/,
+the shared support, but never the editor or the game above them: it reaches
+those through the kernel's services, as the code under test does. A test
+folder that mirrors no source folder is an error unless it is listed below.
 
     scripts/check-layers.py              fail (exit 1) on upward includes
     scripts/check-layers.py --count      upward includes per pair of layers,
@@ -45,6 +55,19 @@ EXCEPTIONS = [
 # hook of its own.
 PENDING_EXCEPTIONS = [
 ]
+
+TESTS = "tests"
+# Test folders that mirror no source folder: (folder, why). Their files are
+# not checked.
+UNMIRRORED_TEST_FOLDERS = [
+    ("tests/common/", "the shared support, which any test may include"),
+    ("tests/fuzz/", "replays the fuzz harnesses (fuzz/), which run the game"),
+    ("tests/support/", "tests of the shared support itself"),
+    ("tests/linkcheck/", "the link check's scratch program, which calls upwards on purpose"),
+]
+# The highest layer every test may use: the application, whose own frame
+# step the fixtures play (tests/common/FrameDriver.h).
+TEST_CEILING_FOLDER = "src/Korrin/"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 ROW = re.compile(r"^\|\s*(\d+(?:\.\d+)?)\s*\|\s*([^|]+?)\s*\|(.*)\|\s*$")
@@ -122,9 +145,9 @@ class Layers:
         return f"{rank} {self.names[rank]}"
 
 
-def source_files(root):
+def source_files(root, tops=SOURCE_ROOTS):
     files = []
-    for top in SOURCE_ROOTS:
+    for top in tops:
         for folder, dirs, names in os.walk(os.path.join(root, top)):
             dirs.sort()
             for name in sorted(names):
@@ -133,11 +156,11 @@ def source_files(root):
     return files
 
 
-def includes(root, files):
+def includes(root, files, known=None, tops=SOURCE_ROOTS):
     """Yields (file, line, included file) for every quoted include that
     resolves to a file of the tree, the way the build resolves it: the
     including file's folder first, then the include roots."""
-    known = set(files)
+    known = set(files) if known is None else known
     for path in files:
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             for number, text in enumerate(f, 1):
@@ -146,10 +169,56 @@ def includes(root, files):
                     continue
                 name = m.group(1)
                 candidates = [os.path.normpath(os.path.join(os.path.dirname(path), name)).replace(os.sep, "/")]
-                candidates += [f"{top}/{name}" for top in SOURCE_ROOTS]
+                candidates += [f"{top}/{name}" for top in tops]
                 target = next((c for c in candidates if c in known), None)
                 if target:
                     yield path, number, target
+
+
+def unmirrored(path):
+    """The listed folder without a source folder that holds the test, or None."""
+    return next((folder for folder, _ in UNMIRRORED_TEST_FOLDERS if path.startswith(folder)), None)
+
+
+def mirrored_rank(root, layers, path):
+    """The rank of the source folder a file below tests/ mirrors: the nearest
+    existing one going up, in src/, lib/ or the top; None for none."""
+    folder = os.path.dirname(path)[len(TESTS) + 1:]
+    while folder:
+        for top in ("src", "lib", ""):
+            source = f"{top}/{folder}" if top else folder
+            if os.path.isdir(os.path.join(root, source)):
+                rank = layers.rank_of(source + "/")
+                if rank is not None:
+                    return rank
+        folder = os.path.dirname(folder)
+    return None
+
+
+def scan_tests(root, layers, files):
+    """Returns (test files that mirror no folder, tests that include above
+    their ceiling as (file, line, target, own rank, target rank, ceiling))."""
+    ceiling_of_all = layers.folders.get(TEST_CEILING_FOLDER)
+    tests = source_files(root, (TESTS,))
+    orphans, upward = [], []
+    ranks = {}
+    for path in tests:
+        if unmirrored(path):
+            continue
+        ranks[path] = mirrored_rank(root, layers, path)
+        if ranks[path] is None:
+            orphans.append(path)
+    # Test headers first, so "gameflow/LevelFixture.h" is the fixture in tests/.
+    for path, line, target in includes(root, [p for p in ranks if ranks[p] is not None],
+                                       known=set(files) | set(tests), tops=(TESTS,) + SOURCE_ROOTS):
+        if unmirrored(target):
+            continue
+        own = ranks[path]
+        high = ranks.get(target) if target.startswith(TESTS + "/") else layers.rank_of(target)
+        ceiling = max(own, ceiling_of_all) if ceiling_of_all is not None else own
+        if high is not None and high > ceiling:
+            upward.append((path, line, target, own, high, ceiling))
+    return orphans, upward
 
 
 def scan(root):
@@ -192,6 +261,15 @@ def check(root, exceptions, out=sys.stdout):
     for a, b, _ in exceptions:
         if (a, b) not in used:
             print(f"note: the exception {a} -> {b} is no longer needed", file=out)
+    orphans, test_upward = scan_tests(root, layers, source_files(root))
+    for path in orphans:
+        print(f"{path}: mirrors no source folder; tests/<folder>/ holds the tests of <folder>", file=out)
+        faults += 1
+    for path, line, target, own, high, ceiling in test_upward:
+        print(f"{path}:{line}: includes {target}: a test of layer {layers.label(own)} uses the higher layer "
+              f"{layers.label(high)} (a test uses up to {layers.label(ceiling)}; reach the rest through the "
+              f"kernel's services)", file=out)
+        faults += 1
     if faults:
         print(f"{faults} layering fault(s); see {TABLE_FILE}", file=out)
         return 1
@@ -221,6 +299,7 @@ class SelfTest(unittest.TestCase):
         "| 1 | base | `src/math/` `src/utils/` `src/core/small/` |\n"
         "| 2 | kernel | `src/core/` |\n"
         "| 3 | physics | `src/physics/` `src/utils/ray/` |\n"
+        "| 3.5 | application | `src/Korrin/` |\n"
         "| 4 | game | `games/` |\n"
     )
 
@@ -245,6 +324,20 @@ class SelfTest(unittest.TestCase):
         "src/utils/ray/Ray.cpp": '#include "physics/Body.h"\n',
         "games/Demo/Main.cpp": '#include "physics/Body.h"\n#include "Demo/Main.h"\n',
         "games/Demo/Main.h": "",
+        "src/Korrin/App.h": '#include "physics/Body.h"\n',
+    }
+
+    # Tests beside the folders they mirror; tests/common and tests/fuzz
+    # mirror none.
+    TESTS = {
+        "tests/common/Support.h": '#include "Demo/Main.h"\n',
+        "tests/fuzz/Replay.cpp": '#include "Demo/Main.h"\n',
+        "tests/core/NodeFixture.h": '#include "core/Node.h"\n',
+        "tests/core/scene/SceneTest.cpp": ('#include "core/NodeFixture.h"\n#include "common/Support.h"\n'
+                                           '#include "physics/Body.h"\n#include "Korrin/App.h"\n'),
+        "tests/physics/BodyTest.cpp": '#include "../core/NodeFixture.h"\n#include "physics/Body.h"\n',
+        "tests/games/Demo/levels/DemoTest.cpp": '#include "Demo/Main.h"\n#include "physics/BodyFixture.h"\n',
+        "tests/physics/BodyFixture.h": '#include "core/NodeFixture.h"\n',
     }
 
     def run_check(self, root, exceptions=()):
@@ -386,6 +479,37 @@ class SelfTest(unittest.TestCase):
         code, text = self.run_check(self.tree(files))
         self.assertEqual(code, 1)
         self.assertIn("src/audio/Sound.h: in no layer", text)
+
+    def test_clean_tests_pass_up_to_the_application_and_the_shared_support(self):
+        code, text = self.run_check(self.tree({**self.CLEAN, **self.TESTS}))
+        self.assertEqual(code, 0, text)
+
+    def test_a_test_above_its_layer_and_the_application_fails(self):
+        # (test file, its text, the fault): a game header from a kernel test,
+        # a game test's fixture from a physics test, relative or by root.
+        for path, text, fault in [
+            ("tests/core/scene/SceneTest.cpp", '#include "core/Node.h"\n#include "Demo/Main.h"\n',
+             "tests/core/scene/SceneTest.cpp:2: includes games/Demo/Main.h: a test of layer 2 kernel uses the "
+             "higher layer 4 game"),
+            ("tests/physics/BodyTest.cpp", '#include "games/Demo/levels/DemoFixture.h"\n',
+             "tests/physics/BodyTest.cpp:1: includes tests/games/Demo/levels/DemoFixture.h: a test of layer 3 "
+             "physics uses the higher layer 4 game"),
+            ("tests/physics/BodyTest.cpp", '#include "../games/Demo/levels/DemoFixture.h"\n',
+             "tests/physics/BodyTest.cpp:1: includes tests/games/Demo/levels/DemoFixture.h"),
+        ]:
+            with self.subTest(path=path, text=text):
+                files = {**self.CLEAN, **self.TESTS, "tests/games/Demo/levels/DemoFixture.h": "", path: text}
+                code, out = self.run_check(self.tree(files))
+                self.assertEqual(code, 1)
+                self.assertIn(fault, out)
+
+    def test_a_test_folder_that_mirrors_no_source_folder_fails_unless_listed(self):
+        files = {**self.CLEAN, **self.TESTS, "tests/tools/ProbeTest.cpp": '#include "core/Node.h"\n'}
+        code, text = self.run_check(self.tree(files))
+        self.assertEqual(code, 1)
+        self.assertIn("tests/tools/ProbeTest.cpp: mirrors no source folder", text)
+        self.assertNotIn("tests/fuzz/", text)
+        self.assertNotIn("tests/common/", text)
 
     def test_count_ignores_exceptions(self):
         files = dict(self.CLEAN)

@@ -11,8 +11,6 @@ struct EditorHooks {
     void (*init)() = nullptr;
     void (*update)() = nullptr;
     void (*shutdown)() = nullptr;
-    // An error for the editor's notices.
-    void (*error)(const char* text) = nullptr;
     // Opens the dialog that names a new package.
     void (*askForNewPackageName)() = nullptr;
 };

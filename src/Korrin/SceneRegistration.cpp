@@ -150,10 +150,6 @@ void registerSceneParticipants()
     p.resetSaveUser = [] { the<SavegameManager>()->resetUser(); };
 
     // The editor.
-    p.editorError = [](const char* text) {
-        if (editorHooks().error)
-            editorHooks().error(text);
-    };
     p.askForNewPackageName = [] {
         if (editorHooks().askForNewPackageName)
             editorHooks().askForNewPackageName();

@@ -11,6 +11,11 @@ EditorSelection::Query g_selectionQuery = nullptr;
 
 bool EditorSelection::isSelected(PoolHandle node) { return g_selectionQuery && g_selectionQuery(node); }
 
-void EditorSelection::setQuery(Query query) { g_selectionQuery = query; }
+EditorSelection::Query EditorSelection::setQuery(Query query)
+{
+    const Query before = g_selectionQuery;
+    g_selectionQuery = query;
+    return before;
+}
 
 } // namespace KRN

@@ -11,7 +11,8 @@ class EditorSelection {
 public:
     using Query = bool (*)(PoolHandle node);
     static bool isSelected(PoolHandle node);
-    static void setQuery(Query query);
+    // Replaces the question (null for none) and returns the one before.
+    static Query setQuery(Query query);
 };
 
 } // namespace KRN

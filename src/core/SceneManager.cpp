@@ -4,6 +4,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
+#include "core/Notices.h"
 #include "core/PropertyReference.h"
 #include "core/SceneParticipants.h"
 #include "core/TemplateManager.h"
@@ -62,11 +63,7 @@ void runParticipant(SceneStep::Id step, const SceneStepContext& context)
         slot(context);
 }
 
-void editorError(const char* text)
-{
-    if (const auto& notify = sceneParticipants().editorError)
-        notify(text);
-}
+void editorError(const char* text) { Notices::notify(WarnLevel::Error, text); }
 
 void observe(SceneStep::Id step)
 {

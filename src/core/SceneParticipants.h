@@ -121,9 +121,8 @@ struct SceneParticipants {
     std::function<bool()> quitRequested;
     // The scene manager goes away: nothing may reload through it.
     std::function<void(SceneManager*)> detachResourceSource;
-    // The editor's side of a scene save: an error notice, and the dialog in
-    // which the user names a new package.
-    std::function<void(const char* text)> editorError;
+    // The editor's side of a scene save: the dialog in which the user names
+    // a new package (its errors are notices).
     std::function<void()> askForNewPackageName;
     // Game flow's side of a scene save: the save user's state is reset
     // before anything is written.

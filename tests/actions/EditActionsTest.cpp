@@ -5,10 +5,10 @@
 
 #include "actions/EditActions.h"
 #include "common/ComponentSupport.h"
+#include "common/NoticeRecorder.h"
 #include "components/geometry/Path.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <functional>
 #include <string>
@@ -48,6 +48,8 @@ protected:
     Node* node = nullptr;
     Path* path = nullptr;
     PathChangedCounter changed;
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 TEST_F(EditActionTest, UndoingAPointMoveRestoresEveryPointOfThePathAndItsDef)
@@ -228,11 +230,11 @@ TEST_F(EditActionTest, UndoingAnEditAfterItsObjectWasDestroyedWritesNothing)
         // Another node may take the freed slots: the edit must not reach it.
         Node* next = loadNode(R"(<node name="next"><Path points="0 0, 1 0, 1 1" closed="true"/></node>)");
         ASSERT_NE(next, nullptr);
-        const auto& notices = Singleton<GUIManager>::instance()->notifications();
-        const size_t before = Singleton<GUIManager>::instance()->noticeMark();
+        const auto& notes = notices.notices();
+        const size_t before = notices.mark();
         edit.undo();
-        ASSERT_EQ(Singleton<GUIManager>::instance()->noticeMark(), before + 1);
-        EXPECT_EQ(notices.back().text, "A property edit's object is gone: nothing is written");
+        ASSERT_EQ(notices.mark(), before + 1);
+        EXPECT_EQ(notes.back().text, "A property edit's object is gone: nothing is written");
         EXPECT_STREQ(next->name().c_str(), "next");
         EXPECT_TRUE(next->getComponent<Path>()->closed);
         EXPECT_TRUE(static_cast<Path::Def*>(next->getComponent<Path>()->def())->closed);

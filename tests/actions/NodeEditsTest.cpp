@@ -5,18 +5,19 @@
 #include "actions/ActionFixture.h"
 #include "components/box2d/PhysicsFixture.h"
 
+#include "actions/EditActions.h"
+#include "actions/UndoManager.h"
+#include "common/NoticeRecorder.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/geometry/Path.h"
 #include "components/logic/ConditionalEvent.h"
 #include "core/EditMode.h"
 #include "core/GameClock.h"
-#include "core/Notices.h"
 #include "core/NodeUtils.h"
+#include "core/Notices.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
-#include "actions/EditActions.h"
 #include "core/tasks/TaskManager.h"
-#include "actions/UndoManager.h"
 #include "math/Math.h"
 
 #include <cmath>
@@ -29,13 +30,6 @@
 namespace KRN::Test {
 
 namespace {
-
-std::vector<std::pair<int, std::string>> nodeEditNotices;
-
-void recordNodeEditNotice(WarnLevel::Levels level, const char* text, Node*)
-{
-    nodeEditNotices.emplace_back(int(level), text ? text : "");
-}
 
 // Copies the payload while the edit still holds it.
 struct EditHeard {
@@ -74,12 +68,10 @@ protected:
         TiXmlDocument document;
         document.Parse(nodeEditTemplates);
         the<TemplateManager>()->parseScene(document.RootElement()->FirstChildElement(), SceneManager::levelScope());
-        nodeEditNotices.clear();
-        m_previousSubscriber = Notices::subscribe(&recordNodeEditNotice);
+        notices.clear(); // those of the set-up
     }
     void TearDown() override
     {
-        Notices::subscribe(m_previousSubscriber);
         Singleton<UndoManager>::destroyInstance();
         the<EditMode>()->resetEditor();
         the<GameClock>()->setPaused(false);
@@ -115,8 +107,7 @@ protected:
         return l;
     }
 
-private:
-    Notices::Subscriber m_previousSubscriber = nullptr;
+    NoticeRecorder notices;
 };
 
 // In the editor's select mode a move reaches the saved Def and its template
@@ -420,8 +411,9 @@ TEST_F(NodeEditTest, InstancesAreNamedPlacedAndRefusedUnderANonPhysicalParent)
     EXPECT_EQ(NodeUtils::instantiateFromTemplate("Boulder", house), nullptr);
     EXPECT_EQ(NodeManager::numNodes(), count) << "the refused instance is gone";
     EXPECT_EQ(house->children().size(), 1u);
-    EXPECT_EQ(nodeEditNotices, (std::vector<std::pair<int, std::string>>{
-                                   {WarnLevel::Error, "cannot add physical node to non physical parent house!"}}));
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_EQ(notices.notices()[0].level, WarnLevel::Error);
+    EXPECT_EQ(notices.notices()[0].text, "cannot add physical node to non physical parent house!");
 }
 
 TEST_F(NodeEditTest, SelectChildActivatesTheNamedChildAndWarnsOfAMissingOne)
@@ -432,15 +424,16 @@ TEST_F(NodeEditTest, SelectChildActivatesTheNamedChildAndWarnsOfAMissingOne)
     EXPECT_EQ(NodeUtils::selectChild(lamps, "green"), green);
     EXPECT_FALSE(red->active());
     EXPECT_TRUE(green->active());
-    EXPECT_TRUE(nodeEditNotices.empty());
+    EXPECT_TRUE(notices.notices().empty());
 
     EXPECT_EQ(NodeUtils::selectChild(lamps, "blue"), nullptr);
     EXPECT_FALSE(red->active());
     EXPECT_FALSE(green->active());
-    ASSERT_EQ(nodeEditNotices.size(), 1u);
-    EXPECT_EQ(nodeEditNotices[0].first, int(WarnLevel::Warning));
-    EXPECT_NE(nodeEditNotices[0].second.find("lamps"), std::string::npos);
-    EXPECT_NE(nodeEditNotices[0].second.find("blue"), std::string::npos);
+    ASSERT_EQ(notices.notices().size(), 1u);
+    const NoticeRecorder::Notice& notice = notices.notices()[0];
+    EXPECT_EQ(notice.level, WarnLevel::Warning);
+    EXPECT_NE(notice.text.find("lamps"), std::string::npos);
+    EXPECT_NE(notice.text.find("blue"), std::string::npos);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "Korrin/SceneRegistration.h"
 #include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
+#include "core/EditMode.h"
 #include "core/NodeManager.h"
 #include "core/tasks/TaskManager.h"
 #include "gameflow/PackageManager.h"
@@ -48,10 +49,17 @@ Package* startLevelEngine(const std::string& root, const std::string& package)
     return added;
 }
 
+void dropEditor()
+{
+    Singleton<GUIManager>::destroyInstance();
+    // A test may have set the editor's mode or mouse there without an editor.
+    the<EditMode>()->resetEditor();
+}
+
 void stopLevelEngine()
 {
     Singleton<PackageManager>::instance()->clear();
-    Singleton<GUIManager>::destroyInstance();
+    dropEditor();
     logger.stop();
     System::setBundleResourceFolder("");
     System::resetCachedPaths();

@@ -22,6 +22,11 @@ inline Package* startLevelEngine(const std::string& root) { return startLevelEng
 // notifications, the log and the paths.
 void stopLevelEngine();
 
+// The editor's manager goes, if something made it (the layers below the
+// editor reach it through the kernel's EditorService, which makes it on
+// first use), and the editor's state in EditMode with it.
+void dropEditor();
+
 // A per-user folder of the test's own, "<root>/share", while it lives; the
 // earlier one comes back afterwards.
 class OwnUserFolder {

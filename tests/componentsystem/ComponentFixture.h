@@ -2,11 +2,11 @@
 
 #include "base/Initializer.h"
 #include "common/ComponentSupport.h"
+#include "common/NoticeRecorder.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/TestComponents.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +36,10 @@ protected:
         return static_cast<T*>(n->addComponent(T::_info.type));
     }
 
-    static const std::vector<GUIManager::Notification>& notifications()
-    {
-        return Singleton<GUIManager>::instance()->notifications();
-    }
-    static size_t noticeMark() { return Singleton<GUIManager>::instance()->noticeMark(); }
-    static std::vector<GUIManager::Notification> noticesSince(size_t mark)
-    {
-        return Singleton<GUIManager>::instance()->noticesSince(mark);
-    }
+    const std::vector<NoticeRecorder::Notice>& notifications() const { return notices.notices(); }
+    size_t noticeMark() const { return notices.mark(); }
+    std::vector<NoticeRecorder::Notice> noticesSince(size_t mark) const { return notices.since(mark); }
+    NoticeRecorder notices;
 };
 
 } // namespace KRN::Test

@@ -237,7 +237,7 @@ TEST_F(ComponentXmlTest, UnknownComponentClassesInDataAreReportedAndSkipped)
 
     EXPECT_EQ(n->components(), std::vector<Component*>{c});
     ASSERT_EQ(noticeMark(), before + 2);
-    const std::vector<GUIManager::Notification> since = noticesSince(before);
+    const std::vector<NoticeRecorder::Notice> since = noticesSince(before);
     ASSERT_EQ(since.size(), 2u);
     EXPECT_EQ(since[0].text, "Component NoSuchComponent does not exist!");
     EXPECT_EQ(since[0].level, WarnLevel::Error);

@@ -1,7 +1,7 @@
+#include "common/NoticeRecorder.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,6 @@ protected:
     {
         NodeManager::deleteAll();
         events.clear();
-        // The notices of a missing root path must not reach the next test.
-        Singleton<GUIManager>::destroyInstance();
     }
 
     static Node* make(const char* name) { return NodeManager::create(name, FixedSymbolize("level")); }
@@ -51,6 +49,8 @@ protected:
     Node* a = nullptr;
     Node* b = nullptr;
     Node* other = nullptr;
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 TEST_F(EventNamesTest, FullNamesFollowTheTree)
@@ -101,17 +101,17 @@ TEST_F(EventNamesTest, NamesWithoutANodeAreGlobal)
 
 TEST_F(EventNamesTest, AMissingRootPathIsReportedAndFallsBackToTheGlobalName)
 {
-    const auto& notes = Singleton<GUIManager>::instance()->notifications();
-    const size_t before = Singleton<GUIManager>::instance()->noticeMark();
+    const auto& notes = notices.notices();
+    const size_t before = notices.mark();
     EXPECT_EQ(name(b, "root.nowhere.onHit"), "onHit");
-    ASSERT_EQ(Singleton<GUIManager>::instance()->noticeMark(), before + 1);
+    ASSERT_EQ(notices.mark(), before + 1);
     EXPECT_EQ(notes.back().text, "didn't find a node for your root.path event: root.nowhere.onHit");
     EXPECT_EQ(notes.back().level, WarnLevel::Error);
     EXPECT_EQ(notes.back().node(), nullptr);
     // Other prefixes fall back without a report.
     name(b, "parent.nowhere.onHit");
     name(b, ".nowhere.onHit");
-    EXPECT_EQ(Singleton<GUIManager>::instance()->noticeMark(), before + 1);
+    EXPECT_EQ(notices.mark(), before + 1);
 }
 
 TEST_F(EventNamesTest, TheSameEventIsReachedThroughEveryNameForIt)

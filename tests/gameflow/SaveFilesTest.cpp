@@ -2,10 +2,10 @@
 // and their backup copies read.
 #include "gameflow/SaveFiles.h"
 
+#include "common/NoticeRecorder.h"
 #include "common/TestSupport.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -25,19 +25,15 @@ protected:
         dir = KRN::Test::makeTempDir("savefiles");
         fs::create_directory(dir + "/backup");
         logger.start(true);
-        // The notifications are counted from none: an earlier test may have left some.
-        Singleton<GUIManager>::destroyInstance();
     }
-    void TearDown() override
-    {
-        logger.stop();
-        Singleton<GUIManager>::destroyInstance();
-    }
+    void TearDown() override { logger.stop(); }
     std::string path(const std::string& name) const { return dir + "/" + name; }
     static std::string log() { return KRN::Test::readFile(logger.path()); }
-    static size_t notifications() { return the<GUIManager>()->noticeMark(); }
+    size_t notifications() const { return notices.mark(); }
 
     std::string dir;
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 const char* Good = "<root><node name=\"a\" /></root>";
@@ -88,7 +84,7 @@ TEST_P(DamagedSaveFile, IsKeptAsideReportedAndItsBackupIsRead)
               std::string::npos)
         << log();
     ASSERT_EQ(notifications(), 1u);
-    EXPECT_EQ(the<GUIManager>()->notifications()[0].level, WarnLevel::Error);
+    EXPECT_EQ(notices.notices()[0].level, WarnLevel::Error);
 
     // Damaged again: the first kept copy stays, the second gets the next number.
     KRN::Test::writeFile(file, GetParam());

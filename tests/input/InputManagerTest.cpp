@@ -4,13 +4,13 @@
 
 #include "Korrin/Korrin.h"
 #include "common/InputTestSupport.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/SceneManager.h"
 #include "gamepad/GamePadHandler.h"
 #include "input/EventSource.h"
 #include "input/GamePadEmulator.h"
 #include "platform/window/RenderContext.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +280,7 @@ TEST_F(InputManagerTest, HeldKeyRepeatsItsEmulatedButtonAndOtherKeysPressNone)
 TEST_F(InputManagerTest, KeysDoNotDriveThePadWhileTheEditorIsOn)
 {
     key(K::Return, true); // held from before the editor came on
-    Singleton<GUIManager>::instance()->setActive(true);
+    EditMode::editor()->setActive(true);
     key(K::Space, true);
     key(K::Escape, true);
     key(K::Space, false);
@@ -290,7 +290,7 @@ TEST_F(InputManagerTest, KeysDoNotDriveThePadWhileTheEditorIsOn)
     key(K::Return, false);
     EXPECT_EQ(signals.starting("Pad"), (Lines{"PadPressed 0 14", "PadReleased 0 14"}));
     // Escape pressed nothing: its release releases nothing.
-    Singleton<GUIManager>::instance()->setActive(false);
+    EditMode::editor()->setActive(false);
     key(K::Escape, false);
     EXPECT_EQ(signals.starting("Pad").size(), 2u);
 }
@@ -354,9 +354,9 @@ TEST_F(InputManagerTest, CursorHidesInFullscreenPlayAndShowsWhenPausedOutsideOrI
     input().eventSource()->handleEvent(KRN::Test::plainEvent(sf::Event::MouseEntered), 600);
     EXPECT_FALSE(input().cursorShown());
 
-    Singleton<GUIManager>::instance()->setActive(true);
+    EditMode::editor()->setActive(true);
     EXPECT_TRUE(input().cursorShown()) << "the editor shows it";
-    Singleton<GUIManager>::instance()->setActive(false);
+    EditMode::editor()->setActive(false);
     EXPECT_FALSE(input().cursorShown());
 
     input().hideCursor(false);
@@ -378,9 +378,9 @@ TEST_F(InputManagerTest, ALockedCursorReturnsToTheWindowCentreEveryFrame)
     EXPECT_EQ(signals.starting("MouseMoved").back(),
               "MouseMoved " + std::to_string(centre.x) + " " + std::to_string(centre.y));
 
-    Singleton<GUIManager>::instance()->setActive(true);
+    EditMode::editor()->setActive(true);
     EXPECT_FALSE(input().cursorLocked()) << "not while the editor is on";
-    Singleton<GUIManager>::instance()->setActive(false);
+    EditMode::editor()->setActive(false);
     input().eventSource()->handleEvent(KRN::Test::plainEvent(sf::Event::LostFocus), 600);
     EXPECT_FALSE(input().cursorLocked()) << "not without focus";
 }

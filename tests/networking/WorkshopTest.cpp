@@ -1,13 +1,13 @@
 // Workshop publishing and synchronisation over the fake store.
 #include "networking/NetworkingFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "common/TestSupport.h"
 #include "gameflow/PackageManager.h"
 #include "networking/UgcPublisher.h"
 #include "networking/UgcSubscriptionManager.h"
 #include "platform/os/File.h"
 #include "platform/os/System.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gmock/gmock.h>
 #include <zip.h>
@@ -132,7 +132,7 @@ protected:
     }
     bool notified(const std::string& text) const
     {
-        for (const auto& n : the<GUIManager>()->notifications())
+        for (const auto& n : notices.notices())
             if (n.text.find(text) != std::string::npos && n.level == WarnLevel::Error)
                 return true;
         return false;
@@ -142,6 +142,8 @@ protected:
         for (int i = 0; i < n; ++i)
             update();
     }
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 TEST_F(WorkshopTest, UploadsGoInChunksOfAtMost1024Bytes)

@@ -5,13 +5,13 @@
 
 #include "base/Initializer.h"
 #include "common/ForceFileBytes.h"
+#include "common/NoticeRecorder.h"
 #include "common/TestSupport.h"
 #include "core/PropertyManager.h"
 #include "gameflow/PackageManager.h"
 #include "platform/os/File.h"
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -53,7 +53,6 @@ protected:
     {
         Singleton<ForceGridResourceManager>::destroyInstance();
         Singleton<PackageManager>::instance()->clear();
-        Singleton<GUIManager>::destroyInstance();
         System::resetCachedPaths();
         System::setBundleResourceFolder("");
     }
@@ -81,10 +80,7 @@ protected:
 
     void mark() { m_logStart = KRN::Test::readFile(logger.path()).size(); }
     std::string logged() const { return KRN::Test::readFile(logger.path()).substr(m_logStart); }
-    static const std::vector<GUIManager::Notification>& notes()
-    {
-        return Singleton<GUIManager>::instance()->notifications();
-    }
+    const std::vector<KRN::Test::NoticeRecorder::Notice>& notes() const { return notices.notices(); }
 
     std::string packageFile(const char* name) const { return packageFolder + "forcegrids/" + name; }
     std::string projectFile(const char* name) const { return project + "forcegrids/" + name; }
@@ -93,6 +89,8 @@ protected:
 
 private:
     size_t m_logStart = 0;
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 TEST_F(ForceGridResourceTest, TheFileIsNamedAfterTheLevelsShortNameAndSuffix)

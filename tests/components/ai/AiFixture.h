@@ -7,6 +7,7 @@
 
 #include "components/box2d/PhysicsFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "core/GameClock.h"
 #include "core/tasks/TaskManager.h"
 
@@ -102,15 +103,11 @@ protected:
     {
         c->getProperty(property)->setValue(c, &value);
     }
-    static const std::vector<GUIManager::Notification>& notifications()
-    {
-        return Singleton<GUIManager>::instance()->notifications();
-    }
-    static size_t noticeMark() { return Singleton<GUIManager>::instance()->noticeMark(); }
-    static std::vector<GUIManager::Notification> noticesSince(size_t mark)
-    {
-        return Singleton<GUIManager>::instance()->noticesSince(mark);
-    }
+    const std::vector<NoticeRecorder::Notice>& notifications() const { return notices.notices(); }
+    size_t noticeMark() const { return notices.mark(); }
+    std::vector<NoticeRecorder::Notice> noticesSince(size_t mark) const { return notices.since(mark); }
+
+    NoticeRecorder notices;
 
 private:
     std::deque<AiHeard> m_heard;

@@ -38,12 +38,12 @@ protected:
         the<TaskManager>()->update();
     }
     // Only the notices that name the class.
-    static std::vector<std::string> noticesAbout(const char* className)
+    std::vector<std::string> noticesAbout(const char* className) const
     {
         std::vector<std::string> out;
-        for (const GUIManager::Notification& n : notifications())
+        for (const NoticeRecorder::Notice& n : notifications())
             if (n.text.find(className) != std::string::npos)
-                out.insert(out.end(), n.count, n.text);
+                out.push_back(n.text);
         return out;
     }
 

@@ -3,6 +3,7 @@
 // events, tasks and a game clock the test steps. Header only: the game's
 // brain tests share it.
 #include "common/ComponentSupport.h"
+#include "common/NoticeRecorder.h"
 #include "components/ai/Behaviour.h"
 #include "components/ai/Brain.h"
 #include "componentsystem/ComponentClass.h"
@@ -11,7 +12,6 @@
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "core/Notices.h"
 #include "core/SceneManager.h"
 #include "core/stateMachine/State.h"
 #include "core/tasks/TaskManager.h"
@@ -125,8 +125,6 @@ protected:
         the<EventManager>()->clear();
         the<GameClock>()->reset();
         the<TaskManager>()->init(256);
-        s_notices.clear();
-        m_previousSubscriber = Notices::subscribe(&BrainTest::notice);
         setSceneState(SceneManager::SceneLoading);
     }
 
@@ -137,7 +135,6 @@ protected:
         the<EventManager>()->clear();
         Singleton<TaskManager>::destroyInstance();
         the<GameClock>()->reset();
-        Notices::subscribe(m_previousSubscriber);
     }
 
     static void setSceneState(int state) { Singleton<SceneManager>::instance()->setSceneState(state); }
@@ -209,11 +206,7 @@ protected:
     }
     static double now() { return the<GameClock>()->gameTime(); }
 
-    static void notice(WarnLevel::Levels, const char* text, Node*) { s_notices.push_back(text ? text : ""); }
-    static inline std::vector<std::string> s_notices;
-
-private:
-    Notices::Subscriber m_previousSubscriber = nullptr;
+    NoticeRecorder notices;
 };
 
 } // namespace KRN::Test

@@ -83,9 +83,10 @@ TEST_F(BrainTest, WithoutItsReadersItRunsOnAfterOneReport)
 {
     Node* n = level(R"(<node name="lone"><Brain/></node>)");
     Brain* brain = get<Brain>(n);
-    ASSERT_EQ(s_notices.size(), 1u);
+    ASSERT_EQ(notices.notices().size(), 1u);
+    const std::string& notice = notices.notices()[0].text;
     for (const char* reader : {"WorldView", "Navigate", "Health"})
-        EXPECT_NE(s_notices[0].find(reader), std::string::npos) << s_notices[0];
+        EXPECT_NE(notice.find(reader), std::string::npos) << notice;
     EXPECT_EQ(current(brain), "routine");
     think(brain, 50);
     EXPECT_EQ(current(brain), "routine");
@@ -98,7 +99,7 @@ TEST_F(BrainTest, WithoutItsReadersItRunsOnAfterOneReport)
     EXPECT_EQ(brain->state("routine")->transitions().size(), 3u);
     EXPECT_EQ(brain->state("alert")->transitions().size(), 2u);
     EXPECT_EQ(brain->state("conscious")->transitions().size(), 1u);
-    EXPECT_EQ(s_notices.size(), 1u);
+    EXPECT_EQ(notices.notices().size(), 1u);
 }
 
 TEST_F(BrainTest, ChangingStateSendsExitThenEnterThroughTheTree)
@@ -188,8 +189,8 @@ TEST_F(BrainTest, DataTransitionsComeAfterTheBrainsOwnInTheOrderRegistered)
     think(brain);
     EXPECT_EQ(current(brain), "hiding");
     EXPECT_EQ(heard.take(), (std::vector<std::string>{"exitRoutine", "exitConscious", "enterHiding"}));
-    EXPECT_EQ(brainNoticesFrom(s_notices, "BrainStateTransition"), 0u);
-    EXPECT_EQ(brainNoticesFrom(s_notices, "BrainState"), 0u);
+    EXPECT_EQ(brainNoticesFrom(notices.texts(), "BrainStateTransition"), 0u);
+    EXPECT_EQ(brainNoticesFrom(notices.texts(), "BrainState"), 0u);
 }
 
 TEST_F(BrainTest, WritingOriginMovesAndWritingTargetReplacesAtTheEnd)
@@ -221,7 +222,7 @@ TEST_F(BrainTest, WritingOriginMovesAndWritingTargetReplacesAtTheEnd)
     get<BrainTestSwitch>(n)->on = true;
     think(brain);
     EXPECT_EQ(current(brain), "alarm");
-    EXPECT_EQ(brainNoticesFrom(s_notices, "BrainStateTransition"), 0u);
+    EXPECT_EQ(brainNoticesFrom(notices.texts(), "BrainStateTransition"), 0u);
 }
 
 TEST_F(BrainTest, SavingKeepsOnlyChangedTargetOriginAndEvent)
@@ -272,7 +273,7 @@ TEST_F(BrainTest, DataComponentsWhoseNamesDoNotResolveReportOnceAndNeverFire)
          "no BrainTestDerived on the node"},
     };
     for (const Case& c : cases) {
-        s_notices.clear();
+        notices.clear();
         Node* n = level(std::string(R"(<node name="broken"><Brain/><BrainTestSwitch on="true"/><BrainStateTransition )") +
                         c.attributes + "/></node>");
         get<BrainTestSwitch>(n)->on = true;
@@ -281,14 +282,15 @@ TEST_F(BrainTest, DataComponentsWhoseNamesDoNotResolveReportOnceAndNeverFire)
         Brain* brain = get<Brain>(n);
         think(brain, 10);
         EXPECT_EQ(current(brain), "routine") << c.attributes;
-        ASSERT_EQ(brainNoticesFrom(s_notices, "BrainStateTransition"), 1u) << c.attributes;
-        const auto notice = std::find_if(s_notices.begin(), s_notices.end(), [](const std::string& s) {
+        ASSERT_EQ(brainNoticesFrom(notices.texts(), "BrainStateTransition"), 1u) << c.attributes;
+        const std::vector<std::string> texts = notices.texts();
+        const auto notice = std::find_if(texts.begin(), texts.end(), [](const std::string& s) {
             return s.rfind("BrainStateTransition:", 0) == 0;
         });
         EXPECT_NE(notice->find(c.reported), std::string::npos) << *notice;
         // Written again with the same bad names: still the one report.
         write(t, "origin", t->originStateName());
-        EXPECT_EQ(brainNoticesFrom(s_notices, "BrainStateTransition"), 1u) << c.attributes;
+        EXPECT_EQ(brainNoticesFrom(notices.texts(), "BrainStateTransition"), 1u) << c.attributes;
         NodeManager::destroy(n, false);
     }
 }
@@ -340,7 +342,7 @@ TEST_F(BrainTest, AnEventTransitionFiresOncePerEventWhileItsOriginIsCurrent)
     send(n, "pong");
     think(brain);
     EXPECT_EQ(current(brain), "alarm");
-    EXPECT_EQ(brainNoticesFrom(s_notices, "BrainStateEventTransition"), 0u);
+    EXPECT_EQ(brainNoticesFrom(notices.texts(), "BrainStateEventTransition"), 0u);
 }
 
 TEST_F(BrainTest, DataComponentsFindABrainOfADerivedClass)
@@ -363,7 +365,7 @@ TEST_F(BrainTest, ADataStateOrderedAfterItsTransitionIsFoundAtSceneLoaded)
         <BrainStateTransition propertyClass="BrainTestSwitch" property="on" origin="routine" target="hiding"/>
         <BrainState state="hiding"/></node>)");
     EXPECT_NE(get<BrainStateTransition>(n)->transition(), nullptr);
-    EXPECT_EQ(brainNoticesFrom(s_notices, "BrainStateTransition"), 0u);
+    EXPECT_EQ(brainNoticesFrom(notices.texts(), "BrainStateTransition"), 0u);
 }
 
 TEST_F(BrainTest, RenamingADataStateReplacesItAndDropsTransitionsIntoTheOldOne)

@@ -96,7 +96,7 @@ TEST_F(PropertyBehavioursTest, PathsThatResolveToNothingChangeNothingAndNoPathWi
         {"unsuspiciousDelay", 1u}, // no "/": reported once, however often it is set
     };
     for (const Case& c : cases) {
-        s_notices.clear();
+        notices.clear();
         Node* n = level(std::string(R"(<node name="fox"><Brain/><WorldView unsuspiciousDelay="1"/>
             <OverridePropertyBehaviour state="alarm" value="3" path=")") + c.path + R"("/></node>)");
         auto* override = get<OverridePropertyBehaviour>(n);
@@ -105,7 +105,8 @@ TEST_F(PropertyBehavioursTest, PathsThatResolveToNothingChangeNothingAndNoPathWi
         enter(n, "alarm");
         enter(n, "routine");
         EXPECT_EQ(get<WorldView>(n)->unsuspiciousDelay, 1.0f) << c.path;
-        EXPECT_EQ(std::count_if(s_notices.begin(), s_notices.end(),
+        const std::vector<std::string> texts = notices.texts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                                 [](const std::string& t) { return t.find("OverridePropertyBehaviour") == 0; }),
                   c.notices)
             << c.path;

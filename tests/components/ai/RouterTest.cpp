@@ -5,6 +5,7 @@
 #include "components/ai/Router.h"
 #include "components/ai/WayPoint.h"
 #include "components/ai/WayPointRenderer.h"
+#include "core/EditorSelection.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
 
@@ -17,12 +18,22 @@ namespace {
 
 class RouterTest : public AiTest {
 protected:
+    void SetUp() override
+    {
+        AiTest::SetUp();
+        s_selected.clear();
+        m_editorsSelection = EditorSelection::setQuery(&selected);
+    }
     void TearDown() override
     {
-        if (Singleton<GUIManager>::exists())
-            the<GUIManager>()->objectSelection().clear();
+        EditorSelection::setQuery(m_editorsSelection);
         AiTest::TearDown();
     }
+
+    // The editor's selection as the way points ask for it.
+    static bool selected(PoolHandle node) { return std::find(s_selected.begin(), s_selected.end(), node) != s_selected.end(); }
+    static inline std::vector<PoolHandle> s_selected;
+    EditorSelection::Query m_editorsSelection = nullptr;
 
     // A way point node at p linking to the named nodes, in the groups.
     static WayPoint* wayPoint(const char* name, V2f p, const char* neighbours = "", const char* groups = "")
@@ -195,7 +206,7 @@ TEST_F(RouterTest, RightClickingASecondTimeUnlinksAndOnlySelectedWayPointsListen
     clicked->emit(b->owner());
     EXPECT_TRUE(a->neighbourNames.empty()) << "not selected";
 
-    the<GUIManager>()->objectSelection().addObject(a->owner()->handle);
+    s_selected.push_back(a->owner()->handle);
     clicked->emit(b->owner());
     EXPECT_EQ(names(a->neighbourNames), (Strings{"b"}));
     EXPECT_EQ(names(static_cast<WayPoint::Def*>(a->def())->neighbours), (Strings{"b"}));

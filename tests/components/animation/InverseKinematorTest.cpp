@@ -4,6 +4,7 @@
 #include "components/animation/RigFixture.h"
 
 #include "components/animation/InverseKinemator.h"
+#include "core/EditMode.h"
 #include "math/Math.h"
 
 #include <cmath>
@@ -315,7 +316,7 @@ TEST_F(InverseKinematorTest, AnIkTargetDrivesItsChainAsRemoteControl)
     EXPECT_NEAR(at.x, 3.0f, 0.1f);
     EXPECT_NEAR(at.y, 4.0f, 0.1f);
     // Inert in the editor's animation mode.
-    the<GUIManager>()->setEditorMode(Mode::Animation);
+    the<EditMode>()->setMode(Mode::Animation);
     bodyOf(child(rig, "upper"))->setAngle(0.0f);
     upper->setRemoteControlled(false, false);
     ComponentManager::updateComponents(UpdateStage::TickControl);

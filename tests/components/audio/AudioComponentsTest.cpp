@@ -14,13 +14,13 @@
 #include "base/Initializer.h"
 #include "common/AudioTestSupport.h"
 #include "common/ComponentSupport.h"
+#include "common/NoticeRecorder.h"
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/PropertyReference.h"
 #include "core/TemplateManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -71,10 +71,7 @@ protected:
         g_now = 100.0;
         AudioRealTime::setSource(&testClock);
         std::srand(7);
-        firstNotice = the<GUIManager>()->noticeMark();
-        countsAtStart.clear();
-        for (const GUIManager::Notification& n : the<GUIManager>()->notifications())
-            countsAtStart[n.text] = n.count;
+        firstNotice = notices.mark();
     }
 
     void TearDown() override
@@ -115,26 +112,20 @@ protected:
         return out;
     }
 
-    // The notices this case raised: the editor keeps those of earlier cases.
+    // The notices this case raised after its set-up.
     bool notified(const std::string& part) const { return notifications(part) > 0; }
     size_t notifications(const std::string& part) const
     {
         size_t n = 0;
-        for (const GUIManager::Notification& notice : the<GUIManager>()->noticesSince(firstNotice)) {
-            if (notice.text.find(part) == std::string::npos)
-                continue;
-            const auto before = countsAtStart.find(notice.text);
-            const size_t earlier = before == countsAtStart.end() ? 0 : before->second;
-            // A text dropped from the record since counts afresh.
-            n += notice.count > earlier ? notice.count - earlier : notice.count;
-        }
+        for (const KRN::Test::NoticeRecorder::Notice& notice : notices.since(firstNotice))
+            n += notice.text.find(part) != std::string::npos ? 1 : 0;
         return n;
     }
 
     static inline std::string* folder = nullptr;
     SoundManager* sounds = nullptr;
+    KRN::Test::NoticeRecorder notices;
     size_t firstNotice = 0;
-    std::map<std::string, size_t> countsAtStart;
 };
 
 TEST_F(AudioComponentsTest, EventsAndCallbacksPlayAndStopAndTheTypeChoosesTheGroup)

@@ -3,6 +3,7 @@
 #include "components/box2d/PhysicsFixture.h"
 
 #include "components/spatial/TickInterpolator.h"
+#include "core/EditMode.h"
 #include "core/NodeServices.h"
 #include "graphics/Camera2D.h"
 #include "math/Math.h"
@@ -444,7 +445,7 @@ TEST_F(Box2dBodyTest, InTheAnimationModeALongTurnIsUnwrapped)
     body->setAngle(5.0f * Math<float>::PI);
     ticks(1);
     EXPECT_NEAR(body->angle(), 5.0f * Math<float>::PI, 1e-4f);
-    Singleton<GUIManager>::instance()->setEditorMode(Mode::Animation);
+    the<EditMode>()->setMode(Mode::Animation);
     ticks(1);
     EXPECT_NEAR(std::fabs(body->angle()), Math<float>::PI, 1e-4f);
 }

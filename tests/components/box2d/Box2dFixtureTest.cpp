@@ -2,6 +2,7 @@
 // component, end to end through the world and its listener.
 #include "components/box2d/PhysicsFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dUserData.h"
@@ -95,19 +96,15 @@ protected:
         return node->getComponent<Box2dFixture>(name ? Symbolize(name) : Symbol());
     }
     static Node* load(const std::string& xml) { return PhysicsTest::load(xml.c_str()); }
-    static const std::vector<GUIManager::Notification>& notifications()
-    {
-        return Singleton<GUIManager>::instance()->notifications();
-    }
-    static size_t noticeMark() { return Singleton<GUIManager>::instance()->noticeMark(); }
-    static std::vector<GUIManager::Notification> noticesSince(size_t mark)
-    {
-        return Singleton<GUIManager>::instance()->noticesSince(mark);
-    }
+    const std::vector<NoticeRecorder::Notice>& notifications() const { return notices.notices(); }
+    size_t noticeMark() const { return notices.mark(); }
+    std::vector<NoticeRecorder::Notice> noticesSince(size_t mark) const { return notices.since(mark); }
 
     // Alive until the components are gone: destroying a touching fixture
     // ends its contacts, which still reach them.
     EventRecorder began, ended, updated;
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 TEST_F(Box2dFixtureTest, RegistersItsPropertiesAndTheShapeTypeEnum)

@@ -6,6 +6,7 @@
 
 #include "Korrin/Korrin.h"
 #include "common/ComponentSupport.h"
+#include "common/LevelSetup.h"
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dBody.h"
@@ -18,7 +19,6 @@
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "platform/os/Logger.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ protected:
         Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);
         Singleton<ConfigurationManager>::destroyInstance();
         Singleton<EventManager>::destroyInstance();
-        Singleton<GUIManager>::destroyInstance();
+        dropEditor();
         Singleton<Korrin>::destroyInstance();
     }
 

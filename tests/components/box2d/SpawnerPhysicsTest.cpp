@@ -3,8 +3,9 @@
 // real spawner.
 #include "components/box2d/CollisionFixture.h"
 
-#include "components/box2d/CollisionEvent.h"
+#include "common/NoticeRecorder.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
+#include "components/box2d/CollisionEvent.h"
 #include "components/logic/SpawnAtCollision.h"
 #include "components/logic/SpawnOnEvent.h"
 #include "core/TemplateManager.h"
@@ -52,6 +53,8 @@ protected:
         NodeManager::getNodesWithSubstring(name, out);
         return out;
     }
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 TEST_F(SpawnerPhysicsTest, ALandingSpawnsOnceAtTheContactPoint)
@@ -94,20 +97,20 @@ TEST_F(SpawnerPhysicsTest, WithoutExactlyOneMatchingCollisionEventItWarnsOnceAnd
                   <SpawnAtCollision templateName="Mark" collisionEventComponent="b"/>)",
                nullptr}}) {
         SCOPED_TRACE(c.components);
-        const auto& notes = the<GUIManager>()->notifications();
-        const size_t before = the<GUIManager>()->noticeMark();
+        const auto& notes = notices.notices();
+        const size_t before = notices.mark();
         Node* node = load((std::string(R"(<node name="n" position="4 4">)") + c.components + "</node>").c_str());
         CollisionEvent::Contact contact;
         contact.point = V2f(7.0f, 8.0f);
         for (const char* event : {"collision", "hit"})
             the<EventManager>()->emitNodeEvent(node, event, &contact);
         if (c.warning) {
-            ASSERT_EQ(the<GUIManager>()->noticeMark(), before + 1);
+            ASSERT_EQ(notices.mark(), before + 1);
             EXPECT_EQ(notes.back().text, std::string("SpawnAtCollision: ") + c.warning);
             EXPECT_EQ(notes.back().level, WarnLevel::Warning);
             EXPECT_TRUE(named("mark").empty());
         } else {
-            EXPECT_EQ(the<GUIManager>()->noticeMark(), before);
+            EXPECT_EQ(notices.mark(), before);
             ASSERT_EQ(named("mark").size(), 1u) << "only the named component's event";
             EXPECT_EQ(named("mark")[0]->position(), V2f(7.0f, 8.0f));
         }

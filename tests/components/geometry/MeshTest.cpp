@@ -1,11 +1,11 @@
 #include "components/geometry/Mesh.h"
 
 #include "common/ComponentSupport.h"
+#include "common/NoticeRecorder.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -26,7 +26,6 @@ protected:
     {
         KRN::Test::releaseComponents();
         Singleton<EventManager>::instance()->clear();
-        Singleton<GUIManager>::destroyInstance();
     }
 
     static Mesh* mesh(const std::string& meshAttributes, const std::string& nodeAttributes = "")
@@ -36,6 +35,8 @@ protected:
         Node* node = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
         return node ? node->getComponent<Mesh>() : nullptr;
     }
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 void expectPoints(const std::vector<V2f>& actual, const std::vector<V2f>& expected)
@@ -110,11 +111,11 @@ TEST_F(MeshTest, SetDimensionsRebuildsOnlyWhenTheCountChanges)
 TEST_F(MeshTest, AGridAboveTheCapIsRefusedAndTheMeshKeepsItsGrid)
 {
     // From a level: the default grid stands, and the editor hears why.
-    const size_t before = the<GUIManager>()->noticeMark();
+    const size_t before = notices.mark();
     Mesh* m = mesh("autoCenter=\"false\" dimensions=\"100000 100000\"");
     ASSERT_NE(m, nullptr);
-    ASSERT_EQ(the<GUIManager>()->noticeMark(), before + 1);
-    EXPECT_NE(the<GUIManager>()->notifications().back().text.find("100000 x 100000"), std::string::npos);
+    ASSERT_EQ(notices.mark(), before + 1);
+    EXPECT_NE(notices.notices().back().text.find("100000 x 100000"), std::string::npos);
     EXPECT_EQ(m->dimensions(), V2u(2, 2));
     EXPECT_EQ(m->points.size(), 4u);
     EXPECT_EQ(m->colors.size(), 4u);

@@ -6,13 +6,13 @@
 #include "components/geometry/Shaper.h"
 
 #include "common/ComponentSupport.h"
+#include "common/NoticeRecorder.h"
 #include "componentsystem/ComponentClass.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/SceneManager.h"
 #include "memory/Poison.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +42,14 @@ protected:
         KRN::Test::releaseComponents();
         Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);
         Singleton<EventManager>::destroyInstance();
-        Singleton<GUIManager>::destroyInstance();
     }
 
     static Node* load(const std::string& xml)
     {
         return KRN::Test::createNode(xml.c_str());
     }
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 void expectPointNear(V2f actual, V2f expected, float tolerance = 1e-3f)
@@ -188,7 +189,7 @@ TEST_F(ShapesTest, NurbsRefusesADegreeThatWouldOverflowOrExplode)
     EXPECT_EQ(nurbs->degree(), NurbsPath::MaxDegree);
     nurbs->setDegree(NurbsPath::MaxDegree + 1);
     EXPECT_EQ(nurbs->degree(), NurbsPath::MaxDegree);
-    EXPECT_FALSE(the<GUIManager>()->notifications().empty());
+    EXPECT_FALSE(notices.notices().empty());
 }
 
 // ---- Pie slices
@@ -231,7 +232,7 @@ TEST_F(ShapesTest, PieSliceIsBoundedByItsVertexLimitAndTheWholeCircle)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
-        const size_t noticesBefore = the<GUIManager>()->noticeMark();
+        const size_t noticesBefore = notices.mark();
         Node* node = load(std::string(R"(<node name="p"><PiePath )") + c.attributes + " /></node>");
         auto* pie = node->getComponent<PiePath>();
         EXPECT_EQ(pie->vertices(), c.vertices);
@@ -239,7 +240,7 @@ TEST_F(ShapesTest, PieSliceIsBoundedByItsVertexLimitAndTheWholeCircle)
         // Whole circles close on their first rim point.
         if (c.points > 14)
             expectPointNear(pie->points.back(), pie->points[1]);
-        EXPECT_EQ(the<GUIManager>()->noticeMark() > noticesBefore, c.reported);
+        EXPECT_EQ(notices.mark() > noticesBefore, c.reported);
         NodeManager::destroy(node, false);
     }
 }

@@ -394,7 +394,7 @@ TEST_F(ConditionalTest, NoPropertyWarnsOnEveryEventAndSendsNothing)
     start();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.why);
-        Singleton<GUIManager>::destroyInstance();
+        notices.clear();
         const std::string xml = std::string(R"(<node name="n"><Sink/><)") + k.className +
                                 R"( name="c" event="go" sendEvent="yes" sendNegativeEvent="no")" +
                                 (k.path ? attr("path", k.path) : std::string()) + "/></node>";
@@ -465,7 +465,7 @@ TEST_F(ConditionalTest, ATargetDestroyedMeanwhileCountsAsNoProperty)
     start();
     for (const Case& k : {Case{"node destroyed", true}, Case{"component freed", false}}) {
         SCOPED_TRACE(k.why);
-        Singleton<GUIManager>::destroyInstance();
+        notices.clear();
         Node* target = load(R"(<node name="target"><Sink/></node>)");
         Node* n = load(R"(<node name="n">
             <ConditionalEventBool event="go" path=".target:Sink/b" value="false" sendEvent="yes"/></node>)");

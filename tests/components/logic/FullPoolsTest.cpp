@@ -35,11 +35,11 @@ protected:
         the<TemplateManager>()->clear();
     }
 
-    static size_t noticesWith(const std::string& part)
+    size_t noticesWith(const std::string& part) const
     {
         size_t reports = 0;
-        for (const GUIManager::Notification& n : notifications())
-            reports += n.text.find(part) != std::string::npos ? n.count : 0;
+        for (const NoticeRecorder::Notice& n : notifications())
+            reports += n.text.find(part) != std::string::npos ? 1 : 0;
         return reports;
     }
 };

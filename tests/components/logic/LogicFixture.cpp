@@ -1,6 +1,7 @@
 #include "components/logic/LogicFixture.h"
 
 #include "common/ComponentSupport.h"
+#include "common/LevelSetup.h"
 #include "core/PropertyManager.h"
 
 #include <tinyxml.h>
@@ -56,7 +57,7 @@ void LogicTest::TearDown()
     releaseComponents();
     Singleton<EventManager>::instance()->clear();
     Singleton<PropertyReferenceManager>::instance()->clear();
-    Singleton<GUIManager>::destroyInstance();
+    dropEditor();
 }
 
 Node* LogicTest::load(const char* xml)

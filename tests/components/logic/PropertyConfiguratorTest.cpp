@@ -186,14 +186,14 @@ TEST_F(PropertyConfiguratorTest, UnknownClassesAndPropertiesAreReportedWhenTheDe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.substr(0, 20));
-        Singleton<GUIManager>::destroyInstance();
+        notices.clear();
         const std::string xml =
             R"(<node name="top"><Sink/><PropertyConfiguratorF32 event="set" value="3" path=")" + c.path + R"("/></node>)";
         Node* top = load(xml.c_str());
         std::vector<std::string> texts;
-        for (const GUIManager::Notification& n : notifications()) {
+        for (const NoticeRecorder::Notice& n : notifications()) {
             EXPECT_EQ(n.level, WarnLevel::Warning);
-            texts.insert(texts.end(), n.count, n.text);
+            texts.push_back(n.text);
         }
         EXPECT_EQ(texts, c.notices);
         start();

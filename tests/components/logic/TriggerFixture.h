@@ -8,6 +8,7 @@
 
 #include "components/box2d/PhysicsFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "components/logic/LogicFixture.h"
 #include "components/logic/Trigger.h"
 #include "core/Enum.h"
@@ -119,6 +120,8 @@ protected:
     }
 
     std::vector<std::string> lines;
+
+    NoticeRecorder notices;
 
 private:
     std::deque<TriggerLog> m_logs;

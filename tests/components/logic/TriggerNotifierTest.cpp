@@ -3,7 +3,6 @@
 #include "components/logic/TriggerFixture.h"
 
 #include "components/logic/TriggerNotifier.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <deque>
 #include <string>
@@ -101,7 +100,6 @@ TEST_F(TriggerNotifierTest, NoStaysWithoutTheTriggersStayEvents)
 
 TEST_F(TriggerNotifierTest, TheNamedTriggerIsRelayedAndAMissingOneIsReportedOnce)
 {
-    Singleton<GUIManager>::instance();
     Node* z = load(R"(<node name="zone"><Box2dBody bodyType="static"/>
         <node name="far" position="30 0"><Path points="-5 -5, 5 -5, 5 5, -5 5"/></node>
         <Path points="-5 -5, 5 -5, 5 5, -5 5"/>
@@ -110,7 +108,7 @@ TEST_F(TriggerNotifierTest, TheNamedTriggerIsRelayedAndAMissingOneIsReportedOnce
         <Trigger name="n" fixture="near"/><Trigger name="f" fixture="far"/>
         <TriggerNotifier triggerName="f" notifyEnter="farIn"/><TriggerNotifier triggerName="g" notifyEnter="gIn"/>
         <TriggerNotifier notifyEnter="firstIn"/></node>)");
-    const auto& notes = Singleton<GUIManager>::instance()->notifications();
+    const auto& notes = notices.notices();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].level, WarnLevel::Warning);
     EXPECT_NE(notes[0].text.find("TriggerNotifier zone has no trigger g"), std::string::npos) << notes[0].text;

@@ -5,7 +5,6 @@
 
 #include "components/box2d/Box2dFixture.h"
 #include "components/logic/NodeFilter.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <box2d/b2_chain_shape.h>
 
@@ -407,10 +406,9 @@ TEST_F(TriggerTest, AListenerThatExcludesAnIntruderMidBatchMakesItLeaveInTheNext
 
 TEST_F(TriggerTest, AFixtureNameThatNamesNoFixtureLeavesTheTriggerInertWithOneWarning)
 {
-    Singleton<GUIManager>::instance();
     Node* z = zone(R"(<Trigger fixture="missing"/>)");
     recordDefaults(z);
-    const auto& notes = Singleton<GUIManager>::instance()->notifications();
+    const auto& notes = notices.notices();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].level, WarnLevel::Warning);
     EXPECT_NE(notes[0].text.find("missing"), std::string::npos) << notes[0].text;

@@ -2,8 +2,8 @@
 // weight fades in game time, and records that go with their camera.
 #include "RenderingTest.h"
 
+#include "common/NoticeRecorder.h"
 #include "components/rendering/CameraTracker.h"
-#include "ui/korred/root/GUIManager.h"
 
 using namespace KRN;
 using KRN::Test::CameraRenderingTest;
@@ -25,6 +25,8 @@ protected:
         ASSERT_NE(p, nullptr) << property;
         p->setString(component, text);
     }
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 TEST_F(Tracking, TheDefaultsTrackTheNodeOnCamera1)
@@ -52,11 +54,10 @@ TEST_F(Tracking, TheDefaultsTrackTheNodeOnCamera1)
 
 TEST_F(Tracking, AMissingCameraIsReportedAndLaterWritesDoNothing)
 {
-    GUIManager* gui = Singleton<GUIManager>::instance();
-    const size_t before = gui->noticeMark();
+    const size_t before = notices.mark();
     CameraTracker* t = tracker(R"(<node name="bird"><CameraTracker camera="nowhere"/></node>)");
-    ASSERT_EQ(gui->noticeMark(), before + 1);
-    const GUIManager::Notification& note = gui->notifications().back();
+    ASSERT_EQ(notices.mark(), before + 1);
+    const KRN::Test::NoticeRecorder::Notice& note = notices.notices().back();
     EXPECT_EQ(note.level, WarnLevel::Warning);
     EXPECT_EQ(note.node(), t->owner());
     EXPECT_NE(note.text.find("CameraTracker: camera nowhere not found."), std::string::npos) << note.text;
@@ -67,7 +68,7 @@ TEST_F(Tracking, AMissingCameraIsReportedAndLaterWritesDoNothing)
     write(t, "zoomRange", "3 1");
     EXPECT_FLOAT_EQ(t->weight(), 0.5f) << "stored all the same";
     EXPECT_TRUE(camera->trackedNodes().empty());
-    EXPECT_EQ(gui->noticeMark(), before + 1) << "reported once";
+    EXPECT_EQ(notices.mark(), before + 1) << "reported once";
 }
 
 TEST_F(Tracking, FadesRunInGameTimeAndTheStoredWeightStays)

@@ -3,6 +3,7 @@
 // clones and nodes held inside the default camera.
 #include "RenderingTest.h"
 
+#include "common/NoticeRecorder.h"
 #include "components/geometry/Path.h"
 #include "components/rendering/DecoratedPathRenderer.h"
 #include "components/rendering/LinkPointRenderer.h"
@@ -11,7 +12,6 @@
 #include "components/rendering/RenderClone.h"
 #include "components/rendering/TexturedPathRenderer.h"
 #include "core/EventManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +27,9 @@ class EdgeRendering : public CameraRenderingTest {
 protected:
     static void pathChanged(Node* node) { the<EventManager>()->emitNodeEvent(node, "pathChanged", nullptr); }
 
-    static size_t notifications() { return the<GUIManager>()->noticeMark(); }
+    size_t notifications() const { return notices.mark(); }
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 // The (x, y, u, v) of each vertex of a list of (x y z u v).

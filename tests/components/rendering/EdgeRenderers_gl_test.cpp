@@ -9,7 +9,7 @@
 #include "components/rendering/RenderClone.h"
 #include "components/rendering/TexturedPathRenderer.h"
 #include "components/spatial/Sizer.h"
-#include "ui/korred/root/GUIManager.h"
+#include "core/EditMode.h"
 
 #include <memory>
 
@@ -28,9 +28,8 @@ class EdgeRenderingGL : public RenderingGL {
 protected:
     void TearDown() override
     {
-        GUIManager* gui = Singleton<GUIManager>::instance();
-        gui->setEditorMode(Mode::Select);
-        gui->setActive(false);
+        the<EditMode>()->setMode(Mode::Select);
+        EditMode::editor()->setActive(false);
         RenderingGL::TearDown();
     }
 
@@ -184,19 +183,19 @@ TEST_F(EdgeRenderingGL, ALinkPointShowsOnlyInTheEditorSizedByItsParentAndUpright
     marker->setActive(true); // refused while the editor is hidden
     EXPECT_FALSE(marker->active());
 
-    GUIManager* gui = Singleton<GUIManager>::instance();
-    gui->setActive(true);
+    EditorService* editor = EditMode::editor();
+    editor->setActive(true);
     EXPECT_TRUE(marker->active());
     EXPECT_EQ(animateLate(), 1u);
     EXPECT_EQ(point->scale(), V2f(6.0f, 6.0f));
     EXPECT_FLOAT_EQ(point->rotation(), -0.5f);
     EXPECT_NEAR(point->worldRotation(), 0.0f, 1e-5f);
 
-    gui->setEditorMode(Mode::Animation);
+    the<EditMode>()->setMode(Mode::Animation);
     EXPECT_EQ(animateLate(), 0u);
-    gui->setEditorMode(Mode::Select);
+    the<EditMode>()->setMode(Mode::Select);
     EXPECT_EQ(animateLate(), 1u);
-    gui->setActive(false);
+    editor->setActive(false);
     EXPECT_FALSE(marker->active());
     EXPECT_EQ(animateLate(), 0u);
 }

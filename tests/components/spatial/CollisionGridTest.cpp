@@ -8,9 +8,9 @@
 #include "components/spatial/CollisionGrid.h"
 #include "components/spatial/CollisionGridUpdate.h"
 #include "components/spatial/Terrain.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <string>
 
@@ -252,13 +252,13 @@ TEST_F(CollisionGridTest, TheGridAnnouncesItselfAndShowsTheCellUnderTheEditorsMo
     EXPECT_EQ(added.last, g);
     EXPECT_FALSE(g->cells().empty()) << "built before it announces itself";
 
-    GUIManager* gui = Singleton<GUIManager>::instance();
+    EditMode* editMode = the<EditMode>();
     EXPECT_EQ(g->debugCellAtCursor(), 255) << "no editor mouse";
-    gui->setEditorMouseWorldPosition(V2f(55.0f, 35.0f));
+    editMode->setMouseWorldPosition(V2f(55.0f, 35.0f));
     EXPECT_EQ(g->debugCellAtCursor(), 255);
-    gui->setEditorMouseWorldPosition(V2f(15.0f, 45.0f));
+    editMode->setMouseWorldPosition(V2f(15.0f, 45.0f));
     EXPECT_EQ(g->debugCellAtCursor(), 100);
-    gui->setEditorMouseWorldPosition(V2f(-50.0f, 45.0f));
+    editMode->setMouseWorldPosition(V2f(-50.0f, 45.0f));
     EXPECT_EQ(g->debugCellAtCursor(), CollisionGrid::DEFAULT_GRID_VALUES);
 }
 

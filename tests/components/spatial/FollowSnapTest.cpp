@@ -5,6 +5,7 @@
 
 #include "Korrin/Korrin.h"
 #include "common/ComponentSupport.h"
+#include "common/NoticeRecorder.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/geometry/Path.h"
@@ -21,7 +22,6 @@
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "platform/window/RenderContext.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -53,7 +53,6 @@ protected:
         config()->clear(false);
         Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneLoading);
         Singleton<EventManager>::destroyInstance();
-        Singleton<GUIManager>::destroyInstance();
         Singleton<TaskManager>::destroyInstance();
     }
 
@@ -72,6 +71,8 @@ protected:
         return KRN::Test::createNode(xml.c_str());
     }
     static void frame() { ComponentManager::updateComponents(UpdateStage::FrameAnimate); }
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 void expectPlacedNear(V2f actual, V2f expected, float tolerance = 1e-3f)
@@ -188,7 +189,7 @@ TEST_F(FollowSnapTest, FollowTakesTheParentOrRootOfANamedTargetOrOfItsSpawner)
         const char* attributes;
         Node* expected;
     };
-    const std::size_t warnings = the<GUIManager>()->noticeMark();
+    const std::size_t warnings = notices.mark();
     for (const Case& c : {Case{R"(target="t.m.c" trackParent="true")", middle},
                           Case{R"(target="t.m.c" trackRoot="true")", top},
                           Case{R"(target="t.m.c" trackRoot="true" trackParent="true")", top},
@@ -198,7 +199,7 @@ TEST_F(FollowSnapTest, FollowTakesTheParentOrRootOfANamedTargetOrOfItsSpawner)
         EXPECT_EQ(node->getComponent<Follow>()->targetNode(), c.expected);
         NodeManager::destroy(node, false);
     }
-    EXPECT_EQ(the<GUIManager>()->noticeMark(), warnings); // a root has no parent: no warning
+    EXPECT_EQ(notices.mark(), warnings); // a root has no parent: no warning
 
     // The distance is taken between local positions, from the resolved node.
     Node* kept = load(R"(<node name="k" position="10 0"><Follow target="t.m.c" trackParent="true" fixedDistance="true" /></node>)");
@@ -226,7 +227,7 @@ TEST_F(FollowSnapTest, FollowCopiesTheWholeWorldTransformWithoutOffsetOrInertia)
 TEST_F(FollowSnapTest, FollowReportsAMissingTargetAndTracksItsSpawner)
 {
     Node* node = load(R"(<node name="f"><Follow target="nowhere" trackSpawner="true" /></node>)");
-    const auto& notes = the<GUIManager>()->notifications();
+    const auto& notes = notices.notices();
     ASSERT_FALSE(notes.empty());
     EXPECT_NE(notes.back().text.find("Follow can't find it's set target: nowhere"), std::string::npos);
     frame();

@@ -2,6 +2,7 @@
 // of dynamic forces, clearing buried cells and saving into the resource.
 #include "components/spatial/GridFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "common/TestSupport.h"
 #include "components/spatial/ForceGrid.h"
 #include "core/Enum.h"
@@ -60,6 +61,8 @@ protected:
         packages->activate(packages->addPackage(p), false);
         ASSERT_FALSE(packages->isCorePackageActive());
     }
+
+    KRN::Test::NoticeRecorder notices;
 };
 
 void expectForceNear(V2f actual, V2f expected, float tolerance = 1e-5f)
@@ -444,7 +447,7 @@ TEST_F(ForceGridTest, WithoutItsResourceAUserLevelRunsWindlessAndSavingSaysSo)
     EXPECT_NE(node.FirstChildElement("ForceGrid"), nullptr);
     EXPECT_NE(logged().find("the static forces are not saved: there is no force grid 'gone'"), std::string::npos)
         << logged();
-    const auto& notes = Singleton<GUIManager>::instance()->notifications();
+    const auto& notes = notices.notices();
     ASSERT_FALSE(notes.empty());
     EXPECT_NE(notes.back().text.find("not saved"), std::string::npos);
     EXPECT_EQ(resources()->getIfLoaded(FindFixedSymbol("gone")), nullptr);

@@ -2,12 +2,12 @@
 // values shown every frame, and property labels filling their templates.
 #include "components/rendering/RenderingTest.h"
 
+#include "common/NoticeRecorder.h"
 #include "components/ui/IntLabel.h"
 #include "components/ui/LocalizedLabel.h"
 #include "components/ui/PropertyLabel.h"
 #include "components/ui/ShowValue.h"
 #include "core/ConfigurationManager.h"
-#include "core/Notices.h"
 #include "core/PropertyReference.h"
 #include "core/SceneManager.h"
 
@@ -18,10 +18,6 @@ using namespace KRN;
 
 namespace {
 
-std::vector<std::string> g_valueDisplayNotices;
-
-void recordValueDisplayNotice(WarnLevel::Levels, const char* text, Node*) { g_valueDisplayNotices.push_back(text); }
-
 class ValueDisplaysTest : public KRN::Test::RenderingTest {
 protected:
     void SetUp() override
@@ -30,12 +26,10 @@ protected:
         Singleton<FontManager>::instance()->init();
         ASSERT_NE(loadLayoutFont(), nullptr);
         Singleton<PropertyReferenceManager>::instance()->init();
-        g_valueDisplayNotices.clear();
-        previous = Notices::subscribe(&recordValueDisplayNotice);
+        notices.clear(); // those of the set-up
     }
     void TearDown() override
     {
-        Notices::subscribe(previous);
         ConfigurationManager* config = Singleton<ConfigurationManager>::instance();
         config->removeValue("version", "versionInfo");
         config->removeValue("motto");
@@ -62,7 +56,7 @@ protected:
     }
     static void frame() { ComponentManager::updateComponents(UpdateStage::FrameAnimate); }
 
-    Notices::Subscriber previous = nullptr;
+    KRN::Test::NoticeRecorder notices;
     int made = 0;
 };
 
@@ -94,7 +88,7 @@ TEST_F(ValueDisplaysTest, TemplatesFillTheirPlaceholdersInOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        g_valueDisplayNotices.clear();
+        notices.clear();
         Node* root = level(std::string(kSources) + "<node name=\"l\"><BitmapFontLabel font=\"layout\" text=\"" +
                            longText + "\"/></node><node name=\"t\"><PropertyLabel font=\"layout\" text=\"" + c.text +
                            "\" properties=\"" + c.properties + "\"/></node>");
@@ -103,7 +97,7 @@ TEST_F(ValueDisplaysTest, TemplatesFillTheirPlaceholdersInOrder)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->displayText(), c.shown);
         EXPECT_EQ(label->text(), c.text) << "the template stays";
-        EXPECT_EQ(g_valueDisplayNotices.size(), c.warnings);
+        EXPECT_EQ(notices.texts().size(), c.warnings);
         NodeManager::destroy(root, false);
     }
 }
@@ -114,11 +108,11 @@ TEST_F(ValueDisplaysTest, AnUnresolvedPathIsWarnedAboutOnceAtSceneLoadedAndTheRe
                        false);
     PropertyLabel* label = root->getChild(Symbolize("t"), false)->getComponent<PropertyLabel>();
     label->setProperties({Symbolize("root.missing:IntLabel/value"), Symbolize("root.b:IntLabel/value")});
-    EXPECT_TRUE(g_valueDisplayNotices.empty()) << "not before SceneLoaded";
+    EXPECT_TRUE(notices.texts().empty()) << "not before SceneLoaded";
     EXPECT_EQ(label->numResolved(), 0u);
     start();
-    ASSERT_EQ(g_valueDisplayNotices.size(), 1u);
-    EXPECT_EQ(g_valueDisplayNotices[0], "PropertyLabel: Couldn't find property 'root.missing:IntLabel/value'");
+    ASSERT_EQ(notices.texts().size(), 1u);
+    EXPECT_EQ(notices.texts()[0], "PropertyLabel: Couldn't find property 'root.missing:IntLabel/value'");
     EXPECT_EQ(label->numResolved(), 1u);
     EXPECT_EQ(label->displayText(), "");
 }
@@ -156,7 +150,7 @@ TEST_F(ValueDisplaysTest, APropertyValueIsShownEveryFrameAndAnUnresolvedPathLeav
     frame();
     EXPECT_EQ(shown->text(), "5");
     EXPECT_EQ(kept->text(), "kept");
-    EXPECT_TRUE(g_valueDisplayNotices.empty());
+    EXPECT_TRUE(notices.texts().empty());
     Node* b = root->getChild(Symbolize("b"), false);
     b->getComponent<IntLabel>()->setValue(12);
     frame();
@@ -198,15 +192,15 @@ TEST_F(ValueDisplaysTest, ADisplayWithoutALabelIsReportedOnceAndShowsNothing)
 {
     Node* root = level("<ShowConfigurationValue group=\"root\" entry=\"motto\"/>"
                        "<node name=\"child\"><BitmapFontLabel font=\"layout\" text=\"child\"/></node>");
-    ASSERT_EQ(g_valueDisplayNotices.size(), 1u);
-    EXPECT_EQ(g_valueDisplayNotices[0], "ShowConfigurationValue: no bitmap-font label on its node; it shows nothing");
+    ASSERT_EQ(notices.texts().size(), 1u);
+    EXPECT_EQ(notices.texts()[0], "ShowConfigurationValue: no bitmap-font label on its node; it shows nothing");
     Singleton<ConfigurationManager>::instance()->setValue("motto", std::string("fly"));
     frame();
     frame();
     EXPECT_EQ(root->getComponent<ShowConfigurationValue>()->label(), nullptr);
     EXPECT_EQ(root->getChild(Symbolize("child"), false)->getComponent<BitmapFontLabel>()->text(), "child")
         << "children are not searched";
-    EXPECT_EQ(g_valueDisplayNotices.size(), 1u);
+    EXPECT_EQ(notices.texts().size(), 1u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/Initializer.h"
 #include "common/ComponentSupport.h"
+#include "common/LevelSetup.h"
 #include "componentsystem/ComponentManager.h"
 
 namespace KRN::Test {
@@ -63,7 +64,7 @@ void SceneTest::TearDown()
     NodeServices::spatial() = m_spatial;
     NodeServices::renderer() = m_renderer;
     Singleton<PropertyReferenceManager>::instance()->clear();
-    Singleton<GUIManager>::destroyInstance();
+    dropEditor();
 }
 
 } // namespace KRN::Test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/NoticeRecorder.h"
 #include "componentsystem/ComponentClass.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
@@ -8,7 +9,6 @@
 #include "core/PropertyManager.h"
 #include "core/PropertyReference.h"
 #include "core/SceneManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -93,15 +93,11 @@ protected:
         return static_cast<T*>(n->addComponent(T::_info.type));
     }
     static void setSceneState(int state) { Singleton<SceneManager>::instance()->setSceneState(state); }
-    static const std::vector<GUIManager::Notification>& notifications()
-    {
-        return Singleton<GUIManager>::instance()->notifications();
-    }
-    static size_t noticeMark() { return Singleton<GUIManager>::instance()->noticeMark(); }
-    static std::vector<GUIManager::Notification> noticesSince(size_t mark)
-    {
-        return Singleton<GUIManager>::instance()->noticesSince(mark);
-    }
+    const std::vector<NoticeRecorder::Notice>& notifications() const { return notices.notices(); }
+    size_t noticeMark() const { return notices.mark(); }
+    std::vector<NoticeRecorder::Notice> noticesSince(size_t mark) const { return notices.since(mark); }
+
+    NoticeRecorder notices;
 
 private:
     NodeServices::Spatial m_spatial;

@@ -1,7 +1,10 @@
 #include "ui/korred/root/GUIManager.h"
 
 #include "Korrin/Korrin.h"
+#include "base/Symbols.h"
+#include "core/EditorSelection.h"
 #include "core/EventManager.h"
+#include "core/NodeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +174,21 @@ TEST_F(GUIManagerTest, ShowingTheEditorSendsEditorOnThenHideMenuAndHidingItEdito
     log.clear();
     gui.setActive(false);
     EXPECT_EQ(log, (std::vector<std::string>{"onEditorToggled", "editorOff null"}));
+}
+
+// The layers below (the way points) read the editor's selection through the
+// kernel; without the editor's manager nothing is selected.
+TEST_F(GUIManagerTest, TheLayersBelowSeeTheEditorsSelection)
+{
+    Symbols::createSymbolDatabase();
+    NodeManager::initScene(8);
+    Node* picked = NodeManager::createFromScratch(FixedSymbol());
+    Node* other = NodeManager::createFromScratch(FixedSymbol());
+    EXPECT_FALSE(EditorSelection::isSelected(picked->handle));
+    gui.objectSelection().addObject(picked->handle);
+    EXPECT_TRUE(EditorSelection::isSelected(picked->handle));
+    EXPECT_FALSE(EditorSelection::isSelected(other->handle));
+    Singleton<GUIManager>::destroyInstance();
+    EXPECT_FALSE(EditorSelection::isSelected(picked->handle));
+    NodeManager::deleteAll();
 }

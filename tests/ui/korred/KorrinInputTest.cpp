@@ -94,7 +94,7 @@ void emitEverything()
     InputEvents::OnMouseDown.emit(10, 20, Mouse::Left);
     InputEvents::OnMouseDoubleDown.emit(10, 20, Mouse::Left);
     InputEvents::OnMouseUp.emit(10, 20, Mouse::Left);
-    InputEvents::OnMouseWheel.emit(Internal::EventSource::wheelDelta(1.0f));
+    InputEvents::OnMouseWheel.emit(KRN::Internal::EventSource::wheelDelta(1.0f));
     InputEvents::OnTouchBegan.emit(10, 20, 1);
     InputEvents::OnTouchMoved.emit(11, 21, 1);
     InputEvents::OnTouchEnded.emit(11, 21, 1);

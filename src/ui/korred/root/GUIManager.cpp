@@ -35,7 +35,6 @@ const bool g_editorHooked = [] {
     hooks.init = [] { the<GUIManager>()->init(); };
     hooks.update = [] { the<GUIManager>()->update(); };
     hooks.shutdown = [] { the<GUIManager>()->shutdown(); };
-    hooks.error = [](const char* text) { the<GUIManager>()->notify(WarnLevel::Error, text); };
     hooks.askForNewPackageName = [] { the<WidgetManager>()->showNewPackageNameDialog(); };
     return true;
 }();

@@ -123,9 +123,10 @@ TEST_F(BrainTransitionsTest, EachStateLeavesOnlyByItsOwnTransitionsFirst)
         }
         EXPECT_EQ(seen, std::vector<std::string>(c.after.begin(), c.after.end())) << c.what << " from " << c.start;
         // The test creature has no body: its Stunnable says so when stunned.
-        std::erase_if(s_notices, [](const std::string& text) { return text.rfind("Stunnable", 0) == 0; });
-        EXPECT_EQ(s_notices.size(), 1u) << "only the missing navigator is reported";
-        s_notices.clear();
+        std::vector<std::string> texts = notices.texts();
+        std::erase_if(texts, [](const std::string& text) { return text.rfind("Stunnable", 0) == 0; });
+        EXPECT_EQ(texts.size(), 1u) << "only the missing navigator is reported";
+        notices.clear();
         NodeManager::destroy(m_node, false);
     }
 }

@@ -188,7 +188,7 @@ TEST_F(DwellerHousingTest, ANodeWithoutAHousingOrAFlightIsNoTrouble)
     EXPECT_EQ(dweller()->housingNode(), nullptr) << "a node without a Housing is no home";
     EXPECT_FALSE(flight()->active());
     EXPECT_EQ(get<Dweller>(walker)->housingNode(), Node::find(Symbolize("nest")));
-    EXPECT_TRUE(s_notices.empty());
+    EXPECT_TRUE(notices.notices().empty());
 }
 
 TEST_F(DwellerHousingTest, ADwellerWithoutABrainSaysSoOnceAndNeverFliesHome)
@@ -200,9 +200,9 @@ TEST_F(DwellerHousingTest, ADwellerWithoutABrainSaysSoOnceAndNeverFliesHome)
     for (const char* event : {"enterRoutine", "exitStunned", "enterAccomplished"})
         send(stray, event);
     frame(0.0);
-    ASSERT_EQ(s_notices.size(), 1u);
-    EXPECT_NE(s_notices[0].find("Dweller"), std::string::npos) << s_notices[0];
-    EXPECT_NE(s_notices[0].find("CreatureBrain"), std::string::npos) << s_notices[0];
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_NE(notices.texts()[0].find("Dweller"), std::string::npos) << notices.texts()[0];
+    EXPECT_NE(notices.texts()[0].find("CreatureBrain"), std::string::npos) << notices.texts()[0];
     EXPECT_FALSE(get<FlyToPosition>(stray)->active());
 }
 

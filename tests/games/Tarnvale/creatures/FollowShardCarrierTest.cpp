@@ -157,7 +157,7 @@ TEST_F(FollowShardCarrierTest, EachPlayersLoadedAddsAnotherPair)
 {
     makePlayer();
     creature();
-    s_notices.clear(); // the player's own
+    notices.clear(); // the player's own
     const size_t routine = brain()->routineState()->transitions().size();
     playersLoaded();
     playersLoaded();
@@ -169,7 +169,7 @@ TEST_F(FollowShardCarrierTest, EachPlayersLoadedAddsAnotherPair)
     holdShard(false);
     tick();
     EXPECT_EQ(state(), "routine");
-    EXPECT_TRUE(s_notices.empty());
+    EXPECT_TRUE(notices.notices().empty());
 }
 
 TEST_F(FollowShardCarrierTest, AMissingBrainPlayerOrGrabberIsReportedOnceAndNothingIsWired)
@@ -177,19 +177,19 @@ TEST_F(FollowShardCarrierTest, AMissingBrainPlayerOrGrabberIsReportedOnceAndNoth
     Node* lone = level(R"(<node name="lone"><FollowShardCarrier/></node>)");
     playersLoaded();
     playersLoaded();
-    ASSERT_EQ(s_notices.size(), 1u);
-    EXPECT_NE(s_notices[0].find("CreatureBrain"), std::string::npos) << s_notices[0];
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_NE(notices.texts()[0].find("CreatureBrain"), std::string::npos) << notices.texts()[0];
     NodeManager::destroy(lone, false);
     for (const bool player : {false, true}) {
-        s_notices.clear();
+        notices.clear();
         if (player)
             makePlayer(V2f(0.0f, 0.0f), "<Health/>");
         creature();
-        s_notices.clear();
+        notices.clear();
         playersLoaded();
         playersLoaded();
-        ASSERT_EQ(s_notices.size(), 1u) << player;
-        EXPECT_NE(s_notices[0].find(player ? "Grabber" : "player"), std::string::npos) << s_notices[0];
+        ASSERT_EQ(notices.notices().size(), 1u) << player;
+        EXPECT_NE(notices.texts()[0].find(player ? "Grabber" : "player"), std::string::npos) << notices.texts()[0];
         EXPECT_TRUE(brain()->routineState()->transitions().empty());
         EXPECT_TRUE(get<FollowShardCarrier>(m_node)->followState()->transitions().empty());
         NodeManager::destroy(m_node, false);
@@ -282,7 +282,7 @@ TEST_F(FollowShardCarrierBehaviourTest, NoPlayerNoTargetAndNoNavigationIsReporte
     EXPECT_EQ(nav()->target(), before);
     NodeManager::destroy(m_node, false);
     makePlayer(V2f(20.0f, 0.0f));
-    s_notices.clear(); // the player's own
+    notices.clear(); // the player's own
     creature("");
     for (int i = 0; i < 2; ++i) {
         enter("follow");
@@ -290,7 +290,7 @@ TEST_F(FollowShardCarrierBehaviourTest, NoPlayerNoTargetAndNoNavigationIsReporte
         enter("routine");
     }
     std::vector<std::string> own;
-    for (const std::string& n : s_notices)
+    for (const std::string& n : notices.texts())
         if (n.find("FollowShardCarrierBehaviour") != std::string::npos)
             own.push_back(n);
     ASSERT_EQ(own.size(), 1u);

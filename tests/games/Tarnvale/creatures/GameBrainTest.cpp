@@ -143,7 +143,7 @@ TEST_F(GameBrainTest, WithoutWireLostTheCountNeverMovesAndNoLostRowsExist)
         for (const Transition* t : brain()->state(name)->transitions())
             EXPECT_NE(t->target(), name == std::string("lost") ? brain()->state("routine") : brain()->state("lost"));
     EXPECT_TRUE(brain()->state("lost")->transitions().empty());
-    EXPECT_TRUE(s_notices.empty());
+    EXPECT_TRUE(notices.notices().empty());
 }
 
 TEST_F(GameBrainTest, LostIsLeftOnDoneOrOnlyOnTargetReached)
@@ -198,11 +198,11 @@ TEST_F(GameBrainTest, EvaluatedInFrameAnimateOnly)
 TEST_F(GameBrainTest, WireLostWithoutANavigateIsReportedOnceAndAddsNothing)
 {
     creature(R"(wireLost="true" stuckThreshold="0")");
-    ASSERT_EQ(s_notices.size(), 2u) << "the engine brain's missing navigator, then the lost wiring";
-    EXPECT_NE(s_notices[1].find("Navigate"), std::string::npos) << s_notices[1];
+    ASSERT_EQ(notices.notices().size(), 2u) << "the engine brain's missing navigator, then the lost wiring";
+    EXPECT_NE(notices.texts()[1].find("Navigate"), std::string::npos) << notices.texts()[1];
     send(m_node, "routed");
     send(m_node, "stopMoving");
-    EXPECT_EQ(s_notices.size(), 2u);
+    EXPECT_EQ(notices.notices().size(), 2u);
     EXPECT_TRUE(brain()->state("lost")->transitions().empty());
     frameAnimate();
     EXPECT_EQ(current(brain()), "routine");
@@ -211,7 +211,7 @@ TEST_F(GameBrainTest, WireLostWithoutANavigateIsReportedOnceAndAddsNothing)
 TEST_F(GameBrainTest, FollowWhileThePlayerHoldsAShardUntilItDrops)
 {
     makePlayer();
-    s_notices.clear(); // the player's own
+    notices.clear(); // the player's own
     creature(R"(wireFollow="true")");
     playersLoaded();
     playersLoaded();
@@ -227,8 +227,8 @@ TEST_F(GameBrainTest, FollowWhileThePlayerHoldsAShardUntilItDrops)
     EXPECT_EQ(current(brain()), "routine");
     frameAnimate();
     EXPECT_EQ(current(brain()), "alert");
-    ASSERT_EQ(s_notices.size(), 1u) << "only the missing navigator";
-    EXPECT_NE(s_notices[0].find("Navigate"), std::string::npos) << s_notices[0];
+    ASSERT_EQ(notices.notices().size(), 1u) << "only the missing navigator";
+    EXPECT_NE(notices.texts()[0].find("Navigate"), std::string::npos) << notices.texts()[0];
 }
 
 TEST_F(GameBrainTest, UnconsciousStaysWhileThePlayerHoldsAShard)
@@ -276,18 +276,18 @@ TEST_F(GameBrainTest, AMissingPlayerOrGrabberIsReportedOnceAndNothingIsWired)
         if (player)
             makePlayer(V2f(0.0f, 0.0f), "<Health/>");
         creature(R"(wireFollow="true")");
-        s_notices.clear();
+        notices.clear();
         const size_t conscious = brain()->state("conscious")->transitions().size();
         playersLoaded();
         playersLoaded();
-        ASSERT_EQ(s_notices.size(), 1u) << player;
-        EXPECT_NE(s_notices[0].find(player ? "Grabber" : "player"), std::string::npos) << s_notices[0];
+        ASSERT_EQ(notices.notices().size(), 1u) << player;
+        EXPECT_NE(notices.texts()[0].find(player ? "Grabber" : "player"), std::string::npos) << notices.texts()[0];
         EXPECT_EQ(brain()->state("conscious")->transitions().size(), conscious);
         EXPECT_TRUE(brain()->state("follow")->transitions().empty());
         frameAnimate();
         EXPECT_EQ(current(brain()), "routine");
         NodeManager::destroy(m_node, false);
-        s_notices.clear();
+        notices.clear();
     }
 }
 

@@ -23,7 +23,7 @@ protected:
         m_node = level(R"(<node name="lynx"><GameBrain/><WorldView/>
             <ObserveUnreachableTargetBehaviour state="lost" newSearchDistance="0.5"/></node>)");
         m_intruder = level(R"(<node name="player" position="3 4"/>)");
-        s_notices.clear();
+        notices.clear();
     }
     ObserveUnreachableTargetBehaviour* watch() const { return get<ObserveUnreachableTargetBehaviour>(m_node); }
     void sees(Node* node) { get<WorldView>(m_node)->setIntruder(node, nullptr); }

@@ -1,6 +1,6 @@
 // The part of game flow that brings a level up: packages, level states, the
 // start state and the level's shipped progress.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "gameflow/KorrinGame.h"

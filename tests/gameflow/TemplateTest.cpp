@@ -1,14 +1,14 @@
 // Templates as the level load reads them: chains across files and passes,
 // merging of template and instance children, overrides, saving back.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "componentsystem/ComponentPool.h"
 #include "core/ComponentTemplate.h"
 #include "core/NodeManager.h"
 #include "core/NodeTemplate.h"
 #include "core/PropertyManager.h"
 #include "core/TemplateManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <tinyxml.h>
 
@@ -89,6 +89,7 @@ TEST_F(Templates, ChainDefinedInReverseOrderAcrossFilesResolves)
 
 TEST_F(Templates, MissingParentsAreLoggedOnceAndNothingDependingOnThemIsBuilt)
 {
+    const NoticeRecorder notices;
     write("project.templates.xml", R"(<root>
         <node templateName="Orphan" ref="Nowhere"/>
         <node templateName="Self" ref="Self"/>
@@ -108,7 +109,7 @@ TEST_F(Templates, MissingParentsAreLoggedOnceAndNothingDependingOnThemIsBuilt)
     EXPECT_EQ(count(text, "missing template"), 2u) << text;
 
     bool reported = false;
-    for (const auto& n : Singleton<GUIManager>::instance()->notifications())
+    for (const auto& n : notices.notices())
         reported |= n.text == "template Orphan not found (reqested by o)";
     EXPECT_TRUE(reported);
 }

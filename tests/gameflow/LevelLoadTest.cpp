@@ -1,22 +1,22 @@
 // Loading, unloading and saving levels.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
 #include "componentsystem/ComponentPool.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
-#include "gameflow/SavegameManager.h"
+#include "core/SceneParticipants.h"
 #include "core/TemplateManager.h"
-#include "graphics/RenderManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/SavegameManager.h"
+#include "graphics/RenderManager.h"
 #include "platform/os/File.h"
 #include "resources/ForceGridResourceManager.h"
 #include "resources/LanguageManager.h"
-#include "ui/korred/root/GUIManager.h"
-#include "ui/korred/root/WidgetManager.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +78,8 @@ protected:
         write("project.resources.xml", R"(<root><language name="English"/></root>)");
         writeFile(m_root + "/data/Tarnvale/languages/English.strings", "\"hello\" = \"Hello\";\n");
     }
+
+    NoticeRecorder notices;
 };
 
 TEST_F(LevelLoad, EveryScopeIsReadIntoNodesOfThatScope)
@@ -329,16 +331,19 @@ TEST_F(LevelLoad, SavingIsRefusedWithASaveUserOrAPackageThatCannotBeEdited)
 
     Singleton<SavegameManager>::instance()->setUser(FixedSymbolize("player"));
     EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
-    const auto& notes = Singleton<GUIManager>::instance()->notifications();
+    const auto& notes = notices.notices();
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back().text, "Cannot save in sync mode! your changes will be lost. sorry.");
     EXPECT_EQ(notes.back().level, WarnLevel::Error);
 
     Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
     m_package->editable = false;
-    Singleton<WidgetManager>::instance()->clearNewPackageNameRequests();
+    int asked = 0;
+    const std::function<void()> editors = sceneParticipants().askForNewPackageName;
+    sceneParticipants().askForNewPackageName = [&asked] { ++asked; };
     EXPECT_FALSE(Singleton<SceneManager>::instance()->saveScene(describeScene(m_state.get())));
-    EXPECT_EQ(Singleton<WidgetManager>::instance()->pendingNewPackageNameRequests(), 1);
+    sceneParticipants().askForNewPackageName = editors;
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(read("levels/alpha.objects.xml"), R"(<root><node name="only" position="1 1"/></root>)");
 }
 

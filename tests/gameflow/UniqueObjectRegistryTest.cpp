@@ -1,11 +1,11 @@
 // The unique-object registry: identities and their order, consumed and stored
 // records, the checkpoint, and the save user's file "uo.xml".
-#include "core/levels/UniqueObjectFixture.h"
+#include "gameflow/UniqueObjectFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "common/TestSupport.h"
 #include "core/EventManager.h"
 #include "platform/os/File.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <tinyxml.h>
 
@@ -325,6 +325,7 @@ TEST_F(UniqueObjectRegistry, ALoadedIdentityLandsInItsOwnTemplatesListWhenItsCon
 
 TEST_F(UniqueObjectRegistry, ADamagedFileIsKeptAsideReportedAndItsBackupLoaded)
 {
+    const NoticeRecorder notices;
     play();
     const std::string damaged = "<root><consumedUO><template name=\"orb\"><uo levelName=";
     writeFile(syncFolder() + "backup/user.uo.xml",
@@ -333,7 +334,7 @@ TEST_F(UniqueObjectRegistry, ADamagedFileIsKeptAsideReportedAndItsBackupLoaded)
     m_registry->load();
     EXPECT_TRUE(m_registry->isObjectConsumed(identity("Level.alpha", "world.orb", "orb")));
     EXPECT_EQ(readFile(uoFile() + ".damaged"), damaged);
-    EXPECT_FALSE(Singleton<GUIManager>::instance()->notifications().empty());
+    EXPECT_FALSE(notices.notices().empty());
 
     // Without a backup the registry starts empty, and the damaged file is still kept.
     fs::remove(syncFolder() + "backup/user.uo.xml");

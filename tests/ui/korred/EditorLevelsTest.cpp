@@ -1,7 +1,7 @@
 // The editor's Levels pop-up over the game flow: the level and package lists,
 // the "New Level" and "New Scene" dialogs, saving into a new package and
 // publishing to the store.
-#include "core/levels/FlowFixture.h"
+#include "gameflow/FlowFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "common/FakeStore.h"

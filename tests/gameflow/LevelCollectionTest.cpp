@@ -1,5 +1,5 @@
 // The level catalogue: descriptors, kinds, hints, sets and level files.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "common/TestSupport.h"
 #include "gameflow/LevelCollection.h"

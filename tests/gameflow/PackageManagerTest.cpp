@@ -1,6 +1,6 @@
 // Packages: the user's own and downloaded packages, "packages.xml" across
 // runs, copies and saves.
-#include "core/levels/FlowFixture.h"
+#include "gameflow/FlowFixture.h"
 
 #include "common/TestSupport.h"
 #include "gameflow/PackageManager.h"

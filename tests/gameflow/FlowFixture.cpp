@@ -1,4 +1,4 @@
-#include "core/levels/FlowFixture.h"
+#include "gameflow/FlowFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "common/TestSupport.h"
@@ -6,7 +6,6 @@
 #include "core/EventManager.h"
 #include "platform/os/System.h"
 #include "stats/StatisticsManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <cstdlib>
 

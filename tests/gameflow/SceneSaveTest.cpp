@@ -1,6 +1,6 @@
 // The editor's scene save writes back what the level read: nothing it could
 // not read is replaced, nothing it read is lost or reordered.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "common/ForceFileBytes.h"
 #include "common/TestSupport.h"
@@ -16,7 +16,7 @@ namespace {
 
 std::string saveFixture(const char* name)
 {
-    return readFile(testDir() + "/core/levels/fixtures/" + name);
+    return readFile(testDir() + "/gameflow/fixtures/" + name);
 }
 
 std::vector<std::string> childNames(const char* fullName)

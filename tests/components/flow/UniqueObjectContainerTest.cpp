@@ -1,11 +1,11 @@
 // Unique-object containers: taking objects in up to their capacity, what
 // they announce, what leaves the world, edit mode, and the purge.
-#include "core/levels/UniqueObjectFixture.h"
+#include "gameflow/UniqueObjectFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "components/flow/UniqueObjectContainer.h"
 #include "core/EventManager.h"
 #include "core/tasks/TaskManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <string>
 #include <vector>
@@ -51,6 +51,8 @@ protected:
     static UniqueObjectInfo pedestalId() { return identity("Level.alpha", "pedestal", ""); }
 
     Announcements announcements;
+
+    NoticeRecorder notices;
 };
 
 TEST_F(Containers, TheObjectThatFillsTheContainerIsAnnouncedAndThenTheNextOneStaysOut)
@@ -163,8 +165,8 @@ TEST_F(Containers, AContainerWithoutIdentityTakesNothingInAndSaysSoOnce)
     startLevel(R"(<node name="pedestal"><UniqueObjectContainer templateName="shard" capacity="3"/></node>
         <node name="vessel"><UniqueObjectContainer templateName="shard"/><UniqueObject/></node>
         <node name="shard1" ref="shard"/>)");
-    const std::vector<GUIManager::Notification>& notes = Singleton<GUIManager>::instance()->notifications();
-    ASSERT_EQ(Singleton<GUIManager>::instance()->noticeMark(), 2u);
+    const std::vector<NoticeRecorder::Notice>& notes = notices.notices();
+    ASSERT_EQ(notices.mark(), 2u);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].text, "UniqueObjectContainer: needs a UniqueObject on its node; it takes nothing in");
     EXPECT_EQ(notes[0].node(), node("pedestal"));
@@ -175,7 +177,7 @@ TEST_F(Containers, AContainerWithoutIdentityTakesNothingInAndSaysSoOnce)
     EXPECT_TRUE(announcements.seen.empty());
     EXPECT_NE(node("shard1"), nullptr);
     EXPECT_EQ(node("pedestal")->getComponent<UniqueObjectContainer>()->numStoredObjects(), 0u);
-    EXPECT_EQ(Singleton<GUIManager>::instance()->noticeMark(), 2u);
+    EXPECT_EQ(notices.mark(), 2u);
 }
 
 TEST_F(Containers, APurgeEmptiesTheContainerUntilItsTemplateIsSetAgain)

@@ -1,12 +1,12 @@
 // Broken scene files: cut off, or with nonsense in their attributes. A user
 // package's file is reported and skipped whole; the game's own data stops
 // the program with the parse error.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "core/ConfigurationManager.h"
 #include "core/NodeManager.h"
 #include "core/TemplateManager.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <set>
 
@@ -122,6 +122,7 @@ using CorruptedAttributes = LevelTest;
 
 TEST_F(CorruptedAttributes, NonsenseValuesLoadWithoutHarm)
 {
+    const NoticeRecorder notices;
     write("project.templates.xml", R"(<root>
         <node templateName="T" position="x y" rotation="nan"><node name="a" scale="1e39 -1e39"/><Crate weight="inf" slots="99999999999"/></node>
         <node templateName="" ref="T"/>
@@ -147,7 +148,7 @@ TEST_F(CorruptedAttributes, NonsenseValuesLoadWithoutHarm)
     EXPECT_EQ(Singleton<TemplateManager>::instance()->getNodeTemplate("Odd"), nullptr);
     EXPECT_EQ(NodeManager::nodes().size(), 15000u);
     std::set<std::string> notes;
-    for (const auto& n : Singleton<GUIManager>::instance()->notifications())
+    for (const auto& n : notices.notices())
         notes.insert(n.text);
     EXPECT_TRUE(notes.count("Component Bogus does not exist!"));
     EXPECT_TRUE(notes.count("template Loop1 not found (reqested by ../../etc)"));

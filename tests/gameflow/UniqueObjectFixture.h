@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/levels/FlowFixture.h"
+#include "gameflow/FlowFixture.h"
 
 #include "components/flow/UniqueObject.h"
 #include "core/NodeManager.h"

@@ -1,7 +1,8 @@
 // Level logic on the unique-object registry: dispensers, purges in hard
 // mode and checkpoints.
-#include "core/levels/UniqueObjectFixture.h"
+#include "gameflow/UniqueObjectFixture.h"
 
+#include "common/NoticeRecorder.h"
 #include "common/TestSupport.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
@@ -9,7 +10,6 @@
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "platform/os/File.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <algorithm>
 #include <string>
@@ -37,7 +37,9 @@ protected:
         startLevel(std::string(R"(<node name="world"><node name="dispenser" position="3 4"><DispenseUniqueObjectOnEvent event="give" templateName=")") +
                    templateName + R"("/></node></node>)");
     }
-    static const std::vector<GUIManager::Notification>& notes() { return Singleton<GUIManager>::instance()->notifications(); }
+    const std::vector<NoticeRecorder::Notice>& notes() const { return notices.notices(); }
+
+    NoticeRecorder notices;
 };
 
 TEST_F(UniqueObjectLogic, DispensersGiveBackTheLastConsumedObjectFirstWithItsIdentity)

@@ -1,6 +1,6 @@
 // Unique objects in levels: identities taken, kept, renewed on paste and
 // followed in the editor; queries over the registry and the scene.
-#include "core/levels/UniqueObjectFixture.h"
+#include "gameflow/UniqueObjectFixture.h"
 
 #include "common/TestSupport.h"
 #include "components/flow/UniqueObjectQuery.h"

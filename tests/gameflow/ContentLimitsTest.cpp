@@ -1,7 +1,7 @@
 // A level that holds more than the engine's pools make room for: a user
 // package's level loads what fits and says what it left out; the game's own
 // data stops with the pool's message, as its statistics must fit.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "common/TestSupport.h"
 #include "componentsystem/ComponentManager.h"
@@ -15,7 +15,7 @@ namespace KRN::Test {
 
 namespace {
 
-std::string fixture(const char* name) { return readFile(testDir() + "/core/levels/fixtures/" + name); }
+std::string fixture(const char* name) { return readFile(testDir() + "/gameflow/fixtures/" + name); }
 
 } // namespace
 

@@ -1,9 +1,10 @@
 // Save games: the version gate, progress saved and restored across a fresh
 // start, the transcending node, backups, blocking, erasing, and files that
 // survive a crash at any moment.
-#include "core/levels/FlowFixture.h"
+#include "gameflow/FlowFixture.h"
 
 #include "Korrin/Korrin.h"
+#include "common/NoticeRecorder.h"
 #include "common/TestSupport.h"
 #include "components/flow/SaveProgressOnEvent.h"
 #include "componentsystem/ComponentManager.h"
@@ -13,7 +14,6 @@
 #include "gameflow/SaveFiles.h"
 #include "platform/os/File.h"
 #include "platform/os/System.h"
-#include "ui/korred/root/GUIManager.h"
 #include "utils/XmlUtils.h"
 
 #include <tinyxml.h>
@@ -95,6 +95,8 @@ protected:
     }
 
     std::string userFile(const std::string& name) const { return syncFolder() + "user." + name; }
+
+    NoticeRecorder notices;
 };
 
 // ---- The version gate
@@ -332,14 +334,14 @@ TEST_F(Saves, ADamagedLevelFileIsKeptAsideReportedAndItsBackupLoaded)
     ASSERT_TRUE(m_saves->saveProgress(nullptr));
     ASSERT_TRUE(m_saves->saveProgress(nullptr)); // the backup now holds that state
     writeFile(userFile("alpha.sync.xml"), "<root><node name=\"chest\" persistent=\"tr");
-    const size_t notes = Singleton<GUIManager>::instance()->noticeMark();
+    const size_t notes = notices.mark();
 
     freshStart();
     ASSERT_NE(savedNode("chest"), nullptr);
     EXPECT_EQ(savedNode("chest")->position(), V2f(4.0f, 4.0f));
     EXPECT_TRUE(m_saves->userProgressLoaded());
     EXPECT_EQ(readFile(userFile("alpha.sync.xml.damaged")), "<root><node name=\"chest\" persistent=\"tr");
-    EXPECT_GT(Singleton<GUIManager>::instance()->noticeMark(), notes);
+    EXPECT_GT(notices.mark(), notes);
     EXPECT_NE(log().find("is damaged; it is kept as"), std::string::npos);
 }
 

@@ -1,21 +1,21 @@
 // The game-state manager: the order of a level load, requests during a load,
 // the editor's camera across a reload, the load forms, sets, hot keys and
 // gamepad pause.
-#include "core/levels/FlowFixture.h"
+#include "gameflow/FlowFixture.h"
 
 #include "Korrin/Korrin.h"
 #include "common/TestSupport.h"
+#include "components/box2d/Box2dManager.h"
 #include "componentsystem/ComponentClass.h"
 #include "componentsystem/ComponentManager.h"
-#include "components/box2d/Box2dManager.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/NodeManager.h"
-#include "gameflow/UniqueObjectManager.h"
 #include "core/tasks/TaskManager.h"
+#include "gameflow/UniqueObjectManager.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 #include "platform/window/InputEvents.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <cstring>
 #include <filesystem>
@@ -232,15 +232,15 @@ TEST_F(StateFlow, ReloadingWithTheEditorShownKeepsTheEditorsCamera)
 {
     m_gameStates->loadGameStates();
     m_gameStates->loadStartLevel();
-    GUIManager* gui = Singleton<GUIManager>::instance();
-    gui->setActive(true);
+    EditorService* editor = EditMode::editor();
+    editor->setActive(true);
     Camera2D* director = Singleton<RenderManager>::instance()->directorsCam();
     ASSERT_NE(director, nullptr);
     director->setTargetPosition(V2f(7.0f, 8.0f), true);
     director->setZoom(2.0f, true);
 
     m_gameStates->resetLevel();
-    EXPECT_TRUE(gui->active());
+    EXPECT_TRUE(editor->active());
     director = Singleton<RenderManager>::instance()->directorsCam();
     EXPECT_EQ(director->position(), V2f(7.0f, 8.0f));
     EXPECT_EQ(director->targetPosition(), V2f(7.0f, 8.0f));
@@ -248,9 +248,9 @@ TEST_F(StateFlow, ReloadingWithTheEditorShownKeepsTheEditorsCamera)
 
     // Another level starts with its own view.
     load("Level", "beta");
-    EXPECT_TRUE(gui->active());
+    EXPECT_TRUE(editor->active());
     EXPECT_NE(Singleton<RenderManager>::instance()->directorsCam()->position(), V2f(7.0f, 8.0f));
-    gui->setActive(false);
+    editor->setActive(false);
 }
 
 TEST_F(StateFlow, LoadFormsByIndexNextRandomAndSet)
@@ -416,13 +416,13 @@ TEST_F(StateFlow, RestartKeyOnlyWithTheEditorHiddenAndStatsResetKeyOnlyWithItSho
 {
     m_gameStates->loadGameStates();
     m_gameStates->loadStartLevel();
-    GUIManager* gui = Singleton<GUIManager>::instance();
+    EditorService* editor = EditMode::editor();
     const size_t before = entries();
 
-    gui->setActive(true);
+    editor->setActive(true);
     key(Key::N, false, true, true);
     EXPECT_TRUE(m_saves->user().empty()) << "Ctrl+Shift+N with the editor shown: nothing";
-    gui->setActive(false);
+    editor->setActive(false);
     key(Key::R, true, true, true);
     EXPECT_EQ(entries(), before) << "Ctrl+Alt+Shift+R with the editor hidden: nothing";
 
@@ -451,10 +451,10 @@ TEST_F(StateFlow, TimeScaleKeysStayWithinZeroAndTen)
     EXPECT_FLOAT_EQ(korrin->timeScale(), 1.0f);
 
     // Not with the editor shown, and not outside edit mode.
-    Singleton<GUIManager>::instance()->setActive(true);
+    EditMode::editor()->setActive(true);
     key(Key::MINUS, false, false, false);
     EXPECT_FLOAT_EQ(korrin->timeScale(), 1.0f);
-    Singleton<GUIManager>::instance()->setActive(false);
+    EditMode::editor()->setActive(false);
     play();
     key(Key::MINUS, false, false, false);
     EXPECT_FLOAT_EQ(korrin->timeScale(), 1.0f);
@@ -479,7 +479,7 @@ TEST_F(StateFlow, EditModeKeysFlipTheirSwitchesAndReloadSaveAndPlayKeysSwitchThe
     key(Key::F1, false, false, false);
     key(Key::F6, false, false, false);
     key(Key::E, false, true, false);
-    EXPECT_TRUE(Singleton<GUIManager>::instance()->active());
+    EXPECT_TRUE(EditMode::editor()->active());
     key(Key::E, false, true, false);
     key(Key::P, false, true, false);
     EXPECT_TRUE(korrin->paused());

@@ -1,6 +1,6 @@
 // The display of a container's fill level: lamps lit in proportion, pulses,
 // and darkening when switched off.
-#include "core/levels/UniqueObjectFixture.h"
+#include "gameflow/UniqueObjectFixture.h"
 
 #include "actions/ActionManager.h"
 #include "actions/CoreActions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "gameflow/KorrinGame.h"
 #include "gameflow/GameStateManager.h"

@@ -1,6 +1,6 @@
 // The steps of a scene load and unload, and the participants of the layers
 // above the kernel that fill some of them.
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "core/NodeManager.h"
 #include "core/SceneParticipants.h"

@@ -1,7 +1,7 @@
 // A level load asked from inside an action's update: the unload would kill
 // every action under the action manager's pass, those the new level starts
 // while it loads included, so the load waits for the end of the frame.
-#include "core/levels/FlowFixture.h"
+#include "gameflow/FlowFixture.h"
 
 #include "actions/ActionManager.h"
 #include "actions/CoreActions.h"

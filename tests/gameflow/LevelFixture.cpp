@@ -1,4 +1,4 @@
-#include "core/levels/LevelFixture.h"
+#include "gameflow/LevelFixture.h"
 
 #include "base/Initializer.h"
 #include "common/LevelSetup.h"
@@ -14,7 +14,6 @@
 #include "gameflow/SavegameManager.h"
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <sstream>
 
@@ -52,7 +51,7 @@ void LevelTest::TearDown()
     Singleton<PackageManager>::instance()->clear();
     Singleton<ConfigurationManager>::instance()->clear(false);
     Singleton<PropertyReferenceManager>::instance()->clear();
-    Singleton<GUIManager>::destroyInstance();
+    dropEditor();
     logger.stop();
     System::setBundleResourceFolder("");
     System::resetCachedPaths();
