@@ -7,6 +7,8 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+
 using namespace KRN;
 using KRN::Test::RenderingGL;
 using Pixel = std::array<int, 4>;
@@ -29,7 +31,10 @@ TEST_F(RenderingGL, EmptyMaterialNameKeepsTheMaterialAndAnUnknownOneGivesTheDefa
     const Material* fallback = material("defaultMaterial");
     EXPECT_EQ(sprite->renderInfo().materialId, fallback->id());
     EXPECT_EQ(RenderMask::getMaskValue(sprite->renderMask(), RenderMask::MaterialId), fallback->id());
-    EXPECT_EQ(RenderMask::getMaskValue(sprite->renderMask(), RenderMask::ShaderId), fallback->shader()->program());
+    // A program name past the key's width saturates (GL names grow over a
+    // process's contexts); the renderer binds by the material's true program.
+    EXPECT_EQ(RenderMask::getMaskValue(sprite->renderMask(), RenderMask::ShaderId),
+              std::min(fallback->shader()->program(), RenderMask::maxCount[RenderMask::ShaderId]));
     // Positions only: the mask's vertex format follows the shader.
     EXPECT_EQ(RenderMask::getVertexSize(sprite->renderMask()), 3u);
     EXPECT_NE(manager->getRenderData(sprite->renderMask()), nullptr);
