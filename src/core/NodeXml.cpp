@@ -93,13 +93,24 @@ void Node::toDef(Def* def) const
     def->useParentTransform = m_useParentTransform;
 }
 
-void Node::xmlToDef(Def* def, const TiXmlElement* element)
+void Node::xmlToDef(Def* def, const TiXmlElement* element) { xmlToDef(def, element, EmptySymbol); }
+
+void Node::xmlToDef(Def* def, const TiXmlElement* element, Symbol madeName)
 {
     if (!def || !element)
         return;
     for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
         if (PropertyBase* p = CachedDefs::nodeDefProperty(a->Name()))
-            p->setString(def, a->Value());
+            readDefAttribute(def, p, a->Value(), madeName);
+}
+
+void Node::readDefAttribute(Def* def, PropertyBase* property, const char* value, Symbol madeName)
+{
+    if (property == CachedDefs::nodeDefName && !madeName.empty() && value &&
+        std::strcmp(madeName.c_str(), value) == 0)
+        def->name = madeName;
+    else
+        property->setString(def, value);
 }
 
 void Node::setSavedDef(Def* def)
@@ -149,7 +160,7 @@ void Node::loadFromXml(const TiXmlElement* element, FixedSymbol scope)
     }
 
     auto* def = new Def;
-    xmlToDef(def, element);
+    xmlToDef(def, element, m_handleNamed ? EmptySymbol : m_name);
     def->scope = scope;
     setSavedDef(def);
     fromDef(m_savedDef);
