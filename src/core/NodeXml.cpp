@@ -194,14 +194,14 @@ Component* Node::loadComponentFromXml(const TiXmlElement* element)
         return nullptr;
     const char* className = element->Value();
     // Looked up without interning: class names in data are outside input.
-    const FixedSymbol known = FindFixedSymbol(className);
-    if (!ComponentManager::isRegistered(known) || ComponentManager::isAbstract(ComponentManager::typeSafe(known))) {
+    const u32 type = ComponentManager::typeSafe(FindFixedSymbol(className));
+    if (type == ComponentManager::unregisteredType || ComponentManager::isAbstract(type)) {
         NodeInternal::notifyError(std::string("Component ") + (className ? className : "") + " does not exist!", this);
         return nullptr;
     }
     // An element naming a component template ("ref") is read like any other:
     // the template registry holds node templates only.
-    Component* component = addComponent(ComponentManager::typeSafe(known));
+    Component* component = addComponent(type);
     if (component)
         component->loadFromXml(element);
     return component;
