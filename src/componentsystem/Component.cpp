@@ -2,6 +2,7 @@
 
 #include "base/Initializer.h"
 #include "componentsystem/ComponentManager.h"
+#include "componentsystem/ComponentPool.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/PropertyRegistrar.h"
@@ -174,10 +175,13 @@ void Component::defToXml(const Def* def, TiXmlElement* element) const { writeDef
 
 void Component::loadFromXml(const TiXmlElement* element)
 {
-    Def* def = ComponentManager::createDef(className(), nullptr);
+    // The pool found once by type: a load reads thousands of components.
+    const ComponentPoolBase* pool = ComponentManager::pool(type());
+    Def* def = pool ? pool->createDef(nullptr) : nullptr;
     if (!def)
         return;
-    ComponentManager::xmlToDef(className(), element, def);
+    if (element)
+        pool->xmlToDef(element, def);
     fromDef(def, true);
     setDef(def);
 }

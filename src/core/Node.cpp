@@ -20,6 +20,7 @@
 namespace KRN {
 
 namespace CachedDefs {
+PropertyBase* nodeDefName = nullptr;
 PropertyBase* nodeDefPosition = nullptr;
 PropertyBase* nodeDefPivot = nullptr;
 PropertyBase* nodeDefRotation = nullptr;
@@ -124,7 +125,7 @@ void Node::preMain()
     // Queued again for a later start-up in the same process (the property
     // registry is emptied at shut-down).
     Initializer::AddTerminator([] {
-        for (PropertyBase** p : {&CachedDefs::nodeDefPosition, &CachedDefs::nodeDefPivot, &CachedDefs::nodeDefRotation,
+        for (PropertyBase** p : {&CachedDefs::nodeDefName, &CachedDefs::nodeDefPosition, &CachedDefs::nodeDefPivot, &CachedDefs::nodeDefRotation,
                                  &CachedDefs::nodeDefScale, &CachedDefs::nodeDefShear, &CachedDefs::nodeDefLayer})
             *p = nullptr;
         CachedDefs::nodeDefAll.clear();
@@ -170,6 +171,7 @@ void Node::preMain()
     saved.def("pivot", &Def::pivot);
     saved.def<Layer::EnumId>("layer", &Def::layer);
 
+    CachedDefs::nodeDefName = defProperty("name");
     CachedDefs::nodeDefPosition = defProperty("position");
     CachedDefs::nodeDefPivot = defProperty("pivot");
     CachedDefs::nodeDefRotation = defProperty("rotation");

@@ -365,6 +365,11 @@ public:
     void toDef(Def* def) const;
     // Applies each attribute that names a "Node::Def" property.
     static void xmlToDef(Def* def, const TiXmlElement* element);
+    // The same for a node's element, and one attribute of it. A node is made
+    // under the name its element gives: when the attribute names `madeName`
+    // again that symbol is taken instead of the text interned a second time.
+    static void xmlToDef(Def* def, const TiXmlElement* element, Symbol madeName);
+    static void readDefAttribute(Def* def, PropertyBase* property, const char* value, Symbol madeName);
     // The saved Def (owned), or null.
     Def* savedDef() const { return m_savedDef; }
     // Takes def, deleting the previous one.
@@ -465,6 +470,7 @@ private:
 // The "Node::Def" properties other code reaches often (template overrides,
 // editor node operations); set by Node::preMain.
 namespace CachedDefs {
+extern PropertyBase* nodeDefName;
 extern PropertyBase* nodeDefPosition;
 extern PropertyBase* nodeDefPivot;
 extern PropertyBase* nodeDefRotation;

@@ -312,7 +312,16 @@ Node* NodeManager::getNode(const char* fullName)
 Node* NodeManager::byHandlePath(const char* path)
 {
     // The first part names a root (by its handle when it is digits), each
-    // later part a child of the node before.
+    // later part a child of the node before. Only a part in digits names a
+    // node by handle, and a path through none is the name map's alone, which
+    // the callers asked first: a load asks here once for every root it names.
+    for (const char* part = path;; ++part) {
+        if (*part >= '0' && *part <= '9')
+            break;
+        part = std::strchr(part, '.');
+        if (!part)
+            return nullptr;
+    }
     Node* node = nullptr;
     bool throughHandle = false; // else the name map had the answer
     const char* part = path;

@@ -110,11 +110,12 @@ void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymb
 
     auto* link = new TemplateLinkInfo{this, {}, TemplateLinkInfo::NodeLink};
     if (element) {
+        const Symbol madeName = node->namedByHandle() ? EmptySymbol : node->name();
         for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
             PropertyBase* property = CachedDefs::nodeDefProperty(a->Name());
             if (!property)
                 continue;
-            property->setString(def, a->Value());
+            Node::readDefAttribute(def, property, a->Value(), madeName);
             if (!isName(property))
                 link->overridden.insert(property);
         }

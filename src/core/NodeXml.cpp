@@ -93,13 +93,24 @@ void Node::toDef(Def* def) const
     def->useParentTransform = m_useParentTransform;
 }
 
-void Node::xmlToDef(Def* def, const TiXmlElement* element)
+void Node::xmlToDef(Def* def, const TiXmlElement* element) { xmlToDef(def, element, EmptySymbol); }
+
+void Node::xmlToDef(Def* def, const TiXmlElement* element, Symbol madeName)
 {
     if (!def || !element)
         return;
     for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
         if (PropertyBase* p = CachedDefs::nodeDefProperty(a->Name()))
-            p->setString(def, a->Value());
+            readDefAttribute(def, p, a->Value(), madeName);
+}
+
+void Node::readDefAttribute(Def* def, PropertyBase* property, const char* value, Symbol madeName)
+{
+    if (property == CachedDefs::nodeDefName && !madeName.empty() && value &&
+        std::strcmp(madeName.c_str(), value) == 0)
+        def->name = madeName;
+    else
+        property->setString(def, value);
 }
 
 void Node::setSavedDef(Def* def)
@@ -149,7 +160,7 @@ void Node::loadFromXml(const TiXmlElement* element, FixedSymbol scope)
     }
 
     auto* def = new Def;
-    xmlToDef(def, element);
+    xmlToDef(def, element, m_handleNamed ? EmptySymbol : m_name);
     def->scope = scope;
     setSavedDef(def);
     fromDef(m_savedDef);
@@ -183,14 +194,14 @@ Component* Node::loadComponentFromXml(const TiXmlElement* element)
         return nullptr;
     const char* className = element->Value();
     // Looked up without interning: class names in data are outside input.
-    const FixedSymbol known = FindFixedSymbol(className);
-    if (!ComponentManager::isRegistered(known) || ComponentManager::isAbstract(ComponentManager::typeSafe(known))) {
+    const u32 type = ComponentManager::typeSafe(FindFixedSymbol(className));
+    if (type == ComponentManager::unregisteredType || ComponentManager::isAbstract(type)) {
         NodeInternal::notifyError(std::string("Component ") + (className ? className : "") + " does not exist!", this);
         return nullptr;
     }
     // An element naming a component template ("ref") is read like any other:
     // the template registry holds node templates only.
-    Component* component = addComponent(ComponentManager::typeSafe(known));
+    Component* component = addComponent(type);
     if (component)
         component->loadFromXml(element);
     return component;

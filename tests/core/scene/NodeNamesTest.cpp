@@ -227,3 +227,19 @@ TEST_F(NodeNamesTest, AnEmptyNodeHasTheDefaultsTheNameAndTheScope)
     EXPECT_FALSE(anonymous->name().empty());
     EXPECT_TRUE(anonymous->savedDef()->name.empty());
 }
+
+TEST_F(NodeNamesTest, ADefReadsTheNameItsElementGivesWhicheverNameTheNodeWasMadeWith)
+{
+    TiXmlDocument doc;
+    doc.Parse("<node name=\"well\" position=\"2 3\" />");
+    const struct {
+        const char* madeName;
+    } cases[] = {{"well"}, {"spring"}, {""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.madeName);
+        Node::Def def;
+        Node::xmlToDef(&def, doc.RootElement(), S(c.madeName));
+        EXPECT_EQ(def.name, S("well"));
+        EXPECT_EQ(def.position, V2f(2.0f, 3.0f));
+    }
+}
