@@ -9,9 +9,8 @@ KRN_LEAK_CHECK_READS_POISONED_POOLS
 
 // The allocator hands freed pages back to the system every few seconds per
 // size class, one madvise each, and each a TLB flush: with inputs that free
-// hundreds of thousands of blocks that was a sixth of the fuzzer's time, and
-// the pages fault in again at the next input. Kept instead; the checks are
-// the same. ASAN_OPTIONS still overrides it.
+// hundreds of thousands of blocks that was 6 % of the scene fuzzer's time.
+// Kept instead; the checks are the same. ASAN_OPTIONS still overrides it.
 extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options()
 {
     return "allocator_release_to_os_interval_ms=-1";
