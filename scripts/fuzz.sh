@@ -40,5 +40,9 @@ case "$target" in
 esac
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# Once the peak memory passes half the limit, libFuzzer empties the
+# allocator's free lists every second by default: thousands of madvise calls,
+# each a TLB flush, which took half a scene run's time from then on. Once a
+# minute bounds the memory as well.
 exec "build/fuzz/bin/fuzz_$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-  -max_len=65536 -artifact_prefix="$artifacts" -print_final_stats=1 "${dict[@]}" "$@"
+  -max_len=65536 -artifact_prefix="$artifacts" -print_final_stats=1 -purge_allocator_interval=60 "${dict[@]}" "$@"
