@@ -281,7 +281,7 @@ TEST_F(EditorYard, MakingTheSignReversibleLeavesItsPixelsAsTheyWere)
     Node* sign = NodeManager::getNode(Symbolize("sign"));
     ASSERT_NE(sign, nullptr);
     ASSERT_FALSE(NodeUtils::isReversible(sign));
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const SignPixels before = readSign();
     ASSERT_GT(before.faces, 8) << "the face is in view";
     ASSERT_GT(before.plates, 8) << "the plate is in view";
@@ -291,7 +291,7 @@ TEST_F(EditorYard, MakingTheSignReversibleLeavesItsPixelsAsTheyWere)
     EXPECT_EQ(sign->shear(), V2f(0.0f, 0.0f));
     EXPECT_EQ(sign->rotation(), 0.0f);
     EXPECT_FALSE(the<Korrin>()->paused()) << "the game runs on as it did";
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const SignPixels after = readSign();
     EXPECT_EQ(after.face, before.face);
     EXPECT_EQ(after.plate, before.plate);
@@ -375,7 +375,7 @@ TEST_F(EditorYard, CopiedCratesArePastedAboutTheViewsCentre)
     ASSERT_NE(right, nullptr);
     const Camera2D* view = manager->firstActiveCam();
     ASSERT_NE(view, nullptr);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const std::vector<unsigned char> before = readFrame();
     // The copies, 4 units (some 4 pixels) wide, fit 7 pixels either side of
     // the centre and 3 above and below.
@@ -395,7 +395,7 @@ TEST_F(EditorYard, CopiedCratesArePastedAboutTheViewsCentre)
     selection.paste(PoolHandle(), true);
     System::useProcessClipboard(false);
     ASSERT_EQ(selection.items().size(), 2u);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const std::vector<unsigned char> after = readFrame();
     EXPECT_EQ(magentaCount(after, 7, 3, true), crates) << "the crates stay";
     EXPECT_GT(magentaCount(after, 7, 3, false), 16) << "their copies";
