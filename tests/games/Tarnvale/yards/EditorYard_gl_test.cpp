@@ -531,11 +531,13 @@ protected:
         director->setTargetPosition(V2f(22.125f, 16.125f), true);
         director->setZoom(director->size().x / 16.0f, true);
     }
-    // A frame with the editor's overlay, read back.
+    // A frame of the game's loop with the editor's overlay, read back. The
+    // editor's per-frame update comes after the loop's drawing: a frame not
+    // drawn first lets it put its overlay for the state as it is.
     std::vector<unsigned char> shown()
     {
-        gui->update();
-        drawFrame(manager);
+        FrameDriver::frame(false);
+        FrameDriver::frame(true);
         return readFrame();
     }
 
@@ -694,9 +696,10 @@ TEST_F(EditorYard, AButtonOnTheEditorsCanvasShowsWhileItIsOnAndKeepsItsClicksFro
     Node* right = NodeManager::getNode(Symbolize("crateRight"));
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
+    // A drawn frame of the game's loop: the editor's update draws its canvas
+    // over the scene before the frame ends.
     auto shown = [&] {
-        drawFrame(manager);
-        gui->update();
+        FrameDriver::frame(true);
         return readFrame();
     };
     EXPECT_EQ(orangeCount(shown()), 0) << "nothing while the editor is off";
