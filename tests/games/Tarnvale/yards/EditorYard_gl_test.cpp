@@ -91,7 +91,9 @@ protected:
 
 
     // Frames of the game: the ticks run only while the game is not paused,
-    // as the application's frame does.
+    // as the application's frame does. Still the copied frame: on the loop's,
+    // the free camera's wheel zoom and right-drag pan do not show in the
+    // marker (cause not found yet).
     void frames(int n)
     {
         Korrin* korrin = the<Korrin>();
@@ -102,14 +104,8 @@ protected:
         }
     }
 
-    // Frames of the running game with the editor's per-frame update, not drawn.
-    void editedFrames(int n)
-    {
-        for (int f = 0; f < n; ++f) {
-            t = playFrames(t, 1);
-            the<GUIManager>()->update();
-        }
-    }
+    // Frames of the game's loop, the editor's update among them, not drawn.
+    static void editedFrames(int n) { FrameDriver::frames(n); }
     // A world point in window pixels of the director's camera.
     static V2i pixelOf(V2f world)
     {
@@ -198,7 +194,6 @@ TEST_F(EditorYard, ADraggedCrateFollowsThePointerAndAltHoldsItsPlank)
     ASSERT_NE(plankBody, nullptr);
     ASSERT_NE(crateBody, nullptr);
     grabber.crate = crateBody;
-    t = the<GameClock>()->gameTime();
 
     key(Key::E, true);
     ASSERT_TRUE(gui->active());
