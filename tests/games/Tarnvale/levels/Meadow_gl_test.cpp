@@ -135,8 +135,10 @@ protected:
 
     int yellowPixels()
     {
-        the<GUIManager>()->update();
-        drawFrame(manager);
+        // The editor's per-frame update comes after the loop's drawing: a
+        // frame not drawn lets it put what it draws for the state as it is.
+        FrameDriver::frame(false);
+        FrameDriver::frame(true);
         std::vector<unsigned char> rgba(64 * 64 * 4);
         glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         int n = 0;

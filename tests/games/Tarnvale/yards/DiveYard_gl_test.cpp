@@ -33,15 +33,15 @@ TEST_F(DiveYard, EFoldsThePlayersBirdIntoASteepDiveAndTheCloudBankMakesItSkydive
     };
     // In open air west of the start.
     putBird(V2f(-14.0f, 14.0f));
-    frames.run(5);
+    frames.play(5);
     InputManager::setKeyDown(Key::E, true);
-    frames.run(30);
+    frames.play(30);
     EXPECT_EQ(state(), "nosedive");
     EXPECT_TRUE(fold("active"));
     EXPECT_LT(frames.body->velocity().y, -8.0f) << "a steep dive";
     EXPECT_LT(std::fabs(frames.body->velocity().x), 1.0f);
     InputManager::setKeyDown(Key::E, false);
-    frames.run(2);
+    frames.play(2);
     EXPECT_NE(state(), "nosedive");
     EXPECT_FALSE(fold("active"));
 
@@ -49,14 +49,14 @@ TEST_F(DiveYard, EFoldsThePlayersBirdIntoASteepDiveAndTheCloudBankMakesItSkydive
     putBird(V2f(14.0f, 21.0f));
     int f = 0;
     while (state() != "skydive" && f++ < 30)
-        frames.run(1);
+        frames.play(1);
     ASSERT_EQ(state(), "skydive");
     EXPECT_TRUE(fold("isAboveClouds"));
     EXPECT_TRUE(fold("active"));
     // It sinks out through the bank's floor at y 20 and flies again.
     f = 0;
     while (state() == "skydive" && f++ < 300)
-        frames.run(1);
+        frames.play(1);
     EXPECT_FALSE(fold("isAboveClouds"));
     EXPECT_LT(frames.body->position().y, 20.0f);
     EXPECT_FALSE(fold("active"));

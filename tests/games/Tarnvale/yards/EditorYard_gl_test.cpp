@@ -91,7 +91,9 @@ protected:
 
 
     // Frames of the game: the ticks run only while the game is not paused,
-    // as the application's frame does.
+    // as the application's frame does. Still the copied frame: on the loop's,
+    // the free camera's wheel zoom and right-drag pan do not show in the
+    // marker (cause not found yet).
     void frames(int n)
     {
         Korrin* korrin = the<Korrin>();
@@ -102,14 +104,8 @@ protected:
         }
     }
 
-    // Frames of the running game with the editor's per-frame update, not drawn.
-    void editedFrames(int n)
-    {
-        for (int f = 0; f < n; ++f) {
-            t = playFrames(t, 1);
-            the<GUIManager>()->update();
-        }
-    }
+    // Frames of the game's loop, the editor's update among them, not drawn.
+    static void editedFrames(int n) { FrameDriver::frames(n); }
     // A world point in window pixels of the director's camera.
     static V2i pixelOf(V2f world)
     {
@@ -198,7 +194,6 @@ TEST_F(EditorYard, ADraggedCrateFollowsThePointerAndAltHoldsItsPlank)
     ASSERT_NE(plankBody, nullptr);
     ASSERT_NE(crateBody, nullptr);
     grabber.crate = crateBody;
-    t = the<GameClock>()->gameTime();
 
     key(Key::E, true);
     ASSERT_TRUE(gui->active());
@@ -281,7 +276,7 @@ TEST_F(EditorYard, MakingTheSignReversibleLeavesItsPixelsAsTheyWere)
     Node* sign = NodeManager::getNode(Symbolize("sign"));
     ASSERT_NE(sign, nullptr);
     ASSERT_FALSE(NodeUtils::isReversible(sign));
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const SignPixels before = readSign();
     ASSERT_GT(before.faces, 8) << "the face is in view";
     ASSERT_GT(before.plates, 8) << "the plate is in view";
@@ -291,7 +286,7 @@ TEST_F(EditorYard, MakingTheSignReversibleLeavesItsPixelsAsTheyWere)
     EXPECT_EQ(sign->shear(), V2f(0.0f, 0.0f));
     EXPECT_EQ(sign->rotation(), 0.0f);
     EXPECT_FALSE(the<Korrin>()->paused()) << "the game runs on as it did";
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const SignPixels after = readSign();
     EXPECT_EQ(after.face, before.face);
     EXPECT_EQ(after.plate, before.plate);
@@ -375,7 +370,7 @@ TEST_F(EditorYard, CopiedCratesArePastedAboutTheViewsCentre)
     ASSERT_NE(right, nullptr);
     const Camera2D* view = manager->firstActiveCam();
     ASSERT_NE(view, nullptr);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const std::vector<unsigned char> before = readFrame();
     // The copies, 4 units (some 4 pixels) wide, fit 7 pixels either side of
     // the centre and 3 above and below.
@@ -395,7 +390,7 @@ TEST_F(EditorYard, CopiedCratesArePastedAboutTheViewsCentre)
     selection.paste(PoolHandle(), true);
     System::useProcessClipboard(false);
     ASSERT_EQ(selection.items().size(), 2u);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const std::vector<unsigned char> after = readFrame();
     EXPECT_EQ(magentaCount(after, 7, 3, true), crates) << "the crates stay";
     EXPECT_GT(magentaCount(after, 7, 3, false), 16) << "their copies";
@@ -531,11 +526,13 @@ protected:
         director->setTargetPosition(V2f(22.125f, 16.125f), true);
         director->setZoom(director->size().x / 16.0f, true);
     }
-    // A frame with the editor's overlay, read back.
+    // A frame of the game's loop with the editor's overlay, read back. The
+    // editor's per-frame update comes after the loop's drawing: a frame not
+    // drawn first lets it put its overlay for the state as it is.
     std::vector<unsigned char> shown()
     {
-        gui->update();
-        drawFrame(manager);
+        FrameDriver::frame(false);
+        FrameDriver::frame(true);
         return readFrame();
     }
 
@@ -694,9 +691,10 @@ TEST_F(EditorYard, AButtonOnTheEditorsCanvasShowsWhileItIsOnAndKeepsItsClicksFro
     Node* right = NodeManager::getNode(Symbolize("crateRight"));
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
+    // A drawn frame of the game's loop: the editor's update draws its canvas
+    // over the scene before the frame ends.
     auto shown = [&] {
-        drawFrame(manager);
-        gui->update();
+        FrameDriver::frame(true);
         return readFrame();
     };
     EXPECT_EQ(orangeCount(shown()), 0) << "nothing while the editor is off";

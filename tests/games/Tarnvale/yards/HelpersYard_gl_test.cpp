@@ -64,15 +64,13 @@ TEST_F(HelpersYard, ItsHelpersYardHurtsTheHareWakesTheElderFliesTheFirefliesAndH
     EXPECT_FALSE(carrier->getComponent<AnimationController>()->isFlipped());
 
     // The elder's colour on screen: asleep, awake, looking round (the beacon,
-    // drawn at the view's edge, is switched off).
-    Camera2D* camera = manager->getCamera("camera1");
-    ASSERT_NE(camera, nullptr);
+    // drawn at the view's edge, is switched off). Each picture is the next
+    // frame of the running game: the game's pause would bring its menu,
+    // whose background dims the level.
     if (Node* beacon = NodeManager::getNode(Symbolize("beacon")))
         beacon->setActive(false);
     auto look = [&] {
-        camera->setSize(V2f(4.0f, 4.0f));
-        camera->setPosition(elderNode->worldPosition());
-        drawFrame(manager);
+        drawFrameOn(V2f(4.0f, 4.0f), [&] { return elderNode->worldPosition(); });
         return std::array<int, 3>{channel(28, 28, 0), channel(28, 28, 1), channel(28, 28, 2)};
     };
     std::array<int, 3> seen = look();

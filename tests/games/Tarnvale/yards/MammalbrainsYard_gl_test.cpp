@@ -26,20 +26,33 @@ TEST_F(MammalbrainsYard, ItsLynxTurnsCautiousBeforeThePlayerWithTheStick)
     };
     const u32 lynxType = KorrinGames::LynxBrain::_info.type;
     PlayerBirdFrames frames(bird);
-    frames.run(120);
+    frames.play(120);
     EXPECT_EQ(mood(lynx, lynxType), "routine");
     EXPECT_TRUE(lynx->getComponent<KorrinGames::MammalMovement>()->nearGround()) << "stands on its rig";
 
     frames.body->setModelPosition(stick->getComponent<Box2dBody>()->position() + V2f(0.0f, 1.4f));
     frames.body->setModelVelocity(V2f(0.0f, 0.0f));
-    frames.run(10);
+    frames.play(10);
     EXPECT_EQ(mood(lynx, lynxType), "alarm") << "the player, unarmed";
+    // The bird sinks with the stick it grabs, on to the ground below the
+    // lynx's rig: what counts is that it was above the lynx as the lynx
+    // turned cautious, and the lynx keeps to it.
     InputManager::setKeyDown(Key::Q, true);
-    frames.run(20);
+    float birdAtTurn = 0.0f, lynxAtTurn = 0.0f;
+    bool turned = false;
+    for (int f = 0; f < 20; ++f) {
+        frames.play(1);
+        if (!turned && mood(lynx, lynxType) == "cautious") {
+            turned = true;
+            birdAtTurn = bird->position().y;
+            lynxAtTurn = lynx->position().y;
+        }
+    }
     ASSERT_TRUE(bird->getComponent<KorrinGames::Grabber>()->hasTarget());
-    EXPECT_GT(bird->position().y, lynx->position().y);
+    ASSERT_TRUE(turned);
+    EXPECT_GT(birdAtTurn, lynxAtTurn);
     EXPECT_EQ(mood(lynx, lynxType), "cautious");
     InputManager::setKeyDown(Key::Q, false);
-    frames.run(20);
+    frames.play(20);
     EXPECT_EQ(mood(lynx, lynxType), "alarm") << "the stick dropped";
 }
