@@ -143,20 +143,12 @@ bool nodeUtilsHasJoint(const Node* node)
     return nodeUtilsComponentOf(node, NodeServices::physicsJoint().className) != nullptr;
 }
 
-// The transform setters belong to the actions layer, which can push their
-// undo commands; the kernel's edits reach them through the hook it installs
-// (one of NodeServices::transformEdits()), always into the saved Def and
-// never with undo.
-template <class V>
-void nodeUtilsEdit(void (*set)(Node*, V, bool, bool), Node* node, std::type_identity_t<V> value)
-{
-    if (set)
-        set(node, value, true, false);
-}
-
 } // namespace
 
-// ---- The actions layer's edits, through the hooks it installs
+// ---- The actions layer's edits, through the hooks it installs: it defines
+// them (they can push undo commands); with none installed an edit does
+// nothing. The kernel's own edits below go through these, into the saved
+// Def and never with undo.
 
 void NodeUtils::setNodePosition(Node* node, V2f position, bool updateDefinition, bool undo)
 {
@@ -283,9 +275,9 @@ void NodeUtils::resetNode(Node* node, bool)
 {
     if (!node)
         return;
-    nodeUtilsEdit(NodeServices::transformEdits().setRotation, node, 0.0f);
-    nodeUtilsEdit(NodeServices::transformEdits().setScale, node, V2f(1.0f, 1.0f));
-    nodeUtilsEdit(NodeServices::transformEdits().setShear, node, V2f(0.0f, 0.0f));
+    NodeUtils::setNodeRotation(node, 0.0f, true, false);
+    NodeUtils::setNodeScale(node, V2f(1.0f, 1.0f), true, false);
+    NodeUtils::setNodeShear(node, V2f(0.0f, 0.0f), true, false);
     if (!Singleton<TemplateManager>::exists())
         return;
     TemplateManager* templates = the<TemplateManager>();
@@ -479,10 +471,10 @@ void nodeUtilsPostBake(Node* node, Node* reference)
         // The recorded world matrix again, in the parent's new space.
         const Decomposition d =
             decompose(nodeUtilsM23(glm::inverse(nodeUtilsParentSpace(node)) * found->second.world));
-        nodeUtilsEdit(NodeServices::transformEdits().setPosition, node, d.position);
-        nodeUtilsEdit(NodeServices::transformEdits().setRotation, node, d.rotation);
-        nodeUtilsEdit(NodeServices::transformEdits().setScale, node, d.scale);
-        nodeUtilsEdit(NodeServices::transformEdits().setShear, node, d.shear);
+        NodeUtils::setNodePosition(node, d.position, true, false);
+        NodeUtils::setNodeRotation(node, d.rotation, true, false);
+        NodeUtils::setNodeScale(node, d.scale, true, false);
+        NodeUtils::setNodeShear(node, d.shear, true, false);
         return;
     }
     if (found != tempNodePositions().end()) {
@@ -492,9 +484,9 @@ void nodeUtilsPostBake(Node* node, Node* reference)
             const V2f world = nodeUtilsToWorld(reference, position);
             position = V2f(glm::inverse(nodeUtilsParentSpace(node)) * V3f(world, 1.0f));
         }
-        nodeUtilsEdit(NodeServices::transformEdits().setPosition, node, position);
+        NodeUtils::setNodePosition(node, position, true, false);
         NodeUtils::setNodePivot(node, node->globalToLocal(nodeUtilsToWorld(reference, record.pivot)), true);
-        nodeUtilsEdit(NodeServices::transformEdits().setPosition, node, position);
+        NodeUtils::setNodePosition(node, position, true, false);
         the<EventManager>()->emitNodeEvent(node, "pathChanged", nullptr);
     }
     for (Node* child : node->children())
@@ -514,9 +506,9 @@ void nodeUtilsRecenterGroupContainer(Node* node, bool physicsOnly)
         centre += child->position();
     centre /= float(node->children().size());
     for (Node* child : node->children())
-        nodeUtilsEdit(NodeServices::transformEdits().setPosition, child, child->position() - centre);
+        NodeUtils::setNodePosition(child, child->position() - centre, true, false);
     NodeUtils::setNodePivot(node, node->pivot() - centre, true);
-    nodeUtilsEdit(NodeServices::transformEdits().setPosition, node, node->position() + centre);
+    NodeUtils::setNodePosition(node, node->position() + centre, true, false);
 }
 
 } // namespace
