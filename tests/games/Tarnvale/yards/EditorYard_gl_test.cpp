@@ -90,18 +90,11 @@ protected:
     }
 
 
-    // Frames of the game: the ticks run only while the game is not paused,
-    // as the application's frame does. Still the copied frame: on the loop's,
-    // the free camera's wheel zoom and right-drag pan do not show in the
-    // marker (cause not found yet).
-    void frames(int n)
+    // Drawn frames of the game's loop, the editor's update among them.
+    static void frames(int n)
     {
-        Korrin* korrin = the<Korrin>();
-        for (int f = 0; f < n; ++f) {
-            if (korrin->effectiveTimeScale() > 0.0)
-                t = playFrames(t, 1);
-            drawFrame(manager);
-        }
+        for (int f = 0; f < n; ++f)
+            FrameDriver::frame(true);
     }
 
     // Frames of the game's loop, the editor's update among them, not drawn.
@@ -113,7 +106,6 @@ protected:
         return V2i(int(std::lround(s.x)), int(std::lround(s.y)));
     }
 
-    double t = 0.0;
     CrateGrabber grabber; // outlives the editor's switch-off in TearDown
 };
 
@@ -126,11 +118,15 @@ TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
 {
     loadYard("editorYard");
     GUIManager* gui = startInput();
+    // The editor's toolbars would fill most of the small window and take
+    // the pointer's wheel and drag from the camera.
+    putEditorScreenAside();
     Korrin* korrin = the<Korrin>();
     ASSERT_TRUE(korrin->editMode());
     Node* ball = NodeManager::getNode(Symbolize("editorYard.ball"));
+    Node* marker = NodeManager::getNode(Symbolize("editorYard.marker"));
     ASSERT_NE(ball, nullptr);
-    t = the<GameClock>()->gameTime();
+    ASSERT_NE(marker, nullptr);
     frames(10);
 
     key(Key::E, true);
@@ -143,6 +139,9 @@ TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
 
     const Marker before = findMarker();
     ASSERT_GT(before.count, 4) << "the marker is in view";
+    const V2i shown = pixelOf(marker->worldPosition());
+    ASSERT_NEAR(before.x, float(shown.x), 1.0f) << "the red is the marker's";
+    ASSERT_NEAR(before.y, float(shown.y), 1.0f);
     const int px = int(std::lround(before.x)), py = int(std::lround(before.y));
     moveTo(V2i(px, py));
     // Four notches of 8 % each: about a third larger.
@@ -338,7 +337,8 @@ bool magentaAt(const std::vector<unsigned char>& rgba, int x, int y)
     if (x < 0 || y < 0 || x >= 64 || y >= 64)
         return false;
     const unsigned char* p = &rgba[size_t(y * 64 + x) * 4];
-    // The yard's light dims every colour to some 60 %.
+    // The paused game's menu background (black at 0.4) dims every colour
+    // to some 60 %.
     return p[0] > 120 && p[1] < 60 && p[2] > 120;
 }
 
@@ -407,12 +407,19 @@ TEST_F(EditorYard, CopiedCratesArePastedAboutTheViewsCentre)
 TEST_F(EditorYard, GroupingAndUngroupingThePairLeavesEveryPixel)
 {
     loadYard("editorYard");
-    the<Korrin>()->setPaused(true);
+    // The editor pauses the game; a pause of the game's own would bring up
+    // its menu over the pair.
+    editorOn();
+    ASSERT_TRUE(the<Korrin>()->paused());
+    putEditorScreenAside();
+    // The editor puts its overlay in its update, after the loop's drawing:
+    // a frame first, and the drawn ones show it.
+    FrameDriver::frame(false);
     Node* post = NodeManager::getNode(Symbolize("post"));
     Node* tile = NodeManager::getNode(Symbolize("tile"));
     ASSERT_NE(post, nullptr);
     ASSERT_NE(tile, nullptr);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const std::vector<unsigned char> before = readFrame();
     int yellow = 0;
     for (size_t i = 0; i < before.size(); i += 4)
@@ -426,14 +433,14 @@ TEST_F(EditorYard, GroupingAndUngroupingThePairLeavesEveryPixel)
     Node* group = selection.firstObject();
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(post->parent(), group);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     EXPECT_EQ(readFrame(), before) << "grouped";
 
     selection.splitMergedSelection();
     EXPECT_EQ(post->parent(), nullptr);
     EXPECT_EQ(tile->parent(), nullptr);
     EXPECT_EQ(selection.items().size(), 2u);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     EXPECT_EQ(readFrame(), before) << "ungrouped";
 }
 

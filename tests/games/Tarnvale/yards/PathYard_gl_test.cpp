@@ -6,12 +6,14 @@
 
 #include "actions/UndoManager.h"
 #include "components/geometry/Path.h"
+#include "core/Layer.h"
 #include "gameflow/PackageManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
 #include "ui/korred/modes/path/PathEditor.h"
 
 #include <tinyxml.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -81,8 +83,14 @@ class PathYard : public WindowEventsOn<YardLevel> {
 protected:
     PathYard() : WindowEventsOn(64) {}
 
+    void SetUp() override
+    {
+        WindowEventsOn::SetUp();
+        savedVisible = Layer::visible;
+    }
     void TearDown() override
     {
+        Layer::visible = savedVisible;
         restorePackage();
         if (Singleton<GUIManager>::exists())
             the<GUIManager>()->setActive(false);
@@ -149,6 +157,7 @@ protected:
     Package* redirected = nullptr;
     Package saved;
     std::string saveFolder;
+    std::array<uint8_t, Layer::Count> savedVisible{};
 };
 
 } // namespace
@@ -165,10 +174,13 @@ TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsThe
     ASSERT_TRUE(gui->active());
     Node* plate = path->owner();
     const std::vector<V2f> start = path->points;
+    // The path mode's marks hidden, as the layer list hides their layer:
+    // the frames show the plate's fill alone.
+    Layer::visible[Layer::UIEditorWorld] = false;
     // A quarter unit per pixel about the plate and what the drag adds: whole
     // units fall on the pixels' corners, where the pointer's pixels map.
     viewEditor(plate->position() + V2f(1.0f, 0.0f), 16.0f);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const PathYardFill before = pathYardFill();
     ASSERT_GT(before.count, 200) << "the plate is in view";
 
@@ -186,7 +198,7 @@ TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsThe
     EXPECT_NEAR(path->points[2].x, 4.0f, 1e-3f);
     EXPECT_NEAR(path->points[2].y, 2.0f, 1e-3f);
     EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, path->points);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     const PathYardFill dragged = pathYardFill();
     // 20 square units instead of 16.
     EXPECT_NEAR(float(dragged.count), float(before.count) * 1.25f, float(before.count) * 0.05f);
@@ -197,7 +209,7 @@ TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsThe
     key(Key::Z, true);
     EXPECT_EQ(path->points, start);
     EXPECT_EQ(static_cast<Path::Def*>(path->def())->points, start);
-    drawFrame(manager);
+    FrameDriver::frame(true);
     EXPECT_EQ(pathYardFill().mask, before.mask) << "every pixel as before";
 
     key(Key::A);

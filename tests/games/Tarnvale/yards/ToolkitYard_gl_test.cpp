@@ -236,8 +236,8 @@ private:
 
 class ToolkitYard : public ToolkitYardLevel {};
 
-// The yard's squares as its light draws them: one channel alone, dimmed
-// below the toolkit's full colours.
+// The yard's squares under the paused game's menu background (black at 0.4
+// over the level): one channel alone, dimmed below the toolkit's full colours.
 int litSquarePixels(const YardScreen& screen, int channel)
 {
     return screen.count(Widgets::Rect(0, 0, Side, Side), [channel](const Pixel& p) {
