@@ -362,8 +362,12 @@ TEST_F(EditorYard, CopiedCratesArePastedAboutTheViewsCentre)
 {
     loadYard("editorYard");
     System::useProcessClipboard(true);
-    Korrin* korrin = the<Korrin>();
-    korrin->setPaused(true);
+    // Paused by the editor, not by the game's own pause, whose menu slides in
+    // over the crates within a few frames.
+    editorOn();
+    ASSERT_TRUE(the<Korrin>()->paused());
+    putEditorScreenAside();
+    FrameDriver::frame(false);
     Node* left = NodeManager::getNode(Symbolize("crateLeft"));
     Node* right = NodeManager::getNode(Symbolize("crateRight"));
     ASSERT_NE(left, nullptr);
