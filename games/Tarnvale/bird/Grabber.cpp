@@ -38,8 +38,9 @@ namespace {
 
 float grabberNow() { return the<GameClock>()->currentTime(); }
 
-// Sets a rope's maximum to length as it will read back: the rope multiplies
-// what it is given by its stretch factor.
+// Sets a grab rope's maximum to length as it will read back (the rope
+// multiplies what it is given by its stretch factor), so the pull that reads
+// it and shortens it goes down whatever the factor.
 void setGrabRopeLength(Box2dRopeJoint* rope, float length)
 {
     const float stretch = rope->stretchFactor();
@@ -654,7 +655,9 @@ void Grabber::attachSafetyLines()
             if (length < shortest)
                 best = rope;
             shortest = std::min(shortest, length);
-            setGrabRopeLength(line, length);
+            // The line's own stretch factor stays in: a rig gives its lines
+            // slack beyond the chain this way.
+            line->setMaxLength(length);
             line->setCollideConnected(true);
             line->createJoint(false);
             continue;
@@ -685,7 +688,7 @@ void Grabber::attachSafetyLines()
             continue;
         line->setBodyB(lineEnd);
         line->setAnchorB(at);
-        setGrabRopeLength(line, targetEnd.length + shortest);
+        line->setMaxLength(targetEnd.length + shortest);
         line->setCollideConnected(true);
         line->createJoint(false);
     }

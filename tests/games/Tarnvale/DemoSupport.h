@@ -421,9 +421,9 @@ inline GameStateManager* quitAndStartAgain(KorrinGames::DefaultGame& game)
     return gameStates;
 }
 
-// Plays frames of the level with the mapping update first, as the input
-// update of each frame does; records the bird's flap phases as they enter
-// and its climb speed when the down-stroke starts and at its fastest then.
+// Plays frames of the game's loop; records the bird's flap phases as they
+// enter and its climb speed when the down-stroke starts and at its fastest
+// then.
 struct PlayerBirdFrames {
     explicit PlayerBirdFrames(Node* bird) : bird(bird), body(bird->getComponent<Box2dBody>())
     {
@@ -432,19 +432,6 @@ struct PlayerBirdFrames {
             Singleton<EventManager>::instance()->getEvent(bird, event)->connectMethod<Ear, &Ear::hear>(&ears.back());
         }
     }
-    void run(int frames)
-    {
-        for (int f = 0; f < frames; ++f) {
-            Singleton<MappingManager>::instance()->update();
-            t += 1.0 / 60.0;
-            for (int i = 0; i < 3; ++i)
-                fullTick();
-            logicFrame(korrin, Singleton<TaskManager>::instance(), t);
-            if (downStroke)
-                fastestClimb = std::max(fastestClimb, body->velocity().y);
-        }
-    }
-    // The same on the game's own loop.
     void play(int frames)
     {
         for (int f = 0; f < frames; ++f) {
@@ -466,8 +453,6 @@ struct PlayerBirdFrames {
     };
     Node* bird;
     Box2dBody* body;
-    Korrin* korrin = Singleton<Korrin>::instance();
-    double t = the<GameClock>()->gameTime();
     bool downStroke = false;
     float climbAtDownStroke = 0.0f;
     float fastestClimb = 0.0f;

@@ -20,7 +20,7 @@ namespace {
 // Hips at (-0.3, -0.6) and (0.3, -0.6) on the body; the claws' hinges 0.5
 // and 0.7 below them; each rope ends 0.1 below its claw's hinge. So the
 // chains measure 0.6 and 0.8 from the ropes' ends.
-std::string leggedBirdXml(const std::string& grabber, int lines, bool clawBHinge = true)
+std::string leggedBirdXml(const std::string& grabber, int lines, bool clawBHinge = true, float lineStretch = 1.0f)
 {
     std::string xml = R"(<node name="bird"><Box2dBody gravityScale="0"/>
         <Path points="0.5 0, 0 0.5, -0.5 0, 0 -0.5"/>
@@ -28,7 +28,7 @@ std::string leggedBirdXml(const std::string& grabber, int lines, bool clawBHinge
                       grabber;
     for (int i = 0; i < lines; ++i)
         xml += R"(<Box2dRopeJoint name="safetyLine)" + std::to_string(i) +
-               R"(" autoConfigure="false" autoCreate="false"/>)";
+               R"(" autoConfigure="false" autoCreate="false" stretchFactor=")" + std::to_string(lineStretch) + R"("/>)";
     xml += R"(<node name="legA" position="-0.3 -0.6"><Box2dBody gravityScale="0"/><Box2dRevoluteJoint/>
             <node name="clawA" position="0 -0.5"><Box2dBody gravityScale="0"/><Box2dRevoluteJoint/>
                 <Box2dRopeJoint name="grabberJoint" autoConfigure="false" autoCreate="false"/>
@@ -60,9 +60,10 @@ public:
     Grabber* m_grabber = nullptr;
     KRN::Node* m_prey = nullptr;
 
-    void setUpGrab(const std::string& grabber, int lines, bool scruffHinge, bool clawBHinge = true)
+    void setUpGrab(const std::string& grabber, int lines, bool scruffHinge, bool clawBHinge = true,
+                   float lineStretch = 1.0f)
     {
-        m_bird = load(leggedBirdXml(grabber, lines, clawBHinge));
+        m_bird = load(leggedBirdXml(grabber, lines, clawBHinge, lineStretch));
         ASSERT_NE(m_bird, nullptr);
         m_grabber = m_bird->getComponent<Grabber>();
         m_prey = load(chainedPreyXml(scruffHinge));
@@ -128,6 +129,23 @@ TEST_F(GrabSafetyLinesTest, TheTargetLineTiesTheTargetsChainRootAndIsRebuiltWith
     EXPECT_NE(line(0)->joint(), nullptr);
     EXPECT_NE(line(1)->joint(), nullptr);
     EXPECT_NEAR(line(1)->maxLength(), 0.8f, 1e-4f);
+}
+
+// Lines with a stretch factor keep it: each is that many times its chain,
+// slack while the ropes still reel the target in.
+TEST_F(GrabSafetyLinesTest, StretchedLinesAreTheirStretchFactorTimesTheChains)
+{
+    setUpGrab("<Grabber grabJointNodes=\"legA.clawA,legB.clawB\"/>", 3, true, true, 2.5f);
+    grab();
+    const float toHinge = std::sqrt(0.05f * 0.05f + 0.2f * 0.2f);
+    const float lengths[] = {0.6f, 0.8f, toHinge + 0.6f};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(line(i)->joint(), nullptr) << i;
+        EXPECT_NEAR(line(i)->maxLength(), 2.5f * lengths[i], 1e-4f) << i;
+    }
+    for (KRN::Box2dRopeJoint* rope : m_grabber->grabJoints())
+        EXPECT_NEAR(rope->maxLength(), glm::length(rope->globalAnchorA() - rope->globalAnchorB()), 1e-4f)
+            << "a grab rope starts at its length";
 }
 
 TEST_F(GrabSafetyLinesTest, WithParentLinesFiveLinesAreBuiltAndTheReleaseTakesAllFiveDown)

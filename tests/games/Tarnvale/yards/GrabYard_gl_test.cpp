@@ -11,24 +11,46 @@ protected:
     // A case stopped by a failure leaves no key held for the next.
     void TearDown() override
     {
-        for (Key::Code key : {Key::Q, Key::RIGHT})
+        for (Key::Code key : {Key::Q, Key::RIGHT, Key::LEFT, Key::SPACE})
             InputManager::setKeyDown(key, false);
         YardLevel::TearDown();
     }
-    // Frames of the game's loop, not drawn. The crate case still plays its
-    // own: the bird, set above the crate without a flap, falls onto it while
-    // the ropes pull in, so the crate stays on the shelf and is dragged along
-    // it by its top; it tips, whips round the claws and may pitch the bird
-    // over (on the loop with 10, 13, 14 frames before the grab, and more).
-    // On its own frames it passes by chance: the crate spins there too. Only
-    // the claws' reach (a sensor) touches the crate.
+    // Frames of the game's loop, not drawn.
     static void run(int frames) { FrameDriver::frames(frames); }
+
+    // Flies the bird as a player would until it hovers over `over`: the
+    // arrow key towards it, let go at a gliding pace (4 units a second), and
+    // a tap of SPACE to flap whenever it sinks below `over`. False when it
+    // does not get there within 400 frames.
+    static bool flyTo(Box2dBody* bird, const std::function<V2f()>& over)
+    {
+        int sinceFlap = 1000;
+        for (int f = 0; f < 400; ++f) {
+            const V2f at = bird->position(), velocity = bird->velocity(), to = over();
+            if (std::fabs(at.x - to.x) < 0.3f) {
+                for (Key::Code key : {Key::LEFT, Key::RIGHT, Key::SPACE})
+                    InputManager::setKeyDown(key, false);
+                return true;
+            }
+            InputManager::setKeyDown(Key::LEFT, at.x > to.x && velocity.x > -4.0f);
+            InputManager::setKeyDown(Key::RIGHT, at.x < to.x && velocity.x < 4.0f);
+            if (at.y < to.y && velocity.y < 0.0f && sinceFlap > 25)
+                sinceFlap = 0;
+            InputManager::setKeyDown(Key::SPACE, sinceFlap++ < 2);
+            run(1);
+        }
+        return false;
+    }
 };
 
 } // namespace
 
 // Q near the grab yard's crates: the nearest hangs on both claws' ropes with
 // safety lines to the hips, goes along with the bird and drops when Q is let go.
+// The player flies there from the start and presses Q hovering over it (the
+// shelf is too close below for the bird to hover on its own: idle, it lands).
+// The ropes reel the crate in and the slack safety lines leave it be: it
+// neither jumps to the claws nor whips round them on the way.
 TEST_F(GrabYard, QGrabsTheNearestCrateOnTwoRopesAndLettingGoDropsIt)
 {
     loadYard("grabYard");
@@ -36,17 +58,18 @@ TEST_F(GrabYard, QGrabsTheNearestCrateOnTwoRopesAndLettingGoDropsIt)
     Node* crate = NodeManager::getNode(Symbolize("grabYard.crateEast"));
     ASSERT_NE(bird, nullptr);
     ASSERT_NE(crate, nullptr);
-    PlayerBirdFrames frames(bird);
     auto* grabber = bird->getComponent<KorrinGames::Grabber>();
     ASSERT_NE(grabber, nullptr);
     ASSERT_EQ(grabber->grabJoints().size(), 2u);
+    Box2dBody* birdBody = bird->getComponent<Box2dBody>();
     Box2dBody* crateBody = crate->getComponent<Box2dBody>();
-    frames.run(10);
-    frames.body->setModelPosition(crateBody->position() + V2f(0.0f, 1.4f));
-    frames.body->setModelVelocity(V2f(0.0f, 0.0f));
+    run(10);
+    const V2f rest = crateBody->position();
+    ASSERT_TRUE(flyTo(birdBody, [&] { return crateBody->position() + V2f(0.0f, 1.6f); }));
 
     InputManager::setKeyDown(Key::Q, true);
-    frames.run(20);
+    for (int f = 0; f < 20 && !grabber->hasTarget(); ++f)
+        run(1);
     ASSERT_TRUE(grabber->hasTarget());
     EXPECT_EQ(grabber->targetGrabable(), crate->getComponent<KorrinGames::Grabable>()) << "the nearest of three";
     auto line = [&](const char* name) {
@@ -58,22 +81,33 @@ TEST_F(GrabYard, QGrabsTheNearestCrateOnTwoRopesAndLettingGoDropsIt)
     EXPECT_NE(line("safetyLine0")->joint(), nullptr);
     EXPECT_NE(line("safetyLine1")->joint(), nullptr);
     EXPECT_EQ(line("safetyLine2")->joint(), nullptr) << "a crate has no chain of its own";
+    // Reeled in at the ropes' pace (10 units a second, a sixth of a unit a
+    // frame), not snatched up at once.
+    run(1);
+    EXPECT_LT(crateBody->position().y - rest.y, 0.2f) << "it comes up with the ropes";
+    EXPECT_LT(std::fabs(crateBody->angularVelocity()), 2.0f) << "and is not set spinning";
 
-    // Carried off to the east, it hangs under the claws.
+    // Carried off to the east, it hangs under the claws and swings there,
+    // never turned over.
     const float start = crateBody->position().x;
+    float turned = 0.0f;
     InputManager::setKeyDown(Key::RIGHT, true);
-    frames.run(60);
+    for (int f = 0; f < 60; ++f) {
+        run(1);
+        turned = std::max(turned, std::fabs(crateBody->angle()));
+    }
     InputManager::setKeyDown(Key::RIGHT, false);
     EXPECT_TRUE(grabber->hasTarget());
     EXPECT_GT(crateBody->position().x, start + 3.0f) << "it went along";
-    EXPECT_LT(glm::length(crateBody->position() - frames.body->position()), 1.2f) << "close under the bird";
+    EXPECT_LT(glm::length(crateBody->position() - birdBody->position()), 1.2f) << "close under the bird";
+    EXPECT_LT(turned, 3.14f) << "it swings under the claws, not round them";
 
     // Let go, it drops: at some time within the first second, as the demo's
     // roaming creatures may have it land on one of them or bump it first.
     InputManager::setKeyDown(Key::Q, false);
     float fastestFall = 0.0f;
     for (int f = 0; f < 60; ++f) {
-        frames.run(1);
+        run(1);
         if (f == 29) {
             EXPECT_FALSE(grabber->hasTarget());
             for (Box2dRopeJoint* rope : grabber->grabJoints())

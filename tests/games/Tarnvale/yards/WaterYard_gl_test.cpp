@@ -101,14 +101,7 @@ TEST_F(WaterYard, ThePlayerHoldingFlapInThePondStrokesAtAStrokesPaceAndLeavesThe
     auto* machine = bird->getComponent<KorrinGames::BirdStateMachine>();
     ASSERT_NE(machine, nullptr);
     Box2dBody* body = bird->getComponent<Box2dBody>();
-    double t = the<GameClock>()->gameTime();
-    // Whole frames with the keys read first, as the game does.
-    auto run = [&](int n) {
-        for (int f = 0; f < n; ++f) {
-            Singleton<MappingManager>::instance()->update();
-            t = playFrames(t, 1);
-        }
-    };
+    auto run = [](int n) { FrameDriver::frames(n); };
     auto underWater = [&] { return machine->isInState(Symbolize("underWater")); };
     auto wet = [&] { return bird->hasAnyTags(KorrinGames::Water::UnderwaterTag); };
     body->setModelPosition(V2f(-6.0f, -11.8f));
