@@ -119,10 +119,10 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     EXPECT_EQ(std::string(pikeBrain->currentStateName().c_str()), "routine");
 
     // Seized by the player's claws with the grab key ("onAttach" is its
-    // "onFishGrabbed"): it drags the player into the tank, in the pike's
-    // watch, as long as the key is held. The bird it drags floats up in the
-    // water again and again, which slows the dive: it turns within ten
-    // seconds.
+    // "onFishGrabbed"), it dives for its targets as long as the key is held.
+    // The player's bird, far the stronger, takes it about the tank (in the
+    // pike's watch) and lifts it again and again: it turns within ten
+    // seconds, and its heading shows its own dive.
     ASSERT_TRUE(seizeWithTheClaws(player, fish));
     ASSERT_EQ(mood(), "zigZag");
     const float start = fish->worldPosition().y;
@@ -130,13 +130,17 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     std::vector<V2f> targets;
     std::set<int> sides;
     bool swamLeft = false, swamRight = false, foundWay = false;
+    int headedForTarget = 0;
+    const int heldFrames = 600;
     std::string pikeMoods = " ";
-    for (int f = 0; f < 600; ++f) {
+    for (int f = 0; f < heldFrames; ++f) {
         FrameDriver::frame();
         ASSERT_EQ(mood(), "zigZag") << "while the player holds on, frame " << f;
         const V2f p = fish->worldPosition();
         EXPECT_TRUE(inTank(p)) << p.x << ", " << p.y;
         lowest = std::min(lowest, p.y);
+        if (glm::dot(fish->getComponent<PilotBase>()->direction(), dive->currentTarget() - p) > 0.0f)
+            ++headedForTarget;
         if (dive->hasTarget() && (targets.empty() || targets.back() != dive->currentTarget()))
             targets.push_back(dive->currentTarget());
         sides.insert(dive->side());
@@ -153,6 +157,7 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     EXPECT_LT(lowest, start - 1.0f) << "it dived";
     ASSERT_GE(targets.size(), 2u) << "targets handed to its navigation";
     EXPECT_TRUE(foundWay) << "which found its way through the water";
+    EXPECT_GT(headedForTarget, heldFrames * 95 / 100) << "and steered for them";
     for (const V2f& target : targets) {
         EXPECT_TRUE(pathfinder->isReachable(target)) << target.x << ", " << target.y;
         EXPECT_TRUE(inTank(target) && target.y < -3.5f) << target.x << ", " << target.y;
