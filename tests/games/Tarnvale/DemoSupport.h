@@ -372,21 +372,6 @@ inline void drawFrameOn(V2f size, V2f at)
 
 inline Node* nodeNamed(const char* name) { return Node::find(FindSymbol(name)); }
 
-// Puts the player just above a fish with its claws out and plays frames
-// (at most 60) until the fish's Grabable counts the player among its grabbers.
-template <class Run>
-inline bool seizeWithTheClaws(Node* player, Node* fish, Run run)
-{
-    auto* grabable = fish->getComponent<KorrinGames::Grabable>();
-    player->getComponent<Box2dBody>()->setModelPosition(fish->worldPosition() + V2f(0.0f, 1.2f));
-    player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
-    player->getComponent<PilotBase>()->setEnabled(true);
-    player->getComponent<PilotBase>()->setIsGrabbing(true);
-    for (int f = 0; f < 60 && !grabable->isGrabbedBy(player); ++f)
-        run(1);
-    return grabable->isGrabbedBy(player);
-}
-
 // The HUD, placed against the edges of players' windows, would cover most
 // of the test window: its parts go on working undrawn, and a case sees the
 // level (the HUD's own cases look at it in windows of players' sizes).

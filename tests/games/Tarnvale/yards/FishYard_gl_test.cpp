@@ -8,12 +8,7 @@ namespace {
 
 class FishYard : public YardLevel {
 protected:
-    // Frames of the game's loop, not drawn. The seized diver's case still
-    // plays its own: held by the player's claws on the loop, its diver is
-    // lifted out of the pond instead of dragging the bird down. With no path
-    // grid here it gets no dive target and does not swim, and the bird's
-    // water lift is left whole by a catch lighter than its grab buoyancy
-    // factor.
+    // Frames of the game's loop, not drawn.
     static void run(int frames) { FrameDriver::frames(frames); }
 };
 
@@ -132,22 +127,14 @@ TEST_F(FishYard, ItsPikePatrolsAndDivesAtThePlayer)
     EXPECT_NE(mood(pike), "alarm");
 }
 
-// The fish yard's seizable fish, held, dives under its navigation and, let
-// go, rises into its routine.
+// The fish yard's seizable fish, seized by the player's claws, takes up its
+// dive while the player holds on and, let go, rises into its routine.
 TEST_F(FishYard, ItsSeizedFishDivesUntilLetGo)
 {
     loadYard("fishYard");
     Node* diver = NodeManager::getNode(Symbolize("fishDiver"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(diver && player);
-    double t = the<GameClock>()->gameTime();
-    // Frames as the game runs them, with the actions (the fin strokes).
-    auto run = [&](int frames) {
-        for (int i = 0; i < frames; ++i) {
-            t = playFrames(t, 1);
-            the<ActionManager>()->update();
-        }
-    };
     auto mood = [](Node* n) {
         return std::string(n->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str());
     };
@@ -159,30 +146,33 @@ TEST_F(FishYard, ItsSeizedFishDivesUntilLetGo)
     run(30);
     ASSERT_EQ(mood(diver), "routine");
 
-    // The diver, seized: "onAttach" is its "onFishGrabbed"; the player holds on.
-    player->getComponent<PilotBase>()->setIsGrabbing(true);
-    the<EventManager>()->getEvent(diver, "onAttach")->emit(player);
-    run(2);
+    // The grab itself ("onAttach" is its "onFishGrabbed") sets it diving.
+    ASSERT_TRUE(seizeWithTheClaws(player, diver));
     ASSERT_EQ(mood(diver), "zigZag");
     auto* dive = diver->getComponent<KorrinGames::DiveOnGrabbed>();
     EXPECT_TRUE(dive->active());
     EXPECT_TRUE(diver->getComponent<KorrinGames::FlyToPosition>()->active()) << "steering the dive";
     EXPECT_FLOAT_EQ(diver->getComponent<KorrinGames::FishMovement>()->flipThreshold(), 5.0f);
-    run(60);
-    EXPECT_EQ(mood(diver), "zigZag") << "while the player holds on";
-    EXPECT_TRUE(inPond(diver));
-    // Let go: it rises into its routine.
-    player->getComponent<PilotBase>()->setIsGrabbing(false);
-    the<EventManager>()->getEvent(diver, "onDetach")->emit(player);
-    run(2);
-    // Without a path grid here its dive stays near the surface, and let go
-    // there it may be back in its routine at once; deeper it rises first.
-    // The pond level's tank shows the whole dive and rise on a grid.
+    // While the player holds on it stays diving at the claws, though not
+    // always in its pond: the path grid takes this pond's water for rock, so
+    // its dive finds no target, and a catch this light leaves the bird its
+    // whole lift in the water, which takes the two up to the surface and out
+    // (the pond level's tank shows a dive on a grid).
+    for (int f = 0; f < 60; ++f) {
+        run(1);
+        ASSERT_EQ(mood(diver), "zigZag") << "while the player holds on, frame " << f;
+    }
+    // Let go: it rises into its routine. The loop reads the key after its
+    // frame's ticks, so the claws open in a later frame.
+    holdKey(grabKey(), false);
+    for (int f = 0; f < 5 && mood(diver) == "zigZag"; ++f)
+        run(1);
+    // Let go near the surface it may be back in its routine at once;
+    // deeper it rises first.
     const bool rising = mood(diver) == "accomplished";
     EXPECT_TRUE(rising || mood(diver) == "routine") << mood(diver);
     bool headedUp = false;
-    int frames = 0;
-    for (; frames < 300 && mood(diver) != "routine"; ++frames) {
+    for (int f = 0; f < 300 && mood(diver) != "routine"; ++f) {
         headedUp = headedUp || diver->getComponent<PilotBase>()->direction().y > 0.0f;
         run(1);
     }
@@ -190,8 +180,8 @@ TEST_F(FishYard, ItsSeizedFishDivesUntilLetGo)
     EXPECT_EQ(mood(diver), "routine");
     EXPECT_TRUE(inPond(diver));
 
-    // The player's claws reach its handle: the grab itself sets it diving.
-    EXPECT_TRUE(seizeWithTheClaws(player, diver, run));
+    // Seized again in its routine, it dives again.
+    EXPECT_TRUE(seizeWithTheClaws(player, diver));
     EXPECT_EQ(mood(diver), "zigZag");
 }
 

@@ -74,11 +74,10 @@ TEST_F(Pond, ThePondsStrollerWalksAroundItsHomeAndItsPennedBirdEvacuatesThroughT
 }
 
 // The pond level's fish tank: its path grid takes the water for passage and
-// the walls and the ground for rock, so a seized fish there finds its dive
-// targets, drags down in zig-zags from side to side and, let go, rises into
-// its routine; the player's claws reaching it set it diving. Its pike,
-// alarmed by the player over the tank, dives, darts up off the floor and
-// zig-zags.
+// the walls and the ground for rock, so a fish there seized by the player's
+// claws finds its dive targets, drags the player down in zig-zags from side
+// to side and, let go, rises into its routine. Its pike, alarmed by the
+// player in the tank, dives, darts up off the floor and zig-zags.
 TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
 {
     loadLevel("pond");
@@ -109,55 +108,39 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
         EXPECT_LT(cell(x, -0.5f), 200) << "air at " << x;
     }
 
-    // Still its own frames, not the game's loop: the case seizes the fish by
-    // setting the player's grab flag, which the loop's grab key writes again
-    // every frame, so on the loop the fish is let go at once; it needs the
-    // claws' real grab by the key first.
-    double t = the<GameClock>()->gameTime();
-    auto run = [&](int frames) {
-        for (int i = 0; i < frames; ++i) {
-            t = playFrames(t, 1);
-            the<ActionManager>()->update();
-        }
-    };
     auto* brain = fish->getComponent<KorrinGames::CreatureBrain>();
     auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
     // Leaps from the water included, not over the walls (their tops at 1).
     auto inTank = [](V2f p) { return p.x > 6.0f && p.x < 23.0f && p.y > -12.5f && p.y < 1.0f; };
-    run(30);
+    FrameDriver::frames(30);
     ASSERT_EQ(mood(), "routine");
     ASSERT_TRUE(inTank(fish->worldPosition()));
     auto* pikeBrain = pike->getComponent<KorrinGames::CreatureBrain>();
     EXPECT_EQ(std::string(pikeBrain->currentStateName().c_str()), "routine");
-    // The player hovers over the tank, in the pike's watch.
-    auto hover = [&] {
-        player->getComponent<Box2dBody>()->setModelPosition(V2f(14.5f, 3.0f));
-        player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
-    };
-    hover();
-    std::string pikeMoods = " ";
-    // The player holds on, or lets go, and the fish's Grabable says so.
-    auto hold = [&](bool on) {
-        player->getComponent<PilotBase>()->setIsGrabbing(on);
-        the<EventManager>()->getEvent(fish, on ? "onAttach" : "onDetach")->emit(player);
-        run(1);
-    };
 
-    // Seized ("onAttach" is its "onFishGrabbed").
-    hold(true);
+    // Seized by the player's claws with the grab key ("onAttach" is its
+    // "onFishGrabbed"), it dives for its targets as long as the key is held.
+    // The player's bird, far the stronger, takes it about the tank (in the
+    // pike's watch) and lifts it again and again: it turns within ten
+    // seconds, and its heading shows its own dive.
+    ASSERT_TRUE(seizeWithTheClaws(player, fish));
     ASSERT_EQ(mood(), "zigZag");
     const float start = fish->worldPosition().y;
     float lowest = start;
     std::vector<V2f> targets;
     std::set<int> sides;
     bool swamLeft = false, swamRight = false, foundWay = false;
-    for (int f = 0; f < 300; ++f) {
-        hover();
-        run(1);
+    int headedForTarget = 0;
+    const int heldFrames = 600;
+    std::string pikeMoods = " ";
+    for (int f = 0; f < heldFrames; ++f) {
+        FrameDriver::frame();
         ASSERT_EQ(mood(), "zigZag") << "while the player holds on, frame " << f;
         const V2f p = fish->worldPosition();
         EXPECT_TRUE(inTank(p)) << p.x << ", " << p.y;
         lowest = std::min(lowest, p.y);
+        if (glm::dot(fish->getComponent<PilotBase>()->direction(), dive->currentTarget() - p) > 0.0f)
+            ++headedForTarget;
         if (dive->hasTarget() && (targets.empty() || targets.back() != dive->currentTarget()))
             targets.push_back(dive->currentTarget());
         sides.insert(dive->side());
@@ -174,6 +157,7 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     EXPECT_LT(lowest, start - 1.0f) << "it dived";
     ASSERT_GE(targets.size(), 2u) << "targets handed to its navigation";
     EXPECT_TRUE(foundWay) << "which found its way through the water";
+    EXPECT_GT(headedForTarget, heldFrames * 95 / 100) << "and steered for them";
     for (const V2f& target : targets) {
         EXPECT_TRUE(pathfinder->isReachable(target)) << target.x << ", " << target.y;
         EXPECT_TRUE(inTank(target) && target.y < -3.5f) << target.x << ", " << target.y;
@@ -183,20 +167,24 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     for (const char* m : {" alarm ", " zigZagUp ", " zigZag "})
         EXPECT_NE(pikeMoods.find(m), std::string::npos) << pikeMoods << "the pike's" << m;
 
-    // Let go ("onDetach" is its "onFishReleased"): it rises into its routine.
-    hold(false);
+    // Let go ("onDetach" is its "onFishReleased"): it rises into its
+    // routine. The loop reads the key after its frame's ticks, so the claws
+    // open in a later frame.
+    holdKey(grabKey(), false);
+    for (int f = 0; f < 5 && mood() == "zigZag"; ++f)
+        FrameDriver::frame();
     EXPECT_EQ(mood(), "accomplished");
     const float released = fish->worldPosition().y;
     float highest = released;
     for (int f = 0; f < 300 && mood() != "routine"; ++f) {
-        run(1);
+        FrameDriver::frame();
         highest = std::max(highest, fish->worldPosition().y);
     }
     EXPECT_EQ(mood(), "routine");
     EXPECT_GT(highest, released + 1.0f) << "it rose";
     EXPECT_TRUE(inTank(fish->worldPosition()));
 
-    // The player's claws reach it: the grab itself sets it diving.
-    EXPECT_TRUE(seizeWithTheClaws(player, fish, run));
+    // Seized again in its routine, it dives again.
+    EXPECT_TRUE(seizeWithTheClaws(player, fish));
     EXPECT_EQ(mood(), "zigZag");
 }

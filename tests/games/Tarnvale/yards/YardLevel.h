@@ -58,9 +58,13 @@ protected:
         ASSERT_TRUE(GLTestContext::ensure(&error)) << error;
         manager = startDemoEngine(game);
     }
-    // Whatever the case's outcome, its level unloads before the engine stops.
+    // Whatever the case's outcome, its held keys are let go and its level
+    // unloads before the engine stops.
     void TearDown() override
     {
+        for (Key::Code key : heldKeys)
+            InputManager::setKeyDown(key, false);
+        heldKeys.clear();
         if (gameStates)
             gameStates->shutdown();
         gameStates = nullptr;
@@ -81,6 +85,32 @@ protected:
         body->setModelVelocity(V2f(0.0f, 0.0f));
         return bird;
     }
+    // A key held down through the input (as the player's hand holds it)
+    // or let go.
+    void holdKey(Key::Code key, bool down)
+    {
+        InputManager::setKeyDown(key, down);
+        if (down)
+            heldKeys.push_back(key);
+    }
+    // The key the level's input has the first player grab with (layouts
+    // differ between levels and options).
+    static Key::Code grabKey() { return Singleton<MappingManager>::instance()->getMapping("grab", 0).key; }
+    // Puts the player just above a fish, holds the grab key and plays frames
+    // of the game's loop (at most 60) until the fish's Grabable counts the
+    // player among its grabbers. The key stays held.
+    bool seizeWithTheClaws(Node* player, Node* fish)
+    {
+        auto* grabable = fish->getComponent<KorrinGames::Grabable>();
+        player->getComponent<Box2dBody>()->setModelPosition(fish->worldPosition() + V2f(0.0f, 1.2f));
+        player->getComponent<Box2dBody>()->setVelocity(V2f(0.0f, 0.0f));
+        EXPECT_NE(grabKey(), Key::NONE) << "the player has a grab key";
+        holdKey(grabKey(), true);
+        for (int f = 0; f < 60 && !grabable->isGrabbedBy(player); ++f)
+            FrameDriver::frame();
+        return grabable->isGrabbedBy(player);
+    }
+
     GameStateManager* loadYard(const std::string& yard, unsigned seed = 1, const char* kind = "Singleplayer")
     {
         return loadLevel(("yard_" + yard).c_str(), seed, kind);
@@ -125,6 +155,7 @@ protected:
     KorrinGames::DefaultGame game;
     RenderManager* manager = nullptr;
     GameStateManager* gameStates = nullptr;
+    std::vector<Key::Code> heldKeys;
 };
 
 } // namespace KRN::Test
