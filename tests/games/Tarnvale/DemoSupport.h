@@ -255,59 +255,6 @@ protected:
     RenderManager* manager = nullptr;
 };
 
-// One physics step and what follows it.
-inline void physicsTick()
-{
-    Box2dManager::update(float(Korrin::TICK_DURATION));
-    ComponentManager::updateComponents(UpdateStage::TickPostPhysics);
-}
-
-// A whole tick: the stages before the physics step, then the step.
-inline void fullTick()
-{
-    for (UpdateStage::Enum stage : {UpdateStage::TickFirst, UpdateStage::TickEarly, UpdateStage::TickControl,
-                                    UpdateStage::TickLogic})
-        ComponentManager::updateComponents(stage);
-    physicsTick();
-}
-
-// A frame of 1/60 s ending at game time t: the per-frame logic stages, then the tasks.
-inline void logicFrame(Korrin* korrin, TaskManager* tasks, double t)
-{
-    korrin->setDt(1.0 / 60.0);
-    korrin->setCurrentTime(t);
-    ComponentManager::updateComponents(UpdateStage::FrameLogic);
-    ComponentManager::updateComponents(UpdateStage::FrameAnimate);
-    tasks->update();
-}
-
-// Whole frames of 1/60 s from game time t, three ticks each; the bodies write
-// their interpolated nodes, which creatures read, before the frame's logic.
-// Returns the game time reached.
-inline double playFrames(double t, int frames)
-{
-    Korrin* korrin = Singleton<Korrin>::instance();
-    TaskManager* tasks = Singleton<TaskManager>::instance();
-    for (int frame = 0; frame < frames; ++frame) {
-        t += 1.0 / 60.0;
-        for (int tick = 0; tick < 3; ++tick)
-            fullTick();
-        ComponentManager::updateComponents(UpdateStage::FrameInterpolate);
-        logicFrame(korrin, tasks, t);
-    }
-    return t;
-}
-
-// One frame drawn, then the screen is read.
-inline void drawFrame(RenderManager* manager)
-{
-    NodeManager::update();
-    ComponentManager::updateComponents(UpdateStage::FrameDraw);
-    manager->draw();
-    glFinish();
-    Framebuffer::activatePrimary({0, 0, 64, 64});
-}
-
 // camera1 looks at `at` over `size` from the next frame's pre-draw on:
 // nothing it tracks moves it, so a drawn frame shows that spot.
 inline Camera2D* holdCamera1(RenderManager* manager, V2f at, V2f size)
