@@ -3,6 +3,7 @@
 
 #include "Korrin/Korrin.h"
 #include "core/EventManager.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 
 #include <glm/gtc/constants.hpp>
@@ -296,6 +297,19 @@ TEST_F(Camera2DTest, ShakeMovesWithinItsStrengthAndStopsWhenItsTimeIsUp)
     EXPECT_EQ(tasks->numScheduled(), 0u);
     c->predraw();
     EXPECT_EQ(c->position(), V2f(5, 5));
+}
+
+TEST_F(Camera2DTest, APlainMagnitudeEndsAPendingTimedStop)
+{
+    Camera2D* c = camera();
+    c->shake(3.0f, 0.5f);
+    c->setShakeMagnitude(1.5f);
+    GameClock* clock = Singleton<GameClock>::instance();
+    const double start = clock->currentTime();
+    clock->setCurrentTime(start + 1.0);
+    Singleton<TaskManager>::instance()->update();
+    clock->setCurrentTime(start);
+    EXPECT_FLOAT_EQ(c->shakeStrength(), 1.5f);
 }
 
 TEST_F(Camera2DTest, NothingMovesWhilePaused)

@@ -23,13 +23,11 @@ using namespace KRN;
 
 namespace {
 
-class ListMenuTest : public KRN::Test::RenderingTest {
+class ListMenuTest : public KRN::Test::FontRenderingTest {
 protected:
     void SetUp() override
     {
-        RenderingTest::SetUp();
-        Singleton<FontManager>::instance()->init();
-        ASSERT_NE(loadLayoutFont(), nullptr);
+        FontRenderingTest::SetUp();
         Singleton<ActionManager>::instance()->init();
     }
     void TearDown() override

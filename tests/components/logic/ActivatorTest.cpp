@@ -170,6 +170,7 @@ TEST_F(ActivatorTest, AChoiceSetAtRunTimeCollectsAgain)
     EXPECT_TRUE(activator->active());
 }
 
+// The activator under the hook UniqueObject installs (flow components), not a stand-in for it.
 TEST_F(ActivatorTest, AConsumedUniqueObjectStaysOffButStillSwitchesOff)
 {
     Node* gem = load(R"(<node name="gem"><UniqueObject originalPath="gem" originalLevel="Level.alpha"/>

@@ -36,14 +36,12 @@ KRN_REGISTER_COMPONENT(TwiceLabel)
 
 namespace {
 
-class LabelTest : public KRN::Test::RenderingTest {
+class LabelTest : public KRN::Test::FontRenderingTest {
 protected:
     void SetUp() override
     {
-        RenderingTest::SetUp();
+        FontRenderingTest::SetUp();
         // The start-up's: the default name and the editor's font.
-        Singleton<FontManager>::instance()->init();
-        ASSERT_NE(loadLayoutFont(), nullptr);
         Font::Def def;
         def.filename = FixedSymbolize((std::string(System::globalResourcePath().c_str()) + "fonts/default.fnt").c_str());
         defaultFont = Singleton<FontManager>::instance()->load(FixedSymbolize("defaultFont"), &def);

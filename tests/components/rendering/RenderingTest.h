@@ -149,6 +149,17 @@ protected:
     }
 };
 
+// RenderingTest with the fonts' manager started and the layout font loaded, as labels need.
+class FontRenderingTest : public RenderingTest {
+protected:
+    void SetUp() override
+    {
+        RenderingTest::SetUp();
+        Singleton<FontManager>::instance()->init();
+        ASSERT_NE(loadLayoutFont(), nullptr);
+    }
+};
+
 // RenderingTest with the cameras loaded: faces registered for "camera1".
 class CameraRenderingTest : public RenderingTest {
 protected:

@@ -2,14 +2,12 @@
 // base label, and what a saved localised label keeps.
 #include "components/rendering/RenderingTest.h"
 
-#include "components/flow/AchievementLabel.h"
 #include "components/ui/IntLabel.h"
 #include "components/ui/LocalizedLabel.h"
 #include "components/ui/TimeLabel.h"
 #include "core/EventManager.h"
 #include "resources/Language.h"
 #include "resources/LanguageManager.h"
-#include "stats/StatisticsManager.h"
 
 #include <memory>
 #include <string>
@@ -18,18 +16,11 @@ using namespace KRN;
 
 namespace {
 
-class TextLabelsTest : public KRN::Test::RenderingTest {
+class TextLabelsTest : public KRN::Test::FontRenderingTest {
 protected:
-    void SetUp() override
-    {
-        RenderingTest::SetUp();
-        Singleton<FontManager>::instance()->init();
-        ASSERT_NE(loadLayoutFont(), nullptr);
-    }
     void TearDown() override
     {
         Singleton<LanguageManager>::destroyInstance();
-        Singleton<StatisticsManager>::destroyInstance();
         RenderingTest::TearDown();
     }
 
@@ -120,38 +111,6 @@ TEST_F(TextLabelsTest, LocalizedLabelsShowTheTranslationAndSaveTheKey)
     saved.reset(play->createDef());
     EXPECT_EQ(static_cast<LocalizedLabel::Def*>(saved.get())->text, "no such key");
 }
-
-TEST_F(TextLabelsTest, AchievementLabelsFollowTheChangesOfScopeTwoAndUp)
-{
-    StatisticsManager* stats = Singleton<StatisticsManager>::instance();
-    // Interned before the name declared first: no order of addresses helps.
-    FixedSymbolize("flights");
-    stats->registerAchievement(FixedSymbolize("feathers"), FixedSymbolize("Feathers"), 5, 2);
-    stats->registerAchievement(FixedSymbolize("session"), FixedSymbolize("Session"), 5, 0);
-
-    AchievementLabel* none = label<AchievementLabel>("AchievementLabel", "text=\"x\"");
-    ASSERT_NE(none, nullptr);
-    EXPECT_EQ(none->text(), "Feathers 0/5\n");
-
-    stats->setAchievementValue(FixedSymbolize("feathers"), 3);
-    EXPECT_EQ(none->text(), "Feathers 3/5\n");
-    stats->registerAchievement(FixedSymbolize("flights"), FixedSymbolize("Flights"), 0, 3);
-    stats->setAchievementValue(FixedSymbolize("flights"), 4);
-    // Lines come in the order the achievements were declared.
-    EXPECT_EQ(none->text(), "Feathers 3/5\nFlights 4\n");
-}
-
-TEST_F(TextLabelsTest, AnAchievementLabelWithoutLastingAchievementsIsEmpty)
-{
-    Singleton<StatisticsManager>::instance()->registerAchievement(FixedSymbolize("session"), FixedSymbolize("S"), 5, 1);
-    AchievementLabel* empty = label<AchievementLabel>("AchievementLabel", "text=\"placeholder\"");
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->text(), "");
-}
-
-} // namespace
-
-namespace {
 
 TEST_F(TextLabelsTest, ATimeLabelFollowsTheTimerOnItsRootEveryFrame)
 {

@@ -18,13 +18,11 @@ using namespace KRN;
 
 namespace {
 
-class ValueDisplaysTest : public KRN::Test::RenderingTest {
+class ValueDisplaysTest : public KRN::Test::FontRenderingTest {
 protected:
     void SetUp() override
     {
-        RenderingTest::SetUp();
-        Singleton<FontManager>::instance()->init();
-        ASSERT_NE(loadLayoutFont(), nullptr);
+        FontRenderingTest::SetUp();
         Singleton<PropertyReferenceManager>::instance()->init();
         notices.clear(); // those of the set-up
     }

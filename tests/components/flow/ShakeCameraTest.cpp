@@ -1,9 +1,8 @@
-// Camera shakes: timed shakes through actions with their start and stop
-// events and random repeats, the constant shake, and the camera's magnitude.
-#include "EffectsTest.h"
+// Camera shakes by action: timed shakes with their start and stop events
+// and random repeats.
+#include "components/rendering/EffectsTest.h"
 
 #include "components/flow/ShakeCamera.h"
-#include "components/rendering/SimpleCameraShake.h"
 #include "core/tasks/TaskManager.h"
 
 #include <cmath>
@@ -243,43 +242,6 @@ TEST_F(Shakes, TheStopEventOfARemovedShakerCarriesNoPayloadAndItsRepeatIsGone)
     ASSERT_EQ(stopped.count(), 1u);
     EXPECT_EQ(stopped.payloads[0], nullptr);
     EXPECT_EQ(started.count(), 1u) << "no repeat";
-}
-
-TEST_F(Shakes, AConstantShakeActsOnlyAtSwitchesAfterTheLevelStarted)
-{
-    Camera2D* camera = cameras(true);
-    Node* n = load(R"(<node name="tremor"><SimpleCameraShake magnitude="1.5"/></node>)");
-    auto* simple = n->getComponent<SimpleCameraShake>();
-    EXPECT_TRUE(simple->active());
-    EXPECT_FLOAT_EQ(camera->shakeStrength(), 0.0f) << "nothing at the level start";
-    write(simple, "active", "false");
-    write(simple, "active", "true");
-    for (Camera2D* c : manager->activeCameras())
-        EXPECT_FLOAT_EQ(c->shakeStrength(), 1.5f);
-    write(simple, "magnitude", "3");
-    EXPECT_FLOAT_EQ(camera->shakeStrength(), 1.5f);
-    write(simple, "active", "false");
-    for (Camera2D* c : manager->activeCameras())
-        EXPECT_FLOAT_EQ(c->shakeStrength(), 0.0f);
-
-    // Before LevelStarted a switch only stores.
-    Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneObjectsLoaded);
-    Node* early = load(R"(<node name="early"><SimpleCameraShake/></node>)");
-    auto* waiting = early->getComponent<SimpleCameraShake>();
-    write(waiting, "active", "false");
-    write(waiting, "active", "true");
-    EXPECT_TRUE(waiting->active());
-    EXPECT_FLOAT_EQ(camera->shakeStrength(), 0.0f);
-}
-
-TEST_F(Shakes, APlainMagnitudeEndsAPendingTimedStop)
-{
-    Camera2D* camera = cameras(false);
-    camera->shake(3.0f, 0.5f);
-    camera->setShakeMagnitude(1.5f);
-    setClocks(gameTime() + 1.0, realTime() + 1.0, 0.0);
-    Singleton<TaskManager>::instance()->update();
-    EXPECT_FLOAT_EQ(camera->shakeStrength(), 1.5f);
 }
 
 } // namespace
