@@ -167,21 +167,29 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     for (const char* m : {" alarm ", " zigZagUp ", " zigZag "})
         EXPECT_NE(pikeMoods.find(m), std::string::npos) << pikeMoods << "the pike's" << m;
 
-    // Let go ("onDetach" is its "onFishReleased"): it rises into its
-    // routine. The loop reads the key after its frame's ticks, so the claws
-    // open in a later frame.
+    // Let go deep ("onDetach" is its "onFishReleased"): it rises into its
+    // routine. The bird lifts its catch to the surface now and then, so the
+    // key is held until the dive has it well down. The loop reads the key
+    // after its frame's ticks, so the claws open in a later frame.
+    for (int f = 0; f < 300 && fish->worldPosition().y > start; ++f)
+        FrameDriver::frame();
+    ASSERT_LT(fish->worldPosition().y, start) << "deep when let go";
     holdKey(grabKey(), false);
     for (int f = 0; f < 5 && mood() == "zigZag"; ++f)
         FrameDriver::frame();
     EXPECT_EQ(mood(), "accomplished");
-    const float released = fish->worldPosition().y;
-    float highest = released;
+    // From the lowest point after the release: the claws open a few frames
+    // after the key and the dive's way down carries on a little.
+    float afterRelease = fish->worldPosition().y;
+    float rise = 0.0f;
     for (int f = 0; f < 300 && mood() != "routine"; ++f) {
         FrameDriver::frame();
-        highest = std::max(highest, fish->worldPosition().y);
+        const float y = fish->worldPosition().y;
+        afterRelease = std::min(afterRelease, y);
+        rise = std::max(rise, y - afterRelease);
     }
     EXPECT_EQ(mood(), "routine");
-    EXPECT_GT(highest, released + 1.0f) << "it rose";
+    EXPECT_GT(rise, 1.0f) << "it rose";
     EXPECT_TRUE(inTank(fish->worldPosition()));
 
     // Seized again in its routine, it dives again.
