@@ -2,6 +2,7 @@
 
 #include "base/Singleton.h"
 #include "base/Symbol.h"
+#include "core/PropertySet.h"
 #include "memory/PointerMap.h"
 #include "memory/SmallBlocks.h"
 
@@ -53,7 +54,7 @@ struct TemplateLinkInfo {
     enum Kind { NodeLink = 0, ComponentLink = 1, DerivedTemplate = 2 };
 
     TemplateBase* templ = nullptr;
-    std::set<PropertyBase*> overridden;
+    PropertySet overridden;
     int kind = NodeLink;
 
     bool isOverridden(PropertyBase* property) const { return overridden.count(property) != 0; }
