@@ -12,7 +12,31 @@
 
 namespace KRN {
 
-ComponentTemplate::~ComponentTemplate() { delete def; }
+ComponentTemplate::~ComponentTemplate()
+{
+    delete def;
+    delete m_chainDef;
+}
+
+Component::Def* ComponentTemplate::makeChainDef() const
+{
+    // Used up before anything below could make another component: shared
+    // between calls, so that a load does not allocate it once per component.
+    static std::vector<OverriderLinkInfo> chain;
+    chain.clear();
+    TemplateBase* self = const_cast<ComponentTemplate*>(this);
+    const auto* root = static_cast<const ComponentTemplate*>(
+        Singleton<TemplateManager>::instance()->getTemplateHierarchy(self, &chain));
+    Component::Def* made = ComponentManager::createDef(className, root->def);
+    if (!made)
+        return nullptr;
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+        const auto* overrider = static_cast<const ComponentTemplate*>(step->first);
+        for (PropertyBase* property : step->second->overridden)
+            property->transferValue(overrider->def, made);
+    }
+    return made;
+}
 
 void ComponentTemplate::loadComponent(Component* component, const TiXmlElement* element)
 {
@@ -20,19 +44,19 @@ void ComponentTemplate::loadComponent(Component* component, const TiXmlElement* 
         return;
     TemplateManager* registry = Singleton<TemplateManager>::instance();
     registry->prefetchLinkInfo(component);
-    // Used up before anything below could make another component: shared
-    // between calls, so that a load does not allocate it once per component.
-    static std::vector<OverriderLinkInfo> chain;
-    chain.clear();
-    const auto* root = static_cast<const ComponentTemplate*>(registry->getTemplateHierarchy(this, &chain));
-    Component::Def* made = ComponentManager::createDef(className, root->def);
+    Component::Def* made = nullptr;
+    if (const unsigned run = registry->instancingRun()) {
+        if (m_chainDefRun != run) {
+            delete m_chainDef;
+            m_chainDef = makeChainDef();
+            m_chainDefRun = run;
+        }
+        made = m_chainDef ? ComponentManager::createDef(className, m_chainDef) : nullptr;
+    } else {
+        made = makeChainDef();
+    }
     if (!made)
         return;
-    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
-        const auto* overrider = static_cast<const ComponentTemplate*>(step->first);
-        for (PropertyBase* property : step->second->overridden)
-            property->transferValue(overrider->def, made);
-    }
 
     auto* link = new TemplateLinkInfo{this, {}, TemplateLinkInfo::ComponentLink};
     if (element) {

@@ -26,6 +26,15 @@ public:
 
     FixedSymbol className;
     Component::Def* def = nullptr;
+
+private:
+    // A new Def of the class: the root template's, with each step's
+    // overrides applied from the root down.
+    Component::Def* makeChainDef() const;
+
+    // The chain's Def kept for the instancing run it was made in.
+    Component::Def* m_chainDef = nullptr;
+    unsigned m_chainDefRun = 0;
 };
 
 } // namespace KRN

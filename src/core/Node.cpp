@@ -195,6 +195,7 @@ void Node::create(PoolHandle handle, Symbol name, FixedSymbol scope)
     m_initStage = 0;
     m_name = m_fullName = EmptySymbol;
     m_handleNamed = false;
+    m_nameFiled = false;
     delete m_savedDef;
     m_savedDef = nullptr;
     delete m_unreadElement;

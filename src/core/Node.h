@@ -414,6 +414,7 @@ public:
 
 private:
     friend class TemplateManager;
+    friend class NodeManager;
     void inheritLayerFrom(Layer::Value layer);
 
     void appendFullName(std::string& out) const;
@@ -427,6 +428,9 @@ private:
     mutable Symbol m_name;
     mutable Symbol m_fullName;
     bool m_handleNamed = false;
+    // Registered under its full name since it was made: a fresh node has
+    // nothing in the names table to take out.
+    bool m_nameFiled = false;
     Node* m_parent = nullptr;
     std::vector<Node*> m_children;
     bool m_active = true;

@@ -180,17 +180,34 @@ void Node::fileFullName(Symbol oldFullName, Symbol fullName)
     Scratch<std::string_view> texts(count);
     Scratch<Symbol> names(count);
     // One buffer for the texts, shared by the calls: the children's own
-    // calls below need it only after these texts are interned.
+    // calls below need it only after these texts are interned. The parent's
+    // part is measured once, and each text is "parent.name" cut at the
+    // longest text a symbol keeps.
     thread_local std::string joined;
-    joined.clear();
     const bool byHandle = pathByHandle();
+    const char* parentText = m_fullName.c_str();
+    const size_t parentLength = std::strlen(parentText);
+    size_t total = 0;
     for (size_t i = 0; i < count; ++i) {
         const Node* child = m_children[i];
         const bool named = !byHandle && !child->m_handleNamed;
-        lengths[i] = named ? appendJoinedName(joined, m_fullName.c_str(), child->m_name.c_str()) : 0;
+        lengths[i] = named ? std::min(parentLength + 1 + std::strlen(child->m_name.c_str()), MaxSymbolLength) : 0;
+        total += lengths[i];
     }
-    for (size_t i = 0, at = 0; i < count; at += lengths[i], ++i)
-        texts[i] = std::string_view(joined.data() + at, lengths[i]);
+    if (joined.size() < total)
+        joined.resize(total);
+    char* at = joined.data();
+    for (size_t i = 0; i < count; at += lengths[i], ++i) {
+        const size_t length = lengths[i];
+        texts[i] = std::string_view(at, length);
+        if (length == 0)
+            continue;
+        std::memcpy(at, parentText, std::min(parentLength, length));
+        if (length > parentLength) {
+            at[parentLength] = '.';
+            std::memcpy(at + parentLength + 1, m_children[i]->m_name.c_str(), length - parentLength - 1);
+        }
+    }
     Symbolize(texts.data(), count, names.data());
     NodeManager::prefetchNodeNames(names.data(), count);
     for (size_t i = 0; i < count && i < m_children.size(); ++i) {

@@ -451,6 +451,7 @@ void NodeManager::setNodeName(Node* node, Symbol fullName)
     }
     // A full name below a node named by handle is found through the handle.
     state().names.insert(fullName.ptr(), node);
+    node->m_nameFiled = true;
 }
 
 // Kept out of the callers' analysis: the compiler takes a function that only
@@ -464,6 +465,8 @@ void NodeManager::setNodeName(Node* node, Symbol fullName)
 
 void NodeManager::removeNodeName(Node* node)
 {
+    if (!node->m_nameFiled)
+        return;
     NodeState& s = state();
     const char* fullName = node->knownFullName().ptr();
     if (Node** named = s.names.find(fullName); named && *named == node)

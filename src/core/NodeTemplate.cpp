@@ -94,18 +94,16 @@ void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymb
             child->loadFromXml(pair.first, scope);
     }
 
-    // The Def along the chain, from the root template down. Nothing below
-    // recurses, so the scratch lists are shared between calls.
-    static std::vector<OverriderLinkInfo> chain;
-    chain.clear();
-    const auto* root = static_cast<const NodeTemplate*>(registry->getTemplateHierarchy(this, &chain));
     // Made where it is kept: no copy of a whole Def per node.
-    auto* def = new Node::Def(root->def);
-    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
-        auto* overrider = static_cast<NodeTemplate*>(step->first);
-        def->name = overrider->def.name;
-        for (PropertyBase* property : step->second->overridden)
-            property->transferValue(&overrider->def, def);
+    Node::Def* def = nullptr;
+    if (const unsigned run = registry->instancingRun()) {
+        if (!m_chainDef || m_chainDefRun != run) {
+            m_chainDef.reset(makeChainDef());
+            m_chainDefRun = run;
+        }
+        def = new Node::Def(*m_chainDef);
+    } else {
+        def = makeChainDef();
     }
 
     auto* link = new TemplateLinkInfo{this, {}, TemplateLinkInfo::NodeLink};
@@ -141,6 +139,23 @@ void NodeTemplate::loadObject(Node* node, const TiXmlElement* element, FixedSymb
         node->loadComponentFromXml(extra);
 
     node->callInit(nullptr);
+}
+
+Node::Def* NodeTemplate::makeChainDef() const
+{
+    // Nothing here recurses, so the scratch list is shared between calls.
+    static std::vector<OverriderLinkInfo> chain;
+    chain.clear();
+    TemplateBase* self = const_cast<NodeTemplate*>(this);
+    const auto* root = static_cast<const NodeTemplate*>(templates()->getTemplateHierarchy(self, &chain));
+    auto* def = new Node::Def(root->def);
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+        auto* overrider = static_cast<NodeTemplate*>(step->first);
+        def->name = overrider->def.name;
+        for (PropertyBase* property : step->second->overridden)
+            property->transferValue(&overrider->def, def);
+    }
+    return def;
 }
 
 void NodeTemplate::linkedObjects(std::vector<Node*>* out, bool recursive) const

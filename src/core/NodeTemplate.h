@@ -3,6 +3,7 @@
 #include "core/Node.h"
 #include "core/TemplateManager.h"
 
+#include <memory>
 #include <vector>
 
 class TiXmlElement;
@@ -49,6 +50,15 @@ public:
     Node::Def def;
     std::vector<ComponentTemplate*> componentTemplates;
     std::vector<NodeTemplate*> subnodeTemplates;
+
+private:
+    // A new Def: the root template's, with each step's overrides applied
+    // from the root down.
+    Node::Def* makeChainDef() const;
+
+    // The chain's Def kept for the instancing run it was made in.
+    std::unique_ptr<Node::Def> m_chainDef;
+    unsigned m_chainDefRun = 0;
 };
 
 } // namespace KRN

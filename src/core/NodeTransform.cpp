@@ -384,10 +384,18 @@ void Node::setLocalBoundingBoxDirty()
 void Node::setBoundingBoxDirty(bool down, bool up)
 {
     m_worldBoxDirty = true;
-    if (down)
-        for (Node* child : m_children)
-            if (child->m_useParentTransform)
+    if (down) {
+        for (Node* child : m_children) {
+            if (!child->m_useParentTransform)
+                continue;
+            // A leaf is marked here, without a call: a load marks a parent
+            // again for every child it adds and loads.
+            if (child->m_children.empty())
+                child->m_worldBoxDirty = true;
+            else
                 child->setBoundingBoxDirty(true, false);
+        }
+    }
     Node* node = this;
     while (up && node->m_parent && node->m_useParentTransform) {
         node = node->m_parent;

@@ -367,7 +367,8 @@ bool SceneManager::runLoadStep(SceneStep::Id step, LoadRun& run)
     case SceneStep::SizeNodePool:
         NodeManager::initScene(run.nodePoolSize);
         break;
-    case SceneStep::Objects:
+    case SceneStep::Objects: {
+        const TemplateManager::Instancing instancing(Singleton<TemplateManager>::instance());
         for (const ScopeFile& file : sceneFiles(scene, FileWords[Objects], true)) {
             TiXmlDocument document;
             if (!readSceneFile(document, file.path.c_str(), false, scene.userData))
@@ -377,6 +378,7 @@ bool SceneManager::runLoadStep(SceneStep::Id step, LoadRun& run)
                 NodeManager::createFromXml(e, file.scope);
         }
         break;
+    }
     case SceneStep::OrderRoots:
         NodeManager::createOrderedRootNodes();
         break;

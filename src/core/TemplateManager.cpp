@@ -485,6 +485,7 @@ void TemplateManager::clear()
     m_missingParents.clear();
     m_tooLarge.clear();
     ++m_generation;
+    ++m_instancingRun;
 }
 
 } // namespace KRN

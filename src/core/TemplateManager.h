@@ -2,6 +2,7 @@
 
 #include "base/Singleton.h"
 #include "base/Symbol.h"
+#include "core/PropertySet.h"
 #include "memory/PointerMap.h"
 #include "memory/SmallBlocks.h"
 
@@ -53,7 +54,7 @@ struct TemplateLinkInfo {
     enum Kind { NodeLink = 0, ComponentLink = 1, DerivedTemplate = 2 };
 
     TemplateBase* templ = nullptr;
-    std::set<PropertyBase*> overridden;
+    PropertySet overridden;
     int kind = NodeLink;
 
     bool isOverridden(PropertyBase* property) const { return overridden.count(property) != 0; }
@@ -171,6 +172,26 @@ public:
     // Appends every registered template of the scope, sorted by name.
     void saveToXml(TiXmlElement* root, FixedSymbol scope) const;
 
+    // While a scene's objects are made no template changes: each template's
+    // Def along its chain is then worked out once for all its instances and
+    // kept until the next run (Instancing marks the run).
+    class Instancing {
+    public:
+        explicit Instancing(TemplateManager* registry) : m_registry(registry)
+        {
+            m_registry->m_instancing = true;
+            ++m_registry->m_instancingRun;
+        }
+        ~Instancing() { m_registry->m_instancing = false; }
+        Instancing(const Instancing&) = delete;
+        Instancing& operator=(const Instancing&) = delete;
+
+    private:
+        TemplateManager* m_registry;
+    };
+    // The current run, or 0 outside one: a Def kept from another run is stale.
+    unsigned instancingRun() const { return m_instancing ? m_instancingRun : 0; }
+
     // Deletes every template and link and empties the missing-parents set.
     void clear();
     // Grows with every clear(): a holder of a template pointer sees it went.
@@ -201,6 +222,8 @@ private:
     // Node templates made since the current top-level build began.
     unsigned int m_built = 0;
     unsigned m_generation = 0;
+    bool m_instancing = false;
+    unsigned m_instancingRun = 0;
     std::map<Symbol, TemplateBase*> m_templates;
     // The links of every object but the node pool's nodes, which keep their
     // own: hashed, as the order of pointers means nothing.

@@ -259,6 +259,42 @@ TEST_F(Templates, NodesMadeFromATemplateInCodeAreLinkedAndListed)
     EXPECT_TRUE(direct.empty());
 }
 
+// Instances of one template in a level each take the chain's values, not
+// another instance's own; a template changed after the load gives its new
+// values to a node made from it then.
+TEST_F(Templates, InstancesTakeTheChainsValuesAndLaterOnesSeeAChangedTemplate)
+{
+    write("project.templates.xml", R"(<root><node templateName="A" scale="2 2"><Crate weight="4"/></node>
+        <node templateName="B" ref="A" rotation="1"><Crate slots="7"/></node></root>)");
+    write("levels/alpha.objects.xml", R"(<root><node name="first" ref="B" position="3 3"><Crate weight="5"/></node>
+        <node name="second" ref="B"/></root>)");
+    load();
+
+    const auto crate = [](Node* node) { return static_cast<Crate*>(node->components().at(0)); };
+    Node* first = root("first");
+    Node* second = root("second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->position(), V2f(3, 3));
+    EXPECT_FLOAT_EQ(crate(first)->weight, 5.0f);
+    for (Node* n : {first, second}) {
+        EXPECT_EQ(n->scale(), V2f(2, 2)) << n->name().c_str();
+        EXPECT_FLOAT_EQ(n->rotation(), 1.0f) << n->name().c_str();
+        EXPECT_EQ(crate(n)->slots, 7) << n->name().c_str();
+    }
+    EXPECT_EQ(second->position(), V2f(0, 0));
+    EXPECT_FLOAT_EQ(crate(second)->weight, 4.0f);
+
+    NodeTemplate* a = templates()->getNodeTemplate("A");
+    a->def.scale = V2f(6, 6);
+    static_cast<Crate::Def*>(a->componentTemplates.at(0)->def)->weight = 8.0f;
+    Node* third = NodeManager::createFromTemplate("B", "third", SceneManager::levelScope());
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->scale(), V2f(6, 6));
+    EXPECT_FLOAT_EQ(crate(third)->weight, 8.0f);
+    EXPECT_EQ(crate(third)->slots, 7);
+}
+
 // A node keeps its link through renaming and moving; the link goes with the
 // node (a node made in its slot has none) and with the templates.
 TEST_F(Templates, ANodesLinkFollowsItUntilTheNodeOrTheTemplatesGo)

@@ -41,6 +41,31 @@ TEST_F(NodeNamesTest, ALongPathIsNeverCutToTheNameOfAnotherNode)
     EXPECT_EQ(root->getChildByPath(longer.c_str()), nullptr);
 }
 
+// A child's full name is the parent's, a point and the name, cut at the
+// longest text a symbol keeps, wherever the cut falls.
+TEST_F(NodeNamesTest, AChildsFullNameIsCutAtTheLongestSymbol)
+{
+    struct Case {
+        size_t parent;
+        size_t name;
+    };
+    const Case cases[] = {{1000, 100}, {1021, 5}, {1022, 5}, {1023, 5}, {1100, 5}, {10, 2000}};
+    for (const Case& c : cases) {
+        const std::string parentName(c.parent, 'p');
+        const std::string name(c.name, 'n');
+        Node* root = node(parentName.c_str());
+        Node* leaf = child(root, name.c_str());
+        root->callInit(nullptr);
+        const std::string kept = std::string(root->fullName().c_str()) + "." + leaf->name().c_str();
+        const std::string expected = kept.substr(0, MaxSymbolLength);
+        EXPECT_EQ(std::string(leaf->fullName().c_str()), expected) << c.parent << " " << c.name;
+        // Cut to the parent's own full name, the name stays the parent's.
+        if (expected != root->fullName().c_str())
+            EXPECT_EQ(NodeManager::getNode(expected.c_str()), leaf) << c.parent << " " << c.name;
+        NodeManager::destroy(root, false);
+    }
+}
+
 // More children than fit the names' scratch on the stack, one of them named
 // by its handle: every full name is the one its own path makes, also after
 // the parent is renamed.

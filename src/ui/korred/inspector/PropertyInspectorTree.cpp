@@ -665,7 +665,7 @@ void PropertyInspectorTreeHandler::punch(KRN::Node* node)
     // A named template keeps its own place; its shear is shared.
     const bool named = !templ->name.empty();
     KRN::TemplateLinkInfo* templateLink = templates->getLinkInfo(templ);
-    const std::set<KRN::PropertyBase*> overridden = link->overridden;
+    const KRN::PropertySet overridden = link->overridden;
     for (KRN::PropertyBase* property : overridden) {
         const char* name = property->name().c_str();
         if (named && (std::strcmp(name, "position") == 0 || std::strcmp(name, "rotation") == 0 ||
@@ -684,7 +684,7 @@ void PropertyInspectorTreeHandler::punch(KRN::Node* node)
             continue;
         auto* componentTemplate = static_cast<KRN::ComponentTemplate*>(componentLink->templ);
         KRN::TemplateLinkInfo* ownLink = templates->getLinkInfo(componentTemplate);
-        const std::set<KRN::PropertyBase*> componentOverridden = componentLink->overridden;
+        const KRN::PropertySet componentOverridden = componentLink->overridden;
         for (KRN::PropertyBase* property : componentOverridden) {
             if (ownLink)
                 ownLink->overridden.insert(property);
