@@ -2,6 +2,8 @@
 // click picking and cycling, isolation, the key table and undo.
 #include "ui/korred/GuiRootFixture.h"
 
+#include "common/FrameDriver.h"
+
 #include "Korrin/Korrin.h"
 #include "actions/ActionManager.h"
 #include "actions/EditActions.h"
@@ -471,12 +473,10 @@ TEST_F(TransformTest, APressOnARunningDynamicBodyGrabsIt)
     EXPECT_TRUE(ed->mouseJoint());
     ed->onMouseMoved(s.x + 40, s.y);
     EXPECT_EQ(count(commandNames(), "moveTo"), 0);
-    // A second of the world: the joint pulls the crate 4 units right.
+    // A second of the game, the editor's update among its frames: the joint
+    // pulls the crate 4 units right.
     Box2dBody* body = crate->getComponent<Box2dBody>();
-    for (int step = 0; step < 60; ++step) {
-        Box2dManager::update(1.0f / 60.0f);
-        ed->update();
-    }
+    FrameDriver::frames(60);
     EXPECT_NEAR(body->position().x, 4.0f, 0.2f);
     EXPECT_NEAR(body->position().y, 0.0f, 0.2f);
     ed->onMouseUp(s.x + 40, s.y, Mouse::Left);
