@@ -476,7 +476,10 @@ TEST_F(TransformTest, APressOnARunningDynamicBodyGrabsIt)
     // A second of the game, the editor's update among its frames: the joint
     // pulls the crate 4 units right.
     Box2dBody* body = crate->getComponent<Box2dBody>();
+    // The clocks start afresh here, as a level's start starts them.
+    FrameDriver::restart();
     FrameDriver::frames(60);
+    FrameDriver::stop();
     EXPECT_NEAR(body->position().x, 4.0f, 0.2f);
     EXPECT_NEAR(body->position().y, 0.0f, 0.2f);
     ed->onMouseUp(s.x + 40, s.y, Mouse::Left);
