@@ -10,6 +10,17 @@ class FishYard : public YardLevel {
 protected:
     // Frames of the game's loop, not drawn.
     static void run(int frames) { FrameDriver::frames(frames); }
+
+    static std::string mood(Node* n)
+    {
+        return std::string(n->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str());
+    }
+    // In the pond's water, or just leaping out of it.
+    static bool inPond(Node* n)
+    {
+        const V2f p = n->worldPosition();
+        return p.x > -88.0f && p.x < -69.5f && p.y > -18.5f && p.y < -12.5f + 0.5f;
+    }
 };
 
 } // namespace
@@ -83,14 +94,6 @@ TEST_F(FishYard, ItsPikePatrolsAndDivesAtThePlayer)
     Node* pike = NodeManager::getNode(Symbolize("fishPike"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(pike && player);
-    auto mood = [](Node* n) {
-        return std::string(n->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str());
-    };
-    const float surface = -12.5f;
-    auto inPond = [&](Node* n) {
-        const V2f p = n->worldPosition();
-        return p.x > -88.0f && p.x < -69.5f && p.y > -18.5f && p.y < surface + 0.5f;
-    };
 
     // Patrol: fin strokes in both directions, always in the pond.
     bool facedLeft = false, facedRight = false, stroked = false;
@@ -135,14 +138,6 @@ TEST_F(FishYard, ItsSeizedFishDivesUntilLetGo)
     Node* diver = NodeManager::getNode(Symbolize("fishDiver"));
     Node* player = NodeManager::getNode(Symbolize("thePlayer"));
     ASSERT_TRUE(diver && player);
-    auto mood = [](Node* n) {
-        return std::string(n->getComponent<KorrinGames::CreatureBrain>()->currentStateName().c_str());
-    };
-    const float surface = -12.5f;
-    auto inPond = [&](Node* n) {
-        const V2f p = n->worldPosition();
-        return p.x > -88.0f && p.x < -69.5f && p.y > -18.5f && p.y < surface + 0.5f;
-    };
     run(30);
     ASSERT_EQ(mood(diver), "routine");
 
