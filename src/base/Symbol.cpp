@@ -51,7 +51,7 @@ public:
             } else {
                 const size_t size = need > ChunkSize ? need : ChunkSize;
                 // Every byte is written before it is read.
-                m_chunks.push_back(Chunk{Bytes(new char[size], ReleaseChunk{size}), size, false});
+                m_chunks.push_back(Chunk{Bytes(new char[size], ReleaseChunk{size}), size, {}});
             }
             m_used = 0;
         }
@@ -68,37 +68,63 @@ public:
     {
         for (Chunk& chunk : m_chunks)
             if (text >= chunk.bytes.get() && text < chunk.bytes.get() + chunk.size) {
-                chunk.pinned = true;
+                chunk.pinned.push_back(Text{text, std::strlen(text) + 1});
                 return;
             }
     }
 
     // Frees the chunks (the level's texts); pinned ones are kept until the
-    // fixed texts go too, and one plain chunk waits for the next level.
+    // fixed texts go too, and one plain chunk waits for the next level. The
+    // last chunk, when pinned, goes on taking the next level's texts after
+    // its own: a level that promotes a name of its own (a path through a node
+    // named by its handle) would otherwise keep a whole chunk at every load.
     void clearLevel()
     {
-        for (Chunk& chunk : m_chunks) {
-            if (chunk.pinned) {
-                m_kept.push_back(std::move(chunk));
+        Chunk current;
+        for (size_t k = 0; k < m_chunks.size(); ++k) {
+            Chunk& chunk = m_chunks[k];
+            if (!chunk.pinned.empty()) {
+                // Only the promoted texts stay readable: a symbol kept past
+                // its level faults here as in a freed chunk.
+                Poison::poison(chunk.bytes.get(), chunk.size);
+                for (const Text& text : chunk.pinned)
+                    Poison::unpoison(text.at, text.size);
+                if (k + 1 == m_chunks.size() && m_used < chunk.size)
+                    current = std::move(chunk);
+                else
+                    m_kept.push_back(std::move(chunk));
             } else if (!m_spare.bytes && chunk.size == ChunkSize) {
                 Poison::poison(chunk.bytes.get(), chunk.size);
                 m_spare = std::move(chunk);
             }
         }
         m_chunks.clear();
-        m_used = 0;
+        if (current.bytes)
+            m_chunks.push_back(std::move(current));
+        else
+            m_used = 0;
     }
 
-    // Called with the fixed texts gone: the kept chunks hold nothing else.
-    void clearKept() { m_kept.clear(); }
+    // Called with the fixed texts gone: the kept chunks hold nothing else,
+    // and the chunk in use no promoted text.
+    void clearKept()
+    {
+        m_kept.clear();
+        for (Chunk& chunk : m_chunks)
+            chunk.pinned.clear();
+    }
 
 private:
     static constexpr size_t ChunkSize = 64 * 1024;
     using Bytes = std::unique_ptr<char[], ReleaseChunk>;
+    struct Text {
+        const char* at;
+        size_t size; // with its zero
+    };
     struct Chunk {
         Bytes bytes;
         size_t size = 0;
-        bool pinned = false;
+        std::vector<Text> pinned; // the promoted texts
     };
     std::vector<Chunk> m_chunks;
     std::vector<Chunk> m_kept;

@@ -341,11 +341,13 @@ TEST(Symbol, ALevelsClearTakesOutItsNamesAndNoOther)
 
             ClearSymbols();
 
-            // Promotion keeps the level's block alive, with the other names in it.
-            if (Poison::enabled && !c.promote) {
+            // Promotion keeps the level's block alive, but only the promoted
+            // names in it stay readable.
+            if (Poison::enabled) {
                 int readable = 0;
-                for (Symbol name : names)
-                    readable += !Poison::isPoisoned(name.ptr());
+                for (int i = 0; i < c.levelNames; ++i)
+                    if (!(c.promote && (i == 7 || i == 9)))
+                        readable += !Poison::isPoisoned(names[size_t(i)].ptr());
                 EXPECT_EQ(readable, 0);
             }
             EXPECT_EQ(SymbolCount(), 0u);

@@ -152,7 +152,10 @@ void onRelease(const volatile void*)
 // and then scans the whole heap for leaks, a few hundred times slower than
 // the input itself, until it gives up leak checks for the rest of the run.
 // So an input, once the engine has warmed up, leaves no more allocations
-// than it found: a level with notices, one with a broken file, an empty one.
+// than it found: a level with notices, one with a broken file, an empty one,
+// and levels whose unnamed nodes (named by their handles, another name at
+// every load) hold a unique object, whose path becomes a fixed name, or an
+// animator under an animation controller.
 TEST(FuzzSceneHarness, AnInputLeavesNoMoreAllocationsThanItFound)
 {
     if (!__sanitizer_install_malloc_and_free_hooks)
@@ -163,6 +166,9 @@ TEST(FuzzSceneHarness, AnInputLeavesNoMoreAllocationsThanItFound)
         "",
         "\n====\n<root><node name=\"a\"><FuzzBox weight=\"2\" tags=\"x,y\" /><node ref=\"Missing\" /></node></root>",
         "<root><template name=\"T\"><FuzzBox /></template>\n====\n<root><node name=\"b\" ref=\"T\"><NoSuchBox /></node>",
+        "\n====\n<root><node><node name=\"u\"><UniqueObject /></node></node></root>",
+        "\n====\n<root><node name=\"r\"><AnimationStateMachine useDynamicStates=\"true\" allStates=\"A, B\" />"
+        "<AnimationController bundleName=\"fuzzBundle\" /><node><TransformationAnimator /></node></node></root>",
     };
     for (const std::string& input : inputs) {
         for (int warm = 0; warm < 2; ++warm)

@@ -260,6 +260,13 @@ void AnimationController::addEmptyAnimations(Animation* bundle, Symbol state, No
     Node* node = owner();
     if (!manager || !node || !n)
         return;
+    // A node named by its handle has another name at every load: an empty
+    // animation under that path would be found by no later load, and its
+    // names, kept for good, would pile up with every load. Keyframes
+    // recorded there could not be read back either.
+    for (const Node* p = n; p && p != node; p = p->parent())
+        if (p->namedByHandle())
+            return;
     const std::string path = relativePath(node, n);
     const FixedSymbol nodePath = path.empty() ? FixedSymbol() : FixedSymbolize(path.c_str());
     Animation::KindLists& lists = bundle->index()[FixedSymbol(state)][nodePath];

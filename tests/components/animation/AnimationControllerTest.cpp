@@ -132,6 +132,40 @@ TEST_F(AnimationControllerTest, EveryAnimatorGetsAnEmptyAnimationInEveryState)
     EXPECT_TRUE(empty->keyframes().empty());
 }
 
+// A node left unnamed is named by its handle, which the next load gives
+// another generation: it gets no empty animations, whose paths no later load
+// would find, and so loading such a level again and again makes no more
+// animations nor names.
+TEST_F(AnimationControllerTest, ANodeNamedByItsHandleGetsNoEmptyAnimationsAndLoadsLeaveNothingBehind)
+{
+    folder->write("kept", landOn(R"(state="S" lastState="any" nodeName="a")", 2.0f));
+    struct Kept {
+        size_t animations;
+        size_t names;
+        bool operator==(const Kept&) const = default;
+    };
+    auto kept = [&] { return Kept{animations->resources().size(), FixedSymbolCount()}; };
+    auto loadAndDestroy = [&] {
+        Node* n = load("<node name=\"r\"><AnimationStateMachine useDynamicStates=\"true\" allStates=\"A, S\" />"
+                       "<AnimationController bundleName=\"kept\" /><node name=\"a\"><TransformationAnimator /></node>"
+                       "<node><TransformationAnimator /><node name=\"c\"><TransformationAnimator /></node></node>"
+                       "<node name=\"b\"><TransformationAnimator /></node></node>");
+        auto* controller = n->getComponent<AnimationController>();
+        // "a" plays its animation in S, "b" has its empty one in both states.
+        for (const auto& [state, expected] : {std::pair{"A", 2u}, std::pair{"S", 2u}}) {
+            const AnimationController::Pairs* pairs = controller->stateAnimations(state);
+            EXPECT_EQ(pairs ? pairs->size() : 0u, expected) << state;
+        }
+        NodeManager::destroy(n, false);
+    };
+    loadAndDestroy();
+    const Kept first = kept();
+    for (int again = 0; again < 2; ++again) {
+        loadAndDestroy();
+        EXPECT_EQ(kept(), first) << "animations " << kept().animations << ", names " << kept().names;
+    }
+}
+
 TEST_F(AnimationControllerTest, ARedirectPlaysTheShownStateAsIfEnteredFromTheAssumedOne)
 {
     folder->write("redirects", landOn(R"(state="R" lastState="B" nodeName="a")", 5.0f) +
