@@ -267,20 +267,30 @@ void AnimationController::addEmptyAnimations(Animation* bundle, Symbol state, No
     for (const Node* p = n; p && p != node; p = p->parent())
         if (p->namedByHandle())
             return;
-    const std::string path = relativePath(node, n);
-    const FixedSymbol nodePath = path.empty() ? FixedSymbol() : FixedSymbolize(path.c_str());
-    Animation::KindLists& lists = bundle->index()[FixedSymbol(state)][nodePath];
-    if (lists.size() < Animation::KindCount)
-        lists.resize(Animation::KindCount);
     const FixedSymbol any = anyState();
+    // Only a node with animators gets an entry: the bundle outlives the
+    // level, and entries of nodes with nothing to animate were kept with their
+    // paths for good.
+    FixedSymbol nodePath;
+    Animation::KindLists* entry = nullptr;
     for (unsigned kind = 0; kind < Animation::KindCount; ++kind) {
         const std::vector<Component*> animators = componentsOf(n, animatorType(kind));
-        const auto anyCount = std::count_if(lists[kind].begin(), lists[kind].end(),
-                                            [any](const Animation* a) { return a->lastState() == any; });
+        if (animators.empty())
+            continue;
+        if (!entry) {
+            const std::string path = relativePath(node, n);
+            nodePath = path.empty() ? FixedSymbol() : FixedSymbolize(path.c_str());
+            entry = &bundle->index()[FixedSymbol(state)][nodePath];
+            if (entry->size() < Animation::KindCount)
+                entry->resize(Animation::KindCount);
+        }
+        const std::vector<Animation*>& list = (*entry)[kind];
+        const auto anyCount =
+            std::count_if(list.begin(), list.end(), [any](const Animation* a) { return a->lastState() == any; });
         if (size_t(anyCount) == animators.size())
             continue;
         for (Component* animator : animators) {
-            const bool has = std::any_of(lists[kind].begin(), lists[kind].end(), [&](const Animation* a) {
+            const bool has = std::any_of(list.begin(), list.end(), [&](const Animation* a) {
                 return a->lastState() == any && Symbol(a->animatorName()) == animator->name();
             });
             if (has)

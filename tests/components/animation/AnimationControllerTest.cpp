@@ -13,6 +13,7 @@
 #include "core/stateMachine/StateMachine.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace KRN;
@@ -135,7 +136,8 @@ TEST_F(AnimationControllerTest, EveryAnimatorGetsAnEmptyAnimationInEveryState)
 // A node left unnamed is named by its handle, which the next load gives
 // another generation: it gets no empty animations, whose paths no later load
 // would find, and so loading such a level again and again makes no more
-// animations nor names.
+// animations nor names. Nor does a node without animators get an entry in
+// the bundle, which outlives the level.
 TEST_F(AnimationControllerTest, ANodeNamedByItsHandleGetsNoEmptyAnimationsAndLoadsLeaveNothingBehind)
 {
     folder->write("kept", landOn(R"(state="S" lastState="any" nodeName="a")", 2.0f));
@@ -149,10 +151,19 @@ TEST_F(AnimationControllerTest, ANodeNamedByItsHandleGetsNoEmptyAnimationsAndLoa
         Node* n = load("<node name=\"r\"><AnimationStateMachine useDynamicStates=\"true\" allStates=\"A, S\" />"
                        "<AnimationController bundleName=\"kept\" /><node name=\"a\"><TransformationAnimator /></node>"
                        "<node><TransformationAnimator /><node name=\"c\"><TransformationAnimator /></node></node>"
-                       "<node name=\"b\"><TransformationAnimator /></node></node>");
+                       "<node name=\"b\"><TransformationAnimator /></node><node name=\"plain\" />"
+                       "<node name=\"d\"><node name=\"deeper\"><TransformationAnimator /></node></node></node>");
         auto* controller = n->getComponent<AnimationController>();
-        // "a" plays its animation in S, "b" has its empty one in both states.
-        for (const auto& [state, expected] : {std::pair{"A", 2u}, std::pair{"S", 2u}}) {
+        const Animation* bundle = animations->getIfLoaded(FixedSymbolize("kept"));
+        ASSERT_NE(bundle, nullptr);
+        for (const auto& [state, nodes] : bundle->index()) {
+            std::set<std::string> paths;
+            for (const auto& node : nodes)
+                paths.insert(node.first.c_str());
+            EXPECT_EQ(paths, (std::set<std::string>{"a", "b", "d.deeper"})) << state.c_str();
+        }
+        // "a" plays its animation in S; "b" and "d.deeper" have their empty ones in both states.
+        for (const auto& [state, expected] : {std::pair{"A", 3u}, std::pair{"S", 3u}}) {
             const AnimationController::Pairs* pairs = controller->stateAnimations(state);
             EXPECT_EQ(pairs ? pairs->size() : 0u, expected) << state;
         }
