@@ -15,7 +15,6 @@ namespace KRN {
 ComponentTemplate::~ComponentTemplate()
 {
     delete def;
-    delete m_chainDef;
 }
 
 Component::Def* ComponentTemplate::makeChainDef() const
@@ -47,11 +46,10 @@ void ComponentTemplate::loadComponent(Component* component, const TiXmlElement* 
     Component::Def* made = nullptr;
     if (const unsigned run = registry->instancingRun()) {
         if (m_chainDefRun != run) {
-            delete m_chainDef;
-            m_chainDef = makeChainDef();
+            m_chainDef.reset(makeChainDef());
             m_chainDefRun = run;
         }
-        made = m_chainDef ? ComponentManager::createDef(className, m_chainDef) : nullptr;
+        made = m_chainDef ? ComponentManager::createDef(className, m_chainDef.get()) : nullptr;
     } else {
         made = makeChainDef();
     }

@@ -3,6 +3,8 @@
 #include "componentsystem/Component.h"
 #include "core/TemplateManager.h"
 
+#include <memory>
+
 class TiXmlElement;
 
 namespace KRN {
@@ -33,7 +35,7 @@ private:
     Component::Def* makeChainDef() const;
 
     // The chain's Def kept for the instancing run it was made in.
-    Component::Def* m_chainDef = nullptr;
+    std::unique_ptr<Component::Def> m_chainDef;
     unsigned m_chainDefRun = 0;
 };
 

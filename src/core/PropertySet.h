@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
-#include <set>
 
 namespace KRN {
 
@@ -93,12 +92,6 @@ public:
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
     friend bool operator!=(const PropertySet& a, const PropertySet& b) { return !(a == b); }
-    // Compared with a std::set in the same order.
-    friend bool operator==(const PropertySet& a, const std::set<PropertyBase*>& b)
-    {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end());
-    }
-    friend bool operator==(const std::set<PropertyBase*>& a, const PropertySet& b) { return b == a; }
 
 private:
     static constexpr uint32_t Inline = 5;

@@ -21,6 +21,12 @@ std::vector<PropertyBase*> addresses(size_t n)
     return out;
 }
 
+// The same members in the same order as the reference set.
+bool same(const PropertySet& set, const std::set<PropertyBase*>& expected)
+{
+    return std::equal(set.begin(), set.end(), expected.begin(), expected.end());
+}
+
 } // namespace
 
 // Inserts and erases in a shuffled order, past the few kept in the set
@@ -41,7 +47,7 @@ TEST(PropertySetTest, InsertsAndErasesAsAnOrderedSetAcrossItsInlineRoom)
                 EXPECT_EQ(set.insert(p), expected.insert(p).second);
             else
                 EXPECT_EQ(set.erase(p), expected.erase(p));
-            ASSERT_TRUE(set == expected) << "round " << round;
+            ASSERT_TRUE(same(set, expected)) << "round " << round;
             EXPECT_EQ(set.size(), expected.size());
             EXPECT_EQ(set.count(p), expected.count(p));
         }
@@ -64,12 +70,12 @@ TEST(PropertySetTest, CopiesAndMovesKeepTheMembers)
         const std::set<PropertyBase*> expected(all.begin(), all.end());
 
         PropertySet copy(source);
-        EXPECT_TRUE(copy == expected) << n;
+        EXPECT_TRUE(same(copy, expected)) << n;
         PropertySet assigned{addresses(9)[8]};
         assigned = source;
-        EXPECT_TRUE(assigned == expected) << n;
+        EXPECT_TRUE(same(assigned, expected)) << n;
         copy.insert(addresses(30)[29]);
-        EXPECT_TRUE(source == expected) << n; // the copy is its own
+        EXPECT_TRUE(same(source, expected)) << n; // the copy is its own
 
         PropertySet moved(std::move(copy));
         EXPECT_EQ(moved.size(), n + 1);
@@ -78,7 +84,7 @@ TEST(PropertySetTest, CopiesAndMovesKeepTheMembers)
         EXPECT_EQ(copy.size(), 1u);
         PropertySet moveAssigned;
         moveAssigned = std::move(assigned);
-        EXPECT_TRUE(moveAssigned == expected) << n;
+        EXPECT_TRUE(same(moveAssigned, expected)) << n;
         EXPECT_TRUE(std::is_sorted(moveAssigned.begin(), moveAssigned.end(), std::less<PropertyBase*>()));
     }
 }

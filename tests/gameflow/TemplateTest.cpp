@@ -174,9 +174,9 @@ TEST_F(Templates, DerivedTemplateInheritsWhatItDoesNotOverrideAndTheLinkListsThe
     EXPECT_EQ(q->position(), V2f(1, 2));
     EXPECT_FLOAT_EQ(q->rotation(), 0.7f);
     EXPECT_EQ(q->scale(), V2f(3, 3));
-    EXPECT_EQ(templates()->getLinkInfo(q)->overridden, (std::set<PropertyBase*>{nodeDef("scale")}));
+    EXPECT_EQ(templates()->getLinkInfo(q)->overridden, (PropertySet{nodeDef("scale")}));
     EXPECT_EQ(templates()->getLinkInfo(templates()->getNodeTemplate("Q"))->overridden,
-              (std::set<PropertyBase*>{nodeDef("rotation")}));
+              (PropertySet{nodeDef("rotation")}));
 }
 
 TEST_F(Templates, AnInstanceSavesOnlyItsOverrides)
