@@ -29,10 +29,14 @@ bool startsWith(const char* p, const char* prefix, bool ignoreCase = false)
     return true;
 }
 
+// Not strstr: the sanitizers' strstr measures the whole rest of the text at
+// every call, which made this walk quadratic in the sanitizer builds.
 const char* skipPast(const char* p, const char* end)
 {
-    const char* found = std::strstr(p, end);
-    return found ? found + std::strlen(end) : p + std::strlen(p);
+    for (const char* at = p; (at = std::strchr(at, *end)); ++at)
+        if (startsWith(at, end))
+            return at + std::strlen(end);
+    return p + std::strlen(p);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

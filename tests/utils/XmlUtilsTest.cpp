@@ -248,6 +248,8 @@ TEST(XmlUtils, NestingIsCountedAsTheParserReadsTheMarkup)
         {"many empty elements", "<r>" + repeat("<a b='1'/>", 1000) + "</r>", false},
         {"markup that is no element", "<r>" + repeat("<!--<a>--><![CDATA[<a>]]><?pi <a>?><!X <a>", 300) + "</r>",
          false},
+        {"elements in a comment after partial ends", "<r><!-- - -- ->" + repeat("<a>", over) + "--></r>", false},
+        {"an unclosed comment", "<r><!-- -- >" + repeat("<a>", over), false},
         {"quoted empty-element ends", repeat("<a v=\"/>\">", over), true},
         {"quoted end tags", repeat("<a v='</a>'>", over), true},
         {"end tags in the declaration's version",
