@@ -716,7 +716,11 @@ PropertyBase* ComponentManager::getComponentDefProperty(FixedSymbol className, c
             return lookup.property;
     PropertyBase* live = getComponentProperty(className, name);
     PropertyBase* saved = live ? properties()->getDef(live) : nullptr;
-    lookups->push_back({name, saved});
+    // Only names that find a property are kept: those are a class's few,
+    // while a level can hold any number of others, and each kept one would
+    // lengthen every later look-up's scan.
+    if (saved)
+        lookups->push_back({name, saved});
     return saved;
 }
 

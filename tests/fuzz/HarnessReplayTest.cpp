@@ -170,9 +170,7 @@ TEST(FuzzSceneHarness, AnInputLeavesNoMoreAllocationsThanItFound)
         "\n====\n<root><node name=\"r\"><AnimationStateMachine useDynamicStates=\"true\" allStates=\"A, B\" />"
         "<AnimationController bundleName=\"fuzzBundle\" /><node><TransformationAnimator /></node></node></root>",
     };
-    for (const std::string& input : inputs) {
-        for (int warm = 0; warm < 2; ++warm)
-            runHarness("scene", input);
+    auto countedRun = [](const std::string& input) {
         allocations = 0;
         releases = 0;
         counting = true;
@@ -181,7 +179,22 @@ TEST(FuzzSceneHarness, AnInputLeavesNoMoreAllocationsThanItFound)
         EXPECT_EQ(failure, "") << input;
         EXPECT_GT(allocations.load(), 0) << input;
         EXPECT_LE(allocations.load(), releases.load()) << input;
+    };
+    for (const std::string& input : inputs) {
+        for (int warm = 0; warm < 2; ++warm)
+            runHarness("scene", input);
+        countedRun(input);
     }
+    // Attributes that name no property of their component are any text a
+    // level holds, another at each level: reading them keeps nothing either.
+    // (Names too long for a string's own buffer: each kept one is a block.)
+    auto withStrayAttribute = [](int level) {
+        return "\n====\n<root><node name=\"s\"><FuzzBox weight=\"2\" noPropertyOfTheBox" + std::to_string(level) +
+               "=\"1\" /></node></root>";
+    };
+    for (int warm = 0; warm < 2; ++warm)
+        runHarness("scene", withStrayAttribute(warm));
+    countedRun(withStrayAttribute(2));
 }
 
 // Fuzzers run side by side, each in a process of its own: a per-user folder
