@@ -418,6 +418,7 @@ private:
     void inheritLayerFrom(Layer::Value layer);
 
     void appendFullName(std::string& out) const;
+    const char* ownPart(const char* fullName) const;
     // The second half of updatePathName: stores and registers the computed
     // full name, then the descendants'.
     void fileFullName(Symbol oldFullName, Symbol fullName);

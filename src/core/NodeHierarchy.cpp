@@ -131,6 +131,23 @@ void Node::setName(Symbol name)
         updatePathName(true);
 }
 
+// The node's own name in a full name made for it: what follows its parent's
+// path, not what follows the last ".", since a name may hold dots itself
+// and the full name must stay the parent's path joined with the name. The
+// numbering only touches the end, so the parent's path is kept, unless it
+// was cut at the longest symbol: then the last part is all there is.
+const char* Node::ownPart(const char* fullName) const
+{
+    if (!m_parent)
+        return fullName;
+    const char* parentText = m_parent->m_fullName.c_str();
+    const size_t length = std::strlen(parentText);
+    if (std::strncmp(fullName, parentText, length) == 0 && fullName[length] == '.')
+        return fullName + length + 1;
+    const char* point = std::strrchr(fullName, '.');
+    return point ? point + 1 : fullName;
+}
+
 void Node::updatePathName(bool makeUnique)
 {
     const Symbol oldFullName = m_fullName;
@@ -143,9 +160,7 @@ void Node::updatePathName(bool makeUnique)
         if (makeUnique) {
             const Symbol unique = NodeUtils::getNewNodeName(fullName);
             if (unique != fullName) {
-                const char* text = unique.c_str();
-                const char* point = std::strrchr(text, '.');
-                m_name = Symbolize(point ? point + 1 : text);
+                m_name = Symbolize(ownPart(unique.c_str()));
                 if (m_savedDef)
                     m_savedDef->name = m_name;
                 fullName = unique;

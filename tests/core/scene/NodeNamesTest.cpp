@@ -157,6 +157,30 @@ TEST_F(NodeNamesTest, RenameCollisionGetsTheNextNumberedName)
     EXPECT_EQ(third->fullName(), S("root.tree_002"));
 }
 
+// A numbered name is the node's own part of the numbered full name: a name
+// with dots in it is not cut at its last dot, or the node's full name would
+// no longer be its parent's path and its name, and a save and load would
+// give it another.
+TEST_F(NodeNamesTest, ANumberedNameWithDotsKeepsItsFullNameItsPath)
+{
+    Node* first = node("le6 2.75");
+    first->callInit(nullptr);
+    Node* second = node("le6 2.75");
+    second->callInit(nullptr);
+    EXPECT_EQ(second->name(), S("le6 2._076"));
+    EXPECT_EQ(second->fullName(), S("le6 2._076"));
+    EXPECT_EQ(NodeManager::getNode(S("le6 2._076")), second);
+
+    Node* root = node("p");
+    child(root, "a.b");
+    Node* twin = child(root, "other");
+    root->callInit(nullptr);
+    twin->setName("a.b");
+    EXPECT_EQ(twin->name(), S("a.b_001"));
+    EXPECT_EQ(twin->fullName(), S("p.a.b_001"));
+    EXPECT_EQ(NodeManager::getNode(S("p.a.b_001")), twin);
+}
+
 TEST_F(NodeNamesTest, NewNodeNamesCountUpFromTheTrailingNumber)
 {
     struct Case {
