@@ -42,6 +42,7 @@ public:
     float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
 
     bool hasGroundCollision() const { return m_hasGroundCollision; }
+    float groundInclination() const { return m_groundInclination; }
     KRN::V2f groundCollisionNormal() const { return m_groundCollisionNormal; }
     KRN::V2f lastHitNormal() const { return m_lastHitNormal; }
     bool isHardHeaded() const;

@@ -2,6 +2,8 @@
 
 #include "Tarnvale/DirectionAngle.h"
 #include "Tarnvale/GameEvents.h"
+#include "Tarnvale/GameStructs.h"
+#include "Tarnvale/bird/BodyContacts.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/bird/Pilot.h"
@@ -167,6 +169,50 @@ V2f BirdFlyingMovement::pilotDirection() const
     return p && p->enabled() ? p->direction() : V2f(0.0f, 0.0f);
 }
 
+V2f BirdFlyingMovement::slideAlongWalls(V2f p)
+{
+    Box2dBody* b = body();
+    const float strength = glm::length(p);
+    if (!b || !b->body())
+        return p;
+    // Steering into a wall the bird touches steers it along the wall at the
+    // same strength, a little into it to keep to it, and without the wall's
+    // friction: thrust into a wall would pin it there. A push straight into
+    // it stays as it is. A wall just left still counts a moment: the bird
+    // turning along it may leave the contact, and would turn back into it.
+    const float now = the<GameClock>()->currentTime();
+    V2f slid = p;
+    bool touched = false;
+    forEachTouchingContact(b->body(), GameCategories::environment, GameCategories::water, [&](b2Contact* contact, V2f n, const b2Fixture* other) {
+        // Walls stand still: a crate or a coin in flight is no wall.
+        if (std::fabs(n.y) > WallNormalMaxY || other->GetBody()->GetType() != b2_staticBody)
+            return;
+        touched = true;
+        m_wallNormal = n;
+        m_wallTouchedAt = now;
+        if (slideAlong(n, strength, slid))
+            contact->SetFriction(0.0f);
+        else
+            contact->ResetFriction();
+    });
+    if (!touched && now - m_wallTouchedAt <= WallMemory)
+        slideAlong(m_wallNormal, strength, slid);
+    return slid;
+}
+
+bool BirdFlyingMovement::slideAlong(V2f n, float strength, V2f& p)
+{
+    const float into = glm::dot(p, n);
+    if (!(strength > 0.0f) || !(into < 0.0f))
+        return false;
+    const V2f along = p - into * n;
+    const float length = glm::length(along);
+    if (!(length > WallSlideMinShare * strength))
+        return false;
+    p = glm::normalize(along / length - WallHold * n) * strength;
+    return true;
+}
+
 void BirdFlyingMovement::steerPosture(float angle)
 {
     PhysicsAnimator* a = animator();
@@ -196,6 +242,7 @@ void BirdFlyingMovement::init(void* data, InitStage::Enum stage)
     if (stage == InitStage::Allocated) {
         m_flapDirection = V2f(1.0f, 0.0f);
         m_hasFlapped = m_idleAirFlap = m_takingOff = m_risenInWater = false;
+        m_wallTouchedAt = -1.0e9f;
         m_reduceTrajectory = 1.0f;
         m_flapDuration = m_flapStartSpeed = m_lastFlapVolume = 0.0f;
         m_waterEntryTime = m_waterEntryHeight = 0.0f;
@@ -242,7 +289,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     const bool awake = b->awake();
     if (!awake && stateIs("idleAir"))
         return;
-    V2f p = pilotDirection();
+    V2f p = slideAlongWalls(pilotDirection());
     float L = glm::length(p);
     const V2f v = b->velocity();
     const float speed = glm::length(v);
@@ -436,7 +483,10 @@ void BirdFlyingMovement::playFlapSound(float volume)
 void BirdFlyingMovement::onEnterFly(void* previous)
 {
     m_idleAirFlap = false;
-    if (!flightStateNamed(static_cast<const KRN::State*>(previous), "idleAir"))
+    // From the air, and from the ground a walker stood on: it rises along
+    // the pilot's direction at once, not after it has turned its heading.
+    const auto* from = static_cast<const KRN::State*>(previous);
+    if (!flightStateNamed(from, "idleAir") && !flightStateNamed(from, "landed"))
         return;
     m_takingOff = true;
     TaskManager* tasks = the<TaskManager>();

@@ -106,6 +106,11 @@ public:
     void onWaterEntered(void*);
     void onSaved(void*);
 
+    // Turns p, of length strength, along the wall of normal n (from the
+    // wall out) when it points into it, at most 60 degrees in, keeping a
+    // little into it; says whether it did.
+    static bool slideAlong(KRN::V2f n, float strength, KRN::V2f& p);
+
 private:
     void endTakeOff() { m_takingOff = false; }
     void lookUpCompanions();
@@ -119,6 +124,17 @@ private:
     bool stateIs(const char* name) const;
     bool inState(const char* name) const;
     KRN::V2f pilotDirection() const;
+    // The pilot's direction turned along the walls the body touches (or
+    // touched within WallMemory) and steers into.
+    KRN::V2f slideAlongWalls(KRN::V2f p);
+    // A contact whose normal rises or falls more than this is ground or ceiling, not wall.
+    static constexpr float WallNormalMaxY = 0.6f;
+    // Less than this share of the direction left along the wall (more than 60
+    // degrees into it): it pushes in, as steered.
+    static constexpr float WallSlideMinShare = 0.5f;
+    static constexpr float WallMemory = 0.25f; // seconds of game time
+    // How much of a slid direction still points into the wall.
+    static constexpr float WallHold = 0.05f;
     void steerPosture(float angle);
     void releasePosture();
     void playFlapSound(float volume);
@@ -154,6 +170,9 @@ private:
     bool m_hasFlapped = false;
     bool m_idleAirFlap = false;
     bool m_takingOff = false;
+    // The last wall touched and when.
+    KRN::V2f m_wallNormal{0.0f, 0.0f};
+    float m_wallTouchedAt = -1.0e9f;
     bool m_risenInWater = false;
     float m_waterEntryTime = 0.0f;
     float m_waterEntryHeight = 0.0f;

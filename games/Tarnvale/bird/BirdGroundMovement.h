@@ -6,11 +6,13 @@
 namespace KorrinGames {
 
 // Walks a bird along the ground while its state machine is in a state named
-// "landed" (the bird's machine has none of its own; data adds it as a
-// dynamic state): drives the body along the surface below the bird (the
-// collision probe's last hit normal) with the pilot's direction, pushes it
-// off when the pilot points away from the ground and presses it down. The
-// forces are given as they are, not scaled by the mass.
+// "landed" (the bird's machine has it, below "idleGround", when the bird
+// carries this component): drives the body along the surface below the bird
+// (the collision probe's last hit normal) with the pilot's direction, pushes
+// it off when the pilot points away from the ground and presses it down. The
+// forces are given as they are, not scaled by the mass. It also keeps the
+// bird level with the ground (postureFactor, postureVelocityFactor), facing
+// the way it walks: a turn mirrors the rig and turns the heading round.
 //
 // Without a state machine, body or collision probe on the node it is
 // reported once and does nothing.
@@ -33,6 +35,11 @@ public:
     // Turns the body upright (towards a quarter turn) against its spin.
     void keepGroundPosture();
 
+    // The pilot's direction d points away from ground of normal n, within
+    // 60 degrees of it: the bird takes off rather than walks.
+    static bool pushesOff(KRN::V2f d, KRN::V2f n);
+    static constexpr float PushOffCosine = 0.5f;
+
     // The forces of one tick in "landed" for direction d, velocity v and
     // ground normal n: along the surface, the take-off push and the weight.
     struct Forces {
@@ -43,6 +50,12 @@ public:
     Forces forces(KRN::V2f d, KRN::V2f v, KRN::V2f n) const;
 
 private:
+    // A direction along the ground shorter than this turns nobody round.
+    static constexpr float TurnThreshold = 0.1f;
+    void standOnGround(KRN::V2f d, KRN::V2f n);
+    // A torque towards the target angle against the spin.
+    void keepPosture(float target);
+
     float m_walkSpeed = 40.0f;
     float m_walkAcceleration = 2.0f;
     float m_downwardForce = 15.0f;

@@ -1,5 +1,9 @@
 #include "Tarnvale/bird/BirdStateMachine.h"
 
+#include "Tarnvale/bird/BirdCollision.h"
+#include "Tarnvale/bird/BirdGroundMovement.h"
+#include "Tarnvale/bird/BodyContacts.h"
+#include "components/box2d/Box2dBody.h"
 #include "Tarnvale/environment/Water.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Node.h"
@@ -32,13 +36,40 @@ bool BirdStateMachine::canFly() const
 
 bool BirdStateMachine::hasUnderwaterTag() const { return owner() && owner()->hasAnyTags(Water::UnderwaterTag); }
 
+bool BirdStateMachine::pushesOffGround() const
+{
+    const Node* node = owner();
+    const auto* probe = node ? node->getComponent<BirdCollision>() : nullptr;
+    if (!probe)
+        return false;
+    V2f d(0.0f, 0.0f);
+    node->getPropertyValue("PilotBase", "direction", &d);
+    return BirdGroundMovement::pushesOff(d, probe->groundCollisionNormal());
+}
+
+bool BirdStateMachine::standsOnGround() const
+{
+    const Node* node = owner();
+    const auto* probe = node ? node->getComponent<BirdCollision>() : nullptr;
+    auto* body = node ? node->getComponent<Box2dBody>() : nullptr;
+    if (!probe || !body)
+        return false;
+    bool standing = false;
+    forEachTouchingContact(body->body(), BirdCollision::EnvironmentCategory | BirdCollision::DynamicCategory,
+                           BirdCollision::WaterCategory,
+                           [&](b2Contact*, V2f n, const b2Fixture*) { standing = standing || n.y > probe->groundInclination(); });
+    return standing;
+}
+
 // Builds the states and the transition tables. The event transitions that
 // several states share are one object each, so an event is used up by the
 // first state that reads it and never fires later from another.
 class BirdStateMachine::Builder {
 public:
     // One condition: a bool property of the named class on the bird (or on
-    // the wing or head node), or, with no class, the tag "underwater".
+    // the wing or head node), or, with no class, the tag "underwater", or
+    // by name "pushesOffGround" (the pilot points away from the ground) or
+    // "standsOnGround" (the body touches ground).
     struct Cond {
         const char* cls;
         const char* prop;
@@ -79,17 +110,28 @@ private:
     AnimationState* state(const char* name) const { return static_cast<AnimationState*>(m_machine.getState(name)); }
     void makeState(const char* name, const char* parent, bool events = true)
     {
-        auto* s = new AnimationState(name, events, m_node);
+        // A state the data already listed by name is taken as it is, under its parent.
+        AnimationState* s = state(name);
+        if (!s) {
+            s = new AnimationState(name, events, m_node);
+            m_machine.registerState(s);
+        }
         if (parent)
             s->setParent(state(parent));
-        m_machine.registerState(s);
     }
     void conditions(PropertyTransition* t, std::initializer_list<Cond> conds)
     {
         for (const Cond& c : conds) {
-            if (!c.cls)
-                t->addCondition(Condition0::create<BirdStateMachine, &BirdStateMachine::hasUnderwaterTag>(
-                    static_cast<const BirdStateMachine*>(&m_self), c.value));
+            const auto* self = static_cast<const BirdStateMachine*>(&m_self);
+            if (!c.cls && c.prop && !std::strcmp(c.prop, "pushesOffGround"))
+                t->addCondition(
+                    Condition0::create<BirdStateMachine, &BirdStateMachine::pushesOffGround>(self, c.value));
+            else if (!c.cls && c.prop && !std::strcmp(c.prop, "standsOnGround"))
+                t->addCondition(
+                    Condition0::create<BirdStateMachine, &BirdStateMachine::standsOnGround>(self, c.value));
+            else if (!c.cls)
+                t->addCondition(
+                    Condition0::create<BirdStateMachine, &BirdStateMachine::hasUnderwaterTag>(self, c.value));
             else
                 t->addProperty(c.cls, c.prop, c.value,
                                c.where == Cond::Wing ? m_wing : c.where == Cond::Head ? m_head : m_node);
@@ -131,7 +173,7 @@ private:
     Node* m_node;
     StateMachine& m_machine;
     bool m_grabber = false, m_dash = false, m_stun = false, m_grabable = false, m_rider = false, m_flyTo = false,
-         m_brain = false;
+         m_brain = false, m_walker = false;
     Node* m_wing = nullptr;
     Node* m_head = nullptr;
 };
@@ -144,6 +186,7 @@ void BirdStateMachine::Builder::build()
     m_grabable = present("Grabable");
     m_rider = present("RiderGrabber");
     m_flyTo = present("FlyToPosition");
+    m_walker = present("BirdGroundMovement");
     m_brain = carries("Brain");
     for (const char* required :
          {"PilotBase", "BirdCollision", "BirdFlyingMovement", "BirdFoldMovement", "Health", "Stunnable"})
@@ -152,6 +195,8 @@ void BirdStateMachine::Builder::build()
     makeStates();
     state("skydive")->redirectAnimation(state("nosedive"), nullptr, nullptr);
     state("dead")->redirectAnimation(state("stunned"), nullptr, nullptr);
+    if (m_walker)
+        state("landed")->redirectAnimation(state("idleGround"), nullptr, nullptr);
     for (const char* source : {"activeFlight", "idleAir", "grab"})
         state("nosedive")->addPlayFrom(Symbolize(source));
 
@@ -206,6 +251,10 @@ void BirdStateMachine::Builder::makeStates()
     if (m_rider)
         makeState("biting", nullptr);
     makeState("dead", nullptr);
+    // A walking bird stands and walks in "landed", below "idleGround": it
+    // keeps the parent's ways off the ground.
+    if (m_walker)
+        makeState("landed", "idleGround");
 }
 
 void BirdStateMachine::Builder::makeTransitions()
@@ -342,13 +391,22 @@ void BirdStateMachine::Builder::makeTransitions()
             conditions(lifted, {notResting});
         add("idleGround", lifted);
     }
-    add("idleGround", when("fly", {enabled, {"BirdCollision", "isHardHeaded", false}}));
+    {
+        // A walker takes off only when the pilot points away from the ground;
+        // along it, it walks.
+        PropertyTransition* takeOff = when("fly", {enabled, {"BirdCollision", "isHardHeaded", false}});
+        if (m_walker)
+            conditions(takeOff, {{nullptr, "pushesOffGround", true}});
+        add("idleGround", takeOff);
+    }
     addIf("idleGround", toGrab);
     add("idleGround", toBurn);
     add("idleGround", when("swim", {underwater}));
     addIf("idleGround", toStunned);
     addIf("idleGround", toGrabbed);
     addIf("idleGround", toBite);
+    if (m_walker)
+        add("idleGround", when("landed", {{nullptr, "standsOnGround", true}}));
 
     add("springLocked", when("nosedive", {noGround}));
     add("springLocked", when("idleGround", {notEnabled, notFolding}));

@@ -12,7 +12,8 @@ namespace KorrinGames {
 // pilot's flags, properties of the other bird components and node events,
 // and announced by the states' enter and exit events on the bird's node.
 // Optional states exist only with the components they need (grabber,
-// grabable, rider grabber, dash movement, brain, flight navigation).
+// grabable, rider grabber, dash movement, brain, flight navigation, and the
+// ground movement's "landed", where a walking bird stands and walks).
 //
 // A component the conditions read unconditionally (pilot, collision probe,
 // flying and fold movements, health, stun) or the wing node (and the head
@@ -42,6 +43,10 @@ public:
 private:
     class Builder;
     bool hasUnderwaterTag() const;
+    // The pilot points away from the ground the probe found (a walker's take-off).
+    bool pushesOffGround() const;
+    // The body touches ground: a solid fixture below it, flat enough to stand on.
+    bool standsOnGround() const;
 
     bool m_isInGame = true;
     std::vector<std::string> m_missing;

@@ -444,4 +444,42 @@ TEST_F(BirdFlyingMovementTest, WithoutItsCompanionsItReportsOnceAndSkipsTheirWor
     EXPECT_TRUE(lone->getComponent<BirdFlyingMovement>()->hasFlapped());
 }
 
+// Steering into a wall turns along it at the same strength, keeping a
+// little into it; straight in, away from it or more than 60 degrees in, the
+// direction stays as steered.
+TEST_F(BirdFlyingMovementTest, SteeringIntoAWallTurnsAlongItAtTheSameStrength)
+{
+    const KRN::V2f eastWall(-1.0f, 0.0f); // a wall east of the bird: its normal points west
+    struct Case {
+        const char* what;
+        KRN::V2f p, n;
+        bool slides;
+    };
+    const Case cases[] = {
+        {"up and into it", {0.7071f, 0.7071f}, eastWall, true},
+        {"down and into it", {0.7071f, -0.7071f}, eastWall, true},
+        {"twice as strong", {1.4142f, 1.4142f}, eastWall, true},
+        {"into a west wall", {-0.7071f, 0.7071f}, {1.0f, 0.0f}, true},
+        {"straight in", {1.0f, 0.0f}, eastWall, false},
+        {"more than 60 degrees in", {0.9f, 0.4359f}, eastWall, false},
+        {"away from it", {-0.7071f, 0.7071f}, eastWall, false},
+        {"along it", {0.0f, 1.0f}, eastWall, false},
+        {"no direction", {0.0f, 0.0f}, eastWall, false},
+    };
+    for (const Case& c : cases) {
+        KRN::V2f p = c.p;
+        const float strength = glm::length(c.p);
+        EXPECT_EQ(BirdFlyingMovement::slideAlong(c.n, strength, p), c.slides) << c.what;
+        if (!c.slides) {
+            EXPECT_EQ(p, c.p) << c.what;
+            continue;
+        }
+        EXPECT_NEAR(glm::length(p), strength, 1e-4f) << c.what;
+        const float into = -glm::dot(p, c.n) / strength;
+        EXPECT_GT(into, 0.0f) << c.what << ": keeps to the wall";
+        EXPECT_LT(into, 0.1f) << c.what << ": but mostly along it";
+        EXPECT_GT(glm::dot(p, c.p), 0.0f) << c.what << ": the way it steered along the wall";
+    }
+}
+
 } // namespace KorrinGames::Test

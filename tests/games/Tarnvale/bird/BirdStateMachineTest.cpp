@@ -11,6 +11,7 @@
 #include "core/Notices.h"
 #include "core/stateMachine/StateMachine.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -338,6 +339,42 @@ TEST_F(BirdStateMachineTest, BitingLiesOutsideAliveAndIgnoresDeath)
     setHealth(node, 0.0f);
     tick();
     EXPECT_EQ(current(), "biting");
+}
+
+} // namespace KorrinGames::Test
+
+namespace KorrinGames::Test {
+
+// A bird that walks (it carries a BirdGroundMovement) stands and walks in
+// "landed", below "idleGround"; one that does not has no such state. A
+// "landed" the data already listed is taken, not made twice.
+TEST_F(BirdStateMachineTest, AWalkerHasALandedStateBelowIdleGround)
+{
+    KRN::Node* plain = bird();
+    EXPECT_EQ(m_machine->machine()->getState("landed"), nullptr);
+    KRN::NodeManager::destroy(plain, false);
+
+    for (const char* machine :
+         {"<BirdStateMachine/>", R"(<BirdStateMachine useDynamicStates="true" allStates="landed"/>)"}) {
+        const std::string extra = machine;
+        KRN::Node* walker = load((R"(<node name="walker"><Pilot/><Health healthMax="10"/><Stunnable/>)" + extra +
+                                  R"(<BirdGroundMovement/><node name="wingFront"><TransformationAnimator/></node></node>)")
+                                     .c_str());
+        start();
+        startLevel();
+        m_machine = walker->getComponent<BirdStateMachine>();
+        const KRN::State* landed = m_machine->machine()->getState("landed");
+        ASSERT_NE(landed, nullptr) << extra;
+        ASSERT_NE(landed->parent(), nullptr) << extra;
+        EXPECT_STREQ(landed->parent()->name().c_str(), "idleGround") << extra;
+        int named = 0;
+        for (const auto& entry : m_machine->machine()->states())
+            named += !std::strcmp(entry.first.c_str(), "landed");
+        EXPECT_EQ(named, 1) << extra;
+        m_machine->changeState(KRN::Symbolize("landed"));
+        EXPECT_TRUE(m_machine->isInState(KRN::Symbolize("idleGround"))) << extra;
+        KRN::NodeManager::destroy(walker, false);
+    }
 }
 
 } // namespace KorrinGames::Test

@@ -238,9 +238,11 @@ TEST_F(ShardPedestalTest, ATriangleWithoutItsAnimationChildIsLeftAsItIs)
         ASSERT_EQ(animationOf(gone), nullptr);
         for (unsigned i = 0; i < 3; ++i)
             circle->setTriangleFull(i);
-        for (unsigned i = 0; i < 3; ++i)
-            if (i != gone)
+        for (unsigned i = 0; i < 3; ++i) {
+            if (i != gone) {
                 EXPECT_EQ(stateOf(i), "full") << i;
+            }
+        }
         KRN::NodeManager::destroy(pedestal, false);
     }
 }

@@ -38,10 +38,12 @@ TEST_F(FlightYard, ThePlayersBirdSinksLandsAndTakesOffWhileTheHudNamesItsState)
     // Over the open turf east of the water yard, to land on flat ground.
     body->setModelPosition(V2f(5.0f, -6.0f));
     int frames = 0;
-    while (state() != "idleGround" && frames++ < 900)
+    while (state() != "landed" && frames++ < 900)
         run(1);
-    ASSERT_EQ(state(), "idleGround");
-    EXPECT_EQ(label->displayText(), "bird: idleGround");
+    // On the ground the player's bird stands in "landed", below "idleGround".
+    ASSERT_EQ(state(), "landed");
+    EXPECT_TRUE(player->getComponent<KorrinGames::BirdStateMachine>()->isInState(Symbolize("idleGround")));
+    EXPECT_EQ(label->displayText(), "bird: landed");
     run(120);
     const V2f landed = body->position();
     run(60);
@@ -119,4 +121,111 @@ TEST_F(FlightYard, GoldifyTurnsThePlayersWingGold)
     EXPECT_NEAR(gold[0], 240, 4);
     EXPECT_NEAR(gold[1], 190, 4);
     EXPECT_NEAR(gold[2], 40, 4);
+}
+
+namespace {
+
+// How far the bird's rig leans from upright, in degrees: its up vector is
+// the body's turned by the heading, and mirrored when it faces left.
+float leanFromUpright(Node* bird)
+{
+    const float angle = bird->getComponent<Box2dBody>()->angle();
+    const auto* controller = bird->getComponent<AnimationController>();
+    const float side = controller && controller->isFlipped() ? -1.0f : 1.0f;
+    const V2f up(-std::sin(angle) * side, std::cos(angle) * side);
+    return std::acos(std::clamp(up.y, -1.0f, 1.0f)) * 180.0f / 3.1415927f;
+}
+
+std::string birdState(Node* bird)
+{
+    return bird->getComponent<KorrinGames::BirdStateMachine>()->currentStateName().c_str();
+}
+
+} // namespace
+
+// Landed on the meadow's turf, the bird walks with Left and Right along
+// the ground, upright and facing the way it walks, and Up takes it off at
+// once; let go, it stands where it is.
+TEST_F(FlightYard, OnTheGroundLeftAndRightWalkItUprightAndUpTakesItOffAtOnce)
+{
+    loadYard("flightYard");
+    Node* bird = placeBird(V2f(5.0f, -6.0f));
+    ASSERT_NE(bird, nullptr);
+    Box2dBody* body = bird->getComponent<Box2dBody>();
+    auto* controller = bird->getComponent<AnimationController>();
+    ASSERT_NE(controller, nullptr);
+    int frames = 0;
+    while (birdState(bird) != "landed" && frames++ < 900)
+        FrameDriver::frame();
+    ASSERT_EQ(birdState(bird), "landed");
+    FrameDriver::frames(30);
+    const float groundY = body->position().y;
+    EXPECT_LT(leanFromUpright(bird), 3.0f) << "standing level";
+
+    // Each way: two seconds of walking, every frame on the ground, upright.
+    struct Walk {
+        Key::Code key;
+        float sign;
+    };
+    for (const Walk walk : {Walk{Key::RIGHT, 1.0f}, Walk{Key::LEFT, -1.0f}}) {
+        const float startX = body->position().x;
+        holdKey(walk.key, true);
+        float worstLean = 0.0f, highest = groundY;
+        for (int f = 0; f < 120; ++f) {
+            FrameDriver::frame();
+            if (f >= 10)
+                worstLean = std::max(worstLean, leanFromUpright(bird));
+            highest = std::max(highest, body->position().y);
+            ASSERT_EQ(birdState(bird), "landed") << "frame " << f;
+        }
+        holdKey(walk.key, false);
+        const float walked = (body->position().x - startX) * walk.sign;
+        // At about walkSpeed (4 a second, less the ground's friction) for two seconds.
+        EXPECT_GT(walked, 5.0f);
+        EXPECT_LT(walked, 8.0f);
+        EXPECT_LT(worstLean, 6.0f) << "upright, not nose down";
+        EXPECT_LT(highest, groundY + 0.05f) << "along the ground";
+        EXPECT_EQ(controller->isFlipped(), walk.sign < 0.0f) << "facing the way it walks";
+        FrameDriver::frames(30);
+        EXPECT_NEAR(body->velocity().x, 0.0f, 0.1f) << "let go, it stands";
+        EXPECT_LT(leanFromUpright(bird), 3.0f);
+    }
+
+    // Up: flying at once, off the ground with a hop (takeOffForce 300 for a
+    // tick: 1.7 a second) and climbing on its thrust.
+    holdKey(Key::UP, true);
+    FrameDriver::frame();
+    EXPECT_TRUE(bird->getComponent<KorrinGames::BirdStateMachine>()->isInState(Symbolize("activeFlight")))
+        << birdState(bird);
+    EXPECT_GT(body->velocity().y, 1.5f);
+    FrameDriver::frames(11);
+    EXPECT_GT(body->velocity().y, 1.8f);
+    EXPECT_GT(body->position().y, groundY + 0.3f);
+    holdKey(Key::UP, false);
+}
+
+// Steering up and into the yard's post, the bird climbs along it and over
+// its top (5.5) instead of staying pinned to its face.
+TEST_F(FlightYard, SteeringUpIntoAWallClimbsAlongIt)
+{
+    loadYard("flightYard");
+    Node* bird = placeBird(V2f(-13.0f, -6.0f));
+    ASSERT_NE(bird, nullptr);
+    Box2dBody* body = bird->getComponent<Box2dBody>();
+    holdKey(Key::UP, true);
+    holdKey(Key::LEFT, true);
+    int frames = 0;
+    while (body->position().x > -17.4f && frames++ < 240)
+        FrameDriver::frame();
+    ASSERT_LT(body->position().x, -17.4f) << "at the post's face (-18)";
+    const float atPost = body->position().y;
+    ASSERT_LT(atPost, 2.0f);
+    float lowestX = body->position().x;
+    // As fast as it climbs in the open: 7 units in three seconds from rest.
+    for (int f = 0; f < 180 && body->position().y < 5.5f; ++f) {
+        FrameDriver::frame();
+        lowestX = std::min(lowestX, body->position().x);
+    }
+    EXPECT_GT(body->position().y, 5.5f) << "climbed from " << atPost << " in three seconds";
+    EXPECT_GT(lowestX, -18.0f) << "along the face, not through it";
 }
