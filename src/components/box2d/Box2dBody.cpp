@@ -91,8 +91,9 @@ void Box2dBody::declareProperties(ComponentProperties<Box2dBody>& p)
     p.accessor("angle", &Box2dBody::angle, &Box2dBody::setAngle, &Def::angle, "step=0.1").unsaved();
     p.accessor("gravityScale", &Box2dBody::gravityScale, &Box2dBody::setSavedGravityScale, &Def::gravityScale,
                "step=0.1");
-    p.accessor("velocity", &Box2dBody::velocity, &Box2dBody::setVelocity, &Def::velocity);
-    p.accessor("angularVelocity", &Box2dBody::angularVelocity, &Box2dBody::setAngularVelocity,
+    // The Def's velocities come before its type: a body still static keeps them.
+    p.accessor("velocity", &Box2dBody::declaredVelocity, &Box2dBody::declareVelocity, &Def::velocity);
+    p.accessor("angularVelocity", &Box2dBody::declaredAngularVelocity, &Box2dBody::declareAngularVelocity,
                &Def::angularVelocity, "step=0.1 ");
     p.accessor("linearDamping", &Box2dBody::linearDamping, &Box2dBody::setSavedLinearDamping, &Def::linearDamping,
                "min=0 step=0.01 ");
@@ -140,6 +141,7 @@ void Box2dBody::init(void* data, InitStage::Enum stage)
         m_modelMass = 0.0f;
         m_savedLinearDamping = m_savedAngularDamping = 0.0f;
         m_savedGravityScale = 1.0f;
+        m_velocityDeclared = m_angularVelocityDeclared = false;
         m_collisionGroup = 0;
         b2World* world = Box2dManager::world();
         if (!world)
@@ -222,6 +224,7 @@ void Box2dBody::setBody(b2Body* body)
     if (m_body && m_body != body && m_body->GetUserData().pointer == reinterpret_cast<uintptr_t>(this))
         m_body->GetUserData().pointer = 0;
     m_body = body;
+    m_velocityDeclared = m_angularVelocityDeclared = false;
     m_worldSerial = Box2dManager::worldSerial();
     if (m_body)
         m_body->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
@@ -338,6 +341,36 @@ void Box2dBody::setAngularVelocity(float w)
     if (w != 0.0f)
         m_body->SetAwake(true);
     m_body->SetAngularVelocity(w);
+}
+
+V2f Box2dBody::declaredVelocity() const
+{
+    return isStatic() && m_velocityDeclared ? m_declaredVelocity : velocity();
+}
+
+void Box2dBody::declareVelocity(V2f v)
+{
+    if (!isStatic() || !finite(v)) {
+        setVelocity(v);
+        return;
+    }
+    m_declaredVelocity = v;
+    m_velocityDeclared = true;
+}
+
+float Box2dBody::declaredAngularVelocity() const
+{
+    return isStatic() && m_angularVelocityDeclared ? m_declaredAngularVelocity : angularVelocity();
+}
+
+void Box2dBody::declareAngularVelocity(float w)
+{
+    if (!isStatic() || !std::isfinite(w)) {
+        setAngularVelocity(w);
+        return;
+    }
+    m_declaredAngularVelocity = w;
+    m_angularVelocityDeclared = true;
 }
 
 float Box2dBody::velocityLength() const { return glm::length(velocity()); }
@@ -784,6 +817,14 @@ void Box2dBody::setBodyType(b2BodyType type)
             owner->leaveOutUnfitForDynamic();
     }
     m_body->SetType(type);
+    if (type == b2_staticBody)
+        return;
+    // What was declared while it could not move.
+    if (m_velocityDeclared)
+        setVelocity(m_declaredVelocity);
+    if (m_angularVelocityDeclared)
+        setAngularVelocity(m_declaredAngularVelocity);
+    m_velocityDeclared = m_angularVelocityDeclared = false;
 }
 
 bool Box2dBody::awake() const { return m_body && m_body->IsAwake(); }

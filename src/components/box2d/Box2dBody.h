@@ -96,6 +96,14 @@ public:
     void setVelocity(V2f velocity); // a static body is left alone
     float angularVelocity() const;
     void setAngularVelocity(float velocity);
+    // The properties "velocity" and "angularVelocity" (and so the Def): a
+    // static body keeps what it is given and moves off with it once its type
+    // lets it move, whichever was set first. Read back: the kept value while
+    // the body is static, else the body's own.
+    V2f declaredVelocity() const;
+    void declareVelocity(V2f velocity);
+    float declaredAngularVelocity() const;
+    void declareAngularVelocity(float velocity);
     float velocityLength() const;
     V2f massCenter() const;
     bool testPoint(V2f point) const;
@@ -206,6 +214,7 @@ private:
     // Box2D refuses the change inside a step: logged, true.
     bool refusedWhileStepping(const char* what) const;
     void returnCollisionGroup();
+    bool isStatic() const { return !m_body || m_body->GetType() == b2_staticBody; }
 
     b2Body* m_body = nullptr;
     u32 m_worldSerial = 0;
@@ -222,6 +231,11 @@ private:
     float m_savedLinearDamping = 0.0f;
     float m_savedAngularDamping = 0.0f;
     float m_savedGravityScale = 1.0f;
+    // Velocities declared while the body was static, for its first move.
+    V2f m_declaredVelocity{0.0f, 0.0f};
+    float m_declaredAngularVelocity = 0.0f;
+    bool m_velocityDeclared = false;
+    bool m_angularVelocityDeclared = false;
     u16 m_collisionGroup = 0;
     u32 m_collisionGroupEpoch = 0;
 

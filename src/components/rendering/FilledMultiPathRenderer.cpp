@@ -2,6 +2,7 @@
 
 #include "components/geometry/Path.h"
 #include "components/rendering/FaceVertices.h"
+#include "components/rendering/FillPieces.h"
 #include "components/rendering/PathEdits.h"
 #include "core/Layer.h"
 
@@ -42,13 +43,8 @@ void FilledMultiPathRenderer::onEdited(void*)
     m_pieces.clear();
     std::vector<Path*> bound;
     paths(bound);
-    for (const Path* path : bound) {
-        // Counted by what was appended: the decomposition may find more
-        // pieces than the limit lets in.
-        const size_t before = m_pieces.size();
-        path->appendConvexPolygons(m_pieces, MaxPiecesPerPath);
-        m_count += int(m_pieces.size() - before);
-    }
+    for (const Path* path : bound)
+        m_count += appendFillPieces(path->points, m_pieces);
     m_dirty = true;
     if (m_count <= 0)
         setVisible(false);

@@ -7,15 +7,13 @@
 
 namespace KRN {
 
-// Fills every path of its node: each path cut into at most 64 convex
-// pieces, all pieces drawn as triangle fans. Cut again on "pathChanged" and
+// Fills every path of its node whole: each path cut into convex pieces of
+// its own points (appendFillPieces), all pieces drawn as triangle fans. Cut again on "pathChanged" and
 // "depthChanged"; never baked. A node whose paths give no piece at all
 // clears "visible" for good.
 class FilledMultiPathRenderer : public MultiPathRenderer {
     KRN_COMPONENT(FilledMultiPathRenderer, MultiPathRenderer, UpdateStage::FrameDraw)
 public:
-    static constexpr u32 MaxPiecesPerPath = 64;
-
     struct Def : MultiPathRenderer::Def {};
 
     // Allocated: a fan, dirty, nothing cut. SceneLoaded: cuts and follows

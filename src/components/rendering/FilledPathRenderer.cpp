@@ -2,6 +2,7 @@
 
 #include "components/geometry/Path.h"
 #include "components/rendering/FaceVertices.h"
+#include "components/rendering/FillPieces.h"
 #include "components/rendering/PathEdits.h"
 #include "components/rendering/TriangleSoupRenderer.h"
 #include "core/Layer.h"
@@ -50,7 +51,7 @@ void FilledPathRenderer::onEdited(void*)
 {
     m_pieces.clear();
     const Path* bound = path();
-    m_count = bound ? bound->getConvexPolygons(m_pieces, MaxPieces) : 0;
+    m_count = bound ? appendFillPieces(bound->points, m_pieces) : 0;
     m_dirty = true;
     if (m_count <= 0)
         setVisible(false);

@@ -10,9 +10,10 @@ namespace KRN {
 
 class Node;
 
-// Fills the area of its path: the outline is cut into at most 64 convex
-// pieces, each drawn as a triangle fan. The pieces are cut again on the node
-// events "pathChanged" and "depthChanged", never per frame.
+// Fills the area of its path whole, concave outlines included: the outline
+// is cut into convex pieces of its own points (appendFillPieces), each drawn
+// as a triangle fan; a convex outline is one piece. The pieces are cut again
+// on the node events "pathChanged" and "depthChanged", never per frame.
 //
 // While a level loads (scene state at most 2) it bakes its pieces, in its
 // blend colour, into the triangle soup of its layer at LevelStarted and
@@ -22,14 +23,12 @@ class Node;
 // layers above 38, blendable nodes, invisible renderers, and everything in
 // the editor unless "RenderManager.renderToSoup" is on.
 //
-// A path that cannot be cut (fewer than three points, a failed
-// decomposition, no path) clears "visible" for good: a later repair does not
-// set it again.
+// A path that cannot be cut (fewer than three distinct points, no area,
+// edges that cross, no path) clears "visible" for good: a later repair does
+// not set it again.
 class FilledPathRenderer : public PathRenderer {
     KRN_COMPONENT(FilledPathRenderer, PathRenderer, UpdateStage::FrameDraw)
 public:
-    static constexpr u32 MaxPieces = 64;
-
     struct Def : PathRenderer::Def {};
 
     // Allocated: a fan, dirty, no pieces, not baked. LevelStarted: cuts,

@@ -8,9 +8,13 @@
 #include "graphics/Camera2D.h"
 #include "math/Math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -48,10 +52,9 @@ TEST_F(Box2dBodyTest, ANewBodyTakesItsDefWithTheNodesPose)
     EXPECT_TRUE(body->bullet());
     EXPECT_TRUE(body->fixedRotation());
     EXPECT_FALSE(body->allowSleep());
-    // Kept as the body was designed: the Def's velocities reach a body that
-    // is still static, so they do nothing; the type change leaves it awake.
-    EXPECT_EQ(body->velocity(), V2f(0.0f, 0.0f));
-    EXPECT_EQ(body->angularVelocity(), 0.0f);
+    // The Def's velocities come before its type, and still take effect.
+    expectBodyNear(body->velocity(), V2f(5.0f, 0.0f));
+    EXPECT_FLOAT_EQ(body->angularVelocity(), 2.0f);
     EXPECT_TRUE(body->awake());
     EXPECT_TRUE(node->dynamic());
     EXPECT_TRUE(node->isPhysical());
@@ -185,6 +188,88 @@ TEST_F(Box2dBodyTest, VelocitiesLeaveAStaticBodyAloneAndWakeOthers)
     EXPECT_FALSE(body->isFalling());
     body->setVelocity(V2f(0.0f, -1.0f));
     EXPECT_TRUE(body->isFalling());
+}
+
+// A body is made static and gets its Def's type last: the velocities it
+// declares reach it all the same, and so do ones written as properties in
+// any order around the type. A static body keeps them, reads them back and
+// saves them; a plain setVelocity on it still does nothing.
+TEST_F(Box2dBodyTest, DeclaredVelocitiesTakeEffectWhicheverComesFirstTheTypeOrThem)
+{
+    const V2f v(3.0f, -4.0f);
+    const float w = 2.0f;
+    for (const char* type : {"dynamic", "kinematic"}) {
+        SCOPED_TRACE(type);
+        const std::string xml = std::string(R"(<node name="ball" position="1 2"><Box2dBody gravityScale="0" )") +
+                                R"(velocity="3 -4" angularVelocity="2" bodyType=")" + type + R"(" /></node>)";
+        Node* node = load(xml.c_str());
+        Box2dBody* body = bodyOf(node);
+        expectBodyNear(body->velocity(), v);
+        EXPECT_FLOAT_EQ(body->angularVelocity(), w);
+        EXPECT_TRUE(body->awake());
+        ticks(180); // one second
+        expectBodyNear(node->position(), V2f(4.0f, -2.0f), 1e-2f);
+        EXPECT_NEAR(body->angle(), w, 1e-3f);
+        NodeManager::destroy(node, false);
+    }
+
+    // Every order of the three properties, onto a body made static.
+    for (const b2BodyType type : {b2_dynamicBody, b2_kinematicBody}) {
+        std::vector<std::string> order{"angularVelocity", "bodyType", "velocity"};
+        do {
+            std::string trace = std::to_string(int(type));
+            for (const std::string& name : order)
+                trace += " " + name;
+            SCOPED_TRACE(trace);
+            Node* node = load(R"(<node name="ball"><Box2dBody bodyType="static" gravityScale="0" /></node>)");
+            for (const std::string& name : order) {
+                bool written = false;
+                if (name == "velocity")
+                    written = node->setPropertyValue("Box2dBody", "velocity", &v);
+                else if (name == "angularVelocity")
+                    written = node->setPropertyValue("Box2dBody", "angularVelocity", &w);
+                else
+                    written = node->setPropertyValue("Box2dBody", "bodyType", &type);
+                ASSERT_TRUE(written) << name;
+            }
+            Box2dBody* body = bodyOf(node);
+            EXPECT_EQ(body->bodyType(), type);
+            expectBodyNear(body->velocity(), v);
+            EXPECT_FLOAT_EQ(body->angularVelocity(), w);
+            V2f read;
+            ASSERT_TRUE(node->getPropertyValue("Box2dBody", "velocity", &read));
+            expectBodyNear(read, v);
+            NodeManager::destroy(node, false);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    // A body that stays static stays put, and keeps what it was given.
+    Node* wall =
+        load(R"(<node name="wall"><Box2dBody bodyType="static" velocity="3 -4" angularVelocity="2" /></node>)");
+    Box2dBody* body = bodyOf(wall);
+    EXPECT_EQ(body->velocity(), V2f(0.0f, 0.0f));
+    V2f read;
+    ASSERT_TRUE(wall->getPropertyValue("Box2dBody", "velocity", &read));
+    EXPECT_EQ(read, v);
+    std::unique_ptr<Component::Def> def(body->createDef());
+    EXPECT_EQ(static_cast<Box2dBody::Def*>(def.get())->velocity, v);
+    EXPECT_EQ(static_cast<Box2dBody::Def*>(def.get())->angularVelocity, w);
+    ticks(10);
+    EXPECT_EQ(wall->position(), V2f(0.0f, 0.0f));
+    // Declared once: a later type change to static and back starts at rest.
+    body->setBodyType(b2_dynamicBody);
+    expectBodyNear(body->velocity(), v);
+    body->setBodyType(b2_staticBody);
+    body->setBodyType(b2_dynamicBody);
+    EXPECT_EQ(body->velocity(), V2f(0.0f, 0.0f));
+
+    // The call a controller makes leaves a static body alone, now and later.
+    Node* post = load(R"(<node name="post"><Box2dBody bodyType="static" /></node>)");
+    bodyOf(post)->setVelocity(v);
+    bodyOf(post)->setAngularVelocity(w);
+    bodyOf(post)->setBodyType(b2_dynamicBody);
+    EXPECT_EQ(bodyOf(post)->velocity(), V2f(0.0f, 0.0f));
+    EXPECT_EQ(bodyOf(post)->angularVelocity(), 0.0f);
 }
 
 TEST_F(Box2dBodyTest, SleepAndWakeupAreSentOnceEach)

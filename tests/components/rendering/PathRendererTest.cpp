@@ -11,8 +11,12 @@
 #include "components/rendering/TrianglePathRenderer.h"
 #include "core/EventManager.h"
 
+#include <tinyxml.h>
+
+#include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 
 using namespace KRN;
 using KRN::Test::CameraRenderingTest;
@@ -204,6 +208,52 @@ TEST_F(PathRendering, FilledPiecesAreFansOfTheConvexCut)
     // Out of view: cut, but nothing registered.
     node->setPosition(V2f(500, 0));
     EXPECT_TRUE(frame().empty());
+}
+
+// The filled paths of the cliffs level, concave and up to a hundred points
+// and more, drawn by either filled renderer: the pieces add up to the
+// outline's area, all of them fans.
+TEST_F(PathRendering, FilledRenderersFillTheCliffsOutlinesWhole)
+{
+    TiXmlDocument level;
+    ASSERT_TRUE(level.LoadFile((KRN::Test::sourceDir() + "/data/Tarnvale/levels/cliffs.objects.xml").c_str()));
+    int filled = 0;
+    for (const TiXmlElement* node = level.RootElement()->FirstChildElement("node"); node;
+         node = node->NextSiblingElement("node")) {
+        const TiXmlElement* path = node->FirstChildElement("Path");
+        if (!path || !node->FirstChildElement("FilledPathRenderer"))
+            continue;
+        ++filled;
+        Node* probe = load((std::string(R"(<node name="probe"><Path points=")") + path->Attribute("points") +
+                            "\"/></node>")
+                               .c_str());
+        const std::vector<V2f> points = probe->getComponent<Path>()->points;
+        const float whole = probe->getComponent<Path>()->area();
+        const V2f centre = probe->getComponent<Path>()->center();
+        NodeManager::destroy(probe, false);
+        for (const char* renderer : {"FilledPathRenderer", "FilledMultiPathRenderer"}) {
+            SCOPED_TRACE(std::string(node->Attribute("name")) + " " + renderer);
+            // In the camera's view: the node's origin on the outline's centre.
+            const std::string xml = "<node name=\"cliff\" position=\"" + std::to_string(-centre.x) + " " +
+                                    std::to_string(-centre.y) + "\"><Path points=\"" + path->Attribute("points") +
+                                    "\"/><" + renderer + "/></node>";
+            Node* cliff = load(xml.c_str());
+            ASSERT_NE(cliff, nullptr);
+            const std::vector<DrawnFace> faces = frame();
+            ASSERT_FALSE(faces.empty());
+            double area = 0.0;
+            for (const DrawnFace& face : faces) {
+                EXPECT_EQ(face.primitive, 6u);
+                const std::vector<V2f> p = positions(face);
+                for (size_t i = 2; i < p.size(); ++i)
+                    area += 0.5 * ((double(p[i - 1].x) - p[0].x) * (double(p[i].y) - p[0].y) -
+                                   (double(p[i - 1].y) - p[0].y) * (double(p[i].x) - p[0].x));
+            }
+            EXPECT_NEAR(area, std::fabs(whole), 1e-5 * std::fabs(whole)) << points.size() << " points";
+            NodeManager::destroy(cliff, false);
+        }
+    }
+    EXPECT_EQ(filled, 4) << "the soil, the rock face and two mountain ranges";
 }
 
 TEST_F(PathRendering, AnEditThatCannotBeCutHidesTheFilledRendererForGood)

@@ -10,7 +10,10 @@
 #include "components/rendering/TriangleSoupRenderer.h"
 #include "components/rendering/TrishapePathRenderer.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace KRN;
 using KRN::Test::RenderingGL;
@@ -133,6 +136,80 @@ TEST_F(PathGL, ABakedSquareShowsInItsColourWithItsSourceOffAndGoesOutOfView)
     EXPECT_EQ(faces(camera), 0u);
     drawFrame();
     EXPECT_EQ(at(32, 32), Black);
+}
+
+// The cliffs' rock face, a concave outline of 24 points, squeezed into the
+// view by its node's scale and filled three ways: by a filled renderer
+// drawing itself, baked into the soup, and by a multi-path renderer. Every
+// pixel whose centre lies inside the outline, more than a pixel from its
+// border, is lit; every one outside it, the notches between the peaks
+// included, is not.
+TEST_F(PathGL, AConcaveOutlineIsFilledWholeAndItsNotchesLeftEmpty)
+{
+    const char* rockFace = "243 -16, 601 -16, 601 -12, 590 2, 575 -1, 556 9, 538 4, 520 12, 503 6, 486 14, "
+                           "470 7, 452 11, 437 3, 418 10, 402 5, 384 13, 366 6, 350 10, 334 2, 316 8, 298 4, "
+                           "282 11, 262 5, 243 12";
+    const struct {
+        const char* renderer;
+        bool baked;
+    } cases[] = {{"FilledPathRenderer", false}, {"FilledPathRenderer", true}, {"FilledMultiPathRenderer", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.renderer) + (c.baked ? " baked" : ""));
+        manager->setRenderToSoup(c.baked);
+        if (c.baked)
+            Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneStarting);
+        // The outline's centre (422, -1) on the view's.
+        const std::string xml =
+            std::string(R"(<node name="rock" layer="main" position="-67.52 1.6" scale="0.16 1.6"><Path points=")") +
+            rockFace + R"("/><)" + c.renderer + R"( blendColor="1 0 0 1"/></node>)";
+        Node* node = load(xml.c_str());
+        ASSERT_NE(node, nullptr);
+        if (c.baked) {
+            manager->levelLoaded();
+            Singleton<SceneManager>::instance()->setSceneState(SceneManager::SceneRunning);
+            ASSERT_FALSE(node->active()) << "baked";
+        }
+        std::vector<V2f> outline;
+        for (V2f p : node->getComponent<Path>()->points)
+            outline.push_back(node->localToGlobal(p));
+        frame();
+
+        // A notch: above the valley at (575, -1) between two peaks, and below it the rock.
+        EXPECT_EQ(at(56, 38), Black);
+        EXPECT_EQ(at(56, 20), Red);
+        int inside = 0, outside = 0, gaps = 0, spills = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const V2f q(float(x) + 0.5f - 32.0f, float(y) + 0.5f - 32.0f);
+                bool in = false;
+                float nearest = 1e9f;
+                for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+                    const V2f a = outline[j], b = outline[i];
+                    if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x)
+                        in = !in;
+                    const float t = glm::clamp(glm::dot(q - a, b - a) / glm::dot(b - a, b - a), 0.0f, 1.0f);
+                    nearest = std::min(nearest, glm::length(q - (a + t * (b - a))));
+                }
+                if (nearest < 1.0f)
+                    continue; // the border's pixels may go either way
+                const bool lit = at(x, y) == Red;
+                EXPECT_TRUE(lit || at(x, y) == Black) << x << " " << y;
+                if (in) {
+                    ++inside;
+                    gaps += !lit;
+                } else {
+                    ++outside;
+                    spills += lit;
+                }
+            }
+        EXPECT_GT(inside, 1000);
+        EXPECT_GT(outside, 1000);
+        EXPECT_EQ(gaps, 0);
+        EXPECT_EQ(spills, 0);
+        NodeManager::destroy(node, false);
+        if (Node* soup = NodeManager::getNode(FindSymbol("soupNode_21")))
+            NodeManager::destroy(soup, false);
+    }
 }
 
 TEST_F(PathGL, ATrackedNodeStaysAtTheViewportCentreOnceTheCameraSettled)

@@ -6,6 +6,7 @@
 #include "games/Tarnvale/Readouts.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
 
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -150,6 +151,58 @@ TEST_F(Play, TheTitlesWorkshopSliderStartsTheBallGamePlayedByKeysAndEscapeLeaves
     EXPECT_LT(paddle->worldPosition().y, high - 2.0f) << "down";
     tap(K::Escape);
     EXPECT_TRUE(framesUntil("Singleplayer.workshop")) << stateName();
+}
+
+// The ball game left to itself: the ball leaves the centre at once with the
+// velocity its level declares (12, 7), bounces off the top and bottom walls
+// and off the opponent's paddle, which chases it. The game keeps no score:
+// a ball past the player's idle paddle bounces off the wall behind it and
+// comes back into the court, at the same speed.
+TEST_F(Play, TheBallGamesBallLeavesTheCentreBouncesOffWallsAndPaddleAndComesBackPastAPaddle)
+{
+    startGame("Level", "pong");
+    ASSERT_EQ(stateName(), "Level.pong");
+    Node* ball = Node::find(Symbolize("ball"));
+    Node* opponent = Node::find(Symbolize("opponentPaddle"));
+    ASSERT_TRUE(ball && opponent);
+    Box2dBody* body = ball->getComponent<Box2dBody>();
+    ASSERT_NE(body, nullptr);
+    frame();
+    EXPECT_NEAR(body->velocity().x, 12.0f, 0.01f);
+    EXPECT_NEAR(body->velocity().y, 7.0f, 0.01f);
+    EXPECT_GT(body->position().x, 0.1f) << "off the centre in the first frame";
+
+    // Where the ball turned: its x or y velocity changing sign.
+    std::vector<V2f> turnsX, turnsY;
+    std::vector<float> opponentAtTurn;
+    V2f last = body->velocity();
+    for (int i = 0; i < 420 && (turnsX.size() < 2 || turnsY.size() < 2); ++i) {
+        frame();
+        const V2f v = body->velocity();
+        if ((v.x > 0.0f) != (last.x > 0.0f)) {
+            turnsX.push_back(body->position());
+            opponentAtTurn.push_back(opponent->worldPosition().y);
+        }
+        if ((v.y > 0.0f) != (last.y > 0.0f))
+            turnsY.push_back(body->position());
+        last = v;
+    }
+    // Off the top wall (inner face at 13, the ball's radius 0.5), then the bottom one.
+    ASSERT_GE(turnsY.size(), 2u);
+    EXPECT_NEAR(turnsY[0].y, 12.5f, 0.3f);
+    EXPECT_NEAR(turnsY[1].y, -12.5f, 0.3f);
+    // Off the opponent's paddle (face at 21.7) within its height; then past
+    // the player's paddle (at -22, left at 0) off the west wall (face at
+    // -26) and back into the court towards the east.
+    ASSERT_GE(turnsX.size(), 2u);
+    EXPECT_NEAR(turnsX[0].x, 21.2f, 0.4f);
+    EXPECT_LT(std::fabs(turnsX[0].y - opponentAtTurn[0]), 2.5f) << "on the paddle";
+    EXPECT_NEAR(turnsX[1].x, -25.5f, 0.4f);
+    EXPECT_GT(std::fabs(turnsX[1].y), 2.5f) << "past the player's paddle";
+    frames(30);
+    EXPECT_GT(body->velocity().x, 0.0f);
+    EXPECT_GT(body->position().x, -21.0f) << "back in the court";
+    EXPECT_NEAR(body->velocityLength(), std::sqrt(12.0f * 12.0f + 7.0f * 7.0f), 0.5f) << "bounces lose nothing";
 }
 
 // A chase reached is on the title's list and PLAY's aim, and loads as a
