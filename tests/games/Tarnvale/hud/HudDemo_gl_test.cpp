@@ -159,9 +159,11 @@ TEST_F(HudDemo, TheHealthBarsLitWidthFollowsAHitAtOnce)
         node->setLocalBoundingBoxDirty();
     }
     // The indicator would cover the end of the fill, and the pause button,
-    // in the small window's lower right corner, its middle.
+    // in the small window's lower right corner, its middle; so would the
+    // coins' backing from the upper right.
     bar->getChild(Symbolize("indicator"), false)->getComponent<SpriteRenderer>()->setVisible(false);
-    hud("modeHUD.HUD.pauseButton")->setActive(false);
+    for (const char* part : {"modeHUD.HUD.pauseButton", "modeHUD.HUD.slivers", "modeHUD.HUD.coins"})
+        hud(part)->setActive(false);
     ASSERT_TRUE(bar->triggerPropertyCallback("ProgressBar", "refresh"));
     frame(0.5f);
     frame(0.1f);

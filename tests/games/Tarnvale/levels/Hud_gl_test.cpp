@@ -1,8 +1,9 @@
 // The single-player HUD and the title's slider as a player sees and clicks
 // them in windows of the sizes players have: the health bar, the lives, the
 // slivers and the coins drawn inside the window, apart from each other, in
-// their colours, the counts in text tall enough to read; the pause button
-// and the slider answer a click where they are drawn and not beside.
+// their colours, the counts in text tall enough to read and standing out
+// over white cloud and dark ground; the pause button and the slider answer
+// a click where they are drawn and not beside.
 #include "common/GLTestContext.h"
 #include "games/Tarnvale/Readouts.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
@@ -11,6 +12,10 @@
 
 #include "Tarnvale/levels/GameLevel.h"
 
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 using namespace KRN;
@@ -136,6 +141,29 @@ private:
 
 bool overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
 
+Box grown(const Box& b, int by) { return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by}; }
+
+// A pixel's relative luminance (sRGB), 0 black to 1 white.
+double luminance(const unsigned char* p)
+{
+    auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+}
+
+// The contrast of two luminances, 1 (none) to 21 (black on white).
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // The pause button's two bars and the title's slider (1 0.85 0.3), the
 // slider let go beyond its pull (0.4 1 0.5).
 constexpr std::array<int, 3> Amber{255, 217, 77};
@@ -242,6 +270,73 @@ TEST_P(HudInView, ThePauseButtonAnswersAClickWhereItIsDrawnAndNotBesideIt)
     frame();
     EXPECT_TRUE(paused()) << "a click on the button at " << x << ", " << y;
     EXPECT_EQ(menuState(), "mainMenu");
+}
+
+// Over white cloud and over dark ground alike, the counts and their icons
+// stand out: with a backdrop of either colour over the whole level behind
+// the HUD, each count's glyphs against what lies round them, and each icon
+// against what lies round it, have a contrast of at least 3 to 1 (the least
+// for large text and graphics).
+TEST_P(HudInView, TheCountsAndIconsStandOutOverWhiteCloudAndDarkGround)
+{
+    startInLevel("ruins");
+    ASSERT_EQ(stateName(), "Singleplayer.ruins");
+    frames(30);
+    // On the layer below the HUD's, over the level.
+    TiXmlDocument document;
+    document.Parse("<node name=\"hudTestBackdrop\" layer=\"UI world\">"
+                   "<SpriteRenderer texture=\"white\" size=\"8000 8000\" /></node>");
+    Node* backdrop = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+    ASSERT_NE(backdrop, nullptr);
+    auto* backdropSprite = backdrop->getComponent<SpriteRenderer>();
+    ASSERT_NE(backdropSprite, nullptr);
+    auto find = [](const char* path) { return Node::find(Symbolize((std::string("modeHUD.HUD.") + path).c_str())); };
+    const WindowSize size = GetParam();
+
+    const struct {
+        const char* name;
+        Color4f colour;
+    } backdrops[] = {{"white cloud", Color4f(1.0f, 1.0f, 1.0f, 1.0f)}, {"dark ground", Color4f(0.12f, 0.1f, 0.08f, 1.0f)}};
+    for (const auto& back : backdrops) {
+        SCOPED_TRACE(back.name);
+        backdropSprite->setSavedBlendColor(back.colour);
+        frame();
+        drawAndRead();
+        const unsigned char* middle = pixel(size.width / 4, size.height / 2);
+        ASSERT_NEAR(middle[0], int(back.colour.r * 255.0f), 3) << "the backdrop drawn over the level";
+        ASSERT_NEAR(middle[2], int(back.colour.b * 255.0f), 3);
+        for (const char* part : {"slivers.label", "coins.label", "slivers.icon", "coins.icon"}) {
+            SCOPED_TRACE(part);
+            Node* node = find(part);
+            ASSERT_NE(node, nullptr);
+            const Box b = box(node);
+            ASSERT_TRUE(inside(grown(b, 6)));
+            // A label's glyphs are its brightest pixels; an icon is the
+            // middle half of its box.
+            const bool label = std::string(part).find("label") != std::string::npos;
+            double shape = 0.0;
+            std::vector<double> inner;
+            const Box middleHalf{b.x0 + (b.x1 - b.x0) / 4, b.y0 + (b.y1 - b.y0) / 4, b.x1 - (b.x1 - b.x0) / 4,
+                                 b.y1 - (b.y1 - b.y0) / 4};
+            const Box& taken = label ? b : middleHalf;
+            for (int y = taken.y0; y < taken.y1; ++y)
+                for (int x = taken.x0; x < taken.x1; ++x)
+                    inner.push_back(luminance(pixel(x, y)));
+            ASSERT_FALSE(inner.empty());
+            shape = label ? *std::max_element(inner.begin(), inner.end()) : median(inner);
+            // What lies round it: the ring 2 to 5 pixels out of its box.
+            std::vector<double> ring;
+            const Box near = grown(b, 2), far = grown(b, 5);
+            for (int y = far.y0; y < far.y1; ++y)
+                for (int x = far.x0; x < far.x1; ++x)
+                    if (x < near.x0 || x >= near.x1 || y < near.y0 || y >= near.y1)
+                        ring.push_back(luminance(pixel(x, y)));
+            EXPECT_GE(contrast(shape, median(ring)), 3.0)
+                << "luminance " << shape << " against " << median(ring) << " round its box " << b.x0 << ", "
+                << b.y0 << " to " << b.x1 << ", " << b.y1;
+        }
+    }
+    NodeManager::destroy(backdrop, false);
 }
 
 namespace {
