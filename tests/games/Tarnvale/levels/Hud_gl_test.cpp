@@ -3,7 +3,8 @@
 // slivers and the coins drawn inside the window, apart from each other, in
 // their colours, the counts in text tall enough to read and standing out
 // over white cloud and dark ground; the pause button and the slider answer
-// a click where they are drawn and not beside.
+// a click where they are drawn and not beside; the "paused" band leaves the
+// CONTROLS panel's header uncovered.
 #include "common/GLTestContext.h"
 #include "games/Tarnvale/Readouts.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
@@ -126,6 +127,15 @@ protected:
         while (x > outside && distance(pixel(x - 1, y), in) < distance(pixel(x - 1, y), out))
             --x;
         return x;
+    }
+
+    // Presses the key alone for a frame, then lets it go for one.
+    void tap(sf::Keyboard::Key code)
+    {
+        hold({code});
+        frame();
+        hold({});
+        frame();
     }
 
     static bool paused() { return Singleton<Korrin>::instance()->paused(); }
@@ -337,6 +347,57 @@ TEST_P(HudInView, TheCountsAndIconsStandOutOverWhiteCloudAndDarkGround)
         }
     }
     NodeManager::destroy(backdrop, false);
+}
+
+// Paused, the main menu's CONTROLS opens its panel under the "paused" band:
+// the band shows, and neither its box nor its colour reaches the panel's
+// header row (ACTION, KEY, PAD).
+TEST_P(HudInView, ThePausedBandLeavesTheControlsPanelsHeaderUncovered)
+{
+    startInLevel("ruins");
+    ASSERT_EQ(stateName(), "Singleplayer.ruins");
+    frames(30);
+    tap(sf::Keyboard::Escape);
+    ASSERT_EQ(menuState(), "mainMenu");
+    frames(30); // the main menu takes keys 0.3 s after it opens
+    tap(sf::Keyboard::Right);
+    frames(15);
+    tap(sf::Keyboard::Return);
+    frames(30);
+    ASSERT_EQ(menuState(), "controlsMenu");
+    ASSERT_TRUE(paused());
+    Node* panel = Node::find(FindSymbol("controlsMenu"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->position(), V2f(0.0f, 0.0f)) << "the panel has slid in";
+    drawAndRead();
+
+    Node* band = Node::find(FindSymbol("modeHUD.HUD.paused"));
+    ASSERT_NE(band, nullptr);
+    ASSERT_TRUE(band->getComponent<SpriteRenderer>()->visible());
+    const Box bandBox = box(band);
+    EXPECT_TRUE(inside(bandBox));
+    // The band at 0.8 over whatever lies below it is yellow: red and green
+    // high, blue low.
+    auto yellowish = [this](const Box& b) {
+        int n = 0;
+        for (int y = std::max(b.y0, 0); y < std::min(b.y1, GetParam().height); ++y)
+            for (int x = std::max(b.x0, 0); x < std::min(b.x1, GetParam().width); ++x) {
+                const unsigned char* p = pixel(x, y);
+                n += p[0] > 150 && p[1] > 120 && p[0] - p[2] > 80;
+            }
+        return n;
+    };
+    EXPECT_GE(yellowish(bandBox), bandBox.area() / 2) << "the band is drawn";
+    for (const char* caption : {"action", "key", "pad"}) {
+        SCOPED_TRACE(caption);
+        Node* header = panel->getChildByPath((std::string("captions.") + caption).c_str());
+        ASSERT_NE(header, nullptr);
+        const Box text = box(header);
+        EXPECT_TRUE(inside(text));
+        EXPECT_FALSE(overlap(bandBox, text)) << "the band " << bandBox.y0 << " to " << bandBox.y1 << ", the text "
+                                             << text.y0 << " to " << text.y1;
+        EXPECT_EQ(yellowish(text), 0) << "the band's colour over the header's text";
+    }
 }
 
 namespace {
