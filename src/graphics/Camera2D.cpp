@@ -721,6 +721,12 @@ V2f Camera2D::screenToWorld(V2f s) const
                           (s.y - float(m_viewport.y)) / float(m_viewport.w) * 2.0f - 1.0f));
 }
 
+V2f Camera2D::screenToDesign(V2f s) const
+{
+    const V2f ratio = screenToDesignRatio();
+    return V2f((s.x - float(m_viewport.x)) * ratio.x, (s.y - float(m_viewport.y)) * ratio.y);
+}
+
 V2f Camera2D::worldToDesign(V2f p) const
 {
     const V2f n = worldToNdc(p);

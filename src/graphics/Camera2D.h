@@ -222,6 +222,9 @@ public:
 
     V2f screenToWorld(V2f s) const;
     V2f worldToScreen(V2f p) const;
+    // A window pixel in design coordinates: the design resolution spans the
+    // viewport whatever the window's size.
+    V2f screenToDesign(V2f s) const;
     V2f designToWorld(V2f d) const;
     V2f worldToDesign(V2f p) const;
     V2f pixelExactToWorld(V2f p) const;

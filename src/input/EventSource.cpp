@@ -107,8 +107,8 @@ void EventSource::update()
         return;
     }
 
-    RenderWindow& window = Singleton<RenderContext>::instance()->window();
-    sf::Window* sfWindow = window.window();
+    RenderContext* context = Singleton<RenderContext>::instance();
+    sf::Window* sfWindow = context->window().window();
     EventQueue next = m_queue;
     if (!next && sfWindow)
         next = [sfWindow](sf::Event& event) { return sfWindow->pollEvent(event); };
@@ -118,7 +118,8 @@ void EventSource::update()
         while (next(event)) {
             if (clock->frozen())
                 break; // the event taken while frozen is dropped
-            handleEvent(event, window.size().y);
+            // The size the cameras draw for, also without a window open.
+            handleEvent(event, context->windowSize().y);
             if (!MainLoop::running())
                 break; // a handler quit the application
         }

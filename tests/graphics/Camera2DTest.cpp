@@ -98,6 +98,37 @@ TEST_F(Camera2DTest, DesignPixelExactAndParallaxRoundTrip)
     EXPECT_EQ(c->designToLayer(V2f(12, 34), Layer::UIDesign), V2f(12, 34));
 }
 
+// A window pixel in design coordinates: the design resolution spans the
+// viewport, whatever the window's size and wherever the viewport starts.
+TEST_F(Camera2DTest, WindowPixelsSpanTheDesignResolutionOverTheViewport)
+{
+    configure("rendering", "designResolution", "1920 1080");
+    Camera2D* c = camera();
+    struct Case {
+        V2i window;
+        V4f frame;
+        V2f pixel;
+        V2f design;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {0, 0, 1, 1}, {400, 300}, {400, 300}},
+        {{1280, 720}, {0, 0, 1, 1}, {640, 360}, {960, 540}},
+        {{1280, 720}, {0, 0, 1, 1}, {1280, 720}, {1920, 1080}},
+        {{1280, 1024}, {0, 0, 1, 1}, {320, 256}, {480, 270}},
+        {{1280, 1024}, {0.5f, 0.5f, 0.5f, 0.5f}, {640, 512}, {0, 0}},
+        {{1280, 1024}, {0.5f, 0.5f, 0.5f, 0.5f}, {960, 768}, {960, 540}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.window.x << " x " << k.window.y << " at " << k.pixel.x << ", "
+                                        << k.pixel.y);
+        c->setViewportSize(k.window);
+        c->setViewportFrame(k.frame);
+        expectNear(c->screenToDesign(k.pixel), k.design);
+        // The same point of the world as the pixel.
+        expectNear(c->designToWorld(c->screenToDesign(k.pixel)), c->screenToWorld(k.pixel));
+    }
+}
+
 TEST_F(Camera2DTest, OnlyDrawAndDontDrawChooseLayers)
 {
     Camera2D* c = camera();

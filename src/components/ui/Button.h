@@ -18,6 +18,8 @@ class Camera2D;
 // counts only after a hold the input manager times (over 0.1 s, under 3 s).
 // Pads send buttons their mapping does not know as 17 ("None"), the default
 // of "button": 17 therefore matches nothing. Listens from LevelStarted on.
+// The pointer's window pixels become design coordinates of the touch layer's
+// camera, so a click hits the button where it is drawn at any window size.
 class Button : public Component {
     KRN_COMPONENT(Button, Component, 0)
 public:

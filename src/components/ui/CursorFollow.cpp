@@ -72,8 +72,7 @@ void CursorFollow::update(UpdateStage::Enum)
     const Camera2D* camera = touchCamera();
     if (!camera || !node)
         return;
-    const V2f ratio = camera->screenToDesignRatio();
-    V2f point = camera->designToWorld(V2f(float(m_pointer.x) * ratio.x, float(m_pointer.y) * ratio.y));
+    V2f point = camera->designToWorld(camera->screenToDesign(V2f(float(m_pointer.x), float(m_pointer.y))));
     if (Layer::isPixelExact(uint32_t(node->effectiveLayer())))
         point = camera->worldToPixelExact(point);
     node->setPosition(point);

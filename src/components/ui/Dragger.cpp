@@ -53,7 +53,8 @@ void Dragger::deInit()
 V2f Dragger::mapPointer(unsigned x, unsigned y) const
 {
     const Camera2D* camera = touchCamera();
-    return camera ? camera->designToLayer(V2f(float(x), float(y)), uint32_t(owner()->effectiveLayer()))
+    return camera ? camera->designToLayer(camera->screenToDesign(V2f(float(x), float(y))),
+                                          uint32_t(owner()->effectiveLayer()))
                   : V2f(float(x), float(y));
 }
 

@@ -16,8 +16,9 @@ class Camera2D;
 // "snapBack" a release returns the node to where the drag started, unless
 // a one-axis drag was pulled more than "snapBackOffset" along its free axis:
 // then "releasedEvent" goes out and the node stays. Events carry the node.
-// The pointer arrives in window pixels and is taken as design coordinates
-// of the touch layer's camera; the editor being shown suspends it.
+// The pointer arrives in window pixels, which the touch layer's camera turns
+// into design coordinates and then into the node's layer; the editor being
+// shown suspends it.
 class Dragger : public Component {
     KRN_COMPONENT(Dragger, Component, 0)
 public:

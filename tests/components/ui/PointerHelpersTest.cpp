@@ -202,6 +202,39 @@ TEST_F(PointerHelpersTest, ADraggerGrabbedOffCentreKeepsItsOffsetAndWithoutSnapB
     EXPECT_EQ(take(), (Lines{"d.pressed"}));
 }
 
+// The window's pixels span the design resolution whatever its size: on the
+// window's pixel layer the cursor, the button and the slider all meet the
+// pointer where they are drawn, also when the design space is another size.
+TEST_F(PointerHelpersTest, OnThePixelLayerEveryHelperMeetsThePointerWhereverTheDesignResolutionPutsIt)
+{
+    for (const V2f design : {V2f(64.0f, 64.0f), V2f(1920.0f, 1080.0f), V2f(40.0f, 100.0f)}) {
+        SCOPED_TRACE(design.x);
+        camera->setDesignResolution(design);
+        Node* cursor = node("cursor", "UI", "<CursorFollow/>");
+        Node* button = node("button", "UI", "<Button rootEvents=\"false\"/>", -20.0f);
+        Node* slider = node("slider", "UI", "<Dragger lockY=\"true\"/>", 20.0f);
+        ASSERT_TRUE(cursor && button && slider);
+        start();
+        move(7.0f, -12.0f);
+        ComponentManager::updateComponents(UpdateStage::FrameAnimate);
+        EXPECT_EQ(cursor->position(), V2f(7.0f, -12.0f));
+
+        // The button's box reaches 5 pixels from its centre, its margin 5 more.
+        down(-20.0f - 11.0f, 0.0f);
+        down(-20.0f + 9.0f, -3.0f);
+        down(22.0f, 4.0f);
+        move(32.0f, 4.0f);
+        up(32.0f, 4.0f);
+        Lines lines = take();
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, (Lines{"button.pressed", "cursor.onMouseDown", "cursor.onMouseDown", "cursor.onMouseDown",
+                                "cursor.onMouseUp", "slider.pressed"}));
+        EXPECT_EQ(slider->position(), V2f(30.0f, 0.0f)) << "pixel for pixel";
+        for (Node* n : {cursor, button, slider})
+            NodeManager::destroy(n, false);
+    }
+}
+
 TEST_F(PointerHelpersTest, CursorHideFollowsItsActiveStateAndGivesTheCursorBackWhenItGoes)
 {
     InputManager* input = Singleton<InputManager>::instance();

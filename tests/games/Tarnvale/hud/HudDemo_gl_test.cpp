@@ -1,8 +1,9 @@
 // The workshop level's HUD drawn through "camera1" on the 64 x 64 test window:
 // the health bar after a hit and the pause button clicked through the input
-// signals; and the HUD yard level's sliver count as slivers come in. The
-// parts are laid out in pixels for windows far larger, so each case first
-// brings the part it looks at to the middle of the small screen.
+// signals in the window's pixels; and the HUD yard level's sliver count as
+// slivers come in. The parts are laid out in pixels for windows far larger,
+// so each case first brings the part it looks at to the middle of the small
+// screen.
 #include "Tarnvale/DefaultGame.h"
 #include "Tarnvale/SingleplayerSession.h"
 #include "games/Tarnvale/DemoEngine.h"
@@ -158,9 +159,11 @@ TEST_F(HudDemo, TheHealthBarsLitWidthFollowsAHitAtOnce)
         node->setLocalBoundingBoxDirty();
     }
     // The indicator would cover the end of the fill, and the pause button,
-    // in the small window's lower right corner, its middle.
+    // in the small window's lower right corner, its middle; so would the
+    // coins' backing from the upper right.
     bar->getChild(Symbolize("indicator"), false)->getComponent<SpriteRenderer>()->setVisible(false);
-    hud("modeHUD.HUD.pauseButton")->setActive(false);
+    for (const char* part : {"modeHUD.HUD.pauseButton", "modeHUD.HUD.slivers", "modeHUD.HUD.coins"})
+        hud(part)->setActive(false);
     ASSERT_TRUE(bar->triggerPropertyCallback("ProgressBar", "refresh"));
     frame(0.5f);
     frame(0.1f);
@@ -252,11 +255,11 @@ TEST_F(HudDemoMenu, ThePauseButtonClickedPausesUnderTheMainMenuAndShowsThePaused
     button->setPosition(V2f(0.0f, 0.0f));
     frame(0.0f);
     EXPECT_FALSE(hudMenuPanelShown());
-    // The pointer as the window reports it, over the button's middle.
-    Camera2D* camera = manager->getCamera("camera1");
-    ASSERT_NE(camera, nullptr);
-    const V2f pointer = camera->layerToDesign(V2f(0.0f, 0.0f), Layer::UI);
-    InputEvents::OnMouseDown.emit(unsigned(pointer.x + 0.5f), unsigned(pointer.y + 0.5f), Mouse::Left);
+    // The pointer as the window reports it, in its pixels from the lower
+    // left, over the button's middle: the middle of the 64-pixel window
+    // (not the design resolution's, which is far larger).
+    const unsigned middle = 32;
+    InputEvents::OnMouseDown.emit(middle, middle, Mouse::Left);
     EXPECT_TRUE(Singleton<Korrin>::instance()->paused()) << "the menu never opens over a running game";
     EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("mainMenu"));
     EXPECT_TRUE(band->visible()) << "shown with the pause";
@@ -272,6 +275,6 @@ TEST_F(HudDemoMenu, ThePauseButtonClickedPausesUnderTheMainMenuAndShowsThePaused
     EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("connectingState"));
     EXPECT_FALSE(band->visible());
     // A click where the button no longer is does nothing.
-    InputEvents::OnMouseDown.emit(unsigned(pointer.x + 0.5f), unsigned(pointer.y + 0.5f), Mouse::Left);
+    InputEvents::OnMouseDown.emit(middle, middle, Mouse::Left);
     EXPECT_EQ(KorrinGames::GameLevel::current()->menuMachine().currentStateName(), Symbolize("connectingState"));
 }

@@ -1,13 +1,22 @@
-// The single-player HUD as a player sees it in windows of the sizes players
-// have: the health bar, the lives, the slivers and the coins drawn inside
-// the window, apart from each other, in their colours, the counts in text
-// tall enough to read.
+// The single-player HUD and the title's slider as a player sees and clicks
+// them in windows of the sizes players have: the health bar, the lives, the
+// slivers and the coins drawn inside the window, apart from each other, in
+// their colours, the counts in text tall enough to read and standing out
+// over white cloud and dark ground; the pause button and the slider answer
+// a click where they are drawn and not beside; the "paused" band leaves the
+// CONTROLS panel's header uncovered.
 #include "common/GLTestContext.h"
 #include "games/Tarnvale/Readouts.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
 
 #include <GL/glew.h>
 
+#include "Tarnvale/levels/GameLevel.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 using namespace KRN;
@@ -22,7 +31,7 @@ struct WindowSize {
 
 void PrintTo(const WindowSize& size, std::ostream* os) { *os << size.width << " x " << size.height; }
 
-const WindowSize windowSizes[] = {{1280, 720}, {1366, 768}, {1920, 1080}, {2560, 1440}};
+const WindowSize windowSizes[] = {{1280, 720}, {1366, 768}, {1920, 1080}, {2560, 1440}, {1280, 1024}};
 
 // A part's box in window pixels, from the left and the bottom.
 struct Box {
@@ -89,12 +98,86 @@ protected:
             }
         return n;
     }
+    // The box round the region's pixels within `tolerance` of the colour in
+    // every channel; of no area when there are none.
+    Box found(const Box& region, std::array<int, 3> colour, int tolerance) const
+    {
+        Box b{GetParam().width, GetParam().height, 0, 0};
+        for (int y = std::max(region.y0, 0); y < std::min(region.y1, GetParam().height); ++y)
+            for (int x = std::max(region.x0, 0); x < std::min(region.x1, GetParam().width); ++x) {
+                const unsigned char* p = pixel(x, y);
+                if (std::abs(p[0] - colour[0]) < tolerance && std::abs(p[1] - colour[1]) < tolerance &&
+                    std::abs(p[2] - colour[2]) < tolerance) {
+                    b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+                }
+            }
+        return b.x1 > b.x0 ? b : Box{0, 0, 0, 0};
+    }
+    // Going left along row y from `inside`, the first column whose colour
+    // is nearer what lies at `outside` than what lies at `inside`: the drawn
+    // left edge of a shape, the half-blended column of its soft border.
+    int leftEdge(int inside, int outside, int y) const
+    {
+        const unsigned char* in = pixel(inside, y);
+        const unsigned char* out = pixel(outside, y);
+        auto distance = [](const unsigned char* a, const unsigned char* b) {
+            return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+        };
+        int x = inside;
+        while (x > outside && distance(pixel(x - 1, y), in) < distance(pixel(x - 1, y), out))
+            --x;
+        return x;
+    }
+
+    // Presses the key alone for a frame, then lets it go for one.
+    void tap(sf::Keyboard::Key code)
+    {
+        hold({code});
+        frame();
+        hold({});
+        frame();
+    }
+
+    static bool paused() { return Singleton<Korrin>::instance()->paused(); }
+    static std::string menuState()
+    {
+        KorrinGames::GameLevel* level = KorrinGames::GameLevel::current();
+        return level ? std::string(level->menuMachine().currentStateName().c_str()) : std::string();
+    }
 
 private:
     std::vector<unsigned char> m_pixels;
 };
 
 bool overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+Box grown(const Box& b, int by) { return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by}; }
+
+// A pixel's relative luminance (sRGB), 0 black to 1 white.
+double luminance(const unsigned char* p)
+{
+    auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+}
+
+// The contrast of two luminances, 1 (none) to 21 (black on white).
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// The pause button's two bars and the title's slider (1 0.85 0.3), the
+// slider let go beyond its pull (0.4 1 0.5).
+constexpr std::array<int, 3> Amber{255, 217, 77};
+constexpr std::array<int, 3> LetGo{102, 255, 128};
 
 } // namespace
 
@@ -169,6 +252,215 @@ TEST_P(HudInView, HealthLivesSliversAndCoinsAreDrawnInsideTheWindow)
             EXPECT_FALSE(overlap(groups[i].second, groups[j].second)) << groups[i].first << " and " << groups[j].first;
     }
 }
+
+// The pause button in the lower right corner, found on screen by its two
+// yellow bars: a click between them, given as the window's events, pauses
+// the game under the main menu; a click ten pixels left of the button's
+// drawn edge, past its margin of five, does not.
+TEST_P(HudInView, ThePauseButtonAnswersAClickWhereItIsDrawnAndNotBesideIt)
+{
+    startInLevel("ruins");
+    ASSERT_EQ(stateName(), "Singleplayer.ruins");
+    frames(30);
+    drawAndRead();
+    const WindowSize size = GetParam();
+    const Box bars = found({size.width / 2, 0, size.width, size.height / 2}, Amber, 30);
+    ASSERT_GT(bars.area(), 0) << "no pause button drawn in the lower right quarter";
+    EXPECT_NEAR(bars.x1 - bars.x0, 30, 4) << "two bars 10 wide with 10 between them";
+    EXPECT_NEAR(bars.y1 - bars.y0, 28, 4) << "36 high, less their soft ends";
+    const int x = (bars.x0 + bars.x1) / 2, y = (bars.y0 + bars.y1) / 2;
+    const int edge = leftEdge(bars.x0 - 6, bars.x0 - 60, y);
+    EXPECT_NEAR(x - edge, 32, 3) << "the 64-pixel button's left edge";
+
+    click(edge - 10, y);
+    frame();
+    EXPECT_FALSE(paused()) << "a click beside the button at " << edge - 10 << ", " << y;
+    EXPECT_EQ(menuState(), "connectingState");
+    click(x, y);
+    frame();
+    EXPECT_TRUE(paused()) << "a click on the button at " << x << ", " << y;
+    EXPECT_EQ(menuState(), "mainMenu");
+}
+
+// Over white cloud and over dark ground alike, the counts and their icons
+// stand out: with a backdrop of either colour over the whole level behind
+// the HUD, each count's glyphs against what lies round them, and each icon
+// against what lies round it, have a contrast of at least 3 to 1 (the least
+// for large text and graphics).
+TEST_P(HudInView, TheCountsAndIconsStandOutOverWhiteCloudAndDarkGround)
+{
+    startInLevel("ruins");
+    ASSERT_EQ(stateName(), "Singleplayer.ruins");
+    frames(30);
+    // On the layer below the HUD's, over the level.
+    TiXmlDocument document;
+    document.Parse("<node name=\"hudTestBackdrop\" layer=\"UI world\">"
+                   "<SpriteRenderer texture=\"white\" size=\"8000 8000\" /></node>");
+    Node* backdrop = NodeManager::createFromXml(document.FirstChildElement(), FixedSymbolize("level"));
+    ASSERT_NE(backdrop, nullptr);
+    auto* backdropSprite = backdrop->getComponent<SpriteRenderer>();
+    ASSERT_NE(backdropSprite, nullptr);
+    auto find = [](const char* path) { return Node::find(Symbolize((std::string("modeHUD.HUD.") + path).c_str())); };
+    const WindowSize size = GetParam();
+
+    const struct {
+        const char* name;
+        Color4f colour;
+    } backdrops[] = {{"white cloud", Color4f(1.0f, 1.0f, 1.0f, 1.0f)}, {"dark ground", Color4f(0.12f, 0.1f, 0.08f, 1.0f)}};
+    for (const auto& back : backdrops) {
+        SCOPED_TRACE(back.name);
+        backdropSprite->setSavedBlendColor(back.colour);
+        frame();
+        drawAndRead();
+        const unsigned char* middle = pixel(size.width / 4, size.height / 2);
+        ASSERT_NEAR(middle[0], int(back.colour.r * 255.0f), 3) << "the backdrop drawn over the level";
+        ASSERT_NEAR(middle[2], int(back.colour.b * 255.0f), 3);
+        for (const char* part : {"slivers.label", "coins.label", "slivers.icon", "coins.icon"}) {
+            SCOPED_TRACE(part);
+            Node* node = find(part);
+            ASSERT_NE(node, nullptr);
+            const Box b = box(node);
+            ASSERT_TRUE(inside(grown(b, 6)));
+            // A label's glyphs are its brightest pixels; an icon is the
+            // middle half of its box.
+            const bool label = std::string(part).find("label") != std::string::npos;
+            double shape = 0.0;
+            std::vector<double> inner;
+            const Box middleHalf{b.x0 + (b.x1 - b.x0) / 4, b.y0 + (b.y1 - b.y0) / 4, b.x1 - (b.x1 - b.x0) / 4,
+                                 b.y1 - (b.y1 - b.y0) / 4};
+            const Box& taken = label ? b : middleHalf;
+            for (int y = taken.y0; y < taken.y1; ++y)
+                for (int x = taken.x0; x < taken.x1; ++x)
+                    inner.push_back(luminance(pixel(x, y)));
+            ASSERT_FALSE(inner.empty());
+            shape = label ? *std::max_element(inner.begin(), inner.end()) : median(inner);
+            // What lies round it: the ring 2 to 5 pixels out of its box.
+            std::vector<double> ring;
+            const Box near = grown(b, 2), far = grown(b, 5);
+            for (int y = far.y0; y < far.y1; ++y)
+                for (int x = far.x0; x < far.x1; ++x)
+                    if (x < near.x0 || x >= near.x1 || y < near.y0 || y >= near.y1)
+                        ring.push_back(luminance(pixel(x, y)));
+            EXPECT_GE(contrast(shape, median(ring)), 3.0)
+                << "luminance " << shape << " against " << median(ring) << " round its box " << b.x0 << ", "
+                << b.y0 << " to " << b.x1 << ", " << b.y1;
+        }
+    }
+    NodeManager::destroy(backdrop, false);
+}
+
+// Paused, the main menu's CONTROLS opens its panel under the "paused" band:
+// the band shows, and neither its box nor its colour reaches the panel's
+// header row (ACTION, KEY, PAD).
+TEST_P(HudInView, ThePausedBandLeavesTheControlsPanelsHeaderUncovered)
+{
+    startInLevel("ruins");
+    ASSERT_EQ(stateName(), "Singleplayer.ruins");
+    frames(30);
+    tap(sf::Keyboard::Escape);
+    ASSERT_EQ(menuState(), "mainMenu");
+    frames(30); // the main menu takes keys 0.3 s after it opens
+    tap(sf::Keyboard::Right);
+    frames(15);
+    tap(sf::Keyboard::Return);
+    frames(30);
+    ASSERT_EQ(menuState(), "controlsMenu");
+    ASSERT_TRUE(paused());
+    Node* panel = Node::find(FindSymbol("controlsMenu"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->position(), V2f(0.0f, 0.0f)) << "the panel has slid in";
+    drawAndRead();
+
+    Node* band = Node::find(FindSymbol("modeHUD.HUD.paused"));
+    ASSERT_NE(band, nullptr);
+    ASSERT_TRUE(band->getComponent<SpriteRenderer>()->visible());
+    const Box bandBox = box(band);
+    EXPECT_TRUE(inside(bandBox));
+    // The band at 0.8 over whatever lies below it is yellow: red and green
+    // high, blue low.
+    auto yellowish = [this](const Box& b) {
+        int n = 0;
+        for (int y = std::max(b.y0, 0); y < std::min(b.y1, GetParam().height); ++y)
+            for (int x = std::max(b.x0, 0); x < std::min(b.x1, GetParam().width); ++x) {
+                const unsigned char* p = pixel(x, y);
+                n += p[0] > 150 && p[1] > 120 && p[0] - p[2] > 80;
+            }
+        return n;
+    };
+    EXPECT_GE(yellowish(bandBox), bandBox.area() / 2) << "the band is drawn";
+    for (const char* caption : {"action", "key", "pad"}) {
+        SCOPED_TRACE(caption);
+        Node* header = panel->getChildByPath((std::string("captions.") + caption).c_str());
+        ASSERT_NE(header, nullptr);
+        const Box text = box(header);
+        EXPECT_TRUE(inside(text));
+        EXPECT_FALSE(overlap(bandBox, text)) << "the band " << bandBox.y0 << " to " << bandBox.y1 << ", the text "
+                                             << text.y0 << " to " << text.y1;
+        EXPECT_EQ(yellowish(text), 0) << "the band's colour over the header's text";
+    }
+}
+
+namespace {
+
+// The title screen, with no progress: the slider below its colour knob.
+class TitleInView : public HudInView {
+protected:
+    void SetUp() override
+    {
+        HudInView::SetUp();
+        std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+    }
+};
+
+} // namespace
+
+// The title's slider, found on screen by its colour below the knob's panel,
+// follows a press on it, given as the window's events, and let go more than
+// 50 pixels to the right it stays there and turns green; a press four
+// pixels left of its drawn edge drags nothing.
+TEST_P(TitleInView, TheSliderFollowsAPressWhereItIsDrawnAndNotBesideIt)
+{
+    startGame("Menu", "sp_startscreen");
+    ASSERT_EQ(stateName(), "GameLevel.sp_startscreen");
+    frames(30);
+    drawAndRead();
+    const WindowSize size = GetParam();
+    const Box below{0, 0, size.width / 2, size.height / 2 - 130};
+    const Box slider = found(below, Amber, 30);
+    ASSERT_GT(slider.area(), 0) << "no slider drawn below the knob";
+    EXPECT_NEAR(slider.x1 - slider.x0, 34, 5) << "40 pixels wide, less its soft ends";
+    const int x = (slider.x0 + slider.x1) / 2, y = (slider.y0 + slider.y1) / 2;
+    const int edge = leftEdge(slider.x0 + 2, slider.x0 - 30, y);
+    EXPECT_NEAR(x - edge, 20, 3) << "the 40-pixel slider's left edge";
+
+    auto drag = [this](int from, int y, int by) {
+        pointerTo(from, y);
+        pointerButton(from, y, true);
+        frame();
+        for (int step = 1; step <= 4; ++step) {
+            pointerTo(from + by * step / 4, y);
+            frame();
+        }
+        pointerButton(from + by, y, false);
+        frame();
+    };
+    drag(edge - 4, y, 80);
+    drawAndRead();
+    EXPECT_EQ(found(below, Amber, 30).x0, slider.x0) << "a press beside the slider drags nothing";
+    EXPECT_EQ(found(below, LetGo, 30).area(), 0);
+
+    drag(x, y, 80);
+    drawAndRead();
+    const Box moved = found(below, LetGo, 30);
+    ASSERT_GT(moved.area(), 0) << "let go beyond its pull, the slider turns green";
+    EXPECT_NEAR(moved.x0, slider.x0 + 80, 2) << "and stays where it was let go";
+    EXPECT_EQ(found(below, Amber, 30).area(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, TitleInView, ::testing::ValuesIn(windowSizes),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, HudInView, ::testing::ValuesIn(windowSizes),
                          [](const ::testing::TestParamInfo<WindowSize>& info) {

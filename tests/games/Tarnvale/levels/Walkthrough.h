@@ -166,6 +166,23 @@ protected:
                 key(code, true);
     }
 
+    // The pointer as window events for the next frame's input, at a pixel
+    // counted as pixels are read back (x from the left, y from the bottom);
+    // the window's own events count y from the top. Left button only.
+    void pointerTo(int x, int y) { m_queued.push_back(mouseMoveEvent(x, windowRow(y))); }
+    void pointerButton(int x, int y, bool pressed)
+    {
+        m_queued.push_back(mouseButtonEvent(sf::Mouse::Left, x, windowRow(y), pressed));
+    }
+    // Moves there, presses and lets go.
+    void click(int x, int y)
+    {
+        pointerTo(x, y);
+        pointerButton(x, y, true);
+        pointerButton(x, y, false);
+    }
+    static int windowRow(int y) { return int(Singleton<RenderContext>::instance()->windowSize().y) - 1 - y; }
+
     // One frame of the game's loop at 60 frames a second (the frame
     // driver's), its input update taking the queued window events. Drawn,
     // and left on screen to read back, only when `draw` is set.
