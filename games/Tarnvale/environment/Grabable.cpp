@@ -217,6 +217,11 @@ void Grabable::onGrab(Node* grabber)
 {
     if (!grabber)
         return;
+    // Entries nobody answers for are no holders: they go first, with what a
+    // last detach does when they were the last, so that this grab is the
+    // first when no live holder is left.
+    if (dropDeadHolders())
+        untagWhenFree();
     const bool firstGrab = grabbers.empty();
     grabbers.push_back(grabber->handle);
     tagConnectedBodies(true);

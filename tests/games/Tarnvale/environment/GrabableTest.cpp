@@ -187,6 +187,46 @@ TEST_F(GrabableTest, SemipermeabilityLeavesTheTreeWhileHeldAndComesBackWhenTheGr
     }
 }
 
+// A grab after an entry nobody answers for (its node gone, or its Grabber
+// holding something else) is the first grab: it finds the tree's
+// "useSemipermeability" as the level has it now, and gives it back at its
+// release, though the stale entry's grab had found none.
+TEST_F(GrabableTest, AGrabAfterAStaleEntryIsTheFirstAndGivesTheTagBack)
+{
+    constexpr auto semi = KRN::SoftCollision::TagUseSemipermeability;
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "the stale entry's node destroyed" : "its Grabber holding another");
+        KRN::Node* tree =
+            load(R"(<node name="tree"><node name="held"><Box2dBody gravityScale="0"/><Grabable/></node></node>)");
+        KRN::Node* held = tree->getChildByPath("held");
+        KRN::Node* other = load(R"(<node name="other"><Box2dBody gravityScale="0"/><Grabable/></node>)");
+        auto* grabable = held->getComponent<Grabable>();
+        KRN::Node* stale = load(holderXml("stale"));
+        grabable->onGrab(stale);
+        ASSERT_FALSE(grabable->rootHadSemipermeability());
+        if (destroyed)
+            KRN::NodeManager::destroy(stale, false);
+        else
+            grabWith(stale, other->getComponent<Grabable>());
+        ASSERT_EQ(grabable->grabbers.size(), 1u) << "listed, though no holder";
+        ASSERT_FALSE(grabable->isGrabbed());
+        tree->addTags(semi, false);
+
+        KRN::Node* next = load(holderXml("next"));
+        grabWith(next, grabable);
+        EXPECT_TRUE(grabable->rootHadSemipermeability());
+        EXPECT_FALSE(tree->hasAnyTags(semi)) << "while held";
+        EXPECT_EQ(grabable->holders(), std::vector<KRN::Node*>{next});
+        letGo(next);
+        EXPECT_TRUE(tree->hasAnyTags(semi)) << "given back at the release";
+        EXPECT_TRUE(grabable->grabbers.empty());
+        for (KRN::Node* n : {tree, other, next})
+            KRN::NodeManager::destroy(n, false);
+        if (!destroyed)
+            KRN::NodeManager::destroy(stale, false);
+    }
+}
+
 TEST_F(GrabableTest, DieMakesEveryHolderLetGoTheLastFirst)
 {
     KRN::Node* box = load(grabableBox());
