@@ -6,6 +6,7 @@
 #include "Tarnvale/gameplay/DamageDirector.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "Tarnvale/gameplay/RevivalDirector.h"
+#include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dRopeJoint.h"
 #include "components/logic/Trigger.h"
 #include "components/rendering/RenderBase2D.h"
@@ -372,6 +373,67 @@ TEST_F(RevivalDirectorTest, AnOrbDestroyedMidRevivalIsSkipped)
     runTo(1.5);
     EXPECT_EQ(count("revive"), 1);
     EXPECT_TRUE(director->orbs().empty());
+}
+
+// The ropes a revival ties (built at its start, not at the load) tell their
+// orbs when their physics joints go, whether the bird or the orb is
+// destroyed, and a rope taken off its orb takes its joint out of the world;
+// the director leaves it alone after that and the other rope keeps
+// shrinking.
+TEST_F(RevivalDirectorTest, OrbRopesTiedAtTheStartAnnounceTheirJointsGoingAndLeaveWhenRemoved)
+{
+    enum End { BirdDestroyed, OrbDestroyed, RopeRemoved };
+    for (const End end : {BirdDestroyed, OrbDestroyed, RopeRemoved}) {
+        SCOPED_TRACE(int(end));
+        the<KRN::GameClock>()->setCurrentTime(kRevivalT0);
+        makePlayer();
+        set("firstRopeShrinkTiming", KRN::V2f(2.0f, 2.0f));
+        set("finalRopeShrinkTiming", KRN::V2f(6.0f, 2.0f));
+        KRN::Node* first = makeOrb(2.0f, 0.0f);
+        KRN::Node* second = makeOrb(0.0f, 2.0f);
+        b2World* world = KRN::Box2dManager::world();
+        const int jointsBefore = world->GetJointCount();
+        KRN::Box2dRopeJoint* ropes[] = {ropeOf(first), ropeOf(second)};
+        for (KRN::Box2dRopeJoint* rope : ropes)
+            ASSERT_EQ(rope->joint(), nullptr) << "no rope before the revival";
+        startWith({first, second});
+        for (KRN::Box2dRopeJoint* rope : ropes)
+            ASSERT_NE(rope->joint(), nullptr) << "tied at the start";
+        EXPECT_EQ(world->GetJointCount(), jointsBefore + 2);
+        EnvironmentEars a, b;
+        a.listen(first, {"jointDestroyed"});
+        b.listen(second, {"jointDestroyed"});
+        updateAt(1.0);
+        EXPECT_TRUE(a.names.empty() && b.names.empty()) << "swinging keeps the joints";
+
+        if (end == BirdDestroyed) {
+            KRN::NodeManager::destroy(player, false);
+            player = nullptr;
+            EXPECT_EQ(a.payloads, std::vector<void*>{ropes[0]});
+            EXPECT_EQ(b.payloads, std::vector<void*>{ropes[1]});
+            EXPECT_EQ(world->GetJointCount(), jointsBefore);
+        } else {
+            if (end == OrbDestroyed) {
+                KRN::NodeManager::destroy(first, false);
+            } else {
+                first->removeComponent(ropes[0], true);
+                EXPECT_EQ(a.names.size(), 1u);
+            }
+            EXPECT_TRUE(b.names.empty());
+            EXPECT_EQ(world->GetJointCount(), jointsBefore + 1);
+            updateAt(3.0);
+            EXPECT_NEAR(ropes[1]->maxLength(), 4.0f, 1e-3f) << "the rope left still shrinks";
+            EXPECT_NE(ropes[1]->joint(), nullptr);
+            KRN::NodeManager::destroy(player, false);
+            player = nullptr;
+            EXPECT_EQ(b.payloads, std::vector<void*>{ropes[1]});
+            EXPECT_EQ(world->GetJointCount(), jointsBefore);
+        }
+        for (KRN::Node* orb : {first, second})
+            if (end != OrbDestroyed || orb != first)
+                KRN::NodeManager::destroy(orb, false);
+        heard.clear();
+    }
 }
 
 // A director gone mid-revival takes its sequence and tasks with it.
