@@ -2,9 +2,10 @@
 // the player's bindings read, the pad emulator's keys, every letter and
 // digit, and every pad button, one frame each, leave the game running with
 // no menu; Escape and P (the HUD's pause button) pause under the main menu
-// and resume, and the HUD's "paused" band shows exactly while paused. The debug keys I and G change the bird only with the
-// configuration's cheats on, and the controls menu shows the bindings the
-// bird reads, a remapped key included.
+// and resume, and the HUD's "paused" band shows exactly while paused. The
+// debug keys I and G change the bird and B sets the hazards' barrel off only
+// with the configuration's cheats on, and the controls menu shows the
+// bindings the bird reads, a remapped key included.
 #include "games/Tarnvale/levels/Walkthrough.h"
 
 #include "Tarnvale/bird/BirdAnimator.h"
@@ -46,6 +47,23 @@ const char* keyName(Key::Code code)
     const Enum* keys = Enum::get(76);
     return keys ? keys->getLabel(uint64_t(code)).c_str() : "?";
 }
+
+// Counts the hazards' "blast", the barrel's event on its yard.
+struct BlastCount {
+    int count = 0;
+    void on(void*) { ++count; }
+    void listen(Node* yard)
+    {
+        Singleton<EventManager>::instance()->getEvent(yard, "blast")->connectMethod<BlastCount, &BlastCount::on>(this);
+    }
+    ~BlastCount()
+    {
+        if (Singleton<EventManager>::exists())
+            if (Node* yard = Node::find(FindSymbol("impactsYard")))
+                if (Event* blast = Singleton<EventManager>::instance()->getEvent(yard, "blast"))
+                    blast->disconnect(this);
+    }
+};
 
 class KeyPlay : public LevelPlay {
 protected:
@@ -103,6 +121,13 @@ TEST_P(KeysOfPlay, NoKeyButEscapeAndTheHudsPOpensTheMenuAndThePauseShowsTheBandW
     SpriteRenderer* hudBand = band();
     ASSERT_NE(hudBand, nullptr);
 
+    // B sets the hazards' barrel off only with cheats (its timer is 8 s away yet).
+    BlastCount blasts;
+    if (Node* yard = Node::find(FindSymbol("impactsYard")))
+        blasts.listen(yard);
+    else
+        EXPECT_STRNE(level, "hazards") << "the hazards have a barrel";
+
     const std::vector<sf::Keyboard::Key> keys = keysOfPlay(*bindings);
     ASSERT_GT(keys.size(), 36u);
     for (sf::Keyboard::Key key : keys) {
@@ -121,12 +146,16 @@ TEST_P(KeysOfPlay, NoKeyButEscapeAndTheHudsPOpensTheMenuAndThePauseShowsTheBandW
             continue;
         input()->setGamepadButton(0, Joy::Button(button), true);
         frame();
+        ASSERT_FALSE(paused()) << "pad button " << button << " pressed";
+        ASSERT_EQ(menuState(), "connectingState") << "pad button " << button << " pressed";
+        // A release has its frame too: what acts on it acts there.
         input()->setGamepadButton(0, Joy::Button(button), false);
-        ASSERT_FALSE(paused()) << "pad button " << button;
-        ASSERT_EQ(menuState(), "connectingState") << "pad button " << button;
+        frame();
+        ASSERT_FALSE(paused()) << "pad button " << button << " let go";
+        ASSERT_EQ(menuState(), "connectingState") << "pad button " << button << " let go";
     }
-    frame();
     EXPECT_EQ(animator->skinPrefix(), "") << "the debug keys work only with cheats";
+    EXPECT_EQ(blasts.count, 0) << "B set the hazards' barrel off without cheats";
 
     // Escape, and P (the HUD's pause button), pause under the main menu and resume.
     for (sf::Keyboard::Key pause : {sf::Keyboard::Escape, sf::Keyboard::P}) {
@@ -179,6 +208,22 @@ TEST_F(KeysWithOptions, TheDebugKeysIceAndGildTheBirdWithCheatsOn)
     EXPECT_EQ(animator->skinPrefix(), "ice");
     tap(sf::Keyboard::G);
     EXPECT_EQ(animator->skinPrefix(), "gold");
+    EXPECT_FALSE(paused());
+}
+
+// With cheats on, B sets the hazards' barrel off at once, long before its
+// timer (8 s).
+TEST_F(KeysWithOptions, TheBarrelKeySetsTheHazardsBarrelOffWithCheatsOn)
+{
+    Singleton<ConfigurationManager>::instance()->setValue("cheatsEnabled", true, "game");
+    startInLevel("hazards");
+    frames(2);
+    Node* yard = Node::find(FindSymbol("impactsYard"));
+    ASSERT_NE(yard, nullptr);
+    BlastCount blasts;
+    blasts.listen(yard);
+    tap(sf::Keyboard::B);
+    EXPECT_EQ(blasts.count, 1);
     EXPECT_FALSE(paused());
 }
 
