@@ -1,7 +1,8 @@
 // The single-player HUD as a player sees it in windows of the sizes players
 // have: the health bar, the lives, the slivers and the coins drawn inside
 // the window, apart from each other, in their colours, the counts in text
-// tall enough to read.
+// tall enough to read; the coins lying in a level in the gold of the HUD's
+// coin icon.
 #include "common/GLTestContext.h"
 #include "games/Tarnvale/Readouts.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
@@ -168,6 +169,30 @@ TEST_P(HudInView, HealthLivesSliversAndCoinsAreDrawnInsideTheWindow)
         for (std::size_t j = i + 1; j < groups.size(); ++j)
             EXPECT_FALSE(overlap(groups[i].second, groups[j].second)) << groups[i].first << " and " << groups[j].first;
     }
+}
+
+// A coin lying in the level is drawn in the gold of the HUD's coin icon:
+// the ruins' first, east of the start, in view as the level starts.
+TEST_P(HudInView, TheLevelsCoinsAreDrawnInTheGoldOfTheHudsCoinIcon)
+{
+    startInLevel("ruins");
+    ASSERT_EQ(stateName(), "Singleplayer.ruins");
+    frame();
+    drawAndRead();
+    Node* icon = Node::find(Symbolize("modeHUD.HUD.coins.icon"));
+    Node* coin = Node::find(Symbolize("coin1"));
+    ASSERT_TRUE(icon && coin && coin->active());
+    const Box iconBox = box(icon);
+    const unsigned char* gold = pixel((iconBox.x0 + iconBox.x1) / 2, (iconBox.y0 + iconBox.y1) / 2);
+    EXPECT_GT(int(gold[0]), int(gold[2]) + 100) << "the icon is gold";
+    // The coin's middle, a few pixels across.
+    const V2f at = camera()->worldToScreen(coin->worldPosition());
+    const Box middle = {int(at.x) - 2, int(at.y) - 2, int(at.x) + 3, int(at.y) + 3};
+    ASSERT_TRUE(inside(middle)) << at.x << ", " << at.y;
+    EXPECT_EQ(coloured(middle, gold[0], gold[1], gold[2]), middle.area())
+        << "the icon " << int(gold[0]) << ", " << int(gold[1]) << ", " << int(gold[2]) << "; the coin's middle "
+        << int(pixel(int(at.x), int(at.y))[0]) << ", " << int(pixel(int(at.x), int(at.y))[1]) << ", "
+        << int(pixel(int(at.x), int(at.y))[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, HudInView, ::testing::ValuesIn(windowSizes),
