@@ -4,7 +4,8 @@
 // their colours, the counts in text tall enough to read and standing out
 // over white cloud and dark ground; the pause button and the slider answer
 // a click where they are drawn and not beside; the "paused" band leaves the
-// CONTROLS panel's header uncovered.
+// CONTROLS panel's header uncovered; the coins lying in a level in the gold
+// of the HUD's coin icon.
 #include "common/GLTestContext.h"
 #include "games/Tarnvale/Readouts.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
@@ -461,6 +462,30 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, TitleInView, ::testing::ValuesIn(windowSiz
                          [](const ::testing::TestParamInfo<WindowSize>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+// A coin lying in the level is drawn in the gold of the HUD's coin icon:
+// the ruins' first, east of the start, in view as the level starts.
+TEST_P(HudInView, TheLevelsCoinsAreDrawnInTheGoldOfTheHudsCoinIcon)
+{
+    startInLevel("ruins");
+    ASSERT_EQ(stateName(), "Singleplayer.ruins");
+    frame();
+    drawAndRead();
+    Node* icon = Node::find(Symbolize("modeHUD.HUD.coins.icon"));
+    Node* coin = Node::find(Symbolize("coin1"));
+    ASSERT_TRUE(icon && coin && coin->active());
+    const Box iconBox = box(icon);
+    const unsigned char* gold = pixel((iconBox.x0 + iconBox.x1) / 2, (iconBox.y0 + iconBox.y1) / 2);
+    EXPECT_GT(int(gold[0]), int(gold[2]) + 100) << "the icon is gold";
+    // The coin's middle, a few pixels across.
+    const V2f at = camera()->worldToScreen(coin->worldPosition());
+    const Box middle = {int(at.x) - 2, int(at.y) - 2, int(at.x) + 3, int(at.y) + 3};
+    ASSERT_TRUE(inside(middle)) << at.x << ", " << at.y;
+    EXPECT_EQ(coloured(middle, gold[0], gold[1], gold[2]), middle.area())
+        << "the icon " << int(gold[0]) << ", " << int(gold[1]) << ", " << int(gold[2]) << "; the coin's middle "
+        << int(pixel(int(at.x), int(at.y))[0]) << ", " << int(pixel(int(at.x), int(at.y))[1]) << ", "
+        << int(pixel(int(at.x), int(at.y))[2]);
+}
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, HudInView, ::testing::ValuesIn(windowSizes),
                          [](const ::testing::TestParamInfo<WindowSize>& info) {

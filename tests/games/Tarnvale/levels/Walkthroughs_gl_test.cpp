@@ -1,7 +1,8 @@
 // Each themed level played through from its start to its exit by keys
 // alone: the next level loads, camera1 keeps the bird in view all the way,
-// and nothing raises a notice. And the first three levels played on in one
-// game, collecting the coins along the way.
+// and nothing raises a notice. No coin is taken before the bird flies, and
+// the first three levels played on in one game collect the coins along the
+// way.
 #include "Tarnvale/SingleplayerSession.h"
 #include "Tarnvale/gameplay/orbs/CoinOrb.h"
 #include "games/Tarnvale/levels/FlyEast.h"
@@ -67,6 +68,31 @@ TEST_F(Walkthrough, ThePondFromItsStartToItsExit)
 {
     expectWalkthrough("pond", pondEast);
 }
+
+namespace {
+
+class CoinsAtTheStart : public Walkthrough, public ::testing::WithParamInterface<const char*> {};
+
+} // namespace
+
+// A second at the start with no key down takes no coin: the player sees
+// every coin before the bird flies to it (the meadow's first lay within
+// the bird's reach from its start).
+TEST_P(CoinsAtTheStart, NoneIsTakenBeforeTheBirdFlies)
+{
+    startInLevel(GetParam());
+    ASSERT_EQ(stateName(), levelState(GetParam()));
+    const int lying = coinsLeft();
+    EXPECT_GE(lying, 4);
+    frames(60);
+    EXPECT_EQ(coinsLeft(), lying);
+    EXPECT_EQ(KorrinGames::SingleplayerSession::progressData.coins, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CoinsAtTheStart,
+                         ::testing::Values("meadow", "pond", "forest", "cliffs", "hazards", "wind", "ruins", "ice",
+                                           "chase"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A new game from the meadow on: flying east through the meadow, the pond
 // and the forest by keys takes every coin lying on the way, and the coins
