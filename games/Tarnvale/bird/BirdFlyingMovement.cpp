@@ -20,6 +20,7 @@
 #include "core/Notices.h"
 #include "core/stateMachine/State.h"
 #include "core/tasks/TaskManager.h"
+#include "graphics/Animation.h"
 #include "math/Math.h"
 #include "platform/os/Logger.h"
 
@@ -227,6 +228,21 @@ void BirdFlyingMovement::steerPosture(float angle)
     a->snapshotKeyframe().target = angle;
 }
 
+bool BirdFlyingMovement::postureAnimated() const
+{
+    const PhysicsAnimator* a = animator();
+    const Animation* animation = a ? a->currentAnimation() : nullptr;
+    return animation && animation->keyframeCount() > 0;
+}
+
+float BirdFlyingMovement::uprightAngle() const
+{
+    // Mirrored across its heading (scale y below 0) a bird stands upright
+    // facing left at a half turn; mirrored across its up axis, at none.
+    const Node* node = owner();
+    return node && node->scale().y < 0.0f ? flightPi : 0.0f;
+}
+
 void BirdFlyingMovement::releasePosture()
 {
     PhysicsAnimator* a = animator();
@@ -350,6 +366,10 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
         m_flapDirection = flightUnitOfAngle(angle);
         L = 1.0f;
         steerPosture(angle);
+    } else if ((stateIs("idleAir") || stateIs("idleGround") || stateIs("springLocked")) && !postureAnimated()) {
+        // Let go, a body goes back to its animation; one that has none to
+        // turn it would roll over on the ground or spin on in the air.
+        steerPosture(uprightAngle());
     } else {
         releasePosture();
     }

@@ -22,7 +22,9 @@ class Pilot;
 // the velocity onto the heading, accelerates up to "maxVelocity", brakes
 // while a flap builds up, lets the wind push and turn the bird and lifts it
 // in water. The flap impulse comes when the state machine enters
-// "doTheFlap" (or "waterflap").
+// "doTheFlap" (or "waterflap"). Idle in the air, on the ground or
+// spring-locked, a bird whose body no animation turns is held upright in
+// its facing.
 //
 // Speeds come in pairs: the saved value (level data) and the current one,
 // which the game changes at run time and a save restores. Forces and
@@ -137,6 +139,10 @@ private:
     static constexpr float WallHold = 0.05f;
     void steerPosture(float angle);
     void releasePosture();
+    // An animation with keyframes turns the body when the posture is let go.
+    bool postureAnimated() const;
+    // The body angle at which the bird stands upright in its facing.
+    float uprightAngle() const;
     void playFlapSound(float volume);
 
     float m_maxVelocity = 85.0f, m_savedMaxVelocity = 85.0f;

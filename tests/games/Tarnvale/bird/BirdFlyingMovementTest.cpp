@@ -12,6 +12,7 @@
 #include "common/TestSupport.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/logic/Capacitor.h"
+#include "graphics/AnimationManager.h"
 
 #include <cmath>
 #include <functional>
@@ -391,6 +392,76 @@ TEST_F(BirdFlyingMovementTest, ABirdFacingLeftSteersUnmirroredUnderWater)
     animator->update(KRN::UpdateStage::TickLogic);
     step();
     EXPECT_GT(m_body->angularVelocity(), 0.0f) << "0.3 anticlockwise to its course, not 1.27 clockwise to the mirror";
+}
+
+// Idle in the air, on the ground or spring-locked, a body that no animation
+// turns is held upright in its facing: level when it faces right or is
+// mirrored across its up axis, a half turn round when mirrored across its
+// heading (which it then reaches the short way). Dead, it is let go.
+TEST_F(BirdFlyingMovementTest, AtRestABodyNoAnimationTurnsIsHeldUprightInItsFacing)
+{
+    struct Row {
+        const char* state;
+        KRN::V2f scale;
+        bool held;
+        float target;
+        float turn; // the sign of the first tick's turn from 2.5
+    };
+    const std::vector<Row> rows{
+        {"idleAir", {1.0f, 1.0f}, true, 0.0f, -1.0f},
+        {"idleGround", {1.0f, -1.0f}, true, flightTestPi, 1.0f},
+        {"springLocked", {-1.0f, 1.0f}, true, 0.0f, -1.0f},
+        {"dead", {1.0f, 1.0f}, false, 0.0f, 0.0f},
+    };
+    for (const Row& row : rows) {
+        bird();
+        auto* animator = m_bird->getComponent<KRN::PhysicsAnimator>();
+        steer(KRN::V2f(1.0f, 0.0f));
+        control();
+        ASSERT_TRUE(animator->isRemoteControlled()) << "steered in flight";
+        m_bird->setScale(row.scale);
+        steer(KRN::V2f(0.0f, 0.0f), false);
+        putIn(row.state);
+        m_body->setAngle(2.5f);
+        m_body->setAngularVelocity(0.0f);
+        control();
+        EXPECT_EQ(animator->isRemoteControlled(), row.held) << row.state;
+        if (row.held) {
+            EXPECT_NEAR(postureTarget(), row.target, 1e-6f) << row.state;
+            EXPECT_FALSE(animator->mirrorAngles()) << "a world angle";
+        }
+        animator->update(KRN::UpdateStage::TickLogic);
+        step();
+        const float spin = m_body->angularVelocity();
+        EXPECT_EQ((spin > 0.0f) - (spin < 0.0f), int(row.turn)) << row.state;
+        KRN::NodeManager::destroy(m_bird, false);
+    }
+}
+
+// At rest a body that its own animation turns is handed back to it.
+TEST_F(BirdFlyingMovementTest, AtRestABodyThatItsAnimationTurnsIsHandedBackToIt)
+{
+    auto* animations = Singleton<KRN::AnimationManager>::instance();
+    animations->init();
+    KRN::Animation::Def def;
+    def.type = KRN::Animation::Physics;
+    def.keyframes.resize(2);
+    def.keyframes[1].index = 10;
+    KRN::Animation* standing = animations->load(KRN::FixedSymbolize("standing"), &def);
+    ASSERT_NE(standing, nullptr);
+    bird();
+    auto* animator = m_bird->getComponent<KRN::PhysicsAnimator>();
+    animator->playAnimation(standing);
+    steer(KRN::V2f(1.0f, 0.0f));
+    control();
+    ASSERT_TRUE(animator->isRemoteControlled()) << "steered in flight";
+    steer(KRN::V2f(0.0f, 0.0f), false);
+    putIn("idleGround");
+    control();
+    EXPECT_FALSE(animator->isRemoteControlled());
+    EXPECT_EQ(animator->currentAnimation(), standing);
+    KRN::NodeManager::destroy(m_bird, false);
+    Singleton<KRN::AnimationManager>::destroyInstance();
 }
 
 // A flap in another creature's grip pushes its carrier: the first holder,

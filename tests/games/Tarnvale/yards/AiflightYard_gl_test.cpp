@@ -1,4 +1,5 @@
 // The aiflightYard's cases, each on its yard level ("yard_aiflightYard").
+#include "games/Tarnvale/yards/Upright.h"
 #include "games/Tarnvale/yards/YardLevel.h"
 
 #include "Tarnvale/bird/BirdFoldMovement.h"
@@ -15,7 +16,7 @@ class AiflightYard : public YardLevel {};
 
 // The crow in the demo's tree: the player coming near alarms it; it flies
 // down to its pebble, snatches it and, accomplished, stops flying and drops.
-// However it turns on the way, it stays upright.
+// However it turns on the way, and folded on the ground, it stays upright.
 TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
 {
     loadYard("aiflightYard");
@@ -25,22 +26,11 @@ TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
     ASSERT_TRUE(crow && pebble && player);
     auto* brain = crow->getComponent<KorrinGames::CreatureBrain>();
     auto mood = [&] { return std::string(brain->currentStateName().c_str()); };
-    // Its up vector, from its transform in every frame: the facing flip
-    // mirrors a bird turned round beyond 135 degrees (flipThreshold 0.5),
-    // so an upright bird's up vector points no lower than 45 degrees below
-    // the horizon, a little more while the 0.2 s flip runs.
-    float lowestUp = 1.0f;
-    std::string lowestAt;
+    UprightWatch upright({crow});
     auto run = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
             FrameDriver::frame();
-            const float up = crow->transformation()[1].y;
-            if (up < lowestUp) {
-                lowestUp = up;
-                lowestAt = std::string(crow->getComponent<KorrinGames::BirdStateMachine>()->currentStateName().c_str()) +
-                           " at " + std::to_string(crow->worldPosition().x) + " " +
-                           std::to_string(crow->worldPosition().y);
-            }
+            upright.look();
         }
     };
     run(60);
@@ -72,7 +62,7 @@ TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
     }
     EXPECT_TRUE(state == "nosedive" || state == "springLocked") << state;
     // Where it comes down depends on the draws earlier cases left in the
-    // random stream; what it does once down is not this case's concern.
+    // random stream.
     V2f landed = crow->worldPosition();
     for (int i = 0; i < 120 && landed.y >= -11.0f; i += 5) {
         run(5);
@@ -82,5 +72,7 @@ TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
     EXPECT_LT(landed.y, -11.0f) << "dropped to the ground";
     EXPECT_GT(landed.x, 250.0f);
     EXPECT_LT(landed.x, 290.0f);
-    EXPECT_GT(lowestUp, -0.8f) << "it turned over, in " << lowestAt;
+    run(60);
+    EXPECT_STREQ(machine->currentStateName().c_str(), "springLocked") << "still folded, down";
+    upright.expectUpright();
 }

@@ -1,4 +1,5 @@
 // The magpieYard's cases, each on its yard level ("yard_magpieYard").
+#include "games/Tarnvale/yards/Upright.h"
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;
@@ -13,7 +14,7 @@ class MagpieYard : public YardLevel {};
 // The magpie yard: the magpie nearer the shard fetches it while the other
 // guards; the carrier flees the player it sees within 12, teases it from
 // farther off and, the player within 10, throws the shard to its fellow,
-// who catches it.
+// who catches it. However they turn, both stay upright.
 TEST_F(MagpieYard, ItsMagpiesFetchTheShardFleeAndTeaseThePlayerAndPassIt)
 {
     loadYard("magpieYard");
@@ -25,9 +26,12 @@ TEST_F(MagpieYard, ItsMagpiesFetchTheShardFleeAndTeaseThePlayerAndPassIt)
     auto mood = [](Node* n) { return std::string(n->getComponent<KorrinGames::MagpieBrain>()->currentStateName().c_str()); };
     const auto* grabable = shard->getComponent<KorrinGames::Grabable>();
     std::vector<std::string> westMoods;
+    UprightWatch upright(aiBirds());
+    ASSERT_EQ(upright.birds(), 2u);
     auto run = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
             FrameDriver::frame();
+            upright.look();
             if (westMoods.empty() || westMoods.back() != mood(west))
                 westMoods.push_back(mood(west));
         }
@@ -61,4 +65,28 @@ TEST_F(MagpieYard, ItsMagpiesFetchTheShardFleeAndTeaseThePlayerAndPassIt)
     for (frames = 0; frames < 300 && !grabable->isGrabbedBy(east); frames += 5)
         run(5);
     EXPECT_TRUE(grabable->isGrabbedBy(east)) << "its fellow caught it";
+    upright.expectUpright();
+}
+
+// Left alone, the magpie nearer the shard fetches it and, calm again, rests
+// with it: it drops to the ground below its perch and stands there. Neither
+// magpie turns over in any frame of the way.
+TEST_F(MagpieYard, LeftAloneItsMagpiesStayUprightFetchingAndRestingWithTheShard)
+{
+    loadYard("magpieYard");
+    Node* west = NodeManager::getNode(Symbolize("magpieWest"));
+    Node* shard = NodeManager::getNode(Symbolize("magpieShard"));
+    ASSERT_TRUE(west && shard);
+    UprightWatch upright(aiBirds());
+    ASSERT_EQ(upright.birds(), 2u);
+    for (int i = 0; i < 420; ++i) {
+        FrameDriver::frame();
+        upright.look();
+    }
+    EXPECT_TRUE(shard->getComponent<KorrinGames::Grabable>()->isGrabbedBy(west)) << "it fetched the shard";
+    EXPECT_STREQ(west->getComponent<KorrinGames::MagpieBrain>()->currentStateName().c_str(), "resting");
+    EXPECT_STREQ(west->getComponent<KorrinGames::BirdStateMachine>()->currentStateName().c_str(), "idleGround");
+    EXPECT_LT(west->worldPosition().y, -11.5f) << "on the ground";
+    EXPECT_GT(uprightness(west), 0.99f) << "standing";
+    upright.expectUpright();
 }
