@@ -138,8 +138,9 @@ TEST_F(NodeActionTest, OneShotSettersSetTheirValueAndLeaveAGoneComponentAlone)
         // Released, gone is left alone (in sanitizer builds its slot is
         // poisoned: a write by the action would have been reported).
         EXPECT_TRUE(isReleased(gone));
-        if constexpr (!Poison::enabled)
+        if constexpr (!Poison::enabled) {
             EXPECT_FALSE(c.applied(gone));
+        }
         // Undone: the same value again.
         live->setAlpha(1.0f);
         live->setSavedBlendColor(Color4f(1.0f, 1.0f, 1.0f, 1.0f));
