@@ -20,7 +20,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +30,9 @@ class System;
 class ChannelGroup;
 class Sound;
 class OutputDriver;
+class Handles;
+class Renderer;
+class Spatializer;
 struct Voice;
 
 // Mode bits of sounds and channels.
@@ -69,6 +71,8 @@ public:
 private:
     friend class System;
     friend class ChannelGroup;
+    friend class Handles;
+    friend class Renderer;
     Effect(System* system, EffectType type);
     void configure();
     void process(float* frames, uint32_t count);
@@ -108,6 +112,8 @@ public:
 
 private:
     friend class System;
+    friend class Handles;
+    friend class Renderer;
     ChannelGroup(System* system, std::string name);
     template <class F>
     auto locked(F&& f) const;
@@ -234,7 +240,7 @@ public:
     void stopOutput();
     OutputKind output() const { return m_outputKind; }
 
-    unsigned maxChannels() const { return unsigned(m_voices.size()); }
+    unsigned maxChannels() const;
     // Runs the end callbacks queued since the last call.
     void update();
 
@@ -263,7 +269,7 @@ public:
     Channel playSound(Sound* sound, bool paused);
     int channelsPlaying() const;
 
-    ChannelGroup* masterGroup() const { return m_master; }
+    ChannelGroup* masterGroup() const;
     // A new group under the master group.
     ChannelGroup* createChannelGroup(const std::string& name);
     // Its channels and child groups go to its parent; its effects are released.
@@ -288,38 +294,13 @@ private:
     friend class Effect;
     friend class Sound;
 
-    struct PendingEnd {
-        EndCallback callback;
-        void* userData;
-    };
-
-    Voice* resolve(uint32_t slot, uint32_t generation) const;
-    void endVoice(Voice& voice); // queues its end, frees the slot
-    void attach(Voice& voice, ChannelGroup* group);
-    void detach(Voice& voice);
-    void detachGroup(ChannelGroup* group);
-    void stopGroup(ChannelGroup* group);
-    void overrideGroup(ChannelGroup* group, V3f position, V3f velocity);
-
-    void renderBlock(float* out, uint32_t frames);
-    void mixGroup(ChannelGroup* group, float* dest, uint32_t frames, float gain, bool paused, bool muted);
-    void mixVoice(Voice& voice, float* dest, uint32_t frames, float gain, bool paused, bool muted);
-    float spatialize(const Voice& voice, float* pan, double* doppler) const;
-
-    mutable std::mutex m_mutex;
-    std::vector<std::unique_ptr<Voice>> m_voices;
-    std::vector<std::unique_ptr<ChannelGroup>> m_groups;
-    std::vector<std::unique_ptr<Effect>> m_effects;
-    std::vector<std::unique_ptr<Sound>> m_sounds;
-    ChannelGroup* m_master = nullptr;
-    std::vector<PendingEnd> m_pending;
-    uint64_t m_clock = 0;
-    int m_playing = 0;
-    Listener m_listeners[MaxListeners];
-    unsigned m_numListeners = 1;
-    float m_doppler = 1, m_distanceFactor = 1, m_rolloff = 1;
+    // The mixer is composed of its handles and lock (the objects and channel
+    // slots), its spatializer (listeners and 3-D settings) and its renderer
+    // (the mixing and the clock), which uses both.
+    std::unique_ptr<Handles> m_handles;
+    std::unique_ptr<Spatializer> m_spatializer;
+    std::unique_ptr<Renderer> m_renderer;
     std::minstd_rand m_random{12345};
-    std::vector<float> m_block;
     uint64_t m_maxDecodedFrames = MaxDecodedFrames;
     uint64_t m_maxStreamedFrames = MaxStreamedFrames;
 

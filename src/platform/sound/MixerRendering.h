@@ -1,0 +1,38 @@
+#pragma once
+
+// The mixing: renders the master group's tree into interleaved stereo and
+// counts the frames it rendered on the DSP clock. The caller holds the
+// mixer's lock.
+
+#include "platform/sound/Mixer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace KRN::Mixer {
+
+class Handles;
+class Spatializer;
+
+class Renderer {
+public:
+    // Ended channels go back to handles; positioned ones are placed by spatializer.
+    Renderer(Handles& handles, const Spatializer& spatializer);
+
+    // Renders frames and advances the clock by them.
+    void mix(float* out, uint32_t frames);
+    void mix(int16_t* out, uint32_t frames);
+    uint64_t clock() const { return m_clock; }
+
+private:
+    void renderBlock(float* out, uint32_t frames);
+    void mixGroup(ChannelGroup* group, float* dest, uint32_t frames, float gain, bool paused, bool muted);
+    void mixVoice(Voice& voice, float* dest, uint32_t frames, float gain, bool paused, bool muted);
+
+    Handles& m_handles;
+    const Spatializer& m_spatializer;
+    uint64_t m_clock = 0;
+    std::vector<float> m_block; // the float block under an int16 mix
+};
+
+} // namespace KRN::Mixer
