@@ -1,3 +1,5 @@
+#include "ui/korred/modes/animation/AnimationPopUps.h"
+
 #include "ui/korred/modes/animation/AnimationEditorController.h"
 
 #include "core/PropertyManager.h"
@@ -16,19 +18,25 @@
 namespace Widgets::Controllers {
 
 using KRN::Animation;
-using KRN::Node;
 using ControlsInternal::Keyframe;
 
-void AnimationEditorController::onKeyframesReloaded(TrackController* track)
+AnimationPopUps::AnimationPopUps(AnimationEditorController& panel)
+    : m_panel(panel)
 {
-    if (keyframeWindow && (track == m_keyframeWindowTrack || keyframeWindowStale()))
+}
+
+AnimationPopUps::~AnimationPopUps() = default;
+
+void AnimationPopUps::onKeyframesReloaded(TrackController* track)
+{
+    if (m_keyframeWindow && (track == m_keyframeWindowTrack || keyframeWindowStale()))
         clearInputBox();
 }
 
-bool AnimationEditorController::keyframeWindowStale() const
+bool AnimationPopUps::keyframeWindowStale() const
 {
-    if (!m_keyframeWindowTrack ||
-        std::find(m_tracks.begin(), m_tracks.end(), m_keyframeWindowTrack) == m_tracks.end())
+    const std::vector<TrackController*>& tracks = m_panel.tracks();
+    if (!m_keyframeWindowTrack || std::find(tracks.begin(), tracks.end(), m_keyframeWindowTrack) == tracks.end())
         return true;
     Animation* animation = m_keyframeWindowTrack->animation();
     return !animation || animation->keyframes().data() != m_keyframeWindowList ||
@@ -37,32 +45,21 @@ bool AnimationEditorController::keyframeWindowStale() const
 
 // ---- Keyframe value window
 
-void AnimationEditorController::onKeyframeRightMouseUp(Controls::Base* control)
-{
-    auto* marker = dynamic_cast<Keyframe*>(control);
-    if (!marker || !marker->trackController)
-        return;
-    if (!marker->selected)
-        selectKeyframe(marker, false, true);
-    clearInputBox();
-    configureInputBox(marker->trackController->animationType(), marker);
-}
-
-void AnimationEditorController::configureInputBox(Animation::Type type, Keyframe* marker)
+void AnimationPopUps::configureInputBox(Animation::Type type, Keyframe* marker)
 {
     TrackController* track = marker ? marker->trackController : nullptr;
     Animation* animation = track ? track->animation() : nullptr;
-    if (!animation || marker->index >= animation->keyframeCount() || !m_panel)
+    if (!animation || marker->index >= animation->keyframeCount() || !m_panel.panel())
         return;
     Animation::Keyframe* record = &animation->keyframe(marker->index);
-    auto* window = new Controls::PopUpWindow(m_panel->GetCanvas());
+    auto* window = new Controls::PopUpWindow(m_panel.panel()->GetCanvas());
     window->SetTarget(marker, 2);
     window->SetDeleteOnClose(true);
     window->SetClosable(true);
     window->SetSize(230, 80);
-    window->onHidden.Add(this, &AnimationEditorController::onInputBoxClosed);
-    window->onDeleted.Add(this, &AnimationEditorController::onInputBoxClosed);
-    keyframeWindow = window;
+    window->onHidden.Add(this, &AnimationPopUps::onInputBoxClosed);
+    window->onDeleted.Add(this, &AnimationPopUps::onInputBoxClosed);
+    m_keyframeWindow = window;
     m_keyframeWindowTrack = track;
     m_keyframeWindowList = animation->keyframes().data();
     m_keyframeWindowCount = animation->keyframes().size();
@@ -92,7 +89,7 @@ void AnimationEditorController::configureInputBox(Animation::Type type, Keyframe
     }
 }
 
-Controls::Base* AnimationEditorController::entryRow(Controls::Base* window, const char* name, int labelWidth)
+Controls::Base* AnimationPopUps::entryRow(Controls::Base* window, const char* name, int labelWidth)
 {
     auto* row = new Controls::Base(window);
     row->SetMouseInputEnabled(true);
@@ -110,8 +107,7 @@ Controls::Base* AnimationEditorController::entryRow(Controls::Base* window, cons
     return row;
 }
 
-void AnimationEditorController::addInputBoxEntry(Controls::Base* window, const char* name,
-                                                 Animation::Keyframe* record)
+void AnimationPopUps::addInputBoxEntry(Controls::Base* window, const char* name, Animation::Keyframe* record)
 {
     KRN::PropertyBase* property = the<KRN::PropertyManager>()->get("Animation::Keyframe", name);
     if (!window || !property || !record)
@@ -123,35 +119,99 @@ void AnimationEditorController::addInputBoxEntry(Controls::Base* window, const c
         field->SetWidth(130);
         field->Dock(Pos::Left | Pos::KeepWidth);
         if (auto* typed = dynamic_cast<Controls::Property::Typed*>(field))
-            typed->onBlurred.Add(this, &AnimationEditorController::OnKeyframeEntryBlurred);
+            typed->onBlurred.Add(this, &AnimationPopUps::OnKeyframeEntryBlurred);
         if (std::strcmp(name, "blendColor") == 0)
-            field->onTextEntered.Add(this, &AnimationEditorController::OnKeyframeEntryTyped);
+            field->onTextEntered.Add(this, &AnimationPopUps::OnKeyframeEntryTyped);
     }
     m_keyframeEntries.push_back(std::move(entry));
 }
 
-void AnimationEditorController::OnKeyframeEntryBlurred(Controls::Base*) { OnTimeBarMoved(m_timeBar); }
+void AnimationPopUps::OnKeyframeEntryBlurred(Controls::Base*) { m_panel.OnTimeBarMoved(m_panel.timeBar()); }
 
-void AnimationEditorController::OnKeyframeEntryTyped(Controls::Base*) { OnTimeBarMoved(m_timeBar); }
+void AnimationPopUps::OnKeyframeEntryTyped(Controls::Base*) { m_panel.OnTimeBarMoved(m_panel.timeBar()); }
 
-void AnimationEditorController::onInputBoxClosed(Controls::Base* window)
+void AnimationPopUps::onInputBoxClosed(Controls::Base* window)
 {
     // A window deleted late must not forget the one opened since.
-    if (window != keyframeWindow)
+    if (window != m_keyframeWindow)
         return;
-    keyframeWindow = nullptr;
+    m_keyframeWindow = nullptr;
     m_keyframeWindowTrack = nullptr;
     m_keyframeEntries.clear();
 }
 
-void AnimationEditorController::clearInputBox()
+void AnimationPopUps::clearInputBox()
 {
-    if (keyframeWindow) {
-        keyframeWindow->DelayedDelete();
-        keyframeWindow = nullptr;
+    if (m_keyframeWindow) {
+        m_keyframeWindow->DelayedDelete();
+        m_keyframeWindow = nullptr;
     }
     m_keyframeWindowTrack = nullptr;
     m_keyframeEntries.clear();
+}
+
+// ---- Track configuration window
+
+void AnimationPopUps::openTrackConfigurationWindow(Controls::Base* target, bool allTracks)
+{
+    closeTrackConfigWindow();
+    TrackController* selected = m_panel.selectedTrack();
+    if ((!allTracks && !selected) || !m_panel.panel() || !target)
+        return;
+    auto* window = new Controls::PopUpWindow(m_panel.panel()->GetCanvas());
+    window->SetTarget(target, 4);
+    window->SetDeleteOnClose(true);
+    window->SetClosable(true);
+    window->SetSize(180, 70);
+    window->onHidden.Add(this, &AnimationPopUps::onTrackConfigurationWindowClosed);
+    window->onDeleted.Add(this, &AnimationPopUps::onTrackConfigurationWindowClosed);
+    m_trackConfigWindow = window;
+    if (allTracks) {
+        addTrackConfigurationEntry(window, "allLoopAts");
+        addTrackConfigurationEntry(window, "allFramerates");
+        return;
+    }
+    addTrackConfigurationEntry(window, "loopAt");
+    addTrackConfigurationEntry(window, "framerate");
+    if (selected->animationType() == Animation::Physics) {
+        addTrackConfigurationEntry(window, "maxTorqueFactor");
+        addTrackConfigurationEntry(window, "maxVelocityFactor");
+    }
+}
+
+void AnimationPopUps::addTrackConfigurationEntry(Controls::Base* window, const char* name)
+{
+    KRN::PropertyBase* property = the<KRN::PropertyManager>()->get("AnimationEditorController", name);
+    if (!window || !property)
+        return;
+    Controls::Base* row = entryRow(window, name, 100);
+    // The panel's own properties: they read and write its tracks and selection.
+    auto entry = std::make_unique<PropertyReferenceNodeController>(row, property, &m_panel);
+    if (Controls::Property::Base* field = entry->propertyField()) {
+        field->SetWidth(50);
+        field->Dock(Pos::Left | Pos::KeepWidth);
+    }
+    if (window == m_keyframeWindow)
+        m_keyframeEntries.push_back(std::move(entry));
+    else
+        m_configEntries.push_back(std::move(entry));
+}
+
+void AnimationPopUps::onTrackConfigurationWindowClosed(Controls::Base* window)
+{
+    if (window != m_trackConfigWindow)
+        return;
+    m_trackConfigWindow = nullptr;
+    m_configEntries.clear();
+}
+
+void AnimationPopUps::closeTrackConfigWindow()
+{
+    if (m_trackConfigWindow) {
+        m_trackConfigWindow->DelayedDelete();
+        m_trackConfigWindow = nullptr;
+    }
+    m_configEntries.clear();
 }
 
 } // namespace Widgets::Controllers

@@ -1,3 +1,5 @@
+#include "ui/korred/modes/animation/KeyframeSelection.h"
+
 #include "ui/korred/modes/animation/AnimationEditorController.h"
 
 #include "core/Node.h"
@@ -12,63 +14,66 @@ using KRN::Animation;
 using KRN::Node;
 using ControlsInternal::Keyframe;
 
-// ---- Keyframe selection
-
-void AnimationEditorController::clearKeyframeSelection()
+KeyframeSelection::KeyframeSelection(AnimationEditorController& panel)
+    : m_panel(panel)
 {
-    for (Keyframe* marker : m_selectedKeyframes)
-        marker->selected = false;
-    m_selectedKeyframes.clear();
 }
 
-void AnimationEditorController::addToKeyframeSelection(Keyframe* marker)
+void KeyframeSelection::clear()
+{
+    for (Keyframe* marker : m_keyframes)
+        marker->selected = false;
+    m_keyframes.clear();
+}
+
+void KeyframeSelection::add(Keyframe* marker)
 {
     if (!marker)
         return;
     marker->selected = true;
-    if (std::find(m_selectedKeyframes.begin(), m_selectedKeyframes.end(), marker) == m_selectedKeyframes.end())
-        m_selectedKeyframes.push_back(marker);
+    if (std::find(m_keyframes.begin(), m_keyframes.end(), marker) == m_keyframes.end())
+        m_keyframes.push_back(marker);
 }
 
-void AnimationEditorController::removeFromKeyframeSelection(Keyframe* marker)
+void KeyframeSelection::remove(Keyframe* marker)
 {
     if (!marker)
         return;
     marker->selected = false;
-    m_selectedKeyframes.erase(std::remove(m_selectedKeyframes.begin(), m_selectedKeyframes.end(), marker),
-                              m_selectedKeyframes.end());
+    m_keyframes.erase(std::remove(m_keyframes.begin(), m_keyframes.end(), marker), m_keyframes.end());
 }
 
-void AnimationEditorController::selectKeyframe(Keyframe* marker, bool toggle, bool exclusive)
+void KeyframeSelection::select(Keyframe* marker, bool toggle, bool exclusive)
 {
     if (!marker)
         return;
     if (marker->selected) {
         if (toggle)
-            removeFromKeyframeSelection(marker);
+            remove(marker);
         return;
     }
     if (exclusive)
-        clearKeyframeSelection();
-    addToKeyframeSelection(marker);
+        clear();
+    add(marker);
 }
 
-void AnimationEditorController::selectAllKeyframes()
+void KeyframeSelection::selectAll()
 {
-    clearKeyframeSelection();
-    for (TrackController* track : m_tracks)
+    clear();
+    for (TrackController* track : m_panel.tracks())
         for (Keyframe* marker : track->keyframes())
-            addToKeyframeSelection(marker);
+            add(marker);
 }
 
-void AnimationEditorController::selectKeyframesAtTimebar(bool toggle, bool downwards)
+void KeyframeSelection::selectAtTimebar(bool toggle, bool downwards)
 {
-    if (m_tracks.empty())
+    const std::vector<TrackController*>& tracks = m_panel.tracks();
+    if (tracks.empty())
         return;
-    auto selected = std::find(m_tracks.begin(), m_tracks.end(), m_selectedTrack);
-    auto first = m_tracks.begin();
-    auto last = m_tracks.end();
-    if (selected == m_tracks.end()) {
+    auto selected = std::find(tracks.begin(), tracks.end(), m_panel.selectedTrack());
+    auto first = tracks.begin();
+    auto last = tracks.end();
+    if (selected == tracks.end()) {
         if (!downwards)
             last = first + 1;
     } else if (downwards) {
@@ -76,24 +81,24 @@ void AnimationEditorController::selectKeyframesAtTimebar(bool toggle, bool downw
     } else {
         last = selected + 1;
     }
-    const unsigned frame = unsigned(std::max(0, frameAtTimeBar()));
+    const unsigned frame = unsigned(std::max(0, m_panel.frameAtTimeBar()));
     for (auto it = first; it != last; ++it)
-        selectKeyframe((*it)->keyframeAt(frame), toggle, false);
+        select((*it)->keyframeAt(frame), toggle, false);
 }
 
-void AnimationEditorController::selectKeyframesAfterTimebar(bool toggle, bool allTracks)
+void KeyframeSelection::selectAfterTimebar(bool toggle, bool allTracks)
 {
     if (allTracks) {
-        for (TrackController* track : m_tracks)
-            selectKeyframesAfterTimebar(toggle, track);
-    } else if (m_selectedTrack) {
-        selectKeyframesAfterTimebar(toggle, m_selectedTrack);
+        for (TrackController* track : m_panel.tracks())
+            selectAfterTimebar(toggle, track);
+    } else if (TrackController* selected = m_panel.selectedTrack()) {
+        selectAfterTimebar(toggle, selected);
     }
 }
 
-void AnimationEditorController::selectKeyframesAfterTimebar(bool toggle, TrackController* track)
+void KeyframeSelection::selectAfterTimebar(bool toggle, TrackController* track)
 {
-    const unsigned frame = unsigned(std::max(0, frameAtTimeBar()));
+    const unsigned frame = unsigned(std::max(0, m_panel.frameAtTimeBar()));
     Keyframe* start = track->keyframeAt(frame);
     if (!start)
         start = track->keyframeAfter(frame);
@@ -101,49 +106,47 @@ void AnimationEditorController::selectKeyframesAfterTimebar(bool toggle, TrackCo
     for (Keyframe* marker : track->keyframes()) {
         on = on || marker == start;
         if (on)
-            selectKeyframe(marker, toggle, false);
+            select(marker, toggle, false);
     }
 }
 
-void AnimationEditorController::selectKeyframesBeforeTimebar(bool toggle, bool allTracks)
+void KeyframeSelection::selectBeforeTimebar(bool toggle, bool allTracks)
 {
     if (allTracks) {
-        for (TrackController* track : m_tracks)
-            selectKeyframesBeforeTimebar(toggle, track);
-    } else if (m_selectedTrack) {
-        selectKeyframesBeforeTimebar(toggle, m_selectedTrack);
+        for (TrackController* track : m_panel.tracks())
+            selectBeforeTimebar(toggle, track);
+    } else if (TrackController* selected = m_panel.selectedTrack()) {
+        selectBeforeTimebar(toggle, selected);
     }
 }
 
-void AnimationEditorController::selectKeyframesBeforeTimebar(bool toggle, TrackController* track)
+void KeyframeSelection::selectBeforeTimebar(bool toggle, TrackController* track)
 {
-    Keyframe* end = track->keyframeBefore(unsigned(std::max(0, frameAtTimeBar())));
+    Keyframe* end = track->keyframeBefore(unsigned(std::max(0, m_panel.frameAtTimeBar())));
     if (!end)
         return;
     for (Keyframe* marker : track->keyframes()) {
-        selectKeyframe(marker, toggle, false);
+        select(marker, toggle, false);
         if (marker == end)
             break;
     }
 }
 
-void AnimationEditorController::onSelectionMoved(int delta)
+void KeyframeSelection::move(int delta)
 {
-    for (Keyframe* marker : m_selectedKeyframes)
+    for (Keyframe* marker : m_keyframes)
         if (!marker->canMoveTo(int(marker->FrameIndex()) + delta))
             return;
-    for (Keyframe* marker : m_selectedKeyframes)
+    for (Keyframe* marker : m_keyframes)
         marker->SetFrameIndex(unsigned(int(marker->FrameIndex()) + delta));
 }
 
 // ---- Deleting, copying and pasting
 
-void AnimationEditorController::deleteSelection()
+void KeyframeSelection::removeKeyframes()
 {
-    if (keyframeWindow)
-        return;
-    for (size_t i = 0; i < m_selectedKeyframes.size(); ++i) {
-        Keyframe* marker = m_selectedKeyframes[i];
+    for (size_t i = 0; i < m_keyframes.size(); ++i) {
+        Keyframe* marker = m_keyframes[i];
         TrackController* track = marker->trackController;
         Animation* animation = track ? track->animation() : nullptr;
         if (!animation)
@@ -155,45 +158,46 @@ void AnimationEditorController::deleteSelection()
             if (other != marker && other->index > removed)
                 --other->index;
     }
-    for (TrackController* track : m_tracks)
+    for (TrackController* track : m_panel.tracks())
         track->loadKeyframes();
-    clearKeyframeSelection();
+    clear();
 }
 
-void AnimationEditorController::copySelection()
+void KeyframeSelection::copy()
 {
-    clipboard.clear();
-    clipboardFromSeveralTracks = false;
+    m_clipboard.clear();
+    m_clipboardFromSeveralTracks = false;
     TrackController* previous = nullptr;
-    for (Keyframe* marker : m_selectedKeyframes) {
+    for (Keyframe* marker : m_keyframes) {
         TrackController* track = marker->trackController;
         Animation* animation = track ? track->animation() : nullptr;
         if (!animation || marker->index >= animation->keyframeCount())
             continue;
         if (previous && track != previous)
-            clipboardFromSeveralTracks = true;
+            m_clipboardFromSeveralTracks = true;
         previous = track;
         Node* node = track->node();
-        clipboard.push_back(ClipboardKeyframe{animation->keyframe(marker->index), animation->type(),
-                                              node ? node->handle : KRN::PoolHandle(), animation->animatorName()});
+        m_clipboard.push_back(ClipboardKeyframe{animation->keyframe(marker->index), animation->type(),
+                                                node ? node->handle : KRN::PoolHandle(), animation->animatorName()});
     }
 }
 
-void AnimationEditorController::pasteSelection()
+void KeyframeSelection::paste()
 {
     int base = 65535;
-    for (const ClipboardKeyframe& entry : clipboard)
+    for (const ClipboardKeyframe& entry : m_clipboard)
         base = std::min(base, int(entry.keyframe.index));
-    const int bar = frameAtTimeBar();
+    const int bar = m_panel.frameAtTimeBar();
     // A copy: inserting reloads markers, and nothing here may alter the clipboard.
-    const std::vector<ClipboardKeyframe> entries = clipboard;
+    const std::vector<ClipboardKeyframe> entries = m_clipboard;
     for (const ClipboardKeyframe& entry : entries) {
         TrackController* target = nullptr;
-        if (!clipboardFromSeveralTracks && m_selectedTrack && m_selectedTrack->animationType() == entry.type) {
-            target = m_selectedTrack;
+        TrackController* selected = m_panel.selectedTrack();
+        if (!m_clipboardFromSeveralTracks && selected && selected->animationType() == entry.type) {
+            target = selected;
         } else {
             Node* node = Node::get(entry.node);
-            for (TrackController* track : m_tracks) {
+            for (TrackController* track : m_panel.tracks()) {
                 Animation* animation = track->animation();
                 if (node && animation && track->node() == node && animation->type() == entry.type &&
                     animation->animatorName() == entry.animatorName) {
@@ -205,7 +209,7 @@ void AnimationEditorController::pasteSelection()
         const int frame = entry.keyframe.index + (bar - base);
         if (!target || frame < 0 || target->keyframeAt(unsigned(frame)))
             continue;
-        Keyframe* marker = createKeyframe(target, unsigned(frame), false);
+        Keyframe* marker = m_panel.createKeyframe(target, unsigned(frame), false);
         Animation* animation = target->animation();
         if (!marker || !animation || marker->index >= animation->keyframeCount())
             continue;
@@ -213,7 +217,7 @@ void AnimationEditorController::pasteSelection()
         record = entry.keyframe;
         record.index = frame;
     }
-    clearKeyframeSelection();
+    clear();
 }
 
 } // namespace Widgets::Controllers
