@@ -156,6 +156,38 @@ TEST_F(KeysYard, SelectionsFollowTheTimeBarAndTheSelectedTrack)
     }
 }
 
+// Without a selected track the bar's selection takes every track downwards
+// and the first alone upwards, and the one-track selections take nothing;
+// a track without a marker on the bar's side adds nothing.
+TEST_F(KeysYard, SelectionsWithoutASelectedTrackOrAMarkerPastTheBar)
+{
+    openRig();
+    twoTracks();
+    struct Case {
+        const char* what;
+        float bar;
+        std::function<void(AnimationEditorController*)> act;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"at the bar downwards", 10.0f, [](auto* p) { p->selectKeyframesAtTimebar(false, true); }, {"A10", "B10"}},
+        {"at the bar upwards", 10.0f, [](auto* p) { p->selectKeyframesAtTimebar(false, false); }, {"A10"}},
+        {"after the bar on no track", 10.0f, [](auto* p) { p->selectKeyframesAfterTimebar(false, false); }, {}},
+        {"before the bar on no track", 10.0f, [](auto* p) { p->selectKeyframesBeforeTimebar(false, false); }, {}},
+        {"after every marker of A", 25.0f, [](auto* p) { p->selectKeyframesAfterTimebar(false, true); }, {"B30"}},
+        {"before every marker of B", 5.0f, [](auto* p) { p->selectKeyframesBeforeTimebar(false, true); }, {"A0"}},
+    };
+    for (const Case& c : cases) {
+        panel->onSubnodeSelected(nullptr);
+        ASSERT_EQ(panel->selectedTrack(), nullptr);
+        panel->clearKeyframeSelection();
+        panel->setTimeBarValue(c.bar);
+        ASSERT_EQ(panel->frameAtTimeBar(), int(c.bar));
+        c.act(panel);
+        EXPECT_EQ(picked(), c.expected) << c.what;
+    }
+}
+
 // A drag moves every selected keyframe or none; the lists stay in frame
 // order.
 TEST_F(KeysYard, MovesTakeTheWholeSelectionOrNothing)
