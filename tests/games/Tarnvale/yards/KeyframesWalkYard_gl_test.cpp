@@ -150,8 +150,8 @@ TEST_F(KeysWalkYard, CopiedKeysPoseTheBoneAgainAndATypedRotationMovesIt)
         << "the pasted key poses the bone as at 5; " << countOf(at5) << " red pixels";
 
     clickOn(track->keyframeAt(15), Mouse::Right);
-    ASSERT_NE(panel->keyframeWindow, nullptr);
-    Widgets::Controls::Property::Base* rotation = rowEditor(panel->keyframeWindow, "rotation");
+    ASSERT_NE(panel->keyframeWindow(), nullptr);
+    Widgets::Controls::Property::Base* rotation = rowEditor(panel->keyframeWindow(), "rotation");
     ASSERT_NE(rotation, nullptr);
     clickOn(rotation);
     rotation->SetPropertyValue("0.5", true);

@@ -156,6 +156,38 @@ TEST_F(KeysYard, SelectionsFollowTheTimeBarAndTheSelectedTrack)
     }
 }
 
+// Without a selected track the bar's selection takes every track downwards
+// and the first alone upwards, and the one-track selections take nothing;
+// a track without a marker on the bar's side adds nothing.
+TEST_F(KeysYard, SelectionsWithoutASelectedTrackOrAMarkerPastTheBar)
+{
+    openRig();
+    twoTracks();
+    struct Case {
+        const char* what;
+        float bar;
+        std::function<void(AnimationEditorController*)> act;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"at the bar downwards", 10.0f, [](auto* p) { p->selectKeyframesAtTimebar(false, true); }, {"A10", "B10"}},
+        {"at the bar upwards", 10.0f, [](auto* p) { p->selectKeyframesAtTimebar(false, false); }, {"A10"}},
+        {"after the bar on no track", 10.0f, [](auto* p) { p->selectKeyframesAfterTimebar(false, false); }, {}},
+        {"before the bar on no track", 10.0f, [](auto* p) { p->selectKeyframesBeforeTimebar(false, false); }, {}},
+        {"after every marker of A", 25.0f, [](auto* p) { p->selectKeyframesAfterTimebar(false, true); }, {"B30"}},
+        {"before every marker of B", 5.0f, [](auto* p) { p->selectKeyframesBeforeTimebar(false, true); }, {"A0"}},
+    };
+    for (const Case& c : cases) {
+        panel->onSubnodeSelected(nullptr);
+        ASSERT_EQ(panel->selectedTrack(), nullptr);
+        panel->clearKeyframeSelection();
+        panel->setTimeBarValue(c.bar);
+        ASSERT_EQ(panel->frameAtTimeBar(), int(c.bar));
+        c.act(panel);
+        EXPECT_EQ(picked(), c.expected) << c.what;
+    }
+}
+
 // A drag moves every selected keyframe or none; the lists stay in frame
 // order.
 TEST_F(KeysYard, MovesTakeTheWholeSelectionOrNothing)
@@ -229,8 +261,8 @@ TEST_F(KeysYard, PastesLandOnTheTimeBarAndFindTheirTracks)
     panel->selectKeyframe(upperTrack->keyframeAt(14), false, false);
     Widgets::HoveredControl = panel->trackList();
     EXPECT_TRUE(mode->onKeyPressed(Key::C, false, true, false));
-    ASSERT_EQ(panel->clipboard.size(), 2u);
-    EXPECT_FALSE(panel->clipboardFromSeveralTracks);
+    ASSERT_EQ(panel->clipboard().size(), 2u);
+    EXPECT_FALSE(panel->clipboardFromSeveralTracks());
 
     panel->setTimeBarValue(30.0f);
     EXPECT_TRUE(mode->onKeyPressed(Key::V, false, true, false));
@@ -258,7 +290,7 @@ TEST_F(KeysYard, PastesLandOnTheTimeBarAndFindTheirTracks)
     panel->selectKeyframe(upperTrack->keyframeAt(10), false, true);
     panel->selectKeyframe(lowerTrack->keyframeAt(10), false, false);
     panel->copySelection();
-    EXPECT_TRUE(panel->clipboardFromSeveralTracks);
+    EXPECT_TRUE(panel->clipboardFromSeveralTracks());
     EXPECT_TRUE(mode->onKeyPressed(Key::T, false, true, false));
     showState("empty");
     ASSERT_EQ(panel->selectedState(), Symbolize("empty"));
@@ -286,8 +318,8 @@ TEST_F(KeysYard, APasteSkipsKeyframesOfGoneNodes)
     panel->selectKeyframe(upperTrack->keyframeAt(10), false, true);
     panel->selectKeyframe(trackOf(lower)->keyframeAt(10), false, false);
     panel->copySelection();
-    ASSERT_EQ(panel->clipboard.size(), 2u);
-    ASSERT_TRUE(panel->clipboardFromSeveralTracks);
+    ASSERT_EQ(panel->clipboard().size(), 2u);
+    ASSERT_TRUE(panel->clipboardFromSeveralTracks());
 
     const PoolHandle gone = lower->handle;
     Node* const slot = lower;
@@ -327,7 +359,7 @@ TEST_F(KeysYard, TheValueWindowEditsTheRightClickedKeyframe)
     Keyframe* at10 = upperTrack->keyframeAt(10);
     upperTrack->OnKeyframeRightMouseUp(at10);
     EXPECT_EQ(panel->selectedKeyframes(), (std::vector<Keyframe*>{at10})) << "selected alone";
-    Widgets::Controls::PopUpWindow* first = panel->keyframeWindow;
+    Widgets::Controls::PopUpWindow* first = panel->keyframeWindow();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->Width(), 230);
     EXPECT_EQ(rowNames(first), (std::vector<std::string>{"position", "rotation", "scale", "shear"}));
@@ -353,10 +385,10 @@ TEST_F(KeysYard, TheValueWindowEditsTheRightClickedKeyframe)
     panel->selectKeyframe(physics->keyframeAt(0), false, true);
     panel->selectKeyframe(physics->keyframeAt(10), false, false);
     physics->OnKeyframeRightMouseUp(physics->keyframeAt(10));
-    EXPECT_NE(panel->keyframeWindow, first) << "replaced";
+    EXPECT_NE(panel->keyframeWindow(), first) << "replaced";
     EXPECT_EQ(panel->selectedKeyframes().size(), 2u) << "a selected marker keeps the selection";
-    EXPECT_EQ(rowNames(panel->keyframeWindow), (std::vector<std::string>{"maxTorqueFactor", "maxVelocityFactor"}));
-    typeInto(rowEditor(panel->keyframeWindow, "maxTorqueFactor"), "3");
+    EXPECT_EQ(rowNames(panel->keyframeWindow()), (std::vector<std::string>{"maxTorqueFactor", "maxVelocityFactor"}));
+    typeInto(rowEditor(panel->keyframeWindow(), "maxTorqueFactor"), "3");
     EXPECT_FLOAT_EQ(physics->animation()->keyframe(0).maxTorqueFactor, 3.0f);
     EXPECT_FLOAT_EQ(physics->animation()->keyframe(1).maxTorqueFactor, 3.0f);
     EXPECT_FLOAT_EQ(panel->maxTorqueFactor(), 3.0f);
@@ -367,7 +399,7 @@ TEST_F(KeysYard, TheValueWindowEditsTheRightClickedKeyframe)
 
     // A track click closes it.
     physics->OnTrackClicked(physics->track());
-    EXPECT_EQ(panel->keyframeWindow, nullptr);
+    EXPECT_EQ(panel->keyframeWindow(), nullptr);
     EXPECT_TRUE(panel->trackPanelIsFocused());
 }
 
@@ -380,20 +412,20 @@ TEST_F(KeysYard, TheValueWindowClosesWhenItsKeyframeListChanges)
     TrackController* upperTrack = trackOf(upper);
     panel->onTrackSelected(upperTrack);
     upperTrack->OnKeyframeRightMouseUp(upperTrack->keyframeAt(10));
-    ASSERT_NE(panel->keyframeWindow, nullptr);
-    Widgets::Controls::Property::Base* rotation = rowEditor(panel->keyframeWindow, "rotation");
+    ASSERT_NE(panel->keyframeWindow(), nullptr);
+    Widgets::Controls::Property::Base* rotation = rowEditor(panel->keyframeWindow(), "rotation");
     ASSERT_NE(rotation, nullptr);
     panel->setTimeBarValue(5.0f);
     ASSERT_NE(panel->getKeyframeAtSelectedTrackAtTimebar(), nullptr) << "what a drag in the scene does";
-    EXPECT_EQ(panel->keyframeWindow, nullptr);
+    EXPECT_EQ(panel->keyframeWindow(), nullptr);
     logicFrames(2);
 
     upperTrack->OnKeyframeRightMouseUp(upperTrack->keyframeAt(10));
-    ASSERT_NE(panel->keyframeWindow, nullptr);
+    ASSERT_NE(panel->keyframeWindow(), nullptr);
     upperTrack->animation()->addKeyframeAt(3, 12);
     upperTrack->animation()->keyframes().shrink_to_fit();
     panel->update();
-    EXPECT_EQ(panel->keyframeWindow, nullptr) << "the list moved under the window";
+    EXPECT_EQ(panel->keyframeWindow(), nullptr) << "the list moved under the window";
     logicFrames(2);
 }
 
@@ -458,7 +490,7 @@ TEST_F(KeysYard, SettingsReadDifferencesAndRefuseImpossibleValues)
     // The windows: all tracks from the state row; the selected track's
     // settings from any track, acting on the selected one.
     panel->onStateRowRightMouseUp(stateRow("idle"));
-    Widgets::Controls::PopUpWindow* all = panel->trackConfigWindow;
+    Widgets::Controls::PopUpWindow* all = panel->trackConfigWindow();
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(all->Width(), 180);
     EXPECT_EQ(rowNames(all), (std::vector<std::string>{"allLoopAts", "allFramerates"}));
@@ -468,16 +500,16 @@ TEST_F(KeysYard, SettingsReadDifferencesAndRefuseImpossibleValues)
     EXPECT_FLOAT_EQ(b->animation()->frameRate(), 20.0f);
 
     panel->onTrackRightMouseUp(a->track());
-    ASSERT_NE(panel->trackConfigWindow, nullptr);
-    EXPECT_NE(panel->trackConfigWindow, all) << "one window at a time";
-    EXPECT_EQ(rowNames(panel->trackConfigWindow), (std::vector<std::string>{"loopAt", "framerate"}));
-    typeInto(rowEditor(panel->trackConfigWindow, "framerate"), "15");
+    ASSERT_NE(panel->trackConfigWindow(), nullptr);
+    EXPECT_NE(panel->trackConfigWindow(), all) << "one window at a time";
+    EXPECT_EQ(rowNames(panel->trackConfigWindow()), (std::vector<std::string>{"loopAt", "framerate"}));
+    typeInto(rowEditor(panel->trackConfigWindow(), "framerate"), "15");
     EXPECT_FLOAT_EQ(b->animation()->frameRate(), 15.0f) << "the selected track, not the right-clicked one";
     EXPECT_FLOAT_EQ(a->animation()->frameRate(), 20.0f);
 
     panel->onTrackSelected(nullptr);
     panel->onTrackRightMouseUp(a->track());
-    EXPECT_EQ(panel->trackConfigWindow, nullptr) << "no single-track window without a selected track";
+    EXPECT_EQ(panel->trackConfigWindow(), nullptr) << "no single-track window without a selected track";
     logicFrames(1);
 }
 
@@ -512,11 +544,11 @@ TEST_F(KeysYard, TheMeadowsHoopoeWingIsCopiedAndRetimed)
     EXPECT_EQ(framesOf(track), (std::vector<int>{1, 10, 13, 14, 30, 34}));
 
     track->OnKeyframeRightMouseUp(track->keyframeAt(30));
-    typeInto(rowEditor(panel->keyframeWindow, "rotation"), "0.5");
+    typeInto(rowEditor(panel->keyframeWindow(), "rotation"), "0.5");
     EXPECT_FLOAT_EQ(track->animation()->keyframe(4).rotation, 0.5f);
 
     panel->onStateRowRightMouseUp(stateRow("fly"));
-    typeInto(rowEditor(panel->trackConfigWindow, "allFramerates"), "24");
+    typeInto(rowEditor(panel->trackConfigWindow(), "allFramerates"), "24");
     for (TrackController* each : panel->tracks())
         EXPECT_FLOAT_EQ(each->animation()->frameRate(), 24.0f) << each->row()->GetText(0);
 }

@@ -8,17 +8,12 @@
 #include "core/Node.h"
 #include "ui/korred/modes/animation/AnimationEditor.h"
 #include "ui/korred/root/GUIManager.h"
-#include "ui/korred/inspector/editors/PropertyEditors.h"
-#include "ui/korred/inspector/rows/PropertyNodeController.h"
 #include "ui/korred/modes/animation/TrackController.h"
 #include "ui/korred/root/WidgetManager.h"
 #include "ui/korred/widget-extensions/Controls/Track.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
-#include "widgets/Controls/Canvas.h"
-#include "widgets/Controls/Label.h"
 #include "widgets/Controls/ListBox.h"
-#include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/ScrollControl.h"
 #include "widgets/Controls/Slider.h"
 
@@ -71,8 +66,6 @@ AnimationEditorController::AnimationEditorController() = default;
 
 AnimationEditorController::~AnimationEditorController()
 {
-    m_keyframeEntries.clear();
-    m_configEntries.clear();
     for (TrackController* track : m_tracks)
         delete track;
     m_tracks.clear();
@@ -85,7 +78,6 @@ void AnimationEditorController::init(Controls::Base* window)
     m_panel = window;
     m_target = m_selectedNode = KRN::PoolHandle();
     m_selectedTrack = nullptr;
-    keyframeWindow = trackConfigWindow = nullptr;
     m_selectedState = KRN::Symbol();
     if (!m_panel)
         return;
@@ -206,8 +198,8 @@ void AnimationEditorController::onAnimationEditorToggled(bool on)
         setAnimationTarget(KRN::PoolHandle());
         m_selectedState = KRN::Symbol();
         clearKeyframeSelection();
-        closeKeyframeWindow();
-        closeTrackConfigWindow();
+        clearInputBox();
+        m_popUps.closeTrackConfigWindow();
         return;
     }
     KRN::ObjectSelection& selection = the<KRN::GUIManager>()->objectSelection();
@@ -354,9 +346,9 @@ void AnimationEditorController::update()
         if (current != m_selectedState)
             if (Controls::Layout::TableRow* row = stateRow(current))
                 selectStateRow(row);
-    } else if (keyframeWindow && keyframeWindowStale()) {
-        closeKeyframeWindow();
-    } else if (keyframeWindow && m_selectedTrack) {
+    } else if (keyframeWindow() && m_popUps.keyframeWindowStale()) {
+        clearInputBox();
+    } else if (keyframeWindow() && m_selectedTrack) {
         if (KRN::NodeAnimator* animator = m_selectedTrack->animator())
             animator->updateOnKeyframeChangedData();
     }
@@ -401,24 +393,13 @@ void AnimationEditorController::setTimeBarValue(float frame)
 
 void AnimationEditorController::clearTracks()
 {
-    closeKeyframeWindow();
+    clearInputBox();
     clearKeyframeSelection();
     for (TrackController* track : m_tracks)
         delete track;
     m_tracks.clear();
     m_selectedTrack = nullptr;
     ++m_trackGeneration;
-}
-
-void AnimationEditorController::closeKeyframeWindow() { clearInputBox(); }
-
-void AnimationEditorController::closeTrackConfigWindow()
-{
-    if (trackConfigWindow) {
-        trackConfigWindow->DelayedDelete();
-        trackConfigWindow = nullptr;
-    }
-    m_configEntries.clear();
 }
 
 void AnimationEditorController::onTrackSelected(TrackController* track)
@@ -527,6 +508,26 @@ void AnimationEditorController::fillupKeyframesAtTimebar()
 Keyframe* AnimationEditorController::keyframeAtSelectedTrack()
 {
     return m_selectedTrack ? m_selectedTrack->keyframeAt(unsigned(std::max(0, frameAtTimeBar()))) : nullptr;
+}
+
+// ---- Keyframe editing
+
+void AnimationEditorController::deleteSelection()
+{
+    if (keyframeWindow())
+        return;
+    m_selection.removeKeyframes();
+}
+
+void AnimationEditorController::onKeyframeRightMouseUp(Controls::Base* control)
+{
+    auto* marker = dynamic_cast<Keyframe*>(control);
+    if (!marker || !marker->trackController)
+        return;
+    if (!marker->selected)
+        selectKeyframe(marker, false, true);
+    clearInputBox();
+    configureInputBox(marker->trackController->animationType(), marker);
 }
 
 // ---- Properties
@@ -648,7 +649,7 @@ Animation::Keyframe* animationRecordOf(Keyframe* marker)
 
 float AnimationEditorController::maxTorqueFactor() const
 {
-    return animationSharedValue<float>(m_selectedKeyframes, -1.0f, [](Keyframe* marker) -> std::optional<float> {
+    return animationSharedValue<float>(selectedKeyframes(), -1.0f, [](Keyframe* marker) -> std::optional<float> {
         Animation::Keyframe* record = animationRecordOf(marker);
         return record ? std::optional<float>(record->maxTorqueFactor) : std::nullopt;
     });
@@ -656,14 +657,14 @@ float AnimationEditorController::maxTorqueFactor() const
 
 void AnimationEditorController::setMaxTorqueFactor(float factor)
 {
-    for (Keyframe* marker : m_selectedKeyframes)
+    for (Keyframe* marker : selectedKeyframes())
         if (Animation::Keyframe* record = animationRecordOf(marker))
             record->maxTorqueFactor = factor;
 }
 
 float AnimationEditorController::maxVelocityFactor() const
 {
-    return animationSharedValue<float>(m_selectedKeyframes, -1.0f, [](Keyframe* marker) -> std::optional<float> {
+    return animationSharedValue<float>(selectedKeyframes(), -1.0f, [](Keyframe* marker) -> std::optional<float> {
         Animation::Keyframe* record = animationRecordOf(marker);
         return record ? std::optional<float>(record->maxVelocityFactor) : std::nullopt;
     });
@@ -671,7 +672,7 @@ float AnimationEditorController::maxVelocityFactor() const
 
 void AnimationEditorController::setMaxVelocityFactor(float factor)
 {
-    for (Keyframe* marker : m_selectedKeyframes)
+    for (Keyframe* marker : selectedKeyframes())
         if (Animation::Keyframe* record = animationRecordOf(marker))
             record->maxVelocityFactor = factor;
 }

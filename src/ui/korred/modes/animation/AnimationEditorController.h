@@ -5,9 +5,11 @@
 #include "components/animation/AnimationController.h"
 #include "graphics/Animation.h"
 #include "memory/ObjectPool.h"
+#include "ui/korred/modes/animation/AnimationPopUps.h"
+#include "ui/korred/modes/animation/KeyframeSelection.h"
+#include "ui/korred/modes/animation/PoseRecorder.h"
 #include "widgets/Events.h"
 
-#include <memory>
 #include <vector>
 
 namespace Widgets::Controls {
@@ -30,7 +32,6 @@ class Node;
 
 namespace Widgets::Controllers {
 
-class PropertyNodeBaseController;
 class TrackController;
 
 // The animation mode's panel in the "Animations" window: the target's
@@ -38,6 +39,10 @@ class TrackController;
 // the selected state on the right. It puts the rig into the mode's play
 // state, turns the time bar into animation time, makes keyframes under the
 // time bar and records the pose into them.
+//
+// The keyframe selection with its clipboard, the two pop-up windows and the
+// pose recording are classes of their own that the panel holds; its
+// operations of the same names hand on to them.
 //
 // The target and the selected node are held by handle and the target's
 // components looked up when used: the running game, a removal or a level
@@ -88,60 +93,80 @@ public:
     ControlsInternal::Keyframe* getKeyframeAtSelectedTrackAtTimebar();
     void fillupKeyframesAtTimebar();
     ControlsInternal::Keyframe* keyframeAtSelectedTrack();
-    void writeToKeyframe(TrackController* track);
-    void writeToKeyframe(const KRN::AnimationController::NodeAnimationPair& pair, KRN::Animation::Keyframe* keyframe);
-    // What a physics track records for its animator now; `previous` where
-    // no value can be had (a prismatic joint on a node of scale x 0).
-    static float physicsTarget(KRN::NodeAnimator* animator, float previous);
+    void writeToKeyframe(TrackController* track) { m_pose.write(track); }
+    void writeToKeyframe(const KRN::AnimationController::NodeAnimationPair& pair, KRN::Animation::Keyframe* keyframe)
+    {
+        PoseRecorder::write(pair, keyframe);
+    }
+    static float physicsTarget(KRN::NodeAnimator* animator, float previous)
+    {
+        return PoseRecorder::physicsTarget(animator, previous);
+    }
     void clearTracks();
 
     // ---- Keyframe selection
-    void clearKeyframeSelection();
-    void selectKeyframe(ControlsInternal::Keyframe* marker, bool toggle, bool exclusive);
-    void addToKeyframeSelection(ControlsInternal::Keyframe* marker);
-    void removeFromKeyframeSelection(ControlsInternal::Keyframe* marker);
-    void selectAllKeyframes();
-    void selectKeyframesAtTimebar(bool toggle, bool downwards);
-    void selectKeyframesAfterTimebar(bool toggle, bool allTracks);
-    void selectKeyframesAfterTimebar(bool toggle, TrackController* track);
-    void selectKeyframesBeforeTimebar(bool toggle, bool allTracks);
-    void selectKeyframesBeforeTimebar(bool toggle, TrackController* track);
-    // Moves every selected marker by delta frames, or none when one cannot.
-    void onSelectionMoved(int delta);
+    void clearKeyframeSelection() { m_selection.clear(); }
+    void selectKeyframe(ControlsInternal::Keyframe* marker, bool toggle, bool exclusive)
+    {
+        m_selection.select(marker, toggle, exclusive);
+    }
+    void addToKeyframeSelection(ControlsInternal::Keyframe* marker) { m_selection.add(marker); }
+    void removeFromKeyframeSelection(ControlsInternal::Keyframe* marker) { m_selection.remove(marker); }
+    void selectAllKeyframes() { m_selection.selectAll(); }
+    void selectKeyframesAtTimebar(bool toggle, bool downwards) { m_selection.selectAtTimebar(toggle, downwards); }
+    void selectKeyframesAfterTimebar(bool toggle, bool allTracks) { m_selection.selectAfterTimebar(toggle, allTracks); }
+    void selectKeyframesAfterTimebar(bool toggle, TrackController* track)
+    {
+        m_selection.selectAfterTimebar(toggle, track);
+    }
+    void selectKeyframesBeforeTimebar(bool toggle, bool allTracks)
+    {
+        m_selection.selectBeforeTimebar(toggle, allTracks);
+    }
+    void selectKeyframesBeforeTimebar(bool toggle, TrackController* track)
+    {
+        m_selection.selectBeforeTimebar(toggle, track);
+    }
+    void onSelectionMoved(int delta) { m_selection.move(delta); }
     // Neither pop-up window is open.
-    bool trackPanelIsFocused() const { return !keyframeWindow && !trackConfigWindow; }
+    bool trackPanelIsFocused() const { return !keyframeWindow() && !trackConfigWindow(); }
 
     // ---- Deleting, copying and pasting keyframes
-    // A copied keyframe. The node is kept by handle: it may go and its pool
-    // slot be reused before the paste, and then it matches no track.
-    struct ClipboardKeyframe {
-        KRN::Animation::Keyframe keyframe;
-        KRN::Animation::Type type = KRN::Animation::Any;
-        KRN::PoolHandle node;
-        KRN::FixedSymbol animatorName;
-    };
+    using ClipboardKeyframe = KeyframeSelection::ClipboardKeyframe;
     // Nothing while the value window is open.
     void deleteSelection();
-    void copySelection();
-    // The earliest copied keyframe lands on the time bar, the others keep
-    // their spacing; an occupied frame is skipped, never overwritten.
-    void pasteSelection();
-    // A track reloaded its markers: the value window's record may be gone.
-    void onKeyframesReloaded(TrackController* track);
+    void copySelection() { m_selection.copy(); }
+    void pasteSelection() { m_selection.paste(); }
+    void onKeyframesReloaded(TrackController* track) { m_popUps.onKeyframesReloaded(track); }
 
     // ---- Keyframe value window
+    // A marker not selected becomes the only one selected; an open value
+    // window gives way to the marker's.
     void onKeyframeRightMouseUp(Controls::Base* marker);
-    void configureInputBox(KRN::Animation::Type type, ControlsInternal::Keyframe* marker);
-    void addInputBoxEntry(Controls::Base* window, const char* name, KRN::Animation::Keyframe* record);
-    void onInputBoxClosed(Controls::Base* window);
-    void clearInputBox();
+    void configureInputBox(KRN::Animation::Type type, ControlsInternal::Keyframe* marker)
+    {
+        m_popUps.configureInputBox(type, marker);
+    }
+    void addInputBoxEntry(Controls::Base* window, const char* name, KRN::Animation::Keyframe* record)
+    {
+        m_popUps.addInputBoxEntry(window, name, record);
+    }
+    void onInputBoxClosed(Controls::Base* window) { m_popUps.onInputBoxClosed(window); }
+    void clearInputBox() { m_popUps.clearInputBox(); }
 
     // ---- Track configuration window
-    void onTrackRightMouseUp(Controls::Base* track);
-    void onStateRowRightMouseUp(Controls::Base* row);
-    void openTrackConfigurationWindow(Controls::Base* target, bool allTracks);
-    void addTrackConfigurationEntry(Controls::Base* window, const char* name);
-    void onTrackConfigurationWindowClosed(Controls::Base* window);
+    // The single-track settings act on the selected track, not the one clicked.
+    void onTrackRightMouseUp(Controls::Base* track) { openTrackConfigurationWindow(track, false); }
+    void onStateRowRightMouseUp(Controls::Base* row) { openTrackConfigurationWindow(row, true); }
+    void openTrackConfigurationWindow(Controls::Base* target, bool allTracks)
+    {
+        m_popUps.openTrackConfigurationWindow(target, allTracks);
+    }
+    void addTrackConfigurationEntry(Controls::Base* window, const char* name)
+    {
+        m_popUps.addTrackConfigurationEntry(window, name);
+    }
+    void onTrackConfigurationWindowClosed(Controls::Base* window) { m_popUps.onTrackConfigurationWindowClosed(window); }
 
     // ---- Properties of "AnimationEditorController"
     static void registerProperties();
@@ -168,7 +193,11 @@ public:
     KRN::Node* selectedNode() const;
     TrackController* selectedTrack() const { return m_selectedTrack; }
     const std::vector<TrackController*>& tracks() const { return m_tracks; }
-    const std::vector<ControlsInternal::Keyframe*>& selectedKeyframes() const { return m_selectedKeyframes; }
+    const std::vector<ControlsInternal::Keyframe*>& selectedKeyframes() const { return m_selection.keyframes(); }
+    const std::vector<ClipboardKeyframe>& clipboard() const { return m_selection.clipboard(); }
+    bool clipboardFromSeveralTracks() const { return m_selection.clipboardFromSeveralTracks(); }
+    Controls::PopUpWindow* keyframeWindow() const { return m_popUps.keyframeWindow(); }
+    Controls::PopUpWindow* trackConfigWindow() const { return m_popUps.trackConfigWindow(); }
     Controls::Base* panel() const { return m_panel; }
     Controls::ListBox* stateList() const { return m_stateList; }
     Controls::ListBox* trackList() const { return m_trackList; }
@@ -177,25 +206,12 @@ public:
     // rebuild knows its track went.
     unsigned trackGeneration() const { return m_trackGeneration; }
 
-    Controls::PopUpWindow* keyframeWindow = nullptr;
-    Controls::PopUpWindow* trackConfigWindow = nullptr;
-    std::vector<ClipboardKeyframe> clipboard;
-    bool clipboardFromSeveralTracks = false;
-
 private:
     Controls::Layout::TableRow* stateRow(KRN::Symbol state) const;
     void selectStateRow(Controls::Layout::TableRow* row);
     // Every animator the controller lists, each once.
     std::vector<KRN::NodeAnimator*> allAnimators() const;
     void forgetTarget();
-    void closeKeyframeWindow();
-    void closeTrackConfigWindow();
-    // The value window's record moved or went: its rows would write freed memory.
-    bool keyframeWindowStale() const;
-    void OnKeyframeEntryBlurred(Controls::Base* control);
-    void OnKeyframeEntryTyped(Controls::Base* control);
-    // A row docked top holding the entry's label; the window grows by it.
-    Controls::Base* entryRow(Controls::Base* window, const char* name, int labelWidth);
 
     KRN::Symbol m_selectedState;
     Controls::Base* m_panel = nullptr;
@@ -205,16 +221,12 @@ private:
     KRN::PoolHandle m_target;
     KRN::PoolHandle m_selectedNode;
     std::vector<TrackController*> m_tracks;
-    std::vector<ControlsInternal::Keyframe*> m_selectedKeyframes;
     TrackController* m_selectedTrack = nullptr;
     unsigned m_trackGeneration = 0;
     bool m_resettingTimeBar = false;
-    // What the value window edits, to see its record move or go.
-    TrackController* m_keyframeWindowTrack = nullptr;
-    const KRN::Animation::Keyframe* m_keyframeWindowList = nullptr;
-    size_t m_keyframeWindowCount = 0;
-    std::vector<std::unique_ptr<PropertyNodeBaseController>> m_keyframeEntries;
-    std::vector<std::unique_ptr<PropertyNodeBaseController>> m_configEntries;
+    KeyframeSelection m_selection{*this};
+    AnimationPopUps m_popUps{*this};
+    PoseRecorder m_pose{*this};
 };
 
 } // namespace Widgets::Controllers

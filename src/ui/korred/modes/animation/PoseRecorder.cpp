@@ -1,3 +1,5 @@
+#include "ui/korred/modes/animation/PoseRecorder.h"
+
 #include "ui/korred/modes/animation/AnimationEditorController.h"
 
 #include "components/animation/NodeAnimator.h"
@@ -18,9 +20,12 @@ using KRN::Animation;
 using KRN::Node;
 using ControlsInternal::Keyframe;
 
-// ---- Recording the pose
+PoseRecorder::PoseRecorder(AnimationEditorController& panel)
+    : m_panel(panel)
+{
+}
 
-float AnimationEditorController::physicsTarget(KRN::NodeAnimator* animator, float previous)
+float PoseRecorder::physicsTarget(KRN::NodeAnimator* animator, float previous)
 {
     auto* physics = dynamic_cast<KRN::PhysicsAnimator*>(animator);
     if (!physics)
@@ -49,8 +54,7 @@ float AnimationEditorController::physicsTarget(KRN::NodeAnimator* animator, floa
     return previous;
 }
 
-void AnimationEditorController::writeToKeyframe(const KRN::AnimationController::NodeAnimationPair& pair,
-                                                 Animation::Keyframe* keyframe)
+void PoseRecorder::write(const KRN::AnimationController::NodeAnimationPair& pair, Animation::Keyframe* keyframe)
 {
     Animation* animation = pair.animation();
     KRN::NodeAnimator* animator = pair.animator();
@@ -69,15 +73,15 @@ void AnimationEditorController::writeToKeyframe(const KRN::AnimationController::
     }
 }
 
-void AnimationEditorController::writeToKeyframe(TrackController* track)
+void PoseRecorder::write(TrackController* track)
 {
     if (!track)
         return;
-    Keyframe* marker = getKeyframeAtTimebar(track);
+    Keyframe* marker = m_panel.getKeyframeAtTimebar(track);
     Animation* animation = track->animation();
     if (!marker || !animation || marker->index >= animation->keyframeCount())
         return;
-    writeToKeyframe(track->pair(), &animation->keyframe(marker->index));
+    write(track->pair(), &animation->keyframe(marker->index));
 }
 
 } // namespace Widgets::Controllers
