@@ -1,10 +1,12 @@
 // Every level the player flies through and the workshop is closed where
 // camera1's frame ends: a body of the level stops the bird all along the
-// frame's west, east and top edges, the ground lies under all of it, and
-// flown to its edges by keys (up and west, up and east, straight up, with
-// and without flaps, and diving down) the bird stays in camera1's view
-// every frame until it rests or takes the exit. The chase's frame stays
-// open: a bird left behind there dies off screen.
+// frame's west and east edges, a unit inside them so that the whole bird
+// stays in view, and under its top, low enough that the bird stays clear
+// of the HUD's bars along the top of the screen; the ground lies under all
+// of it, and flown to its edges by keys (up and west, up and east, straight
+// up, with and without flaps, and diving down) the bird stays in camera1's
+// view every frame until it rests or takes the exit. The chase's frame
+// stays open: a bird left behind there dies off screen.
 #include "games/Tarnvale/levels/Walkthrough.h"
 
 #include "components/box2d/Box2dManager.h"
@@ -26,14 +28,22 @@ struct BoundedLevel {
     // frame is taller than the exit; a game saved there starts the flights
     // east.
     V2f eastPlace;
+    // How far under the frame's top the ceiling's underside lies: about a
+    // twelfth of the frame's height, the HUD's bars at the top of the
+    // screen (60 pixels of 720) when the view shows the whole frame. The
+    // workshop's is the frame's top: its falling vase starts just under it.
+    float ceilingBelowTop;
 };
 
 const BoundedLevel boundedLevels[] = {
-    {"meadow", {16.0f, 12.0f}},   {"pond", {18.0f, 12.0f}},
-    {"forest", {99.0f, 12.0f}},   {"cliffs", {583.0f, 12.0f}}, {"hazards", {234.0f, 12.0f}},
-    {"wind", {164.0f, 12.0f}},    {"ruins", {62.0f, 12.0f}},   {"ice", {38.0f, 12.0f}},
-    {"workshop", {16.0f, 8.0f}},
+    {"meadow", {16.0f, 12.0f}, 4.0f},  {"pond", {18.0f, 12.0f}, 4.0f},    {"forest", {99.0f, 12.0f}, 3.0f},
+    {"cliffs", {583.0f, 12.0f}, 3.5f}, {"hazards", {234.0f, 12.0f}, 8.0f}, {"wind", {164.0f, 12.0f}, 5.0f},
+    {"ruins", {62.0f, 12.0f}, 4.0f},   {"ice", {38.0f, 12.0f}, 4.0f},     {"workshop", {16.0f, 8.0f}, 0.0f},
 };
+// The side walls' faces lie this far inside the frame.
+constexpr float wallInside = 1.0f;
+// The bird's radius.
+constexpr float birdRadius = 0.5f;
 
 enum class From { Start, EastPlace };
 
@@ -100,9 +110,10 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<BoundedLevel, Fli
 
 } // namespace
 
-// Every half unit along the west, east and top edges a ray from a unit
-// inside the frame to a unit outside it meets a body that stops the bird,
-// and down every column the bird meets the ground below the frame's middle.
+// Every half unit along the west and east edges a ray from a unit inside
+// the walls' faces to a unit outside the frame, and along the top one from
+// a unit under the ceiling's underside, meets a body that stops the bird;
+// down every column the bird meets the ground below the frame's middle.
 TEST_P(ClosedFrame, ABodyStopsTheBirdAllAlongTheFramesSidesAndTopAndTheGroundUnderEveryColumn)
 {
     startInLevel(GetParam().name);
@@ -111,15 +122,16 @@ TEST_P(ClosedFrame, ABodyStopsTheBirdAllAlongTheFramesSidesAndTopAndTheGroundUnd
     const V4f frame = camera()->worldFrame();
     const V2f low(frame.x, frame.y), high(frame.x + frame.z, frame.y + frame.w);
     std::vector<std::string> open;
-    for (float y = low.y + 0.25f; y < high.y; y += 0.5f) {
-        if (stopsAlong({low.x + 1.0f, y}, {low.x - 1.0f, y}).empty())
+    const float ceiling = high.y - GetParam().ceilingBelowTop;
+    for (float y = low.y + 0.25f; y < ceiling; y += 0.5f) {
+        if (stopsAlong({low.x + wallInside + 1.0f, y}, {low.x - 1.0f, y}).empty())
             open.push_back("west at y " + std::to_string(y));
-        if (stopsAlong({high.x - 1.0f, y}, {high.x + 1.0f, y}).empty())
+        if (stopsAlong({high.x - wallInside - 1.0f, y}, {high.x + 1.0f, y}).empty())
             open.push_back("east at y " + std::to_string(y));
     }
     const float middle = low.y + 0.5f * frame.w;
     for (float x = low.x + 0.25f; x < high.x; x += 0.5f) {
-        if (stopsAlong({x, high.y - 1.0f}, {x, high.y + 1.0f}).empty())
+        if (stopsAlong({x, ceiling - 1.0f}, {x, high.y + 1.0f}).empty())
             open.push_back("top at x " + std::to_string(x));
         const std::vector<V2f> down = stopsAlong({x, high.y - 1.5f}, {x, low.y - 1.0f});
         if (down.empty() || down.back().y > middle)
@@ -186,11 +198,13 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
     hold({});
 
     EXPECT_EQ(outOfView, 0) << firstOut;
-    // At its furthest the bird was inside the frame.
-    EXPECT_GE(furthestLow.x, low.x);
-    EXPECT_GE(furthestLow.y, low.y);
-    EXPECT_LE(furthestHigh.x, high.x);
-    EXPECT_LE(furthestHigh.y, high.y);
+    // At its furthest the whole bird was inside the frame's sides and
+    // bottom and under the ceiling, clear of the HUD's top bars.
+    const float ceiling = high.y - level.ceilingBelowTop;
+    EXPECT_GE(furthestLow.x - birdRadius, low.x + wallInside - 0.05f);
+    EXPECT_GE(furthestLow.y - birdRadius, low.y);
+    EXPECT_LE(furthestHigh.x + birdRadius, high.x - wallInside + 0.05f);
+    EXPECT_LE(furthestHigh.y + birdRadius, ceiling + 0.05f);
     if (exitTaken) {
         EXPECT_EQ(flight.towardsX, 1) << "only a flight east takes the exit";
         return;
@@ -202,9 +216,9 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
     // A flight sideways ends at an edge it flew towards. Straight up or
     // down the level itself may stop the bird first: the ground, far above
     // the frame's bottom, or the hazards' sky drop under its top.
-    const bool west = flight.towardsX < 0 && furthestLow.x < low.x + nearEdge;
-    const bool east = flight.towardsX > 0 && furthestHigh.x > high.x - nearEdge;
-    const bool top = flight.towardsY > 0 && furthestHigh.y > high.y - nearEdge;
+    const bool west = flight.towardsX < 0 && furthestLow.x < low.x + wallInside + nearEdge;
+    const bool east = flight.towardsX > 0 && furthestHigh.x > high.x - wallInside - nearEdge;
+    const bool top = flight.towardsY > 0 && furthestHigh.y > ceiling - nearEdge;
     EXPECT_TRUE(west || east || top || flight.towardsX == 0)
         << "reached no edge: from " << furthestLow.x << ", " << furthestLow.y << " to " << furthestHigh.x << ", "
         << furthestHigh.y << " in the frame " << low.x << ", " << low.y << " to " << high.x << ", " << high.y;
