@@ -61,6 +61,7 @@ public:
     PoolHandle pinnedBody() const override { return handleOf(the<GUIManager>()->pinnedBody()); }
     float animationRootTorque() const override { return the<GUIManager>()->animationRootTorque(); }
     void refreshPackageList() override { the<WidgetManager>()->refreshPackageList(); }
+    void drop() override { Singleton<GUIManager>::destroyInstance(); }
 };
 
 EditorSide g_editorSide;
