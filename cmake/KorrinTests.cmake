@@ -116,11 +116,14 @@ endfunction()
 set(KRN_TEST_SHARDS_test_fuzz 3)
 
 # The flow components' and the editor's level tests play levels on game flow's fixtures; the flow
-# components also use the logic components' fixture, and the input's node targets the scene's.
+# components also use the logic components' fixture, and the input's node targets the scene's. The
+# game's yards and levels drive the editor with the editor tests' driver.
 set(KRN_TEST_GAMEFLOW_FIXTURES gameflow/LevelFixture.cpp gameflow/FlowFixture.cpp)
 set(KRN_TEST_FIXTURES_test_components_flow ${KRN_TEST_GAMEFLOW_FIXTURES} components/logic/LogicFixture.cpp)
 set(KRN_TEST_FIXTURES_test_ui_korred ${KRN_TEST_GAMEFLOW_FIXTURES})
 set(KRN_TEST_FIXTURES_test_input core/scene/SceneFixture.cpp)
+set(KRN_TEST_FIXTURES_test_games_Tarnvale_yards_gl ui/korred/EditorDriver.cpp)
+set(KRN_TEST_FIXTURES_test_games_Tarnvale_levels_gl ui/korred/EditorDriver.cpp)
 
 file(GLOB_RECURSE KRN_ALL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 set(KRN_TEST_DIRS "")

@@ -24,8 +24,10 @@ nearest one that exists going up (tests/components/ai/ mirrors
 src/components/ai/). A test includes the layers up to its own and the
 application, which drives the frames of most fixtures, and tests/common/,
 the shared support, but never the editor or the game above them: it reaches
-those through the kernel's services, as the code under test does. A test
-folder that mirrors no source folder is an error unless it is listed below.
+those through the kernel's services, as the code under test does. The shared
+support, which every test may include, keeps to the application's layer
+itself. A test folder that mirrors no source folder is an error unless it is
+listed below.
 
     scripts/check-layers.py              fail (exit 1) on upward includes
     scripts/check-layers.py --count      upward includes per pair of layers,
@@ -57,10 +59,12 @@ PENDING_EXCEPTIONS = [
 ]
 
 TESTS = "tests"
+# The shared support, which any test may include: it mirrors no source
+# folder and keeps to the application's layer, the highest every test uses.
+SHARED_TEST_FOLDER = "tests/common/"
 # Test folders that mirror no source folder: (folder, why). Their files are
 # not checked.
 UNMIRRORED_TEST_FOLDERS = [
-    ("tests/common/", "the shared support, which any test may include"),
     ("tests/fuzz/", "replays the fuzz harnesses (fuzz/), which run the game"),
     ("tests/support/", "tests of the shared support itself"),
     ("tests/linkcheck/", "the link check's scratch program, which calls upwards on purpose"),
@@ -203,6 +207,10 @@ def scan_tests(root, layers, files):
     orphans, upward = [], []
     ranks = {}
     for path in tests:
+        if path.startswith(SHARED_TEST_FOLDER):
+            if ceiling_of_all is not None:
+                ranks[path] = ceiling_of_all
+            continue
         if unmirrored(path):
             continue
         ranks[path] = mirrored_rank(root, layers, path)
@@ -211,7 +219,7 @@ def scan_tests(root, layers, files):
     # Test headers first, so "gameflow/LevelFixture.h" is the fixture in tests/.
     for path, line, target in includes(root, [p for p in ranks if ranks[p] is not None],
                                        known=set(files) | set(tests), tops=(TESTS,) + SOURCE_ROOTS):
-        if unmirrored(target):
+        if unmirrored(target) or target.startswith(SHARED_TEST_FOLDER):
             continue
         own = ranks[path]
         high = ranks.get(target) if target.startswith(TESTS + "/") else layers.rank_of(target)
@@ -266,7 +274,8 @@ def check(root, exceptions, out=sys.stdout):
         print(f"{path}: mirrors no source folder; tests/<folder>/ holds the tests of <folder>", file=out)
         faults += 1
     for path, line, target, own, high, ceiling in test_upward:
-        print(f"{path}:{line}: includes {target}: a test of layer {layers.label(own)} uses the higher layer "
+        who = "the shared test support" if path.startswith(SHARED_TEST_FOLDER) else "a test"
+        print(f"{path}:{line}: includes {target}: {who} of layer {layers.label(own)} uses the higher layer "
               f"{layers.label(high)} (a test uses up to {layers.label(ceiling)}; reach the rest through the "
               f"kernel's services)", file=out)
         faults += 1
@@ -330,7 +339,7 @@ class SelfTest(unittest.TestCase):
     # Tests beside the folders they mirror; tests/common and tests/fuzz
     # mirror none.
     TESTS = {
-        "tests/common/Support.h": '#include "Demo/Main.h"\n',
+        "tests/common/Support.h": '#include "Korrin/App.h"\n',
         "tests/fuzz/Replay.cpp": '#include "Demo/Main.h"\n',
         "tests/core/NodeFixture.h": '#include "core/Node.h"\n',
         "tests/core/scene/SceneTest.cpp": ('#include "core/NodeFixture.h"\n#include "common/Support.h"\n'
@@ -496,6 +505,13 @@ class SelfTest(unittest.TestCase):
              "physics uses the higher layer 4 game"),
             ("tests/physics/BodyTest.cpp", '#include "../games/Demo/levels/DemoFixture.h"\n',
              "tests/physics/BodyTest.cpp:1: includes tests/games/Demo/levels/DemoFixture.h"),
+            # The shared support, which every test includes, stays below the game.
+            ("tests/common/Support.h", '#include "Korrin/App.h"\n#include "Demo/Main.h"\n',
+             "tests/common/Support.h:2: includes games/Demo/Main.h: the shared test support of layer "
+             "3.5 application uses the higher layer 4 game"),
+            ("tests/common/Support.h", '#include "games/Demo/levels/DemoFixture.h"\n',
+             "tests/common/Support.h:1: includes tests/games/Demo/levels/DemoFixture.h: the shared test "
+             "support of layer 3.5 application uses the higher layer 4 game"),
         ]:
             with self.subTest(path=path, text=text):
                 files = {**self.CLEAN, **self.TESTS, "tests/games/Demo/levels/DemoFixture.h": "", path: text}

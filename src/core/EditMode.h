@@ -41,6 +41,10 @@ public:
     // The packages on disk changed: the editor's package list shows them again.
     virtual void refreshPackageList() = 0;
 
+    // The editor's manager goes, if it exists, with its GUI, its notices and
+    // its part of EditMode; the next call makes a fresh one.
+    virtual void drop() = 0;
+
 protected:
     ~EditorService() = default;
 };

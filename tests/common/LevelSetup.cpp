@@ -10,7 +10,6 @@
 #include "gameflow/SavegameManager.h"
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"
-#include "ui/korred/root/GUIManager.h"
 
 #include <cstdlib>
 
@@ -51,7 +50,8 @@ Package* startLevelEngine(const std::string& root, const std::string& package)
 
 void dropEditor()
 {
-    Singleton<GUIManager>::destroyInstance();
+    if (EditorService* editor = EditMode::existingEditor())
+        editor->drop();
     // A test may have set the editor's mode or mouse there without an editor.
     the<EditMode>()->resetEditor();
 }

@@ -22,9 +22,9 @@ inline Package* startLevelEngine(const std::string& root) { return startLevelEng
 // notifications, the log and the paths.
 void stopLevelEngine();
 
-// The editor's manager goes, if something made it (the layers below the
-// editor reach it through the kernel's EditorService, which makes it on
-// first use), and the editor's state in EditMode with it.
+// The editor's manager goes, if something made it, and the editor's state
+// in EditMode with it: through the kernel's EditorService, as the layers
+// below the editor reach it (and make it, on first use).
 void dropEditor();
 
 // A per-user folder of the test's own, "<root>/share", while it lives; the

@@ -4,6 +4,7 @@
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
+#include "core/SaveEvents.h"
 #include "graphics/Primitives.h"
 
 #include <cmath>
@@ -49,10 +50,7 @@ void Pathfinder::init(void* data, InitStage::Enum stage)
     } else if (stage == InitStage::SceneLoaded) {
         setCollisionGrid(m_collisionGrid);
         // A save ends a threshold override.
-        EventManager* events = Singleton<EventManager>::instance();
-        events->rebind<Pathfinder, &Pathfinder::onSync>(this, nullptr, &m_userDataSaved, Symbolize("userDataSaved"));
-        events->rebind<Pathfinder, &Pathfinder::onSync>(this, nullptr, &m_transcendingNodeSaved,
-                                                        Symbolize("transcendingNodeSaved"));
+        SaveEvents::listen<Pathfinder, &Pathfinder::onSync>(this);
     }
 }
 
@@ -63,11 +61,7 @@ void Pathfinder::deInit()
     if (AStar* aStar = m_aStar.get())
         aStar->dropRequests(this);
     m_aStar = ComponentRef<AStar>();
-    if (Singleton<EventManager>::exists()) {
-        EventManager* events = Singleton<EventManager>::instance();
-        events->unbind(this, &m_userDataSaved);
-        events->unbind(this, &m_transcendingNodeSaved);
-    }
+    SaveEvents::stopListening(this);
     Super::deInit();
     m_points.clear();
     m_target = 0;

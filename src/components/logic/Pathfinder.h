@@ -109,9 +109,6 @@ private:
     bool m_searching = false;
     std::vector<V2f> m_points;
     std::size_t m_target = 0;
-    // The bound save events.
-    EventHandle m_userDataSaved;
-    EventHandle m_transcendingNodeSaved;
 };
 
 } // namespace KRN

@@ -51,9 +51,32 @@ struct InputEvents {
     // The motion sensor of a pad: its slot and the mean of its last samples.
     static inline Signal2<void, unsigned, V3f> OnAcceleration;
 
-    // Drops a listener from what a view of its own takes while it is shown:
-    // the pressed and released keys, the mouse, the touches and the loss of
-    // focus (not text, size or the game's key-down and key-up).
+    // Binds a view of its own (the editor's manager, the editor's toolkit
+    // input) to what it takes while it is shown: the mouse, the touches, the
+    // pressed and released keys and the loss of focus (not text, size or the
+    // game's key-down and key-up). The handlers are named after their
+    // signals but for the touches, which the view names. A second connect
+    // binds nothing more.
+    template <class View, void (View::*TouchBegan)(unsigned, unsigned, unsigned char) = &View::onTouchBegan,
+              void (View::*TouchEnded)(unsigned, unsigned, unsigned char) = &View::onTouchEnded,
+              void (View::*TouchMoved)(unsigned, unsigned, unsigned char) = &View::onTouchMoved>
+    static void connectView(View* view)
+    {
+        OnMouseEntered.connectMethod<View, &View::onMouseEntered>(view);
+        OnMouseLeft.connectMethod<View, &View::onMouseLeft>(view);
+        OnMouseWheel.connectMethod<View, &View::onMouseWheel>(view);
+        OnMouseDown.connectMethod<View, &View::onMouseDown>(view);
+        OnMouseDoubleDown.connectMethod<View, &View::onMouseDoubleDown>(view);
+        OnMouseUp.connectMethod<View, &View::onMouseUp>(view);
+        OnMouseMoved.connectMethod<View, &View::onMouseMoved>(view);
+        OnTouchBegan.connectMethod<View, TouchBegan>(view);
+        OnTouchEnded.connectMethod<View, TouchEnded>(view);
+        OnTouchMoved.connectMethod<View, TouchMoved>(view);
+        OnKeyPressed.connectMethod<View, &View::onKeyPressed>(view);
+        OnKeyReleased.connectMethod<View, &View::onKeyReleased>(view);
+        OnLostFocus.connectMethod<View, &View::onLostFocus>(view);
+    }
+    // Drops a listener from the signals connectView binds.
     static void disconnectView(const void* listener)
     {
         OnKeyPressed.disconnect(listener);

@@ -55,6 +55,7 @@ public:
     PoolHandle pinnedBody() const override { return held; }
     float animationRootTorque() const override { return rootTorque; }
     void refreshPackageList() override {}
+    void drop() override {}
 
     PoolHandle pin, held;
     float rootTorque = 30.0f;

@@ -266,14 +266,6 @@ inline Camera2D* holdCamera1(RenderManager* manager, V2f at, V2f size)
     return camera;
 }
 
-// Moves the game clock on and runs the tasks then due.
-inline void runTasksAfter(double seconds)
-{
-    GameClock* clock = Singleton<GameClock>::instance();
-    clock->setCurrentTime(clock->currentTime() + seconds);
-    Singleton<TaskManager>::instance()->update();
-}
-
 // Hears the loop's steps while it lives (Korrin::setStepObserver): `watch`
 // gets each step's label before the step, and "tick done" after each tick.
 class StepWatch {

@@ -104,6 +104,29 @@ TEST_F(EditModeTest, TheLayersBelowReachTheEditorThroughItsService)
     EXPECT_EQ(editor->animationRootTorque(), the<GUIManager>()->animationRootTorque());
 }
 
+// Dropped through its service, the editor goes with its notices and its
+// state here; the next call makes a fresh one. Dropping none makes none.
+TEST_F(EditModeTest, TheEditorDroppedThroughItsServiceComesBackFresh)
+{
+    EditorService* editor = EditMode::editor();
+    ASSERT_NE(editor, nullptr);
+    editor->setActive(true);
+    the<GUIManager>()->setEditorMode(Mode::Joint);
+    the<GUIManager>()->notify(WarnLevel::Warning, "left behind");
+    ASSERT_EQ(the<GUIManager>()->notifications().size(), 1u);
+
+    editor->drop();
+    EXPECT_FALSE(editor->exists());
+    EXPECT_EQ(EditMode::existingEditor(), nullptr);
+    EXPECT_FALSE(the<EditMode>()->editorActive());
+    EXPECT_EQ(the<EditMode>()->mode(), Mode::None);
+    editor->drop();
+    EXPECT_FALSE(Singleton<GUIManager>::exists()) << "dropping none made one";
+
+    EXPECT_FALSE(editor->active());
+    EXPECT_TRUE(the<GUIManager>()->notifications().empty());
+}
+
 TEST_F(EditModeTest, WithoutAnEditorServiceNothingIsReached)
 {
     EditorService* installed = EditMode::setEditor(nullptr);

@@ -5,9 +5,10 @@
 
 #include "Korrin/Korrin.h"
 #include "common/FakeStore.h"
+#include "common/FrameDriver.h"
 #include "common/TestSupport.h"
 #include "core/ConfigurationManager.h"
-#include "core/tasks/TaskManager.h"
+#include "core/GameClock.h"
 #include "networking/SteamClient.h"
 #include "platform/os/File.h"
 #include "platform/os/System.h"
@@ -51,6 +52,10 @@ protected:
     {
         gui->setActive(false);
         Singleton<GUIManager>::destroyInstance();
+        // The loop's wall clock is the real one again, and the game's clock
+        // starts from zero for the next case, as after the program's end.
+        FrameDriver::stop();
+        the<GameClock>()->reset();
         FlowTest::TearDown();
     }
 
@@ -133,8 +138,8 @@ protected:
         walk(canvas());
         return found;
     }
-    // The end of the frame: due tasks run.
-    static void endOfFrame() { the<TaskManager>()->update(); }
+    // A frame of the game's loop: due tasks run at its end.
+    static void endOfFrame() { FrameDriver::frame(); }
     // The error texts given since the mark, once each.
     std::vector<std::string> errors(size_t from) const
     {
@@ -402,6 +407,8 @@ TEST_F(EditorLevels, APopUpAskedForUnderAModalDialogTakesNoInput)
     for (const char* popUpName : {"Levels", "Settings", "Templates"}) {
         SCOPED_TRACE(popUpName);
         widgets->onToolbarButtonToggled(popUpName, true);
+        // Laid out as the next frame's drawing would: without a GL context
+        // the editor's update neither draws nor lays out its canvas.
         canvas()->DoThink();
         Widgets::Controls::Base* popUp = widgets->popUp(popUpName);
         ASSERT_NE(popUp, nullptr);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The editor's manager with its GUI root over a paused level.
-#include "common/EditorDriver.h"
 #include "components/box2d/JointFixture.h"
+#include "ui/korred/EditorDriver.h"
 
 #include "Korrin/Korrin.h"
 #include "actions/ActionManager.h"

@@ -61,6 +61,7 @@ public:
     PoolHandle pinnedBody() const override { return handleOf(the<GUIManager>()->pinnedBody()); }
     float animationRootTorque() const override { return the<GUIManager>()->animationRootTorque(); }
     void refreshPackageList() override { the<WidgetManager>()->refreshPackageList(); }
+    void drop() override { Singleton<GUIManager>::destroyInstance(); }
 };
 
 EditorSide g_editorSide;
@@ -306,19 +307,7 @@ void GUIManager::emit(const char* name, void* payload)
 void GUIManager::connectInput(bool on)
 {
     if (on) {
-        InputEvents::OnKeyPressed.connectMethod<GUIManager, &GUIManager::onKeyPressed>(this);
-        InputEvents::OnKeyReleased.connectMethod<GUIManager, &GUIManager::onKeyReleased>(this);
-        InputEvents::OnMouseEntered.connectMethod<GUIManager, &GUIManager::onMouseEntered>(this);
-        InputEvents::OnMouseLeft.connectMethod<GUIManager, &GUIManager::onMouseLeft>(this);
-        InputEvents::OnMouseWheel.connectMethod<GUIManager, &GUIManager::onMouseWheel>(this);
-        InputEvents::OnMouseDown.connectMethod<GUIManager, &GUIManager::onMouseDown>(this);
-        InputEvents::OnMouseDoubleDown.connectMethod<GUIManager, &GUIManager::onMouseDoubleDown>(this);
-        InputEvents::OnMouseUp.connectMethod<GUIManager, &GUIManager::onMouseUp>(this);
-        InputEvents::OnMouseMoved.connectMethod<GUIManager, &GUIManager::onMouseMoved>(this);
-        InputEvents::OnTouchBegan.connectMethod<GUIManager, &GUIManager::onTouchBegan>(this);
-        InputEvents::OnTouchEnded.connectMethod<GUIManager, &GUIManager::onTouchEnded>(this);
-        InputEvents::OnTouchMoved.connectMethod<GUIManager, &GUIManager::onTouchMoved>(this);
-        InputEvents::OnLostFocus.connectMethod<GUIManager, &GUIManager::onLostFocus>(this);
+        InputEvents::connectView(this);
     } else {
         InputEvents::disconnectView(this);
     }

@@ -20,21 +20,10 @@ void KorrinInput::Connect(bool on)
 {
     if (on) {
         // Connecting twice binds once.
-        InputEvents::OnMouseEntered.connectMethod<KorrinInput, &KorrinInput::onMouseEntered>(this);
-        InputEvents::OnMouseLeft.connectMethod<KorrinInput, &KorrinInput::onMouseLeft>(this);
-        InputEvents::OnMouseWheel.connectMethod<KorrinInput, &KorrinInput::onMouseWheel>(this);
-        InputEvents::OnMouseDown.connectMethod<KorrinInput, &KorrinInput::onMouseDown>(this);
-        InputEvents::OnMouseDoubleDown.connectMethod<KorrinInput, &KorrinInput::onMouseDoubleDown>(this);
-        InputEvents::OnMouseUp.connectMethod<KorrinInput, &KorrinInput::onMouseUp>(this);
-        InputEvents::OnMouseMoved.connectMethod<KorrinInput, &KorrinInput::onMouseMoved>(this);
-        InputEvents::OnTouchBegan.connectMethod<KorrinInput, &KorrinInput::onTouchDown>(this);
-        InputEvents::OnTouchEnded.connectMethod<KorrinInput, &KorrinInput::onTouchUp>(this);
-        InputEvents::OnTouchMoved.connectMethod<KorrinInput, &KorrinInput::onTouchMoved>(this);
-        InputEvents::OnKeyPressed.connectMethod<KorrinInput, &KorrinInput::onKeyPressed>(this);
-        InputEvents::OnKeyReleased.connectMethod<KorrinInput, &KorrinInput::onKeyReleased>(this);
+        InputEvents::connectView<KorrinInput, &KorrinInput::onTouchDown, &KorrinInput::onTouchUp,
+                                 &KorrinInput::onTouchMoved>(this);
         InputEvents::OnTextInput.connectMethod<KorrinInput, &KorrinInput::onTextInput>(this);
         InputEvents::OnResize.connectMethod<KorrinInput, &KorrinInput::onResize>(this);
-        InputEvents::OnLostFocus.connectMethod<KorrinInput, &KorrinInput::onLostFocus>(this);
         return;
     }
     InputEvents::disconnectView(this);

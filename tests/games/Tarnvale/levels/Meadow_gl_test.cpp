@@ -1,8 +1,8 @@
 // The meadow level's own pieces: the shard pedestal and its lamps, kept in
 // the player's progress; its fence under the editor's select mode.
 #include "games/Tarnvale/DemoSupport.h"
-#include "common/EditorDriver.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
+#include "ui/korred/EditorDriver.h"
 
 #include "actions/UndoManager.h"
 #include "ui/korred/modes/ObjectSelection.h"

@@ -389,7 +389,6 @@ TEST_F(AnimYard, GoneRigsAndRebuiltTablesAreLetGoAndMirroredRigsTurnBack)
     mode->onKeyPressed(Key::SPACE, true, false, false);
     ASSERT_EQ(mode->state(), AnimationEditor::Live);
     NodeManager::destroy(rig, false);
-    NodeManager::update();
     logicFrames(3);
     EXPECT_EQ(mode->editedRoot(), nullptr);
     EXPECT_EQ(panel->animationTarget(), nullptr);

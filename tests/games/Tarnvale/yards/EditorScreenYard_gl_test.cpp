@@ -9,7 +9,6 @@
 
 #include "core/ConfigurationManager.h"
 #include "core/NodeUtils.h"
-#include "core/tasks/TaskManager.h"
 #include "gameflow/PackageManager.h"
 #include "platform/os/File.h"
 
@@ -91,8 +90,6 @@ protected:
         type(text);
         key(Key::RETURN);
     }
-    // Laid out as the next frame would, without drawing it.
-    static void think() { the<WidgetManager>()->canvas()->DoThink(); }
     // The first control of the type whose test passes, depth first.
     template <class C>
     static C* findControl(Widgets::Controls::Base* in, const std::function<bool(C*)>& wanted)
@@ -250,7 +247,7 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
     notesAside();
 
     controlKey(Key::L, 'l', true);
-    think();
+    frame();
     ASSERT_FALSE(widgets->popUp("Levels")->Hidden());
     TableRow* pond = findControl<TableRow>(widgets->levelList(), [](TableRow* row) {
         return row->GetText(0) == "Singleplayer.pond";
@@ -258,18 +255,18 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
     ASSERT_NE(pond, nullptr);
     clickOn(pond);
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.yard_screenYard") << "not inside the click";
-    the<TaskManager>()->update();
+    frame();
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
     EXPECT_TRUE(gui->active()) << "the editor stays on";
     EXPECT_TRUE(widgets->popUp("Levels")->Hidden());
 
     notesAside();
     controlKey(Key::L, 'l', true);
-    think();
+    frame();
     auto* save = dynamic_cast<Widgets::Controls::MenuItem*>(widgets->popUp("Levels")->FindChildByName("Save", true));
     ASSERT_NE(save, nullptr);
     clickOn(save);
-    think();
+    frame();
     auto* dialog = dynamic_cast<Widgets::Controls::WindowControl*>(widgets->canvas()->FindChildByName("New Scene", true));
     ASSERT_NE(dialog, nullptr) << "the shipped package asks for a new one";
     auto* packageName = findControl<Widgets::Controls::TextBox>(dialog, [](auto*) { return true; });
@@ -294,16 +291,16 @@ TEST_F(EditorLevelsYard, LevelsLoadsThePondSavesItIntoANewPackageAndMakesALevelT
     ASSERT_FALSE(widgets->newLevelButton()->Hidden());
     notesAside();
     controlKey(Key::L, 'l', true);
-    think();
+    frame();
     clickOn(widgets->newLevelButton());
-    think();
+    frame();
     dialog = dynamic_cast<Widgets::Controls::WindowControl*>(widgets->canvas()->FindChildByName("New Level", true));
     ASSERT_NE(dialog, nullptr);
     auto* levelName = findControl<Widgets::Controls::TextBox>(dialog, [](auto*) { return true; });
     ASSERT_NE(levelName, nullptr);
     clickOn(levelName);
     enter("myglade");
-    the<TaskManager>()->update();
+    frame();
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.myglade");
     EXPECT_TRUE(gui->active());
     EXPECT_NE(NodeManager::getNode(Symbolize("gladeGround")), nullptr);
@@ -331,7 +328,7 @@ TEST_F(EditorLevelsYard, APackageSavedBeforeARestartIsPickedFromPackagesWithItsW
     const V2f moved = marker->position() + V2f(3.0f, -1.0f);
     NodeUtils::setNodePosition(marker, moved, true, true);
     key(Key::S, true);
-    think();
+    frame();
     ASSERT_NE(widgets->canvas()->FindChildByName("New Scene", true), nullptr);
     enter("mine");
     Package* mine = packages->activePackage();
@@ -365,14 +362,14 @@ TEST_F(EditorLevelsYard, APackageSavedBeforeARestartIsPickedFromPackagesWithItsW
     const Widgets::Point onButton = middleOf(widgets->packagesButton());
     EXPECT_EQ(widgets->canvas()->GetControlAt(onButton.x, onButton.y), widgets->packagesButton());
     clickOn(widgets->packagesButton());
-    think();
+    frame();
     ASSERT_FALSE(widgets->popUp("Packages")->Hidden());
     TableRow* row = findControl<TableRow>(widgets->packageList(), [&](TableRow* r) {
         return r->GetName() == mineName.c_str();
     });
     ASSERT_NE(row, nullptr);
     clickOn(row);
-    the<TaskManager>()->update();
+    frame();
     EXPECT_EQ(packages->activePackage()->name, mineName);
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.yard_screenYard");
     EXPECT_TRUE(gui->active());

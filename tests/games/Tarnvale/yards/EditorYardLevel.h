@@ -4,7 +4,7 @@
 // window's own events, as a person at the window sends them.
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
-#include "common/EditorDriver.h"
+#include "ui/korred/EditorDriver.h"
 
 namespace KRN::Test {
 

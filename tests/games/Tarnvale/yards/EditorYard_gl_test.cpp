@@ -716,7 +716,7 @@ TEST_F(EditorYard, AButtonOnTheEditorsCanvasShowsWhileItIsOnAndKeepsItsClicksFro
     Camera2D* director = manager->directorsCam();
     director->setTargetPosition(V2f(14.0f, -6.0f), true);
     director->setZoom(director->size().x / 32.0f, true);
-    gui->update();
+    FrameDriver::frame();
     const V2i onRight = pixelOf(right->position());
     const V2i onLeft = pixelOf(left->position());
     // Canvas rows count from the top.

@@ -130,8 +130,7 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
 
     click(windowPixel(crate->position()));
     ASSERT_EQ(gui->objectSelection().firstObject(), crate);
-    for (int i = 0; i < 30; ++i)
-        gui->update();
+    FrameDriver::frames(30);
     Widgets::Controls::PropertyRow* position = inspectorRow("position");
     ASSERT_NE(position, nullptr) << "the crate's section";
     EXPECT_EQ(position->GetProperty()->GetPropertyValue(), "-2.0 1.0");
@@ -178,8 +177,7 @@ TEST_F(InspectorYard, TheMeadowsWestMillShowsInTheInspectorTakesATypedPositionAn
     Node* mill = NodeManager::getNode(Symbolize("meadow.westMill"));
     ASSERT_NE(mill, nullptr);
     gui->objectSelection().addObject(mill);
-    for (int i = 0; i < 30; ++i)
-        gui->update();
+    FrameDriver::frames(30);
     Widgets::Controls::PropertyInspectorTree* inspector = the<WidgetManager>()->inspector();
     const std::vector<std::string> titles = inspectorTitles(inspector);
     ASSERT_EQ(titles, std::vector<std::string>{"westMill (Windmill)"});

@@ -424,7 +424,7 @@ TEST_F(KeysYard, TheValueWindowClosesWhenItsKeyframeListChanges)
     ASSERT_NE(panel->keyframeWindow(), nullptr);
     upperTrack->animation()->addKeyframeAt(3, 12);
     upperTrack->animation()->keyframes().shrink_to_fit();
-    panel->update();
+    logicFrames(1);
     EXPECT_EQ(panel->keyframeWindow(), nullptr) << "the list moved under the window";
     logicFrames(2);
 }

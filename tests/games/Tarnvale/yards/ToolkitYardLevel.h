@@ -6,10 +6,10 @@
 // build the controls they drive on the editor's canvas, read the window's
 // pixels back and send the pointer and keys through the engine's input
 // signals.
-#include "common/EditorDriver.h"
 #include "common/TestSupport.h"
 #include "games/Tarnvale/yards/YardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
+#include "ui/korred/EditorDriver.h"
 
 #include "actions/UndoManager.h"
 #include "graphics/FontManager.h"

@@ -27,14 +27,6 @@ protected:
         frame();
         return section;
     }
-    // The GUI alone: its controls think as they are drawn.
-    void guiFrame()
-    {
-        Framebuffer::activatePrimary({0, 0, ScrollWide, ScrollHigh});
-        ComponentManager::updateComponents(UpdateStage::PostSound);
-        the<GUIManager>()->update();
-        glFinish();
-    }
 };
 
 } // namespace
@@ -76,8 +68,8 @@ TEST_F(ToolkitYardScroll, TheWheelOverTheColumnMovesItsRowsUpByWholeRowsAndABigT
     // Three steps at once carry on over the next frames, then stop.
     wheel(-3.0f);
     std::vector<float> amounts{column->GetVScroll()->GetScrolledAmount()};
-    for (int gui = 0; gui < 7; ++gui) {
-        guiFrame();
+    for (int f = 0; f < 7; ++f) {
+        frame();
         amounts.push_back(column->GetVScroll()->GetScrolledAmount());
     }
     for (int at = 1; at <= 5; ++at)
@@ -120,10 +112,8 @@ TEST_F(ToolkitYardScroll, DraggingTheThumbScrollsAndTheThumbIsGoneNinetyFramesAf
     // Away into the scene: the thumb fades, and after 90 frames nothing of
     // it is left on the section's ground.
     move({300, 200});
-    frame();
-    for (int gui = 0; gui < 89; ++gui)
-        guiFrame();
-    frame();
+    for (int f = 0; f < 91; ++f)
+        frame();
     EXPECT_TRUE(thumb->Hidden());
     const Widgets::Rect faded = canvasRect(thumb);
     EXPECT_EQ(screen().count(faded, ink), 0) << "thumb pixels left";

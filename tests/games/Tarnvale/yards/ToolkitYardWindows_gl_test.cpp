@@ -36,9 +36,6 @@ struct Shot {
 class ToolkitYardWindows : public ToolkitYardLevel {
 protected:
     ToolkitYardWindows() : ToolkitYardLevel(CanvasW, CanvasH) {}
-
-    // Without drawing: the canvas thinks (layout, delayed deletes).
-    void think() { the<WidgetManager>()->canvas()->DoThink(); }
 };
 
 } // namespace
@@ -80,7 +77,7 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheCanvasMovesByItsTitleAndCloses
     EXPECT_EQ(Widgets::HoveredControl, dialog->GetModal());
     EXPECT_EQ(buttons->presses()->GetText(), counted);
     click(probe);
-    think();
+    frame();
     EXPECT_EQ(section->dialog(), dialog) << "no second dialog";
 
     // The title dragged by (40, 20): the window's pixels move by as much.
@@ -125,9 +122,9 @@ TEST_F(ToolkitYardWindows, TheDialogIsModalOverTheCanvasMovesByItsTitleAndCloses
     click(middleOf(buttons->counter()));
     EXPECT_EQ(buttons->presses()->GetText(), countedOnce);
     bare->Close();
-    think();
+    frame();
 
     click(probe);
-    think();
+    frame();
     EXPECT_NE(section->dialog(), nullptr) << "the dialog's button takes clicks again";
 }

@@ -78,11 +78,12 @@ protected:
     V2f force(u32 x, u32 y) const { return grid->cells()[x + y * grid->gridSize().x].staticForce; }
 
     // Half a unit per pixel about the origin: the whole grid's width in
-    // 64 pixels but for a cell at each side.
+    // 64 pixels but for a cell at each side; a frame of the game's loop
+    // then, the editor's update among it.
     void viewTheGrid(V2f centre = V2f(0.0f, 0.0f))
     {
         viewEditor(centre, 32.0f);
-        the<GUIManager>()->update();
+        FrameDriver::frame();
     }
 
     ForceGrid* grid = nullptr;

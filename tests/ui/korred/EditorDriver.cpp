@@ -1,4 +1,4 @@
-#include "common/EditorDriver.h"
+#include "ui/korred/EditorDriver.h"
 
 #include "common/InputTestSupport.h"
 #include "graphics/Camera2D.h"
