@@ -25,8 +25,9 @@ TEST_F(ComponentEventsTest, AReleasedComponentIsNoLongerCalledByItsEvents)
     // reported; elsewhere its count is read.
     poke->emit(nullptr);
     EXPECT_TRUE(isReleased(l));
-    if constexpr (!Poison::enabled)
+    if constexpr (!Poison::enabled) {
         EXPECT_EQ(l->pokes, 1);
+    }
 }
 
 TEST_F(ComponentEventsTest, DestroyingANodeReleasesItsSubtreeAndComponents)

@@ -219,8 +219,9 @@ TEST_F(OnEventTest, AReleasedComponentHearsNoMore)
     // reported; elsewhere its count is read.
     go->emit(nullptr);
     EXPECT_TRUE(isReleased(hits));
-    if constexpr (!Poison::enabled)
+    if constexpr (!Poison::enabled) {
         EXPECT_EQ(hits->count, 0);
+    }
 }
 
 } // namespace

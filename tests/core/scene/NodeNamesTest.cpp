@@ -60,8 +60,9 @@ TEST_F(NodeNamesTest, AChildsFullNameIsCutAtTheLongestSymbol)
         const std::string expected = kept.substr(0, MaxSymbolLength);
         EXPECT_EQ(std::string(leaf->fullName().c_str()), expected) << c.parent << " " << c.name;
         // Cut to the parent's own full name, the name stays the parent's.
-        if (expected != root->fullName().c_str())
+        if (expected != root->fullName().c_str()) {
             EXPECT_EQ(NodeManager::getNode(expected.c_str()), leaf) << c.parent << " " << c.name;
+        }
         NodeManager::destroy(root, false);
     }
 }
