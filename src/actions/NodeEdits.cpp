@@ -1,6 +1,9 @@
-// The editor's node operations that need the undo history, the actions,
-// renderers or cameras. NodeUtils (the kernel's) forwards to them through
-// the hooks installed at the end.
+// NodeUtils' operations that need the undo history, the actions, renderers
+// or cameras. The transform setters reach the kernel through the hooks
+// installed at the end, because the kernel's reset and bake move nodes
+// through them; the rest only the actions layer and those above call, so
+// they are defined here as they are declared, and a call from a lower layer
+// fails to link.
 #include "core/NodeUtils.h"
 
 #include "components/rendering/RenderBase2D.h"
@@ -196,13 +199,33 @@ void nodeEditKeepScreenPlace(Node* node, const char* text)
     nodeEditSetPosition(node, camera->designToLayer(design, target), true, false);
 }
 
-void nodeEditSetProperty(PropertyBase* property, void* object, const char* text);
+void nodeEditRenderers(Node* node, bool recursive, std::vector<RenderBase2D*>& out)
+{
+    std::vector<Component*> found;
+    node->getComponents(&found, RenderBase2D::_info.type, true, recursive, true);
+    for (Component* c : found)
+        out.push_back(static_cast<RenderBase2D*>(c));
+}
 
-void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
-                            const char* text)
+// The live setters below write one value into every renderer of the subtree.
+template <class Set>
+void nodeEditEachRenderer(Node* node, Set set)
+{
+    if (!node)
+        return;
+    std::vector<RenderBase2D*> renderers;
+    nodeEditRenderers(node, true, renderers);
+    for (RenderBase2D* r : renderers)
+        set(r);
+}
+
+} // namespace
+
+void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
+                               const char* text)
 {
     if (!defProperty || !defObject) {
-        nodeEditSetProperty(property, object, text);
+        setProperty(property, object, text);
         return;
     }
     if (!property || !object)
@@ -243,7 +266,7 @@ void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* 
     the<UndoManager>()->mark();
 }
 
-void nodeEditSetProperty(PropertyBase* property, void* object, const char* text)
+void NodeUtils::setProperty(PropertyBase* property, void* object, const char* text)
 {
     if (!property || !object)
         return;
@@ -267,52 +290,32 @@ void nodeEditSetProperty(PropertyBase* property, void* object, const char* text)
 
 // ---- Renderers and depth
 
-void nodeEditRenderers(Node* node, bool recursive, std::vector<RenderBase2D*>& out)
-{
-    std::vector<Component*> found;
-    node->getComponents(&found, RenderBase2D::_info.type, true, recursive, true);
-    for (Component* c : found)
-        out.push_back(static_cast<RenderBase2D*>(c));
-}
-
-// The live setters below write one value into every renderer of the subtree.
-template <class Set>
-void nodeEditEachRenderer(Node* node, Set set)
-{
-    if (!node)
-        return;
-    std::vector<RenderBase2D*> renderers;
-    nodeEditRenderers(node, true, renderers);
-    for (RenderBase2D* r : renderers)
-        set(r);
-}
-
-void nodeEditSetColor(Node* node, V4f colour)
+void NodeUtils::setNodeColor(Node* node, V4f colour)
 {
     nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setBlendColor(colour); });
 }
 
-void nodeEditSetAlpha(Node* node, float alpha)
+void NodeUtils::setNodeAlpha(Node* node, float alpha)
 {
     nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setAlpha(alpha); });
 }
 
-void nodeEditSetLayerZ(Node* node, float z)
+void NodeUtils::setNodeLayerZ(Node* node, float z)
 {
     nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setLayerZ(std::min(z, 15.0f)); });
 }
 
-void nodeEditBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)
+void NodeUtils::getBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)
 {
     if (!node)
         return;
     nodeEditRenderers(node, false, out);
     for (Node* child : node->children())
         if (!child->isPhysical())
-            nodeEditBodyRenderers(child, out);
+            getBodyRenderers(child, out);
 }
 
-float nodeEditSortByLayerZ(std::vector<Node*>& nodes)
+float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
 {
     if (nodes.empty())
         return 0.0f;
@@ -326,7 +329,7 @@ float nodeEditSortByLayerZ(std::vector<Node*>& nodes)
         if (!node->children().empty()) {
             // Sorted in place: the node's own list is reordered.
             auto& children = const_cast<std::vector<Node*>&>(node->children());
-            depth = std::min(depth, nodeEditSortByLayerZ(children));
+            depth = std::min(depth, sortByLayerZ(children));
         }
         depths.emplace_back(depth, node);
     }
@@ -339,7 +342,7 @@ float nodeEditSortByLayerZ(std::vector<Node*>& nodes)
     return depths.front().first;
 }
 
-Camera2D* nodeEditCamera(Node* node)
+Camera2D* NodeUtils::getCamera(Node* node)
 {
     if (!node || !Singleton<RenderManager>::exists())
         return nullptr;
@@ -349,23 +352,16 @@ Camera2D* nodeEditCamera(Node* node)
     return the<RenderManager>()->getCamera(uint32_t(layer));
 }
 
-// NodeUtils forwards to the edits above, and its kernel part (resetting,
-// baking) moves nodes through the transform setters.
+namespace {
+
+// NodeUtils' transform setters forward to those above, and its kernel part
+// (resetting, baking) moves nodes through them.
 const bool g_transformEditsInstalled = [] {
     NodeServices::TransformEdits& edits = NodeServices::transformEdits();
     edits.setPosition = &nodeEditSetPosition;
     edits.setRotation = &nodeEditSetRotation;
     edits.setScale = &nodeEditSetScale;
     edits.setShear = &nodeEditSetShear;
-    NodeServices::NodeEdits& more = NodeServices::nodeEdits();
-    more.setPropertyDef = &nodeEditSetPropertyDef;
-    more.setProperty = &nodeEditSetProperty;
-    more.setColor = &nodeEditSetColor;
-    more.setAlpha = &nodeEditSetAlpha;
-    more.setLayerZ = &nodeEditSetLayerZ;
-    more.bodyRenderers = &nodeEditBodyRenderers;
-    more.sortByLayerZ = &nodeEditSortByLayerZ;
-    more.camera = &nodeEditCamera;
     return true;
 }();
 

@@ -40,12 +40,6 @@ TransformEdits& transformEdits()
     return instance;
 }
 
-NodeEdits& nodeEdits()
-{
-    static NodeEdits instance;
-    return instance;
-}
-
 SavedProgress& savedProgress()
 {
     static SavedProgress instance;
