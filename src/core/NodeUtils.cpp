@@ -12,7 +12,6 @@
 #include "core/Notices.h"
 #include "core/Property.h"
 #include "core/TemplateManager.h"
-#include "math/GeometryUtils.h"
 #include "platform/os/Logger.h"
 
 #include <algorithm>
@@ -616,15 +615,5 @@ const NodeUtils::DumpMap& NodeUtils::dumpChangedProperties()
         KRN_LOG("%s - %s: %s -> %s", key.c_str(), entry.node.c_str(), entry.saved.c_str(), entry.live.c_str());
     return map;
 }
-
-namespace {
-
-// The geometry helpers find the closest node through the nodes' world positions.
-const bool g_nodePositionsInstalled = [] {
-    GeometryUtils::nodeWorldPosition = [](Node* node) { return node->worldPosition(); };
-    return true;
-}();
-
-} // namespace
 
 } // namespace KRN
