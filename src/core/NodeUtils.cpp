@@ -1,5 +1,6 @@
 #include "core/NodeUtils.h"
 
+#include "base/Fatal.h"
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Enum.h"
@@ -148,28 +149,40 @@ bool nodeUtilsHasJoint(const Node* node)
 // it defines them (they can push undo commands). The kernel's own edits
 // below go through these, into the saved Def and never with undo.
 
+namespace {
+
+// A program without the actions layer cannot move a node this way: it
+// stops, naming what is missing, rather than leave the node where it was.
+const NodeServices::TransformEdits& nodeUtilsTransformEdits(const char* operation)
+{
+    const NodeServices::TransformEdits& edits = NodeServices::transformEdits();
+    if (!edits.setPosition || !edits.setRotation || !edits.setScale || !edits.setShear)
+        KRN_FATAL("%s moves nodes through the transform edits of the actions layer "
+                  "(NodeServices::transformEdits), and none are installed: the program lacks the actions layer",
+                  operation);
+    return edits;
+}
+
+} // namespace
+
 void NodeUtils::setNodePosition(Node* node, V2f position, bool updateDefinition, bool undo)
 {
-    if (const auto set = NodeServices::transformEdits().setPosition)
-        set(node, position, updateDefinition, undo);
+    nodeUtilsTransformEdits("NodeUtils::setNodePosition").setPosition(node, position, updateDefinition, undo);
 }
 
 void NodeUtils::setNodeRotation(Node* node, float radians, bool updateDefinition, bool undo)
 {
-    if (const auto set = NodeServices::transformEdits().setRotation)
-        set(node, radians, updateDefinition, undo);
+    nodeUtilsTransformEdits("NodeUtils::setNodeRotation").setRotation(node, radians, updateDefinition, undo);
 }
 
 void NodeUtils::setNodeShear(Node* node, V2f shear, bool updateDefinition, bool undo)
 {
-    if (const auto set = NodeServices::transformEdits().setShear)
-        set(node, shear, updateDefinition, undo);
+    nodeUtilsTransformEdits("NodeUtils::setNodeShear").setShear(node, shear, updateDefinition, undo);
 }
 
 void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition, bool undo)
 {
-    if (const auto set = NodeServices::transformEdits().setScale)
-        set(node, scale, updateDefinition, undo);
+    nodeUtilsTransformEdits("NodeUtils::setNodeScale").setScale(node, scale, updateDefinition, undo);
 }
 
 void NodeUtils::notifyScaleEdited(Node* node)
@@ -222,6 +235,7 @@ void NodeUtils::centerPivotToBoundingBox(Node* node)
 
 void NodeUtils::resetNode(Node* node, bool)
 {
+    nodeUtilsTransformEdits("NodeUtils::resetNode");
     if (!node)
         return;
     NodeUtils::setNodeRotation(node, 0.0f, true, false);
@@ -464,6 +478,9 @@ void nodeUtilsRecenterGroupContainer(Node* node, bool physicsOnly)
 
 void NodeUtils::bake(Node* node, bool physicsOnly)
 {
+    // Asked first, so that a missing actions layer is reported as the
+    // bake's, before any path is baked.
+    nodeUtilsTransformEdits("NodeUtils::bake");
     if (!node)
         return;
     // Paused for the call only, on the clock alone: the bodies under the

@@ -27,7 +27,8 @@ class RenderBase2D;
 // the actions layer (actions/NodeEdits.cpp). The transform setters are the
 // kernel's and forward to the edits it installs in
 // NodeServices::transformEdits(), because the kernel's reset and bake move
-// nodes through them. The operations marked "Actions layer" below only the
+// nodes through them (in a program without the actions layer, these stop
+// with a fatal report). The operations marked "Actions layer" below only the
 // actions layer and those above call: they are defined there, and a call
 // from a lower layer fails to link. The rest is defined in NodeUtils.cpp;
 // its component work goes through NodeServices.
