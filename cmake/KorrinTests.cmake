@@ -185,5 +185,5 @@ if(KRN_SHARED_LIBS)
   endforeach()
   target_compile_definitions(krn_linkcheck_up PRIVATE KRN_CALL_ACTION)
   set_tests_properties(layers_link_kernel_calls_up PROPERTIES
-    PASS_REGULAR_EXPRESSION "undefined (reference to|symbol:) .?KRN::NodeUtils::setPropertyDef")
+    PASS_REGULAR_EXPRESSION "undefined (reference to|symbol:) .?KRN::Actions::resolveRenderer")
 endif()
