@@ -1,9 +1,6 @@
-// NodeUtils' operations that need the undo history, the actions, renderers
-// or cameras. The transform setters reach the kernel through the hooks
-// installed at the end, because the kernel's reset and bake move nodes
-// through them; the rest only the actions layer and those above call, so
-// they are defined here as they are declared, and a call from a lower layer
-// fails to link.
+// The editor's node operations that need the undo history, the actions,
+// renderers or cameras. NodeUtils (the kernel's) forwards to them through
+// the hooks installed at the end.
 #include "core/NodeUtils.h"
 
 #include "components/rendering/RenderBase2D.h"
@@ -199,33 +196,13 @@ void nodeEditKeepScreenPlace(Node* node, const char* text)
     nodeEditSetPosition(node, camera->designToLayer(design, target), true, false);
 }
 
-void nodeEditRenderers(Node* node, bool recursive, std::vector<RenderBase2D*>& out)
-{
-    std::vector<Component*> found;
-    node->getComponents(&found, RenderBase2D::_info.type, true, recursive, true);
-    for (Component* c : found)
-        out.push_back(static_cast<RenderBase2D*>(c));
-}
+void nodeEditSetProperty(PropertyBase* property, void* object, const char* text);
 
-// The live setters below write one value into every renderer of the subtree.
-template <class Set>
-void nodeEditEachRenderer(Node* node, Set set)
-{
-    if (!node)
-        return;
-    std::vector<RenderBase2D*> renderers;
-    nodeEditRenderers(node, true, renderers);
-    for (RenderBase2D* r : renderers)
-        set(r);
-}
-
-} // namespace
-
-void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
-                               const char* text)
+void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
+                            const char* text)
 {
     if (!defProperty || !defObject) {
-        setProperty(property, object, text);
+        nodeEditSetProperty(property, object, text);
         return;
     }
     if (!property || !object)
@@ -266,7 +243,7 @@ void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBas
     the<UndoManager>()->mark();
 }
 
-void NodeUtils::setProperty(PropertyBase* property, void* object, const char* text)
+void nodeEditSetProperty(PropertyBase* property, void* object, const char* text)
 {
     if (!property || !object)
         return;
@@ -290,32 +267,52 @@ void NodeUtils::setProperty(PropertyBase* property, void* object, const char* te
 
 // ---- Renderers and depth
 
-void NodeUtils::setNodeColor(Node* node, V4f colour)
+void nodeEditRenderers(Node* node, bool recursive, std::vector<RenderBase2D*>& out)
+{
+    std::vector<Component*> found;
+    node->getComponents(&found, RenderBase2D::_info.type, true, recursive, true);
+    for (Component* c : found)
+        out.push_back(static_cast<RenderBase2D*>(c));
+}
+
+// The live setters below write one value into every renderer of the subtree.
+template <class Set>
+void nodeEditEachRenderer(Node* node, Set set)
+{
+    if (!node)
+        return;
+    std::vector<RenderBase2D*> renderers;
+    nodeEditRenderers(node, true, renderers);
+    for (RenderBase2D* r : renderers)
+        set(r);
+}
+
+void nodeEditSetColor(Node* node, V4f colour)
 {
     nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setBlendColor(colour); });
 }
 
-void NodeUtils::setNodeAlpha(Node* node, float alpha)
+void nodeEditSetAlpha(Node* node, float alpha)
 {
     nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setAlpha(alpha); });
 }
 
-void NodeUtils::setNodeLayerZ(Node* node, float z)
+void nodeEditSetLayerZ(Node* node, float z)
 {
     nodeEditEachRenderer(node, [&](RenderBase2D* r) { r->setLayerZ(std::min(z, 15.0f)); });
 }
 
-void NodeUtils::getBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)
+void nodeEditBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)
 {
     if (!node)
         return;
     nodeEditRenderers(node, false, out);
     for (Node* child : node->children())
         if (!child->isPhysical())
-            getBodyRenderers(child, out);
+            nodeEditBodyRenderers(child, out);
 }
 
-float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
+float nodeEditSortByLayerZ(std::vector<Node*>& nodes)
 {
     if (nodes.empty())
         return 0.0f;
@@ -329,7 +326,7 @@ float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
         if (!node->children().empty()) {
             // Sorted in place: the node's own list is reordered.
             auto& children = const_cast<std::vector<Node*>&>(node->children());
-            depth = std::min(depth, sortByLayerZ(children));
+            depth = std::min(depth, nodeEditSortByLayerZ(children));
         }
         depths.emplace_back(depth, node);
     }
@@ -342,7 +339,7 @@ float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
     return depths.front().first;
 }
 
-Camera2D* NodeUtils::getCamera(Node* node)
+Camera2D* nodeEditCamera(Node* node)
 {
     if (!node || !Singleton<RenderManager>::exists())
         return nullptr;
@@ -352,16 +349,23 @@ Camera2D* NodeUtils::getCamera(Node* node)
     return the<RenderManager>()->getCamera(uint32_t(layer));
 }
 
-namespace {
-
-// NodeUtils' transform setters forward to those above, and its kernel part
-// (resetting, baking) moves nodes through them.
+// NodeUtils forwards to the edits above, and its kernel part (resetting,
+// baking) moves nodes through the transform setters.
 const bool g_transformEditsInstalled = [] {
     NodeServices::TransformEdits& edits = NodeServices::transformEdits();
     edits.setPosition = &nodeEditSetPosition;
     edits.setRotation = &nodeEditSetRotation;
     edits.setScale = &nodeEditSetScale;
     edits.setShear = &nodeEditSetShear;
+    NodeServices::NodeEdits& more = NodeServices::nodeEdits();
+    more.setPropertyDef = &nodeEditSetPropertyDef;
+    more.setProperty = &nodeEditSetProperty;
+    more.setColor = &nodeEditSetColor;
+    more.setAlpha = &nodeEditSetAlpha;
+    more.setLayerZ = &nodeEditSetLayerZ;
+    more.bodyRenderers = &nodeEditBodyRenderers;
+    more.sortByLayerZ = &nodeEditSortByLayerZ;
+    more.camera = &nodeEditCamera;
     return true;
 }();
 

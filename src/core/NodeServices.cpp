@@ -40,6 +40,12 @@ TransformEdits& transformEdits()
     return instance;
 }
 
+NodeEdits& nodeEdits()
+{
+    static NodeEdits instance;
+    return instance;
+}
+
 SavedProgress& savedProgress()
 {
     static SavedProgress instance;

@@ -11,6 +11,8 @@ namespace KRN {
 class Camera2D;
 class Component;
 class Node;
+class PropertyBase;
+class RenderBase2D;
 
 // What nodes and the node manager call on classes of other families:
 // spatial components (their size), renderers (their depth), physics bodies,
@@ -139,6 +141,23 @@ struct TransformEdits {
     void (*setShear)(Node* node, V2f shear, bool updateDefinition, bool undo) = nullptr;
 };
 
+// The rest of NodeUtils' operations that the actions layer implements,
+// because they push undo commands or work on renderers and cameras: the
+// property edits, the renderers' colour, alpha and depth and the cameras.
+// NodeUtils forwards to them; the actions layer installs them from a static
+// initialiser, and until then they do nothing (and find nothing).
+struct NodeEdits {
+    void (*setPropertyDef)(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
+                           const char* text) = nullptr;
+    void (*setProperty)(PropertyBase* property, void* object, const char* text) = nullptr;
+    void (*setColor)(Node* node, V4f colour) = nullptr;
+    void (*setAlpha)(Node* node, float alpha) = nullptr;
+    void (*setLayerZ)(Node* node, float z) = nullptr;
+    void (*bodyRenderers)(Node* node, std::vector<RenderBase2D*>& out) = nullptr;
+    float (*sortByLayerZ)(std::vector<Node*>& nodes) = nullptr;
+    Camera2D* (*camera)(Node* node) = nullptr;
+};
+
 // The save games: whether the current level's progress came from the save
 // user's file, so that a persistent level node knows it came from a save.
 // Game flow installs it from a static initialiser; until then no node came
@@ -184,6 +203,7 @@ UniqueObjects& uniqueObjects();
 PhysicsWorld& physicsWorld();
 InputMappings& inputMappings();
 TransformEdits& transformEdits();
+NodeEdits& nodeEdits();
 SavedProgress& savedProgress();
 Cameras& cameras();
 

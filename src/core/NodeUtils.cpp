@@ -145,9 +145,11 @@ bool nodeUtilsHasJoint(const Node* node)
 
 } // namespace
 
-// ---- The transform setters, through the hooks the actions layer installs:
-// it defines them (they can push undo commands). The kernel's own edits
-// below go through these, into the saved Def and never with undo.
+// ---- The actions layer's edits, through the hooks it installs: it defines
+// them (they can push undo commands). Without them the transform setters
+// stop with a fatal report and the other edits do nothing. The kernel's own
+// edits below go through the transform setters, into the saved Def and
+// never with undo.
 
 namespace {
 
@@ -183,6 +185,55 @@ void NodeUtils::setNodeShear(Node* node, V2f shear, bool updateDefinition, bool 
 void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition, bool undo)
 {
     nodeUtilsTransformEdits("NodeUtils::setNodeScale").setScale(node, scale, updateDefinition, undo);
+}
+
+void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
+                               const char* text)
+{
+    if (const auto set = NodeServices::nodeEdits().setPropertyDef)
+        set(property, object, defProperty, defObject, text);
+}
+
+void NodeUtils::setProperty(PropertyBase* property, void* object, const char* text)
+{
+    if (const auto set = NodeServices::nodeEdits().setProperty)
+        set(property, object, text);
+}
+
+void NodeUtils::setNodeColor(Node* node, V4f colour)
+{
+    if (const auto set = NodeServices::nodeEdits().setColor)
+        set(node, colour);
+}
+
+void NodeUtils::setNodeAlpha(Node* node, float alpha)
+{
+    if (const auto set = NodeServices::nodeEdits().setAlpha)
+        set(node, alpha);
+}
+
+void NodeUtils::setNodeLayerZ(Node* node, float z)
+{
+    if (const auto set = NodeServices::nodeEdits().setLayerZ)
+        set(node, z);
+}
+
+void NodeUtils::getBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)
+{
+    if (const auto get = NodeServices::nodeEdits().bodyRenderers)
+        get(node, out);
+}
+
+float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
+{
+    const auto sort = NodeServices::nodeEdits().sortByLayerZ;
+    return sort ? sort(nodes) : 0.0f;
+}
+
+Camera2D* NodeUtils::getCamera(Node* node)
+{
+    const auto camera = NodeServices::nodeEdits().camera;
+    return camera ? camera(node) : nullptr;
 }
 
 void NodeUtils::notifyScaleEdited(Node* node)

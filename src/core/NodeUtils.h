@@ -23,15 +23,14 @@ class RenderBase2D;
 // non-uniform scale and shear out of a node so that bodies see uniform
 // transforms.
 //
-// What needs the undo history, the actions, renderers or cameras is done in
-// the actions layer (actions/NodeEdits.cpp). The transform setters are the
-// kernel's and forward to the edits it installs in
-// NodeServices::transformEdits(), because the kernel's reset and bake move
-// nodes through them (in a program without the actions layer, these stop
-// with a fatal report). The operations marked "Actions layer" below only the
-// actions layer and those above call: they are defined there, and a call
-// from a lower layer fails to link. The rest is defined in NodeUtils.cpp;
-// its component work goes through NodeServices.
+// All of it is defined in NodeUtils.cpp. What needs the undo history, the
+// actions, renderers or cameras (the transform setters, the property edits,
+// the renderers' colour and depth, the camera) is done in the actions layer
+// (actions/NodeEdits.cpp), which installs it in
+// NodeServices::transformEdits() and NodeServices::nodeEdits(); NodeUtils
+// forwards there. The kernel's reset and bake move nodes through the
+// transform setters, which in a program without the actions layer stop with
+// a fatal report. Its component work goes through NodeServices too.
 class NodeUtils {
 public:
     // A new root node without components: the default Def applied, a saved
@@ -92,7 +91,7 @@ public:
     // now differ from its template's.
     static void resetNode(Node* node, bool updateDefinition = true);
 
-    // ---- Property edits (the inspector's), undoable. Actions layer.
+    // ---- Property edits (the inspector's), undoable
     // Sets a live property and its saved Def property, then closes the undo
     // step. The node's position, rotation (text in degrees), scale and
     // shear go through the transform edits; a read-only or write-only
@@ -113,14 +112,13 @@ public:
 
     // ---- Renderers, layers and depth
     // The live blend colour (or its alpha) of every renderer of the subtree;
-    // the saved colour is not touched. Actions layer.
+    // the saved colour is not touched.
     static void setNodeColor(Node* node, V4f colour);
     static void setNodeAlpha(Node* node, float alpha);
-    // The depth inside the layer of every renderer of the subtree, at most
-    // 15. Actions layer.
+    // The depth inside the layer of every renderer of the subtree, at most 15.
     static void setNodeLayerZ(Node* node, float z);
     // The node's renderers and those of its descendants down to a child
-    // with its own body, which is skipped with its subtree. Actions layer.
+    // with its own body, which is skipped with its subtree.
     static void getBodyRenderers(Node* node, std::vector<RenderBase2D*>& out);
     // The whole tree of the node's root: the root takes the layer (live and
     // saved), every descendant inherits ("none", overridden).
@@ -129,12 +127,11 @@ public:
     // Reorders the nodes (and, in place, their children) by depth: the
     // smallest layerZ of a node's renderers and its children's; equal
     // depths come back reversed. Returns the smallest depth (0 for none).
-    // Actions layer.
     static float sortByLayerZ(std::vector<Node*>& nodes);
     // The union of the world boxes; (0, 0)-(0, 0) for none.
     static AxisAlignedBox2<float> unitedBox(const std::vector<Node*>& nodes);
     // The render manager's camera for the node's layer (its root's when it
-    // inherits); null without a render manager. Actions layer.
+    // inherits); null without a render manager.
     static Camera2D* getCamera(Node* node);
     // Activates the child of that name and deactivates the others; returns
     // it. A name no child bears deactivates them all, sends a Warning
