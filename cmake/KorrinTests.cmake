@@ -170,15 +170,23 @@ if(TARGET test_fuzz)
   target_link_libraries(test_fuzz PRIVATE tarnvale_whole)
 endif()
 
-# A call from the kernel upwards fails to link: a scratch program linked like the kernel that calls
-# an action does not build, naming the action, while the same program calling the kernel does.
-foreach(kind up kernel)
-  add_executable(krn_linkcheck_${kind} EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/linkcheck/KernelCallsUp.cc)
-  target_link_libraries(krn_linkcheck_${kind} PRIVATE krn_kernel)
-  add_test(NAME layers_link_kernel_calls_${kind}
-           COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target krn_linkcheck_${kind})
-  set_tests_properties(layers_link_kernel_calls_${kind} PROPERTIES LABELS unit RUN_SERIAL TRUE)
-endforeach()
-target_compile_definitions(krn_linkcheck_up PRIVATE KRN_CALL_ACTION)
-set_tests_properties(layers_link_kernel_calls_up PROPERTIES
-  PASS_REGULAR_EXPRESSION "undefined (reference to|symbol:) .?KRN::Actions::resolveRenderer")
+# A call from the kernel upwards fails to link. A scratch kernel source is built as the kernel is:
+# into a shared library linked to the kernel, with the link options of the kernel library's own
+# target, so the check links as the layer libraries do (without --no-undefined the call would link
+# and the check fail). Calling an action it must fail on that action; calling the kernel only it
+# must link. The static build links no layer on its own and has no such check.
+if(KRN_SHARED_LIBS)
+  foreach(kind up kernel)
+    add_library(krn_linkcheck_${kind} SHARED EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/linkcheck/KernelCallsUp.cc)
+    target_link_libraries(krn_linkcheck_${kind} PRIVATE krn_kernel)
+    target_link_options(krn_linkcheck_${kind} PRIVATE $<TARGET_PROPERTY:krn_kernel,LINK_OPTIONS>)
+    add_test(NAME layers_link_kernel_calls_${kind}
+             COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target krn_linkcheck_${kind})
+    # The tree is built before its tests run, so only the scratch library links: the other tests
+    # run beside it, but never two builds in one tree at once.
+    set_tests_properties(layers_link_kernel_calls_${kind} PROPERTIES LABELS unit RESOURCE_LOCK krn_build_tree)
+  endforeach()
+  target_compile_definitions(krn_linkcheck_up PRIVATE KRN_CALL_ACTION)
+  set_tests_properties(layers_link_kernel_calls_up PROPERTIES
+    PASS_REGULAR_EXPRESSION "undefined (reference to|symbol:) .?KRN::Actions::resolveRenderer")
+endif()

@@ -67,7 +67,7 @@ SHARED_TEST_FOLDER = "tests/common/"
 UNMIRRORED_TEST_FOLDERS = [
     ("tests/fuzz/", "replays the fuzz harnesses (fuzz/), which run the game"),
     ("tests/support/", "tests of the shared support itself"),
-    ("tests/linkcheck/", "the link check's scratch program, which calls upwards on purpose"),
+    ("tests/linkcheck/", "the link check's scratch kernel source, which calls upwards on purpose"),
 ]
 # The highest layer every test may use: the application, whose own frame
 # step the fixtures play (tests/common/FrameDriver.h).

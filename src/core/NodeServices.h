@@ -132,7 +132,8 @@ struct InputMappings {
 // setNodeScale, setNodeShear), which the actions layer implements because
 // they can push undo commands. NodeUtils forwards to them, and its kernel
 // part (resetting, baking) moves nodes through them; the actions layer
-// installs them from a static initialiser.
+// installs them from a static initialiser. Without them those stop with a
+// fatal report that names them.
 struct TransformEdits {
     void (*setPosition)(Node* node, V2f position, bool updateDefinition, bool undo) = nullptr;
     void (*setRotation)(Node* node, float radians, bool updateDefinition, bool undo) = nullptr;

@@ -1,5 +1,6 @@
 #include "core/NodeUtils.h"
 
+#include "base/Fatal.h"
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Enum.h"
@@ -12,7 +13,6 @@
 #include "core/Notices.h"
 #include "core/Property.h"
 #include "core/TemplateManager.h"
-#include "math/GeometryUtils.h"
 #include "platform/os/Logger.h"
 
 #include <algorithm>
@@ -146,32 +146,45 @@ bool nodeUtilsHasJoint(const Node* node)
 } // namespace
 
 // ---- The actions layer's edits, through the hooks it installs: it defines
-// them (they can push undo commands); with none installed an edit does
-// nothing. The kernel's own edits below go through these, into the saved
-// Def and never with undo.
+// them (they can push undo commands). Without them the transform setters
+// stop with a fatal report and the other edits do nothing. The kernel's own
+// edits below go through the transform setters, into the saved Def and
+// never with undo.
+
+namespace {
+
+// A program without the actions layer cannot move a node this way: it
+// stops, naming what is missing, rather than leave the node where it was.
+const NodeServices::TransformEdits& nodeUtilsTransformEdits(const char* operation)
+{
+    const NodeServices::TransformEdits& edits = NodeServices::transformEdits();
+    if (!edits.setPosition || !edits.setRotation || !edits.setScale || !edits.setShear)
+        KRN_FATAL("%s moves nodes through the transform edits of the actions layer "
+                  "(NodeServices::transformEdits), and none are installed: the program lacks the actions layer",
+                  operation);
+    return edits;
+}
+
+} // namespace
 
 void NodeUtils::setNodePosition(Node* node, V2f position, bool updateDefinition, bool undo)
 {
-    if (const auto set = NodeServices::transformEdits().setPosition)
-        set(node, position, updateDefinition, undo);
+    nodeUtilsTransformEdits("NodeUtils::setNodePosition").setPosition(node, position, updateDefinition, undo);
 }
 
 void NodeUtils::setNodeRotation(Node* node, float radians, bool updateDefinition, bool undo)
 {
-    if (const auto set = NodeServices::transformEdits().setRotation)
-        set(node, radians, updateDefinition, undo);
+    nodeUtilsTransformEdits("NodeUtils::setNodeRotation").setRotation(node, radians, updateDefinition, undo);
 }
 
 void NodeUtils::setNodeShear(Node* node, V2f shear, bool updateDefinition, bool undo)
 {
-    if (const auto set = NodeServices::transformEdits().setShear)
-        set(node, shear, updateDefinition, undo);
+    nodeUtilsTransformEdits("NodeUtils::setNodeShear").setShear(node, shear, updateDefinition, undo);
 }
 
 void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition, bool undo)
 {
-    if (const auto set = NodeServices::transformEdits().setScale)
-        set(node, scale, updateDefinition, undo);
+    nodeUtilsTransformEdits("NodeUtils::setNodeScale").setScale(node, scale, updateDefinition, undo);
 }
 
 void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
@@ -273,6 +286,7 @@ void NodeUtils::centerPivotToBoundingBox(Node* node)
 
 void NodeUtils::resetNode(Node* node, bool)
 {
+    nodeUtilsTransformEdits("NodeUtils::resetNode");
     if (!node)
         return;
     NodeUtils::setNodeRotation(node, 0.0f, true, false);
@@ -515,6 +529,9 @@ void nodeUtilsRecenterGroupContainer(Node* node, bool physicsOnly)
 
 void NodeUtils::bake(Node* node, bool physicsOnly)
 {
+    // Asked first, so that a missing actions layer is reported as the
+    // bake's, before any path is baked.
+    nodeUtilsTransformEdits("NodeUtils::bake");
     if (!node)
         return;
     // Paused for the call only, on the clock alone: the bodies under the
@@ -666,15 +683,5 @@ const NodeUtils::DumpMap& NodeUtils::dumpChangedProperties()
         KRN_LOG("%s - %s: %s -> %s", key.c_str(), entry.node.c_str(), entry.saved.c_str(), entry.live.c_str());
     return map;
 }
-
-namespace {
-
-// The geometry helpers find the closest node through the nodes' world positions.
-const bool g_nodePositionsInstalled = [] {
-    GeometryUtils::nodeWorldPosition = [](Node* node) { return node->worldPosition(); };
-    return true;
-}();
-
-} // namespace
 
 } // namespace KRN

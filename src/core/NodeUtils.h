@@ -28,7 +28,9 @@ class RenderBase2D;
 // the renderers' colour and depth, the camera) is done in the actions layer
 // (actions/NodeEdits.cpp), which installs it in
 // NodeServices::transformEdits() and NodeServices::nodeEdits(); NodeUtils
-// forwards there. Its component work goes through NodeServices too.
+// forwards there. The kernel's reset and bake move nodes through the
+// transform setters, which in a program without the actions layer stop with
+// a fatal report. Its component work goes through NodeServices too.
 class NodeUtils {
 public:
     // A new root node without components: the default Def applied, a saved

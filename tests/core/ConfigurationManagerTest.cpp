@@ -7,6 +7,7 @@
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"
 
+#include "common/ComponentSupport.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,8 @@ protected:
         PropertyManager::initTypes();
         registerDisplay();
     }
-    static void TearDownTestSuite() { Singleton<PropertyManager>::destroyInstance(); }
+    // The engine ends whole: the node's cached properties go with the registry.
+    static void TearDownTestSuite() { KRN::Test::shutDownEngine(); }
 
     void SetUp() override
     {

@@ -1,3 +1,4 @@
+#include "common/ComponentSupport.h"
 #include "core/Enum.h"
 #include "core/PropertyManager.h"
 #include "core/PropertyRegistrar.h"
@@ -75,7 +76,8 @@ protected:
         Enum::preMain();
         registerCritter();
     }
-    static void TearDownTestSuite() { Singleton<PropertyManager>::destroyInstance(); }
+    // The engine ends whole: the node's cached properties go with the registry.
+    static void TearDownTestSuite() { KRN::Test::shutDownEngine(); }
 
     static PropertyManager* manager() { return Singleton<PropertyManager>::instance(); }
     static PropertyBase* live(const char* name) { return manager()->getAsserted("Critter", name); }

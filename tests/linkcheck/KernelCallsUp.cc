@@ -1,17 +1,23 @@
-// A program linked like the kernel: the kernel's library and those below it.
-// Built with KRN_CALL_ACTION it calls into the actions layer, which must fail
-// to link; without it, it calls the kernel only and must link, so the check
-// does not pass for a reason of its own.
-#include "core/NodeServices.h"
+// A kernel source, built apart into a library linked as the kernel's library
+// is (cmake/KorrinTests.cmake). Built with KRN_CALL_ACTION it calls a
+// function the actions layer declares and defines; the include runs upwards
+// on purpose (this folder is exempt from the include check), so only the
+// link can refuse the call, and it must. Without it, it calls the kernel only
+// and must link, so that the refusal is the call's and not the build's.
+#include "core/NodeUtils.h"
 #ifdef KRN_CALL_ACTION
 #include "actions/RendererActions.h"
 #endif
 
-int main()
+namespace KRN {
+
+void linkCheckKernelCall([[maybe_unused]] Node* node)
 {
 #ifdef KRN_CALL_ACTION
-    return KRN::Actions::resolveRenderer(KRN::PoolHandle()) != nullptr;
+    (void)Actions::resolveRenderer(PoolHandle());
 #else
-    return int(KRN::NodeServices::typeOf("RenderBase2D") == 0);
+    NodeUtils::setNodePivot(node, V2f(0.0f, 0.0f), false);
 #endif
 }
+
+} // namespace KRN

@@ -12,11 +12,11 @@
 #include "componentsystem/ComponentManager.h"
 #include "components/box2d/Box2dBody.h"
 #include "core/GameClock.h"
+#include "core/GeometryUtils.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/tasks/Task.h"
 #include "core/tasks/TaskManager.h"
-#include "math/GeometryUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,10 +7,10 @@
 #include "components/logic/Pathfinder.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/GameClock.h"
+#include "core/GeometryUtils.h"
 #include "core/Layer.h"
 #include "core/Node.h"
 #include "graphics/Primitives.h"
-#include "math/GeometryUtils.h"
 
 #include <glm/geometric.hpp>
 

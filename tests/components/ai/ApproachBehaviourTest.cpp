@@ -9,7 +9,7 @@
 #include "components/ai/PauseApproachBehaviour.h"
 #include "components/ai/WorldView.h"
 #include "components/logic/Pathfinder.h"
-#include "math/GeometryUtils.h"
+#include "core/GeometryUtils.h"
 
 using namespace KRN;
 using namespace KRN::Test;

@@ -9,8 +9,8 @@
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
+#include "core/GeometryUtils.h"
 #include "core/Node.h"
-#include "math/GeometryUtils.h"
 #include "math/Math.h"
 
 #include <cmath>

@@ -12,10 +12,10 @@
 #include "components/box2d/Box2dUserData.h"
 #include "components/box2d/Raycast.h"
 #include "componentsystem/ComponentRef.h"
+#include "core/GeometryUtils.h"
 #include "core/Node.h"
 #include "core/stateMachine/Condition.h"
 #include "core/stateMachine/Transition.h"
-#include "math/GeometryUtils.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>

@@ -8,6 +8,8 @@ namespace KRN {
 
 class Node;
 
+// In the kernel, not with the math, because the closest-node search reads
+// nodes.
 class GeometryUtils {
 public:
     // Where a chaser leaving origin with the speed of chaserVelocity meets a
@@ -20,9 +22,6 @@ public:
     // The node of the list whose world position is nearest to the node's
     // (the first of equals); null for an empty list or without a node.
     static Node* getClosestNode(Node* node, const std::vector<Node*>& nodes);
-    // A node's world position, which the kernel installs when it starts (its
-    // nodes sit above the math); until then no node is found.
-    static V2f (*nodeWorldPosition)(Node* node);
 };
 
 } // namespace KRN

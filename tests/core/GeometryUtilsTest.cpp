@@ -1,4 +1,4 @@
-#include "math/GeometryUtils.h"
+#include "core/GeometryUtils.h"
 
 #include "common/ComponentSupport.h"
 #include "core/Node.h"

@@ -1,4 +1,6 @@
-#include "math/GeometryUtils.h"
+#include "core/GeometryUtils.h"
+
+#include "core/Node.h"
 
 #include <cmath>
 
@@ -36,19 +38,17 @@ V2f GeometryUtils::predictIntersection(V2f origin, V2f chaserVelocity, V2f targe
     return p;
 }
 
-V2f (*GeometryUtils::nodeWorldPosition)(Node* node) = nullptr;
-
 Node* GeometryUtils::getClosestNode(Node* node, const std::vector<Node*>& nodes)
 {
-    if (!node || !nodeWorldPosition)
+    if (!node)
         return nullptr;
-    const V2f from = nodeWorldPosition(node);
+    const V2f from = node->worldPosition();
     Node* closest = nullptr;
     float best = 0.0f;
     for (Node* candidate : nodes) {
         if (!candidate)
             continue;
-        const V2f d = nodeWorldPosition(candidate) - from;
+        const V2f d = candidate->worldPosition() - from;
         const float squared = glm::dot(d, d);
         if (!closest || squared < best) {
             closest = candidate;

@@ -1,0 +1,55 @@
+// The kernel's node operations that move nodes do so through the transform
+// edits the actions layer installs: a program without them stops with a
+// report that names them, instead of leaving the node where it was.
+#include "common/ComponentSupport.h"
+#include "core/Node.h"
+#include "core/NodeServices.h"
+#include "core/NodeUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace KRN::Test {
+
+namespace {
+
+class NodeUtilsDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override { startComponents(16); }
+    void TearDown() override { releaseComponents(); }
+};
+
+} // namespace
+
+TEST_F(NodeUtilsDeathTest, MovingANodeWithoutTheActionsLayerIsFatalAndNamesWhatIsMissing)
+{
+    Node* node = loadNode(R"(<node name="tilted" rotation="0.5" scale="2 1" shear="0.25 0"/>)");
+    ASSERT_NE(node, nullptr);
+    const struct {
+        const char* operation;
+        std::function<void()> run;
+    } cases[] = {
+        {"NodeUtils::resetNode", [node] { NodeUtils::resetNode(node); }},
+        {"NodeUtils::bake", [node] { NodeUtils::bake(node, false); }},
+        {"NodeUtils::setNodePosition", [node] { NodeUtils::setNodePosition(node, V2f(1.0f, 2.0f), true, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        EXPECT_DEATH(
+            {
+                NodeServices::transformEdits() = {};
+                c.run();
+            },
+            std::string(c.operation) +
+                " moves nodes through the transform edits of the actions layer .NodeServices::transformEdits., and "
+                "none are installed");
+    }
+    // This program has the layer: the same reset moves the node.
+    NodeUtils::resetNode(node);
+    EXPECT_EQ(node->rotation(), 0.0f);
+    EXPECT_EQ(node->scale(), V2f(1.0f, 1.0f));
+    EXPECT_EQ(node->shear(), V2f(0.0f, 0.0f));
+}
+
+} // namespace KRN::Test
