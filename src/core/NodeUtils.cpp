@@ -147,7 +147,7 @@ bool nodeUtilsHasJoint(const Node* node)
 
 // ---- The actions layer's edits, through the hooks it installs: it defines
 // them (they can push undo commands). Without them the transform setters
-// stop with a fatal report and the other edits do nothing. The kernel's own
+// stop with a fatal report, and so do the other edits. The kernel's own
 // edits below go through the transform setters, into the saved Def and
 // never with undo.
 
@@ -163,6 +163,18 @@ const NodeServices::TransformEdits& nodeUtilsTransformEdits(const char* operatio
                   "(NodeServices::transformEdits), and none are installed: the program lacks the actions layer",
                   operation);
     return edits;
+}
+
+// Likewise the edits that reach renderers, cameras and undoable property
+// writes: without the actions layer that performs them they stop, naming it.
+template <class Edit>
+Edit nodeUtilsEdit(Edit edit, const char* operation)
+{
+    if (!edit)
+        KRN_FATAL("%s works through the node edits of the actions layer (NodeServices::nodeEdits), and none are "
+                  "installed: the program lacks the actions layer",
+                  operation);
+    return edit;
 }
 
 } // namespace
@@ -190,50 +202,43 @@ void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition, bool 
 void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
                                const char* text)
 {
-    if (const auto set = NodeServices::nodeEdits().setPropertyDef)
-        set(property, object, defProperty, defObject, text);
+    nodeUtilsEdit(NodeServices::nodeEdits().setPropertyDef, "NodeUtils::setPropertyDef")(property, object, defProperty,
+                                                                                      defObject, text);
 }
 
 void NodeUtils::setProperty(PropertyBase* property, void* object, const char* text)
 {
-    if (const auto set = NodeServices::nodeEdits().setProperty)
-        set(property, object, text);
+    nodeUtilsEdit(NodeServices::nodeEdits().setProperty, "NodeUtils::setProperty")(property, object, text);
 }
 
 void NodeUtils::setNodeColor(Node* node, V4f colour)
 {
-    if (const auto set = NodeServices::nodeEdits().setColor)
-        set(node, colour);
+    nodeUtilsEdit(NodeServices::nodeEdits().setColor, "NodeUtils::setNodeColor")(node, colour);
 }
 
 void NodeUtils::setNodeAlpha(Node* node, float alpha)
 {
-    if (const auto set = NodeServices::nodeEdits().setAlpha)
-        set(node, alpha);
+    nodeUtilsEdit(NodeServices::nodeEdits().setAlpha, "NodeUtils::setNodeAlpha")(node, alpha);
 }
 
 void NodeUtils::setNodeLayerZ(Node* node, float z)
 {
-    if (const auto set = NodeServices::nodeEdits().setLayerZ)
-        set(node, z);
+    nodeUtilsEdit(NodeServices::nodeEdits().setLayerZ, "NodeUtils::setNodeLayerZ")(node, z);
 }
 
 void NodeUtils::getBodyRenderers(Node* node, std::vector<RenderBase2D*>& out)
 {
-    if (const auto get = NodeServices::nodeEdits().bodyRenderers)
-        get(node, out);
+    nodeUtilsEdit(NodeServices::nodeEdits().bodyRenderers, "NodeUtils::getBodyRenderers")(node, out);
 }
 
 float NodeUtils::sortByLayerZ(std::vector<Node*>& nodes)
 {
-    const auto sort = NodeServices::nodeEdits().sortByLayerZ;
-    return sort ? sort(nodes) : 0.0f;
+    return nodeUtilsEdit(NodeServices::nodeEdits().sortByLayerZ, "NodeUtils::sortByLayerZ")(nodes);
 }
 
 Camera2D* NodeUtils::getCamera(Node* node)
 {
-    const auto camera = NodeServices::nodeEdits().camera;
-    return camera ? camera(node) : nullptr;
+    return nodeUtilsEdit(NodeServices::nodeEdits().camera, "NodeUtils::getCamera")(node);
 }
 
 void NodeUtils::notifyScaleEdited(Node* node)

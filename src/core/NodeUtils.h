@@ -29,8 +29,9 @@ class RenderBase2D;
 // (actions/NodeEdits.cpp), which installs it in
 // NodeServices::transformEdits() and NodeServices::nodeEdits(); NodeUtils
 // forwards there. The kernel's reset and bake move nodes through the
-// transform setters, which in a program without the actions layer stop with
-// a fatal report. Its component work goes through NodeServices too.
+// transform setters. In a program without the actions layer every one of
+// these forwards stops with a fatal report naming what is missing. Its
+// component work goes through NodeServices too.
 class NodeUtils {
 public:
     // A new root node without components: the default Def applied, a saved

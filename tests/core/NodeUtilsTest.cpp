@@ -1,6 +1,7 @@
-// The kernel's node operations that move nodes do so through the transform
-// edits the actions layer installs: a program without them stops with a
-// report that names them, instead of leaving the node where it was.
+// The kernel's node operations that move nodes, or edit renderers, cameras
+// and properties, do so through the edits the actions layer installs: a
+// program without them stops with a report that names them, instead of
+// doing nothing.
 #include "common/ComponentSupport.h"
 #include "core/Node.h"
 #include "core/NodeServices.h"
@@ -22,7 +23,7 @@ protected:
 
 } // namespace
 
-TEST_F(NodeUtilsDeathTest, MovingANodeWithoutTheActionsLayerIsFatalAndNamesWhatIsMissing)
+TEST_F(NodeUtilsDeathTest, MovingOrEditingANodeWithoutTheActionsLayerIsFatalAndNamesWhatIsMissing)
 {
     Node* node = loadNode(R"(<node name="tilted" rotation="0.5" scale="2 1" shear="0.25 0"/>)");
     ASSERT_NE(node, nullptr);
@@ -44,6 +45,24 @@ TEST_F(NodeUtilsDeathTest, MovingANodeWithoutTheActionsLayerIsFatalAndNamesWhatI
             std::string(c.operation) +
                 " moves nodes through the transform edits of the actions layer .NodeServices::transformEdits., and "
                 "none are installed");
+    }
+    const struct {
+        const char* operation;
+        std::function<void()> run;
+    } edits[] = {
+        {"NodeUtils::setNodeColor", [node] { NodeUtils::setNodeColor(node, V4f(1.0f, 0.0f, 0.0f, 1.0f)); }},
+        {"NodeUtils::setNodeAlpha", [node] { NodeUtils::setNodeAlpha(node, 0.5f); }},
+        {"NodeUtils::getCamera", [node] { NodeUtils::getCamera(node); }},
+    };
+    for (const auto& c : edits) {
+        SCOPED_TRACE(c.operation);
+        EXPECT_DEATH(
+            {
+                NodeServices::nodeEdits() = {};
+                c.run();
+            },
+            std::string(c.operation) +
+                " works through the node edits of the actions layer .NodeServices::nodeEdits., and none are installed");
     }
     // This program has the layer: the same reset moves the node.
     NodeUtils::resetNode(node);
