@@ -124,6 +124,10 @@ public:
     float jumpVelocityToPoint(KRN::V2f point, float angle) const;
     bool jumpVectorToPoint(KRN::V2f point, float angle, KRN::V2f* out) const;
     bool checkJumpVectorToPoint(KRN::V2f point, float angle, KRN::V2f* out) const;
+    // A body of the model (the own node's and its descendants') touches
+    // something solid besides the model and what it carries: the model is
+    // not in the air.
+    bool modelTouchesAnything() const;
     const TerrainInfo& wheel(Side side) const { return m_wheels[side]; }
     const TerrainInfo& ahead() const { return m_ahead; }
     const std::vector<KRN::V2f>& jumpDebugPoints() const { return m_jumpDebugPoints; }
@@ -187,7 +191,8 @@ private:
     void probeGround(const Parts& parts);
     void tickLogic(const Parts& parts);
     void walkingForce(const Parts& parts, Side side, bool moving);
-    void airbornePosture(const Parts& parts, float factor);
+    // inTheAir: the posture of a leap or a fall, which waits until the model touches nothing.
+    void airbornePosture(const Parts& parts, float factor, bool inTheAir);
     void groundPosture(const Parts& parts, const char* state);
     void debugDraw(const Parts& parts);
     void setStickyOn(int side) { setSticky(Side(side), true); }
