@@ -364,6 +364,31 @@ KRN::V2f MammalMovement::groundPosition() const
     return owner() ? owner()->position() : KRN::V2f(0.0f, 0.0f);
 }
 
+float MammalMovement::standHeight() const
+{
+    const KRN::Box2dBody* root = m_body.get();
+    if (!root || !root->body())
+        return 0.0f;
+    const b2Transform rootFrame = root->body()->GetTransform();
+    bool found = false;
+    float lowest = 0.0f;
+    for (Side side : {Back, Front}) {
+        const KRN::Box2dFixture* wheel = wheelFixture(side);
+        const KRN::Box2dBody* body = wheel ? wheel->body() : nullptr;
+        if (!body || !body->body())
+            continue;
+        // In the rig's own frame: a rig tilted on a slope or in the air measures as it stands.
+        const b2Transform inRig = b2MulT(rootFrame, body->body()->GetTransform());
+        for (const b2Fixture* f : wheel->fixtures()) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, inRig, 0);
+            lowest = found ? std::min(lowest, box.lowerBound.y) : box.lowerBound.y;
+            found = true;
+        }
+    }
+    return found ? std::max(-lowest, 0.0f) * KRN::Box2dManager::INV_PHYSICS_SCALE : 0.0f;
+}
+
 void MammalMovement::getExcludeCollisionGroups(std::vector<u16>& out) const
 {
     if (const KRN::Box2dFixture* torso = m_torso.get())

@@ -119,6 +119,11 @@ public:
     bool canStand(KRN::V2f normal) const { return normal.y > m_groundInclination; }
     bool hasObstacle() const;
     KRN::V2f groundPosition() const;
+    // How far the root body's origin stands above the lowest point of the
+    // wheels, in the rig's own frame as it is now (world units; 0 without a
+    // root body or wheels): where the root is when the feet are on a ground
+    // point.
+    float standHeight() const;
     void getExcludeCollisionGroups(std::vector<u16>& out) const;
     float jumpAngleToApex(KRN::V2f apex) const;
     float jumpVelocityToPoint(KRN::V2f point, float angle) const;

@@ -400,11 +400,7 @@ TEST_F(MammalTest, AHopFollowsThePlannedArcWhateverTheRigWeighs)
 // pushed the whole model up, far above the plan.
 TEST_F(MammalTest, ATakeOffRisesByGravityAloneAsHighAsItsLaunchSays)
 {
-    struct Scale {
-        float saved = KRN::Box2dManager::physicsScale();
-        Scale() { KRN::Box2dManager::setPhysicsScale(0.3f); }
-        ~Scale() { KRN::Box2dManager::setPhysicsScale(saved); }
-    } scale;
+    const GamePhysicsScale scale;
     const float g = 32.7f;
     const float dt = float(KRN::Korrin::TICK_DURATION);
     struct Leap {
