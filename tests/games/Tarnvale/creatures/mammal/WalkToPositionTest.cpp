@@ -239,7 +239,7 @@ TEST_F(WalkToPositionTest, TheWalksLeapAcrossAGapBringsTheFeetToTheFarPointOnlyW
         ASSERT_LT(glm::length(aim - (farGround ? KRN::V2f(7.0f, 0.0f) : target)), 1e-4f)
             << "snapped onto the far ground, or left where it was";
         setState("walk");
-        KRN::V2f from;
+        KRN::V2f from = fox->position();
         for (int i = 0; i < 300 && !pilotOf()->isJumping; ++i) {
             from = fox->position();
             mammalTick();
