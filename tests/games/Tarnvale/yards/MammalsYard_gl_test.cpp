@@ -197,18 +197,25 @@ TEST_F(MammalsYard, TheFoxsLeapsTakeOffWhenPlannedAndRiseAsTheirLaunchSays)
         return momentum / mass;
     };
     const float g = std::fabs(Box2dManager::gravity().y) * fox->getComponent<Box2dBody>()->gravityScale();
-    const float frameFall = g * float(FrameDriver::FRAME_DURATION);
+    const float tick = float(Korrin::TICK_DURATION);
+    const GameClock* clock = the<GameClock>();
 
     struct Leap {
         int planned = -1, launched = -1;
         V2f plan{0.0f, 0.0f}, launch{0.0f, 0.0f};
         float launchY = 0.0f, top = 0.0f;
         std::vector<float> speeds; // the vertical speed at each frame's end, from the take-off to the top
+        // The ticks each of those frames ran: now and then the loop's
+        // accumulator runs four in a frame, not three, and the model falls
+        // a tick more.
+        std::vector<unsigned> ticks;
     };
     std::vector<Leap> leaps;
     bool wasJumping = false, wasPending = false;
     for (int frame = 0; frame < 480; ++frame) {
+        const unsigned ticksBefore = clock->tickCount();
         FrameDriver::frame();
+        const unsigned ticks = clock->tickCount() - ticksBefore;
         if (pilot->isJumping && !wasJumping) {
             leaps.push_back({});
             leaps.back().planned = frame;
@@ -226,16 +233,17 @@ TEST_F(MammalsYard, TheFoxsLeapsTakeOffWhenPlannedAndRiseAsTheirLaunchSays)
                 leap.launch = v;
                 leap.launchY = leap.top = y;
                 leap.speeds.push_back(v.y);
+                leap.ticks.push_back(ticks);
             } else if (leap.launched >= 0 && leap.speeds.back() > 0.0f) {
                 leap.top = std::max(leap.top, y);
                 leap.speeds.push_back(v.y);
+                leap.ticks.push_back(ticks);
             }
         }
         wasPending = pending;
     }
 
     ASSERT_FALSE(leaps.empty()) << "the fox leapt";
-    const float tick = float(Korrin::TICK_DURATION);
     for (const Leap& leap : leaps) {
         SCOPED_TRACE(testing::Message() << "the leap planned at frame " << leap.planned);
         ASSERT_GE(leap.launched, 0) << "it took off";
@@ -245,7 +253,8 @@ TEST_F(MammalsYard, TheFoxsLeapsTakeOffWhenPlannedAndRiseAsTheirLaunchSays)
         ASSERT_GT(leap.plan.y, 0.0f);
         EXPECT_LE(leap.speeds.back(), 0.0f) << "it came to the top of its arc";
         for (size_t i = 1; i < leap.speeds.size(); ++i)
-            EXPECT_NEAR(leap.speeds[i], leap.speeds[i - 1] - frameFall, 1e-2f) << "frame " << i << " of its flight";
+            EXPECT_NEAR(leap.speeds[i], leap.speeds[i - 1] - g * tick * float(leap.ticks[i]), 1e-2f)
+                << "frame " << i << " of its flight, " << leap.ticks[i] << " ticks";
         const float planned = leap.plan.y * leap.plan.y / (2.0f * g);
         const float step = 0.5f * leap.plan.y * tick;
         EXPECT_NEAR(leap.top - leap.launchY, planned - step, step + 0.005f) << "planned " << planned;
