@@ -364,14 +364,14 @@ KRN::V2f MammalMovement::groundPosition() const
     return owner() ? owner()->position() : KRN::V2f(0.0f, 0.0f);
 }
 
-float MammalMovement::standHeight() const
+bool MammalMovement::wheelBox(KRN::V2f& lower, KRN::V2f& upper) const
 {
     const KRN::Box2dBody* root = m_body.get();
     if (!root || !root->body())
-        return 0.0f;
+        return false;
     const b2Transform rootFrame = root->body()->GetTransform();
     bool found = false;
-    float lowest = 0.0f;
+    b2AABB all;
     for (Side side : {Back, Front}) {
         const KRN::Box2dFixture* wheel = wheelFixture(side);
         const KRN::Box2dBody* body = wheel ? wheel->body() : nullptr;
@@ -382,11 +382,31 @@ float MammalMovement::standHeight() const
         for (const b2Fixture* f : wheel->fixtures()) {
             b2AABB box;
             f->GetShape()->ComputeAABB(&box, inRig, 0);
-            lowest = found ? std::min(lowest, box.lowerBound.y) : box.lowerBound.y;
+            if (found)
+                all.Combine(box);
+            else
+                all = box;
             found = true;
         }
     }
-    return found ? std::max(-lowest, 0.0f) * KRN::Box2dManager::INV_PHYSICS_SCALE : 0.0f;
+    if (!found)
+        return false;
+    const float scale = KRN::Box2dManager::INV_PHYSICS_SCALE;
+    lower = KRN::V2f(all.lowerBound.x, all.lowerBound.y) * scale;
+    upper = KRN::V2f(all.upperBound.x, all.upperBound.y) * scale;
+    return true;
+}
+
+float MammalMovement::standHeight() const
+{
+    KRN::V2f lower, upper;
+    return wheelBox(lower, upper) ? std::max(-lower.y, 0.0f) : 0.0f;
+}
+
+float MammalMovement::wheelReach() const
+{
+    KRN::V2f lower, upper;
+    return wheelBox(lower, upper) ? std::max({-lower.x, upper.x, 0.0f}) : 0.0f;
 }
 
 void MammalMovement::getExcludeCollisionGroups(std::vector<u16>& out) const

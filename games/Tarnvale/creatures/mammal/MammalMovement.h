@@ -124,6 +124,11 @@ public:
     // root body or wheels): where the root is when the feet are on a ground
     // point.
     float standHeight() const;
+    // How far the wheels reach from the root body's origin along the rig,
+    // fore or aft, their radius included, in the rig's own frame (world
+    // units; 0 without a root body or wheels): the root this far past an
+    // edge has every wheel beyond it.
+    float wheelReach() const;
     void getExcludeCollisionGroups(std::vector<u16>& out) const;
     float jumpAngleToApex(KRN::V2f apex) const;
     float jumpVelocityToPoint(KRN::V2f point, float angle) const;
@@ -206,6 +211,9 @@ private:
     // The hit fixture's node while the fixture lives.
     static KRN::Node* hitNode(const TerrainRaycaster::Info& ray);
     KRN::Box2dFixture* wheelFixture(Side side) const;
+    // The wheels' bounding box in the root body's frame (world units); false
+    // without a root body or wheels.
+    bool wheelBox(KRN::V2f& lower, KRN::V2f& upper) const;
     Grabber* grabber() const;
     KRN::PilotGround* pilot() const;
 

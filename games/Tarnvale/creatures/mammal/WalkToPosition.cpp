@@ -459,9 +459,13 @@ void WalkToPosition::landingSearch()
     TerrainRaycaster::Info info;
     TerrainRaycaster caster(&info, w->torsoMain(), groups, w->minObstacleMass());
     const bool debug = the<KRN::GameClock>()->debugStageActive();
+    // A leap to a probe's ground brings the root over it: a spot at the
+    // obstacle's edge set the wheels behind the root down in what the leap
+    // was to clear, so the probes start as far past it as the wheels reach.
+    const float first = a + s * w->wheelReach();
     m_landingProbes.clear();
     for (int i = 0; i <= 10; ++i) {
-        const float x = a + float(i) * s;
+        const float x = first + float(i) * s;
         const KRN::V2f start(x, b.y + 0.7f * hMax);
         const KRN::V2f end(x, b.y - hMax);
         m_landingProbes.emplace_back(start, end);

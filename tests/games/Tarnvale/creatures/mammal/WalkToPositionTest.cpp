@@ -31,6 +31,18 @@ protected:
         ASSERT_TRUE(movement()->nearGround());
     }
     void setJumpVelocity(float v) const { fox->setPropertyValue("MammalMovement", "jumpVelocity", &v); }
+    // Walks right, for a target 40 ahead, until the walker sees an obstacle
+    // ahead (at most `ticks`).
+    void walkRightToAnObstacle(int ticks)
+    {
+        walk()->setTarget(fox->position() + KRN::V2f(40.0f, 0.0f));
+        setState("walk");
+        KRN::PilotGround* p = pilotOf();
+        p->setEnabled(true);
+        p->setDirection(KRN::V2f(1.0f, 0.0f));
+        for (int i = 0; i < ticks && !movement()->hasObstacle(); ++i)
+            mammalTick();
+    }
     WalkToPosition* walk() const { return fox->getComponent<WalkToPosition>(); }
     // Replaces the leg's path by points at these positions and snaps it.
     void snap(std::initializer_list<KRN::V2f> points)
@@ -336,18 +348,54 @@ TEST_F(WalkToPositionTest, ALandingSearchBehindAWallLeapsOntoIt)
     box("wall", 4.0f, 0.0f, 30.0f, 3.0f);
     foxWithNavigation();
     setJumpVelocity(40.0f);
-    walk()->setTarget(fox->position() + KRN::V2f(40.0f, 0.0f));
-    setState("walk");
-    KRN::PilotGround* p = pilotOf();
-    p->setEnabled(true);
-    p->setDirection(KRN::V2f(1.0f, 0.0f));
-    for (int i = 0; i < 200 && !movement()->hasObstacle(); ++i)
-        mammalTick();
+    walkRightToAnObstacle(200);
     ASSERT_TRUE(movement()->hasObstacle());
     walk()->landingSearch();
     EXPECT_FALSE(walk()->stalled());
-    EXPECT_TRUE(p->isJumping);
+    EXPECT_TRUE(pilotOf()->isJumping);
     EXPECT_GE(walk()->landingProbes().size(), 1u);
+}
+
+// The landing spot a landing search leaps to (its last probe, where the
+// leap aims the feet) has the whole rig on the ground behind the obstacle:
+// with the root over it, every wheel (radius 0.5, 1.2 either side of the
+// root) is over that ground. Taken at the obstacle's edge, the spot left the
+// back wheel over what the leap was to clear, and the rig fell back into the
+// pit. At the game's physics scale, where the wheels are measured in
+// physics units.
+TEST_F(WalkToPositionTest, ALandingSearchSetsEveryWheelDownOnTheGroundBehindTheObstacle)
+{
+    const GamePhysicsScale scale;
+    constexpr float kWheelX = 1.2f;
+    constexpr float kWheelRadius = 0.5f;
+    const struct {
+        const char* name;
+        float nearX1; // the near ground ends here; a pit 1.5 deep lies between it and the far ground
+        float farX0, farTop;
+    } cases[] = {{"a wall ahead", 4.0f, 4.0f, 3.0f}, {"a pit's far side", 2.0f, 4.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ground = box("ground", -200.0f, -2.0f, c.nearX1, 0.0f);
+        KRN::Node* floor = c.nearX1 < c.farX0 ? box("floor", c.nearX1, -2.0f, c.farX0, -1.5f) : nullptr;
+        KRN::Node* far = box("far", c.farX0, -2.0f, 200.0f, c.farTop);
+        foxWithNavigation();
+        setJumpVelocity(c.farTop > 0.0f ? 40.0f : 20.0f);
+        walkRightToAnObstacle(300);
+        ASSERT_TRUE(movement()->hasObstacle());
+        walk()->landingSearch();
+        ASSERT_FALSE(walk()->stalled());
+        ASSERT_TRUE(pilotOf()->isJumping);
+        ASSERT_FALSE(walk()->landingProbes().empty());
+        const float spot = walk()->landingProbes().back().first.x;
+        for (float side : {-1.0f, 1.0f})
+            EXPECT_GE(spot + side * kWheelX - kWheelRadius, c.farX0) << "wheel " << side << " over the landing ground";
+        EXPECT_LT(spot - kWheelX - kWheelRadius, c.farX0 + 0.05f) << "and no further than that takes";
+        KRN::NodeManager::destroy(fox, false);
+        KRN::NodeManager::destroy(far, false);
+        if (floor)
+            KRN::NodeManager::destroy(floor, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
 }
 
 // Without its walker or its ground pilot the navigation does nothing and
