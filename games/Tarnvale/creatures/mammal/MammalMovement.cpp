@@ -23,6 +23,8 @@
 #include "graphics/Primitives.h"
 #include "math/Math.h"
 
+#include <box2d/b2_contact.h>
+#include <box2d/b2_fixture.h>
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -362,6 +364,51 @@ KRN::V2f MammalMovement::groundPosition() const
     return owner() ? owner()->position() : KRN::V2f(0.0f, 0.0f);
 }
 
+bool MammalMovement::wheelBox(KRN::V2f& lower, KRN::V2f& upper) const
+{
+    const KRN::Box2dBody* root = m_body.get();
+    if (!root || !root->body())
+        return false;
+    const b2Transform rootFrame = root->body()->GetTransform();
+    bool found = false;
+    b2AABB all;
+    for (Side side : {Back, Front}) {
+        const KRN::Box2dFixture* wheel = wheelFixture(side);
+        const KRN::Box2dBody* body = wheel ? wheel->body() : nullptr;
+        if (!body || !body->body())
+            continue;
+        // In the rig's own frame: a rig tilted on a slope or in the air measures as it stands.
+        const b2Transform inRig = b2MulT(rootFrame, body->body()->GetTransform());
+        for (const b2Fixture* f : wheel->fixtures()) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, inRig, 0);
+            if (found)
+                all.Combine(box);
+            else
+                all = box;
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    const float scale = KRN::Box2dManager::INV_PHYSICS_SCALE;
+    lower = KRN::V2f(all.lowerBound.x, all.lowerBound.y) * scale;
+    upper = KRN::V2f(all.upperBound.x, all.upperBound.y) * scale;
+    return true;
+}
+
+float MammalMovement::standHeight() const
+{
+    KRN::V2f lower, upper;
+    return wheelBox(lower, upper) ? std::max(-lower.y, 0.0f) : 0.0f;
+}
+
+float MammalMovement::wheelReach() const
+{
+    KRN::V2f lower, upper;
+    return wheelBox(lower, upper) ? std::max({-lower.x, upper.x, 0.0f}) : 0.0f;
+}
+
 void MammalMovement::getExcludeCollisionGroups(std::vector<u16>& out) const
 {
     if (const KRN::Box2dFixture* torso = m_torso.get())
@@ -596,9 +643,9 @@ void MammalMovement::tickLogic(const Parts& parts)
 
     if (remote) {
         if (stateIs(state, {"fall", "swim"}) && postureFactor > 0.0f)
-            airbornePosture(parts, postureFactor);
+            airbornePosture(parts, postureFactor, std::strcmp(state, "fall") == 0);
         else if (std::strcmp(state, "jump") == 0 && !m_jumpPending)
-            airbornePosture(parts, 1.0f);
+            airbornePosture(parts, 1.0f, true);
         groundPosture(parts, state);
     }
 }
@@ -630,8 +677,19 @@ void MammalMovement::walkingForce(const Parts& parts, Side side, bool moving)
     parts.body->applyForceAtCenter(force, true);
 }
 
-void MammalMovement::airbornePosture(const Parts& parts, float factor)
+void MammalMovement::airbornePosture(const Parts& parts, float factor, bool inTheAir)
 {
+    KRN::Animation::Keyframe& keyframe = parts.animator->snapshotKeyframe();
+    // Turned while it still presses on something, the model turns about
+    // that contact and is pushed off it: a take-off would rise far above
+    // its planned arc. Spun while a wheel still skims the ground, it kicks
+    // itself off the ground the moment that wheel comes down again. Until
+    // nothing of the model touches anything and no wheel has touched the
+    // ground for a while, the posture holds no torque.
+    if (inTheAir && (m_wheels[Back].touching || m_wheels[Front].touching || modelTouchesAnything())) {
+        keyframe.maxTorqueFactor = 0.0f;
+        return;
+    }
     const KRN::V2f v = parts.body->velocity();
     const float speed = glm::length(v);
     if (speed <= kMammalTiny)
@@ -640,10 +698,36 @@ void MammalMovement::airbornePosture(const Parts& parts, float factor)
     const float a = std::clamp(signedTurn(facing, v / speed), -maxJumpPostureAngle, maxJumpPostureAngle);
     const float g = a / kMammalDegrees;
     const float angle = parts.body->angle();
-    KRN::Animation::Keyframe& keyframe = parts.animator->snapshotKeyframe();
     keyframe.target = angle + factor * KRN::Math<float>::UnwrapRadian(g - angle);
     keyframe.maxTorqueFactor = maxRootTorque;
     parts.animator->setMirrorAngles(false);
+}
+
+bool MammalMovement::modelTouchesAnything() const
+{
+    // The model's bodies and those of what it carries: contacts among them
+    // move nothing as a whole.
+    std::vector<KRN::Component*> bodies;
+    owner()->getComponents(&bodies, KRN::Box2dBody::_info.type, false, true, true);
+    const Grabber* g = grabber();
+    const Grabable* target = g && g->hasTarget() ? g->targetGrabable() : nullptr;
+    if (const KRN::Node* carried = target ? target->owner() : nullptr)
+        carried->getComponents(&bodies, KRN::Box2dBody::_info.type, false, true, true);
+    std::vector<const b2Body*> own;
+    for (const KRN::Component* component : bodies)
+        if (const b2Body* body = static_cast<const KRN::Box2dBody*>(component)->body())
+            own.push_back(body);
+    for (const b2Body* body : own) {
+        for (const b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
+            const b2Contact* contact = edge->contact;
+            if (!contact->IsTouching() || !contact->IsEnabled() || contact->GetFixtureA()->IsSensor() ||
+                contact->GetFixtureB()->IsSensor())
+                continue;
+            if (std::find(own.begin(), own.end(), edge->other) == own.end())
+                return true;
+        }
+    }
+    return false;
 }
 
 void MammalMovement::groundPosture(const Parts& parts, const char* state)

@@ -119,11 +119,25 @@ public:
     bool canStand(KRN::V2f normal) const { return normal.y > m_groundInclination; }
     bool hasObstacle() const;
     KRN::V2f groundPosition() const;
+    // How far the root body's origin stands above the lowest point of the
+    // wheels, in the rig's own frame as it is now (world units; 0 without a
+    // root body or wheels): where the root is when the feet are on a ground
+    // point.
+    float standHeight() const;
+    // How far the wheels reach from the root body's origin along the rig,
+    // fore or aft, their radius included, in the rig's own frame (world
+    // units; 0 without a root body or wheels): the root this far past an
+    // edge has every wheel beyond it.
+    float wheelReach() const;
     void getExcludeCollisionGroups(std::vector<u16>& out) const;
     float jumpAngleToApex(KRN::V2f apex) const;
     float jumpVelocityToPoint(KRN::V2f point, float angle) const;
     bool jumpVectorToPoint(KRN::V2f point, float angle, KRN::V2f* out) const;
     bool checkJumpVectorToPoint(KRN::V2f point, float angle, KRN::V2f* out) const;
+    // A body of the model (the own node's and its descendants') touches
+    // something solid besides the model and what it carries: the model is
+    // not in the air.
+    bool modelTouchesAnything() const;
     const TerrainInfo& wheel(Side side) const { return m_wheels[side]; }
     const TerrainInfo& ahead() const { return m_ahead; }
     const std::vector<KRN::V2f>& jumpDebugPoints() const { return m_jumpDebugPoints; }
@@ -187,7 +201,8 @@ private:
     void probeGround(const Parts& parts);
     void tickLogic(const Parts& parts);
     void walkingForce(const Parts& parts, Side side, bool moving);
-    void airbornePosture(const Parts& parts, float factor);
+    // inTheAir: the posture of a leap or a fall, which waits until the model touches nothing.
+    void airbornePosture(const Parts& parts, float factor, bool inTheAir);
     void groundPosture(const Parts& parts, const char* state);
     void debugDraw(const Parts& parts);
     void setStickyOn(int side) { setSticky(Side(side), true); }
@@ -196,6 +211,9 @@ private:
     // The hit fixture's node while the fixture lives.
     static KRN::Node* hitNode(const TerrainRaycaster::Info& ray);
     KRN::Box2dFixture* wheelFixture(Side side) const;
+    // The wheels' bounding box in the root body's frame (world units); false
+    // without a root body or wheels.
+    bool wheelBox(KRN::V2f& lower, KRN::V2f& upper) const;
     Grabber* grabber() const;
     KRN::PilotGround* pilot() const;
 

@@ -164,6 +164,23 @@ bool WalkToPosition::leapTo(KRN::V2f target, bool checkUpArc, bool checkDownArc)
     return true;
 }
 
+bool WalkToPosition::leapToGround(KRN::V2f ground, bool checkUpArc, bool checkDownArc)
+{
+    // The ballistic plan moves the root: aimed at the ground point itself it
+    // would bring the torso there and the feet a stand height below it, a
+    // level leap planned as one downwards and short of the far side.
+    const MammalMovement* w = m_walker.get();
+    return leapTo(ground + KRN::V2f(0.0f, w ? w->standHeight() : 0.0f), checkUpArc, checkDownArc);
+}
+
+bool WalkToPosition::leapToPathPoint(KRN::Route::Iterator it, bool checkUpArc, bool checkDownArc)
+{
+    const auto index = size_t(std::distance(m_path.begin(), it));
+    if (index < m_onGround.size() && m_onGround[index])
+        return leapToGround(it->position, checkUpArc, checkDownArc);
+    return leapTo(it->position, checkUpArc, checkDownArc);
+}
+
 // ---- Snapping a new leg onto the ground
 
 void WalkToPosition::stop()
@@ -182,6 +199,7 @@ void WalkToPosition::postProcessPath()
         m_path.clear();
         m_stalled = m_leapDue = false;
         m_castSegments.clear();
+        m_onGround.clear();
         return;
     }
     snapPath();
@@ -192,6 +210,8 @@ void WalkToPosition::snapPath()
     m_stalled = false;
     m_leapDue = false;
     m_castSegments.clear();
+    // The first point is where the walker is, not a ground point.
+    m_onGround.assign(m_path.size(), false);
     MammalMovement* w = m_walker.get();
     if (!w || m_path.empty())
         return;
@@ -214,7 +234,9 @@ void WalkToPosition::snapPath()
     KRN::V2f previousPoint(0.0f, 0.0f);
     KRN::V2f previousNormal(0.0f, 1.0f);
     KRN::V2f previousOriginal = it->position;
+    size_t index = 0;
     for (++it; it != m_path.end(); ++it) {
+        ++index;
         const KRN::V2f original = it->position;
         KRN::V2f d(0.0f, -1.0f);
         if (!onlyVerticalCasts) {
@@ -232,6 +254,7 @@ void WalkToPosition::snapPath()
         const bool hit = caster.cast(start, end);
         if (hit) {
             it->position = info.point;
+            m_onGround[index] = true;
             if (previousHit && std::fabs(info.point.x - previousPoint.x) < 0.01f &&
                 std::fabs(info.point.y - previousPoint.y) < 0.01f) {
                 it->active = false;
@@ -401,7 +424,7 @@ void WalkToPosition::update(KRN::UpdateStage::Enum stage)
         m_leapDue = false;
         afterLeap = true;
     } else if (m_leapDue) {
-        if (!leapTo(m_currentPathPoint->position, true, false))
+        if (!leapToPathPoint(m_currentPathPoint, true, false))
             m_stalled = true;
         return;
     }
@@ -411,7 +434,7 @@ void WalkToPosition::update(KRN::UpdateStage::Enum stage)
     } else if (isLastActive(m_currentPathPoint) && pointReached(m_lastDirection)) {
         if (afterLeap)
             m_stalled = true;
-        else if (!leapTo(m_currentPathPoint->position, true, true))
+        else if (!leapToPathPoint(m_currentPathPoint, true, true))
             m_stalled = true;
     }
 }
@@ -436,15 +459,19 @@ void WalkToPosition::landingSearch()
     TerrainRaycaster::Info info;
     TerrainRaycaster caster(&info, w->torsoMain(), groups, w->minObstacleMass());
     const bool debug = the<KRN::GameClock>()->debugStageActive();
+    // A leap to a probe's ground brings the root over it: a spot at the
+    // obstacle's edge set the wheels behind the root down in what the leap
+    // was to clear, so the probes start as far past it as the wheels reach.
+    const float first = a + s * w->wheelReach();
     m_landingProbes.clear();
     for (int i = 0; i <= 10; ++i) {
-        const float x = a + float(i) * s;
+        const float x = first + float(i) * s;
         const KRN::V2f start(x, b.y + 0.7f * hMax);
         const KRN::V2f end(x, b.y - hMax);
         m_landingProbes.emplace_back(start, end);
         if (debug && std::isfinite(hMax))
             KRN::Primitives::drawLine(start, end, KRN::V4f(0.0f, 0.0f, 0.8f, 0.7f));
-        if (caster.cast(start, end) && w->canStand(info.normal) && leapTo(info.point, true, true))
+        if (caster.cast(start, end) && w->canStand(info.normal) && leapToGround(info.point, true, true))
             return;
     }
     directTo(KRN::V2f(0.0f, 0.0f));

@@ -67,7 +67,11 @@ public:
     void snapPath();
     // The search for a landing spot behind an obstacle ahead.
     void landingSearch();
+    // A leap that brings the node (the root) to `target`.
     bool leapTo(KRN::V2f target, bool checkUpArc, bool checkDownArc);
+    // A leap that lands the walker's feet on the ground point: its node aims
+    // at the point raised by the height the root stands above the feet.
+    bool leapToGround(KRN::V2f ground, bool checkUpArc, bool checkDownArc);
     float verticalAngle(KRN::V2f v) const;
     KRN::V2f jumpApex(KRN::V2f target) const;
 
@@ -99,6 +103,8 @@ private:
     void progressWatch();
     void drawWalk();
     bool isLastActive(KRN::Route::Iterator it);
+    // A leap to a path point: onto the ground when its probe snapped it there.
+    bool leapToPathPoint(KRN::Route::Iterator it, bool checkUpArc, bool checkDownArc);
     static float now();
 
     KRN::ComponentRef<MammalMovement> m_walker;
@@ -112,6 +118,8 @@ private:
     KRN::V2f m_lastDirection{0.0f, 0.0f};
     std::vector<std::pair<KRN::V2f, KRN::V2f>> m_castSegments;
     std::vector<std::pair<KRN::V2f, KRN::V2f>> m_landingProbes;
+    // Per point of the leg, in order: its probe snapped it onto the ground.
+    std::vector<bool> m_onGround;
     bool m_stopping = false;
     KRN::V2f m_stopAt{0.0f, 0.0f};
     KRN::V2f m_leapStart{0.0f, 0.0f};

@@ -1,5 +1,6 @@
 // The mammalsYard's cases, each on its yard level ("yard_mammalsYard", "yard_mammalsYard_animalsYard").
 #include "games/Tarnvale/yards/YardLevel.h"
+#include "components/box2d/Box2dUtils.h"
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -98,14 +99,10 @@ TEST_F(MammalsYard, TheFoxLeapsThePitAndSitsAtItsBushAndTheBipedStandsAndSteps)
     for (const char* state : {"idle", "walk", "fall", "land"})
         listen(biped, state, &bipedStates, &bipedFrames);
 
-    float highestLeap = -100.0f;
     int sittingFrames = 0;
     bool pinnedBeforeTheThrow = false;
     for (frame = 0; frame < 840; ++frame) {
         FrameDriver::frame();
-        const std::string foxState = fox->getComponent<AnimationStateMachine>()->currentStateName().c_str();
-        if (foxState == "jump" || foxState == "fall")
-            highestLeap = std::max(highestLeap, fox->position().y);
         if (fox->getComponent<Box2dBody>()->body()->GetType() == b2_staticBody)
             ++sittingFrames;
         if (frame == 170)
@@ -120,7 +117,6 @@ TEST_F(MammalsYard, TheFoxLeapsThePitAndSitsAtItsBushAndTheBipedStandsAndSteps)
     for (const char* s : {"idle", "run", "duck", "jump", "fall", "land"})
         EXPECT_TRUE(has(foxStates, s)) << "the fox never entered " << s;
     EXPECT_FALSE(has(foxStates, "stunned") || has(foxStates, "dead"));
-    EXPECT_GT(highestLeap, -9.5f) << "the leap lifts it well above its standing height";
     EXPECT_GT(fox->position().x, 41.0f) << "across the pit again, on its second trip east";
     EXPECT_GT(sittingFrames, 90) << "it sat at the bush";
     EXPECT_LT(sittingFrames, 150);
@@ -167,4 +163,100 @@ TEST_F(MammalsYard, TheBipedStandsStillBeforeAndAfterTheCrateKnocksIt)
     EXPECT_LT(tilt, 0.35f) << "upright again";
     EXPECT_LT(drift, 0.5f) << "standing, not swaying or falling";
     EXPECT_TRUE(biped->getComponent<KorrinGames::Biped>()->oneFootOnGround());
+}
+
+// The fox's leaps as its walking navigation plans them, in the game's loop:
+// each takes off the frame after its plan with the planned launch velocity,
+// and from there to the top of its arc nothing but gravity acts on the
+// model (its centre of mass; the root turns about it), which peaks as high
+// as the launch says: v.y^2 / 2g above the launch, less up to half a
+// tick's climb. A take-off 0.1 s into the jump, the fox braking and tipping
+// into the pit meanwhile, and a rig turned towards its flight while still
+// on the ground, which pushed it up 1 to 3.5 units from a planned 0.06 to
+// 0.11, broke all of it.
+TEST_F(MammalsYard, TheFoxsLeapsTakeOffWhenPlannedAndRiseAsTheirLaunchSays)
+{
+    loadYard("mammalsYard");
+    Node* fox = NodeManager::getNode(Symbolize("mammalsFox"));
+    ASSERT_NE(fox, nullptr);
+    auto* movement = fox->getComponent<KorrinGames::MammalMovement>();
+    auto* pilot = fox->getComponent<PilotGround>();
+    auto* machine = fox->getComponent<AnimationStateMachine>();
+    ASSERT_TRUE(movement && pilot && machine && !movement->inert());
+    std::vector<Component*> bodies;
+    fox->getComponents(&bodies, Box2dBody::_info.type, false, true, true);
+    // The model's momentum over its mass: the velocity of its centre of mass.
+    auto modelVelocity = [&] {
+        V2f momentum(0.0f, 0.0f);
+        float mass = 0.0f;
+        for (Component* c : bodies) {
+            const auto* body = static_cast<Box2dBody*>(c);
+            momentum += body->velocity() * body->body()->GetMass();
+            mass += body->body()->GetMass();
+        }
+        return momentum / mass;
+    };
+    const float g = std::fabs(Box2dManager::gravity().y) * fox->getComponent<Box2dBody>()->gravityScale();
+    const float tick = float(Korrin::TICK_DURATION);
+    const GameClock* clock = the<GameClock>();
+
+    struct Leap {
+        int planned = -1, launched = -1;
+        V2f plan{0.0f, 0.0f}, launch{0.0f, 0.0f};
+        float launchY = 0.0f, top = 0.0f;
+        std::vector<float> speeds; // the vertical speed at each frame's end, from the take-off to the top
+        // The ticks each of those frames ran: now and then the loop's
+        // accumulator runs four in a frame, not three, and the model falls
+        // a tick more.
+        std::vector<unsigned> ticks;
+    };
+    std::vector<Leap> leaps;
+    bool wasJumping = false, wasPending = false;
+    for (int frame = 0; frame < 480; ++frame) {
+        const unsigned ticksBefore = clock->tickCount();
+        FrameDriver::frame();
+        const unsigned ticks = clock->tickCount() - ticksBefore;
+        if (pilot->isJumping && !wasJumping) {
+            leaps.push_back({});
+            leaps.back().planned = frame;
+            leaps.back().plan = pilot->jumpVector;
+        }
+        wasJumping = pilot->isJumping;
+        const bool pending = movement->jumpPending();
+        if (!leaps.empty()) {
+            Leap& leap = leaps.back();
+            const float y = Box2dUtils::modelMassCenter(fox).y;
+            const V2f v = modelVelocity();
+            // The take-off runs after the frame's ticks: the frame ends at the launch.
+            if (leap.launched < 0 && wasPending && !pending && machine->currentStateName() == Symbolize("jump")) {
+                leap.launched = frame;
+                leap.launch = v;
+                leap.launchY = leap.top = y;
+                leap.speeds.push_back(v.y);
+                leap.ticks.push_back(ticks);
+            } else if (leap.launched >= 0 && leap.speeds.back() > 0.0f) {
+                leap.top = std::max(leap.top, y);
+                leap.speeds.push_back(v.y);
+                leap.ticks.push_back(ticks);
+            }
+        }
+        wasPending = pending;
+    }
+
+    ASSERT_FALSE(leaps.empty()) << "the fox leapt";
+    for (const Leap& leap : leaps) {
+        SCOPED_TRACE(testing::Message() << "the leap planned at frame " << leap.planned);
+        ASSERT_GE(leap.launched, 0) << "it took off";
+        EXPECT_EQ(leap.launched - leap.planned, 1) << "the frame after its plan";
+        EXPECT_NEAR(leap.launch.x, leap.plan.x, 1e-3f);
+        EXPECT_NEAR(leap.launch.y, leap.plan.y, 1e-3f);
+        ASSERT_GT(leap.plan.y, 0.0f);
+        EXPECT_LE(leap.speeds.back(), 0.0f) << "it came to the top of its arc";
+        for (size_t i = 1; i < leap.speeds.size(); ++i)
+            EXPECT_NEAR(leap.speeds[i], leap.speeds[i - 1] - g * tick * float(leap.ticks[i]), 1e-2f)
+                << "frame " << i << " of its flight, " << leap.ticks[i] << " ticks";
+        const float planned = leap.plan.y * leap.plan.y / (2.0f * g);
+        const float step = 0.5f * leap.plan.y * tick;
+        EXPECT_NEAR(leap.top - leap.launchY, planned - step, step + 0.005f) << "planned " << planned;
+    }
 }

@@ -21,6 +21,14 @@ namespace KorrinGames::Test {
 
 class MammalTest : public EnvironmentTest {
 protected:
+    // The game's physics scale while it lives, where the rig turns easily
+    // beside its posture's torque and world and physics units differ.
+    struct GamePhysicsScale {
+        float saved = KRN::Box2dManager::physicsScale();
+        GamePhysicsScale() { KRN::Box2dManager::setPhysicsScale(0.3f); }
+        ~GamePhysicsScale() { KRN::Box2dManager::setPhysicsScale(saved); }
+    };
+
     void SetUp() override
     {
         EnvironmentTest::SetUp();

@@ -4,6 +4,7 @@
 
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/environment/Grabable.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/logic/NodeFilter.h"
 
 #include <cmath>
@@ -385,6 +386,62 @@ TEST_F(MammalTest, AHopFollowsThePlannedArcWhateverTheRigWeighs)
         const KRN::V2f apex = root()->position() - start;
         EXPECT_NEAR(apex.x, 4.0f, 0.5f);
         EXPECT_NEAR(apex.y, 2.0f, 0.2f);
+        KRN::NodeManager::destroy(fox, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
+}
+
+// At the game's physics scale the rig turns easily beside its posture's
+// torque. A take-off leaves the ground at once: from the launch to the top
+// of its arc the model's centre of mass slows by gravity alone and rises
+// as high as the launch velocity says (a tick's step peaks lower by up to
+// half a tick's climb). Turned towards its flight while a wheel still
+// pressed on the ground, the rig turned about that wheel and the ground
+// pushed the whole model up, far above the plan.
+TEST_F(MammalTest, ATakeOffRisesByGravityAloneAsHighAsItsLaunchSays)
+{
+    const GamePhysicsScale scale;
+    const float g = 32.7f;
+    const float dt = float(KRN::Korrin::TICK_DURATION);
+    struct Leap {
+        const char* name;
+        KRN::V2f to; // from the root
+        float angle; // 0: the angle to `to` as an apex
+    };
+    const Leap leaps[] = {
+        {"up onto a ledge, steep", KRN::V2f(1.5f, 1.5f), 0.0f},
+        {"level, at 45 degrees", KRN::V2f(4.0f, 0.0f), kMovePi / 4.0f},
+        {"down, flat", KRN::V2f(3.0f, -1.0f), 0.3f},
+    };
+    for (const Leap& leap : leaps) {
+        SCOPED_TRACE(leap.name);
+        foxOnFlatGround("jumpVelocity=\"20\"");
+        ASSERT_TRUE(movement()->nearGroundFront() && movement()->nearGroundRear());
+        const KRN::V2f start = root()->position();
+        const float angle = leap.angle != 0.0f ? leap.angle : movement()->jumpAngleToApex(start + leap.to);
+        KRN::V2f launch;
+        ASSERT_TRUE(movement()->jumpVectorToPoint(start + leap.to, angle, &launch));
+        setState("jump");
+        pilotOf()->isJumping = true;
+        pilotOf()->jumpVector = launch;
+        movement()->jump();
+
+        const float launchY = KRN::Box2dUtils::modelMassCenter(fox).y;
+        float y = launchY;
+        float vy = launch.y;
+        float top = launchY;
+        for (int i = 0; i < 200 && vy > 0.0f; ++i) {
+            mammalTick();
+            const float now = KRN::Box2dUtils::modelMassCenter(fox).y;
+            const float v = (now - y) / dt;
+            ASSERT_NEAR(v, vy - g * dt, 0.05f) << "tick " << i;
+            y = now;
+            vy = v;
+            top = std::max(top, now);
+        }
+        EXPECT_LE(vy, 0.0f) << "it came down";
+        const float planned = launch.y * launch.y / (2.0f * g);
+        EXPECT_NEAR(top - launchY, planned - 0.5f * launch.y * dt, 0.5f * launch.y * dt + 0.005f);
         KRN::NodeManager::destroy(fox, false);
         KRN::NodeManager::destroy(ground, false);
     }

@@ -31,6 +31,18 @@ protected:
         ASSERT_TRUE(movement()->nearGround());
     }
     void setJumpVelocity(float v) const { fox->setPropertyValue("MammalMovement", "jumpVelocity", &v); }
+    // Walks right, for a target 40 ahead, until the walker sees an obstacle
+    // ahead (at most `ticks`).
+    void walkRightToAnObstacle(int ticks)
+    {
+        walk()->setTarget(fox->position() + KRN::V2f(40.0f, 0.0f));
+        setState("walk");
+        KRN::PilotGround* p = pilotOf();
+        p->setEnabled(true);
+        p->setDirection(KRN::V2f(1.0f, 0.0f));
+        for (int i = 0; i < ticks && !movement()->hasObstacle(); ++i)
+            mammalTick();
+    }
     WalkToPosition* walk() const { return fox->getComponent<WalkToPosition>(); }
     // Replaces the leg's path by points at these positions and snaps it.
     void snap(std::initializer_list<KRN::V2f> points)
@@ -169,6 +181,91 @@ TEST_F(WalkToPositionTest, AShortLaunchIsNotHandedOnButTheLeapIsAwaited)
     EXPECT_TRUE(walk()->leapLaunched());
 }
 
+// Where the root's ballistic arc from `from` with `launch` passes x, under
+// the fixture's gravity.
+float arcHeightAt(KRN::V2f from, KRN::V2f launch, float x)
+{
+    const float t = (x - from.x) / launch.x;
+    return from.y + launch.y * t - 0.5f * 32.7f * t * t;
+}
+
+// The rig's root stands 1.7 above its feet: wheels of radius 0.5 hung 1.2
+// below it.
+constexpr float kFoxStand = 1.7f;
+
+// A leap to a ground point (a landing probe's hit, a path point snapped onto
+// the ground) brings the walker's feet there: the root's arc passes the
+// point's x a stand height above it. Aimed at the point itself, a level leap
+// was planned as one downwards and its feet came down 1.7 below the far
+// side. At the game's physics scale, where the stand height is measured in
+// physics units.
+TEST_F(WalkToPositionTest, ALeapToAGroundPointBringsTheFeetThere)
+{
+    const GamePhysicsScale scale;
+    const struct {
+        const char* name;
+        float farTop;
+    } cases[] = {{"level, across a gap", 0.0f}, {"down, onto lower ground", -1.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ground = box("ground", -200.0f, -2.0f, 2.0f, 0.0f);
+        KRN::Node* far = box("far", 4.0f, -4.0f, 200.0f, c.farTop);
+        foxWithNavigation();
+        setJumpVelocity(20.0f);
+        EXPECT_NEAR(movement()->standHeight(), kFoxStand, 0.02f);
+        const KRN::V2f from = fox->position();
+        const KRN::V2f spot(6.0f, c.farTop);
+        ASSERT_TRUE(walk()->leapToGround(spot, true, true));
+        ASSERT_TRUE(pilotOf()->isJumping);
+        const float feet = arcHeightAt(from, pilotOf()->jumpVector, spot.x) - kFoxStand;
+        EXPECT_NEAR(feet, spot.y, 0.05f);
+        KRN::NodeManager::destroy(fox, false);
+        KRN::NodeManager::destroy(far, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
+}
+
+// The walk's own leap from the last point before a gap: to the first point
+// beyond it, snapped onto the far ground, the feet arrive on that ground;
+// to a last point with no ground under it (nothing for its probe to find),
+// the root itself goes there.
+TEST_F(WalkToPositionTest, TheWalksLeapAcrossAGapBringsTheFeetToTheFarPointOnlyWhenItIsOnTheGround)
+{
+    const GamePhysicsScale scale;
+    for (bool farGround : {true, false}) {
+        SCOPED_TRACE(farGround ? "far ground" : "a void beyond");
+        ground = box("ground", -200.0f, -2.0f, 2.0f, 0.0f);
+        KRN::Node* far = farGround ? box("far", 4.5f, -2.0f, 200.0f, 0.0f) : nullptr;
+        foxWithNavigation(R"(pointReachedDistance="0.5")");
+        setJumpVelocity(20.0f);
+        const KRN::V2f target(7.0f, 1.0f);
+        walk()->setTarget(target);
+        // Points over the gap drop out; the one before it becomes the leap source.
+        KRN::Route::List& path = walk()->path();
+        ASSERT_EQ(path.size(), 2u);
+        path.insert(std::prev(path.end()), {{1.0f, 1.0f}, true, 0});
+        path.insert(std::prev(path.end()), {{3.5f, 1.0f}, true, 0});
+        walk()->snapPath();
+        ASSERT_EQ(kinds(), (std::vector<int>{Kind::Walk, Kind::LeapSource, kInactiveNoGround, Kind::Walk}));
+        const KRN::V2f aim = path.back().position;
+        ASSERT_LT(glm::length(aim - (farGround ? KRN::V2f(7.0f, 0.0f) : target)), 1e-4f)
+            << "snapped onto the far ground, or left where it was";
+        setState("walk");
+        KRN::V2f from = fox->position();
+        for (int i = 0; i < 300 && !pilotOf()->isJumping; ++i) {
+            from = fox->position();
+            mammalTick();
+        }
+        ASSERT_TRUE(pilotOf()->isJumping) << "it leapt";
+        const float root = arcHeightAt(from, pilotOf()->jumpVector, aim.x);
+        EXPECT_NEAR(root, aim.y + (farGround ? kFoxStand : 0.0f), 0.1f);
+        KRN::NodeManager::destroy(fox, false);
+        if (far)
+            KRN::NodeManager::destroy(far, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
+}
+
 // An intermediate point counts within a box; the last one within a radius.
 TEST_F(WalkToPositionTest, PointsAreReachedInABoxAndTheLastWithinTheTargetDistance)
 {
@@ -251,18 +348,54 @@ TEST_F(WalkToPositionTest, ALandingSearchBehindAWallLeapsOntoIt)
     box("wall", 4.0f, 0.0f, 30.0f, 3.0f);
     foxWithNavigation();
     setJumpVelocity(40.0f);
-    walk()->setTarget(fox->position() + KRN::V2f(40.0f, 0.0f));
-    setState("walk");
-    KRN::PilotGround* p = pilotOf();
-    p->setEnabled(true);
-    p->setDirection(KRN::V2f(1.0f, 0.0f));
-    for (int i = 0; i < 200 && !movement()->hasObstacle(); ++i)
-        mammalTick();
+    walkRightToAnObstacle(200);
     ASSERT_TRUE(movement()->hasObstacle());
     walk()->landingSearch();
     EXPECT_FALSE(walk()->stalled());
-    EXPECT_TRUE(p->isJumping);
+    EXPECT_TRUE(pilotOf()->isJumping);
     EXPECT_GE(walk()->landingProbes().size(), 1u);
+}
+
+// The landing spot a landing search leaps to (its last probe, where the
+// leap aims the feet) has the whole rig on the ground behind the obstacle:
+// with the root over it, every wheel (radius 0.5, 1.2 either side of the
+// root) is over that ground. Taken at the obstacle's edge, the spot left the
+// back wheel over what the leap was to clear, and the rig fell back into the
+// pit. At the game's physics scale, where the wheels are measured in
+// physics units.
+TEST_F(WalkToPositionTest, ALandingSearchSetsEveryWheelDownOnTheGroundBehindTheObstacle)
+{
+    const GamePhysicsScale scale;
+    constexpr float kWheelX = 1.2f;
+    constexpr float kWheelRadius = 0.5f;
+    const struct {
+        const char* name;
+        float nearX1; // the near ground ends here; a pit 1.5 deep lies between it and the far ground
+        float farX0, farTop;
+    } cases[] = {{"a wall ahead", 4.0f, 4.0f, 3.0f}, {"a pit's far side", 2.0f, 4.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ground = box("ground", -200.0f, -2.0f, c.nearX1, 0.0f);
+        KRN::Node* floor = c.nearX1 < c.farX0 ? box("floor", c.nearX1, -2.0f, c.farX0, -1.5f) : nullptr;
+        KRN::Node* far = box("far", c.farX0, -2.0f, 200.0f, c.farTop);
+        foxWithNavigation();
+        setJumpVelocity(c.farTop > 0.0f ? 40.0f : 20.0f);
+        walkRightToAnObstacle(300);
+        ASSERT_TRUE(movement()->hasObstacle());
+        walk()->landingSearch();
+        ASSERT_FALSE(walk()->stalled());
+        ASSERT_TRUE(pilotOf()->isJumping);
+        ASSERT_FALSE(walk()->landingProbes().empty());
+        const float spot = walk()->landingProbes().back().first.x;
+        for (float side : {-1.0f, 1.0f})
+            EXPECT_GE(spot + side * kWheelX - kWheelRadius, c.farX0) << "wheel " << side << " over the landing ground";
+        EXPECT_LT(spot - kWheelX - kWheelRadius, c.farX0 + 0.05f) << "and no further than that takes";
+        KRN::NodeManager::destroy(fox, false);
+        KRN::NodeManager::destroy(far, false);
+        if (floor)
+            KRN::NodeManager::destroy(floor, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
 }
 
 // Without its walker or its ground pilot the navigation does nothing and
