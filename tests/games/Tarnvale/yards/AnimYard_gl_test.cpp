@@ -472,7 +472,7 @@ TEST_F(AnimYard, AWalkThroughKeysADraggedBoneAtFrameFive)
     EXPECT_EQ(lower->getComponent<NodeAnimator>()->playbackState(), NodeAnimator::Playing);
 }
 
-// The meadow's demo: the player's hoopoe taken into the animation mode, its
+// In the meadow: the player's hoopoe taken into the animation mode, its
 // "fly" state picked, a wing double-clicked, lifted at frame 12 and played.
 TEST_F(AnimYard, TheMeadowsHoopoeFliesWithALiftedWing)
 {

@@ -173,7 +173,7 @@ TEST_F(FinderYard, TypedTreesListInTheirColoursAndAPickedStackedTreeComesBackAft
     EXPECT_TRUE(selectedAlone(gui, tree));
 }
 
-// The meadow's demo: "mill" lists its windmills as node rows and the mill
+// In the meadow: "mill" lists its windmills as node rows and the mill
 // templates as template rows; picking the mill nearest the level's middle
 // selects it and its arrow stacks it. Nothing is drawn.
 TEST_F(FinderYard, TheMeadowsMillsListAndTheMiddleMillIsPickedAndStacked)

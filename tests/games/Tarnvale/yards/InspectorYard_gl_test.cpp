@@ -165,7 +165,7 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
     EXPECT_NEAR(back.y, before.y, 1.0);
 }
 
-// The meadow's demo: with the editor on, the west windmill selected shows as
+// In the meadow: with the editor on, the west windmill selected shows as
 // "westMill (Windmill)" with its buttons, rows, components and smoke; a
 // typed position and Return move it, Ctrl+Z puts it back; the project's
 // "Crate" from the Templates pop-up is placed and selected. Nothing is drawn.

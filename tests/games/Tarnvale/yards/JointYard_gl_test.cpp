@@ -153,7 +153,7 @@ TEST_F(JointYard, TheUpperLimitDraggedToAQuarterTurnAndSwitchedOnHoldsTheSwingin
     EXPECT_NEAR(def->upperLimit, 0.5f, 1e-4f);
 }
 
-// The meadow's demo: a sign on a hinge under a static beam, its limits off,
+// In the meadow: a sign on a hinge under a static beam, its limits off,
 // its upper limit a little above its rest.
 TEST_F(JointYard, TheMeadowsSignHangsOnAHingeFromAStaticBeam)
 {

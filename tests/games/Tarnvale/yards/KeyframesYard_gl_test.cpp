@@ -513,7 +513,7 @@ TEST_F(KeysYard, SettingsReadDifferencesAndRefuseImpossibleValues)
     logicFrames(1);
 }
 
-// The meadow's demo: the player hoopoe's front wing keyed at 10 and 14 of
+// In the meadow: the player hoopoe's front wing keyed at 10 and 14 of
 // "fly", both copied and pasted at 30; a keyframe's rotation typed in its
 // value window; every track's frame rate set from the state row.
 TEST_F(KeysYard, TheMeadowsHoopoeWingIsCopiedAndRetimed)

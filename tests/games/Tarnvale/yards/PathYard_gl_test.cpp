@@ -239,7 +239,7 @@ TEST_F(PathYard, ADraggedCornerTakesTheFillAlongUndoPutsItBackAndTheSaveKeepsThe
               4);
 }
 
-// The meadow's demo: the fence selected, Ctrl+2, the top of its first post
+// In the meadow: the fence selected, Ctrl+2, the top of its first post
 // dragged up, A smooths the whole rail, Ctrl+Z takes the smoothing back,
 // Ctrl+Z again the drag, and Ctrl+S saves the fence as it was. Nothing is
 // drawn.

@@ -1,8 +1,8 @@
 // The value editors' yard ("yard_valuesYard"): one editor of each kind on
 // the editor's canvas, driven by the window's events; the texture picker
 // narrows to what is typed, shows the texture's picture and commits a pick.
-// Also the meadow's demos of the texture row (a windmill and its sails) and
-// of the template rows (two windmills of one template).
+// Also in the meadow, the texture row (a windmill and its sails) and
+// the template rows (two windmills of one template).
 #include "games/Tarnvale/yards/ToolkitYardLevel.h"
 
 #include "audio/SoundChannel.h"
