@@ -76,25 +76,25 @@ int Effect::parameterCount(EffectType type)
 
 bool Effect::bypass() const
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     return m_bypass;
 }
 
 void Effect::setBypass(bool bypass)
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     m_bypass = bypass;
 }
 
 float Effect::parameter(int index) const
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     return index >= 0 && index < parameterCount(m_type) ? m_params[index] : 0.0f;
 }
 
 void Effect::setParameter(int index, float value)
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     if (index < 0 || index >= parameterCount(m_type) || !std::isfinite(value))
         return;
     m_params[index] = value;
@@ -112,7 +112,7 @@ ChannelGroup::ChannelGroup(System* system, std::string name)
 template <class F>
 auto ChannelGroup::locked(F&& f) const
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     return f();
 }
 
@@ -164,7 +164,7 @@ ChannelGroup* ChannelGroup::parent() const
 
 void ChannelGroup::addGroup(ChannelGroup* child)
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     if (!child || child == this || child == m_system->m_handles->master())
         return;
     // A group never becomes its own ancestor.
@@ -178,13 +178,13 @@ void ChannelGroup::addGroup(ChannelGroup* child)
 
 void ChannelGroup::stop()
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     m_system->m_handles->stopGroup(this);
 }
 
 void ChannelGroup::addEffect(Effect* effect)
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     if (!effect)
         return;
     Handles::unchain(effect);
@@ -194,7 +194,7 @@ void ChannelGroup::addEffect(Effect* effect)
 
 void ChannelGroup::override3DAttributes(V3f position, V3f velocity)
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     m_system->m_handles->overrideGroup(this, position, velocity);
 }
 
@@ -209,7 +209,7 @@ bool Channel::valid() const
 {
     if (!m_system)
         return false;
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     return m_system->m_handles->resolve(m_slot, m_generation) != nullptr;
 }
 
@@ -221,7 +221,7 @@ auto Channel::with(F&& f) const
     using R = decltype(f(std::declval<Voice&>()));
     if (!m_system)
         return R{};
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     Voice* voice = m_system->m_handles->resolve(m_slot, m_generation);
     return voice ? f(*voice) : R{};
 }
