@@ -7,6 +7,19 @@
 
 namespace KRN::Mixer {
 
+namespace {
+
+// Frees object, which owned holds.
+template <class T>
+void eraseOwned(std::vector<std::unique_ptr<T>>& owned, const T* object)
+{
+    owned.erase(std::remove_if(owned.begin(), owned.end(),
+                               [object](const std::unique_ptr<T>& o) { return o.get() == object; }),
+                owned.end());
+}
+
+} // namespace
+
 // ---- Sound
 
 uint32_t Sound::lengthMs() const { return m_rate ? uint32_t(m_frames * 1000 / m_rate) : 0; }
@@ -512,9 +525,7 @@ void Handles::releaseSound(Sound* sound)
     for (auto& voice : m_voices)
         if (voice->used && voice->sound == sound)
             endVoice(*voice);
-    m_sounds.erase(std::remove_if(m_sounds.begin(), m_sounds.end(),
-                                  [sound](const std::unique_ptr<Sound>& s) { return s.get() == sound; }),
-                   m_sounds.end());
+    eraseOwned(m_sounds, sound);
 }
 
 ChannelGroup* Handles::createGroup(const std::string& name)
@@ -542,11 +553,9 @@ void Handles::releaseGroup(ChannelGroup* group)
     group->m_children.clear();
     for (Effect* effect : group->m_effects) {
         effect->m_group = nullptr;
-        eraseEffect(effect);
+        eraseOwned(m_effects, effect);
     }
-    m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(),
-                                  [group](const std::unique_ptr<ChannelGroup>& g) { return g.get() == group; }),
-                   m_groups.end());
+    eraseOwned(m_groups, group);
 }
 
 Effect* Handles::createEffect(EffectType type)
@@ -566,14 +575,7 @@ void Handles::unchain(Effect* effect)
 void Handles::releaseEffect(Effect* effect)
 {
     unchain(effect);
-    eraseEffect(effect);
-}
-
-void Handles::eraseEffect(Effect* effect)
-{
-    m_effects.erase(std::remove_if(m_effects.begin(), m_effects.end(),
-                                   [effect](const std::unique_ptr<Effect>& e) { return e.get() == effect; }),
-                    m_effects.end());
+    eraseOwned(m_effects, effect);
 }
 
 std::vector<Handles::PendingEnd> Handles::takeEnds()

@@ -143,8 +143,6 @@ public:
     void forgetCallbacks(void* userData);
 
 private:
-    void eraseEffect(Effect* effect);
-
     System* m_system;
     std::vector<std::unique_ptr<Voice>> m_voices;
     std::vector<std::unique_ptr<ChannelGroup>> m_groups;
