@@ -70,7 +70,6 @@ public:
     static int parameterCount(EffectType type);
 
 private:
-    friend class System;
     friend class ChannelGroup;
     friend class Handles;
     friend class Renderer;
@@ -112,7 +111,6 @@ public:
     int numChannels() const;
 
 private:
-    friend class System;
     friend class Handles;
     friend class Renderer;
     ChannelGroup(System* system, std::string name);
