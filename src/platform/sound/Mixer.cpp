@@ -1,4 +1,4 @@
-// The mixer composed of its parts: the handles and lock (MixerHandles), the
+// The mixer composed of its parts: the handles (MixerHandles), the
 // spatializer (MixerSpatializing) and the renderer (MixerRendering). Every
 // public operation here takes the lock, then asks the part concerned.
 #include "platform/sound/Mixer.h"
@@ -24,7 +24,7 @@ System::System(unsigned maxChannels)
 System::~System()
 {
     stopOutput();
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_handles->takeEnds(); // dropped: no update() runs them now
 }
 
@@ -53,7 +53,7 @@ void System::update()
 {
     std::vector<Handles::PendingEnd> ends;
     {
-        std::lock_guard lock(m_handles->mutex());
+        std::lock_guard lock(m_mutex);
         ends = m_handles->takeEnds();
     }
     for (const Handles::PendingEnd& end : ends)
@@ -62,19 +62,19 @@ void System::update()
 
 void System::forgetCallbacks(void* userData)
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_handles->forgetCallbacks(userData);
 }
 
 uint64_t System::dspClock() const
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     return m_renderer->clock();
 }
 
 int System::channelsPlaying() const
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     return m_handles->playing();
 }
 
@@ -87,7 +87,7 @@ Sound* System::createSound(const std::string& path, uint32_t mode)
     const bool stream = (mode & CreateStream) != 0;
     uint64_t limit;
     {
-        std::lock_guard lock(m_handles->mutex());
+        std::lock_guard lock(m_mutex);
         limit = stream ? m_maxStreamedFrames : m_maxDecodedFrames;
     }
     auto tooLong = [&] {
@@ -112,13 +112,13 @@ Sound* System::createSound(const std::string& path, uint32_t mode)
         sound->m_data->frames.shrink_to_fit();
         sound->m_frames = sound->m_data->frames.size() / 2;
     }
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     return m_handles->addSound(std::move(sound));
 }
 
 void System::setFrameLimits(uint64_t decoded, uint64_t streamed)
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_maxDecodedFrames = std::min(decoded, MaxDecodedFrames);
     m_maxStreamedFrames = std::min(streamed, MaxStreamedFrames);
 }
@@ -127,7 +127,7 @@ void System::releaseSound(Sound* sound)
 {
     if (!sound)
         return;
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_handles->releaseSound(sound);
 }
 
@@ -141,7 +141,7 @@ Channel System::playSound(Sound* sound, bool paused)
         if (!stream->open(sound->m_data->path))
             return {};
     }
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     Voice* voice = m_handles->claim();
     if (!voice)
         return {};
@@ -169,7 +169,7 @@ Channel System::playSound(Sound* sound, bool paused)
 
 ChannelGroup* System::createChannelGroup(const std::string& name)
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     return m_handles->createGroup(name);
 }
 
@@ -177,13 +177,13 @@ void System::releaseChannelGroup(ChannelGroup* group)
 {
     if (!group || group == masterGroup())
         return;
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_handles->releaseGroup(group);
 }
 
 Effect* System::createEffect(EffectType type)
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     return m_handles->createEffect(type);
 }
 
@@ -191,55 +191,55 @@ void System::releaseEffect(Effect* effect)
 {
     if (!effect)
         return;
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_handles->releaseEffect(effect);
 }
 
 void System::setNumListeners(unsigned count)
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_spatializer->setNumListeners(count);
 }
 
 unsigned System::numListeners() const
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     return m_spatializer->numListeners();
 }
 
 void System::setListener(unsigned index, const Listener& listener)
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_spatializer->setListener(index, listener);
 }
 
 Listener System::listener(unsigned index) const
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     return m_spatializer->listener(index);
 }
 
 void System::set3DSettings(float doppler, float distanceFactor, float rolloff)
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_spatializer->setSettings(doppler, distanceFactor, rolloff);
 }
 
 void System::get3DSettings(float* doppler, float* distanceFactor, float* rolloff) const
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_spatializer->settings(doppler, distanceFactor, rolloff);
 }
 
 void System::mix(float* out, uint32_t frames)
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_renderer->mix(out, frames);
 }
 
 void System::mix(int16_t* out, uint32_t frames)
 {
-    std::lock_guard lock(m_handles->mutex());
+    std::lock_guard lock(m_mutex);
     m_renderer->mix(out, frames);
 }
 

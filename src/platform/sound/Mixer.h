@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,7 +70,6 @@ public:
     static int parameterCount(EffectType type);
 
 private:
-    friend class System;
     friend class ChannelGroup;
     friend class Handles;
     friend class Renderer;
@@ -111,7 +111,6 @@ public:
     int numChannels() const;
 
 private:
-    friend class System;
     friend class Handles;
     friend class Renderer;
     ChannelGroup(System* system, std::string name);
@@ -294,9 +293,10 @@ private:
     friend class Effect;
     friend class Sound;
 
-    // The mixer is composed of its handles and lock (the objects and channel
-    // slots), its spatializer (listeners and 3-D settings) and its renderer
-    // (the mixing and the clock), which uses both.
+    // The mixer is composed of its handles (the objects and channel slots),
+    // its spatializer (listeners and 3-D settings) and its renderer (the
+    // mixing and the clock), which uses both. The one lock guards all three.
+    mutable std::mutex m_mutex;
     std::unique_ptr<Handles> m_handles;
     std::unique_ptr<Spatializer> m_spatializer;
     std::unique_ptr<Renderer> m_renderer;

@@ -7,6 +7,19 @@
 
 namespace KRN::Mixer {
 
+namespace {
+
+// Frees object, which owned holds.
+template <class T>
+void eraseOwned(std::vector<std::unique_ptr<T>>& owned, const T* object)
+{
+    owned.erase(std::remove_if(owned.begin(), owned.end(),
+                               [object](const std::unique_ptr<T>& o) { return o.get() == object; }),
+                owned.end());
+}
+
+} // namespace
+
 // ---- Sound
 
 uint32_t Sound::lengthMs() const { return m_rate ? uint32_t(m_frames * 1000 / m_rate) : 0; }
@@ -76,25 +89,25 @@ int Effect::parameterCount(EffectType type)
 
 bool Effect::bypass() const
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     return m_bypass;
 }
 
 void Effect::setBypass(bool bypass)
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     m_bypass = bypass;
 }
 
 float Effect::parameter(int index) const
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     return index >= 0 && index < parameterCount(m_type) ? m_params[index] : 0.0f;
 }
 
 void Effect::setParameter(int index, float value)
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     if (index < 0 || index >= parameterCount(m_type) || !std::isfinite(value))
         return;
     m_params[index] = value;
@@ -112,7 +125,7 @@ ChannelGroup::ChannelGroup(System* system, std::string name)
 template <class F>
 auto ChannelGroup::locked(F&& f) const
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     return f();
 }
 
@@ -164,7 +177,7 @@ ChannelGroup* ChannelGroup::parent() const
 
 void ChannelGroup::addGroup(ChannelGroup* child)
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     if (!child || child == this || child == m_system->m_handles->master())
         return;
     // A group never becomes its own ancestor.
@@ -178,13 +191,13 @@ void ChannelGroup::addGroup(ChannelGroup* child)
 
 void ChannelGroup::stop()
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     m_system->m_handles->stopGroup(this);
 }
 
 void ChannelGroup::addEffect(Effect* effect)
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     if (!effect)
         return;
     Handles::unchain(effect);
@@ -194,7 +207,7 @@ void ChannelGroup::addEffect(Effect* effect)
 
 void ChannelGroup::override3DAttributes(V3f position, V3f velocity)
 {
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     m_system->m_handles->overrideGroup(this, position, velocity);
 }
 
@@ -209,7 +222,7 @@ bool Channel::valid() const
 {
     if (!m_system)
         return false;
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     return m_system->m_handles->resolve(m_slot, m_generation) != nullptr;
 }
 
@@ -221,7 +234,7 @@ auto Channel::with(F&& f) const
     using R = decltype(f(std::declval<Voice&>()));
     if (!m_system)
         return R{};
-    std::lock_guard lock(m_system->m_handles->mutex());
+    std::lock_guard lock(m_system->m_mutex);
     Voice* voice = m_system->m_handles->resolve(m_slot, m_generation);
     return voice ? f(*voice) : R{};
 }
@@ -512,9 +525,7 @@ void Handles::releaseSound(Sound* sound)
     for (auto& voice : m_voices)
         if (voice->used && voice->sound == sound)
             endVoice(*voice);
-    m_sounds.erase(std::remove_if(m_sounds.begin(), m_sounds.end(),
-                                  [sound](const std::unique_ptr<Sound>& s) { return s.get() == sound; }),
-                   m_sounds.end());
+    eraseOwned(m_sounds, sound);
 }
 
 ChannelGroup* Handles::createGroup(const std::string& name)
@@ -542,11 +553,9 @@ void Handles::releaseGroup(ChannelGroup* group)
     group->m_children.clear();
     for (Effect* effect : group->m_effects) {
         effect->m_group = nullptr;
-        eraseEffect(effect);
+        eraseOwned(m_effects, effect);
     }
-    m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(),
-                                  [group](const std::unique_ptr<ChannelGroup>& g) { return g.get() == group; }),
-                   m_groups.end());
+    eraseOwned(m_groups, group);
 }
 
 Effect* Handles::createEffect(EffectType type)
@@ -566,14 +575,7 @@ void Handles::unchain(Effect* effect)
 void Handles::releaseEffect(Effect* effect)
 {
     unchain(effect);
-    eraseEffect(effect);
-}
-
-void Handles::eraseEffect(Effect* effect)
-{
-    m_effects.erase(std::remove_if(m_effects.begin(), m_effects.end(),
-                                   [effect](const std::unique_ptr<Effect>& e) { return e.get() == effect; }),
-                    m_effects.end());
+    eraseOwned(m_effects, effect);
 }
 
 std::vector<Handles::PendingEnd> Handles::takeEnds()

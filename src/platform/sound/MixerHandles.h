@@ -1,11 +1,8 @@
 #pragma once
 
-// The mixer's handles and its lock: the channel slots that Channel handles
-// resolve to by slot and generation, the groups, effects and sounds the
-// mixer owns, and the channel ends queued for System::update.
-//
-// One mutex guards all of it and the mixing state; Handles only holds it.
-// Every operation here expects its caller to hold it, but mutex() itself.
+// The mixer's handles: the channel slots that Channel handles resolve to by
+// slot and generation, the groups, effects and sounds the mixer owns, and the
+// channel ends queued for System::update. Its callers hold System's lock.
 
 #include "platform/sound/Mixer.h"
 #include "platform/sound/MixerStreaming.h"
@@ -13,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -109,7 +105,6 @@ public:
     Handles(System* system, unsigned maxChannels);
     ~Handles();
 
-    std::mutex& mutex() const { return m_mutex; }
     unsigned slots() const { return unsigned(m_voices.size()); }
     ChannelGroup* master() const { return m_master; }
     int playing() const { return m_playing; }
@@ -148,10 +143,7 @@ public:
     void forgetCallbacks(void* userData);
 
 private:
-    void eraseEffect(Effect* effect);
-
     System* m_system;
-    mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<Voice>> m_voices;
     std::vector<std::unique_ptr<ChannelGroup>> m_groups;
     std::vector<std::unique_ptr<Effect>> m_effects;

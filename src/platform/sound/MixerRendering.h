@@ -1,8 +1,8 @@
 #pragma once
 
 // The mixing: renders the master group's tree into interleaved stereo and
-// counts the frames it rendered on the DSP clock. The caller holds the
-// mixer's lock.
+// counts the frames it rendered on the DSP clock. Its callers hold System's
+// lock.
 
 #include "platform/sound/Mixer.h"
 

@@ -2,8 +2,8 @@
 
 // Positioned (3-D) channels against the listeners: distance attenuation
 // against the nearest listener, with the pan and the Doppler factor it gives,
-// and the listeners and 3-D settings that decide them. The caller holds the
-// mixer's lock.
+// and the listeners and 3-D settings that decide them. Its callers hold
+// System's lock.
 
 #include "platform/sound/Mixer.h"
 

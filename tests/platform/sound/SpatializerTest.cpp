@@ -146,13 +146,15 @@ TEST(SpatializerTest, SettingsOutsideTheirRangeAreClampedOrKept)
     constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
     Spatializer spatializer;
     float doppler = 0, distanceFactor = 0, rolloff = 0;
+    // Every value that must be kept meets a setting that is neither 0 nor
+    // the default, so neither a reset nor a clamp to 0 passes for keeping it.
     spatializer.setSettings(2, 3, 4);
-    spatializer.setSettings(NaN, 0, -1);
+    spatializer.setSettings(NaN, 0, NaN);
     spatializer.settings(&doppler, &distanceFactor, &rolloff);
     EXPECT_EQ(doppler, 2.0f);
     EXPECT_EQ(distanceFactor, 3.0f);
-    EXPECT_EQ(rolloff, 0.0f);
-    spatializer.setSettings(-1, std::numeric_limits<float>::infinity(), NaN);
+    EXPECT_EQ(rolloff, 4.0f);
+    spatializer.setSettings(-1, std::numeric_limits<float>::infinity(), -1);
     spatializer.settings(&doppler, &distanceFactor, &rolloff);
     EXPECT_EQ(doppler, 0.0f);
     EXPECT_EQ(distanceFactor, 3.0f);
