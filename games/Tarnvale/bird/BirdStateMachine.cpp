@@ -2,8 +2,9 @@
 
 #include "Tarnvale/bird/BirdCollision.h"
 #include "Tarnvale/bird/BirdGroundMovement.h"
-#include "Tarnvale/bird/BodyContacts.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dContact.h"
+#include "components/box2d/Box2dUtils.h"
 #include "Tarnvale/environment/Water.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Node.h"
@@ -54,11 +55,9 @@ bool BirdStateMachine::standsOnGround() const
     auto* body = node ? node->getComponent<Box2dBody>() : nullptr;
     if (!probe || !body)
         return false;
-    bool standing = false;
-    forEachTouchingContact(body->body(), BirdCollision::EnvironmentCategory | BirdCollision::DynamicCategory,
-                           BirdCollision::WaterCategory,
-                           [&](b2Contact*, V2f n, const b2Fixture*) { standing = standing || n.y > probe->groundInclination(); });
-    return standing;
+    return Box2dUtils::forEachTouchingContact(
+        body->body(), BirdCollision::EnvironmentCategory | BirdCollision::DynamicCategory, BirdCollision::WaterCategory,
+        [&](const Box2dContact& contact) { return -contact.getNormal().y > probe->groundInclination(); });
 }
 
 // Builds the states and the transition tables. The event transitions that
