@@ -53,12 +53,6 @@ BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f n) const
     return f;
 }
 
-bool BirdGroundMovement::pushesOff(V2f d, V2f n)
-{
-    const float length = glm::length(d);
-    return length > 0.0f && glm::dot(d / length, n) > PushOffCosine;
-}
-
 void BirdGroundMovement::update(UpdateStage::Enum)
 {
     Node* node = owner();

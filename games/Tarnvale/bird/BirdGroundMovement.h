@@ -35,11 +35,6 @@ public:
     // Turns the body upright (towards a quarter turn) against its spin.
     void keepGroundPosture();
 
-    // The pilot's direction d points away from ground of normal n, within
-    // 60 degrees of it: the bird takes off rather than walks.
-    static bool pushesOff(KRN::V2f d, KRN::V2f n);
-    static constexpr float PushOffCosine = 0.5f;
-
     // The forces of one tick in "landed" for direction d, velocity v and
     // ground normal n: along the surface, the take-off push and the weight.
     struct Forces {
