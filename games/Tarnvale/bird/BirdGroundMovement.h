@@ -3,6 +3,10 @@
 #include "componentsystem/ComponentClass.h"
 #include "math/Types.h"
 
+namespace KRN {
+class Box2dBody;
+}
+
 namespace KorrinGames {
 
 // Walks a bird along the ground while its state machine is in a state named
@@ -47,9 +51,9 @@ public:
 private:
     // A direction along the ground shorter than this turns nobody round.
     static constexpr float TurnThreshold = 0.1f;
-    void standOnGround(KRN::V2f d, KRN::V2f n);
+    void standOnGround(KRN::Box2dBody& body, KRN::V2f d, KRN::V2f n);
     // A torque towards the target angle against the spin.
-    void keepPosture(float target);
+    void keepPosture(KRN::Box2dBody& body, float target);
 
     float m_walkSpeed = 40.0f;
     float m_walkAcceleration = 2.0f;
