@@ -2,6 +2,7 @@
 
 #include "Tarnvale/bird/Pilot.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
@@ -37,6 +38,8 @@ void BirdCollision::declareProperties(ComponentProperties<BirdCollision>& p)
     p.ro("groundCollisionNormal", &BirdCollision::groundCollisionNormal);
     p.ro("isHardHeaded", &BirdCollision::isHardHeaded);
     p.ro("isFlyingTowardsGround", &BirdCollision::isFlyingTowardsGround);
+    p.ro("isPushingOffGround", &BirdCollision::isPushingOffGround);
+    p.ro("isStandingOnGround", &BirdCollision::isStandingOnGround);
     p.setUpdateDelay(UpdateStage::TickPostPhysics, ProbeDelay);
 }
 
@@ -86,7 +89,7 @@ void BirdCollision::probe()
 float BirdCollision::ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction)
 {
     const b2Filter& filter = fixture->GetFilterData();
-    if (!(filter.categoryBits & (EnvironmentCategory | DynamicCategory)) || (filter.categoryBits & WaterCategory))
+    if (!(filter.categoryBits & GroundCategories) || (filter.categoryBits & WaterCategory))
         return -1.0f;
     const Box2dFixture* component = fixtureComponent(fixture);
     const Node* hit = component ? component->owner() : nullptr;
@@ -124,6 +127,26 @@ bool BirdCollision::isHardHeaded() const
 bool BirdCollision::isFlyingTowardsGround() const
 {
     return m_hasGroundCollision && glm::dot(m_groundCollisionNormal, steering()) < 0.0f;
+}
+
+bool BirdCollision::pushesOff(V2f d, V2f n)
+{
+    const float length = glm::length(d);
+    return length > 0.0f && glm::dot(d / length, n) > PushOffCosine;
+}
+
+// Unlike the others, not gated by "hasGroundCollision": the normal is the
+// last ground found, and one never found is zero.
+bool BirdCollision::isPushingOffGround() const { return pushesOff(steering(), m_groundCollisionNormal); }
+
+bool BirdCollision::isStandingOnGround() const
+{
+    const Box2dBody* body = Box2dBody::getComponent(m_body);
+    return body && Box2dUtils::forEachTouchingContact(
+                       body->body(), GroundCategories, WaterCategory, [this](const Box2dContact& contact) {
+                           // The record's normal points from the bird to the ground.
+                           return -contact.getNormal().y > m_groundInclination;
+                       });
 }
 
 } // namespace KorrinGames

@@ -13,8 +13,10 @@ namespace KorrinGames {
 // node, keeps the nearest acceptable hit and reports whether it lies within
 // "groundCollisionDistance" and is flat enough ("groundInclination"). From
 // the ground's normal and the pilot's direction it answers whether the pilot
-// pushes into the ground ("isHardHeaded") or merely towards it
-// ("isFlyingTowardsGround").
+// pushes into the ground ("isHardHeaded"), merely towards it
+// ("isFlyingTowardsGround") or away from it ("isPushingOffGround", a
+// walker's take-off). "isStandingOnGround" says whether the body touches
+// such ground, flat enough, now (not at the last probe).
 //
 // Hits that never count: fixtures neither "environment" nor "dynamic",
 // water, sensors, the bird's own collision group (group 0 is no group),
@@ -25,6 +27,8 @@ public:
     static constexpr float ProbeDelay = 0.2f; // seconds between probes
     static constexpr uint16_t EnvironmentCategory = GameCategories::environment,
                               DynamicCategory = GameCategories::dynamic, WaterCategory = GameCategories::water;
+    // Ground is of these categories, and never water.
+    static constexpr uint16_t GroundCategories = EnvironmentCategory | DynamicCategory;
 
     struct Def : KRN::Component::Def {
         float groundCollisionDistance = 3.0f; // world units below the node
@@ -42,11 +46,17 @@ public:
     float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
 
     bool hasGroundCollision() const { return m_hasGroundCollision; }
-    float groundInclination() const { return m_groundInclination; }
     KRN::V2f groundCollisionNormal() const { return m_groundCollisionNormal; }
     KRN::V2f lastHitNormal() const { return m_lastHitNormal; }
     bool isHardHeaded() const;
     bool isFlyingTowardsGround() const;
+    bool isPushingOffGround() const;
+    bool isStandingOnGround() const;
+
+    // The direction d points away from ground of normal n, within 60
+    // degrees of it: a walking bird takes off rather than walks.
+    static bool pushesOff(KRN::V2f d, KRN::V2f n);
+    static constexpr float PushOffCosine = 0.5f;
     // Probes made since the component was allocated.
     unsigned probeCount() const { return m_probeCount; }
 

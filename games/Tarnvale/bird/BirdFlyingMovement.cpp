@@ -3,7 +3,6 @@
 #include "Tarnvale/DirectionAngle.h"
 #include "Tarnvale/GameEvents.h"
 #include "Tarnvale/GameStructs.h"
-#include "Tarnvale/bird/BodyContacts.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/bird/Pilot.h"
@@ -12,6 +11,8 @@
 #include "components/animation/PhysicsAnimator.h"
 #include "components/audio/SoundEvent.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dContact.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/logic/Capacitor.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/GameClock.h"
@@ -24,6 +25,9 @@
 #include "math/Math.h"
 #include "platform/os/Logger.h"
 
+#include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
+#include <box2d/b2_fixture.h>
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -184,18 +188,23 @@ V2f BirdFlyingMovement::slideAlongWalls(V2f p)
     const float now = the<GameClock>()->currentTime();
     V2f slid = p;
     bool touched = false;
-    forEachTouchingContact(b->body(), GameCategories::environment, GameCategories::water, [&](b2Contact* contact, V2f n, const b2Fixture* other) {
-        // Walls stand still: a crate or a coin in flight is no wall.
-        if (std::fabs(n.y) > WallNormalMaxY || other->GetBody()->GetType() != b2_staticBody)
-            return;
-        touched = true;
-        m_wallNormal = n;
-        m_wallTouchedAt = now;
-        if (slideAlong(n, strength, slid))
-            contact->SetFriction(0.0f);
-        else
-            contact->ResetFriction();
-    });
+    Box2dUtils::forEachTouchingContact(
+        b->body(), GameCategories::environment, GameCategories::water, [&](const Box2dContact& contact) {
+            // Walls stand still: a crate or a coin in flight is no wall.
+            if (contact.otherB2Fixture->GetBody()->GetType() != b2_staticBody)
+                return false;
+            const V2f n = -contact.getNormal(); // from the wall out
+            if (std::fabs(n.y) > WallNormalMaxY)
+                return false;
+            touched = true;
+            m_wallNormal = n;
+            m_wallTouchedAt = now;
+            if (slideAlong(n, strength, slid))
+                contact.contact->SetFriction(0.0f);
+            else
+                contact.contact->ResetFriction();
+            return false;
+        });
     if (!touched && now - m_wallTouchedAt <= WallMemory)
         slideAlong(m_wallNormal, strength, slid);
     return slid;

@@ -53,12 +53,6 @@ BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f n) const
     return f;
 }
 
-bool BirdGroundMovement::pushesOff(V2f d, V2f n)
-{
-    const float length = glm::length(d);
-    return length > 0.0f && glm::dot(d / length, n) > PushOffCosine;
-}
-
 void BirdGroundMovement::update(UpdateStage::Enum)
 {
     Node* node = owner();
@@ -90,43 +84,44 @@ void BirdGroundMovement::update(UpdateStage::Enum)
         body->applyForceAtCenter(f.takeOff, false);
     }
     body->applyForceAtCenter(f.down, false);
-    standOnGround(d, n);
+    standOnGround(*body, d, n);
 }
 
-void BirdGroundMovement::standOnGround(V2f d, V2f n)
+void BirdGroundMovement::standOnGround(Box2dBody& body, V2f d, V2f n)
 {
-    Node* node = owner();
     // Level with the ground, facing the way it walks: a turn mirrors the rig
     // and turns the heading half round at once, as a bird turns on its feet
     // (rolling over would tip it through the vertical). Facing left is
     // mirrored, as in flight.
     const V2f ahead(n.y, -n.x);
-    AnimationController* controller = node->getComponent<AnimationController>();
-    Box2dBody* body = node->getComponent<Box2dBody>();
+    AnimationController* controller = owner()->getComponent<AnimationController>();
     bool facingLeft = controller ? (controller->flipTarget() != 0.0f ? controller->flipTarget() < 0.0f
                                                                        : controller->isFlipped())
-                                 : glm::dot(V2f(std::cos(body->angle()), std::sin(body->angle())), ahead) < 0.0f;
+                                 : glm::dot(V2f(std::cos(body.angle()), std::sin(body.angle())), ahead) < 0.0f;
     const float walk = glm::dot(d, ahead);
     if (controller && std::fabs(walk) > TurnThreshold && (walk < 0.0f) != facingLeft) {
         // At once, with the heading: a smooth flip would show it upside down meanwhile.
         controller->setFlip(!facingLeft);
-        body->setAngle(Math<float>::UnwrapRadian(body->angle() + Math<float>::PI));
+        body.setAngle(Math<float>::UnwrapRadian(body.angle() + Math<float>::PI));
         facingLeft = !facingLeft;
     }
     const float level = std::atan2(ahead.y, ahead.x);
-    keepPosture(facingLeft ? level + Math<float>::PI : level);
+    keepPosture(body, facingLeft ? level + Math<float>::PI : level);
 }
 
-void BirdGroundMovement::keepGroundPosture() { keepPosture(0.5f * Math<float>::PI); }
-
-void BirdGroundMovement::keepPosture(float target)
+void BirdGroundMovement::keepGroundPosture()
 {
-    Box2dBody* body = owner() ? owner()->getComponent<Box2dBody>() : nullptr;
-    const b2Body* b = body ? body->body() : nullptr;
+    if (Box2dBody* body = owner() ? owner()->getComponent<Box2dBody>() : nullptr)
+        keepPosture(*body, 0.5f * Math<float>::PI);
+}
+
+void BirdGroundMovement::keepPosture(Box2dBody& body, float target)
+{
+    const b2Body* b = body.body();
     if (!b)
         return;
     const float angle = Math<float>::UnwrapRadian(target - b->GetAngle());
-    body->applyTorque((angle - b->GetAngularVelocity() * m_postureVelocityFactor) * m_postureFactor, false);
+    body.applyTorque((angle - b->GetAngularVelocity() * m_postureVelocityFactor) * m_postureFactor, false);
 }
 
 } // namespace KorrinGames

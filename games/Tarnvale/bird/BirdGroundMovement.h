@@ -3,6 +3,10 @@
 #include "componentsystem/ComponentClass.h"
 #include "math/Types.h"
 
+namespace KRN {
+class Box2dBody;
+}
+
 namespace KorrinGames {
 
 // Walks a bird along the ground while its state machine is in a state named
@@ -35,11 +39,6 @@ public:
     // Turns the body upright (towards a quarter turn) against its spin.
     void keepGroundPosture();
 
-    // The pilot's direction d points away from ground of normal n, within
-    // 60 degrees of it: the bird takes off rather than walks.
-    static bool pushesOff(KRN::V2f d, KRN::V2f n);
-    static constexpr float PushOffCosine = 0.5f;
-
     // The forces of one tick in "landed" for direction d, velocity v and
     // ground normal n: along the surface, the take-off push and the weight.
     struct Forces {
@@ -52,9 +51,9 @@ public:
 private:
     // A direction along the ground shorter than this turns nobody round.
     static constexpr float TurnThreshold = 0.1f;
-    void standOnGround(KRN::V2f d, KRN::V2f n);
+    void standOnGround(KRN::Box2dBody& body, KRN::V2f d, KRN::V2f n);
     // A torque towards the target angle against the spin.
-    void keepPosture(float target);
+    void keepPosture(KRN::Box2dBody& body, float target);
 
     float m_walkSpeed = 40.0f;
     float m_walkAcceleration = 2.0f;

@@ -1,9 +1,5 @@
 #include "Tarnvale/bird/BirdStateMachine.h"
 
-#include "Tarnvale/bird/BirdCollision.h"
-#include "Tarnvale/bird/BirdGroundMovement.h"
-#include "Tarnvale/bird/BodyContacts.h"
-#include "components/box2d/Box2dBody.h"
 #include "Tarnvale/environment/Water.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/Node.h"
@@ -36,40 +32,13 @@ bool BirdStateMachine::canFly() const
 
 bool BirdStateMachine::hasUnderwaterTag() const { return owner() && owner()->hasAnyTags(Water::UnderwaterTag); }
 
-bool BirdStateMachine::pushesOffGround() const
-{
-    const Node* node = owner();
-    const auto* probe = node ? node->getComponent<BirdCollision>() : nullptr;
-    if (!probe)
-        return false;
-    V2f d(0.0f, 0.0f);
-    node->getPropertyValue("PilotBase", "direction", &d);
-    return BirdGroundMovement::pushesOff(d, probe->groundCollisionNormal());
-}
-
-bool BirdStateMachine::standsOnGround() const
-{
-    const Node* node = owner();
-    const auto* probe = node ? node->getComponent<BirdCollision>() : nullptr;
-    auto* body = node ? node->getComponent<Box2dBody>() : nullptr;
-    if (!probe || !body)
-        return false;
-    bool standing = false;
-    forEachTouchingContact(body->body(), BirdCollision::EnvironmentCategory | BirdCollision::DynamicCategory,
-                           BirdCollision::WaterCategory,
-                           [&](b2Contact*, V2f n, const b2Fixture*) { standing = standing || n.y > probe->groundInclination(); });
-    return standing;
-}
-
 // Builds the states and the transition tables. The event transitions that
 // several states share are one object each, so an event is used up by the
 // first state that reads it and never fires later from another.
 class BirdStateMachine::Builder {
 public:
     // One condition: a bool property of the named class on the bird (or on
-    // the wing or head node), or, with no class, the tag "underwater", or
-    // by name "pushesOffGround" (the pilot points away from the ground) or
-    // "standsOnGround" (the body touches ground).
+    // the wing or head node), or, with no class, the tag "underwater".
     struct Cond {
         const char* cls;
         const char* prop;
@@ -122,16 +91,9 @@ private:
     void conditions(PropertyTransition* t, std::initializer_list<Cond> conds)
     {
         for (const Cond& c : conds) {
-            const auto* self = static_cast<const BirdStateMachine*>(&m_self);
-            if (!c.cls && c.prop && !std::strcmp(c.prop, "pushesOffGround"))
-                t->addCondition(
-                    Condition0::create<BirdStateMachine, &BirdStateMachine::pushesOffGround>(self, c.value));
-            else if (!c.cls && c.prop && !std::strcmp(c.prop, "standsOnGround"))
-                t->addCondition(
-                    Condition0::create<BirdStateMachine, &BirdStateMachine::standsOnGround>(self, c.value));
-            else if (!c.cls)
-                t->addCondition(
-                    Condition0::create<BirdStateMachine, &BirdStateMachine::hasUnderwaterTag>(self, c.value));
+            if (!c.cls)
+                t->addCondition(Condition0::create<BirdStateMachine, &BirdStateMachine::hasUnderwaterTag>(
+                    static_cast<const BirdStateMachine*>(&m_self), c.value));
             else
                 t->addProperty(c.cls, c.prop, c.value,
                                c.where == Cond::Wing ? m_wing : c.where == Cond::Head ? m_head : m_node);
@@ -396,7 +358,7 @@ void BirdStateMachine::Builder::makeTransitions()
         // along it, it walks.
         PropertyTransition* takeOff = when("fly", {enabled, {"BirdCollision", "isHardHeaded", false}});
         if (m_walker)
-            conditions(takeOff, {{nullptr, "pushesOffGround", true}});
+            conditions(takeOff, {{"BirdCollision", "isPushingOffGround", true}});
         add("idleGround", takeOff);
     }
     addIf("idleGround", toGrab);
@@ -406,7 +368,7 @@ void BirdStateMachine::Builder::makeTransitions()
     addIf("idleGround", toGrabbed);
     addIf("idleGround", toBite);
     if (m_walker)
-        add("idleGround", when("landed", {{nullptr, "standsOnGround", true}}));
+        add("idleGround", when("landed", {{"BirdCollision", "isStandingOnGround", true}}));
 
     add("springLocked", when("nosedive", {noGround}));
     add("springLocked", when("idleGround", {notEnabled, notFolding}));

@@ -43,10 +43,6 @@ public:
 private:
     class Builder;
     bool hasUnderwaterTag() const;
-    // The pilot points away from the ground the probe found (a walker's take-off).
-    bool pushesOffGround() const;
-    // The body touches ground: a solid fixture below it, flat enough to stand on.
-    bool standsOnGround() const;
 
     bool m_isInGame = true;
     std::vector<std::string> m_missing;

@@ -3,6 +3,7 @@
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Box2dUtils.h"
 
 #include <box2d/box2d.h>
 
@@ -23,8 +24,6 @@ std::unordered_map<const b2Fixture*, u16>& allowedTable()
 using BodyEvent = Event* (Box2dBody::*)() const;
 using FixtureEvent = Event* (*)(Box2dFixture*);
 
-bool touchingAndEnabled(const b2Contact* contact) { return contact->IsTouching() && contact->IsEnabled(); }
-
 // The solve event of the body of `own`, when it is on and the contact still
 // takes part in this step (flags read anew for each side).
 void sendSolveEvent(b2Contact* contact, b2Fixture* own, b2Fixture* other, BodyEvent which,
@@ -32,7 +31,7 @@ void sendSolveEvent(b2Contact* contact, b2Fixture* own, b2Fixture* other, BodyEv
 {
     Box2dBody* body = bodyComponent(own->GetBody());
     Event* event = body ? (body->*which)() : nullptr;
-    if (!event || !touchingAndEnabled(contact))
+    if (!event || !Box2dUtils::touchingAndEnabled(contact))
         return;
     Box2dContact record;
     record.contact = contact;

@@ -1,6 +1,7 @@
 #include "components/box2d/Box2dUtils.h"
 
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dJoint.h"
 #include "components/box2d/Box2dManager.h"
@@ -60,6 +61,29 @@ bool Box2dUtils::overlap(b2Contact* contact)
     const b2Fixture* b = contact->GetFixtureB();
     return b2TestOverlap(a->GetShape(), 0, b->GetShape(), 0, a->GetBody()->GetTransform(),
                          b->GetBody()->GetTransform());
+}
+
+bool Box2dUtils::touchingAndEnabled(const b2Contact* contact) { return contact->IsTouching() && contact->IsEnabled(); }
+
+bool Box2dUtils::forEachTouchingContact(b2Body* body, u16 categories, u16 excluded, ContactVisitor visit,
+                                        void* context)
+{
+    for (b2ContactEdge* edge = body ? body->GetContactList() : nullptr; edge; edge = edge->next) {
+        b2Contact* contact = edge->contact;
+        if (!touchingAndEnabled(contact) || contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
+            continue;
+        b2Fixture* other = otherFixture(body, contact);
+        const u16 bits = other->GetFilterData().categoryBits;
+        if (!(bits & categories) || (bits & excluded))
+            continue;
+        Box2dContact record;
+        record.contact = contact;
+        fillContactData(&record, other == contact->GetFixtureA() ? contact->GetFixtureB() : contact->GetFixtureA(),
+                        other);
+        if (visit(context, record))
+            return true;
+    }
+    return false;
 }
 
 // ---- The joint graph

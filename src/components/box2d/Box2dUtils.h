@@ -5,6 +5,7 @@
 #include <box2d/b2_math.h>
 
 #include <set>
+#include <type_traits>
 #include <vector>
 
 class b2Body;
@@ -14,6 +15,7 @@ class b2Fixture;
 namespace KRN {
 
 class Box2dBody;
+struct Box2dContact;
 class Box2dFixture;
 class Box2dRevoluteJoint;
 class Node;
@@ -35,6 +37,28 @@ public:
     static Box2dFixture* myFixture(Box2dBody* self, b2Contact* contact);
     // The two shapes really overlap now, not only their bounding boxes.
     static bool overlap(b2Contact* contact);
+    // The contact acts in this step: the shapes touch and nothing disabled it.
+    static bool touchingAndEnabled(const b2Contact* contact);
+
+    // Calls visit(context, record) for each contact of body that acts
+    // (touchingAndEnabled) between solid fixtures, neither a sensor, whose
+    // other fixture has one of the categories and none of the excluded ones;
+    // the record is seen from body's side (its getNormal() points from body
+    // to the other fixture, worked out only when asked). Stops at the first
+    // visit that returns true and says whether one did.
+    using ContactVisitor = bool (*)(void* context, const Box2dContact& record);
+    static bool forEachTouchingContact(b2Body* body, u16 categories, u16 excluded, ContactVisitor visit,
+                                       void* context);
+    // The same with any callable f(record) returning bool (true stops).
+    template <class F>
+    static bool forEachTouchingContact(b2Body* body, u16 categories, u16 excluded, F&& f)
+    {
+        using Callable = std::remove_reference_t<F>;
+        return forEachTouchingContact(
+            body, categories, excluded,
+            [](void* context, const Box2dContact& record) -> bool { return (*static_cast<Callable*>(context))(record); },
+            const_cast<void*>(static_cast<const void*>(&f)));
+    }
 
     // Appends the live hinges from node towards stop, each joint's body A
     // leading on; the hinge that reaches stop is the last. A chain that

@@ -1,9 +1,15 @@
-// Walks over the joint graph, contact sides and model mass centres.
+// Walks over the joint graph, contact sides, touching contacts and model mass centres.
 #include "components/box2d/JointFixture.h"
 
+#include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUserData.h"
 #include "components/box2d/Box2dUtils.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -123,6 +129,68 @@ TEST_F(Box2dUtilsTest, ContactSidesAndRealOverlap)
     ballBody->setPosition(V2f(6.5f, 2.5f));
     ballBody->setVelocity(V2f(0.0f, 0.0f));
     EXPECT_FALSE(Box2dUtils::overlap(contact));
+}
+
+// The contacts of a body that act: touching, enabled, between solid
+// fixtures, of the categories asked for and none excluded, each seen from
+// the body's side; the first visit that asks to stop ends the walk.
+TEST_F(Box2dUtilsTest, TouchingContactsAreTheSolidOnesOfTheCategoriesSeenFromTheBody)
+{
+    auto wall = [](const char* name, const char* points, const char* category, const char* extra = "") {
+        const std::string xml = std::string("<node name=\"") + name +
+                                R"("><Box2dBody bodyType="static"/><Path points=")" + points +
+                                R"("/><Box2dFixture collisionCategory=")" + category +
+                                R"(" collisionMask="dynamic" )" + extra + "/></node>";
+        return load(xml.c_str());
+    };
+    Node* floor = wall("floor", "-5 -1, 5 -1, 5 1, -5 1", "environment");
+    Node* crate = wall("crate", "0.5 0, 3 0, 3 3, 0.5 3", "creature");
+    wall("mist", "-3 0, -0.5 0, -0.5 3, -3 3", "environment", R"(sensor="true")");
+    Node* ball = load(R"(<node name="ball" position="0 1.5"><Box2dBody/>
+        <Path points="-1 -1, 1 -1, 1 1, -1 1"/><Box2dFixture shapeType="circle" collisionCategory="dynamic"
+        collisionMask="environment,creature"/></node>)");
+    ticks(1);
+    b2Body* own = bodyOf(ball)->body();
+    const u16 environment = Box2dManager::collisionCategory(FixedSymbolize("environment"));
+    const u16 creature = Box2dManager::collisionCategory(FixedSymbolize("creature"));
+    std::vector<Node*> others;
+    auto walk = [&](b2Body* body, u16 categories, u16 excluded, size_t stopAt = 0) {
+        others.clear();
+        return Box2dUtils::forEachTouchingContact(body, categories, excluded, [&](const Box2dContact& record) {
+            others.push_back(record.otherFixture ? record.otherFixture->owner() : nullptr);
+            return others.size() == stopAt;
+        });
+    };
+    EXPECT_FALSE(walk(own, environment | creature, 0));
+    std::sort(others.begin(), others.end(), [](Node* a, Node* b) { return std::string(a->name().c_str()) < b->name().c_str(); });
+    EXPECT_EQ(others, (std::vector<Node*>{crate, floor})) << "the sensor is left out";
+    EXPECT_FALSE(walk(own, environment | creature, creature));
+    EXPECT_EQ(others, std::vector<Node*>{floor});
+    EXPECT_TRUE(walk(own, environment | creature, 0, 1));
+    EXPECT_EQ(others.size(), 1u) << "stopped at the first";
+
+    // The record of each side: its own fixture and a normal towards the other.
+    V2f fromBall, fromFloor;
+    Box2dUtils::forEachTouchingContact(own, environment, 0, [&](const Box2dContact& record) {
+        EXPECT_EQ(record.ownFixture, ball->getComponent<Box2dFixture>());
+        EXPECT_EQ(record.otherBody, bodyOf(floor));
+        fromBall = record.getNormal();
+        return false;
+    });
+    Box2dUtils::forEachTouchingContact(bodyOf(floor)->body(), 0xffff, 0, [&](const Box2dContact& record) {
+        EXPECT_EQ(record.otherFixture, ball->getComponent<Box2dFixture>());
+        fromFloor = record.getNormal();
+        return false;
+    });
+    EXPECT_NEAR(fromBall.y, -1.0f, 1e-4f);
+    EXPECT_NEAR(fromFloor.y, 1.0f, 1e-4f);
+
+    // A contact disabled for this step does not act.
+    for (b2ContactEdge* edge = own->GetContactList(); edge; edge = edge->next)
+        if (edge->other == bodyOf(floor)->body())
+            edge->contact->SetEnabled(false);
+    EXPECT_FALSE(walk(own, environment, 0));
+    EXPECT_TRUE(others.empty());
 }
 
 TEST_F(Box2dUtilsTest, ConversionsFollowTheScale)

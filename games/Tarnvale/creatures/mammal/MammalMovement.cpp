@@ -14,6 +14,7 @@
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dRevoluteJoint.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/box2d/SoftCollision.h"
 #include "components/logic/NodeFilter.h"
 #include "core/EventManager.h"
@@ -23,7 +24,6 @@
 #include "graphics/Primitives.h"
 #include "math/Math.h"
 
-#include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>
 #include <glm/geometric.hpp>
 
@@ -706,26 +706,26 @@ void MammalMovement::airbornePosture(const Parts& parts, float factor, bool inTh
 bool MammalMovement::modelTouchesAnything() const
 {
     // The model's bodies and those of what it carries: contacts among them
-    // move nothing as a whole.
-    std::vector<KRN::Component*> bodies;
+    // move nothing as a whole. Asked every airborne tick: the lists keep
+    // their storage from one call to the next.
+    std::vector<KRN::Component*>& bodies = m_touchScratch.components;
+    std::vector<b2Body*>& own = m_touchScratch.bodies;
+    bodies.clear();
+    own.clear();
     owner()->getComponents(&bodies, KRN::Box2dBody::_info.type, false, true, true);
     const Grabber* g = grabber();
     const Grabable* target = g && g->hasTarget() ? g->targetGrabable() : nullptr;
     if (const KRN::Node* carried = target ? target->owner() : nullptr)
         carried->getComponents(&bodies, KRN::Box2dBody::_info.type, false, true, true);
-    std::vector<const b2Body*> own;
     for (const KRN::Component* component : bodies)
-        if (const b2Body* body = static_cast<const KRN::Box2dBody*>(component)->body())
+        if (b2Body* body = static_cast<const KRN::Box2dBody*>(component)->body())
             own.push_back(body);
-    for (const b2Body* body : own) {
-        for (const b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
-            const b2Contact* contact = edge->contact;
-            if (!contact->IsTouching() || !contact->IsEnabled() || contact->GetFixtureA()->IsSensor() ||
-                contact->GetFixtureB()->IsSensor())
-                continue;
-            if (std::find(own.begin(), own.end(), edge->other) == own.end())
-                return true;
-        }
+    const u16 anyCategory = 0xffff;
+    for (b2Body* body : own) {
+        if (KRN::Box2dUtils::forEachTouchingContact(body, anyCategory, 0, [&own](const KRN::Box2dContact& contact) {
+                return std::find(own.begin(), own.end(), contact.otherB2Fixture->GetBody()) == own.end();
+            }))
+            return true;
     }
     return false;
 }

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class b2Body;
+
 namespace KRN {
 class AnimationController;
 class AnimationStateMachine;
@@ -233,6 +235,12 @@ private:
     TerrainInfo m_wheels[2];
     TerrainInfo m_ahead;
     mutable std::vector<KRN::V2f> m_jumpDebugPoints;
+    // modelTouchesAnything's lists, kept so that its every-tick call does not allocate.
+    struct TouchScratch {
+        std::vector<KRN::Component*> components;
+        std::vector<b2Body*> bodies;
+    };
+    mutable TouchScratch m_touchScratch;
 
     KRN::PoolHandle m_stickyTask[2];
     KRN::PoolHandle m_groundCollisionTask[2];

@@ -173,4 +173,98 @@ TEST_F(BirdCollisionTest, ItCastsAboutFiveTimesASecond)
     EXPECT_TRUE(m_probe->hasGroundCollision());
 }
 
+// The pilot takes the bird off rather than walking it when it points away
+// from the ground within 60 degrees of the ground's normal, on any slope.
+TEST_F(BirdCollisionTest, ThePilotPushesOffWithinSixtyDegreesOfTheGroundsNormal)
+{
+    const KRN::V2f flat(0.0f, 1.0f), slope(-0.6f, 0.8f);
+    struct Case {
+        KRN::V2f direction, normal;
+        bool off;
+    };
+    const Case cases[] = {
+        {{0.0f, 1.0f}, flat, true},    {{0.7f, 0.7f}, flat, true},   {{-0.3f, 0.2f}, flat, true},
+        {{1.0f, 0.0f}, flat, false},   {{1.0f, 0.5f}, flat, false},  {{0.0f, -1.0f}, flat, false},
+        {{0.0f, 0.0f}, flat, false},   {{-0.6f, 0.8f}, slope, true}, {{0.8f, 0.6f}, slope, false},
+        {{0.0f, 1.0f}, slope, true},   {{1.0f, 0.3f}, slope, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BirdCollision::pushesOff(c.direction, c.normal), c.off)
+            << c.direction.x << ", " << c.direction.y << " on " << c.normal.x << ", " << c.normal.y;
+}
+
+// Read from the pilot and the last ground found, as "isHardHeaded" is:
+// within 60 degrees of the ground's normal the pilot pushes off it; a
+// disabled pilot, or one before any ground was found, does not.
+TEST_F(BirdCollisionTest, IsPushingOffGroundReadsThePilotAgainstTheLastGroundFound)
+{
+    bird();
+    load(probeSlopeXml(8.0f, -0.6f, 0.8f));
+    auto pushing = [this] {
+        bool off = false;
+        EXPECT_TRUE(m_bird->getPropertyValue("BirdCollision", "isPushingOffGround", &off));
+        return off;
+    };
+    m_pilot->setDirection(KRN::V2f(0.0f, 1.0f));
+    m_pilot->setEnabled(true);
+    EXPECT_FALSE(pushing()) << "no ground found yet";
+    m_probe->probe();
+    ASSERT_TRUE(m_probe->hasGroundCollision());
+    struct Row {
+        KRN::V2f direction;
+        bool enabled, off;
+    };
+    const Row rows[] = {{{0.0f, 3.0f}, true, true},   {{-0.6f, 0.8f}, true, true}, {{0.8f, 0.6f}, true, false},
+                        {{1.0f, 0.0f}, true, false},  {{0.0f, 0.0f}, true, false}, {{0.0f, 1.0f}, false, false}};
+    for (const Row& row : rows) {
+        m_pilot->setDirection(row.direction);
+        m_pilot->setEnabled(row.enabled);
+        EXPECT_EQ(pushing(), row.off) << row.direction.x << " " << row.direction.y << " " << row.enabled;
+    }
+}
+
+// The body touches ground now: a solid fixture of the ground's categories,
+// not water, whose normal rises more than "groundInclination".
+TEST_F(BirdCollisionTest, IsStandingOnGroundWhileTheBodyTouchesFlatEnoughGround)
+{
+    struct Row {
+        const char* name;
+        std::string ground;
+        bool standing;
+    };
+    // Each ground meets the bird: only what it is tells them apart.
+    auto of = [](const char* category, const char* extra = "") {
+        return std::string(R"(collisionCategory=")") + category + R"(" collisionMask="player" )" + extra;
+    };
+    const float ny55 = 0.55f, ny65 = 0.65f;
+    const std::vector<Row> rows{
+        {"flat ground", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment")), true},
+        {"a crate", probeSlopeXml(9.8f, 0.0f, 1.0f, of("dynamic")), true},
+        {"a slope of normal y 0.65", probeSlopeXml(9.8f, -std::sqrt(1.0f - ny65 * ny65), ny65, of("environment")),
+         true},
+        {"a slope of normal y 0.55", probeSlopeXml(9.8f, -std::sqrt(1.0f - ny55 * ny55), ny55, of("environment")),
+         false},
+        {"ground a little below", probeSlopeXml(9.5f, 0.0f, 1.0f, of("environment")), false},
+        {"water", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment,water")), false},
+        {"a sensor", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment", R"(sensor="true")")), false},
+        {"a creature", probeSlopeXml(9.8f, 0.0f, 1.0f, of("creature")), false},
+    };
+    for (const Row& row : rows) {
+        // A round bird: a box's own bottom face could give the contact its normal.
+        m_bird = load(R"(<node name="bird" position="0 10"><Box2dBody gravityScale="0"/>
+            <Path points="-0.25 -0.25, 0.25 -0.25, 0.25 0.25, -0.25 0.25"/>
+            <Box2dFixture shapeType="circle" density="1" collisionCategory="player"
+            collisionMask="environment,dynamic,creature,water"/><BirdCollision/></node>)");
+        ASSERT_NE(m_bird, nullptr);
+        KRN::Node* ground = load(row.ground);
+        ASSERT_NE(ground, nullptr) << row.name;
+        ticks(1);
+        bool standing = !row.standing;
+        EXPECT_TRUE(m_bird->getPropertyValue("BirdCollision", "isStandingOnGround", &standing));
+        EXPECT_EQ(standing, row.standing) << row.name;
+        KRN::NodeManager::destroy(m_bird, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
+}
+
 } // namespace KorrinGames::Test

@@ -441,13 +441,25 @@ TEST_F(BirdFlyingMovementTest, AtRestABodyNoAnimationTurnsIsHeldUprightInItsFaci
 // At rest a body that its own animation turns is handed back to it.
 TEST_F(BirdFlyingMovementTest, AtRestABodyThatItsAnimationTurnsIsHandedBackToIt)
 {
-    auto* animations = Singleton<KRN::AnimationManager>::instance();
-    animations->init();
+    // The manager lives for this case only: it goes, after the bird that
+    // plays its animation, even when an assertion ends the case early.
+    struct Animations {
+        BirdFlyingMovementTest& test;
+        KRN::AnimationManager* manager = Singleton<KRN::AnimationManager>::instance();
+        explicit Animations(BirdFlyingMovementTest& t) : test(t) { manager->init(); }
+        ~Animations()
+        {
+            if (test.m_bird)
+                KRN::NodeManager::destroy(test.m_bird, false);
+            test.m_bird = nullptr;
+            Singleton<KRN::AnimationManager>::destroyInstance();
+        }
+    } animations(*this);
     KRN::Animation::Def def;
     def.type = KRN::Animation::Physics;
     def.keyframes.resize(2);
     def.keyframes[1].index = 10;
-    KRN::Animation* standing = animations->load(KRN::FixedSymbolize("standing"), &def);
+    KRN::Animation* standing = animations.manager->load(KRN::FixedSymbolize("standing"), &def);
     ASSERT_NE(standing, nullptr);
     bird();
     auto* animator = m_bird->getComponent<KRN::PhysicsAnimator>();
@@ -460,8 +472,6 @@ TEST_F(BirdFlyingMovementTest, AtRestABodyThatItsAnimationTurnsIsHandedBackToIt)
     control();
     EXPECT_FALSE(animator->isRemoteControlled());
     EXPECT_EQ(animator->currentAnimation(), standing);
-    KRN::NodeManager::destroy(m_bird, false);
-    Singleton<KRN::AnimationManager>::destroyInstance();
 }
 
 // A flap in another creature's grip pushes its carrier: the first holder,

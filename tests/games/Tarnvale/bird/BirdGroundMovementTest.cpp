@@ -133,27 +133,3 @@ TEST_F(BirdGroundMovementTest, AMissingCompanionIsNamedInOneNotice)
 }
 
 } // namespace KorrinGames::Test
-
-namespace KorrinGames::Test {
-
-// The pilot takes the bird off rather than walking it when it points away
-// from the ground within 60 degrees of the ground's normal, on any slope.
-TEST_F(BirdGroundMovementTest, ThePilotPushesOffWithinSixtyDegreesOfTheGroundsNormal)
-{
-    const KRN::V2f flat(0.0f, 1.0f), slope(-0.6f, 0.8f);
-    struct Case {
-        KRN::V2f direction, normal;
-        bool off;
-    };
-    const Case cases[] = {
-        {{0.0f, 1.0f}, flat, true},    {{0.7f, 0.7f}, flat, true},   {{-0.3f, 0.2f}, flat, true},
-        {{1.0f, 0.0f}, flat, false},   {{1.0f, 0.5f}, flat, false},  {{0.0f, -1.0f}, flat, false},
-        {{0.0f, 0.0f}, flat, false},   {{-0.6f, 0.8f}, slope, true}, {{0.8f, 0.6f}, slope, false},
-        {{0.0f, 1.0f}, slope, true},   {{1.0f, 0.3f}, slope, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(BirdGroundMovement::pushesOff(c.direction, c.normal), c.off)
-            << c.direction.x << ", " << c.direction.y << " on " << c.normal.x << ", " << c.normal.y;
-}
-
-} // namespace KorrinGames::Test

@@ -11,7 +11,6 @@
 #include "core/Notices.h"
 #include "core/stateMachine/StateMachine.h"
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -360,17 +359,15 @@ TEST_F(BirdStateMachineTest, AWalkerHasALandedStateBelowIdleGround)
         KRN::Node* walker = load((R"(<node name="walker"><Pilot/><Health healthMax="10"/><Stunnable/>)" + extra +
                                   R"(<BirdGroundMovement/><node name="wingFront"><TransformationAnimator/></node></node>)")
                                      .c_str());
+        m_machine = walker->getComponent<BirdStateMachine>();
+        const KRN::State* loaded = m_machine->machine()->getState("landed");
         start();
         startLevel();
-        m_machine = walker->getComponent<BirdStateMachine>();
         const KRN::State* landed = m_machine->machine()->getState("landed");
         ASSERT_NE(landed, nullptr) << extra;
+        EXPECT_EQ(landed, loaded) << extra << ": one state all along";
         ASSERT_NE(landed->parent(), nullptr) << extra;
         EXPECT_STREQ(landed->parent()->name().c_str(), "idleGround") << extra;
-        int named = 0;
-        for (const auto& entry : m_machine->machine()->states())
-            named += !std::strcmp(entry.first.c_str(), "landed");
-        EXPECT_EQ(named, 1) << extra;
         m_machine->changeState(KRN::Symbolize("landed"));
         EXPECT_TRUE(m_machine->isInState(KRN::Symbolize("idleGround"))) << extra;
         KRN::NodeManager::destroy(walker, false);

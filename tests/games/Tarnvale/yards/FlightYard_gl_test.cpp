@@ -1,4 +1,5 @@
 // The flightYard's cases, each on its yard level ("yard_flightYard").
+#include "games/Tarnvale/yards/Upright.h"
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;
@@ -125,15 +126,10 @@ TEST_F(FlightYard, GoldifyTurnsThePlayersWingGold)
 
 namespace {
 
-// How far the bird's rig leans from upright, in degrees: its up vector is
-// the body's turned by the heading, and mirrored when it faces left.
+// How far the bird's rig leans from upright, in degrees.
 float leanFromUpright(Node* bird)
 {
-    const float angle = bird->getComponent<Box2dBody>()->angle();
-    const auto* controller = bird->getComponent<AnimationController>();
-    const float side = controller && controller->isFlipped() ? -1.0f : 1.0f;
-    const V2f up(-std::sin(angle) * side, std::cos(angle) * side);
-    return std::acos(std::clamp(up.y, -1.0f, 1.0f)) * 180.0f / 3.1415927f;
+    return std::acos(std::clamp(uprightness(bird), -1.0f, 1.0f)) * 180.0f / 3.1415927f;
 }
 
 std::string birdState(Node* bird)
@@ -227,5 +223,6 @@ TEST_F(FlightYard, SteeringUpIntoAWallClimbsAlongIt)
         lowestX = std::min(lowestX, body->position().x);
     }
     EXPECT_GT(body->position().y, 5.5f) << "climbed from " << atPost << " in three seconds";
-    EXPECT_GT(lowestX, -18.0f) << "along the face, not through it";
+    // The post's face at -18 and the bird's radius 0.5: at most 0.05 into it.
+    EXPECT_GT(lowestX, -17.55f) << "along the face, not through it";
 }
