@@ -12,6 +12,7 @@
 #include "core/NodeUtils.h"
 #include "graphics/AnimationManager.h"
 #include "platform/window/RenderContext.h"
+#include "ui/korred/modes/animation/PoseRecorder.h"
 #include "widgets/Controls/Slider.h"
 #include "widgets/InputHandler.h"
 
@@ -22,6 +23,7 @@
 
 using namespace KRN;
 using namespace KRN::Test;
+using Widgets::Controllers::PoseRecorder;
 
 namespace {
 
@@ -235,7 +237,7 @@ TEST_F(AnimYard, PhysicsTracksRecordAnglesAndSliderLengths)
     b2Body* body = rigBody()->body();
     ASSERT_NE(body, nullptr);
     body->SetTransform(body->GetPosition(), 3.5f);
-    EXPECT_NEAR(AnimationEditorController::physicsTarget(rigAnimator, 9.0f), -2.7832f, 1e-4f);
+    EXPECT_NEAR(PoseRecorder::physicsTarget(rigAnimator, 9.0f), -2.7832f, 1e-4f);
 
     auto* sliderAnimator = slider->getComponent<PhysicsAnimator>();
     auto* joint = slider->getComponent<Box2dPrismaticJoint>();
@@ -247,11 +249,11 @@ TEST_F(AnimYard, PhysicsTracksRecordAnglesAndSliderLengths)
     sliding->SetTransform(sliding->GetPosition() + (2.0f - live->GetJointTranslation()) * axis, sliding->GetAngle());
     ASSERT_NEAR(live->GetJointTranslation(), 2.0f, 1e-4f);
     ASSERT_NEAR(slider->worldScale().x, 2.0f, 1e-5f);
-    EXPECT_NEAR(AnimationEditorController::physicsTarget(sliderAnimator, 9.0f), 1.0f, 1e-4f);
+    EXPECT_NEAR(PoseRecorder::physicsTarget(sliderAnimator, 9.0f), 1.0f, 1e-4f);
 
     slider->setScale(V2f(0.0f, 2.0f));
     slider->setDirty();
-    EXPECT_EQ(AnimationEditorController::physicsTarget(sliderAnimator, 9.0f), 9.0f);
+    EXPECT_EQ(PoseRecorder::physicsTarget(sliderAnimator, 9.0f), 9.0f);
     // Dragging the jointless body is limited to the configured torque; a
     // key nudge while it is held records its angle at the time bar.
     mode->setRootTorque(45.0f);

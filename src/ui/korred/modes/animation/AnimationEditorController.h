@@ -98,10 +98,6 @@ public:
     {
         PoseRecorder::write(pair, keyframe);
     }
-    static float physicsTarget(KRN::NodeAnimator* animator, float previous)
-    {
-        return PoseRecorder::physicsTarget(animator, previous);
-    }
     void clearTracks();
 
     // ---- Keyframe selection
