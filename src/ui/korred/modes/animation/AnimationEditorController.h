@@ -41,8 +41,9 @@ class TrackController;
 // time bar and records the pose into them.
 //
 // The keyframe selection with its clipboard, the two pop-up windows and the
-// pose recording are classes of their own that the panel holds; its
-// operations of the same names hand on to them.
+// pose recording are classes of their own beside the panel; its operations
+// for them keep the panel's names and hand on to theirs (selectKeyframe to
+// select, copySelection to copy, writeToKeyframe to write).
 //
 // The target and the selected node are held by handle and the target's
 // components looked up when used: the running game, a removal or a level
