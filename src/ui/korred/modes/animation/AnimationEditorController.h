@@ -94,7 +94,7 @@ public:
     ControlsInternal::Keyframe* getKeyframeAtSelectedTrackAtTimebar();
     void fillupKeyframesAtTimebar();
     ControlsInternal::Keyframe* keyframeAtSelectedTrack();
-    void writeToKeyframe(TrackController* track) { m_pose.write(track); }
+    void writeToKeyframe(TrackController* track) { PoseRecorder::write(track, getKeyframeAtTimebar(track)); }
     void writeToKeyframe(const KRN::AnimationController::NodeAnimationPair& pair, KRN::Animation::Keyframe* keyframe)
     {
         PoseRecorder::write(pair, keyframe);
@@ -223,7 +223,6 @@ private:
     bool m_resettingTimeBar = false;
     KeyframeSelection m_selection{*this};
     AnimationPopUps m_popUps{*this};
-    PoseRecorder m_pose{*this};
 };
 
 } // namespace Widgets::Controllers
