@@ -13,6 +13,7 @@
 #include "graphics/AnimationManager.h"
 #include "platform/window/RenderContext.h"
 #include "ui/korred/modes/animation/PoseRecorder.h"
+#include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/Slider.h"
 #include "widgets/InputHandler.h"
 
@@ -541,4 +542,32 @@ TEST_F(AnimYard, ClicksKeepTheSelectionAndDoubleClicksMoveTheTrack)
     gui->onMouseUp(x, y, Mouse::Left);
     EXPECT_EQ(panel->selectedTrack(), trackOf(lower));
     EXPECT_EQ(gui->objectSelection().firstObject(), lower);
+}
+
+// A physics keyframe's value window edits the panel's factors like the
+// settings window does, yet its rows go with the value window: opening or
+// closing the settings window beside it leaves them working.
+TEST_F(AnimYard, APhysicsValueWindowKeepsItsRowsBesideTheSettingsWindow)
+{
+    openEditor();
+    enterWith(rig);
+    TrackController* physics = trackOf(rig);
+    ASSERT_NE(physics, nullptr);
+    ASSERT_EQ(physics->animationType(), Animation::Physics);
+    Keyframe* marker = physics->keyframes().empty() ? nullptr : physics->keyframes().front();
+    ASSERT_NE(marker, nullptr);
+    panel->onTrackSelected(physics);
+    physics->OnKeyframeRightMouseUp(marker);
+    Widgets::Controls::PopUpWindow* values = panel->keyframeWindow();
+    ASSERT_NE(values, nullptr);
+    Widgets::Controls::Property::Base* torque = rowEditor(values, "maxTorqueFactor");
+    ASSERT_NE(torque, nullptr);
+
+    panel->onStateRowRightMouseUp(stateRow("idle"));
+    ASSERT_NE(panel->trackConfigWindow(), nullptr);
+    panel->onTrackRightMouseUp(physics->track());
+    ASSERT_NE(panel->trackConfigWindow(), nullptr) << "the settings window replaced";
+    EXPECT_EQ(panel->keyframeWindow(), values);
+    torque->SetPropertyValue("3", true);
+    EXPECT_FLOAT_EQ(physics->animation()->keyframe(marker->index).maxTorqueFactor, 3.0f);
 }
