@@ -12,6 +12,8 @@
 #include "core/NodeUtils.h"
 #include "graphics/AnimationManager.h"
 #include "platform/window/RenderContext.h"
+#include "ui/korred/modes/animation/PoseRecorder.h"
+#include "widgets/Controls/PopUpWindow.h"
 #include "widgets/Controls/Slider.h"
 #include "widgets/InputHandler.h"
 
@@ -22,6 +24,7 @@
 
 using namespace KRN;
 using namespace KRN::Test;
+using Widgets::Controllers::PoseRecorder;
 
 namespace {
 
@@ -235,7 +238,7 @@ TEST_F(AnimYard, PhysicsTracksRecordAnglesAndSliderLengths)
     b2Body* body = rigBody()->body();
     ASSERT_NE(body, nullptr);
     body->SetTransform(body->GetPosition(), 3.5f);
-    EXPECT_NEAR(AnimationEditorController::physicsTarget(rigAnimator, 9.0f), -2.7832f, 1e-4f);
+    EXPECT_NEAR(PoseRecorder::physicsTarget(rigAnimator, 9.0f), -2.7832f, 1e-4f);
 
     auto* sliderAnimator = slider->getComponent<PhysicsAnimator>();
     auto* joint = slider->getComponent<Box2dPrismaticJoint>();
@@ -247,11 +250,11 @@ TEST_F(AnimYard, PhysicsTracksRecordAnglesAndSliderLengths)
     sliding->SetTransform(sliding->GetPosition() + (2.0f - live->GetJointTranslation()) * axis, sliding->GetAngle());
     ASSERT_NEAR(live->GetJointTranslation(), 2.0f, 1e-4f);
     ASSERT_NEAR(slider->worldScale().x, 2.0f, 1e-5f);
-    EXPECT_NEAR(AnimationEditorController::physicsTarget(sliderAnimator, 9.0f), 1.0f, 1e-4f);
+    EXPECT_NEAR(PoseRecorder::physicsTarget(sliderAnimator, 9.0f), 1.0f, 1e-4f);
 
     slider->setScale(V2f(0.0f, 2.0f));
     slider->setDirty();
-    EXPECT_EQ(AnimationEditorController::physicsTarget(sliderAnimator, 9.0f), 9.0f);
+    EXPECT_EQ(PoseRecorder::physicsTarget(sliderAnimator, 9.0f), 9.0f);
     // Dragging the jointless body is limited to the configured torque; a
     // key nudge while it is held records its angle at the time bar.
     mode->setRootTorque(45.0f);
@@ -539,4 +542,32 @@ TEST_F(AnimYard, ClicksKeepTheSelectionAndDoubleClicksMoveTheTrack)
     gui->onMouseUp(x, y, Mouse::Left);
     EXPECT_EQ(panel->selectedTrack(), trackOf(lower));
     EXPECT_EQ(gui->objectSelection().firstObject(), lower);
+}
+
+// A physics keyframe's value window edits the panel's factors like the
+// settings window does, yet its rows go with the value window: opening or
+// closing the settings window beside it leaves them working.
+TEST_F(AnimYard, APhysicsValueWindowKeepsItsRowsBesideTheSettingsWindow)
+{
+    openEditor();
+    enterWith(rig);
+    TrackController* physics = trackOf(rig);
+    ASSERT_NE(physics, nullptr);
+    ASSERT_EQ(physics->animationType(), Animation::Physics);
+    Keyframe* marker = physics->keyframes().empty() ? nullptr : physics->keyframes().front();
+    ASSERT_NE(marker, nullptr);
+    panel->onTrackSelected(physics);
+    physics->OnKeyframeRightMouseUp(marker);
+    Widgets::Controls::PopUpWindow* values = panel->keyframeWindow();
+    ASSERT_NE(values, nullptr);
+    Widgets::Controls::Property::Base* torque = rowEditor(values, "maxTorqueFactor");
+    ASSERT_NE(torque, nullptr);
+
+    panel->onStateRowRightMouseUp(stateRow("idle"));
+    ASSERT_NE(panel->trackConfigWindow(), nullptr);
+    panel->onTrackRightMouseUp(physics->track());
+    ASSERT_NE(panel->trackConfigWindow(), nullptr) << "the settings window replaced";
+    EXPECT_EQ(panel->keyframeWindow(), values);
+    torque->SetPropertyValue("3", true);
+    EXPECT_FLOAT_EQ(physics->animation()->keyframe(marker->index).maxTorqueFactor, 3.0f);
 }

@@ -41,8 +41,9 @@ class TrackController;
 // time bar and records the pose into them.
 //
 // The keyframe selection with its clipboard, the two pop-up windows and the
-// pose recording are classes of their own that the panel holds; its
-// operations of the same names hand on to them.
+// pose recording are classes of their own beside the panel; its operations
+// for them keep the panel's names and hand on to theirs (selectKeyframe to
+// select, copySelection to copy, writeToKeyframe to write).
 //
 // The target and the selected node are held by handle and the target's
 // components looked up when used: the running game, a removal or a level
@@ -93,14 +94,10 @@ public:
     ControlsInternal::Keyframe* getKeyframeAtSelectedTrackAtTimebar();
     void fillupKeyframesAtTimebar();
     ControlsInternal::Keyframe* keyframeAtSelectedTrack();
-    void writeToKeyframe(TrackController* track) { m_pose.write(track); }
+    void writeToKeyframe(TrackController* track) { PoseRecorder::write(track, getKeyframeAtTimebar(track)); }
     void writeToKeyframe(const KRN::AnimationController::NodeAnimationPair& pair, KRN::Animation::Keyframe* keyframe)
     {
         PoseRecorder::write(pair, keyframe);
-    }
-    static float physicsTarget(KRN::NodeAnimator* animator, float previous)
-    {
-        return PoseRecorder::physicsTarget(animator, previous);
     }
     void clearTracks();
 
@@ -226,7 +223,6 @@ private:
     bool m_resettingTimeBar = false;
     KeyframeSelection m_selection{*this};
     AnimationPopUps m_popUps{*this};
-    PoseRecorder m_pose{*this};
 };
 
 } // namespace Widgets::Controllers

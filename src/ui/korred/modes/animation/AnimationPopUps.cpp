@@ -27,9 +27,41 @@ AnimationPopUps::AnimationPopUps(AnimationEditorController& panel)
 
 AnimationPopUps::~AnimationPopUps() = default;
 
+bool AnimationPopUps::PopUp::forget(Controls::Base* closed)
+{
+    if (closed != window)
+        return false;
+    window = nullptr;
+    entries.clear();
+    return true;
+}
+
+void AnimationPopUps::PopUp::close()
+{
+    if (window) {
+        window->DelayedDelete();
+        window = nullptr;
+    }
+    entries.clear();
+}
+
+Controls::PopUpWindow* AnimationPopUps::open(PopUp& popUp, Controls::Base* target, int direction, int width,
+                                             int height, void (AnimationPopUps::*onClosed)(Controls::Base*))
+{
+    auto* window = new Controls::PopUpWindow(m_panel.panel()->GetCanvas());
+    window->SetTarget(target, direction);
+    window->SetDeleteOnClose(true);
+    window->SetClosable(true);
+    window->SetSize(width, height);
+    window->onHidden.Add(this, onClosed);
+    window->onDeleted.Add(this, onClosed);
+    popUp.window = window;
+    return window;
+}
+
 void AnimationPopUps::onKeyframesReloaded(TrackController* track)
 {
-    if (m_keyframeWindow && (track == m_keyframeWindowTrack || keyframeWindowStale()))
+    if (m_keyframe.window && (track == m_keyframeWindowTrack || keyframeWindowStale()))
         clearInputBox();
 }
 
@@ -52,14 +84,7 @@ void AnimationPopUps::configureInputBox(Animation::Type type, Keyframe* marker)
     if (!animation || marker->index >= animation->keyframeCount() || !m_panel.panel())
         return;
     Animation::Keyframe* record = &animation->keyframe(marker->index);
-    auto* window = new Controls::PopUpWindow(m_panel.panel()->GetCanvas());
-    window->SetTarget(marker, 2);
-    window->SetDeleteOnClose(true);
-    window->SetClosable(true);
-    window->SetSize(230, 80);
-    window->onHidden.Add(this, &AnimationPopUps::onInputBoxClosed);
-    window->onDeleted.Add(this, &AnimationPopUps::onInputBoxClosed);
-    m_keyframeWindow = window;
+    Controls::PopUpWindow* window = open(m_keyframe, marker, 2, 230, 80, &AnimationPopUps::onInputBoxClosed);
     m_keyframeWindowTrack = track;
     m_keyframeWindowList = animation->keyframes().data();
     m_keyframeWindowCount = animation->keyframes().size();
@@ -119,35 +144,25 @@ void AnimationPopUps::addInputBoxEntry(Controls::Base* window, const char* name,
         field->SetWidth(130);
         field->Dock(Pos::Left | Pos::KeepWidth);
         if (auto* typed = dynamic_cast<Controls::Property::Typed*>(field))
-            typed->onBlurred.Add(this, &AnimationPopUps::OnKeyframeEntryBlurred);
+            typed->onBlurred.Add(this, &AnimationPopUps::OnKeyframeEntryEdited);
         if (std::strcmp(name, "blendColor") == 0)
-            field->onTextEntered.Add(this, &AnimationPopUps::OnKeyframeEntryTyped);
+            field->onTextEntered.Add(this, &AnimationPopUps::OnKeyframeEntryEdited);
     }
-    m_keyframeEntries.push_back(std::move(entry));
+    m_keyframe.entries.push_back(std::move(entry));
 }
 
-void AnimationPopUps::OnKeyframeEntryBlurred(Controls::Base*) { m_panel.OnTimeBarMoved(m_panel.timeBar()); }
-
-void AnimationPopUps::OnKeyframeEntryTyped(Controls::Base*) { m_panel.OnTimeBarMoved(m_panel.timeBar()); }
+void AnimationPopUps::OnKeyframeEntryEdited(Controls::Base*) { m_panel.OnTimeBarMoved(m_panel.timeBar()); }
 
 void AnimationPopUps::onInputBoxClosed(Controls::Base* window)
 {
-    // A window deleted late must not forget the one opened since.
-    if (window != m_keyframeWindow)
-        return;
-    m_keyframeWindow = nullptr;
-    m_keyframeWindowTrack = nullptr;
-    m_keyframeEntries.clear();
+    if (m_keyframe.forget(window))
+        m_keyframeWindowTrack = nullptr;
 }
 
 void AnimationPopUps::clearInputBox()
 {
-    if (m_keyframeWindow) {
-        m_keyframeWindow->DelayedDelete();
-        m_keyframeWindow = nullptr;
-    }
+    m_keyframe.close();
     m_keyframeWindowTrack = nullptr;
-    m_keyframeEntries.clear();
 }
 
 // ---- Track configuration window
@@ -158,14 +173,8 @@ void AnimationPopUps::openTrackConfigurationWindow(Controls::Base* target, bool 
     TrackController* selected = m_panel.selectedTrack();
     if ((!allTracks && !selected) || !m_panel.panel() || !target)
         return;
-    auto* window = new Controls::PopUpWindow(m_panel.panel()->GetCanvas());
-    window->SetTarget(target, 4);
-    window->SetDeleteOnClose(true);
-    window->SetClosable(true);
-    window->SetSize(180, 70);
-    window->onHidden.Add(this, &AnimationPopUps::onTrackConfigurationWindowClosed);
-    window->onDeleted.Add(this, &AnimationPopUps::onTrackConfigurationWindowClosed);
-    m_trackConfigWindow = window;
+    Controls::PopUpWindow* window =
+        open(m_trackConfig, target, 4, 180, 70, &AnimationPopUps::onTrackConfigurationWindowClosed);
     if (allTracks) {
         addTrackConfigurationEntry(window, "allLoopAts");
         addTrackConfigurationEntry(window, "allFramerates");
@@ -191,27 +200,13 @@ void AnimationPopUps::addTrackConfigurationEntry(Controls::Base* window, const c
         field->SetWidth(50);
         field->Dock(Pos::Left | Pos::KeepWidth);
     }
-    if (window == m_keyframeWindow)
-        m_keyframeEntries.push_back(std::move(entry));
-    else
-        m_configEntries.push_back(std::move(entry));
+    // The physics value window's rows are the panel's too, and go with it.
+    PopUp& owner = window == m_keyframe.window ? m_keyframe : m_trackConfig;
+    owner.entries.push_back(std::move(entry));
 }
 
-void AnimationPopUps::onTrackConfigurationWindowClosed(Controls::Base* window)
-{
-    if (window != m_trackConfigWindow)
-        return;
-    m_trackConfigWindow = nullptr;
-    m_configEntries.clear();
-}
+void AnimationPopUps::onTrackConfigurationWindowClosed(Controls::Base* window) { m_trackConfig.forget(window); }
 
-void AnimationPopUps::closeTrackConfigWindow()
-{
-    if (m_trackConfigWindow) {
-        m_trackConfigWindow->DelayedDelete();
-        m_trackConfigWindow = nullptr;
-    }
-    m_configEntries.clear();
-}
+void AnimationPopUps::closeTrackConfigWindow() { m_trackConfig.close(); }
 
 } // namespace Widgets::Controllers

@@ -31,8 +31,8 @@ public:
     explicit AnimationPopUps(AnimationEditorController& panel);
     ~AnimationPopUps() override;
 
-    Controls::PopUpWindow* keyframeWindow() const { return m_keyframeWindow; }
-    Controls::PopUpWindow* trackConfigWindow() const { return m_trackConfigWindow; }
+    Controls::PopUpWindow* keyframeWindow() const { return m_keyframe.window; }
+    Controls::PopUpWindow* trackConfigWindow() const { return m_trackConfig.window; }
 
     // ---- Keyframe value window
     void configureInputBox(KRN::Animation::Type type, ControlsInternal::Keyframe* marker);
@@ -51,20 +51,34 @@ public:
     void closeTrackConfigWindow();
 
 private:
-    void OnKeyframeEntryBlurred(Controls::Base* control);
-    void OnKeyframeEntryTyped(Controls::Base* control);
+    // One of the two windows with the rows that edit through it.
+    struct PopUp {
+        Controls::PopUpWindow* window = nullptr;
+        std::vector<std::unique_ptr<PropertyNodeBaseController>> entries;
+
+        // True when `closed` is this window (or both are null): it and its
+        // rows are dropped. A window deleted late must not forget the one
+        // opened since.
+        bool forget(Controls::Base* closed);
+        void close();
+    };
+
+    // A new window on the panel's canvas that pops out of `target`, held
+    // in `popUp` until hidden or deleted, which calls `onClosed`.
+    Controls::PopUpWindow* open(PopUp& popUp, Controls::Base* target, int direction, int width, int height,
+                                void (AnimationPopUps::*onClosed)(Controls::Base*));
+    // Re-poses the rig at the time bar so a value typed into the window shows.
+    void OnKeyframeEntryEdited(Controls::Base* control);
     // A row docked top holding the entry's label; the window grows by it.
     Controls::Base* entryRow(Controls::Base* window, const char* name, int labelWidth);
 
     AnimationEditorController& m_panel;
-    Controls::PopUpWindow* m_keyframeWindow = nullptr;
-    Controls::PopUpWindow* m_trackConfigWindow = nullptr;
+    PopUp m_keyframe;
+    PopUp m_trackConfig;
     // What the value window edits, to see its record move or go.
     TrackController* m_keyframeWindowTrack = nullptr;
     const KRN::Animation::Keyframe* m_keyframeWindowList = nullptr;
     size_t m_keyframeWindowCount = 0;
-    std::vector<std::unique_ptr<PropertyNodeBaseController>> m_keyframeEntries;
-    std::vector<std::unique_ptr<PropertyNodeBaseController>> m_configEntries;
 };
 
 } // namespace Widgets::Controllers

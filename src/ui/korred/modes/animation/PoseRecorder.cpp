@@ -1,7 +1,5 @@
 #include "ui/korred/modes/animation/PoseRecorder.h"
 
-#include "ui/korred/modes/animation/AnimationEditorController.h"
-
 #include "components/animation/NodeAnimator.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/box2d/Box2dBody.h"
@@ -19,11 +17,6 @@ namespace Widgets::Controllers {
 using KRN::Animation;
 using KRN::Node;
 using ControlsInternal::Keyframe;
-
-PoseRecorder::PoseRecorder(AnimationEditorController& panel)
-    : m_panel(panel)
-{
-}
 
 float PoseRecorder::physicsTarget(KRN::NodeAnimator* animator, float previous)
 {
@@ -73,12 +66,9 @@ void PoseRecorder::write(const KRN::AnimationController::NodeAnimationPair& pair
     }
 }
 
-void PoseRecorder::write(TrackController* track)
+void PoseRecorder::write(TrackController* track, Keyframe* marker)
 {
-    if (!track)
-        return;
-    Keyframe* marker = m_panel.getKeyframeAtTimebar(track);
-    Animation* animation = track->animation();
+    Animation* animation = track ? track->animation() : nullptr;
     if (!marker || !animation || marker->index >= animation->keyframeCount())
         return;
     write(track->pair(), &animation->keyframe(marker->index));
