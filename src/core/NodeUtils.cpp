@@ -153,27 +153,30 @@ bool nodeUtilsHasJoint(const Node* node)
 
 namespace {
 
-// A program without the actions layer cannot move a node this way: it
-// stops, naming what is missing, rather than leave the node where it was.
+// A program without the actions layer cannot move or edit a node through it:
+// it stops, naming the operation and the table of edits it lacks, rather
+// than leave the node as it was.
+void nodeUtilsRequire(bool installed, const char* operation, const char* use, const char* table)
+{
+    if (!installed)
+        KRN_FATAL("%s %s of the actions layer (NodeServices::%s), and none are installed: the program lacks the "
+                  "actions layer",
+                  operation, use, table);
+}
+
 const NodeServices::TransformEdits& nodeUtilsTransformEdits(const char* operation)
 {
     const NodeServices::TransformEdits& edits = NodeServices::transformEdits();
-    if (!edits.setPosition || !edits.setRotation || !edits.setScale || !edits.setShear)
-        KRN_FATAL("%s moves nodes through the transform edits of the actions layer "
-                  "(NodeServices::transformEdits), and none are installed: the program lacks the actions layer",
-                  operation);
+    nodeUtilsRequire(edits.setPosition && edits.setRotation && edits.setScale && edits.setShear, operation,
+                     "moves nodes through the transform edits", "transformEdits");
     return edits;
 }
 
-// Likewise the edits that reach renderers, cameras and undoable property
-// writes: without the actions layer that performs them they stop, naming it.
+// The edits that reach renderers, cameras and undoable property writes.
 template <class Edit>
 Edit nodeUtilsEdit(Edit edit, const char* operation)
 {
-    if (!edit)
-        KRN_FATAL("%s works through the node edits of the actions layer (NodeServices::nodeEdits), and none are "
-                  "installed: the program lacks the actions layer",
-                  operation);
+    nodeUtilsRequire(bool(edit), operation, "works through the node edits", "nodeEdits");
     return edit;
 }
 

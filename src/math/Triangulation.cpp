@@ -16,9 +16,11 @@
 // the ears at its copy.
 //
 // Merging walks the triangles in the order they were cut: a piece grows by
-// every neighbour across one of its edges that keeps it convex. The cost is
-// quadratic in the number of points at worst; it runs when an outline
-// changes, not per frame.
+// every neighbour across one of its edges that keeps it convex.
+//
+// An ear test looks at every remaining point and a clip may come only after
+// every remaining corner failed one, so the cut is cubic in the number of
+// points at worst; it runs when an outline changes, not per frame.
 
 namespace KRN::Triangulation {
 
@@ -95,11 +97,11 @@ bool triangulate(const std::vector<V2f>& outline, std::vector<Triangle>& triangl
         prev[i] = i == 0 ? u32(n - 1) : i - 1;
         next[i] = i + 1 == n ? 0 : i + 1;
     }
-    auto isEar = [&](u32 i) {
+    // `turn` is the corner's, cross(a, b, c).
+    auto isEar = [&](u32 i, double turn) {
         const P& a = p[prev[i]];
         const P& b = p[i];
         const P& c = p[next[i]];
-        const double turn = cross(a, b, c);
         if (turn <= 0.0)
             return turn == 0.0; // flat: clipped without a triangle; reflex: no ear
         for (u32 k = next[next[i]]; k != prev[i]; k = next[k]) {
@@ -118,7 +120,8 @@ bool triangulate(const std::vector<V2f>& outline, std::vector<Triangle>& triangl
     // Steps since the last clip: a whole round without an ear ends the cut.
     size_t idle = 0;
     while (left > 3) {
-        if (!isEar(i)) {
+        const double turn = cross(p[prev[i]], p[i], p[next[i]]);
+        if (!isEar(i, turn)) {
             if (++idle > left) {
                 triangles.clear();
                 return false;
@@ -127,7 +130,7 @@ bool triangulate(const std::vector<V2f>& outline, std::vector<Triangle>& triangl
             continue;
         }
         const u32 a = prev[i], c = next[i];
-        if (cross(p[a], p[i], p[c]) > 0.0)
+        if (turn > 0.0)
             triangles.push_back({index[a], index[i], index[c]});
         next[a] = c;
         prev[c] = a;

@@ -9,6 +9,10 @@
 // across the edges they share, into convex pieces. Every corner of a result
 // is a point of the outline, given by its index, so pieces that meet share
 // their corners exactly.
+//
+// Fills do not use the physics decomposition (box2d's b2Polygon): its pieces
+// are capped at 8 corners, cut in float and dropped when too thin or small
+// for a body, while a fill must cover every outline whole.
 
 #include "math/Types.h"
 

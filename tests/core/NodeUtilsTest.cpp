@@ -27,42 +27,40 @@ TEST_F(NodeUtilsDeathTest, MovingOrEditingANodeWithoutTheActionsLayerIsFatalAndN
 {
     Node* node = loadNode(R"(<node name="tilted" rotation="0.5" scale="2 1" shear="0.25 0"/>)");
     ASSERT_NE(node, nullptr);
+    // The tables of edits the actions layer installs, each with what a
+    // report says an operation does through it.
+    struct Service {
+        void (*clear)();
+        const char* report;
+    };
+    const Service transformEdits{[] { NodeServices::transformEdits() = {}; },
+                                 " moves nodes through the transform edits of the actions layer "
+                                 ".NodeServices::transformEdits., and none are installed"};
+    const Service nodeEdits{[] { NodeServices::nodeEdits() = {}; },
+                            " works through the node edits of the actions layer .NodeServices::nodeEdits., and none "
+                            "are installed"};
     const struct {
         const char* operation;
+        const Service& needs;
         std::function<void()> run;
     } cases[] = {
-        {"NodeUtils::resetNode", [node] { NodeUtils::resetNode(node); }},
-        {"NodeUtils::bake", [node] { NodeUtils::bake(node, false); }},
-        {"NodeUtils::setNodePosition", [node] { NodeUtils::setNodePosition(node, V2f(1.0f, 2.0f), true, false); }},
+        {"NodeUtils::resetNode", transformEdits, [node] { NodeUtils::resetNode(node); }},
+        {"NodeUtils::bake", transformEdits, [node] { NodeUtils::bake(node, false); }},
+        {"NodeUtils::setNodePosition", transformEdits,
+         [node] { NodeUtils::setNodePosition(node, V2f(1.0f, 2.0f), true, false); }},
+        {"NodeUtils::setNodeColor", nodeEdits,
+         [node] { NodeUtils::setNodeColor(node, V4f(1.0f, 0.0f, 0.0f, 1.0f)); }},
+        {"NodeUtils::setNodeAlpha", nodeEdits, [node] { NodeUtils::setNodeAlpha(node, 0.5f); }},
+        {"NodeUtils::getCamera", nodeEdits, [node] { NodeUtils::getCamera(node); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
         EXPECT_DEATH(
             {
-                NodeServices::transformEdits() = {};
+                c.needs.clear();
                 c.run();
             },
-            std::string(c.operation) +
-                " moves nodes through the transform edits of the actions layer .NodeServices::transformEdits., and "
-                "none are installed");
-    }
-    const struct {
-        const char* operation;
-        std::function<void()> run;
-    } edits[] = {
-        {"NodeUtils::setNodeColor", [node] { NodeUtils::setNodeColor(node, V4f(1.0f, 0.0f, 0.0f, 1.0f)); }},
-        {"NodeUtils::setNodeAlpha", [node] { NodeUtils::setNodeAlpha(node, 0.5f); }},
-        {"NodeUtils::getCamera", [node] { NodeUtils::getCamera(node); }},
-    };
-    for (const auto& c : edits) {
-        SCOPED_TRACE(c.operation);
-        EXPECT_DEATH(
-            {
-                NodeServices::nodeEdits() = {};
-                c.run();
-            },
-            std::string(c.operation) +
-                " works through the node edits of the actions layer .NodeServices::nodeEdits., and none are installed");
+            std::string(c.operation) + c.needs.report);
     }
     // This program has the layer: the same reset moves the node.
     NodeUtils::resetNode(node);

@@ -2,6 +2,7 @@
 
 #include "components/geometry/Path.h"
 #include "components/rendering/FaceVertices.h"
+#include "components/rendering/FillPieces.h"
 #include "components/rendering/PathEdits.h"
 #include "core/Layer.h"
 
@@ -70,7 +71,7 @@ void TexturedPathRenderer::onEdited(void*)
     if (!bound)
         return;
     m_pieces.clear();
-    bound->getConvexPolygons(m_pieces, MaxPieces);
+    appendFillPieces(bound->points, m_pieces);
     m_dirty = true;
     if (m_pieces.empty())
         setVisible(false);

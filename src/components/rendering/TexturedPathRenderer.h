@@ -14,13 +14,13 @@ class Path;
 // node's local space: one texture repeat per "scale" units (of the path's
 // size with "relativeScale"), the node's origin at texture point (0.5, 0.5)
 // shifted by "offset", v growing downwards. One triangle fan per convex
-// piece (at most 64). The pieces are cut again on "pathChanged" and
-// "depthChanged"; an outline that yields no piece hides the renderer for
-// good. The frame of the texture plays no part.
+// piece, cut as a filled path's so that a concave outline is covered whole.
+// The pieces are cut again on "pathChanged" and "depthChanged"; an outline
+// that yields no piece hides the renderer for good. The frame of the texture
+// plays no part.
 class TexturedPathRenderer : public SpriteRendererBase {
     KRN_COMPONENT(TexturedPathRenderer, SpriteRendererBase, UpdateStage::FrameDraw)
 public:
-    static constexpr u32 MaxPieces = 64;
     static constexpr u32 FloatsPerVertex = 5;
 
     struct Def : SpriteRendererBase::Def {

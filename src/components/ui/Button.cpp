@@ -110,9 +110,7 @@ bool Button::hits(unsigned x, unsigned y)
     if (!camera)
         return false;
     Node* node = owner();
-    // Window pixels first become design coordinates: they are the same only
-    // while the window has the design resolution's size.
-    V2f point = camera->designToWorld(camera->screenToDesign(V2f(float(x), float(y))));
+    V2f point = camera->screenToWorld(V2f(float(x), float(y)));
     if (Layer::isPixelExact(uint32_t(node->effectiveLayer())))
         point = camera->worldToPixelExact(point);
     AxisAlignedBox2f box;

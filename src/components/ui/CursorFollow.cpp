@@ -72,7 +72,7 @@ void CursorFollow::update(UpdateStage::Enum)
     const Camera2D* camera = touchCamera();
     if (!camera || !node)
         return;
-    V2f point = camera->designToWorld(camera->screenToDesign(V2f(float(m_pointer.x), float(m_pointer.y))));
+    V2f point = camera->screenToWorld(V2f(float(m_pointer.x), float(m_pointer.y)));
     if (Layer::isPixelExact(uint32_t(node->effectiveLayer())))
         point = camera->worldToPixelExact(point);
     node->setPosition(point);

@@ -55,11 +55,8 @@ struct InputEvents {
     // input) to what it takes while it is shown: the mouse, the touches, the
     // pressed and released keys and the loss of focus (not text, size or the
     // game's key-down and key-up). The handlers are named after their
-    // signals but for the touches, which the view names. A second connect
-    // binds nothing more.
-    template <class View, void (View::*TouchBegan)(unsigned, unsigned, unsigned char) = &View::onTouchBegan,
-              void (View::*TouchEnded)(unsigned, unsigned, unsigned char) = &View::onTouchEnded,
-              void (View::*TouchMoved)(unsigned, unsigned, unsigned char) = &View::onTouchMoved>
+    // signals. A second connect binds nothing more.
+    template <class View>
     static void connectView(View* view)
     {
         OnMouseEntered.connectMethod<View, &View::onMouseEntered>(view);
@@ -69,9 +66,9 @@ struct InputEvents {
         OnMouseDoubleDown.connectMethod<View, &View::onMouseDoubleDown>(view);
         OnMouseUp.connectMethod<View, &View::onMouseUp>(view);
         OnMouseMoved.connectMethod<View, &View::onMouseMoved>(view);
-        OnTouchBegan.connectMethod<View, TouchBegan>(view);
-        OnTouchEnded.connectMethod<View, TouchEnded>(view);
-        OnTouchMoved.connectMethod<View, TouchMoved>(view);
+        OnTouchBegan.connectMethod<View, &View::onTouchBegan>(view);
+        OnTouchEnded.connectMethod<View, &View::onTouchEnded>(view);
+        OnTouchMoved.connectMethod<View, &View::onTouchMoved>(view);
         OnKeyPressed.connectMethod<View, &View::onKeyPressed>(view);
         OnKeyReleased.connectMethod<View, &View::onKeyReleased>(view);
         OnLostFocus.connectMethod<View, &View::onLostFocus>(view);

@@ -211,9 +211,9 @@ TEST_F(PathRendering, FilledPiecesAreFansOfTheConvexCut)
 }
 
 // The filled paths of the cliffs level, concave and up to a hundred points
-// and more, drawn by either filled renderer: the pieces add up to the
-// outline's area, all of them fans.
-TEST_F(PathRendering, FilledRenderersFillTheCliffsOutlinesWhole)
+// and more, drawn by either filled renderer or the textured one: the pieces
+// add up to the outline's area, all of them fans.
+TEST_F(PathRendering, FillingRenderersFillTheCliffsOutlinesWhole)
 {
     TiXmlDocument level;
     ASSERT_TRUE(level.LoadFile((KRN::Test::sourceDir() + "/data/Tarnvale/levels/cliffs.objects.xml").c_str()));
@@ -231,7 +231,7 @@ TEST_F(PathRendering, FilledRenderersFillTheCliffsOutlinesWhole)
         const float whole = probe->getComponent<Path>()->area();
         const V2f centre = probe->getComponent<Path>()->center();
         NodeManager::destroy(probe, false);
-        for (const char* renderer : {"FilledPathRenderer", "FilledMultiPathRenderer"}) {
+        for (const char* renderer : {"FilledPathRenderer", "FilledMultiPathRenderer", "TexturedPathRenderer"}) {
             SCOPED_TRACE(std::string(node->Attribute("name")) + " " + renderer);
             // In the camera's view: the node's origin on the outline's centre.
             const std::string xml = "<node name=\"cliff\" position=\"" + std::to_string(-centre.x) + " " +

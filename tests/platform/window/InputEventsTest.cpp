@@ -12,10 +12,7 @@ using namespace KRN;
 
 namespace {
 
-// Writes down each handler that runs. Its touch handlers are named after
-// the signals, or, only, after the press and release they stand for
-// (`Pressing`, as the toolkit's input names them).
-template <bool Pressing>
+// Writes down each handler that runs.
 struct View {
     void onMouseEntered() { seen.push_back("entered"); }
     void onMouseLeft() { seen.push_back("left"); }
@@ -24,22 +21,12 @@ struct View {
     void onMouseDoubleDown(unsigned, unsigned, Mouse::Button) { seen.push_back("double"); }
     void onMouseUp(unsigned, unsigned, Mouse::Button) { seen.push_back("up"); }
     void onMouseMoved(unsigned, unsigned) { seen.push_back("moved"); }
-    void onTouchBegan(unsigned, unsigned, unsigned char) requires(!Pressing) { seen.push_back("touch began"); }
-    void onTouchEnded(unsigned, unsigned, unsigned char) requires(!Pressing) { seen.push_back("touch ended"); }
-    void onTouchDown(unsigned, unsigned, unsigned char) requires Pressing { seen.push_back("touch began"); }
-    void onTouchUp(unsigned, unsigned, unsigned char) requires Pressing { seen.push_back("touch ended"); }
+    void onTouchBegan(unsigned, unsigned, unsigned char) { seen.push_back("touch began"); }
+    void onTouchEnded(unsigned, unsigned, unsigned char) { seen.push_back("touch ended"); }
     void onTouchMoved(unsigned, unsigned, unsigned char) { seen.push_back("touch moved"); }
     void onKeyPressed(Key::Code, bool, bool, bool) { seen.push_back("pressed"); }
     void onKeyReleased(Key::Code, bool, bool, bool) { seen.push_back("released"); }
     void onLostFocus() { seen.push_back("lost focus"); }
-
-    void connect()
-    {
-        if constexpr (Pressing)
-            InputEvents::connectView<View, &View::onTouchDown, &View::onTouchUp, &View::onTouchMoved>(this);
-        else
-            InputEvents::connectView(this);
-    }
 
     std::vector<std::string> seen;
 };
@@ -79,12 +66,13 @@ void sendTheRest()
     InputEvents::OnKeyUp.emit(Key::A, false, false, false);
 }
 
-template <class V>
-void checkView()
+} // namespace
+
+TEST(InputEventsTest, AViewHearsEachOfItsSignalsOnceUntilItIsDisconnected)
 {
-    V view;
-    view.connect();
-    view.connect();
+    View view;
+    InputEvents::connectView(&view);
+    InputEvents::connectView(&view);
     for (const Sent& s : viewSignals()) {
         view.seen.clear();
         s.send();
@@ -99,9 +87,3 @@ void checkView()
         s.send();
     EXPECT_TRUE(view.seen.empty()) << view.seen.front() << " still bound";
 }
-
-} // namespace
-
-TEST(InputEventsTest, AViewHearsEachOfItsSignalsOnceUntilItIsDisconnected) { checkView<View<false>>(); }
-
-TEST(InputEventsTest, AViewNamingItsTouchHandlersHearsTheTouchesThroughThem) { checkView<View<true>>(); }

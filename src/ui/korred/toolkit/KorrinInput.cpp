@@ -20,8 +20,7 @@ void KorrinInput::Connect(bool on)
 {
     if (on) {
         // Connecting twice binds once.
-        InputEvents::connectView<KorrinInput, &KorrinInput::onTouchDown, &KorrinInput::onTouchUp,
-                                 &KorrinInput::onTouchMoved>(this);
+        InputEvents::connectView(this);
         InputEvents::OnTextInput.connectMethod<KorrinInput, &KorrinInput::onTextInput>(this);
         InputEvents::OnResize.connectMethod<KorrinInput, &KorrinInput::onResize>(this);
         return;
@@ -58,9 +57,9 @@ void KorrinInput::onMouseUp(unsigned, unsigned, KRN::Mouse::Button button)
     m_canvas->InputMouseButton(int(button), false);
 }
 
-void KorrinInput::onTouchDown(unsigned x, unsigned y, unsigned char id) { onMouseDown(x, y, KRN::Mouse::Button(id)); }
+void KorrinInput::onTouchBegan(unsigned x, unsigned y, unsigned char id) { onMouseDown(x, y, KRN::Mouse::Button(id)); }
 
-void KorrinInput::onTouchUp(unsigned x, unsigned y, unsigned char id) { onMouseUp(x, y, KRN::Mouse::Button(id)); }
+void KorrinInput::onTouchEnded(unsigned x, unsigned y, unsigned char id) { onMouseUp(x, y, KRN::Mouse::Button(id)); }
 
 void KorrinInput::onTouchMoved(unsigned x, unsigned y, unsigned char) { Position(x, y); }
 

@@ -34,8 +34,8 @@ public:
     void onMouseDoubleDown(unsigned x, unsigned y, KRN::Mouse::Button button);
     void onMouseUp(unsigned x, unsigned y, KRN::Mouse::Button button);
     // The touch id stands for the button.
-    void onTouchDown(unsigned x, unsigned y, unsigned char id);
-    void onTouchUp(unsigned x, unsigned y, unsigned char id);
+    void onTouchBegan(unsigned x, unsigned y, unsigned char id);
+    void onTouchEnded(unsigned x, unsigned y, unsigned char id);
     void onTouchMoved(unsigned x, unsigned y, unsigned char id);
     void onMouseWheel(int delta);
     void onMouseLeft();
