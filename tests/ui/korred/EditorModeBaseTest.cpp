@@ -13,6 +13,7 @@
 #include "ui/korred/root/WidgetManager.h"
 #include "ui/korred/modes/KorredEditorBase.h"
 #include "widgets/Controls/Base.h"
+#include "widgets/InputHandler.h"
 
 #include <string>
 #include <vector>
@@ -247,6 +248,12 @@ TEST_F(ModeBaseTest, AltCtrlGFlipsTheGridOnTheRelease)
     EXPECT_EQ(gui.showGrid(), !shown);
     InputEvents::OnKeyReleased.emit(Key::G, false, true, false);
     EXPECT_EQ(gui.showGrid(), !shown);
+    // The toolkit's key state outlives the case: held modifiers would turn
+    // a later case's typing into shortcuts.
+    InputEvents::OnKeyReleased.emit(Key::LCTRL, true, true, false);
+    InputEvents::OnKeyReleased.emit(Key::LALT, true, false, false);
+    EXPECT_FALSE(Widgets::Input::IsControlDown());
+    EXPECT_FALSE(Widgets::Input::IsKeyDown(Widgets::Key::Alt));
 }
 
 TEST_F(ModeBaseTest, PageKeysZoomByTwoPercent)
