@@ -237,10 +237,12 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
     const std::string where = "resting at " + std::to_string(end.x) + ", " + std::to_string(end.y) +
                               " in the frame " + std::to_string(low.x) + ", " + std::to_string(low.y) + " to " +
                               std::to_string(high.x) + ", " + std::to_string(high.y);
-    if (flight.towardsX < 0)
+    if (flight.towardsX < 0) {
         EXPECT_NEAR(end.x, low.x + wallInside + birdRadius, againstFace) << "not at the west wall, " << where;
-    if (flight.towardsX > 0)
+    }
+    if (flight.towardsX > 0) {
         EXPECT_NEAR(end.x, high.x - wallInside - birdRadius, againstFace) << "not at the east wall, " << where;
+    }
     if (flight.towardsY > 0 && flight.from == From::Start && level.skyDropBelowCeiling > 0.0f) {
         EXPECT_GE(furthestHigh.y + birdRadius, ceiling - level.skyDropBelowCeiling - 0.1f)
             << "never came into the sky drop, at the highest " << furthestHigh.y << ", " << where;
@@ -253,8 +255,9 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
         const std::vector<V2f> under = stopsAlong(end, end - V2f(0.0f, birdRadius + againstFace));
         EXPECT_FALSE(under.empty()) << "not on the ground, " << where;
     }
-    if (flight.towardsY < 0)
+    if (flight.towardsY < 0) {
         EXPECT_LT(end.y, furthestHigh.y - 1.0f) << "never came down, " << where;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FlightsToTheEdges,
