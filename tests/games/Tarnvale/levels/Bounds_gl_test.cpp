@@ -14,7 +14,7 @@
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Raycast.h"
 
-#include <fstream>
+#include <sstream>
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -167,12 +167,11 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
     const Flight flight = std::get<1>(GetParam());
     if (flight.from == From::EastPlace) {
         // The player's progress: the game saved in the air near the east edge.
-        const std::string folder = std::string(System::syncPath().c_str()) + "master";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder + "/user.progress.xml")
-            << "<root playerPosition=\"" << level.eastPlace.x << " " << level.eastPlace.y
-            << "\" health=\"100\" lives=\"0\" coins=\"0\" lastLevelName=\"" << level.name
-            << "\" lastLevelKind=\"Singleplayer\" reachedLevels=\"meadow," << level.name << "\" />";
+        std::ostringstream progress;
+        progress << "playerPosition=\"" << level.eastPlace.x << " " << level.eastPlace.y
+                 << "\" health=\"100\" lives=\"0\" coins=\"0\" lastLevelName=\"" << level.name
+                 << "\" lastLevelKind=\"Singleplayer\" reachedLevels=\"meadow," << level.name << "\"";
+        writeProgress(progress.str());
     }
     startInLevel(level.name);
     const std::string state = levelState(level.name);
