@@ -217,11 +217,12 @@ void Grabable::onGrab(Node* grabber)
 {
     if (!grabber)
         return;
-    // Entries nobody answers for are no holders: they go first, with what a
-    // last detach does when they were the last, so that this grab is the
-    // first when no live holder is left.
-    if (dropDeadHolders())
-        untagWhenFree();
+    // Entries nobody answers for are no holders: they go first. When they
+    // were the last, the root gets back the semipermeability the first grab
+    // took, so that this grab, the first now, finds it as the level set it.
+    // The grabbed tag stays: this grab puts it on again at once.
+    if (dropDeadHolders() && grabbers.empty())
+        restoreSemipermeability();
     const bool firstGrab = grabbers.empty();
     grabbers.push_back(grabber->handle);
     tagConnectedBodies(true);

@@ -2,7 +2,6 @@
 
 #include "componentsystem/ComponentClass.h"
 #include "componentsystem/ComponentRef.h"
-#include "core/EventManager.h"
 #include "math/Types.h"
 
 #include <vector>

@@ -166,11 +166,16 @@ bool WalkToPosition::leapTo(KRN::V2f target, bool checkUpArc, bool checkDownArc)
 
 bool WalkToPosition::leapToGround(KRN::V2f ground, bool checkUpArc, bool checkDownArc)
 {
+    const MammalMovement* w = m_walker.get();
+    return leapToGround(ground, w ? w->standHeight() : 0.0f, checkUpArc, checkDownArc);
+}
+
+bool WalkToPosition::leapToGround(KRN::V2f ground, float standHeight, bool checkUpArc, bool checkDownArc)
+{
     // The ballistic plan moves the root: aimed at the ground point itself it
     // would bring the torso there and the feet a stand height below it, a
     // level leap planned as one downwards and short of the far side.
-    const MammalMovement* w = m_walker.get();
-    return leapTo(ground + KRN::V2f(0.0f, w ? w->standHeight() : 0.0f), checkUpArc, checkDownArc);
+    return leapTo(ground + KRN::V2f(0.0f, standHeight), checkUpArc, checkDownArc);
 }
 
 bool WalkToPosition::leapToPathPoint(KRN::Route::Iterator it, bool checkUpArc, bool checkDownArc)
@@ -459,10 +464,11 @@ void WalkToPosition::landingSearch()
     TerrainRaycaster::Info info;
     TerrainRaycaster caster(&info, w->torsoMain(), groups, w->minObstacleMass());
     const bool debug = the<KRN::GameClock>()->debugStageActive();
-    // A leap to a probe's ground brings the root over it: a spot at the
-    // obstacle's edge set the wheels behind the root down in what the leap
-    // was to clear, so the probes start as far past it as the wheels reach.
+    // A leap to a probe's ground brings the root over it: the probes start
+    // past the wheels' reach so every wheel lands beyond the obstacle.
     const float first = a + s * w->wheelReach();
+    // The rig does not move while the probes are tried.
+    const float stand = w->standHeight();
     m_landingProbes.clear();
     for (int i = 0; i <= 10; ++i) {
         const float x = first + float(i) * s;
@@ -471,7 +477,7 @@ void WalkToPosition::landingSearch()
         m_landingProbes.emplace_back(start, end);
         if (debug && std::isfinite(hMax))
             KRN::Primitives::drawLine(start, end, KRN::V4f(0.0f, 0.0f, 0.8f, 0.7f));
-        if (caster.cast(start, end) && w->canStand(info.normal) && leapToGround(info.point, true, true))
+        if (caster.cast(start, end) && w->canStand(info.normal) && leapToGround(info.point, stand, true, true))
             return;
     }
     directTo(KRN::V2f(0.0f, 0.0f));

@@ -72,6 +72,8 @@ public:
     // A leap that lands the walker's feet on the ground point: its node aims
     // at the point raised by the height the root stands above the feet.
     bool leapToGround(KRN::V2f ground, bool checkUpArc, bool checkDownArc);
+    // The same with that height given, for a search that tries many points.
+    bool leapToGround(KRN::V2f ground, float standHeight, bool checkUpArc, bool checkDownArc);
     float verticalAngle(KRN::V2f v) const;
     KRN::V2f jumpApex(KRN::V2f target) const;
 

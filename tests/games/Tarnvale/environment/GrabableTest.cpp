@@ -227,6 +227,32 @@ TEST_F(GrabableTest, AGrabAfterAStaleEntryIsTheFirstAndGivesTheTagBack)
     }
 }
 
+// A stale entry whose grab took the tree's "useSemipermeability": the
+// next grab, the first again, finds the tag back and gives it back at its
+// release.
+TEST_F(GrabableTest, AGrabAfterAStaleEntryThatTookTheTagGivesItBackAtItsRelease)
+{
+    constexpr auto semi = KRN::SoftCollision::TagUseSemipermeability;
+    KRN::Node* tree =
+        load(R"(<node name="tree"><node name="held"><Box2dBody gravityScale="0"/><Grabable/></node></node>)");
+    tree->addTags(semi, false);
+    auto* grabable = tree->getChildByPath("held")->getComponent<Grabable>();
+    KRN::Node* stale = load(holderXml("stale"));
+    grabable->onGrab(stale);
+    ASSERT_TRUE(grabable->rootHadSemipermeability());
+    ASSERT_FALSE(tree->hasAnyTags(semi));
+    KRN::NodeManager::destroy(stale, false);
+
+    KRN::Node* next = load(holderXml("next"));
+    grabWith(next, grabable);
+    EXPECT_TRUE(grabable->rootHadSemipermeability());
+    EXPECT_FALSE(tree->hasAnyTags(semi)) << "while held";
+    letGo(next);
+    EXPECT_TRUE(tree->hasAnyTags(semi)) << "given back at the release";
+    for (KRN::Node* n : {tree, next})
+        KRN::NodeManager::destroy(n, false);
+}
+
 TEST_F(GrabableTest, DieMakesEveryHolderLetGoTheLastFirst)
 {
     KRN::Node* box = load(grabableBox());

@@ -5,14 +5,16 @@
 // of the HUD's bars along the top of the screen; the ground lies under all
 // of it, and flown to its edges by keys (up and west, up and east, straight
 // up, with and without flaps, and diving down) the bird stays in camera1's
-// view every frame until it rests or takes the exit. The chase's frame
-// stays open: a bird left behind there dies off screen.
+// view every frame and comes to rest at the edge it flew to (a flight east
+// may take the exit instead; the hazards' sky drop turns climbs from the
+// start back under the top). The chase's frame stays open: a bird left
+// behind there dies off screen.
 #include "games/Tarnvale/levels/Walkthrough.h"
 
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Raycast.h"
 
-#include <fstream>
+#include <sstream>
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -33,12 +35,26 @@ struct BoundedLevel {
     // screen (60 pixels of 720) when the view shows the whole frame. The
     // workshop's is the frame's top: its falling vase starts just under it.
     float ceilingBelowTop;
+    // How far under the ceiling a climb from the start is turned back, or
+    // 0: the hazards' sky drop high above the west takes a bird that comes
+    // into its band into a dive, so no flight from the start rests at the
+    // top there.
+    float skyDropBelowCeiling = 0.0f;
+    // The pond's bird starts over the fish pond: a dive from the start ends
+    // afloat on its water instead of on the ground.
+    bool waterUnderStart = false;
 };
 
 const BoundedLevel boundedLevels[] = {
-    {"meadow", {16.0f, 12.0f}, 4.0f},  {"pond", {18.0f, 12.0f}, 4.0f},    {"forest", {99.0f, 12.0f}, 3.0f},
-    {"cliffs", {583.0f, 12.0f}, 3.5f}, {"hazards", {234.0f, 12.0f}, 8.0f}, {"wind", {164.0f, 12.0f}, 5.0f},
-    {"ruins", {62.0f, 12.0f}, 4.0f},   {"ice", {38.0f, 12.0f}, 4.0f},     {"workshop", {16.0f, 8.0f}, 0.0f},
+    {"meadow", {16.0f, 12.0f}, 4.0f},
+    {"pond", {18.0f, 12.0f}, 4.0f, 0.0f, true},
+    {"forest", {99.0f, 12.0f}, 3.0f},
+    {"cliffs", {583.0f, 12.0f}, 3.5f},
+    {"hazards", {234.0f, 12.0f}, 8.0f, 7.0f},
+    {"wind", {164.0f, 12.0f}, 5.0f},
+    {"ruins", {62.0f, 12.0f}, 4.0f},
+    {"ice", {38.0f, 12.0f}, 4.0f},
+    {"workshop", {16.0f, 8.0f}, 0.0f},
 };
 // The side walls' faces lie this far inside the frame.
 constexpr float wallInside = 1.0f;
@@ -72,8 +88,9 @@ constexpr int flightLimit = 75 * 60;
 // At rest: moved less than this in the last two seconds.
 constexpr int restFrames = 120;
 constexpr float restDistance = 0.3f;
-// At an edge: the bird's middle this close to the frame's edge.
-constexpr float nearEdge = 2.0f;
+// Resting against a wall, the ceiling or the ground: the bird's middle
+// its radius off the face, give or take this.
+constexpr float againstFace = 0.2f;
 
 void PrintTo(const BoundedLevel& level, std::ostream* os) { *os << level.name; }
 void PrintTo(const Flight& flight, std::ostream* os) { *os << flight.name; }
@@ -150,12 +167,11 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
     const Flight flight = std::get<1>(GetParam());
     if (flight.from == From::EastPlace) {
         // The player's progress: the game saved in the air near the east edge.
-        const std::string folder = std::string(System::syncPath().c_str()) + "master";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder + "/user.progress.xml")
-            << "<root playerPosition=\"" << level.eastPlace.x << " " << level.eastPlace.y
-            << "\" health=\"100\" lives=\"0\" coins=\"0\" lastLevelName=\"" << level.name
-            << "\" lastLevelKind=\"Singleplayer\" reachedLevels=\"meadow," << level.name << "\" />";
+        std::ostringstream progress;
+        progress << "playerPosition=\"" << level.eastPlace.x << " " << level.eastPlace.y
+                 << "\" health=\"100\" lives=\"0\" coins=\"0\" lastLevelName=\"" << level.name
+                 << "\" lastLevelKind=\"Singleplayer\" reachedLevels=\"meadow," << level.name << "\"";
+        writeProgress(progress.str());
     }
     startInLevel(level.name);
     const std::string state = levelState(level.name);
@@ -213,15 +229,34 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
         return;
     EXPECT_TRUE(atRest) << "still flying after " << flightLimit / 60 << " s, at " << track.back().x << ", "
                         << track.back().y;
-    // A flight sideways ends at an edge it flew towards. Straight up or
-    // down the level itself may stop the bird first: the ground, far above
-    // the frame's bottom, or the hazards' sky drop under its top.
-    const bool west = flight.towardsX < 0 && furthestLow.x < low.x + wallInside + nearEdge;
-    const bool east = flight.towardsX > 0 && furthestHigh.x > high.x - wallInside - nearEdge;
-    const bool top = flight.towardsY > 0 && furthestHigh.y > ceiling - nearEdge;
-    EXPECT_TRUE(west || east || top || flight.towardsX == 0)
-        << "reached no edge: from " << furthestLow.x << ", " << furthestLow.y << " to " << furthestHigh.x << ", "
-        << furthestHigh.y << " in the frame " << low.x << ", " << low.y << " to " << high.x << ", " << high.y;
+    // Where it rests is the edge it flew to: against the wall of its side
+    // (unless it took the exit east), against the ceiling when it climbed,
+    // on the ground (or the pond) below when it dived.
+    const V2f end = track.back();
+    const std::string where = "resting at " + std::to_string(end.x) + ", " + std::to_string(end.y) +
+                              " in the frame " + std::to_string(low.x) + ", " + std::to_string(low.y) + " to " +
+                              std::to_string(high.x) + ", " + std::to_string(high.y);
+    if (flight.towardsX < 0) {
+        EXPECT_NEAR(end.x, low.x + wallInside + birdRadius, againstFace) << "not at the west wall, " << where;
+    }
+    if (flight.towardsX > 0) {
+        EXPECT_NEAR(end.x, high.x - wallInside - birdRadius, againstFace) << "not at the east wall, " << where;
+    }
+    if (flight.towardsY > 0 && flight.from == From::Start && level.skyDropBelowCeiling > 0.0f) {
+        EXPECT_GE(furthestHigh.y + birdRadius, ceiling - level.skyDropBelowCeiling - 0.1f)
+            << "never came into the sky drop, at the highest " << furthestHigh.y << ", " << where;
+    } else if (flight.towardsY > 0) {
+        EXPECT_NEAR(end.y, ceiling - birdRadius, againstFace) << "not under the ceiling, " << where;
+    }
+    if (flight.towardsY < 0 && level.waterUnderStart) {
+        EXPECT_TRUE(bird()->hasAnyTags(KorrinGames::GameTags::underwater)) << "not afloat, " << where;
+    } else if (flight.towardsY < 0) {
+        const std::vector<V2f> under = stopsAlong(end, end - V2f(0.0f, birdRadius + againstFace));
+        EXPECT_FALSE(under.empty()) << "not on the ground, " << where;
+    }
+    if (flight.towardsY < 0) {
+        EXPECT_LT(end.y, furthestHigh.y - 1.0f) << "never came down, " << where;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FlightsToTheEdges,

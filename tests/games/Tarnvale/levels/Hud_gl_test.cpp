@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -51,11 +50,8 @@ protected:
         ASSERT_TRUE(GLTestContext::resize(unsigned(size.width), unsigned(size.height)));
         Singleton<RenderContext>::instance()->setWindowSize(V2u(unsigned(size.width), unsigned(size.height)));
         // A player's progress: three lives and twelve coins.
-        const std::string folder = std::string(System::syncPath().c_str()) + "master";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder + "/user.progress.xml")
-            << "<root health=\"100\" lives=\"3\" coins=\"12\" lastLevelName=\"ruins\" lastLevelKind=\"Singleplayer\" "
-               "reachedLevels=\"meadow,ruins\" />";
+        writeProgress("health=\"100\" lives=\"3\" coins=\"12\" lastLevelName=\"ruins\" lastLevelKind=\"Singleplayer\" "
+                      "reachedLevels=\"meadow,ruins\"");
     }
     void TearDown() override
     {
@@ -128,22 +124,6 @@ protected:
         while (x > outside && distance(pixel(x - 1, y), in) < distance(pixel(x - 1, y), out))
             --x;
         return x;
-    }
-
-    // Presses the key alone for a frame, then lets it go for one.
-    void tap(sf::Keyboard::Key code)
-    {
-        hold({code});
-        frame();
-        hold({});
-        frame();
-    }
-
-    static bool paused() { return Singleton<Korrin>::instance()->paused(); }
-    static std::string menuState()
-    {
-        KorrinGames::GameLevel* level = KorrinGames::GameLevel::current();
-        return level ? std::string(level->menuMachine().currentStateName().c_str()) : std::string();
     }
 
 private:

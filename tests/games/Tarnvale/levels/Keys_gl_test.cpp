@@ -6,6 +6,7 @@
 // debug keys I and G change the bird and B sets the hazards' barrel off only
 // with the configuration's cheats on, and the controls menu shows the
 // bindings the bird reads, a remapped key included.
+#include "games/Tarnvale/YardEars.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
 
 #include "Tarnvale/bird/BirdAnimator.h"
@@ -28,13 +29,6 @@ using Input = KorrinGames::ConfigurablePlayerInput;
 const char* const keyLevels[] = {"meadow", "pond", "forest", "cliffs", "hazards",
                                   "wind",   "ruins", "ice",   "chase",  "workshop"};
 
-std::string menuState()
-{
-    KorrinGames::GameLevel* level = KorrinGames::GameLevel::current();
-    return level ? std::string(level->menuMachine().currentStateName().c_str()) : std::string("no game level");
-}
-bool paused() { return Singleton<Korrin>::instance()->paused(); }
-
 // The HUD's "paused" band.
 SpriteRenderer* band()
 {
@@ -48,36 +42,7 @@ const char* keyName(Key::Code code)
     return keys ? keys->getLabel(uint64_t(code)).c_str() : "?";
 }
 
-// Counts the hazards' "blast", the barrel's event on its yard.
-struct BlastCount {
-    int count = 0;
-    void on(void*) { ++count; }
-    void listen(Node* yard)
-    {
-        Singleton<EventManager>::instance()->getEvent(yard, "blast")->connectMethod<BlastCount, &BlastCount::on>(this);
-    }
-    ~BlastCount()
-    {
-        if (Singleton<EventManager>::exists())
-            if (Node* yard = Node::find(FindSymbol("impactsYard")))
-                if (Event* blast = Singleton<EventManager>::instance()->getEvent(yard, "blast"))
-                    blast->disconnect(this);
-    }
-};
-
-class KeyPlay : public LevelPlay {
-protected:
-    // Presses `key` alone for one frame, then lets it go for one.
-    void tap(sf::Keyboard::Key key)
-    {
-        hold({key});
-        frame();
-        hold({});
-        frame();
-    }
-};
-
-class KeysOfPlay : public KeyPlay, public ::testing::WithParamInterface<const char*> {};
+class KeysOfPlay : public LevelPlay, public ::testing::WithParamInterface<const char*> {};
 
 // The SFML keys of play: every letter and digit (the debug keys' places),
 // and each key the bird's bindings or the pad emulator read, Escape and P
@@ -121,10 +86,11 @@ TEST_P(KeysOfPlay, NoKeyButEscapeAndTheHudsPOpensTheMenuAndThePauseShowsTheBandW
     SpriteRenderer* hudBand = band();
     ASSERT_NE(hudBand, nullptr);
 
-    // B sets the hazards' barrel off only with cheats (its timer is 8 s away yet).
-    BlastCount blasts;
+    // B sets the hazards' barrel off only with cheats (its timer is 8 s away
+    // yet): its yard hears "blast" as it goes off.
+    YardEars blasts;
     if (Node* yard = Node::find(FindSymbol("impactsYard")))
-        blasts.listen(yard);
+        blasts.listen(yard, "blast");
     else
         EXPECT_STRNE(level, "hazards") << "the hazards have a barrel";
 
@@ -155,7 +121,7 @@ TEST_P(KeysOfPlay, NoKeyButEscapeAndTheHudsPOpensTheMenuAndThePauseShowsTheBandW
         ASSERT_EQ(menuState(), "connectingState") << "pad button " << button << " let go";
     }
     EXPECT_EQ(animator->skinPrefix(), "") << "the debug keys work only with cheats";
-    EXPECT_EQ(blasts.count, 0) << "B set the hazards' barrel off without cheats";
+    EXPECT_EQ(blasts.count("blast"), 0) << "B set the hazards' barrel off without cheats";
 
     // Escape, and P (the HUD's pause button), pause under the main menu and resume.
     for (sf::Keyboard::Key pause : {sf::Keyboard::Escape, sf::Keyboard::P}) {
@@ -176,14 +142,14 @@ INSTANTIATE_TEST_SUITE_P(Levels, KeysOfPlay, ::testing::ValuesIn(keyLevels),
 namespace {
 
 // A case that changes the configuration takes its entries out again.
-class KeysWithOptions : public KeyPlay {
+class KeysWithOptions : public LevelPlay {
 protected:
     void TearDown() override
     {
         ConfigurationManager* config = Singleton<ConfigurationManager>::instance();
         config->removeValue("cheatsEnabled", "game");
         config->removeValue("fold", "keyconfig");
-        KeyPlay::TearDown();
+        LevelPlay::TearDown();
     }
 };
 
@@ -220,10 +186,10 @@ TEST_F(KeysWithOptions, TheBarrelKeySetsTheHazardsBarrelOffWithCheatsOn)
     frames(2);
     Node* yard = Node::find(FindSymbol("impactsYard"));
     ASSERT_NE(yard, nullptr);
-    BlastCount blasts;
-    blasts.listen(yard);
+    YardEars blasts;
+    blasts.listen(yard, "blast");
     tap(sf::Keyboard::B);
-    EXPECT_EQ(blasts.count, 1);
+    EXPECT_EQ(blasts.count("blast"), 1);
     EXPECT_FALSE(paused());
 }
 

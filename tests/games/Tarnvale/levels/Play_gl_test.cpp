@@ -7,7 +7,6 @@
 #include "games/Tarnvale/levels/Walkthrough.h"
 
 #include <cmath>
-#include <fstream>
 #include <set>
 
 using namespace KRN;
@@ -17,14 +16,6 @@ namespace {
 
 class Play : public LevelPlay {
 protected:
-    // A key pressed and let go by the next frame, as a player taps it.
-    void tap(sf::Keyboard::Key code)
-    {
-        key(code, true);
-        frame();
-        key(code, false);
-        frame();
-    }
     // Frames until the game state is `state` (at most two seconds).
     bool framesUntil(const std::string& state)
     {
@@ -230,11 +221,8 @@ TEST_F(Play, AChaseReachedLoadsFromTheTitleUnderItsOwnKind)
 // meadow's start (it used to take the pond's place into any level).
 TEST_F(Play, APlaceSavedInOneLevelIsNotTakenIntoAnother)
 {
-    const std::string folder = std::string(System::syncPath().c_str()) + "master";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/user.progress.xml")
-        << "<root playerPosition=\"3 4\" health=\"100\" lives=\"3\" coins=\"0\" lastLevelName=\"pond\" "
-           "lastLevelKind=\"Singleplayer\" reachedLevels=\"meadow,pond\" />";
+    writeProgress("playerPosition=\"3 4\" health=\"100\" lives=\"3\" coins=\"0\" lastLevelName=\"pond\" "
+                  "lastLevelKind=\"Singleplayer\" reachedLevels=\"meadow,pond\"");
     startGame("Menu", "sp_startscreen");
     ASSERT_EQ(stateName(), "Singleplayer.pond");
     ASSERT_NE(bird(), nullptr);
@@ -259,11 +247,8 @@ TEST_F(Play, APlaceSavedInOneLevelIsNotTakenIntoAnother)
 // starts in the meadow, which counts as reached.
 TEST_F(Play, AProgressThatNamesTheDemoStartsTheMeadow)
 {
-    const std::string folder = std::string(System::syncPath().c_str()) + "master";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/user.progress.xml")
-        << "<root playerPosition=\"3 4\" health=\"80\" lives=\"3\" coins=\"12\" lastLevelName=\"demo\" "
-           "lastLevelKind=\"Singleplayer\" />";
+    writeProgress("playerPosition=\"3 4\" health=\"80\" lives=\"3\" coins=\"12\" lastLevelName=\"demo\" "
+                  "lastLevelKind=\"Singleplayer\"");
     startGame("Menu", "sp_startscreen");
     EXPECT_EQ(stateName(), "Singleplayer.meadow");
     EXPECT_EQ(reached(), Names{"meadow"});

@@ -9,12 +9,15 @@
 //
 // Logic frames are not drawn; a case draws only the frames it reads back.
 #include "Tarnvale/GameStructs.h"
+#include "Tarnvale/levels/GameLevel.h"
 #include "games/Tarnvale/DemoSupport.h"
 
 #include <SFML/Window/Event.hpp>
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -126,6 +129,15 @@ protected:
         return quitAndStartAgain(game);
     }
 
+    // The login user's progress in the game's package, as a save leaves it:
+    // the attributes of its root element.
+    static void writeProgress(const std::string& attributes)
+    {
+        const std::string folder = std::string(System::syncPath().c_str()) + "master";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/user.progress.xml") << "<root " << attributes << " />";
+    }
+
     static std::string stateName()
     {
         return Singleton<GameStateManager>::exists()
@@ -164,6 +176,23 @@ protected:
         for (sf::Keyboard::Key code : wanted)
             if (!m_down.count(code))
                 key(code, true);
+    }
+
+    // Presses `code` alone for a frame, then lets it go for one.
+    void tap(sf::Keyboard::Key code)
+    {
+        hold({code});
+        frame();
+        hold({});
+        frame();
+    }
+
+    static bool paused() { return Singleton<Korrin>::instance()->paused(); }
+    // The running level's menu machine's state.
+    static std::string menuState()
+    {
+        KorrinGames::GameLevel* level = KorrinGames::GameLevel::current();
+        return level ? std::string(level->menuMachine().currentStateName().c_str()) : std::string("no game level");
     }
 
     // The pointer as window events for the next frame's input, at a pixel

@@ -73,7 +73,8 @@ TEST_P(WallsGuide, SteeringUpIntoItClimbsAlongItAndOverItsTop)
     hold({});
     EXPECT_GT(body->position().y, high.y + 0.5f)
         << "from " << start.y << " to " << body->position().y << " in " << f << " frames; the top at " << high.y;
-    EXPECT_GT(closest, 0.3f) << "along the face, never into it";
+    // The bird's radius, less the physics' contact slop and a little.
+    EXPECT_GT(closest, 0.45f) << "along the face, never into it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, WallsGuide, ::testing::ValuesIn(walls),

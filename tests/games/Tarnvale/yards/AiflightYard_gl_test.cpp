@@ -14,7 +14,7 @@ class AiflightYard : public YardLevel {};
 
 } // namespace
 
-// The crow in the demo's tree: the player coming near alarms it; it flies
+// The crow in its tree: the player coming near alarms it; it flies
 // down to its pebble, snatches it and, accomplished, stops flying and drops.
 // However it turns on the way, and folded on the ground, it stays upright.
 TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
@@ -61,8 +61,6 @@ TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
         EXPECT_EQ(fold->active(), state == "nosedive") << state;
     }
     EXPECT_TRUE(state == "nosedive" || state == "springLocked") << state;
-    // Where it comes down depends on the draws earlier cases left in the
-    // random stream.
     V2f landed = crow->worldPosition();
     for (int i = 0; i < 120 && landed.y >= -11.0f; i += 5) {
         run(5);
@@ -70,8 +68,8 @@ TEST_F(AiflightYard, ItsCrowIsAlarmedByThePlayerSnatchesItsPebbleAndDropsWithIt)
     }
     EXPECT_TRUE(grabable->isGrabbedBy(crow)) << "it keeps the pebble";
     EXPECT_LT(landed.y, -11.0f) << "dropped to the ground";
-    EXPECT_GT(landed.x, 250.0f);
-    EXPECT_LT(landed.x, 290.0f);
+    // Seeded as the yard loads, it comes down here every run.
+    EXPECT_NEAR(landed.x, 257.0f, 2.0f);
     run(60);
     EXPECT_STREQ(machine->currentStateName().c_str(), "springLocked") << "still folded, down";
     upright.expectUpright();

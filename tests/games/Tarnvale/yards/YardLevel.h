@@ -5,44 +5,13 @@
 // origin, its world frame and path grid around it). The random source is
 // seeded as the level loads, so a case's draws depend on its yard alone.
 #include "games/Tarnvale/DemoSupport.h"
+#include "games/Tarnvale/YardEars.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace KRN::Test {
-
-// The names of the node events a case hears, in order, with their payloads;
-// onHear sees each payload as it comes (valid only during its event).
-struct YardEars {
-    void listen(Node* node, std::initializer_list<const char*> names)
-    {
-        for (const char* name : names) {
-            ears.push_back({this, name});
-            Singleton<EventManager>::instance()->getEvent(node, name)->connectMethod<Ear, &Ear::hear>(&ears.back());
-        }
-    }
-    void listen(Node* node, const char* name) { listen(node, {name}); }
-    int count(const std::string& name) const { return int(std::count(heard.begin(), heard.end(), name)); }
-    struct Ear {
-        YardEars* owner;
-        std::string name;
-        void hear(void* payload)
-        {
-            if (owner->onHear)
-                owner->onHear(name, payload);
-            owner->heard.push_back(name);
-            owner->payloads.push_back(payload);
-        }
-    };
-    std::function<void(const std::string&, void*)> onHear;
-    std::deque<Ear> ears;
-    std::vector<std::string> heard;
-    std::vector<void*> payloads;
-};
 
 class YardLevel : public ::testing::Test {
 public:

@@ -401,7 +401,7 @@ TEST_F(MammalTest, AHopFollowsThePlannedArcWhateverTheRigWeighs)
 TEST_F(MammalTest, ATakeOffRisesByGravityAloneAsHighAsItsLaunchSays)
 {
     const GamePhysicsScale scale;
-    const float g = 32.7f;
+    const float g = std::fabs(KRN::Box2dManager::gravity().y);
     const float dt = float(KRN::Korrin::TICK_DURATION);
     struct Leap {
         const char* name;

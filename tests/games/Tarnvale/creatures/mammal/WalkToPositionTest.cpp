@@ -182,11 +182,11 @@ TEST_F(WalkToPositionTest, AShortLaunchIsNotHandedOnButTheLeapIsAwaited)
 }
 
 // Where the root's ballistic arc from `from` with `launch` passes x, under
-// the fixture's gravity.
+// the physics world's gravity.
 float arcHeightAt(KRN::V2f from, KRN::V2f launch, float x)
 {
     const float t = (x - from.x) / launch.x;
-    return from.y + launch.y * t - 0.5f * 32.7f * t * t;
+    return from.y + launch.y * t + 0.5f * KRN::Box2dManager::gravity().y * t * t;
 }
 
 // The rig's root stands 1.7 above its feet: wheels of radius 0.5 hung 1.2
