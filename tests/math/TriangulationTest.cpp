@@ -1,11 +1,14 @@
 // Triangles and convex pieces of simple outlines: together they cover the
 // outline exactly, each lies inside it, none overlaps another.
+#include "math/DelaunayFlips.h"
 #include "math/Triangulation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +138,7 @@ void expectFilledWhole(const Outline& outline, const std::vector<Outline>& shape
 struct Case {
     const char* name;
     Outline outline;
+    bool reversed = false;
 };
 
 // Counter-clockwise as written, unless the name says otherwise.
@@ -199,30 +203,43 @@ std::vector<Outline> shapesOf(const Outline& outline, const std::vector<std::vec
     return shapes;
 }
 
+std::vector<Outline> shapesOf(const Outline& outline, const std::vector<Triangulation::Triangle>& triangles)
+{
+    std::vector<std::vector<u32>> lists;
+    for (const Triangulation::Triangle& t : triangles)
+        lists.emplace_back(t.begin(), t.end());
+    return shapesOf(outline, lists);
+}
+
+// The table's outlines as written and reversed.
+std::vector<Case> bothWaysRound()
+{
+    std::vector<Case> list;
+    for (const Case& c : cases()) {
+        list.push_back(c);
+        list.push_back({c.name, Outline(c.outline.rbegin(), c.outline.rend())});
+        list.back().reversed = true;
+    }
+    return list;
+}
+
 } // namespace
 
 // Every outline of the table, both ways round: triangles, then pieces.
 TEST(Triangulation, SimpleOutlinesAreFilledWholeByTrianglesAndByConvexPieces)
 {
-    for (const Case& c : cases()) {
-        for (bool reversed : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (reversed ? " reversed" : ""));
-            Outline outline = c.outline;
-            if (reversed)
-                std::reverse(outline.begin(), outline.end());
-            std::vector<Triangulation::Triangle> triangles;
-            ASSERT_TRUE(Triangulation::triangulate(outline, triangles));
-            std::vector<std::vector<u32>> asLists;
-            for (const Triangulation::Triangle& t : triangles)
-                asLists.emplace_back(t.begin(), t.end());
-            EXPECT_LE(triangles.size(), outline.size() - 2);
-            expectFilledWhole(outline, shapesOf(outline, asLists));
+    for (const Case& c : bothWaysRound()) {
+        SCOPED_TRACE(std::string(c.name) + (c.reversed ? " reversed" : ""));
+        const Outline& outline = c.outline;
+        std::vector<Triangulation::Triangle> triangles;
+        ASSERT_TRUE(Triangulation::triangulate(outline, triangles));
+        EXPECT_LE(triangles.size(), outline.size() - 2);
+        expectFilledWhole(outline, shapesOf(outline, triangles));
 
-            std::vector<Triangulation::Piece> pieces;
-            ASSERT_TRUE(Triangulation::convexPieces(outline, pieces));
-            EXPECT_LE(pieces.size(), triangles.size());
-            expectFilledWhole(outline, shapesOf(outline, pieces));
-        }
+        std::vector<Triangulation::Piece> pieces;
+        ASSERT_TRUE(Triangulation::convexPieces(outline, pieces));
+        EXPECT_LE(pieces.size(), triangles.size());
+        expectFilledWhole(outline, shapesOf(outline, pieces));
     }
 }
 
@@ -263,4 +280,95 @@ TEST(Triangulation, OutlinesWithoutAnInsideGiveNothing)
         EXPECT_FALSE(Triangulation::convexPieces(parse(outline), pieces));
         EXPECT_TRUE(pieces.empty());
     }
+}
+
+namespace {
+
+// The angle at c of the triangle a b c.
+double angleAt(V2f a, V2f b, V2f c)
+{
+    const double ux = double(a.x) - c.x, uy = double(a.y) - c.y, vx = double(b.x) - c.x, vy = double(b.y) - c.y;
+    return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
+}
+
+// Shared edges, each with the corners facing it from its two triangles.
+std::map<std::pair<u32, u32>, std::vector<u32>> sharedEdges(const std::vector<Triangulation::Triangle>& triangles)
+{
+    std::map<std::pair<u32, u32>, std::vector<u32>> facing;
+    for (const Triangulation::Triangle& t : triangles)
+        for (int k = 0; k < 3; ++k)
+            facing[std::minmax(t[k], t[(k + 1) % 3])].push_back(t[(k + 2) % 3]);
+    for (auto e = facing.begin(); e != facing.end();)
+        e = e->second.size() == 2 ? std::next(e) : facing.erase(e);
+    return facing;
+}
+
+} // namespace
+
+// After the flips every shared edge passes the empty circle test (the two
+// angles facing it add up to half a turn at most), and the triangles and
+// their fans still fill the outline whole; each fan from its first corner
+// is made of exactly the flipped triangles.
+TEST(DelaunayFlips, FlippedTrianglesAreRoundAndTheirFansFillTheOutlineWhole)
+{
+    auto sorted = [](std::array<u32, 3> t) {
+        std::sort(t.begin(), t.end());
+        return t;
+    };
+    for (const Case& c : bothWaysRound()) {
+        SCOPED_TRACE(std::string(c.name) + (c.reversed ? " reversed" : ""));
+        const Outline& outline = c.outline;
+        std::vector<Triangulation::Triangle> triangles;
+        ASSERT_TRUE(Triangulation::triangulate(outline, triangles));
+        const size_t cut = triangles.size();
+        DelaunayFlips::flip(outline, triangles, 1000000);
+        ASSERT_EQ(triangles.size(), cut);
+        expectFilledWhole(outline, shapesOf(outline, triangles));
+        for (const auto& [edge, facing] : sharedEdges(triangles)) {
+            const V2f a = outline[edge.first], b = outline[edge.second];
+            EXPECT_LE(angleAt(a, b, outline[facing[0]]) + angleAt(a, b, outline[facing[1]]), M_PI + 1e-6)
+                << "edge " << edge.first << " " << edge.second;
+        }
+
+        std::vector<Triangulation::Piece> pieces;
+        DelaunayFlips::fans(outline, triangles, pieces);
+        EXPECT_LE(pieces.size(), triangles.size());
+        expectFilledWhole(outline, shapesOf(outline, pieces));
+        std::multiset<std::array<u32, 3>> fanned, flipped;
+        for (const Triangulation::Piece& piece : pieces)
+            for (size_t i = 2; i < piece.size(); ++i)
+                fanned.insert(sorted({piece[0], piece[i - 1], piece[i]}));
+        for (const Triangulation::Triangle& t : triangles)
+            flipped.insert(sorted(t));
+        EXPECT_EQ(fanned, flipped);
+    }
+}
+
+// Over a flat base far below a wavy top the ear cut fans out from the base's
+// corners in slivers as long as the fill; flipped, the long edges are only
+// those the outline forces, from the base to the valleys, and the crests
+// are cut among themselves. No flips allowed: nothing changes.
+TEST(DelaunayFlips, HillsOverAFlatBaseLoseTheirSlivers)
+{
+    // Counter-clockwise: the base, then the top from east to west.
+    Outline hills{{-60, -60}, {60, -60}};
+    for (int i = 80; i >= 0; --i) {
+        const float x = -60.0f + 1.5f * float(i);
+        hills.emplace_back(x, -10.0f + 2.5f * std::sin(x * 0.3f) + 0.8f * std::sin(x * 1.1f));
+    }
+    std::vector<Triangulation::Triangle> triangles;
+    ASSERT_TRUE(Triangulation::triangulate(hills, triangles));
+    auto innerLength = [&] {
+        double sum = 0.0;
+        for (const auto& [edge, facing] : sharedEdges(triangles))
+            sum += glm::length(hills[edge.first] - hills[edge.second]);
+        return sum;
+    };
+    const std::vector<Triangulation::Triangle> cut = triangles;
+    const double before = innerLength();
+    EXPECT_EQ(DelaunayFlips::flip(hills, triangles, 0), 0u);
+    EXPECT_EQ(triangles, cut);
+    EXPECT_GT(DelaunayFlips::flip(hills, triangles, 1000000), 0u);
+    // 4,803 as cut, 1,344 flipped.
+    EXPECT_LT(innerLength(), 1400.0) << "as cut: " << before;
 }

@@ -14,6 +14,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -210,50 +211,86 @@ TEST_F(PathRendering, FilledPiecesAreFansOfTheConvexCut)
     EXPECT_TRUE(frame().empty());
 }
 
-// The filled paths of the cliffs level, concave and up to a hundred points
-// and more, drawn by either filled renderer or the textured one: the pieces
-// add up to the outline's area, all of them fans.
-TEST_F(PathRendering, FillingRenderersFillTheCliffsOutlinesWhole)
+// The filled paths of the cliffs level and the meadow's hills, concave and
+// up to a hundred points and more, drawn by either filled renderer or the
+// textured one: the pieces add up to the outline's area, all of them fans,
+// and their triangles are round: every edge two of them share passes the
+// empty circle test (the two angles facing it add up to half a turn at
+// most). Long slivers from the base corners to the crests, as an ear cut
+// leaves them, cost a software rasteriser several times the fill's area.
+TEST_F(PathRendering, FillingRenderersFillTheLevelsOutlinesWholeInRoundTriangles)
 {
-    TiXmlDocument level;
-    ASSERT_TRUE(level.LoadFile((KRN::Test::sourceDir() + "/data/Tarnvale/levels/cliffs.objects.xml").c_str()));
-    int filled = 0;
-    for (const TiXmlElement* node = level.RootElement()->FirstChildElement("node"); node;
-         node = node->NextSiblingElement("node")) {
-        const TiXmlElement* path = node->FirstChildElement("Path");
-        if (!path || !node->FirstChildElement("FilledPathRenderer"))
-            continue;
-        ++filled;
-        Node* probe = load((std::string(R"(<node name="probe"><Path points=")") + path->Attribute("points") +
-                            "\"/></node>")
-                               .c_str());
-        const std::vector<V2f> points = probe->getComponent<Path>()->points;
-        const float whole = probe->getComponent<Path>()->area();
-        const V2f centre = probe->getComponent<Path>()->center();
-        NodeManager::destroy(probe, false);
-        for (const char* renderer : {"FilledPathRenderer", "FilledMultiPathRenderer", "TexturedPathRenderer"}) {
-            SCOPED_TRACE(std::string(node->Attribute("name")) + " " + renderer);
-            // In the camera's view: the node's origin on the outline's centre.
-            const std::string xml = "<node name=\"cliff\" position=\"" + std::to_string(-centre.x) + " " +
-                                    std::to_string(-centre.y) + "\"><Path points=\"" + path->Attribute("points") +
-                                    "\"/><" + renderer + "/></node>";
-            Node* cliff = load(xml.c_str());
-            ASSERT_NE(cliff, nullptr);
-            const std::vector<DrawnFace> faces = frame();
-            ASSERT_FALSE(faces.empty());
-            double area = 0.0;
-            for (const DrawnFace& face : faces) {
-                EXPECT_EQ(face.primitive, 6u);
-                const std::vector<V2f> p = positions(face);
-                for (size_t i = 2; i < p.size(); ++i)
-                    area += 0.5 * ((double(p[i - 1].x) - p[0].x) * (double(p[i].y) - p[0].y) -
-                                   (double(p[i - 1].y) - p[0].y) * (double(p[i].x) - p[0].x));
+    const struct {
+        const char* file;
+        int fills;
+    } levels[] = {
+        {"/data/Tarnvale/levels/cliffs.objects.xml", 4}, // the soil, the rock face and two mountain ranges
+        {"/data/Tarnvale/environments/meadow.objects.xml", 2}, // the hills and the far hills
+    };
+    for (const auto& source : levels) {
+        SCOPED_TRACE(source.file);
+        TiXmlDocument level;
+        ASSERT_TRUE(level.LoadFile((KRN::Test::sourceDir() + source.file).c_str()));
+        int filled = 0;
+        for (const TiXmlElement* node = level.RootElement()->FirstChildElement("node"); node;
+             node = node->NextSiblingElement("node")) {
+            const TiXmlElement* path = node->FirstChildElement("Path");
+            if (!path || !node->FirstChildElement("FilledPathRenderer"))
+                continue;
+            ++filled;
+            Node* probe = load((std::string(R"(<node name="probe"><Path points=")") + path->Attribute("points") +
+                                "\"/></node>")
+                                   .c_str());
+            const std::vector<V2f> points = probe->getComponent<Path>()->points;
+            const float whole = probe->getComponent<Path>()->area();
+            const V2f centre = probe->getComponent<Path>()->center();
+            NodeManager::destroy(probe, false);
+            for (const char* renderer : {"FilledPathRenderer", "FilledMultiPathRenderer", "TexturedPathRenderer"}) {
+                SCOPED_TRACE(std::string(node->Attribute("name")) + " " + renderer);
+                // In the camera's view: the node's origin on the outline's centre.
+                const std::string xml = "<node name=\"fill\" position=\"" + std::to_string(-centre.x) + " " +
+                                        std::to_string(-centre.y) + "\"><Path points=\"" +
+                                        path->Attribute("points") + "\"/><" + renderer + "/></node>";
+                Node* fill = load(xml.c_str());
+                ASSERT_NE(fill, nullptr);
+                const std::vector<DrawnFace> faces = frame();
+                ASSERT_FALSE(faces.empty());
+                double area = 0.0;
+                // Each edge by its ends, with the corners facing it.
+                std::map<std::pair<std::pair<float, float>, std::pair<float, float>>, std::vector<V2f>> facing;
+                for (const DrawnFace& face : faces) {
+                    EXPECT_EQ(face.primitive, 6u);
+                    const std::vector<V2f> p = positions(face);
+                    for (size_t i = 2; i < p.size(); ++i) {
+                        area += 0.5 * ((double(p[i - 1].x) - p[0].x) * (double(p[i].y) - p[0].y) -
+                                       (double(p[i - 1].y) - p[0].y) * (double(p[i].x) - p[0].x));
+                        const V2f t[3] = {p[0], p[i - 1], p[i]};
+                        for (int k = 0; k < 3; ++k)
+                            facing[std::minmax(std::make_pair(t[k].x, t[k].y),
+                                               std::make_pair(t[(k + 1) % 3].x, t[(k + 1) % 3].y))]
+                                .push_back(t[(k + 2) % 3]);
+                    }
+                }
+                EXPECT_NEAR(area, std::fabs(whole), 1e-5 * std::fabs(whole)) << points.size() << " points";
+                int slivers = 0;
+                for (const auto& [edge, corners] : facing) {
+                    if (corners.size() != 2)
+                        continue;
+                    const V2f a(edge.first.first, edge.first.second), b(edge.second.first, edge.second.second);
+                    double angles = 0.0;
+                    for (V2f c : corners) {
+                        const V2f u = a - c, v = b - c;
+                        angles += std::atan2(std::fabs(double(u.x) * v.y - double(u.y) * v.x),
+                                             double(u.x) * v.x + double(u.y) * v.y);
+                    }
+                    slivers += angles > M_PI + 1e-4;
+                }
+                EXPECT_EQ(slivers, 0) << "shared edges failing the circle test";
+                NodeManager::destroy(fill, false);
             }
-            EXPECT_NEAR(area, std::fabs(whole), 1e-5 * std::fabs(whole)) << points.size() << " points";
-            NodeManager::destroy(cliff, false);
         }
+        EXPECT_EQ(filled, source.fills);
     }
-    EXPECT_EQ(filled, 4) << "the soil, the rock face and two mountain ranges";
 }
 
 TEST_F(PathRendering, AnEditThatCannotBeCutHidesTheFilledRendererForGood)
