@@ -60,6 +60,7 @@ bool hasKey(uint64_t mask, RenderMask::Key key) { return RenderMask::getMaskValu
 
 constexpr uint32_t GlTriangles = 4;
 constexpr uint32_t GlTriangleStrip = 5;
+constexpr uint32_t GlTriangleFan = 6;
 
 // A face's vertices through its transform; the floats past x and y copied.
 // Stride 0: the stride given at run time.
@@ -686,10 +687,10 @@ bool Renderer::opensRun(const FaceInfo& head)
     if (head.owner || head.instanceCount || head.vertexRange == RenderManager::NoVertexRange)
         return false;
     const uint32_t mode = RenderMask::getMaskValue(head.mask, RenderMask::Primitive);
-    // Indexed faces as triangle lists only; strips become triangle lists.
+    // Indexed faces as triangle lists only; strips and fans become triangle lists.
     if (hasKey(head.mask, RenderMask::Indexed))
         return mode == GlTriangles;
-    return mode == GlTriangles || mode == GlTriangleStrip;
+    return mode == GlTriangles || mode == GlTriangleStrip || mode == GlTriangleFan;
 }
 
 // The face shares the head's mask, so also its primitive.
@@ -756,6 +757,15 @@ bool Renderer::appendRunOf(const RenderManager::RenderData& pool, const FaceInfo
                 if (index < firstVertex || index >= firstVertex + count)
                     return dropRun(verticesBefore, indicesBefore);
                 indices[k] = index - firstVertex + base;
+            }
+        } else if (mode == GlTriangleFan) {
+            const uint32_t triangles = count > 2 ? count - 2 : 0;
+            m_batchIndices.resize(at + size_t(triangles) * 3);
+            uint32_t* indices = m_batchIndices.data() + at;
+            for (uint32_t i = 0; i < triangles; ++i, indices += 3) {
+                indices[0] = base;
+                indices[1] = base + i + 1;
+                indices[2] = base + i + 2;
             }
         } else if (mode == GlTriangleStrip) {
             // Every other triangle of a strip turns its first two corners

@@ -84,7 +84,7 @@ public:
     }
     // Consecutive faces of one mask and colour, drawn with the same material
     // and texture and without callback renderer or instancing, as triangle
-    // lists or strips from vertices of their own: drawn as one call.
+    // lists, strips or fans from vertices of their own: drawn as one call.
     static bool mergeable(const FaceInfo& a, const FaceInfo& b);
 
     // Whether a transparent face (its passes write no depth) of that blend

@@ -435,30 +435,35 @@ TEST_F(DrawingGL, PoolBuffersGrowAndKeepTheirStoreFromFrameToFrame)
 // A merged run of strips looks as its faces drawn one by one, whatever their
 // vertex counts: strips of four take the renderer's shared quad indices (a
 // run of more quads than they hold makes them grow), other counts indices of
-// the run's own, written for the quads before them too. The same with the
-// batch written into the mapped buffer and beside it.
-TEST_F(DrawingGL, MergedStripsOfAnyLengthDrawAsTheirFacesAlone)
+// the run's own, written for the quads before them too. A run of fans, the
+// filled paths' pieces, the same. The same with the batch written into the
+// mapped buffer and beside it.
+TEST_F(DrawingGL, MergedStripsAndFansOfAnyLengthDrawAsTheirFacesAlone)
 {
     Camera2D* camera = loadCameras();
     ASSERT_NE(camera, nullptr);
     Renderer* renderer = camera->renderer();
     RenderInfo info = DefaultRenderInfo();
     RenderMask::setMaskValue(info.mask, RenderMask::LayerId, Layer::Main);
-    RenderMask::setMaskValue(info.mask, RenderMask::Primitive, GL_TRIANGLE_STRIP);
     info.setMaterial(Singleton<MaterialManager>::instance()->get(FixedSymbolize("flatVColored")));
     info.blendColor = V4f(1, 1, 1, 0.75f);
-    manager->registerMask(info.mask, 0, 0);
     const float depth = Layer::depth(8.0f, Layer::Main);
-    // Face i: a strip zigzagging right along a band 3 high, in a colour of
-    // its own, moved by its transform so that it overlaps its neighbours.
-    auto picture = [&](const std::vector<uint32_t>& counts, bool merge) {
+    // Face i: a strip zigzagging right along a band 3 high (a fan: from its
+    // first corner to a row of the others 3 above it, as much area), in a
+    // colour of its own, moved by its transform so that it overlaps its
+    // neighbours.
+    auto picture = [&](const std::vector<uint32_t>& counts, bool fans, bool merge) {
         renderer->setMergeFaces(merge);
         std::vector<float> vertices;
         for (size_t i = 0; i < counts.size(); ++i) {
             const V4f c(float(i * 37 % 256) / 255, float(i * 91 % 256) / 255, float(i * 53 % 256) / 255, 1);
             vertices.clear();
-            for (uint32_t k = 0; k < counts[i]; ++k)
-                vertices.insert(vertices.end(), {float(k / 2) * 2, float(k % 2) * 3, depth, c.r, c.g, c.b, c.a});
+            for (uint32_t k = 0; k < counts[i]; ++k) {
+                const V2f p = !fans ? V2f(float(k / 2) * 2, float(k % 2) * 3)
+                              : k == 0 ? V2f(0, 0)
+                                       : V2f(float(k - 1) * 2, 3);
+                vertices.insert(vertices.end(), {p.x, p.y, depth, c.r, c.g, c.b, c.a});
+            }
             RenderInfo face = info;
             face.transform[2] = V2f(float(i % 29) * 2 - 30, float(i / 29 % 19) * 3 - 30);
             manager->registerFace(RenderManager::AllCameras, face, vertices.data(), counts[i]);
@@ -486,19 +491,24 @@ TEST_F(DrawingGL, MergedStripsOfAnyLengthDrawAsTheirFacesAlone)
         {"more quads than the last run", manyQuads},
         {"many quads, then a strip of five", quadsThenFive},
     };
-    for (const bool mapped : {true, false}) {
-        renderer->setMapBatch(mapped);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (mapped ? ", mapped" : ", uploaded"));
-            const std::vector<Pixel> alone = picture(c.counts, false);
-            const std::vector<Pixel> merged = picture(c.counts, true);
-            EXPECT_EQ(renderer->counters().drawCalls, 1u);
-            EXPECT_EQ(renderer->counters().mergedFaces, uint32_t(c.counts.size()));
-            EXPECT_LT(std::count(alone.begin(), alone.end(), BlackPixel), 64 * 64 - 8);
-            size_t differing = 0;
-            for (size_t i = 0; i < alone.size(); ++i)
-                differing += alone[i] != merged[i] ? 1 : 0;
-            EXPECT_EQ(differing, 0u);
+    for (const uint32_t primitive : {GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN}) {
+        RenderMask::setMaskValue(info.mask, RenderMask::Primitive, primitive);
+        manager->registerMask(info.mask, 0, 0);
+        for (const bool mapped : {true, false}) {
+            renderer->setMapBatch(mapped);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (primitive == GL_TRIANGLE_FAN ? ", fans" : ", strips") +
+                             (mapped ? ", mapped" : ", uploaded"));
+                const std::vector<Pixel> alone = picture(c.counts, primitive == GL_TRIANGLE_FAN, false);
+                const std::vector<Pixel> merged = picture(c.counts, primitive == GL_TRIANGLE_FAN, true);
+                EXPECT_EQ(renderer->counters().drawCalls, 1u);
+                EXPECT_EQ(renderer->counters().mergedFaces, uint32_t(c.counts.size()));
+                EXPECT_LT(std::count(alone.begin(), alone.end(), BlackPixel), 64 * 64 - 8);
+                size_t differing = 0;
+                for (size_t i = 0; i < alone.size(); ++i)
+                    differing += alone[i] != merged[i] ? 1 : 0;
+                EXPECT_EQ(differing, 0u);
+            }
         }
     }
     renderer->setMapBatch(true);

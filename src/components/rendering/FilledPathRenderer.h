@@ -12,8 +12,9 @@ class Node;
 
 // Fills the area of its path whole, concave outlines included: the outline
 // is cut into convex pieces of its own points (appendFillPieces), each drawn
-// as a triangle fan; a convex outline is one piece. The pieces are cut again
-// on the node events "pathChanged" and "depthChanged", never per frame.
+// as a triangle fan of round triangles; a rectangle is one piece. The pieces
+// are cut again on the node events "pathChanged" and "depthChanged", never
+// per frame.
 //
 // While a level loads (scene state at most 2) it bakes its pieces, in its
 // blend colour, into the triangle soup of its layer at LevelStarted and
