@@ -5,6 +5,8 @@
 // with every level's in Play_gl_test.cpp.)
 #include "games/Tarnvale/levels/Walkthrough.h"
 
+#include "components/rendering/GradientRenderer.h"
+
 using namespace KRN;
 using namespace KRN::Test;
 
@@ -29,6 +31,8 @@ const ThemedLevel themedLevels[] = {
 void PrintTo(const ThemedLevel& level, std::ostream* os) { *os << level.name; }
 
 class EveryThemedLevel : public LevelPlay, public ::testing::WithParamInterface<ThemedLevel> {};
+
+class LevelSky : public LevelPlay, public ::testing::WithParamInterface<const char*> {};
 
 bool inside(V2f p, const V4f& frame)
 {
@@ -104,3 +108,41 @@ TEST_P(EveryThemedLevel, LoadsWithoutNoticeItsFrameHoldsItsBodiesItsGridsCoverIt
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryThemedLevel, ::testing::ValuesIn(themedLevels),
                          [](const ::testing::TestParamInfo<ThemedLevel>& info) { return std::string(info.param.name); });
+
+// A level's own sky, opaque, over the project's and over the whole frame its
+// camera keeps to, hides the project's wherever the camera goes: in play the
+// project's is switched off, a pass over the whole window less for the
+// software GL to shade. A level without such a sky keeps the project's.
+TEST_P(LevelSky, TheProjectsSkyIsOffInPlayWhereTheLevelsOwnHidesIt)
+{
+    startInLevel(GetParam());
+    frames(2);
+    ASSERT_EQ(stateName(), levelState(GetParam()));
+    Camera2D* camera = manager->firstActiveCam();
+    ASSERT_NE(camera, nullptr);
+    const V4f frame = camera->worldFrame();
+    std::vector<Component*> skies;
+    ComponentManager::getComponents(skies, GradientRenderer::_info.type);
+    GradientRenderer* project = nullptr;
+    for (Component* sky : skies)
+        if (sky->owner()->name() == Symbolize("sky"))
+            project = static_cast<GradientRenderer*>(sky);
+    ASSERT_NE(project, nullptr);
+    std::string hiddenBy;
+    for (Component* component : skies) {
+        auto* sky = static_cast<GradientRenderer*>(component);
+        Node* node = sky->owner();
+        if (sky == project || !sky->active() || !node->active() || node->effectiveLayer() != project->owner()->effectiveLayer() ||
+            Layer::depth(sky) < Layer::depth(project) || sky->blendcolorTop.a < 1.0f || sky->blendcolorBottom.a < 1.0f)
+            continue;
+        const V2f low = node->localToGlobal(-0.5f * sky->size()), high = node->localToGlobal(0.5f * sky->size());
+        if (low.x <= frame.x && low.y <= frame.y && high.x >= frame.x + frame.z && high.y >= frame.y + frame.w)
+            hiddenBy = node->fullName().c_str();
+    }
+    EXPECT_EQ(project->active(), hiddenBy.empty()) << "hidden by " << hiddenBy;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelSky,
+                         ::testing::Values("meadow", "pond", "forest", "cliffs", "hazards", "wind", "ruins", "ice",
+                                           "chase", "workshop"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
