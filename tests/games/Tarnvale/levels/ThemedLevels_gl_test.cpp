@@ -109,10 +109,11 @@ TEST_P(EveryThemedLevel, LoadsWithoutNoticeItsFrameHoldsItsBodiesItsGridsCoverIt
 INSTANTIATE_TEST_SUITE_P(Levels, EveryThemedLevel, ::testing::ValuesIn(themedLevels),
                          [](const ::testing::TestParamInfo<ThemedLevel>& info) { return std::string(info.param.name); });
 
-// A level's own sky, opaque, over the project's and over the whole frame its
-// camera keeps to, hides the project's wherever the camera goes: in play the
-// project's is switched off, a pass over the whole window less for the
-// software GL to shade. A level without such a sky keeps the project's.
+// A level's own sky, opaque, nearer than the project's and over the whole
+// frame its camera keeps to, hides the project's wherever the camera goes:
+// in play the project's is switched off, a pass over the whole window less
+// for the software GL to shade, and the picture stays the same to the
+// pixel. A level without such a sky keeps the project's.
 TEST_P(LevelSky, TheProjectsSkyIsOffInPlayWhereTheLevelsOwnHidesIt)
 {
     startInLevel(GetParam());
@@ -120,7 +121,7 @@ TEST_P(LevelSky, TheProjectsSkyIsOffInPlayWhereTheLevelsOwnHidesIt)
     ASSERT_EQ(stateName(), levelState(GetParam()));
     Camera2D* camera = manager->firstActiveCam();
     ASSERT_NE(camera, nullptr);
-    const V4f frame = camera->worldFrame();
+    const V4f bounds = camera->worldFrame();
     std::vector<Component*> skies;
     ComponentManager::getComponents(skies, GradientRenderer::_info.type);
     GradientRenderer* project = nullptr;
@@ -132,14 +133,28 @@ TEST_P(LevelSky, TheProjectsSkyIsOffInPlayWhereTheLevelsOwnHidesIt)
     for (Component* component : skies) {
         auto* sky = static_cast<GradientRenderer*>(component);
         Node* node = sky->owner();
-        if (sky == project || !sky->active() || !node->active() || node->effectiveLayer() != project->owner()->effectiveLayer() ||
-            Layer::depth(sky) < Layer::depth(project) || sky->blendcolorTop.a < 1.0f || sky->blendcolorBottom.a < 1.0f)
+        const bool over = sky != project && sky->active() && node->active() &&
+                          node->effectiveLayer() == project->owner()->effectiveLayer() &&
+                          Layer::depth(sky) > Layer::depth(project);
+        if (!over || sky->blendcolorTop.a < 1.0f || sky->blendcolorBottom.a < 1.0f)
             continue;
         const V2f low = node->localToGlobal(-0.5f * sky->size()), high = node->localToGlobal(0.5f * sky->size());
-        if (low.x <= frame.x && low.y <= frame.y && high.x >= frame.x + frame.z && high.y >= frame.y + frame.w)
+        if (low.x <= bounds.x && low.y <= bounds.y && high.x >= bounds.x + bounds.z && high.y >= bounds.y + bounds.w)
             hiddenBy = node->fullName().c_str();
     }
     EXPECT_EQ(project->active(), hiddenBy.empty()) << "hidden by " << hiddenBy;
+    if (hiddenBy.empty())
+        return;
+    // Drawn again, it changes no pixel: two pictures of one moment.
+    the<GameClock>()->setPaused(true);
+    frame(true);
+    const std::vector<unsigned char> without = wholeScreen();
+    project->setActive(true);
+    frame(true);
+    const std::vector<unsigned char> with = wholeScreen();
+    project->setActive(false);
+    the<GameClock>()->setPaused(false);
+    EXPECT_EQ(pixelsThatDiffer(without, with), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelSky,

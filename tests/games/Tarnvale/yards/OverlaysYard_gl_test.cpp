@@ -16,23 +16,6 @@ using namespace KRN::Test;
 
 namespace {
 
-std::vector<unsigned char> wholeScreen()
-{
-    const V2u size = the<RenderContext>()->windowSize();
-    std::vector<unsigned char> pixels(size_t(size.x) * size.y * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, GLsizei(size.x), GLsizei(size.y), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
-size_t pixelsThatDiffer(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
-{
-    size_t n = 0;
-    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
-        n += std::equal(a.begin() + long(i), a.begin() + long(i) + 4, b.begin() + long(i)) ? 0 : 1;
-    return n;
-}
-
 class OverlaysYard : public YardLevel {
 protected:
     // Play mode, as in the game (the project's sky goes off in play only).
