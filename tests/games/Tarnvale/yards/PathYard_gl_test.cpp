@@ -6,6 +6,7 @@
 
 #include "actions/UndoManager.h"
 #include "components/geometry/Path.h"
+#include "components/rendering/FilledPathRenderer.h"
 #include "core/Layer.h"
 #include "gameflow/PackageManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
@@ -57,12 +58,10 @@ std::vector<V2f> pathYardPoints(const char* text)
     return points;
 }
 
-// The "points" of the Path of the node named `name` in a saved objects file.
-std::vector<V2f> savedPathPoints(const std::string& file, const char* name)
+// The element of the node named `name` in an objects file, null when the
+// file or the node is missing.
+const TiXmlElement* savedNode(const TiXmlDocument& document, const char* name)
 {
-    TiXmlDocument document;
-    if (!document.LoadFile(file.c_str()))
-        return {};
     std::vector<const TiXmlElement*> open{document.RootElement()};
     while (!open.empty()) {
         const TiXmlElement* e = open.back();
@@ -71,12 +70,22 @@ std::vector<V2f> savedPathPoints(const std::string& file, const char* name)
             continue;
         const char* own = e->Attribute("name");
         if (std::string(e->Value()) == "node" && own && std::string(own) == name)
-            if (const TiXmlElement* path = e->FirstChildElement("Path"))
-                return pathYardPoints(path->Attribute("points"));
+            return e;
         for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
             open.push_back(c);
     }
-    return {};
+    return nullptr;
+}
+
+// The "points" of the Path of the node named `name` in a saved objects file.
+std::vector<V2f> savedPathPoints(const std::string& file, const char* name)
+{
+    TiXmlDocument document;
+    if (!document.LoadFile(file.c_str()))
+        return {};
+    const TiXmlElement* node = savedNode(document, name);
+    const TiXmlElement* path = node ? node->FirstChildElement("Path") : nullptr;
+    return path ? pathYardPoints(path->Attribute("points")) : std::vector<V2f>{};
 }
 
 class PathYard : public WindowEventsOn<YardLevel> {
@@ -130,8 +139,8 @@ protected:
         return V2i(int(std::lround(s.x)), int(std::lround(s.y)));
     }
 
-    // The active package saves into a folder of the case's own, not into
-    // the shipped data.
+    // The active package saves into a copy of its data of the case's own,
+    // not into the shipped data, and loads its levels from there.
     void redirectSaves()
     {
         Package* package = the<PackageManager>()->activePackage();
@@ -141,7 +150,10 @@ protected:
         char name[64];
         std::snprintf(name, sizeof name, "krn-path-yard-%d", int(::getpid()));
         saveFolder = (std::filesystem::temp_directory_path() / name).string() + "/";
-        std::filesystem::create_directories(saveFolder + "global");
+        std::filesystem::remove_all(saveFolder);
+        const auto recursive = std::filesystem::copy_options::recursive;
+        std::filesystem::copy(package->dataFolder.c_str(), saveFolder, recursive);
+        std::filesystem::copy(package->globalFolder.c_str(), saveFolder + "global", recursive);
         package->dataFolder = FixedSymbolize(saveFolder.c_str());
         package->globalFolder = FixedSymbolize((saveFolder + "global/").c_str());
         package->editable = true;
@@ -286,4 +298,90 @@ TEST_F(PathYard, TheMeadowsFenceIsEditedInThePathMode)
     ASSERT_EQ(written.size(), start.size());
     for (size_t i = 0; i < written.size(); ++i)
         EXPECT_NEAR(glm::length(written[i] - start[i]), 0.0f, 1e-4f) << i;
+}
+
+// The plate's top right corner dragged left a unit a frame, through the
+// plate's left side and back, as a drag of the path mode sends it. Each
+// frame in which the outline does not cross itself fills it (its area in
+// pixels; the corner on the top left one gives a triangle); each frame in
+// which the dragged side crosses the left one draws nothing; back at its
+// place the plate is filled pixel for pixel as before. Its renderer stays
+// visible, and so it is saved: the yard loaded again from the save draws
+// the plate.
+TEST_F(PathYard, AFillDraggedAcrossAnEdgeAndBackIsDrawnAgainAndSavedVisible)
+{
+    loadYard("pathYard");
+    Path* path = editedPath("pathPlate");
+    ASSERT_NE(path, nullptr);
+    Node* plate = path->owner();
+    auto* filled = plate->getComponent<FilledPathRenderer>();
+    ASSERT_NE(filled, nullptr);
+    const std::vector<V2f> start = path->points;
+    Layer::visible[Layer::UIEditorWorld] = false;
+    // A quarter unit per pixel: 16 pixels a square unit.
+    viewEditor(plate->position() + V2f(1.0f, 0.0f), 16.0f);
+    FrameDriver::frame(true);
+    const PathYardFill before = pathYardFill();
+    ASSERT_NEAR(float(before.count), 16.0f * 16.0f, 16.0f) << "the plate, 4 by 4, is in view";
+
+    const V2i centre = pixelOf(plate->position());
+    moveTo(centre);
+    button(centre, true);
+    button(centre, false);
+    key(Key::NUM2, true);
+    ASSERT_EQ(gui->currentEditor(), gui->pathEditor());
+
+    const V2i grip = pixelOf(plate->position() + V2f(2.0f, 2.0f));
+    moveTo(grip);
+    button(grip, true);
+    int crossed = 0;
+    for (int x : {1, 0, -1, -2, -3, -4, -3, -2, -1, 0, 1, 2}) {
+        SCOPED_TRACE(x);
+        moveTo(pixelOf(plate->position() + V2f(float(x), 2.0f)));
+        ASSERT_NEAR(path->points[2].x, float(x), 1e-3f);
+        ASSERT_NEAR(path->points[2].y, 2.0f, 1e-3f);
+        FrameDriver::frame(true);
+        const PathYardFill fill = pathYardFill();
+        EXPECT_TRUE(filled->visible());
+        if (x < -2) {
+            // The side from (2, -2) to the corner crosses the left side.
+            ++crossed;
+            EXPECT_EQ(fill.count, 0);
+        } else {
+            // A trapezium of parallel sides 4 and x + 2, 4 high.
+            const float pixels = 16.0f * 2.0f * float(x + 6);
+            EXPECT_NEAR(float(fill.count), pixels, 0.1f * pixels);
+        }
+    }
+    ASSERT_EQ(crossed, 3);
+    button(grip, false);
+    EXPECT_EQ(path->points, start);
+    FrameDriver::frame(true);
+    EXPECT_EQ(pathYardFill().mask, before.mask) << "every pixel as before";
+
+    redirectSaves();
+    key(Key::S, true);
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile((saveFolder + "environments/pathYard.objects.xml").c_str()));
+    const TiXmlElement* node = savedNode(document, "pathPlate");
+    ASSERT_NE(node, nullptr);
+    const TiXmlElement* saved = node->FirstChildElement("FilledPathRenderer");
+    ASSERT_NE(saved, nullptr);
+    const char* visible = saved->Attribute("visible");
+    EXPECT_TRUE(!visible || std::string(visible) == "true") << "visible=\"" << visible << "\"";
+
+    switchToYard("pathYard");
+    Node* loaded = NodeManager::getNode(Symbolize("pathPlate"));
+    ASSERT_NE(loaded, nullptr);
+    auto* again = loaded->getComponent<FilledPathRenderer>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->visible());
+    EXPECT_EQ(again->pieceCount(), 1);
+    viewEditor(loaded->position() + V2f(1.0f, 0.0f), 16.0f);
+    // The yard fades in after its load: frames, two seconds at most, until
+    // the plate shows as it was.
+    PathYardFill after;
+    for (int f = 0; f < 120 && (after = pathYardFill()).mask != before.mask; ++f)
+        FrameDriver::frame(true);
+    EXPECT_EQ(after.mask, before.mask) << "the plate as it was";
 }
