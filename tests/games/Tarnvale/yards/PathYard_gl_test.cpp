@@ -1,6 +1,7 @@
-// The path yard's case on its level ("yard_pathYard"): the path mode by the
+// The path yard's cases on its level ("yard_pathYard"): the path mode by the
 // window's events over the cyan plate, and the save of what it edited; the
-// meadow's fence under the same mode.
+// plate's fill through a drag across its own side; the meadow's fence and
+// the cliffs' rock face under the same mode.
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
@@ -384,4 +385,96 @@ TEST_F(PathYard, AFillDraggedAcrossAnEdgeAndBackIsDrawnAgainAndSavedVisible)
     for (int f = 0; f < 120 && (after = pathYardFill()).mask != before.mask; ++f)
         FrameDriver::frame(true);
     EXPECT_EQ(after.mask, before.mask) << "the plate as it was";
+}
+
+// The cliffs' rock face in the path mode: the bottom of the notch between
+// two of its peaks, (538, 4), dragged right 8 units a frame past the next
+// peak, where its sides cross the face's own edge, and back. While they
+// cross, the face is gone from the frame; back at its place the frame is
+// the first one pixel for pixel. Saved, the cliffs load again from the save
+// and the face covers the same pixels as before (the level's light differs
+// after a load, so the face is told from what lies behind it by hiding it
+// for a frame).
+TEST_F(PathYard, TheCliffsRockFaceIsFilledAgainAfterADragAcrossItsEdgesAndAfterTheSave)
+{
+    loadLevel("cliffs");
+    Path* path = editedPath("cliffFaces");
+    ASSERT_NE(path, nullptr);
+    Node* face = path->owner();
+    const std::vector<V2f> start = path->points;
+    const size_t notch = 6;
+    ASSERT_EQ(start[notch], V2f(538.0f, 4.0f));
+    Layer::visible[Layer::UIEditorWorld] = false;
+    const uint32_t layer = uint32_t(face->effectiveLayer());
+    auto frame = [] {
+        std::vector<unsigned char> rgba(64 * 64 * 4);
+        FrameDriver::frame(true);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        std::vector<bool> pixels(a.size() / 4);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = !std::equal(&a[4 * i], &a[4 * i + 3], &b[4 * i]);
+        return pixels;
+    };
+    auto count = [](const std::vector<bool>& pixels) { return std::count(pixels.begin(), pixels.end(), true); };
+    // The pixels the face covers: those a frame without it changes.
+    auto facePixels = [&](Node* n) {
+        auto* fill = n->getComponent<FilledPathRenderer>();
+        const std::vector<unsigned char> with = frame();
+        fill->setVisible(false);
+        const std::vector<unsigned char> without = frame();
+        fill->setVisible(true);
+        return differing(with, without);
+    };
+    // A unit per pixel about the notch and the drag: whole units fall on
+    // the pixels' corners, where the pointer's pixels map.
+    viewEditor(face->localToGlobal(V2f(558.0f, 4.0f)), 64.0f);
+    const std::vector<unsigned char> before = frame();
+    const std::vector<bool> covered = facePixels(face);
+    ASSERT_GT(count(covered), 64 * 64 / 4);
+
+    gui->objectSelection().selectObject(face);
+    key(Key::NUM2, true);
+    ASSERT_EQ(gui->currentEditor(), gui->pathEditor());
+    const V2i grip = pixelOf(face->localToGlobal(start[notch]), layer);
+    moveTo(grip);
+    button(grip, true);
+    int crossed = 0;
+    for (float x : {546.0f, 554.0f, 562.0f, 570.0f, 578.0f, 570.0f, 562.0f, 554.0f, 546.0f, 538.0f}) {
+        SCOPED_TRACE(x);
+        moveTo(pixelOf(face->localToGlobal(V2f(x, 4.0f)), layer));
+        ASSERT_EQ(path->points[notch], V2f(x, 4.0f));
+        const std::vector<unsigned char> shown = frame();
+        auto* fill = face->getComponent<FilledPathRenderer>();
+        EXPECT_TRUE(fill->visible());
+        // Right of the face's edge from (575, -1) up to the peak (556, 9),
+        // which passes height 4 at 565.5, the notch's sides cross it.
+        if (x > 565.5f) {
+            ++crossed;
+            EXPECT_EQ(fill->pieceCount(), 0);
+            EXPECT_GT(count(differing(shown, before)), count(covered) * 9 / 10) << "the face gone";
+        } else {
+            EXPECT_GT(fill->pieceCount(), 0);
+        }
+    }
+    EXPECT_EQ(crossed, 3);
+    button(grip, false);
+    EXPECT_EQ(path->points, start);
+    EXPECT_EQ(count(differing(frame(), before)), 0) << "the face as before";
+
+    redirectSaves();
+    key(Key::S, true);
+    switchTo("cliffs");
+    Node* loaded = NodeManager::getNode(Symbolize("cliffFaces"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->getComponent<FilledPathRenderer>()->visible());
+    viewEditor(loaded->localToGlobal(V2f(558.0f, 4.0f)), 64.0f);
+    // The level fades in after its load: frames, two seconds at most, until
+    // the face covers what it covered.
+    std::vector<bool> again;
+    for (int f = 0; f < 60 && (again = facePixels(loaded)) != covered; ++f) {
+    }
+    EXPECT_EQ(again, covered) << count(again) << " pixels against " << count(covered);
 }
