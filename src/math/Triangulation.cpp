@@ -32,8 +32,8 @@
 // Every step is a constant amount of work or a step in the tree, so the
 // whole cut takes time in proportion to n log n.
 //
-// Merging removes diagonals between triangles, in the order the cut made
-// them, wherever the piece on either side stays convex at both ends of the
+// Merging removes diagonals between triangles, one node after the other,
+// wherever the piece on either side stays convex at both ends of the
 // diagonal (the pieces are then at most four times as many as the fewest
 // possible); each removal splices two linked corner lists, so the merge is
 // linear too.
@@ -472,38 +472,22 @@ bool convexPieces(const std::vector<V2f>& outline, std::vector<Piece>& pieces)
         return false;
 
     // Corners as half-edges: 3t + k runs from corner k of triangle t to the
-    // next; `twin` is the half-edge across it in the neighbouring triangle,
-    // found through a hash of the two nodes it joins.
+    // next. Bucketed by the lower node they join (a counting sort) and, in
+    // a bucket, by the higher one, the two sides of a diagonal lie next to
+    // each other.
     const u32 m = u32(triangles.size()) * 3;
     auto from = [&triangles](u32 h) { return triangles[h / 3][h % 3]; };
-    auto key = [&](u32 h) {
-        const u32 a = from(h), b = from(h % 3 == 2 ? h - 2 : h + 1);
-        return (u64(std::min(a, b)) << 32) | std::max(a, b);
-    };
-    std::vector<u32> next(m), prev(m), twin(m, None);
-    u32 slots = 1;
-    while (slots < 2 * m)
-        slots *= 2;
-    std::vector<u32> table(slots, None);
+    auto to = [&](u32 h) { return from(h % 3 == 2 ? h - 2 : h + 1); };
+    std::vector<u32> next(m), prev(m), byLow(m), bucket(g.at.size() + 1, 0);
     for (u32 h = 0; h < m; ++h) {
         next[h] = h % 3 == 2 ? h - 2 : h + 1;
         prev[h] = h % 3 == 0 ? h + 2 : h - 1;
-        const u64 k = key(h);
-        for (u32 slot = u32((k * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-            const u32 other = table[slot];
-            if (other == None) {
-                table[slot] = h;
-                break;
-            }
-            if (key(other) == k) {
-                if (twin[other] == None && from(other) != from(h)) {
-                    twin[h] = other;
-                    twin[other] = h;
-                }
-                break;
-            }
-        }
+        ++bucket[std::min(from(h), to(h)) + 1];
     }
+    std::partial_sum(bucket.begin(), bucket.end(), bucket.begin());
+    for (u32 h = 0; h < m; ++h)
+        byLow[bucket[std::min(from(h), to(h))]++] = h;
+    // bucket[v] is now where node v's bucket ends and v + 1's begins.
 
     // Which piece a triangle belongs to (a union-find): a diagonal with the
     // same piece on both sides (a ring) stays.
@@ -515,24 +499,32 @@ bool convexPieces(const std::vector<V2f>& outline, std::vector<Piece>& pieces)
         return t;
     };
     std::vector<bool> gone(m, false);
-    for (u32 h = 0; h < m; ++h) {
-        const u32 t = twin[h];
-        if (t == None || t < h)
-            continue;
-        const u32 ph = find(h / 3), pt = find(t / 3);
-        if (ph == pt)
-            continue;
-        // Without h the corner at its start joins prev(h) to next(t), the
-        // one at its end prev(t) to next(h).
-        if (!convexCorner(g.at[from(prev[h])], g.at[from(h)], g.at[from(next[next[t]])]) ||
-            !convexCorner(g.at[from(prev[t])], g.at[from(t)], g.at[from(next[next[h]])]))
-            continue;
-        next[prev[h]] = next[t];
-        prev[next[t]] = prev[h];
-        next[prev[t]] = next[h];
-        prev[next[h]] = prev[t];
-        gone[h] = gone[t] = true;
-        piece[ph] = pt;
+    for (u32 v = 0, begin = 0; v < u32(g.at.size()); begin = bucket[v++]) {
+        const auto first = byLow.begin() + begin, last = byLow.begin() + bucket[v];
+        auto high = [&](u32 h) { return std::max(from(h), to(h)); };
+        std::sort(first, last, [&](u32 a, u32 b) { return high(a) < high(b); });
+        for (auto e = first; e + 1 < last; ++e) {
+            const u32 h = e[0], t = e[1];
+            // A diagonal: two half-edges of one pair of nodes, running
+            // opposite ways, and no third.
+            if (high(h) != high(t) || from(h) == from(t) || (e + 2 < last && high(e[2]) == high(h)) ||
+                (e > first && high(e[-1]) == high(h)))
+                continue;
+            const u32 ph = find(h / 3), pt = find(t / 3);
+            if (ph == pt)
+                continue;
+            // Without h the corner at its start joins prev(h) to next(t), the
+            // one at its end prev(t) to next(h).
+            if (!convexCorner(g.at[from(prev[h])], g.at[from(h)], g.at[from(next[next[t]])]) ||
+                !convexCorner(g.at[from(prev[t])], g.at[from(t)], g.at[from(next[next[h]])]))
+                continue;
+            next[prev[h]] = next[t];
+            prev[next[t]] = prev[h];
+            next[prev[t]] = next[h];
+            prev[next[h]] = prev[t];
+            gone[h] = gone[t] = true;
+            piece[ph] = pt;
+        }
     }
 
     for (u32 h = 0; h < m; ++h) {
