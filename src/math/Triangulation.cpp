@@ -30,7 +30,8 @@
 //   found before the sweep reaches it, so the tree's order stays true up to
 //   there.
 // Every step is a constant amount of work or a step in the tree, so the
-// whole cut takes time in proportion to n log n.
+// whole cut takes time in proportion to n log n (edges that run along each
+// other add a segment for each point of the outline they pass).
 //
 // Merging removes diagonals between triangles, one node after the other,
 // wherever the piece on either side stays convex at both ends of the

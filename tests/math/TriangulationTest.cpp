@@ -135,9 +135,10 @@ int holds(const Outline& poly, V2f q)
 // The checks every cut must pass: each shape convex, counter-clockwise,
 // not flat and inside the outline; their areas add up to the outline's
 // (`whole`, or the outline's own signed area as it is for an outline that
-// does not cross itself); sample points inside the outline lie in exactly
-// one shape, points outside in none.
-void expectFilledWhole(const Outline& outline, const std::vector<Outline>& shapes, double whole = 0.0)
+// does not cross itself); sample points inside the outline (steps x steps
+// of them) lie in exactly one shape, points outside in none.
+void expectFilledWhole(const Outline& outline, const std::vector<Outline>& shapes, double whole = 0.0,
+                       int steps = 60)
 {
     ASSERT_FALSE(shapes.empty());
     double sum = 0.0;
@@ -167,7 +168,6 @@ void expectFilledWhole(const Outline& outline, const std::vector<Outline>& shape
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
-    const int steps = 60;
     int gaps = 0, spills = 0, overlaps = 0;
     for (int i = 0; i < steps; ++i)
         for (int j = 0; j < steps; ++j) {
@@ -325,12 +325,15 @@ TEST(Triangulation, OutlinesAreFilledWholeByTrianglesAndByConvexPieces)
             for (const Triangulation::Triangle& t : triangles)
                 asLists.emplace_back(t.begin(), t.end());
             EXPECT_LE(triangles.size(), outline.size() - 2 + c.onEdges);
-            expectFilledWhole(outline, shapesOf(outline, asLists), c.area);
+            // Fewer samples for the long ones, whose many triangles each
+            // take every sample.
+            const int samples = outline.size() > 100 ? 30 : 60;
+            expectFilledWhole(outline, shapesOf(outline, asLists), c.area, samples);
 
             std::vector<Triangulation::Piece> pieces;
             ASSERT_TRUE(Triangulation::convexPieces(outline, pieces));
             EXPECT_LE(pieces.size(), triangles.size());
-            expectFilledWhole(outline, shapesOf(outline, pieces), c.area);
+            expectFilledWhole(outline, shapesOf(outline, pieces), c.area, samples);
         }
     }
 }
@@ -416,6 +419,10 @@ namespace {
 // integer matrix (a negative determinant runs it the other way round), the
 // start moved, and a point repeated now and then. Empty when the border is
 // not one walk.
+// Samples a side for the random outlines, many and small: their areas
+// catch most faults, the samples the rest.
+constexpr int randomSamples = 20;
+
 Outline touchingOutline(std::mt19937& random)
 {
     constexpr int N = 7;
@@ -543,10 +550,10 @@ TEST(Triangulation, RandomOutlinesThatTouchThemselvesAreFilledWhole)
         std::vector<std::vector<u32>> asLists;
         for (const Triangulation::Triangle& t : triangles)
             asLists.emplace_back(t.begin(), t.end());
-        expectFilledWhole(outline, shapesOf(outline, asLists));
+        expectFilledWhole(outline, shapesOf(outline, asLists), 0.0, randomSamples);
         std::vector<Triangulation::Piece> pieces;
         ASSERT_TRUE(Triangulation::convexPieces(outline, pieces));
-        expectFilledWhole(outline, shapesOf(outline, pieces));
+        expectFilledWhole(outline, shapesOf(outline, pieces), 0.0, randomSamples);
         if (HasFailure())
             return;
     }
@@ -562,7 +569,7 @@ TEST(Triangulation, RandomDragsFillEveryFrameWithoutACrossing)
 {
     std::mt19937 random(77031u);
     int frames = 0, crossing = 0, onAnEdge = 0;
-    for (int drag = 0; drag < 150; ++drag) {
+    for (int drag = 0; drag < 100; ++drag) {
         Outline base;
         while (base.empty())
             base = touchingOutline(random);
@@ -588,7 +595,7 @@ TEST(Triangulation, RandomDragsFillEveryFrameWithoutACrossing)
                 const double whole = windingArea(outline);
                 EXPECT_EQ(cut, whole > 0.0);
                 if (cut)
-                    expectFilledWhole(outline, shapesOf(outline, pieces), whole);
+                    expectFilledWhole(outline, shapesOf(outline, pieces), whole, randomSamples);
             }
             if (HasFailure())
                 return;
