@@ -146,13 +146,20 @@ bool BirdCollision::isFlyingTowardsGround() const
     return m_hasGroundCollision && glm::dot(m_groundCollisionNormal, steering()) < 0.0f;
 }
 
-bool BirdCollision::pushesOff(V2f d)
+bool BirdCollision::pushesOff(V2f d, V2f n)
 {
     const float length = glm::length(d);
-    return length > 0.0f && d.y / length > PushOffCosine;
+    return length > 0.0f && d.y / length > PushOffCosine && glm::dot(d / length, n) > PushOffSine;
 }
 
-bool BirdCollision::isPushingOffGround() const { return pushesOff(steering()); }
+// Not gated by "hasGroundCollision": off the ground it touches, else off
+// the last found (none found, the normal is zero and nothing pushes off).
+bool BirdCollision::isPushingOffGround() const
+{
+    V2f n = m_groundCollisionNormal;
+    standingNormal(&n);
+    return pushesOff(steering(), n);
+}
 
 bool BirdCollision::isStandingOnGround() const { return standingNormal(nullptr); }
 

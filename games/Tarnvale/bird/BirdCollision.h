@@ -14,9 +14,10 @@ namespace KorrinGames {
 // "groundCollisionDistance" and is flat enough ("groundInclination"). From
 // the ground's normal and the pilot's direction it answers whether the pilot
 // pushes into the ground ("isHardHeaded") or merely towards it
-// ("isFlyingTowardsGround"); "isPushingOffGround" says whether it steers up,
-// a walker's take-off. "isStandingOnGround" says whether the body touches
-// such ground, flat enough, now (not at the last probe).
+// ("isFlyingTowardsGround"); "isPushingOffGround" says whether it steers up
+// and off the ground it stands on (the ground it touches now, else the last
+// found), a walker's take-off. "isStandingOnGround" says whether the body
+// touches such ground, flat enough, now (not at the last probe).
 //
 // What never counts as ground, for the probe as for the body's contacts
 // (countsAsGround): fixtures neither "environment" nor "dynamic", water,
@@ -64,10 +65,12 @@ public:
     bool groundBelow(KRN::V2f* normal) const;
 
     // The direction d steers up, within 60 degrees of straight up (Up, alone
-    // or with Left or Right), away from any ground flat enough to stand on:
-    // a walking bird takes off rather than walks.
-    static bool pushesOff(KRN::V2f d);
-    static constexpr float PushOffCosine = 0.5f;
+    // or with Left or Right), and off ground of normal n, more than 10
+    // degrees above its surface: a walking bird takes off rather than walks.
+    // Left or Right alone walks on any slope; so does Up with the side a
+    // slope of 40 degrees or more rises to, which points along it or into it.
+    static bool pushesOff(KRN::V2f d, KRN::V2f n);
+    static constexpr float PushOffCosine = 0.5f, PushOffSine = 0.17f;
     // Probes made since the component was allocated.
     unsigned probeCount() const { return m_probeCount; }
 

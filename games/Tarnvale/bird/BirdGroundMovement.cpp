@@ -46,11 +46,12 @@ BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f n) const
         return f;
     const V2f u = d / length;
     // Walked by its level part at the full speed along any slope: Down, or
-    // Left down a slope, pushes nothing along the normal.
+    // Left down a slope, pushes nothing along the normal; only steering up
+    // off the ground does.
     const V2f ahead(n.y, -n.x);
     const V2f target = m_walkSpeed * u.x * s * ahead;
     f.walk = m_walkAcceleration * glm::dot(target - v, ahead) * ahead;
-    if (BirdCollision::pushesOff(d))
+    if (BirdCollision::pushesOff(d, n))
         f.takeOff = std::max(0.0f, glm::dot(u, n)) * s * m_takeOffForce * n;
     return f;
 }
@@ -84,7 +85,7 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     V2f n(0.0f, 1.0f);
     const bool touching = probe->standingNormal(&n);
     V2f below(0.0f, 1.0f);
-    if (!touching && !BirdCollision::pushesOff(d) && probe->groundBelow(&below)) {
+    if (!touching && !BirdCollision::pushesOff(d, n) && probe->groundBelow(&below)) {
         const float away = glm::dot(body->velocity(), below);
         if (away > 0.0f)
             body->applyImpulseAtCenter(-away * below, true);
@@ -111,6 +112,7 @@ void BirdGroundMovement::standOnGround(Box2dBody& body, V2f d, V2f n)
         controller->finishSmoothFlip();
     const bool facingLeft = BirdFacing::facesLeft(*node);
     if (controller && std::fabs(d.x) > TurnThreshold && (d.x < 0.0f) != facingLeft) {
+        // At once, with the heading: a smooth flip would show it upside down meanwhile.
         const float upright = BirdFacing::uprightAngle(*node);
         controller->setFlip(d.x < 0.0f);
         body.setAngle(Math<float>::UnwrapRadian(body.angle() + BirdFacing::uprightAngle(*node) - upright));

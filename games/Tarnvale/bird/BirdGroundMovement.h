@@ -14,7 +14,7 @@ namespace KorrinGames {
 // carries this component): drives the body along the ground it touches (the
 // normal of its contacts with ground flat enough to stand on; level while it
 // touches none) with the left or right part of the pilot's direction, pushes
-// it off when the pilot steers up (the collision probe's "pushesOff") and
+// it off when the pilot steers up and off it (the probe's "pushesOff") and
 // presses it down. The forces are given as they are, not scaled by the
 // mass. Off the ground for a moment (over a crest, a bump), the part of its
 // velocity that leads away from the ground below it is taken out, so that it

@@ -175,46 +175,60 @@ TEST_F(BirdCollisionTest, ItCastsAboutFiveTimesASecond)
 }
 
 // The pilot takes the bird off rather than walking it when it steers up,
-// within 60 degrees of straight up (Up, alone or with Left or Right),
-// whatever the ground's slope: a level walk down a steep slope points away
-// from the ground's normal but stays a walk.
-TEST_F(BirdCollisionTest, ThePilotPushesOffSteeringWithinSixtyDegreesOfStraightUp)
+// within 60 degrees of straight up (Up, alone or with Left or Right), and
+// more than 10 degrees above the ground's surface: a level walk down a
+// steep slope points away from the ground's normal but stays a walk, and Up
+// with the side a steep slope rises to walks up it.
+TEST_F(BirdCollisionTest, ThePilotPushesOffSteeringUpAndOffTheGround)
 {
-    const float r3 = std::sqrt(3.0f);
+    const float r3 = std::sqrt(3.0f), h = std::sqrt(0.5f);
+    // Slopes rising to the east: 30 degrees, 45 degrees, 37 degrees.
+    const KRN::V2f flat(0.0f, 1.0f), slope30(-0.5f, 0.5f * r3), slope45(-h, h), slope37(-0.6f, 0.8f);
     struct Case {
-        KRN::V2f direction;
+        KRN::V2f direction, normal;
         bool off;
     };
     const Case cases[] = {
-        {{0.0f, 1.0f}, true},          {{0.7f, 0.7f}, true},   {{-0.7f, 0.7f}, true}, {{-0.3f, 0.2f}, true},
-        {{0.8f, 0.6f}, true},          {{0.0f, 3.0f}, true},   {{1.0f, 0.0f}, false}, {{-1.0f, 0.0f}, false},
-        {{1.0f, 0.5f}, false},         {{0.0f, -1.0f}, false}, {{0.0f, 0.0f}, false}, {{1.0f, 0.3f}, false},
-        {{0.5f * r3, 0.5f}, false}, // exactly 60 degrees off
+        {{0.0f, 1.0f}, flat, true},      {{0.7f, 0.7f}, flat, true},       {{-0.7f, 0.7f}, flat, true},
+        {{-0.3f, 0.2f}, flat, true},     {{0.0f, 3.0f}, flat, true},       {{1.0f, 0.0f}, flat, false},
+        {{-1.0f, 0.0f}, flat, false},    {{1.0f, 0.5f}, flat, false},      {{0.0f, -1.0f}, flat, false},
+        {{0.0f, 0.0f}, flat, false},     {{0.5f * r3, 0.5f}, flat, false}, // 60 degrees off straight up
+        {{-1.0f, 0.0f}, slope45, false}, {{-h, h}, slope45, true},         {{0.0f, 1.0f}, slope45, true},
+        {{h, h}, slope45, false},        {{h, h}, slope30, true},          {{h, h}, slope37, false},
+        {{-0.8f, 0.6f}, slope37, true},  {{0.8f, 0.6f}, slope37, false},   {{0.0f, 1.0f}, KRN::V2f(0.0f), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BirdCollision::pushesOff(c.direction), c.off) << c.direction.x << ", " << c.direction.y;
+        EXPECT_EQ(BirdCollision::pushesOff(c.direction, c.normal), c.off)
+            << c.direction.x << ", " << c.direction.y << " on " << c.normal.x << ", " << c.normal.y;
 }
 
-// Read from the pilot, as "isHardHeaded" is; a disabled pilot does not push
-// off.
-TEST_F(BirdCollisionTest, IsPushingOffGroundReadsThePilot)
+// Read from the pilot, as "isHardHeaded" is, against the ground the body
+// touches or else the last ground found: a disabled pilot, or one before any
+// ground was found, does not push off.
+TEST_F(BirdCollisionTest, IsPushingOffGroundReadsThePilotAgainstTheGround)
 {
     bird();
     load(probeSlopeXml(8.0f, -0.6f, 0.8f));
+    auto pushing = [this] {
+        bool off = false;
+        EXPECT_TRUE(m_bird->getPropertyValue("BirdCollision", "isPushingOffGround", &off));
+        return off;
+    };
+    m_pilot->setDirection(KRN::V2f(0.0f, 1.0f));
+    m_pilot->setEnabled(true);
+    EXPECT_FALSE(pushing()) << "no ground found yet";
     m_probe->probe();
     ASSERT_TRUE(m_probe->hasGroundCollision());
     struct Row {
         KRN::V2f direction;
         bool enabled, off;
     };
-    const Row rows[] = {{{0.0f, 3.0f}, true, true},   {{-0.6f, 0.8f}, true, true}, {{0.8f, 0.6f}, true, true},
+    const Row rows[] = {{{0.0f, 3.0f}, true, true},   {{-0.6f, 0.8f}, true, true}, {{0.8f, 0.6f}, true, false},
                         {{-1.0f, 0.0f}, true, false}, {{0.0f, 0.0f}, true, false}, {{0.0f, 1.0f}, false, false}};
     for (const Row& row : rows) {
         m_pilot->setDirection(row.direction);
         m_pilot->setEnabled(row.enabled);
-        bool off = !row.off;
-        EXPECT_TRUE(m_bird->getPropertyValue("BirdCollision", "isPushingOffGround", &off));
-        EXPECT_EQ(off, row.off) << row.direction.x << " " << row.direction.y << " " << row.enabled;
+        EXPECT_EQ(pushing(), row.off) << row.direction.x << " " << row.direction.y << " " << row.enabled;
     }
 }
 

@@ -44,8 +44,8 @@ protected:
 };
 
 // Left and right walk along the ground at walkSpeed whatever its slope;
-// only a pilot steering up pushes along the normal, by how directly it
-// points away; the weight presses straight down.
+// only a pilot steering up and off the ground pushes along the normal, by
+// how directly it points away; the weight presses straight down.
 TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
 {
     const BirdGroundMovement movement; // the default tunables
@@ -70,6 +70,7 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         {"at walking speed down a slope", {-1.0f, 0.0f}, {-40.0f * h, -40.0f * h}, slope, {0.0f, 0.0f}, {0.0f, 0.0f}},
         {"down on a slope", {0.0f, -1.0f}, {0.0f, 0.0f}, slope, {0.0f, 0.0f}, {0.0f, 0.0f}},
         {"up and left off a slope", {-h, h}, {0.0f, 0.0f}, slope, {-40.0f, -40.0f}, {-25.0f * h, 25.0f * h}},
+        {"up and right along a slope", {h, h}, {0.0f, 0.0f}, slope, {40.0f, 40.0f}, {0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         const BirdGroundMovement::Forces f = movement.forces(c.direction, c.velocity, c.normal);

@@ -47,6 +47,8 @@ struct Walk {
     const char* package; // of the level
     V2f start;           // the progress file's place, in the air above the ground
     std::vector<Leg> legs;
+    // The keys that take it off where the walk ends.
+    std::vector<K::Key> takeOff = {K::Up};
     // Flown first for a while, then let go to land: from the east, Left
     // turns the bird to face west in the air.
     std::vector<K::Key> arrive = {};
@@ -56,11 +58,14 @@ struct Walk {
 const std::vector<Walk> walks{
     {"Flat", "yard_slopesYard", "yards", {-26.0f, -10.0f}, {{K::Left, -28.5f}, {K::Right, -23.5f}, {K::Left, -26.0f}}},
     {"Hill15", "yard_slopesYard", "yards", {-15.0f, -9.0f}, {{K::Left, -22.6f}, {K::Right, -7.4f}, {K::Left, -15.0f}}},
-    {"Hill30", "yard_slopesYard", "yards", {-2.5f, -9.0f}, {{K::Left, -7.1f}, {K::Right, 2.1f}, {K::Left, -2.5f}}},
+    // Up and Right off the west side: steered up, though towards the slope.
+    {"Hill30", "yard_slopesYard", "yards", {-2.5f, -9.0f},
+     {{K::Left, -7.1f}, {K::Right, 2.1f}, {K::Left, -4.5f}}, {K::Up, K::Right}},
     // Landed facing west, it walks on west without turning, then east.
     {"Hill30LandedFacingWest", "yard_slopesYard", "yards", {3.0f, -8.0f},
-     {{K::Left, -7.1f}, {K::Right, 2.1f}}, {K::Left}, 20},
-    {"Hill45", "yard_slopesYard", "yards", {5.5f, -9.0f}, {{K::Left, 2.0f}, {K::Right, 9.0f}, {K::Left, 5.5f}}},
+     {{K::Left, -7.1f}, {K::Right, 2.1f}}, {K::Up}, {K::Left}, 20},
+    {"Hill45", "yard_slopesYard", "yards", {5.5f, -9.0f},
+     {{K::Left, 2.0f}, {K::Right, 9.0f}, {K::Left, 5.5f}, {K::Right, 7.0f}}, {K::Up, K::Right}},
     {"Ridge", "yard_slopesYard", "yards", {13.0f, -9.0f}, {{K::Left, 9.4f}, {K::Right, 16.6f}, {K::Left, 13.0f}}},
     {"StepWest", "yard_slopesYard", "yards", {21.0f, -9.0f}, {{K::Left, 18.0f, true}, {K::Left, 17.0f}}},
     {"StepEast", "yard_slopesYard", "yards", {21.0f, -9.0f}, {{K::Right, 24.0f, true}, {K::Right, 25.0f}}},
@@ -191,11 +196,18 @@ TEST_P(SlopeWalks, TheBirdFollowsTheGroundAndLeavesItOnlyPastADropOrWithUp)
         frame();
     ASSERT_EQ(birdState(), "landed") << "let go after the walk";
 
-    // Up takes it off at once.
-    hold({K::Up});
+    // Steered up it takes off at once.
+    const V2f standing = birdAt();
+    hold(walk.takeOff);
     this->frames(3);
     auto* machine = bird()->getComponent<KorrinGames::BirdStateMachine>();
+    EXPECT_TRUE(machine->isInState(Symbolize("activeFlight"))) << birdState() << " at " << standing.x;
+    // A second on it flies clear of the ground, along a slope as over the flat.
+    this->frames(60);
     EXPECT_TRUE(machine->isInState(Symbolize("activeFlight"))) << birdState();
+    const float clear = birdAt().y - restingHeight(birdAt().x, castFrom);
+    EXPECT_GT(clear, 0.3f) << "taking off at " << standing.x << ", " << standing.y << ", a second on at "
+                           << birdAt().x << ", " << birdAt().y;
     hold({});
 }
 
