@@ -377,8 +377,9 @@ TEST_F(MixerTest, ThreeDSettingsAtTheirEdgesMixFiniteSamplesAndLeaveTheReverbFin
         std::vector<float> tail(size_t(8192) * 2);
         mixer.mix(tail.data(), 8192);
         EXPECT_TRUE(allFinite(tail)) << "the reverb holds what is not a number";
-        if (c.level > 0)
+        if (c.level > 0) {
             EXPECT_GT(level(tail), 0.01f) << "the reverb took the block";
+        }
     }
 }
 
