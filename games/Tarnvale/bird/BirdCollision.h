@@ -68,7 +68,7 @@ public:
     // or with Left or Right), and off ground of normal n, more than 10
     // degrees above its surface: a walking bird takes off rather than walks.
     // Left or Right alone walks on any slope; so does Up with the side a
-    // slope of 40 degrees or more rises to, which points along it or into it.
+    // slope of 35 degrees or more rises to, less than 10 degrees above it.
     static bool pushesOff(KRN::V2f d, KRN::V2f n);
     static constexpr float PushOffCosine = 0.5f, PushOffSine = 0.17f;
     // Probes made since the component was allocated.
