@@ -11,6 +11,7 @@
 
 #include <box2d/b2_body.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ protected:
     }
 };
 
+// Left and right walk along the ground at walkSpeed whatever its slope;
+// only a pilot steering up and off the ground pushes along the normal, by
+// how directly it points away; the weight presses straight down.
 TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
 {
     const BirdGroundMovement movement; // the default tunables
@@ -51,6 +55,9 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         KRN::V2f walk, takeOff;
     };
     const KRN::V2f up(0.0f, 1.0f);
+    const float h = std::sqrt(0.5f);
+    // 45 degrees, falling to the west.
+    const KRN::V2f slope(-h, h);
     const Case cases[] = {
         {"disabled pilot", {0.0f, 0.0f}, {3.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 0.0f}},
         {"straight away from the ground", {0.0f, 1.0f}, {0.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 25.0f}},
@@ -58,6 +65,12 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         {"length 2 acts as 1", {0.0f, 2.0f}, {0.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 25.0f}},
         {"walking right from rest", {2.0f, 0.0f}, {0.0f, 0.0f}, up, {80.0f, 0.0f}, {0.0f, 0.0f}},
         {"half tilt up and right", {0.3f, 0.4f}, {10.0f, 0.0f}, up, {4.0f, 0.0f}, {0.0f, 10.0f}},
+        {"left down a slope, no push off it", {-1.0f, 0.0f}, {0.0f, 0.0f}, slope, {-80.0f * h, -80.0f * h}, {0.0f, 0.0f}},
+        {"right up a slope", {1.0f, 0.0f}, {0.0f, 0.0f}, slope, {80.0f * h, 80.0f * h}, {0.0f, 0.0f}},
+        {"at walking speed down a slope", {-1.0f, 0.0f}, {-40.0f * h, -40.0f * h}, slope, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {"down on a slope", {0.0f, -1.0f}, {0.0f, 0.0f}, slope, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {"up and left off a slope", {-h, h}, {0.0f, 0.0f}, slope, {-40.0f, -40.0f}, {-25.0f * h, 25.0f * h}},
+        {"up and right along a slope", {h, h}, {0.0f, 0.0f}, slope, {40.0f, 40.0f}, {0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         const BirdGroundMovement::Forces f = movement.forces(c.direction, c.velocity, c.normal);
