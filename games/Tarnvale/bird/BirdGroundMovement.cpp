@@ -5,6 +5,7 @@
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "components/animation/AnimationController.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "math/Math.h"
@@ -36,19 +37,25 @@ void BirdGroundMovement::declareProperties(ComponentProperties<BirdGroundMovemen
     p.field("airPostureTime", &BirdGroundMovement::m_airPostureTime, &Def::airPostureTime, " step=0.1 ");
 }
 
-BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f n) const
+BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f n, bool standing, V2f weight) const
 {
     Forces f;
     f.down = V2f(0.0f, -m_downwardForce);
     const float length = glm::length(d);
     const float s = std::min(1.0f, length);
-    if (!(s > 0.0f))
+    const V2f ahead(n.y, -n.x);
+    if (!(s > 0.0f)) {
+        // Let go on the ground it stands where it is: its friction alone
+        // lets it slide off any slope steeper than about 17 degrees, so the
+        // pull of its weight along the ground is held and its way braked.
+        if (standing)
+            f.walk = (m_walkAcceleration * glm::dot(-v, ahead) - glm::dot(weight + f.down, ahead)) * ahead;
         return f;
+    }
     const V2f u = d / length;
     // Walked by its level part at the full speed along any slope: Down, or
     // Left down a slope, pushes nothing along the normal; only steering up
     // off the ground does.
-    const V2f ahead(n.y, -n.x);
     const V2f target = m_walkSpeed * u.x * s * ahead;
     f.walk = m_walkAcceleration * glm::dot(target - v, ahead) * ahead;
     if (BirdCollision::pushesOff(d, n))
@@ -90,7 +97,9 @@ void BirdGroundMovement::update(UpdateStage::Enum)
         if (away > 0.0f)
             body->applyImpulseAtCenter(-away * below, true);
     }
-    const Forces f = forces(d, body->velocity(), n);
+    // The weight of the bird and its rig, as the world pulls it.
+    const V2f weight = body->modelMass() * body->gravityScale() * Box2dManager::gravity();
+    const Forces f = forces(d, body->velocity(), n, touching, weight);
     if (f.walk != V2f(0.0f, 0.0f) || f.takeOff != V2f(0.0f, 0.0f)) {
         body->applyForceAtCenter(f.walk, false);
         body->applyForceAtCenter(f.takeOff, false);

@@ -47,13 +47,16 @@ public:
     // The forces of one tick in "landed" for direction d, velocity v and
     // ground normal n: along the surface, the take-off push and the weight.
     // Left and right walk (the direction's level part, along the ground);
-    // only a direction that pushes off pushes along the normal.
+    // only a direction that pushes off pushes along the normal. With no
+    // direction a bird standing on the ground (touching it) is held still
+    // along it: its way braked, its weight (with the downward force) held.
     struct Forces {
         KRN::V2f walk{0.0f, 0.0f};
         KRN::V2f takeOff{0.0f, 0.0f};
         KRN::V2f down{0.0f, 0.0f};
     };
-    Forces forces(KRN::V2f d, KRN::V2f v, KRN::V2f n) const;
+    Forces forces(KRN::V2f d, KRN::V2f v, KRN::V2f n, bool standing = true,
+                  KRN::V2f weight = KRN::V2f(0.0f, 0.0f)) const;
     // The body angle it holds on ground of normal n: level with it, upright
     // in the bird's facing.
     float standingAngle(KRN::V2f n) const;

@@ -4,7 +4,8 @@
 // the cliffs' crag and the pond's bank from where a player stood when they
 // flung it. Walking, its middle never rises above where the ground under it
 // would hold it and it stays on the ground; only past a drop it falls, and
-// it never climbs in the air. Up takes it off from any of them.
+// it never climbs in the air. Let go it stands where it is, and Up takes
+// it off from any of them.
 #include "games/Tarnvale/levels/Walkthrough.h"
 
 #include "components/box2d/Box2dManager.h"
@@ -195,6 +196,14 @@ TEST_P(SlopeWalks, TheBirdFollowsTheGroundAndLeavesItOnlyPastADropOrWithUp)
     while (birdState() != "landed" && frames++ < 180)
         frame();
     ASSERT_EQ(birdState(), "landed") << "let go after the walk";
+    // Let go, it comes to a stop within half a second and stands where it
+    // is, on a slope as on the flat.
+    this->frames(30);
+    const V2f letGo = birdAt();
+    this->frames(120);
+    EXPECT_LT(glm::length(birdAt() - letGo), 0.1f)
+        << "let go at " << letGo.x << ", " << letGo.y << ", two seconds on at " << birdAt().x << ", " << birdAt().y;
+    EXPECT_EQ(birdState(), "landed");
 
     // Steered up it takes off at once.
     const V2f standing = birdAt();
