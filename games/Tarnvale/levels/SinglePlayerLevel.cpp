@@ -15,6 +15,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
+#include "core/NodeManager.h"
 #include "gameflow/GameStateManager.h"
 #include "gameflow/SavegameManager.h"
 #include "gameflow/UniqueObjectManager.h"
@@ -119,6 +120,10 @@ void SinglePlayerLevel::onEnter()
 
     EventManager* events = Singleton<EventManager>::instance();
     if (Node* player = playerNode()) {
+        // The bird passes in front of the props it walks and flies by,
+        // whichever file of the level placed them: on its layer nothing
+        // else is drawn over it.
+        NodeManager::drawInFront(player->root());
         Event* respawned = events->getEvent(player, "respawn");
         respawned->connectMethod<SinglePlayerLevel, &SinglePlayerLevel::onRespawn>(this);
         events->addSubscriber(this, respawned);
