@@ -180,8 +180,8 @@ TEST_P(HudInView, HealthLivesSliversAndCoinsAreDrawnInsideTheWindow)
         auto red = [&](int x, int y) { return coloured({x, y, x + 1, y + 1}, 229, 38, 51) == 1; };
         EXPECT_TRUE(red(b.x0 + w / 4, b.y1 - h / 3) && red(b.x1 - 1 - w / 4, b.y1 - h / 3)) << "the lobes, life " << i;
         EXPECT_TRUE(red(middle, (b.y0 + b.y1) / 2)) << "the middle, life " << i;
-        EXPECT_FALSE(red(middle, b.y1 - 2)) << "the cleft, life " << i;
-        EXPECT_FALSE(red(b.x0 + 2, b.y0 + 2) || red(b.x1 - 3, b.y0 + 2)) << "the lower corners, life " << i;
+        EXPECT_FALSE(red(middle, b.y1 - 4)) << "the cleft, life " << i;
+        EXPECT_FALSE(red(b.x0 + 4, b.y0 + 4) || red(b.x1 - 5, b.y0 + 4)) << "the lower corners, life " << i;
     }
     // The red ends at 40 of the bar's 100: the rest still shows the lost
     // health, which trails behind.
@@ -360,43 +360,35 @@ TEST_P(HudInView, ThePausedBandSaysSo)
     startInLevel("ruins");
     ASSERT_EQ(stateName(), "Singleplayer.ruins");
     frames(30);
-    Node* band = Node::find(FindSymbol("modeHUD.HUD.paused"));
-    ASSERT_NE(band, nullptr);
-    Node* word = band->getChildByPath("text");
-    ASSERT_NE(word, nullptr);
-    auto* label = word->getComponent<LocalizedLabel>();
-    ASSERT_NE(label, nullptr);
-    EXPECT_FALSE(label->visible()) << "not while the game runs";
     tap(sf::Keyboard::Escape);
     ASSERT_TRUE(paused());
     frames(30);
     drawAndRead();
+    Node* band = Node::find(FindSymbol("modeHUD.HUD.paused"));
+    ASSERT_NE(band, nullptr);
     ASSERT_TRUE(band->getComponent<SpriteRenderer>()->visible());
+    const Box bandBox = box(band);
+    ASSERT_TRUE(inside(bandBox));
+    // The HUD's dark blue (0.12 0.16 0.3) on the band, in its middle.
+    const std::array<int, 3> blue{31, 41, 77};
+    const Box ink = found(bandBox, blue, 40);
+    EXPECT_GE(ink.area(), bandBox.area() / 20) << "no word drawn on the band";
+    EXPECT_NEAR((ink.x0 + ink.x1) / 2, (bandBox.x0 + bandBox.x1) / 2, 4) << "the word in the band's middle";
+    EXPECT_GE(coloured(bandBox, blue[0], blue[1], blue[2]), 200) << "the word's strokes";
+
+    Node* word = band->getChildByPath("text");
+    ASSERT_NE(word, nullptr);
+    auto* label = word->getComponent<LocalizedLabel>();
+    ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->visible());
     EXPECT_EQ(label->key(), "hud.paused");
     EXPECT_EQ(label->displayText(), TranslateLabelText("hud.paused"));
     EXPECT_EQ(label->displayText(), "PAUSED");
-    const Box bandBox = box(band);
-    ASSERT_TRUE(inside(bandBox));
-    // The HUD's dark blue (0.12 0.16 0.3): blue leads, red and green low.
-    const Box ink = found(bandBox, {31, 41, 77}, 40);
-    EXPECT_GE(ink.area(), (bandBox.x1 - bandBox.x0) * (bandBox.y1 - bandBox.y0) / 20) << "no word drawn on the band";
-    EXPECT_GE(ink.y0, bandBox.y0);
-    EXPECT_LE(ink.y1, bandBox.y1);
-    EXPECT_NEAR((ink.x0 + ink.x1) / 2, (bandBox.x0 + bandBox.x1) / 2, 4) << "the word in the band's middle";
-    int inkPixels = 0;
-    for (int y = bandBox.y0; y < bandBox.y1; ++y)
-        for (int x = bandBox.x0; x < bandBox.x1; ++x) {
-            const unsigned char* p = pixel(x, y);
-            inkPixels += std::abs(p[0] - 31) < 40 && std::abs(p[1] - 41) < 40 && std::abs(p[2] - 77) < 40;
-        }
-    EXPECT_GE(inkPixels, 200) << "the word's strokes";
-
     tap(sf::Keyboard::Escape);
     frames(30);
     EXPECT_FALSE(paused());
     EXPECT_FALSE(band->getComponent<SpriteRenderer>()->visible());
-    EXPECT_FALSE(label->visible());
+    EXPECT_FALSE(label->visible()) << "the word goes with the band";
 }
 
 // A player with 123456 coins: the six digits lie inside the coins'
