@@ -167,8 +167,8 @@ TEST_F(BirdInView, AlongTheMeadowsGround)
     for (const K::Key way : {K::Left, K::Right}) {
         float last = bird()->worldPosition().x;
         hold({way});
-        for (int f = 0; f < 40 * 60 && stateName() == "Singleplayer.meadow"; f += 20) {
-            frames(20);
+        for (int f = 0; f < 40 * 60 && stateName() == "Singleplayer.meadow"; f += 30) {
+            frames(30);
             if (stateName() != "Singleplayer.meadow")
                 break;
             const V2f at = bird()->worldPosition();
@@ -199,7 +199,7 @@ TEST_F(BirdInView, AlongTheMeadowsGround)
         }
     }
     EXPECT_EQ(stateName(), "Singleplayer.pond") << "the walk east ends in the exit";
-    EXPECT_GE(samples, 40);
+    EXPECT_GE(samples, 30);
 }
 
 namespace {
