@@ -6,7 +6,6 @@
 // window is left black.
 #include "games/Tarnvale/levels/Window.h"
 
-#include "components/box2d/Box2dBody.h"
 #include "components/rendering/CameraTracker.h"
 #include "core/GameClock.h"
 #include "core/Layer.h"
