@@ -32,8 +32,7 @@ struct BoundedLevel {
     V2f eastPlace;
     // How far under the frame's top the ceiling's underside lies: about a
     // twelfth of the frame's height, the HUD's bars at the top of the
-    // screen (60 pixels of 720) when the view shows the whole frame. The
-    // workshop's is the frame's top: its falling vase starts just under it.
+    // screen (60 pixels of 720) when the view shows the whole frame.
     float ceilingBelowTop;
     // How far under the ceiling a climb from the start is turned back, or
     // 0: the hazards' sky drop high above the west takes a bird that comes
@@ -54,7 +53,7 @@ const BoundedLevel boundedLevels[] = {
     {"wind", {164.0f, 12.0f}, 5.0f},
     {"ruins", {62.0f, 12.0f}, 4.0f},
     {"ice", {38.0f, 12.0f}, 4.0f},
-    {"workshop", {16.0f, 8.0f}, 0.0f},
+    {"workshop", {16.0f, 8.0f}, 3.0f},
 };
 // The side walls' faces lie this far inside the frame.
 constexpr float wallInside = 1.0f;
