@@ -3,6 +3,7 @@
 #include "Tarnvale/DirectionAngle.h"
 #include "Tarnvale/GameEvents.h"
 #include "Tarnvale/GameStructs.h"
+#include "Tarnvale/bird/BirdFacing.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/bird/Pilot.h"
@@ -285,13 +286,7 @@ bool BirdFlyingMovement::postureAnimated() const
     return animation && animation->keyframeCount() > 0;
 }
 
-float BirdFlyingMovement::uprightAngle() const
-{
-    // Mirrored across its heading (scale y below 0) a bird stands upright
-    // facing left at a half turn; mirrored across its up axis, at none.
-    const Node* node = owner();
-    return node && node->scale().y < 0.0f ? flightPi : 0.0f;
-}
+float BirdFlyingMovement::uprightAngle() const { return owner() ? BirdFacing::uprightAngle(*owner()) : 0.0f; }
 
 void BirdFlyingMovement::releasePosture()
 {

@@ -4,12 +4,15 @@
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 #include "games/Tarnvale/wind/WindFixture.h"
 
+#include "Tarnvale/bird/BirdFacing.h"
 #include "Tarnvale/bird/BirdFlyingMovement.h"
+#include "Tarnvale/bird/BirdGroundMovement.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/environment/Grabable.h"
 #include "common/TestSupport.h"
+#include "components/animation/AnimationController.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/logic/Capacitor.h"
 #include "graphics/AnimationManager.h"
@@ -434,6 +437,53 @@ TEST_F(BirdFlyingMovementTest, AtRestABodyNoAnimationTurnsIsHeldUprightInItsFaci
         step();
         const float spin = m_body->angularVelocity();
         EXPECT_EQ((spin > 0.0f) - (spin < 0.0f), int(row.turn)) << row.state;
+        KRN::NodeManager::destroy(m_bird, false);
+    }
+}
+
+// One facing for the air and the ground: standing on level ground, the
+// ground movement holds the bird at the angle at which the flight holds it
+// upright, however its rig is mirrored, also while a flip begun in the air
+// is under way (the facing is the rig's mirror now, BirdFacing).
+TEST_F(BirdFlyingMovementTest, OnLevelGroundTheWalkHoldsTheBirdAsTheFlightHoldsItUpright)
+{
+    struct Row {
+        const char* rig;
+        const char* scale;
+        bool flipX;
+        bool flipping; // a smooth flip started, the rig not mirrored yet
+        float upright;
+        bool facesLeft;
+    };
+    const Row rows[] = {
+        {"facing right", "1 1", false, false, 0.0f, false},
+        {"mirrored across its heading", "1 -1", false, false, flightTestPi, true},
+        {"mirrored across its up axis", "-1 1", true, false, 0.0f, true},
+        {"turning left in the air", "1 1", false, true, 0.0f, false},
+        {"turning right in the air", "1 -1", false, true, flightTestPi, true},
+        {"turning right, mirrored across its up axis", "-1 1", true, true, 0.0f, true},
+    };
+    for (const Row& row : rows) {
+        std::string xml = flyingBirdXml(std::string(R"(<AnimationController flipX=")") +
+                                        (row.flipX ? "true" : "false") + R"("/><BirdGroundMovement/>)");
+        xml.replace(xml.find(R"(position="0 10")"), 15, std::string(R"(position="0 10" scale=")") + row.scale + R"(")");
+        m_bird = load(xml);
+        ASSERT_NE(m_bird, nullptr) << row.rig;
+        m_body = bodyOf(m_bird);
+        m_machine = m_bird->getComponent<BirdStateMachine>();
+        m_pilot = m_bird->getComponent<Pilot>();
+        auto* controller = m_bird->getComponent<KRN::AnimationController>();
+        ASSERT_NE(controller, nullptr);
+        if (row.flipping)
+            controller->flip();
+        EXPECT_EQ(BirdFacing::facesLeft(*m_bird), row.facesLeft) << row.rig;
+        steer(KRN::V2f(0.0f, 0.0f), false);
+        putIn("idleGround");
+        control();
+        const float flight = postureTarget();
+        const float ground = m_bird->getComponent<BirdGroundMovement>()->standingAngle(KRN::V2f(0.0f, 1.0f));
+        EXPECT_NEAR(flight, row.upright, 1e-5f) << row.rig;
+        EXPECT_NEAR(ground, row.upright, 1e-5f) << row.rig << ": the ground's standing angle";
         KRN::NodeManager::destroy(m_bird, false);
     }
 }
