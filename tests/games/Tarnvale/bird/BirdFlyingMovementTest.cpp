@@ -613,4 +613,54 @@ TEST_F(BirdFlyingMovementTest, SteeringIntoAWallTurnsAlongItAtTheSameStrength)
     }
 }
 
+// With every face the bird touches: a ceiling guides as a wall does; wedged
+// between two faces (the forest's old pocket: an unseen wall west, the edge
+// of a yard wall below east) a way out is taken however little of the
+// direction points along it, and a direction with no way out stays a push.
+TEST_F(BirdFlyingMovementTest, SteeringIntoFacesItTouchesTakesTheWayTheyLeaveFree)
+{
+    const KRN::V2f ceiling(0.0f, -1.0f), westWall(1.0f, 0.0f), eastWall(-1.0f, 0.0f);
+    const KRN::V2f edge = glm::normalize(KRN::V2f(-0.88f, 0.47f)); // a corner below east, from it to the bird
+    const float r = 0.7071f;
+    struct Case {
+        const char* what;
+        std::vector<KRN::V2f> faces;
+        KRN::V2f p;
+        bool guided;
+        KRN::V2f along; // the way it is guided (unit), when it is
+    };
+    const Case cases[] = {
+        {"up and right under a ceiling", {ceiling}, {r, r}, true, {1.0f, 0.0f}},
+        {"up and left under a ceiling", {ceiling}, {-r, r}, true, {-1.0f, 0.0f}},
+        {"straight up into a ceiling", {ceiling}, {0.0f, 1.0f}, false, {}},
+        {"wedged, right: up over the edge", {westWall, edge}, {1.0f, 0.0f}, true, {0.47f, 0.88f}},
+        {"wedged, up and left: up the wall", {westWall, edge}, {-r, r}, true, {0.0f, 1.0f}},
+        {"wedged, up: off both", {westWall, edge}, {0.0f, 1.0f}, false, {}},
+        {"wedged, left: into the wall", {westWall, edge}, {-1.0f, 0.0f}, false, {}},
+        {"wedged, down and right: no way out", {westWall, edge}, {r, -r}, false, {}},
+        {"wedged, down: no way out", {westWall, edge}, {0.0f, -1.0f}, false, {}},
+        {"the edge alone, right: more than 60 degrees in", {edge}, {1.0f, 0.0f}, false, {}},
+        {"in a corner under the ceiling, up and right", {ceiling, eastWall}, {r, r}, false, {}},
+        {"in a corner under the ceiling, right", {ceiling, eastWall}, {1.0f, 0.0f}, false, {}},
+        {"in a corner under the ceiling, down and right: down the wall", {ceiling, eastWall}, {r, -r}, true,
+         {0.0f, -1.0f}},
+        {"two faces of one wall", {westWall, westWall}, {-r, r}, true, {0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        KRN::V2f p = c.p;
+        const float strength = glm::length(c.p);
+        EXPECT_EQ(BirdFlyingMovement::guideAlong(c.faces.data(), int(c.faces.size()), strength, p), c.guided)
+            << c.what;
+        if (!c.guided) {
+            EXPECT_EQ(p, c.p) << c.what;
+            continue;
+        }
+        EXPECT_NEAR(glm::length(p), strength, 1e-4f) << c.what;
+        EXPECT_GT(glm::dot(glm::normalize(p), glm::normalize(c.along)), 0.99f)
+            << c.what << ": " << p.x << ", " << p.y;
+        for (const KRN::V2f& n : c.faces)
+            EXPECT_GT(glm::dot(p, n), -0.1f * strength) << c.what << ": mostly clear of every face";
+    }
+}
+
 } // namespace KorrinGames::Test
