@@ -359,8 +359,9 @@ protected:
 } // namespace
 
 // Sunk at every unit along each wall, close to it and up to three units
-// out (where a wall of the level may leave a gap to it), and under the
-// ceiling wherever something below comes within two units of it, the bird
+// out (where a wall of the level may leave a gap to it), and from under the
+// ceiling at every unit across, where it comes to rest within two units of
+// the ceiling or in a slot no wider than it, the bird
 // comes to rest where it stands on the ground (or floats), and leaves the
 // place again by the arrow keys: each place is tried from the bird dived
 // into it, beak first, by Down, with Up, Right, Left and Down in turn, and
@@ -396,9 +397,18 @@ TEST_P(BoundsSweep, NoPlaceAlongTheWallsOrUnderTheCeilingHoldsTheBird)
             // Down the wall a unit at a time; under a shelf, sunk again.
             for (float y = top; y > edges.bottom;)
                 y = birdFits(circle, {x, y}) ? std::min(y, sink({x, y}, &alongWalls).y) - 1.0f : y - 1.0f;
-    for (float x = edges.west + 0.55f; x < edges.east - 0.5f; x += 1.0f)
-        if (birdFits(circle, {x, top}) && top - sunkFrom(circle, {x, top}, edges.bottom).y < 2.0f)
+    // Sunk from under the ceiling at every unit across: where it comes to
+    // rest within two units of the ceiling, or in a slot (no room half a
+    // unit to either side), it is tried; on open ground it is free.
+    for (float x = edges.west + 0.55f; x < edges.east - 0.5f; x += 1.0f) {
+        if (!birdFits(circle, {x, top}))
+            continue;
+        const V2f rest = sunkFrom(circle, {x, top}, edges.bottom);
+        const V2f lift(0.0f, 0.1f), aside(0.5f, 0.0f);
+        if (top - rest.y < 2.0f ||
+            (!birdFits(circle, rest + lift - aside) && !birdFits(circle, rest + lift + aside)))
             sink({x, top}, &underCeiling);
+    }
     // The exit takes the bird wherever it reaches it: places within two
     // units of it are the exits' own cases.
     float exitWest = std::numeric_limits<float>::infinity();
