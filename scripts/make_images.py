@@ -298,6 +298,38 @@ def wheel():
     return rows
 
 
+def heart():
+    # 32 x 32: a heart in white, for the HUD's lives to tint; a thin darker
+    # rim keeps its outline over a backdrop of its own colour. Edges
+    # smoothed by 4 x 4 samples a pixel.
+    import math
+
+    def inside(px, py):
+        # The curve (u^2 + v^2 - 1)^3 = u^2 v^3, v up, 2.3 across.
+        u, v = (px - 16) / 13, (16 - py) / 13 + 0.12
+        return (u * u + v * v - 1) ** 3 - u * u * v ** 3 <= 0
+
+    around = [(1.5 * math.cos(k * math.pi / 4), 1.5 * math.sin(k * math.pi / 4)) for k in range(8)]
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            hits = rim = 0
+            for sy in range(4):
+                for sx in range(4):
+                    px, py = x + (sx + 0.5) / 4, y + (sy + 0.5) / 4
+                    if inside(px, py):
+                        hits += 1
+                        rim += not all(inside(px + dx, py + dy) for dx, dy in around)
+            if hits == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                grey = int(round(255 - 100 * rim / hits))
+                row.append((grey, grey, grey, int(round(255 * hits / 16))))
+        rows.append(row)
+    return rows
+
+
 def demo_atlas():
     # 32 x 32, the sprites of data/global/atlases/demo.xml, together a
     # pinwheel: one vane in each 16 x 16 cell, red and green in the top row,
@@ -621,6 +653,7 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "stormCloud.png"), 64, 32, 4, storm_cloud())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "pennant.png"), 40, 12, 4, pennant())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "wheel.png"), 32, 32, 4, wheel())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "heart.png"), 32, 32, 4, heart())
     write_png(os.path.join(ROOT, "data", "global", "textures", "editor", "DarkSkin2.png"), 512, 256, 4, dark_skin())
     for name, colour in HOOPOE_SKINS.items():
         write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", name + ".png"), 8, 8, 4, solid(colour))

@@ -43,6 +43,7 @@ struct NodeState {
     PointerMap<const char*, Node*, PointerHash::Nearby> names;
     std::vector<Node*> orderedRoots;
     std::vector<Node*> spawnedRoots;
+    std::vector<Node*> frontRoots;
     std::map<Node*, QueuedDestruction> toDestroy;
 };
 
@@ -155,6 +156,15 @@ void partitionRoots(const std::vector<Node*>& roots, double total, double share,
     }
 }
 
+// The roots' nodes counted with their descendants.
+double subtreeNodes(const std::vector<Node*>& roots)
+{
+    double total = 0.0;
+    for (const Node* root : roots)
+        total += root->numDescendants() + 1;
+    return total;
+}
+
 bool passesArea(const AxisAlignedBox2<float>& box, bool includeEmpty)
 {
     return includeEmpty || (box.max.x - box.min.x > 0.0f && box.max.y - box.min.y > 0.0f);
@@ -211,6 +221,7 @@ void NodeManager::initScene(unsigned int n)
     s.names.clear();
     s.orderedRoots.clear();
     s.spawnedRoots.clear();
+    s.frontRoots.clear();
     s.toDestroy.clear();
     s.pool.recreate(std::min<unsigned int>(n, PoolHandle::MaxSlots));
     EventManager* events = Singleton<EventManager>::instance();
@@ -523,6 +534,7 @@ void NodeManager::unRoot(const Node* node)
     NodeState& s = state();
     removeFirst(s.orderedRoots, node);
     removeFirst(s.spawnedRoots, node);
+    removeFirst(s.frontRoots, node);
 }
 
 void NodeManager::deleteAll()
@@ -586,16 +598,26 @@ void NodeManager::createOrderedRootNodes()
 
 void NodeManager::partition()
 {
-    partitionRoots(state().orderedRoots, double(numNodes()), OrderedShare, 0.0f);
+    NodeState& s = state();
+    partitionRoots(s.orderedRoots, double(numNodes()), OrderedShare, 0.0f);
+    // The front roots had a slice among the ordered ones too: theirs wins.
+    partitionRoots(s.frontRoots, subtreeNodes(s.frontRoots), FrontShare, FrontStart);
+}
+
+void NodeManager::drawInFront(Node* root)
+{
+    if (!root || root->parent())
+        return;
+    NodeState& s = state();
+    if (std::find(s.frontRoots.begin(), s.frontRoots.end(), root) == s.frontRoots.end())
+        s.frontRoots.push_back(root);
+    partitionRoots(s.frontRoots, subtreeNodes(s.frontRoots), FrontShare, FrontStart);
 }
 
 void NodeManager::partitionSpawnedNodes()
 {
     const std::vector<Node*>& roots = state().spawnedRoots;
-    double total = 0.0;
-    for (const Node* root : roots)
-        total += root->numDescendants() + 1;
-    partitionRoots(roots, total, SpawnedShare, SpawnedStart);
+    partitionRoots(roots, subtreeNodes(roots), SpawnedShare, SpawnedStart);
 }
 
 void NodeManager::partitionSubTree(Node* node, unsigned int descendants, float from, float to)

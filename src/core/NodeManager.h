@@ -16,8 +16,8 @@ class Node;
 
 // Owns every node of the running level (class-wide operations): the node
 // pool, the handles' generation counter, the map from full names to nodes,
-// the ordered and the spawned root lists and the queue of deferred
-// destructions.
+// the ordered, the spawned and the front root lists and the queue of
+// deferred destructions.
 //
 //     Node* root = NodeManager::create("door", FixedSymbolize("level"));
 //     Node* hinge = NodeManager::create("hinge", FixedSymbolize("level"));
@@ -28,11 +28,14 @@ class Node;
 class NodeManager {
 public:
     // Depth inside a layer: 0 to 15; ordered roots share 12 from 0, spawned
-    // roots 3 from 3.0; each sub-range ends a little short of the next.
+    // roots 3 from 3.0, front roots the last 3 from 12.0; each sub-range
+    // ends a little short of the next.
     static constexpr float LayerDepth = 15.0f;
     static constexpr double OrderedShare = 0.8;
     static constexpr double SpawnedShare = 0.2;
     static constexpr float SpawnedStart = 3.0f;
+    static constexpr double FrontShare = 0.2;
+    static constexpr float FrontStart = 12.0f;
     static constexpr float RangeShrink = 0.999999f;
     // The pool's size for a level: the saved node count and half again, or
     // DefaultPoolSize without one (at most the slots a handle can address).
@@ -144,6 +147,11 @@ public:
     static void partition();
     static void partitionSpawnedNodes();
     static void partitionSubTree(Node* node, unsigned int descendants, float from, float to);
+    // Draws the root's subtree in front of every other root on its layers:
+    // from now on, and at every partition until the root goes, its
+    // renderers take the front range. Nothing for a null node or one with a
+    // parent; the list empties with the scene.
+    static void drawInFront(Node* root);
     static std::vector<Node*>& orderedRootNodes();
     static std::vector<Node*>& spawnedRootNodes();
     static const ObjectPool<Node>& nodes();

@@ -145,7 +145,8 @@ struct TransformEdits {
 // because they push undo commands or work on renderers and cameras: the
 // property edits, the renderers' colour, alpha and depth and the cameras.
 // NodeUtils forwards to them; the actions layer installs them from a static
-// initialiser, and until then they do nothing (and find nothing).
+// initialiser. Without them each forward stops with a fatal report that
+// names it.
 struct NodeEdits {
     void (*setPropertyDef)(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
                            const char* text) = nullptr;

@@ -1,26 +1,50 @@
 #include "math/Triangulation.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <set>
 
 // Notes on the method.
 //
-// Turns and point-in-triangle tests are signs of cross products, taken in
-// double from the outline's floats, so a point on an edge (teeth whose tips
-// line up, level coordinates in the hundreds) is not rounded to either side.
-// An ear is clipped only when no other point of the outline lies in its
-// triangle or on its border; by the two-ears theorem a simple outline always
-// has such an ear, so the cut never stops short. A point on a straight line
-// between its neighbours may go as a flat ear that adds no triangle. A point
-// repeated elsewhere in the outline (where it touches itself) does not stop
-// the ears at its copy.
+// The outline's points are merged where they coincide ("nodes", numbered in
+// the order a sweep meets them: by y, then by x) and its edges become
+// segments between nodes, each weighted by the way the outline runs along
+// it. A line sweeps the nodes in that order and keeps the segments it
+// crosses, left to right, in a balanced tree:
+// - a segment that passes through a node is cut there, and segments that
+//   run along the same line are cut where they overlap into one segment
+//   whose weight is their sum (a slit walked out and back weighs nothing and
+//   goes), so where the outline touches itself the two visits simply share
+//   the node;
+// - the winding number of each gap between neighbouring segments follows
+//   from the weights, and a gap with a winding number other than zero is
+//   inside;
+// - inside, each gap cuts a polygon monotone in the sweep's direction into
+//   triangles as the sweep goes (the stack of the textbook method, run
+//   online); a node that splits or joins gaps links them by the diagonal
+//   the textbook's monotone partition draws;
+// - segments that become neighbours are tested for a crossing between
+//   their ends, as in the classic sweep for one: the first crossing is
+//   found before the sweep reaches it, so the tree's order stays true up to
+//   there.
+// Every step is a constant amount of work or a step in the tree, so the
+// whole cut takes time in proportion to n log n (edges that run along each
+// other add a segment for each point of the outline they pass).
 //
-// Merging walks the triangles in the order they were cut: a piece grows by
-// every neighbour across one of its edges that keeps it convex.
+// Merging removes diagonals between triangles, one node after the other,
+// wherever the piece on either side stays convex at both ends of the
+// diagonal (the pieces are then at most four times as many as the fewest
+// possible); each removal splices two linked corner lists, so the merge is
+// linear too.
 //
-// An ear test looks at every remaining point and a clip may come only after
-// every remaining corner failed one, so the cut is cubic in the number of
-// points at worst; it runs when an outline changes, not per frame.
+// Turns are signs of cross products of the outline's floats: in double when
+// the product is clearly away from zero, else in quadruple precision, where
+// it is exact as long as each difference of two coordinates is exact in a
+// double (any two coordinates within 2^29 of each other's scale), so a point
+// on an edge or a straight line (teeth whose tips line up) is never rounded
+// to either side.
 
 namespace KRN::Triangulation {
 
@@ -28,165 +52,491 @@ namespace {
 
 struct P {
     double x, y;
-    bool operator==(const P& o) const { return x == o.x && y == o.y; }
 };
 
-// Twice the signed area of a b c: positive when it turns left.
-double cross(const P& a, const P& b, const P& c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
-
-// In the triangle a b c (counter-clockwise) or on its border.
-bool inOrOn(const P& a, const P& b, const P& c, const P& p)
+// 1 when a b c turn left, -1 when they turn right, 0 on a straight line.
+int orient(const P& a, const P& b, const P& c)
 {
-    return cross(a, b, p) >= 0.0 && cross(b, c, p) >= 0.0 && cross(c, a, p) >= 0.0;
+    const double acx = a.x - c.x, bcx = b.x - c.x, acy = a.y - c.y, bcy = b.y - c.y;
+    const double left = acx * bcy, right = acy * bcx;
+    const double det = left - right;
+    const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
+    if (det > bound)
+        return 1;
+    if (det < -bound)
+        return -1;
+    // Points on a grid: both products exact, so their difference has the
+    // right sign.
+    if (std::fma(acx, bcy, -left) == 0.0 && std::fma(acy, bcx, -right) == 0.0)
+        return det > 0.0 ? 1 : det < 0.0 ? -1 : 0;
+    const __float128 exact = __float128(acx) * __float128(bcy) - __float128(acy) * __float128(bcx);
+    return exact > 0 ? 1 : exact < 0 ? -1 : 0;
 }
 
-// The segments a b and c d cross at a point inside both.
-bool crossing(const P& a, const P& b, const P& c, const P& d)
+// A corner p q r a convex piece may keep: a left turn, or straight on.
+bool convexCorner(const P& p, const P& q, const P& r)
 {
-    const double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
-    return ((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0));
+    const int o = orient(p, q, r);
+    return o > 0 || (o == 0 && (q.x - p.x) * (r.x - q.x) + (q.y - p.y) * (r.y - q.y) > 0.0);
 }
 
-bool crossesItself(const std::vector<P>& p)
+constexpr u32 None = ~u32(0);
+
+// The outline as nodes and the edges between them, in the outline's order.
+struct Graph {
+    std::vector<P> at;     // by node, in sweep order
+    std::vector<u32> index; // an outline index of each node
+    std::vector<std::array<u32, 2>> edges;
+};
+
+bool build(const std::vector<V2f>& outline, Graph& g)
 {
-    const size_t n = p.size();
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1)
-                continue; // neighbours across the closing edge
-            if (crossing(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n]))
-                return true;
+    const u32 n = u32(outline.size());
+    for (const V2f& p : outline)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+    // Sorted by a key that orders as the coordinates do: y in the high
+    // half, x in the low, each float's bits turned so that they compare as
+    // unsigned numbers (-0 made +0 first, so the two zeros meet).
+    auto bits = [](float f) {
+        u32 u;
+        f += 0.0f;
+        std::memcpy(&u, &f, sizeof u);
+        return u & 0x80000000u ? ~u : u | 0x80000000u;
+    };
+    std::vector<std::pair<u64, u32>> order(n);
+    for (u32 i = 0; i < n; ++i)
+        order[i] = {(u64(bits(outline[i].y)) << 32) | bits(outline[i].x), i};
+    std::sort(order.begin(), order.end());
+    std::vector<u32> node(n);
+    g.at.reserve(n);
+    g.index.reserve(n);
+    g.edges.reserve(n);
+    for (u32 k = 0; k < n; ++k) {
+        if (k == 0 || order[k].first != order[k - 1].first) {
+            const V2f p = outline[order[k].second];
+            g.at.push_back({double(p.x), double(p.y)});
+            g.index.push_back(order[k].second);
         }
-    return false;
+        node[order[k].second] = u32(g.at.size() - 1);
+    }
+    if (g.at.size() < 3)
+        return false;
+    for (u32 i = 0; i < n; ++i) {
+        const u32 a = node[i], b = node[i + 1 == n ? 0 : i + 1];
+        if (a != b)
+            g.edges.push_back({a, b});
+    }
+    return true;
+}
+
+// The sweep of the notes above; triangles of node numbers, counter-clockwise.
+class Sweep {
+public:
+    Sweep(const std::vector<P>& at, std::vector<Triangle>& out) : m_at(at), m_out(out) {}
+
+    // False when two edges cross between their ends.
+    bool run(const std::vector<std::array<u32, 2>>& edges)
+    {
+        m_firstStart.assign(m_at.size(), None);
+        const size_t expected = edges.size() + edges.size() / 4;
+        for (auto* list : {&m_lo, &m_hi, &m_nextStart})
+            list->reserve(expected);
+        m_weight.reserve(expected);
+        m_gap.reserve(expected);
+        for (const auto& e : edges)
+            addSegment(std::min(e[0], e[1]), std::max(e[0], e[1]), e[0] < e[1] ? 1 : -1);
+        std::set<u32, Before> status(Before{this});
+        std::vector<u32> ending, starting;
+        for (m_v = 0; m_v < u32(m_at.size()); ++m_v) {
+            // The segments that end at the node or pass through it.
+            auto first = status.lower_bound(Probe);
+            auto after = first;
+            ending.clear();
+            while (after != status.end() && orient(m_at[m_lo[*after]], m_at[m_hi[*after]], m_at[m_v]) == 0)
+                ending.push_back(*after++);
+            const u32 left = first == status.begin() ? None : *std::prev(first);
+            const u32 right = after == status.end() ? None : *after;
+            status.erase(first, after);
+            for (u32 s : ending)
+                if (m_hi[s] != m_v) {
+                    addSegment(m_v, m_hi[s], m_weight[s]);
+                    m_hi[s] = m_v;
+                }
+            startingAt(starting);
+            regions(left, ending, starting);
+            for (u32 s : starting)
+                status.insert(after, s);
+            if (starting.empty() ? crosses(left, right)
+                                 : crosses(left, starting.front()) || crosses(starting.back(), right))
+                return false;
+        }
+        return status.empty() && m_openPolygons == 0;
+    }
+
+private:
+    static constexpr u32 Probe = None; // stands for the swept node in the tree's searches
+    enum Side : u8 { Left, Right };
+
+    // The gap right of a segment: its winding number and the polygons cut
+    // in it, two while a join waits for its diagonal (the left one first).
+    struct Gap {
+        int wind = 0;
+        u32 p = None, q = None;
+    };
+    // A monotone polygon open at the sweep: the stack of corners still to
+    // cut, the side of the chain its top lies on.
+    struct Polygon {
+        std::vector<u32> stack;
+        Side side = Left;
+    };
+
+    // The tree's order at the swept node: a segment starting there (or the
+    // node itself) against one crossing the sweep by which side of it the
+    // node lies; two starting there by their directions.
+    struct Before {
+        const Sweep* sweep;
+        bool operator()(u32 a, u32 b) const { return sweep->before(a, b); }
+    };
+    bool before(u32 a, u32 b) const
+    {
+        const bool aHere = a == Probe || m_lo[a] == m_v, bHere = b == Probe || m_lo[b] == m_v;
+        if (aHere && bHere)
+            return a != Probe && b != Probe && orient(m_at[m_v], m_at[m_hi[b]], m_at[m_hi[a]]) > 0;
+        if (aHere)
+            return orient(m_at[m_lo[b]], m_at[m_hi[b]], m_at[m_v]) > 0;
+        if (bHere)
+            return orient(m_at[m_lo[a]], m_at[m_hi[a]], m_at[m_v]) < 0;
+        return a < b; // not asked: every search is for the swept node or a segment starting there
+    }
+
+    void addSegment(u32 lo, u32 hi, int weight)
+    {
+        m_lo.push_back(lo);
+        m_hi.push_back(hi);
+        m_weight.push_back(weight);
+        m_gap.emplace_back();
+        m_nextStart.push_back(m_firstStart[lo]);
+        m_firstStart[lo] = u32(m_lo.size() - 1);
+    }
+
+    // The segments starting at the swept node, left to right, those along
+    // one ray cut where they overlap and summed, those that weigh nothing
+    // dropped. The parts beyond the nearest end start at the nodes they
+    // start from, later in the sweep.
+    void startingAt(std::vector<u32>& out)
+    {
+        out.clear();
+        for (u32 s = m_firstStart[m_v]; s != None; s = m_nextStart[s])
+            out.push_back(s);
+        const P& v = m_at[m_v];
+        std::sort(out.begin(), out.end(), [&](u32 a, u32 b) {
+            const int o = orient(v, m_at[m_hi[b]], m_at[m_hi[a]]);
+            return o != 0 ? o > 0 : m_hi[a] < m_hi[b];
+        });
+        size_t kept = 0;
+        for (size_t i = 0; i < out.size();) {
+            size_t end = i + 1;
+            while (end < out.size() && orient(v, m_at[m_hi[out[i]]], m_at[m_hi[out[end]]]) == 0)
+                ++end;
+            // out[i, end) run along one ray, nearest end first: each stretch
+            // between two ends carries the weights of the segments that
+            // reach beyond it.
+            int rest = 0;
+            for (size_t k = i; k < end; ++k)
+                rest += m_weight[out[k]];
+            u32 from = m_v;
+            for (size_t k = i; k < end;) {
+                const u32 to = m_hi[out[k]], first = out[k];
+                const int carried = rest;
+                while (k < end && m_hi[out[k]] == to)
+                    rest -= m_weight[out[k++]];
+                if (from == m_v) {
+                    m_weight[first] = carried;
+                    if (carried != 0)
+                        out[kept++] = first;
+                } else if (carried != 0) {
+                    addSegment(from, to, carried);
+                }
+                from = to;
+            }
+            i = end;
+        }
+        out.resize(kept);
+    }
+
+    bool crosses(u32 s, u32 t) const
+    {
+        if (s == None || t == None)
+            return false;
+        const P &a = m_at[m_lo[s]], &b = m_at[m_hi[s]], &c = m_at[m_lo[t]], &d = m_at[m_hi[t]];
+        return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
+    }
+
+    void regions(u32 left, const std::vector<u32>& ending, const std::vector<u32>& starting);
+
+    u32 open(u32 bottom);
+    void add(u32 polygon, Side side);
+    void finish(u32 polygon);
+    void emit(u32 a, u32 b, u32 c);
+
+    const std::vector<P>& m_at;
+    std::vector<Triangle>& m_out;
+    std::vector<u32> m_lo, m_hi, m_nextStart, m_firstStart;
+    std::vector<int> m_weight;
+    std::vector<Gap> m_gap;
+    std::vector<Polygon> m_polygons;
+    std::vector<u32> m_freePolygons;
+    u32 m_openPolygons = 0;
+    u32 m_v = 0;
+};
+
+// The gaps about the swept node v: `left` bounds the gap left of it (None:
+// the outside far left), `ending` the gaps closing at v, `starting` those
+// opening there. The gap left of v goes on (v on its right chain), and so
+// does the gap right of v (v on its left chain): two gaps that met at v
+// join (v waits for the next node between them to draw its diagonal), a
+// gap that v splits draws its diagonal from v to its last corner.
+void Sweep::regions(u32 left, const std::vector<u32>& ending, const std::vector<u32>& starting)
+{
+    Gap a = left == None ? Gap{} : m_gap[left];
+    Gap b = a;
+    if (!ending.empty()) {
+        if (a.p != None) {
+            if (a.q != None) {
+                finish(a.q);
+                a.q = None;
+            }
+            add(a.p, Right);
+        }
+        for (size_t i = 0; i + 1 < ending.size(); ++i) {
+            const Gap& closing = m_gap[ending[i]];
+            if (closing.p != None)
+                finish(closing.p);
+            if (closing.q != None)
+                finish(closing.q);
+        }
+        b = m_gap[ending.back()];
+        if (b.p != None) {
+            if (b.q != None) {
+                finish(b.p);
+                b.p = b.q;
+                b.q = None;
+            }
+            add(b.p, Left);
+        }
+        if (starting.empty()) {
+            if (a.p == None)
+                a.p = b.p;
+            else
+                a.q = b.p;
+        }
+    } else if (!starting.empty() && a.p != None) {
+        if (a.q != None) {
+            add(a.p, Right);
+            add(a.q, Left);
+            b.p = a.q;
+        } else {
+            // The diagonal from v to the gap's last corner: the polygon goes
+            // on on the side away from that corner's chain, a new one starts
+            // from the corner on the other.
+            Polygon& polygon = m_polygons[a.p];
+            const u32 last = polygon.stack.back();
+            if (polygon.stack.size() == 1 || polygon.side == Left) {
+                b.p = a.p;
+                add(b.p, Left);
+                a.p = open(last);
+                add(a.p, Right);
+            } else {
+                add(a.p, Right);
+                b.p = open(last);
+                add(b.p, Left);
+            }
+        }
+        a.q = b.q = None;
+    }
+    if (left != None)
+        m_gap[left] = a;
+    int wind = a.wind;
+    for (size_t j = 0; j < starting.size(); ++j) {
+        Gap& gap = m_gap[starting[j]];
+        wind -= m_weight[starting[j]];
+        gap.wind = wind;
+        if (j + 1 == starting.size()) {
+            gap.p = b.p;
+            gap.q = b.q;
+        } else {
+            gap.p = wind != 0 ? open(m_v) : None;
+            gap.q = None;
+        }
+    }
+}
+
+u32 Sweep::open(u32 bottom)
+{
+    u32 id;
+    if (m_freePolygons.empty()) {
+        id = u32(m_polygons.size());
+        m_polygons.emplace_back();
+    } else {
+        id = m_freePolygons.back();
+        m_freePolygons.pop_back();
+    }
+    m_polygons[id].stack.assign(1, bottom);
+    m_polygons[id].side = Left;
+    ++m_openPolygons;
+    return id;
+}
+
+// The swept node joins a chain of the polygon: the triangles it sees below
+// it are cut off.
+void Sweep::add(u32 polygon, Side side)
+{
+    Polygon& p = m_polygons[polygon];
+    std::vector<u32>& stack = p.stack;
+    if (stack.size() > 1 && side != p.side) {
+        for (size_t i = 0; i + 1 < stack.size(); ++i)
+            emit(stack[i], stack[i + 1], m_v);
+        stack.erase(stack.begin(), stack.end() - 1);
+    } else if (stack.size() > 1) {
+        u32 last = stack.back();
+        stack.pop_back();
+        while (!stack.empty()) {
+            const int turn = orient(m_at[stack.back()], m_at[last], m_at[m_v]);
+            if (side == Left ? turn >= 0 : turn <= 0)
+                break;
+            emit(stack.back(), last, m_v);
+            last = stack.back();
+            stack.pop_back();
+        }
+        stack.push_back(last);
+    }
+    stack.push_back(m_v);
+    p.side = side;
+}
+
+// The swept node closes the polygon: a fan from it over the stack.
+void Sweep::finish(u32 polygon)
+{
+    std::vector<u32>& stack = m_polygons[polygon].stack;
+    for (size_t i = 0; i + 1 < stack.size(); ++i)
+        emit(stack[i], stack[i + 1], m_v);
+    stack.clear();
+    m_freePolygons.push_back(polygon);
+    --m_openPolygons;
+}
+
+void Sweep::emit(u32 a, u32 b, u32 c)
+{
+    const int turn = orient(m_at[a], m_at[b], m_at[c]);
+    if (turn > 0)
+        m_out.push_back({a, b, c});
+    else if (turn < 0)
+        m_out.push_back({a, c, b});
+}
+
+// The triangles of node numbers; false, with none, where the outline
+// cannot be cut.
+bool cut(const std::vector<V2f>& outline, Graph& g, std::vector<Triangle>& triangles)
+{
+    triangles.clear();
+    if (!build(outline, g))
+        return false;
+    triangles.reserve(g.edges.size());
+    Sweep sweep(g.at, triangles);
+    if (!sweep.run(g.edges) || triangles.empty()) {
+        triangles.clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool triangulate(const std::vector<V2f>& outline, std::vector<Triangle>& triangles)
 {
-    triangles.clear();
-    // The distinct points in order, with the index each came from.
-    std::vector<u32> index;
-    std::vector<P> p;
-    for (u32 i = 0; i < outline.size(); ++i) {
-        const P q{double(outline[i].x), double(outline[i].y)};
-        if (p.empty() || !(p.back() == q)) {
-            p.push_back(q);
-            index.push_back(i);
-        }
-    }
-    while (p.size() > 1 && p.back() == p.front()) {
-        p.pop_back();
-        index.pop_back();
-    }
-    const size_t n = p.size();
-    if (n < 3)
+    Graph g;
+    if (!cut(outline, g, triangles))
         return false;
-    double area = 0.0;
-    for (size_t i = 0; i < n; ++i)
-        area += p[i].x * p[(i + 1) % n].y - p[(i + 1) % n].x * p[i].y;
-    if (area == 0.0 || crossesItself(p))
-        return false;
-    if (area < 0.0) {
-        std::reverse(p.begin(), p.end());
-        std::reverse(index.begin(), index.end());
-    }
-
-    std::vector<u32> prev(n), next(n);
-    for (u32 i = 0; i < n; ++i) {
-        prev[i] = i == 0 ? u32(n - 1) : i - 1;
-        next[i] = i + 1 == n ? 0 : i + 1;
-    }
-    // `turn` is the corner's, cross(a, b, c).
-    auto isEar = [&](u32 i, double turn) {
-        const P& a = p[prev[i]];
-        const P& b = p[i];
-        const P& c = p[next[i]];
-        if (turn <= 0.0)
-            return turn == 0.0; // flat: clipped without a triangle; reflex: no ear
-        for (u32 k = next[next[i]]; k != prev[i]; k = next[k]) {
-            const P& q = p[k];
-            if (q == a || q == b || q == c)
-                continue;
-            if (inOrOn(a, b, c, q))
-                return false;
-        }
-        return true;
-    };
-
-    triangles.reserve(n - 2);
-    size_t left = n;
-    u32 i = 0;
-    // Steps since the last clip: a whole round without an ear ends the cut.
-    size_t idle = 0;
-    while (left > 3) {
-        const double turn = cross(p[prev[i]], p[i], p[next[i]]);
-        if (!isEar(i, turn)) {
-            if (++idle > left) {
-                triangles.clear();
-                return false;
-            }
-            i = next[i];
-            continue;
-        }
-        const u32 a = prev[i], c = next[i];
-        if (turn > 0.0)
-            triangles.push_back({index[a], index[i], index[c]});
-        next[a] = c;
-        prev[c] = a;
-        --left;
-        idle = 0;
-        i = a; // the corner before may have become an ear
-    }
-    if (cross(p[prev[i]], p[i], p[next[i]]) > 0.0)
-        triangles.push_back({index[prev[i]], index[i], index[next[i]]});
-    return !triangles.empty();
+    for (Triangle& t : triangles)
+        for (u32& corner : t)
+            corner = g.index[corner];
+    return true;
 }
 
 bool convexPieces(const std::vector<V2f>& outline, std::vector<Piece>& pieces)
 {
     pieces.clear();
+    Graph g;
     std::vector<Triangle> triangles;
-    if (!triangulate(outline, triangles))
+    if (!cut(outline, g, triangles))
         return false;
-    // Each triangle by its edges, as they run in it: the neighbour across an
-    // edge a b runs it as b a.
-    auto key = [](u32 a, u32 b) { return (u64(a) << 32) | b; };
-    std::unordered_map<u64, u32> byEdge;
-    for (u32 t = 0; t < triangles.size(); ++t)
-        for (int e = 0; e < 3; ++e)
-            byEdge[key(triangles[t][e], triangles[t][(e + 1) % 3])] = t;
-    auto turn = [&outline](u32 a, u32 b, u32 c) {
-        const P pa{outline[a].x, outline[a].y}, pb{outline[b].x, outline[b].y}, pc{outline[c].x, outline[c].y};
-        return cross(pa, pb, pc);
-    };
 
-    std::vector<bool> used(triangles.size(), false);
-    for (u32 seed = 0; seed < triangles.size(); ++seed) {
-        if (used[seed])
-            continue;
-        used[seed] = true;
-        Piece piece(triangles[seed].begin(), triangles[seed].end());
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (size_t j = 0; j < piece.size(); ++j) {
-                const size_t m = piece.size();
-                const u32 a = piece[j], b = piece[(j + 1) % m];
-                const auto across = byEdge.find(key(b, a));
-                if (across == byEdge.end() || used[across->second])
-                    continue;
-                const Triangle& t = triangles[across->second];
-                const u32 w = t[0] != a && t[0] != b ? t[0] : t[1] != a && t[1] != b ? t[1] : t[2];
-                // w goes between a and b: the piece stays convex at all three.
-                if (turn(piece[(j + m - 1) % m], a, w) < 0.0 || turn(a, w, b) < 0.0 ||
-                    turn(w, b, piece[(j + 2) % m]) < 0.0)
-                    continue;
-                used[across->second] = true;
-                piece.insert(piece.begin() + std::ptrdiff_t(j + 1), w);
-                grew = true;
-            }
+    // Corners as half-edges: 3t + k runs from corner k of triangle t to the
+    // next. Bucketed by the lower node they join (a counting sort) and, in
+    // a bucket, by the higher one, the two sides of a diagonal lie next to
+    // each other.
+    const u32 m = u32(triangles.size()) * 3;
+    auto from = [&triangles](u32 h) { return triangles[h / 3][h % 3]; };
+    auto to = [&](u32 h) { return from(h % 3 == 2 ? h - 2 : h + 1); };
+    std::vector<u32> next(m), prev(m), byLow(m), bucket(g.at.size() + 1, 0);
+    for (u32 h = 0; h < m; ++h) {
+        next[h] = h % 3 == 2 ? h - 2 : h + 1;
+        prev[h] = h % 3 == 0 ? h + 2 : h - 1;
+        ++bucket[std::min(from(h), to(h)) + 1];
+    }
+    std::partial_sum(bucket.begin(), bucket.end(), bucket.begin());
+    for (u32 h = 0; h < m; ++h)
+        byLow[bucket[std::min(from(h), to(h))]++] = h;
+    // bucket[v] is now where node v's bucket ends and v + 1's begins.
+
+    // Which piece a triangle belongs to (a union-find): a diagonal with the
+    // same piece on both sides (a ring) stays.
+    std::vector<u32> piece(triangles.size());
+    std::iota(piece.begin(), piece.end(), 0u);
+    auto find = [&piece](u32 t) {
+        while (piece[t] != t)
+            t = piece[t] = piece[piece[t]];
+        return t;
+    };
+    std::vector<bool> gone(m, false);
+    for (u32 v = 0, begin = 0; v < u32(g.at.size()); begin = bucket[v++]) {
+        const auto first = byLow.begin() + begin, last = byLow.begin() + bucket[v];
+        auto high = [&](u32 h) { return std::max(from(h), to(h)); };
+        std::sort(first, last, [&](u32 a, u32 b) { return high(a) < high(b); });
+        for (auto e = first; e + 1 < last; ++e) {
+            const u32 h = e[0], t = e[1];
+            // A diagonal: two half-edges of one pair of nodes, running
+            // opposite ways, and no third.
+            if (high(h) != high(t) || from(h) == from(t) || (e + 2 < last && high(e[2]) == high(h)) ||
+                (e > first && high(e[-1]) == high(h)))
+                continue;
+            const u32 ph = find(h / 3), pt = find(t / 3);
+            if (ph == pt)
+                continue;
+            // Without h the corner at its start joins prev(h) to next(t), the
+            // one at its end prev(t) to next(h).
+            if (!convexCorner(g.at[from(prev[h])], g.at[from(h)], g.at[from(next[next[t]])]) ||
+                !convexCorner(g.at[from(prev[t])], g.at[from(t)], g.at[from(next[next[h]])]))
+                continue;
+            next[prev[h]] = next[t];
+            prev[next[t]] = prev[h];
+            next[prev[t]] = next[h];
+            prev[next[h]] = prev[t];
+            gone[h] = gone[t] = true;
+            piece[ph] = pt;
         }
-        pieces.push_back(std::move(piece));
+    }
+
+    for (u32 h = 0; h < m; ++h) {
+        if (gone[h])
+            continue;
+        Piece corners;
+        for (u32 e = h; !gone[e]; e = next[e]) {
+            corners.push_back(g.index[from(e)]);
+            gone[e] = true;
+        }
+        pieces.push_back(std::move(corners));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Tarnvale/DirectionAngle.h"
 #include "Tarnvale/GameEvents.h"
 #include "Tarnvale/SingleplayerSession.h"
+#include "Tarnvale/bird/BirdFacing.h"
 #include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Pilot.h"
@@ -292,11 +293,7 @@ bool BirdAnimator::leafIs(const char* name) const
     return machine && !std::strcmp(machine->currentStateName().c_str(), name);
 }
 
-bool BirdAnimator::mirrored() const
-{
-    const V2f s = owner()->scale();
-    return s.x < 0.0f || s.y < 0.0f;
-}
+bool BirdAnimator::mirrored() const { return BirdFacing::facesLeft(*owner()); }
 
 // ---- Flap timing
 

@@ -112,6 +112,7 @@ private:
     void emitOwn(const char* event);
     bool inState(const char* name) const;
     bool leafIs(const char* name) const;
+    // The rig faces left (BirdFacing).
     bool mirrored() const;
     // Writes the flap speed factor into the ragdolls and the wing lists.
     void applyFlapSpeed();

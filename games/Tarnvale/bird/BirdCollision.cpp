@@ -24,10 +24,6 @@ namespace KorrinGames {
 
 KRN_REGISTER_COMPONENT(BirdCollision)
 
-namespace {
-constexpr float probeNoHitDistance = 3.4028235e38f;
-}
-
 void BirdCollision::declareProperties(ComponentProperties<BirdCollision>& p)
 {
     p.field("groundCollisionDistance", &BirdCollision::m_groundCollisionDistance, &Def::groundCollisionDistance);
@@ -47,7 +43,7 @@ void BirdCollision::init(void* data, InitStage::Enum stage)
 {
     Super::init(data, stage);
     if (stage == InitStage::Allocated) {
-        m_nearestDistance = probeNoHitDistance;
+        m_nearest = Nearest();
         m_hasGroundCollision = false;
         m_groundCollisionNormal = m_lastHitNormal = V2f(0.0f, 0.0f);
         m_probeCount = 0;
@@ -62,22 +58,15 @@ void BirdCollision::update(UpdateStage::Enum) { probe(); }
 
 void BirdCollision::probe()
 {
-    Box2dBody* body = Box2dBody::getComponent(m_body);
-    b2World* world = Box2dManager::world();
-    if (!owner() || !body || !body->body() || !world)
+    const Box2dBody* body = Box2dBody::getComponent(m_body);
+    if (!owner() || !body || !body->body() || !Box2dManager::world())
         return;
     ++m_probeCount;
-    m_probeFrom = owner()->worldPosition();
-    m_nearestDistance = probeNoHitDistance;
-    // Group 0 is no group: an ungrouped bird skips nothing of its own.
-    const b2Fixture* first = body->body()->GetFixtureList();
-    m_ownGroup = first ? uint16_t(first->GetFilterData().groupIndex) : 0;
-    const V2f to = m_probeFrom - V2f(0.0f, m_groundCollisionDistance);
-    const float scale = Box2dManager::PHYSICS_SCALE;
-    const b2Vec2 a(m_probeFrom.x * scale, m_probeFrom.y * scale), b(to.x * scale, to.y * scale);
-    if (b2DistanceSquared(a, b) > 0.0f)
-        world->RayCast(this, a, b);
-    if (m_groundCollisionDistance > m_nearestDistance) {
+    m_nearest = Nearest();
+    castDown(*this, m_nearest);
+    if (m_nearest.distance < Nearest().distance)
+        m_lastHitNormal = m_nearest.normal;
+    if (m_groundCollisionDistance > m_nearest.distance) {
         m_hasGroundCollision = m_lastHitNormal.y > m_groundInclination;
         if (m_hasGroundCollision)
             m_groundCollisionNormal = m_lastHitNormal;
@@ -86,29 +75,57 @@ void BirdCollision::probe()
     }
 }
 
+void BirdCollision::castDown(b2RayCastCallback& callback, Nearest& nearest) const
+{
+    b2World* world = Box2dManager::world();
+    if (!owner() || !world)
+        return;
+    nearest.from = owner()->worldPosition();
+    const V2f to = nearest.from - V2f(0.0f, m_groundCollisionDistance);
+    const float scale = Box2dManager::PHYSICS_SCALE;
+    const b2Vec2 a(nearest.from.x * scale, nearest.from.y * scale), b(to.x * scale, to.y * scale);
+    if (b2DistanceSquared(a, b) > 0.0f)
+        world->RayCast(&callback, a, b);
+}
+
 float BirdCollision::ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction)
+{
+    return report(m_nearest, fixture, point, normal, fraction);
+}
+
+float BirdCollision::report(Nearest& nearest, b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                            float fraction) const
+{
+    if (!countsAsGround(fixture))
+        return -1.0f;
+    const float distance = glm::length(Box2dUtils::physicsToWorld(point) - nearest.from);
+    if (!(distance < nearest.distance))
+        return -1.0f;
+    nearest.distance = distance;
+    nearest.normal = V2f(normal.x, normal.y);
+    return fraction;
+}
+
+bool BirdCollision::countsAsGround(b2Fixture* fixture) const
 {
     const b2Filter& filter = fixture->GetFilterData();
     if (!(filter.categoryBits & GroundCategories) || (filter.categoryBits & WaterCategory))
-        return -1.0f;
+        return false;
     const Box2dFixture* component = fixtureComponent(fixture);
     const Node* hit = component ? component->owner() : nullptr;
     // A soft body counts only when it lets the bird pass and the bird may.
-    const bool passable = hit && hit->hasAnyTags(SoftCollision::TagSemipermeable) &&
+    const bool passable = hit && owner() && hit->hasAnyTags(SoftCollision::TagSemipermeable) &&
                           owner()->hasAnyTags(SoftCollision::TagUseSemipermeability);
     if (hit && hit->hasAnyTags(SoftCollision::TagSoftCollision) && !passable)
-        return -1.0f;
-    if ((m_ownGroup != 0 && uint16_t(filter.groupIndex) == m_ownGroup) || fixture->IsSensor())
-        return -1.0f;
+        return false;
+    // Group 0 is no group: an ungrouped bird skips nothing of its own.
+    const Box2dBody* own = Box2dBody::getComponent(m_body);
+    const b2Fixture* first = own && own->body() ? own->body()->GetFixtureList() : nullptr;
+    const uint16_t ownGroup = first ? uint16_t(first->GetFilterData().groupIndex) : 0;
+    if ((ownGroup != 0 && uint16_t(filter.groupIndex) == ownGroup) || fixture->IsSensor())
+        return false;
     const b2Body* other = fixture->GetBody();
-    if (other->GetType() != b2_staticBody && !(other->GetLinearVelocity().LengthSquared() < m_maxGroundVelocity))
-        return -1.0f;
-    const float distance = glm::length(Box2dUtils::physicsToWorld(point) - m_probeFrom);
-    if (!(distance < m_nearestDistance))
-        return -1.0f;
-    m_nearestDistance = distance;
-    m_lastHitNormal = V2f(normal.x, normal.y);
-    return fraction;
+    return other->GetType() == b2_staticBody || other->GetLinearVelocity().LengthSquared() < m_maxGroundVelocity;
 }
 
 V2f BirdCollision::steering() const
@@ -132,21 +149,60 @@ bool BirdCollision::isFlyingTowardsGround() const
 bool BirdCollision::pushesOff(V2f d, V2f n)
 {
     const float length = glm::length(d);
-    return length > 0.0f && glm::dot(d / length, n) > PushOffCosine;
+    return length > 0.0f && d.y / length > PushOffCosine && glm::dot(d / length, n) > PushOffSine;
 }
 
-// Unlike the others, not gated by "hasGroundCollision": the normal is the
-// last ground found, and one never found is zero.
-bool BirdCollision::isPushingOffGround() const { return pushesOff(steering(), m_groundCollisionNormal); }
+// Not gated by "hasGroundCollision": off the ground it touches, else off
+// the last found (none found, the normal is zero and nothing pushes off).
+bool BirdCollision::isPushingOffGround() const
+{
+    V2f n = m_groundCollisionNormal;
+    standingNormal(&n);
+    return pushesOff(steering(), n);
+}
 
-bool BirdCollision::isStandingOnGround() const
+bool BirdCollision::isStandingOnGround() const { return standingNormal(nullptr); }
+
+bool BirdCollision::standingNormal(V2f* normal) const
 {
     const Box2dBody* body = Box2dBody::getComponent(m_body);
-    return body && Box2dUtils::forEachTouchingContact(
-                       body->body(), GroundCategories, WaterCategory, [this](const Box2dContact& contact) {
-                           // The record's normal points from the bird to the ground.
-                           return -contact.getNormal().y > m_groundInclination;
-                       });
+    if (!body || !body->body())
+        return false;
+    V2f sum(0.0f, 0.0f);
+    bool standing = false;
+    Box2dUtils::forEachTouchingContact(body->body(), GroundCategories, WaterCategory,
+                                       [&](const Box2dContact& contact) {
+                                           // The record's normal points from the bird to the ground.
+                                           const V2f n = -contact.getNormal();
+                                           if (n.y > m_groundInclination && countsAsGround(contact.otherB2Fixture)) {
+                                               standing = true;
+                                               sum += n;
+                                           }
+                                           return standing && !normal;
+                                       });
+    if (standing && normal)
+        *normal = glm::normalize(sum);
+    return standing;
+}
+
+bool BirdCollision::groundBelow(V2f* normal) const
+{
+    // The probe's own results stay: this cast reports to a callback of its own.
+    struct Cast : b2RayCastCallback {
+        const BirdCollision& self;
+        Nearest nearest;
+        explicit Cast(const BirdCollision& s) : self(s) {}
+        float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& n, float fraction) override
+        {
+            return self.report(nearest, fixture, point, n, fraction);
+        }
+    } cast(*this);
+    castDown(cast, cast.nearest);
+    const Nearest& nearest = cast.nearest;
+    if (!(m_groundCollisionDistance > nearest.distance) || !(nearest.normal.y > m_groundInclination))
+        return false;
+    *normal = nearest.normal;
+    return true;
 }
 
 } // namespace KorrinGames

@@ -13,14 +13,16 @@ namespace KorrinGames {
 // node, keeps the nearest acceptable hit and reports whether it lies within
 // "groundCollisionDistance" and is flat enough ("groundInclination"). From
 // the ground's normal and the pilot's direction it answers whether the pilot
-// pushes into the ground ("isHardHeaded"), merely towards it
-// ("isFlyingTowardsGround") or away from it ("isPushingOffGround", a
-// walker's take-off). "isStandingOnGround" says whether the body touches
-// such ground, flat enough, now (not at the last probe).
+// pushes into the ground ("isHardHeaded") or merely towards it
+// ("isFlyingTowardsGround"); "isPushingOffGround" says whether it steers up
+// and off the ground it stands on (the ground it touches now, else the last
+// found), a walker's take-off. "isStandingOnGround" says whether the body
+// touches such ground, flat enough, now (not at the last probe).
 //
-// Hits that never count: fixtures neither "environment" nor "dynamic",
-// water, sensors, the bird's own collision group (group 0 is no group),
-// soft bodies the bird may not stand on and bodies moving too fast.
+// What never counts as ground, for the probe as for the body's contacts
+// (countsAsGround): fixtures neither "environment" nor "dynamic", water,
+// sensors, the bird's own collision group (group 0 is no group), soft
+// bodies the bird may not stand on and bodies moving too fast.
 class BirdCollision : public KRN::Component, public b2RayCastCallback {
     KRN_COMPONENT(BirdCollision, KRN::Component, KRN::UpdateStage::TickPostPhysics)
 public:
@@ -53,16 +55,41 @@ public:
     bool isPushingOffGround() const;
     bool isStandingOnGround() const;
 
-    // The direction d points away from ground of normal n, within 60
-    // degrees of it: a walking bird takes off rather than walks.
+    // The fixture is ground the bird may stand on, whatever its slope.
+    bool countsAsGround(b2Fixture* fixture) const;
+    // The body touches ground flat enough to stand on now; the mean of those
+    // contacts' normals (from the ground out) goes to normal.
+    bool standingNormal(KRN::V2f* normal) const;
+    // Ground flat enough to stand on right below the node now, within the
+    // probe's reach, and its normal; the probe's own results stay as they are.
+    bool groundBelow(KRN::V2f* normal) const;
+
+    // The direction d steers up, within 60 degrees of straight up (Up, alone
+    // or with Left or Right), and off ground of normal n, more than 10
+    // degrees above its surface: a walking bird takes off rather than walks.
+    // Left or Right alone walks on any slope; so does Up with the side a
+    // slope of 35 degrees or more rises to, less than 10 degrees above it.
     static bool pushesOff(KRN::V2f d, KRN::V2f n);
-    static constexpr float PushOffCosine = 0.5f;
+    static constexpr float PushOffCosine = 0.5f, PushOffSine = 0.17f;
     // Probes made since the component was allocated.
     unsigned probeCount() const { return m_probeCount; }
 
 private:
     // The pilot's direction, unit length, or zero when disabled or still.
     KRN::V2f steering() const;
+    // The nearest hit so far of a cast down from `from`.
+    struct Nearest {
+        KRN::V2f from{0.0f, 0.0f};
+        float distance = 3.4028235e38f;
+        KRN::V2f normal{0.0f, 0.0f};
+    };
+    // Casts from the node down the probe's reach; the callback keeps the
+    // nearest ground in nearest.
+    void castDown(b2RayCastCallback& callback, Nearest& nearest) const;
+    // One fixture of a cast: its fraction to clip the ray at when it is the
+    // nearest ground so far, else -1 to pass it by.
+    float report(Nearest& nearest, b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                 float fraction) const;
 
     float m_groundCollisionDistance = 3.0f;
     float m_groundInclination = 0.6f;
@@ -71,9 +98,7 @@ private:
     bool m_hasGroundCollision = false;
     KRN::V2f m_groundCollisionNormal{0.0f, 0.0f};
     KRN::V2f m_lastHitNormal{0.0f, 0.0f};
-    float m_nearestDistance = 3.4028235e38f;
-    KRN::V2f m_probeFrom{0.0f, 0.0f};
-    uint16_t m_ownGroup = 0;
+    Nearest m_nearest; // of the probe under way, which reports through this component
     unsigned m_probeCount = 0;
     KRN::PoolHandle m_body, m_pilot;
 };

@@ -3,6 +3,7 @@
 #include "Tarnvale/DirectionAngle.h"
 #include "Tarnvale/GameEvents.h"
 #include "Tarnvale/GameStructs.h"
+#include "Tarnvale/bird/BirdFacing.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/bird/Pilot.h"
@@ -174,52 +175,93 @@ V2f BirdFlyingMovement::pilotDirection() const
     return p && p->enabled() ? p->direction() : V2f(0.0f, 0.0f);
 }
 
-V2f BirdFlyingMovement::slideAlongWalls(V2f p)
+V2f BirdFlyingMovement::slideAlongWalls(V2f p, bool swimming)
 {
     Box2dBody* b = body();
     const float strength = glm::length(p);
     if (!b || !b->body())
         return p;
-    // Steering into a wall the bird touches steers it along the wall at the
-    // same strength, a little into it to keep to it, and without the wall's
-    // friction: thrust into a wall would pin it there. A push straight into
-    // it stays as it is. A wall just left still counts a moment: the bird
-    // turning along it may leave the contact, and would turn back into it.
+    // Steering into a wall or a ceiling the bird touches steers it along
+    // the face at the same strength, a little into it to keep to it. A push
+    // straight into a lone face stays as it is, held there by the face's
+    // friction; wedged between faces, any way out they leave is taken.
+    // Guided, or flying off a face, no face holds the bird by friction:
+    // thrust along a face would pin it there, and a bird wedged with its
+    // heading into a corner could not turn out of it (a swimmer steers by
+    // its course, not its heading). A face just left still counts a moment:
+    // the bird turning along it may leave the contact, and would turn back
+    // into it.
     const float now = the<GameClock>()->currentTime();
-    V2f slid = p;
-    bool touched = false;
+    V2f faces[MaxFaces];
+    b2Contact* contacts[MaxFaces];
+    int count = 0;
     Box2dUtils::forEachTouchingContact(
         b->body(), GameCategories::environment, GameCategories::water, [&](const Box2dContact& contact) {
             // Walls stand still: a crate or a coin in flight is no wall.
             if (contact.otherB2Fixture->GetBody()->GetType() != b2_staticBody)
                 return false;
-            const V2f n = -contact.getNormal(); // from the wall out
-            if (std::fabs(n.y) > WallNormalMaxY)
+            const V2f n = -contact.getNormal(); // from the face out
+            // Ground: the bird lands on it and walks.
+            if (n.y > WallNormalMaxY || count == MaxFaces)
                 return false;
-            touched = true;
-            m_wallNormal = n;
-            m_wallTouchedAt = now;
-            if (slideAlong(n, strength, slid))
-                contact.contact->SetFriction(0.0f);
-            else
-                contact.contact->ResetFriction();
+            faces[count] = n;
+            contacts[count++] = contact.contact;
             return false;
         });
-    if (!touched && now - m_wallTouchedAt <= WallMemory)
-        slideAlong(m_wallNormal, strength, slid);
+    if (count > 0) {
+        m_wallNormal = faces[count - 1];
+        m_wallTouchedAt = now;
+    } else if (now - m_wallTouchedAt <= WallMemory) {
+        faces[0] = m_wallNormal;
+        contacts[count++] = nullptr;
+    }
+    V2f slid = p;
+    const bool guided = guideAlong(faces, count, strength, slid);
+    for (int i = 0; i < count; ++i) {
+        if (!contacts[i])
+            continue;
+        if (strength > 0.0f && (guided || (glm::dot(p, faces[i]) >= 0.0f && !swimming)))
+            contacts[i]->SetFriction(0.0f);
+        else
+            contacts[i]->ResetFriction();
+    }
     return slid;
 }
 
-bool BirdFlyingMovement::slideAlong(V2f n, float strength, V2f& p)
+bool BirdFlyingMovement::slideAlong(V2f n, float strength, V2f& p) { return guideAlong(&n, 1, strength, p); }
+
+bool BirdFlyingMovement::guideAlong(const V2f* faces, int count, float strength, V2f& p)
 {
-    const float into = glm::dot(p, n);
-    if (!(strength > 0.0f) || !(into < 0.0f))
+    if (!(strength > 0.0f))
         return false;
-    const V2f along = p - into * n;
+    bool into = false;
+    for (int i = 0; i < count; ++i)
+        into = into || glm::dot(p, faces[i]) < 0.0f;
+    if (!into)
+        return false;
+    // The nearest way the faces leave free: p laid along one of them and
+    // clear of the others. Two faces wedge the bird: then a way out is taken
+    // however little of p points along it.
+    constexpr float clear = 1.0e-4f;
+    V2f along(0.0f, 0.0f);
+    int face = -1;
+    bool wedged = false;
+    for (int i = 0; i < count; ++i) {
+        const V2f q = p - glm::dot(p, faces[i]) * faces[i];
+        bool free = true;
+        for (int j = 0; j < count; ++j) {
+            free = free && glm::dot(q, faces[j]) >= -clear * strength;
+            wedged = wedged || glm::dot(faces[i], faces[j]) < WedgeCosine;
+        }
+        if (free && glm::length(q) > glm::length(along)) {
+            along = q;
+            face = i;
+        }
+    }
     const float length = glm::length(along);
-    if (!(length > WallSlideMinShare * strength))
+    if (face < 0 || !(length > (wedged ? WedgeSlideMinShare : WallSlideMinShare) * strength))
         return false;
-    p = glm::normalize(along / length - WallHold * n) * strength;
+    p = glm::normalize(along / length - WallHold * faces[face]) * strength;
     return true;
 }
 
@@ -244,13 +286,7 @@ bool BirdFlyingMovement::postureAnimated() const
     return animation && animation->keyframeCount() > 0;
 }
 
-float BirdFlyingMovement::uprightAngle() const
-{
-    // Mirrored across its heading (scale y below 0) a bird stands upright
-    // facing left at a half turn; mirrored across its up axis, at none.
-    const Node* node = owner();
-    return node && node->scale().y < 0.0f ? flightPi : 0.0f;
-}
+float BirdFlyingMovement::uprightAngle() const { return owner() ? BirdFacing::uprightAngle(*owner()) : 0.0f; }
 
 void BirdFlyingMovement::releasePosture()
 {
@@ -314,7 +350,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     const bool awake = b->awake();
     if (!awake && stateIs("idleAir"))
         return;
-    V2f p = slideAlongWalls(pilotDirection());
+    V2f p = slideAlongWalls(pilotDirection(), inState("underWater"));
     float L = glm::length(p);
     const V2f v = b->velocity();
     const float speed = glm::length(v);

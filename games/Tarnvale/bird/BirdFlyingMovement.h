@@ -112,6 +112,11 @@ public:
     // wall out) when it points into it, at most 60 degrees in, keeping a
     // little into it; says whether it did.
     static bool slideAlong(KRN::V2f n, float strength, KRN::V2f& p);
+    // The same with every face the bird touches (normals from the faces
+    // out): p laid along the face that leaves most of it, clear of the
+    // others; between two faces apart by more than WedgeCosine, however
+    // little of it is left.
+    static bool guideAlong(const KRN::V2f* faces, int count, float strength, KRN::V2f& p);
 
 private:
     void endTakeOff() { m_takingOff = false; }
@@ -126,14 +131,21 @@ private:
     bool stateIs(const char* name) const;
     bool inState(const char* name) const;
     KRN::V2f pilotDirection() const;
-    // The pilot's direction turned along the walls the body touches (or
-    // touched within WallMemory) and steers into.
-    KRN::V2f slideAlongWalls(KRN::V2f p);
-    // A contact whose normal rises or falls more than this is ground or ceiling, not wall.
+    // The pilot's direction turned along the walls and ceilings the body
+    // touches (or touched within WallMemory) and steers into; the faces'
+    // friction off where it would hold the bird (see the definition).
+    KRN::V2f slideAlongWalls(KRN::V2f p, bool swimming);
+    // A contact whose normal rises more than this is ground, not wall or ceiling.
     static constexpr float WallNormalMaxY = 0.6f;
     // Less than this share of the direction left along the wall (more than 60
     // degrees into it): it pushes in, as steered.
     static constexpr float WallSlideMinShare = 0.5f;
+    // Faces whose normals are further apart than this (about 25 degrees)
+    // wedge the bird; a tenth of the direction along the way out takes it.
+    static constexpr float WedgeCosine = 0.9f;
+    static constexpr float WedgeSlideMinShare = 0.1f;
+    // The faces of one tick that count.
+    static constexpr int MaxFaces = 8;
     static constexpr float WallMemory = 0.25f; // seconds of game time
     // How much of a slid direction still points into the wall.
     static constexpr float WallHold = 0.05f;

@@ -1,9 +1,11 @@
 #include "Tarnvale/bird/BirdGroundMovement.h"
 
 #include "Tarnvale/bird/BirdCollision.h"
+#include "Tarnvale/bird/BirdFacing.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "components/animation/AnimationController.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dManager.h"
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "math/Math.h"
@@ -35,21 +37,29 @@ void BirdGroundMovement::declareProperties(ComponentProperties<BirdGroundMovemen
     p.field("airPostureTime", &BirdGroundMovement::m_airPostureTime, &Def::airPostureTime, " step=0.1 ");
 }
 
-BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f n) const
+BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f n, bool standing, V2f weight) const
 {
     Forces f;
     f.down = V2f(0.0f, -m_downwardForce);
     const float length = glm::length(d);
     const float s = std::min(1.0f, length);
-    if (!(s > 0.0f))
+    const V2f ahead(n.y, -n.x);
+    if (!(s > 0.0f)) {
+        // Let go on the ground it stands where it is: its friction alone
+        // lets it slide off any slope steeper than about 17 degrees, so the
+        // pull of its weight along the ground is held and its way braked.
+        if (standing)
+            f.walk = (m_walkAcceleration * glm::dot(-v, ahead) - glm::dot(weight + f.down, ahead)) * ahead;
         return f;
+    }
     const V2f u = d / length;
-    const V2f t(-n.y, n.x);
-    const float a = glm::dot(u, t);
-    const V2f target = m_walkSpeed * a * s * t;
-    f.walk = m_walkAcceleration * glm::dot(target - v, t) * t;
-    const float b = std::max(0.0f, glm::dot(u, n));
-    f.takeOff = b * s * m_takeOffForce * n;
+    // Walked by its level part at the full speed along any slope: Down, or
+    // Left down a slope, pushes nothing along the normal; only steering up
+    // off the ground does.
+    const V2f target = m_walkSpeed * u.x * s * ahead;
+    f.walk = m_walkAcceleration * glm::dot(target - v, ahead) * ahead;
+    if (BirdCollision::pushesOff(d, n))
+        f.takeOff = std::max(0.0f, glm::dot(u, n)) * s * m_takeOffForce * n;
     return f;
 }
 
@@ -77,8 +87,19 @@ void BirdGroundMovement::update(UpdateStage::Enum)
         return;
     V2f d(0.0f, 0.0f);
     node->getPropertyValue("PilotBase", "direction", &d);
-    const V2f n = probe->lastHitNormal();
-    const Forces f = forces(d, body->velocity(), n);
+    // The ground it touches now: the probe's last hit may be 0.2 s old, from
+    // the slope before a crest.
+    V2f n(0.0f, 1.0f);
+    const bool touching = probe->standingNormal(&n);
+    V2f below(0.0f, 1.0f);
+    if (!touching && !BirdCollision::pushesOff(d, n) && probe->groundBelow(&below)) {
+        const float away = glm::dot(body->velocity(), below);
+        if (away > 0.0f)
+            body->applyImpulseAtCenter(-away * below, true);
+    }
+    // The weight of the bird and its rig, as the world pulls it.
+    const V2f weight = body->modelMass() * body->gravityScale() * Box2dManager::gravity();
+    const Forces f = forces(d, body->velocity(), n, touching, weight);
     if (f.walk != V2f(0.0f, 0.0f) || f.takeOff != V2f(0.0f, 0.0f)) {
         body->applyForceAtCenter(f.walk, false);
         body->applyForceAtCenter(f.takeOff, false);
@@ -90,23 +111,28 @@ void BirdGroundMovement::update(UpdateStage::Enum)
 void BirdGroundMovement::standOnGround(Box2dBody& body, V2f d, V2f n)
 {
     // Level with the ground, facing the way it walks: a turn mirrors the rig
-    // and turns the heading half round at once, as a bird turns on its feet
-    // (rolling over would tip it through the vertical). Facing left is
-    // mirrored, as in flight.
-    const V2f ahead(n.y, -n.x);
-    AnimationController* controller = owner()->getComponent<AnimationController>();
-    bool facingLeft = controller ? (controller->flipTarget() != 0.0f ? controller->flipTarget() < 0.0f
-                                                                       : controller->isFlipped())
-                                 : glm::dot(V2f(std::cos(body.angle()), std::sin(body.angle())), ahead) < 0.0f;
-    const float walk = glm::dot(d, ahead);
-    if (controller && std::fabs(walk) > TurnThreshold && (walk < 0.0f) != facingLeft) {
+    // and turns the heading round at once, as a bird turns on its feet
+    // (rolling over would tip it through the vertical).
+    Node* node = owner();
+    AnimationController* controller = node->getComponent<AnimationController>();
+    // A flip begun in the air ends where it stands: the bird faces as its rig
+    // is mirrored now, and a turn on the ground is made at once.
+    if (controller && controller->flipTarget() != 0.0f)
+        controller->finishSmoothFlip();
+    const bool facingLeft = BirdFacing::facesLeft(*node);
+    if (controller && std::fabs(d.x) > TurnThreshold && (d.x < 0.0f) != facingLeft) {
         // At once, with the heading: a smooth flip would show it upside down meanwhile.
-        controller->setFlip(!facingLeft);
-        body.setAngle(Math<float>::UnwrapRadian(body.angle() + Math<float>::PI));
-        facingLeft = !facingLeft;
+        const float upright = BirdFacing::uprightAngle(*node);
+        controller->setFlip(d.x < 0.0f);
+        body.setAngle(Math<float>::UnwrapRadian(body.angle() + BirdFacing::uprightAngle(*node) - upright));
     }
-    const float level = std::atan2(ahead.y, ahead.x);
-    keepPosture(body, facingLeft ? level + Math<float>::PI : level);
+    keepPosture(body, standingAngle(n));
+}
+
+float BirdGroundMovement::standingAngle(V2f n) const
+{
+    const float level = std::atan2(-n.x, n.y);
+    return owner() ? level + BirdFacing::uprightAngle(*owner()) : level;
 }
 
 void BirdGroundMovement::keepGroundPosture()

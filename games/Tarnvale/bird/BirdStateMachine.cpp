@@ -354,8 +354,8 @@ void BirdStateMachine::Builder::makeTransitions()
         add("idleGround", lifted);
     }
     {
-        // A walker takes off only when the pilot points away from the ground;
-        // along it, it walks.
+        // A walker takes off only when the pilot steers up; Left or Right
+        // alone walks, down a slope as on the flat.
         PropertyTransition* takeOff = when("fly", {enabled, {"BirdCollision", "isHardHeaded", false}});
         if (m_walker)
             conditions(takeOff, {{"BirdCollision", "isPushingOffGround", true}});

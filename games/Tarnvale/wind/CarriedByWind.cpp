@@ -11,6 +11,8 @@ namespace KorrinGames {
 
 KRN_REGISTER_COMPONENT(CarriedByWind)
 
+KRN::ForceGrid* CarriedByWind::grid() const { return m_grid.get(); }
+
 void CarriedByWind::declareProperties(KRN::ComponentProperties<CarriedByWind>& p)
 {
     p.ro("appliedForce", &CarriedByWind::appliedForce);

@@ -42,7 +42,8 @@ public:
     KRN::V2f appliedForce() const { return m_appliedForce; }
     bool useInterpolatedForce() const { return m_useInterpolatedForce; }
     bool isBird() const { return m_isBird; }
-    KRN::ForceGrid* grid() const { return m_grid.get(); }
+    // Defined where the grid's class is complete: the reference casts to it.
+    KRN::ForceGrid* grid() const;
 
 private:
     KRN::V2f windHere(KRN::ForceGrid& grid, const KRN::V2f& bodyPosition) const;

@@ -43,11 +43,10 @@ void FilledMultiPathRenderer::onEdited(void*)
     m_pieces.clear();
     std::vector<Path*> bound;
     paths(bound);
+    // A path that cannot be cut adds nothing; "visible" stays the user's.
     for (const Path* path : bound)
         m_count += appendFillPieces(path->points, m_pieces);
     m_dirty = true;
-    if (m_count <= 0)
-        setVisible(false);
 }
 
 void FilledMultiPathRenderer::update(UpdateStage::Enum)

@@ -8,9 +8,10 @@
 namespace KRN {
 
 // Fills every path of its node whole: each path cut into convex pieces of
-// its own points (appendFillPieces), all pieces drawn as triangle fans. Cut again on "pathChanged" and
-// "depthChanged"; never baked. A node whose paths give no piece at all
-// clears "visible" for good.
+// its own points (appendFillPieces), all pieces drawn as triangle fans. Cut
+// again on "pathChanged" and "depthChanged"; never baked. A path that cannot
+// be cut draws nothing until an edit makes it fillable; "visible" is never
+// changed by a cut.
 class FilledMultiPathRenderer : public MultiPathRenderer {
     KRN_COMPONENT(FilledMultiPathRenderer, MultiPathRenderer, UpdateStage::FrameDraw)
 public:

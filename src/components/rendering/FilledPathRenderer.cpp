@@ -51,10 +51,11 @@ void FilledPathRenderer::onEdited(void*)
 {
     m_pieces.clear();
     const Path* bound = path();
+    // An outline that cannot be cut (crossing edges while a drag passes)
+    // leaves no pieces and draws nothing until it can; "visible" stays the
+    // user's, as it is saved.
     m_count = bound ? appendFillPieces(bound->points, m_pieces) : 0;
     m_dirty = true;
-    if (m_count <= 0)
-        setVisible(false);
 }
 
 void FilledPathRenderer::pushDataToSoup()
@@ -62,7 +63,9 @@ void FilledPathRenderer::pushDataToSoup()
     if (!Singleton<RenderManager>::instance()->renderToSoup())
         return;
     Node* node = owner();
-    if (!node || node->effectiveLayer() > Layer::Front || node->blendable() || !visible())
+    // Without pieces there is nothing to bake, and the renderer must stay
+    // on to draw the pieces a later edit may give.
+    if (!node || node->effectiveLayer() > Layer::Front || node->blendable() || !visible() || m_pieces.empty())
         return;
     TriangleSoupRenderer* soup = TriangleSoupRenderer::getSoupRenderer(node);
     Node* host = soup ? soup->owner() : nullptr;

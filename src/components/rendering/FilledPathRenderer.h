@@ -21,12 +21,14 @@ class Node;
 // switches itself off, or its whole node when the node holds nothing else
 // (two components at most, no children, not the soup's own node). A baked
 // renderer never draws itself again, even when switched back on. Not baked:
-// layers above 38, blendable nodes, invisible renderers, and everything in
-// the editor unless "RenderManager.renderToSoup" is on.
+// layers above 38, blendable nodes, invisible renderers, paths without
+// pieces, and everything in the editor unless "RenderManager.renderToSoup"
+// is on.
 //
 // A path that cannot be cut (fewer than three distinct points, no area,
-// edges that cross, no path) clears "visible" for good: a later repair does
-// not set it again.
+// edges that cross between their points, no path) has no pieces and draws
+// nothing; the next edit that makes it fillable draws it again. "visible"
+// is the user's alone: a passing failure never changes a saved property.
 class FilledPathRenderer : public PathRenderer {
     KRN_COMPONENT(FilledPathRenderer, PathRenderer, UpdateStage::FrameDraw)
 public:

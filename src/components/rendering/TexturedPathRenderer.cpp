@@ -70,11 +70,11 @@ void TexturedPathRenderer::onEdited(void*)
     const Path* bound = path();
     if (!bound)
         return;
+    // An outline that cannot be cut draws nothing until it can; "visible"
+    // stays the user's.
     m_pieces.clear();
     appendFillPieces(bound->points, m_pieces);
     m_dirty = true;
-    if (m_pieces.empty())
-        setVisible(false);
 }
 
 void TexturedPathRenderer::rebuild()

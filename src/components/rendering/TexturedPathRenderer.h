@@ -16,8 +16,9 @@ class Path;
 // shifted by "offset", v growing downwards. One triangle fan per convex
 // piece, cut as a filled path's so that a concave outline is covered whole.
 // The pieces are cut again on "pathChanged" and "depthChanged"; an outline
-// that yields no piece hides the renderer for good. The frame of the texture
-// plays no part.
+// that yields no piece draws nothing until an edit makes it fillable
+// ("visible" is never changed by a cut). The frame of the texture plays no
+// part.
 class TexturedPathRenderer : public SpriteRendererBase {
     KRN_COMPONENT(TexturedPathRenderer, SpriteRendererBase, UpdateStage::FrameDraw)
 public:

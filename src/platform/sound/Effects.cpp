@@ -9,7 +9,12 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-float millibels(float mB) { return mB <= -10000.0f ? 0.0f : std::pow(10.0f, mB / 2000.0f); }
+// A level in millibels as a factor: -10000 and below is silence, and no
+// level goes past its highest (0 dB for most, +10 dB for the reverb's own).
+float millibels(float mB, float highest = 0.0f)
+{
+    return mB <= -10000.0f ? 0.0f : std::pow(10.0f, std::min(mB, highest) / 2000.0f);
+}
 
 } // namespace
 
@@ -41,9 +46,10 @@ void Biquad::setHighpass(double cutoff, double q, double rate)
 void Biquad::setPeaking(double centre, double bandwidthOctaves, double gain, double rate)
 {
     const double w = 2.0 * Pi * std::clamp(centre, 10.0, rate * 0.49) / rate;
-    const double a = std::sqrt(std::max(gain, 0.0001));
+    // At most +10 dB and five octaves: the filter's gain stays bounded.
+    const double a = std::sqrt(std::clamp(gain, 0.0001, 3.0));
     const double s = std::sin(w), c = std::cos(w);
-    const double alpha = s * std::sinh(std::log(2.0) / 2.0 * std::max(bandwidthOctaves, 0.01) * w / s);
+    const double alpha = s * std::sinh(std::log(2.0) / 2.0 * std::clamp(bandwidthOctaves, 0.01, 5.0) * w / s);
     set(1 + alpha * a, -2 * c, 1 - alpha * a, 1 + alpha / a, -2 * c, 1 - alpha / a);
 }
 
@@ -97,12 +103,13 @@ Reverb::Reverb(double rate) : m_rate(rate)
 void Reverb::configure(const float* p)
 {
     m_dry = millibels(p[Param::DryLevel]);
-    m_wet = millibels(p[Param::Room]) * millibels(p[Param::ReverbLevel]) * 0.25f;
+    m_wet = millibels(p[Param::Room]) * millibels(p[Param::ReverbLevel], 2000.0f) * 0.25f;
     m_diffusion = 0.7f * std::clamp(p[Param::Diffusion], 0.0f, 100.0f) / 100.0f;
-    m_preLength = std::clamp(uint32_t(p[Param::ReverbDelay] * m_rate), 1u, uint32_t(m_preDelay.size() - 1));
+    m_preLength = uint32_t(std::clamp(double(p[Param::ReverbDelay]) * m_rate, 1.0, double(m_preDelay.size() - 1)));
     // Density shortens the combs' used length: sparser echoes at low density.
     const float density = 0.5f + 0.5f * std::clamp(p[Param::Density], 0.0f, 100.0f) / 100.0f;
-    const float decay = std::max(p[Param::DecayTime], 0.1f);
+    // Up to 20 s: every comb feeds back less than it takes.
+    const float decay = std::clamp(p[Param::DecayTime], 0.1f, 20.0f);
     // Damping from the high-frequency level and decay ratio, as a one-pole low-pass in the loop.
     const float hf = millibels(p[Param::RoomHF]) * std::clamp(p[Param::DecayHFRatio], 0.1f, 2.0f) / 2.0f;
     for (Comb& comb : m_combs) {

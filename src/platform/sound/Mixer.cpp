@@ -12,6 +12,9 @@
 #include "platform/sound/Output.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 namespace KRN::Mixer {
 
@@ -94,7 +97,7 @@ Sound* System::createSound(const std::string& path, uint32_t mode)
         KRN_LOG("Sound file '%s' is longer than %llu frames: refused", path.c_str(), (unsigned long long)limit);
         return nullptr;
     };
-    auto sound = std::unique_ptr<Sound>(new Sound());
+    auto sound = std::unique_ptr<Sound>(new Sound(this));
     sound->m_data = std::make_shared<Sound::Data>();
     sound->m_path = path;
     sound->m_mode = mode;
@@ -207,10 +210,18 @@ unsigned System::numListeners() const
     return m_spatializer->numListeners();
 }
 
-void System::setListener(unsigned index, const Listener& listener)
+bool System::setListener(unsigned index, const Listener& listener)
 {
+    if (index >= MaxListeners)
+        return refuse("Mixer: refused listener %u: the listeners are numbered 0 to %u", index, MaxListeners - 1);
+    const Listener& l = listener;
+    if (!finite(l.position) || !finite(l.velocity) || !finite(l.forward) || !finite(l.up))
+        return refuse("Mixer: refused listener %u at %s, velocity %s, forward %s, up %s: not finite", index,
+                      toText(l.position).c_str(), toText(l.velocity).c_str(), toText(l.forward).c_str(),
+                      toText(l.up).c_str());
     std::lock_guard lock(m_mutex);
     m_spatializer->setListener(index, listener);
+    return true;
 }
 
 Listener System::listener(unsigned index) const
@@ -219,16 +230,43 @@ Listener System::listener(unsigned index) const
     return m_spatializer->listener(index);
 }
 
-void System::set3DSettings(float doppler, float distanceFactor, float rolloff)
+bool System::set3DSettings(float doppler, float distanceFactor, float rolloff)
 {
+    // The spatializer keeps what it is not given; each refusal is logged.
+    bool taken = true;
+    if (!std::isfinite(doppler))
+        taken = refuse("Mixer: refused the Doppler scale %g: not finite", double(doppler));
+    if (!(distanceFactor > 0.0f && std::isfinite(distanceFactor)))
+        taken = refuse("Mixer: refused the distance factor %g: it must be finite and above 0", double(distanceFactor));
+    if (!std::isfinite(rolloff))
+        taken = refuse("Mixer: refused the rolloff scale %g: not finite", double(rolloff));
     std::lock_guard lock(m_mutex);
     m_spatializer->setSettings(doppler, distanceFactor, rolloff);
+    return taken;
 }
 
 void System::get3DSettings(float* doppler, float* distanceFactor, float* rolloff) const
 {
     std::lock_guard lock(m_mutex);
     m_spatializer->settings(doppler, distanceFactor, rolloff);
+}
+
+bool System::refuse(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    {
+        // A value set every frame would otherwise fill the log.
+        std::lock_guard lock(m_refusalMutex);
+        if (m_lastRefusal == text)
+            return false;
+        m_lastRefusal = text;
+    }
+    KRN_LOG("%s", text);
+    return false;
 }
 
 void System::mix(float* out, uint32_t frames)

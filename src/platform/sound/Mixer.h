@@ -11,9 +11,20 @@
 //
 // Threads: the output (a device stream or the null output) pulls blocks on
 // its own thread; everything else runs on the main thread. One mutex guards
-// the mixer state; every public operation takes it. A channel's end is only
-// queued while mixing: its callback runs in update(), on the caller's thread,
-// outside the lock, so a callback may use the mixer freely.
+// the mixer state; every public operation that reads or writes it takes it.
+// What never changes after creation (a sound's format, a group's name, an
+// effect's type, the channel count) is read without it, and the output is
+// started and stopped outside it, since its thread takes it to mix. A
+// channel's end is only queued while mixing: its callback runs in update(),
+// on the caller's thread, outside the lock, so a callback may use the mixer
+// freely.
+//
+// Values the mixer cannot use (a volume, pan, position, speed, orientation,
+// distance or scale that is not finite, a negative or swapped pair of
+// distances, a listener past the last) are refused where they are set: the
+// setter returns false, keeps what was there and logs why ("Mixer: refused
+// ..."; a refusal repeated word for word is logged once). Every value it
+// accepts mixes to finite samples.
 
 #include "math/Types.h"
 #include "platform/sound/Effects.h"
@@ -94,7 +105,8 @@ public:
     void* userData() const;
     void setUserData(void* data);
     float volume() const;
-    void setVolume(float volume);
+    // Clamped to 0 .. 1, as a channel's is.
+    bool setVolume(float volume);
     bool paused() const;
     void setPaused(bool paused);
     bool muted() const;
@@ -107,7 +119,7 @@ public:
     // Appends an effect to the group's chain (taking it from any other group).
     void addEffect(Effect* effect);
     // Places every channel of this group and of its child groups.
-    void override3DAttributes(V3f position, V3f velocity);
+    bool override3DAttributes(V3f position, V3f velocity);
     int numChannels() const;
 
 private:
@@ -139,15 +151,17 @@ public:
     uint64_t lengthFrames() const { return m_frames; }
     float defaultFrequency() const { return float(m_rate); }
     unsigned channels() const { return m_channels; }
-    // Random spreads of each play: frequency in Hz, volume and pan.
-    void setVariations(float frequency, float volume, float pan);
+    // Random spreads of each play: frequency in Hz (0 up to the highest
+    // channel frequency), volume (0 .. 1) and pan (0 .. 2), clamped.
+    bool setVariations(float frequency, float volume, float pan);
 
     struct Data; // shared with the channels that play it
 
 private:
     friend class System;
-    Sound() = default;
+    explicit Sound(System* system) : m_system(system) {}
 
+    System* m_system;
     std::shared_ptr<Data> m_data;
     std::string m_path;
     uint32_t m_mode = 0;
@@ -175,10 +189,13 @@ public:
     // -1 loops for ever, 0 plays the current pass to its end, n more passes.
     bool setLoopCount(int count);
     int loopCount() const;
+    // Clamped to 0 .. 1.
     bool setVolume(float volume);
     float volume() const;
+    // Clamped to -1 .. 1.
     bool setPan(float pan);
     float pan() const;
+    // Above 0, at most 64 times the mixing rate.
     bool setFrequency(float hz);
     float frequency() const;
     bool setPriority(int priority);
@@ -190,9 +207,14 @@ public:
     uint64_t startClock() const;
     uint32_t mode() const;
     bool setMode(uint32_t mode);
+    // Null leaves that one as it is.
     bool set3DAttributes(const V3f* position, const V3f* velocity);
     V3f position3D() const;
+    // Full level up to the minimum, silent from the maximum on: 0 <= minimum
+    // <= maximum, both finite. A minimum of 0 is full level on the source
+    // only; equal distances switch from full to silent there.
     bool set3DMinMaxDistance(float minimum, float maximum);
+    // How much the direction pans (0: the channel's own pan only), clamped to 0 .. 1.
     bool set3DPanLevel(float level);
     bool setChannelGroup(ChannelGroup* group); // null: the master group
     ChannelGroup* channelGroup() const;
@@ -277,11 +299,18 @@ public:
     Effect* createEffect(EffectType type);
     void releaseEffect(Effect* effect);
 
+    // Clamped to 1 .. MaxListeners.
     void setNumListeners(unsigned count);
     unsigned numListeners() const;
-    void setListener(unsigned index, const Listener& listener);
+    // Forward and up need not be unit length; parallel or zero ones leave
+    // the listener without a right side, and its sounds unpanned.
+    bool setListener(unsigned index, const Listener& listener);
     Listener listener(unsigned index) const;
-    void set3DSettings(float doppler, float distanceFactor, float rolloff);
+    // The Doppler scale (0 turns it off), the distance factor (world units a
+    // metre, above 0) and the rolloff scale of the inverse law (0 turns it
+    // off). Each value is taken or refused on its own: negative scales read
+    // 0; a value not finite, or a distance factor not above 0, is refused.
+    bool set3DSettings(float doppler, float distanceFactor, float rolloff);
     void get3DSettings(float* doppler, float* distanceFactor, float* rolloff) const;
 
     // Drops queued end callbacks for that user data (its owner is going away).
@@ -292,6 +321,10 @@ private:
     friend class ChannelGroup;
     friend class Effect;
     friend class Sound;
+
+    // Logs why a value was refused (once for a refusal repeated word for
+    // word) and returns false. Called outside the lock.
+    bool refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // The mixer is composed of its handles (the objects and channel slots),
     // its spatializer (listeners and 3-D settings) and its renderer (the
@@ -306,6 +339,9 @@ private:
 
     std::unique_ptr<OutputDriver> m_output;
     OutputKind m_outputKind = OutputKind::Offline;
+
+    std::mutex m_refusalMutex;
+    std::string m_lastRefusal;
 };
 
 } // namespace KRN::Mixer

@@ -4,6 +4,7 @@
 #include "platform/sound/MixerHandles.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace KRN::Mixer {
 
@@ -20,15 +21,29 @@ void eraseOwned(std::vector<std::unique_ptr<T>>& owned, const T* object)
 
 } // namespace
 
+std::string toText(V3f v)
+{
+    char out[96];
+    std::snprintf(out, sizeof out, "(%g, %g, %g)", double(v.x), double(v.y), double(v.z));
+    return out;
+}
+
 // ---- Sound
 
 uint32_t Sound::lengthMs() const { return m_rate ? uint32_t(m_frames * 1000 / m_rate) : 0; }
 
-void Sound::setVariations(float frequency, float volume, float pan)
+bool Sound::setVariations(float frequency, float volume, float pan)
 {
-    m_frequencyVariation = std::isfinite(frequency) ? std::clamp(frequency, 0.0f, MaxFrequency) : 0.0f;
+    if (!std::isfinite(frequency) || !std::isfinite(volume) || !std::isfinite(pan))
+        return m_system->refuse("Mixer: refused the variations (frequency %g, volume %g, pan %g) of sound '%s': not "
+                                "finite",
+                                double(frequency), double(volume), double(pan), m_path.c_str());
+    // playSound reads them under the lock.
+    std::lock_guard lock(m_system->m_mutex);
+    m_frequencyVariation = std::clamp(frequency, 0.0f, MaxFrequency);
     m_volumeVariation = clamp01(volume);
     m_panVariation = std::clamp(pan, 0.0f, 2.0f);
+    return true;
 }
 
 // ---- Effect
@@ -144,10 +159,14 @@ float ChannelGroup::volume() const
     return locked([this] { return m_volume; });
 }
 
-void ChannelGroup::setVolume(float volume)
+bool ChannelGroup::setVolume(float volume)
 {
-    if (std::isfinite(volume))
-        locked([&] { m_volume = std::max(volume, 0.0f); });
+    if (!std::isfinite(volume))
+        return m_system->refuse("Mixer: refused the volume %g of group '%s': not finite", double(volume),
+                                m_name.c_str());
+    // At most 1, as a channel's: no depth of groups multiplies a sample past it.
+    locked([&] { m_volume = clamp01(volume); });
+    return true;
 }
 
 bool ChannelGroup::paused() const
@@ -205,10 +224,14 @@ void ChannelGroup::addEffect(Effect* effect)
     m_effects.push_back(effect);
 }
 
-void ChannelGroup::override3DAttributes(V3f position, V3f velocity)
+bool ChannelGroup::override3DAttributes(V3f position, V3f velocity)
 {
+    if (!finite(position) || !finite(velocity))
+        return m_system->refuse("Mixer: refused the 3-D position %s and velocity %s of group '%s': not finite",
+                                toText(position).c_str(), toText(velocity).c_str(), m_name.c_str());
     std::lock_guard lock(m_system->m_mutex);
     m_system->m_handles->overrideGroup(this, position, velocity);
+    return true;
 }
 
 int ChannelGroup::numChannels() const
@@ -270,7 +293,9 @@ int Channel::loopCount() const
 }
 bool Channel::setVolume(float volume)
 {
-    return with([&](Voice& v) { return std::isfinite(volume) ? (v.volume = clamp01(volume), true) : false; });
+    if (!std::isfinite(volume))
+        return m_system && m_system->refuse("Mixer: refused a channel's volume %g: not finite", double(volume));
+    return with([&](Voice& v) { return v.volume = clamp01(volume), true; });
 }
 float Channel::volume() const
 {
@@ -278,7 +303,9 @@ float Channel::volume() const
 }
 bool Channel::setPan(float pan)
 {
-    return with([&](Voice& v) { return std::isfinite(pan) ? (v.pan = std::clamp(pan, -1.0f, 1.0f), true) : false; });
+    if (!std::isfinite(pan))
+        return m_system && m_system->refuse("Mixer: refused a channel's pan %g: not finite", double(pan));
+    return with([&](Voice& v) { return v.pan = std::clamp(pan, -1.0f, 1.0f), true; });
 }
 float Channel::pan() const
 {
@@ -286,13 +313,12 @@ float Channel::pan() const
 }
 bool Channel::setFrequency(float hz)
 {
-    return with([&](Voice& v) {
-        // A rate that would stall or run away is refused.
-        if (!std::isfinite(hz) || hz <= 0.0f || hz > MaxFrequency)
-            return false;
-        v.frequency = hz;
-        return true;
-    });
+    // A rate that would stall or run away is refused.
+    if (!(hz > 0.0f && hz <= MaxFrequency))
+        return m_system && m_system->refuse("Mixer: refused a channel's frequency %g Hz: it must be above 0 and at "
+                                            "most %g",
+                                            double(hz), double(MaxFrequency));
+    return with([&](Voice& v) { return v.frequency = hz, true; });
 }
 float Channel::frequency() const
 {
@@ -345,6 +371,10 @@ bool Channel::setMode(uint32_t mode)
 }
 bool Channel::set3DAttributes(const V3f* position, const V3f* velocity)
 {
+    if ((position && !finite(*position)) || (velocity && !finite(*velocity)))
+        return m_system && m_system->refuse("Mixer: refused a channel's 3-D position %s and velocity %s: not finite",
+                                            position ? toText(*position).c_str() : "(as it was)",
+                                            velocity ? toText(*velocity).c_str() : "(as it was)");
     return with([&](Voice& v) {
         if (position)
             v.position3D = *position;
@@ -359,9 +389,11 @@ V3f Channel::position3D() const
 }
 bool Channel::set3DMinMaxDistance(float minimum, float maximum)
 {
+    if (!(minimum >= 0.0f && minimum <= maximum && std::isfinite(maximum)))
+        return m_system && m_system->refuse("Mixer: refused a channel's 3-D distances (minimum %g, maximum %g): they "
+                                            "must be finite, with 0 <= minimum <= maximum",
+                                            double(minimum), double(maximum));
     return with([&](Voice& v) {
-        if (!(minimum >= 0.0f) || !(maximum >= minimum) || !std::isfinite(maximum))
-            return false;
         v.minDistance = minimum;
         v.maxDistance = maximum;
         return true;
@@ -369,6 +401,8 @@ bool Channel::set3DMinMaxDistance(float minimum, float maximum)
 }
 bool Channel::set3DPanLevel(float level)
 {
+    if (!std::isfinite(level))
+        return m_system && m_system->refuse("Mixer: refused a channel's 3-D pan level %g: not finite", double(level));
     return with([&](Voice& v) { return v.panLevel = clamp01(level), true; });
 }
 bool Channel::setChannelGroup(ChannelGroup* group)

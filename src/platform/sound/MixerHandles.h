@@ -8,6 +8,7 @@
 #include "platform/sound/MixerStreaming.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ inline constexpr int DefaultPriority = 128;
 inline constexpr float MaxFrequency = float(System::SampleRate) * 64.0f;
 
 inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+inline bool finite(V3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// "(x, y, z)", for the log.
+std::string toText(V3f v);
 
 // Decoded frames, always stored as interleaved stereo (mono duplicated), or
 // only the path of a streamed file.

@@ -23,11 +23,15 @@ void Effect::configure()
     const double rate = System::SampleRate;
     switch (m_type) {
     case EffectType::Lowpass:
-        m_biquad.setLowpass(m_params[Param::Cutoff], 0.70710678 * std::max(m_params[Param::Resonance], 0.1f), rate);
+    case EffectType::Highpass: {
+        // At most 10: a sharper peak rings on the edge of running away.
+        const double q = 0.70710678 * std::clamp(m_params[Param::Resonance], 0.1f, 10.0f);
+        if (m_type == EffectType::Lowpass)
+            m_biquad.setLowpass(m_params[Param::Cutoff], q, rate);
+        else
+            m_biquad.setHighpass(m_params[Param::Cutoff], q, rate);
         break;
-    case EffectType::Highpass:
-        m_biquad.setHighpass(m_params[Param::Cutoff], 0.70710678 * std::max(m_params[Param::Resonance], 0.1f), rate);
-        break;
+    }
     case EffectType::ParamEq:
         m_biquad.setPeaking(m_params[Param::Center], m_params[Param::Bandwidth], m_params[Param::Gain], rate);
         break;

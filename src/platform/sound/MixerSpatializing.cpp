@@ -43,47 +43,71 @@ void Spatializer::settings(float* doppler, float* distanceFactor, float* rolloff
         *rolloff = m_rolloff;
 }
 
+namespace {
+
+using V3d = glm::dvec3;
+
+// Closer than this a sound has no direction: no pan and no Doppler shift.
+constexpr double Touching = 1e-6;
+
+} // namespace
+
+double Spatializer::attenuation(const Voice& voice, double distance) const
+{
+    const double minimum = voice.minDistance, maximum = voice.maxDistance;
+    // Full level up to the minimum distance (with a minimum of 0, on the
+    // source only), silent from the maximum on; so equal distances switch.
+    if (distance <= minimum)
+        return 1.0;
+    if (distance >= maximum)
+        return 0.0;
+    // From here minimum < distance < maximum: every divisor below is above 0.
+    if (voice.mode & LinearSquareRolloff) {
+        const double t = (maximum - distance) / (maximum - minimum);
+        return t * t;
+    }
+    // The inverse law; a rolloff scale of 0 turns it off, and with a
+    // minimum of 0 it is silent off the source.
+    if (m_rolloff == 0.0f)
+        return 1.0;
+    return std::clamp(minimum / (minimum + double(m_rolloff) * (distance - minimum)), 0.0, 1.0);
+}
+
 float Spatializer::spatialize(const Voice& voice, float* pan, double* doppler) const
 {
+    // In double: the differences, squares and products of any finite floats
+    // stay finite there, so no position or speed a setter accepts overflows.
+    const V3d at(voice.position3D);
     const Listener* nearest = &m_listeners[0];
-    float best = glm::length(voice.position3D - nearest->position);
+    double best = glm::length(at - V3d(nearest->position));
     for (unsigned i = 1; i < m_numListeners; ++i) {
-        const float d = glm::length(voice.position3D - m_listeners[i].position);
+        const double d = glm::length(at - V3d(m_listeners[i].position));
         if (d < best) {
             best = d;
             nearest = &m_listeners[i];
         }
     }
-    const float d = best;
-    float attenuation;
-    if (d <= voice.minDistance)
-        attenuation = 1.0f;
-    else if (d >= voice.maxDistance)
-        attenuation = 0.0f;
-    else if (voice.mode & LinearSquareRolloff) {
-        const float t = (voice.maxDistance - d) / (voice.maxDistance - voice.minDistance);
-        attenuation = t * t;
-    } else {
-        attenuation = std::clamp(voice.minDistance / (voice.minDistance + m_rolloff * (d - voice.minDistance)), 0.0f, 1.0f);
-    }
-    float pan3D = 0.0f;
+    const double d = best;
+    double pan3D = 0.0;
     *doppler = 1.0;
-    if (d > 1e-6f) {
-        const V3f toSound = (voice.position3D - nearest->position) / d;
-        const V3f right = glm::cross(nearest->up, nearest->forward);
-        const float rightLength = glm::length(right);
-        if (rightLength > 1e-6f)
-            pan3D = std::clamp(glm::dot(toSound, right / rightLength), -1.0f, 1.0f);
+    if (d > Touching) {
+        const V3d toSound = (at - V3d(nearest->position)) / d;
+        // Forward and up of any length; parallel or zero ones leave no right side, and no pan.
+        const V3d right = glm::cross(V3d(nearest->up), V3d(nearest->forward));
+        const double rightLength = glm::length(right);
+        if (rightLength > 0.0)
+            pan3D = std::clamp(glm::dot(toSound, right / rightLength), -1.0, 1.0);
         if (m_doppler > 0.0f) {
-            // Speed of sound 340 m/s, with the distance factor in world units per metre.
+            // Speed of sound 340 m/s, with the distance factor in world units
+            // per metre (above 0, so the floor of the divisor is too).
             const double c = 340.0 * double(m_distanceFactor);
-            const double listenerToward = double(glm::dot(nearest->velocity, toSound)) * m_doppler;
-            const double soundAway = double(glm::dot(voice.velocity3D, toSound)) * m_doppler;
+            const double listenerToward = glm::dot(V3d(nearest->velocity), toSound) * double(m_doppler);
+            const double soundAway = glm::dot(V3d(voice.velocity3D), toSound) * double(m_doppler);
             *doppler = std::clamp((c + listenerToward) / std::max(c + soundAway, c * 0.01), 0.5, 2.0);
         }
     }
-    *pan = voice.panLevel * pan3D + (1.0f - voice.panLevel) * voice.pan;
-    return attenuation;
+    *pan = float(double(voice.panLevel) * pan3D + (1.0 - double(voice.panLevel)) * double(voice.pan));
+    return float(attenuation(voice, d));
 }
 
 } // namespace KRN::Mixer

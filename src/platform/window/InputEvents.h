@@ -4,6 +4,8 @@
 #include "math/Types.h"
 #include "platform/window/InputCodes.h"
 
+#include <type_traits>
+
 namespace KRN {
 
 // The global input signals every listener connects to. Mouse coordinates are
@@ -59,36 +61,39 @@ struct InputEvents {
     template <class View>
     static void connectView(View* view)
     {
-        OnMouseEntered.connectMethod<View, &View::onMouseEntered>(view);
-        OnMouseLeft.connectMethod<View, &View::onMouseLeft>(view);
-        OnMouseWheel.connectMethod<View, &View::onMouseWheel>(view);
-        OnMouseDown.connectMethod<View, &View::onMouseDown>(view);
-        OnMouseDoubleDown.connectMethod<View, &View::onMouseDoubleDown>(view);
-        OnMouseUp.connectMethod<View, &View::onMouseUp>(view);
-        OnMouseMoved.connectMethod<View, &View::onMouseMoved>(view);
-        OnTouchBegan.connectMethod<View, &View::onTouchBegan>(view);
-        OnTouchEnded.connectMethod<View, &View::onTouchEnded>(view);
-        OnTouchMoved.connectMethod<View, &View::onTouchMoved>(view);
-        OnKeyPressed.connectMethod<View, &View::onKeyPressed>(view);
-        OnKeyReleased.connectMethod<View, &View::onKeyReleased>(view);
-        OnLostFocus.connectMethod<View, &View::onLostFocus>(view);
+        eachViewSignal<View>([view](auto& signal, auto handler) {
+            signal.template connectMethod<View, decltype(handler)::value>(view);
+        });
     }
-    // Drops a listener from the signals connectView binds.
-    static void disconnectView(const void* listener)
+    // Drops the view from the signals connectView binds.
+    template <class View>
+    static void disconnectView(View* view)
     {
-        OnKeyPressed.disconnect(listener);
-        OnKeyReleased.disconnect(listener);
-        OnMouseEntered.disconnect(listener);
-        OnMouseLeft.disconnect(listener);
-        OnMouseWheel.disconnect(listener);
-        OnMouseDown.disconnect(listener);
-        OnMouseDoubleDown.disconnect(listener);
-        OnMouseUp.disconnect(listener);
-        OnMouseMoved.disconnect(listener);
-        OnTouchBegan.disconnect(listener);
-        OnTouchEnded.disconnect(listener);
-        OnTouchMoved.disconnect(listener);
-        OnLostFocus.disconnect(listener);
+        eachViewSignal<View>([view](auto& signal, auto) { signal.disconnect(view); });
+    }
+
+private:
+    template <auto Method>
+    using Handler = std::integral_constant<decltype(Method), Method>;
+
+    // The one list of what a view takes, each signal with its handler: what
+    // connectView binds is what disconnectView drops.
+    template <class View, class Visit>
+    static void eachViewSignal(Visit&& visit)
+    {
+        visit(OnMouseEntered, Handler<&View::onMouseEntered>());
+        visit(OnMouseLeft, Handler<&View::onMouseLeft>());
+        visit(OnMouseWheel, Handler<&View::onMouseWheel>());
+        visit(OnMouseDown, Handler<&View::onMouseDown>());
+        visit(OnMouseDoubleDown, Handler<&View::onMouseDoubleDown>());
+        visit(OnMouseUp, Handler<&View::onMouseUp>());
+        visit(OnMouseMoved, Handler<&View::onMouseMoved>());
+        visit(OnTouchBegan, Handler<&View::onTouchBegan>());
+        visit(OnTouchEnded, Handler<&View::onTouchEnded>());
+        visit(OnTouchMoved, Handler<&View::onTouchMoved>());
+        visit(OnKeyPressed, Handler<&View::onKeyPressed>());
+        visit(OnKeyReleased, Handler<&View::onKeyReleased>());
+        visit(OnLostFocus, Handler<&View::onLostFocus>());
     }
 };
 

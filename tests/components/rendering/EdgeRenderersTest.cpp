@@ -76,27 +76,33 @@ TEST_F(EdgeRendering, ATexturedPathMapsItsLocalSpaceOnceARepeatOfScale)
         EXPECT_FLOAT_EQ(v.u, v.x + 0.75f) << v.x;
 }
 
-TEST_F(EdgeRendering, ATexturedPathCutToNothingStaysHidden)
+// Cut to nothing (too few points, crossing edges): nothing drawn, "visible"
+// left alone; mended, drawn again.
+TEST_F(EdgeRendering, ATexturedPathCutToNothingDrawsAgainOnceMended)
 {
     Node* node = load(R"(<node name="n"><Path points="0 0, 8 0, 8 8, 0 8"/><TexturedPathRenderer/></node>)");
     auto* fill = node->getComponent<TexturedPathRenderer>();
     Path* path = node->getComponent<Path>();
     EXPECT_EQ(frame().size(), 1u);
 
-    path->points.resize(2);
-    pathChanged(node);
-    EXPECT_FALSE(fill->visible());
-    EXPECT_TRUE(frame().empty());
+    for (const std::vector<V2f>& uncut :
+         {std::vector<V2f>{{0, 0}, {8, 0}}, std::vector<V2f>{{0, 0}, {8, 8}, {8, 0}, {0, 8}}}) {
+        path->points = uncut;
+        pathChanged(node);
+        EXPECT_EQ(fill->pieceCount(), 0u);
+        EXPECT_TRUE(fill->visible());
+        EXPECT_TRUE(frame().empty());
+    }
 
     path->points = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
     pathChanged(node);
     EXPECT_EQ(fill->pieceCount(), 1u);
-    EXPECT_FALSE(fill->visible());
-    EXPECT_TRUE(frame().empty());
+    EXPECT_TRUE(fill->visible());
+    EXPECT_EQ(frame().size(), 1u);
 
-    // Without a path there is nothing to draw.
+    // Without a path there is nothing to draw: the square's face alone.
     load(R"(<node name="bare"><TexturedPathRenderer/></node>)");
-    EXPECT_TRUE(frame().empty());
+    EXPECT_EQ(frame().size(), 1u);
 }
 
 // One decoration: its six (x, y, u, v).

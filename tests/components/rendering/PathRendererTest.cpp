@@ -92,9 +92,11 @@ TEST_F(PathRendering, ARemovedPathDrawsNothing)
     EXPECT_EQ(node->getComponent<OutlinePathRenderer>()->path(), nullptr);
     EXPECT_EQ(node->getComponent<FilledPathRenderer>()->path(), nullptr);
     EXPECT_TRUE(frame().empty());
-    // Cutting again without a path hides the filled renderer.
+    // Cutting again without a path leaves no pieces; "visible" stays as saved.
     pathChanged(node);
-    EXPECT_FALSE(node->getComponent<FilledPathRenderer>()->visible());
+    EXPECT_EQ(node->getComponent<FilledPathRenderer>()->pieceCount(), 0);
+    EXPECT_TRUE(node->getComponent<FilledPathRenderer>()->visible());
+    EXPECT_TRUE(frame().empty());
 }
 
 TEST_F(PathRendering, AClosedSquareGivesTheLinePiecesTwentySixVertices)
@@ -293,7 +295,9 @@ TEST_F(PathRendering, FillingRenderersFillTheLevelsOutlinesWholeInRoundTriangles
     }
 }
 
-TEST_F(PathRendering, AnEditThatCannotBeCutHidesTheFilledRendererForGood)
+// Edits that cannot be cut (edges crossing, too few points) draw nothing
+// and leave "visible" alone; the edit that mends the outline draws it again.
+TEST_F(PathRendering, AnEditThatCannotBeCutDrawsNothingUntilTheOutlineIsMended)
 {
     Node* node = load(R"(<node name="n"><Path points="0 0, 4 0, 4 4, 0 4"/><FilledPathRenderer/></node>)");
     auto* filled = node->getComponent<FilledPathRenderer>();
@@ -302,20 +306,19 @@ TEST_F(PathRendering, AnEditThatCannotBeCutHidesTheFilledRendererForGood)
 
     Path* path = filled->path();
     const std::vector<V2f> square = path->points;
-    // Two points: nothing to cut.
-    path->points = {V2f(0, 0), V2f(4, 0)};
-    pathChanged(node);
-    EXPECT_EQ(filled->pieceCount(), 0);
-    EXPECT_FALSE(filled->visible());
-    EXPECT_TRUE(frame().empty());
+    for (const std::vector<V2f>& uncut : {std::vector<V2f>{V2f(0, 0), V2f(4, 0), V2f(0, 4), V2f(4, 4)},
+                                          std::vector<V2f>{V2f(0, 0), V2f(4, 0)}}) {
+        path->points = uncut;
+        pathChanged(node);
+        EXPECT_EQ(filled->pieceCount(), 0);
+        EXPECT_TRUE(filled->visible());
+        EXPECT_TRUE(frame().empty());
+    }
 
-    // Repaired: cut again, still hidden until "visible" is set.
     path->points = square;
     pathChanged(node);
     EXPECT_EQ(filled->pieceCount(), 1);
-    EXPECT_FALSE(filled->visible());
-    EXPECT_TRUE(frame().empty());
-    filled->setVisible(true);
+    EXPECT_TRUE(filled->visible());
     EXPECT_EQ(frame().size(), 1u);
 }
 
@@ -354,12 +357,19 @@ TEST_F(PathRendering, AMultiPathRendererFillsEveryPathOfItsNode)
     EXPECT_EQ(multi->pieceCount(), 1);
     EXPECT_EQ(faces[0].vertexCount(), 4u);
 
-    // No path gives a piece: hidden for good.
-    node->getComponent<Path>(Symbolize("a"))->points.resize(2);
+    // No path gives a piece: nothing drawn, "visible" left alone; mended,
+    // the square is drawn again.
+    Path* square = node->getComponent<Path>(Symbolize("a"));
+    const std::vector<V2f> corners = square->points;
+    square->points.resize(2);
     pathChanged(node);
     EXPECT_EQ(multi->pieceCount(), 0);
-    EXPECT_FALSE(multi->visible());
+    EXPECT_TRUE(multi->visible());
     EXPECT_TRUE(frame().empty());
+    square->points = corners;
+    pathChanged(node);
+    EXPECT_EQ(multi->pieceCount(), 1);
+    EXPECT_EQ(frame().size(), 1u);
 }
 
 } // namespace

@@ -267,18 +267,37 @@ TEST_F(SoupBaking, InTheEditorWithoutTheSoupSwitchFilledPathsDrawThemselves)
     EXPECT_EQ(faces[0].vertexCount(), 4u);
 
     // An edit that cannot be cut (the outline dragged flat onto one line):
-    // hidden, and still hidden once repaired.
+    // nothing drawn, "visible" left as saved; repaired, drawn again.
     Path* path = filled->path();
     const std::vector<V2f> before = path->points;
     path->points = {V2f(-1, -1), V2f(0, 0), V2f(1, 1), V2f(2, 2)};
     Singleton<EventManager>::instance()->getEvent(node("a"), "pathChanged")->emit(nullptr);
     EXPECT_EQ(filled->pieceCount(), 0);
-    EXPECT_FALSE(filled->visible());
+    EXPECT_TRUE(filled->visible());
     EXPECT_TRUE(frame().empty());
     path->points = before;
     Singleton<EventManager>::instance()->getEvent(node("a"), "pathChanged")->emit(nullptr);
     EXPECT_EQ(filled->pieceCount(), 1);
+    EXPECT_EQ(frame().size(), 1u);
+}
+
+// A path whose edges cross when the level loads has nothing to bake: it
+// stays on, draws nothing, and fills once an edit mends it.
+TEST_F(SoupBaking, APathThatCannotBeCutAtTheLoadIsNotBakedAndFillsOnceMended)
+{
+    loadLevel({R"(<node name="bow" layer="backParallax06"><Path points="-1 -1, 1 1, 1 -1, -1 1"/>)"
+               R"(<FilledPathRenderer/></node>)"});
+    auto* filled = node("bow")->getComponent<FilledPathRenderer>();
+    EXPECT_FALSE(filled->baked());
+    EXPECT_TRUE(filled->active());
+    EXPECT_TRUE(node("bow")->active());
+    EXPECT_TRUE(filled->visible());
     EXPECT_TRUE(frame().empty());
+
+    filled->path()->points = {V2f(-1, -1), V2f(1, -1), V2f(1, 1), V2f(-1, 1)};
+    Singleton<EventManager>::instance()->getEvent(node("bow"), "pathChanged")->emit(nullptr);
+    EXPECT_EQ(filled->pieceCount(), 1);
+    EXPECT_EQ(frame().size(), 1u);
 }
 
 TEST_F(SoupBaking, ASavedLevelHoldsNoSoup)

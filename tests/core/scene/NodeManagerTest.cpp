@@ -150,6 +150,42 @@ TEST_F(NodeManagerTest, SpawnedRootTakesTheSpawnedRange)
     EXPECT_TRUE(NodeManager::spawnedRootNodes().empty());
 }
 
+// The player's bird on the level's layer: loaded before the level's own
+// props, it is drawn in front of them all the same, also after a later
+// partition (an edit); once it is gone the others keep theirs.
+TEST_F(NodeManagerTest, AFrontRootTakesTheFrontRangeAtEveryPartition)
+{
+    Node* before = node("before");
+    Node* front = node("front");
+    Node* wing = child(front, "wing");
+    Node* after = node("after");
+    for (Node* n : {before, front, wing, after})
+        add<Sprite>(n);
+    NodeManager::createOrderedRootNodes();
+    ASSERT_LT(z(front), z(after)) << "load order";
+    const float afterZ = z(after);
+
+    NodeManager::drawInFront(front);
+    EXPECT_FLOAT_EQ(z(front), NodeManager::FrontStart);
+    EXPECT_GT(z(wing), z(front));
+    EXPECT_LT(z(wing), NodeManager::LayerDepth);
+    EXPECT_FLOAT_EQ(z(after), afterZ) << "the others keep their depths";
+    EXPECT_LT(z(after), NodeManager::FrontStart);
+
+    NodeManager::drawInFront(front);
+    NodeManager::drawInFront(wing); // not a root: nothing
+    const float wingZ = z(wing);
+    NodeManager::partition();
+    EXPECT_FLOAT_EQ(z(front), NodeManager::FrontStart);
+    EXPECT_FLOAT_EQ(z(wing), wingZ) << "listed once";
+    EXPECT_FLOAT_EQ(z(after), afterZ);
+
+    NodeManager::destroy(front, false);
+    NodeManager::partition();
+    EXPECT_LT(z(after), NodeManager::FrontStart);
+    EXPECT_LT(z(before), z(after));
+}
+
 TEST_F(NodeManagerTest, LoadsChildrenComponentsAndThePivotChild)
 {
     TiXmlDocument doc;

@@ -8,8 +8,11 @@
 #include <SFML/Audio/InputSoundFile.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <thread>
 
 using namespace KRN;
@@ -257,6 +260,160 @@ TEST_F(MixerTest, PositionedChannelsFadeWithLinearSquaredDistanceAndPanTowardsTh
     EXPECT_EQ(c.position3D(), V3f(1, 2, 0));
 }
 
+constexpr float Largest = std::numeric_limits<float>::max();
+constexpr float Least = std::numeric_limits<float>::denorm_min();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Infinity = std::numeric_limits<float>::infinity();
+constexpr uint32_t Inverse = Mode3D, LinearSquared = Mode3D | LinearSquareRolloff;
+
+bool allFinite(const std::vector<float>& samples)
+{
+    return std::all_of(samples.begin(), samples.end(), [](float v) { return std::isfinite(v); });
+}
+
+// The louder side: the balance law keeps one side at the channel's level.
+float level(const std::vector<float>& stereo) { return std::max(peak(stereo, 0), peak(stereo, 1)); }
+
+// Each setting a channel, the 3-D settings or a listener accepts, at its
+// edge, mixed for a block through a reverb: the block is finite and at the
+// level the setting means, and so is all the reverb holds, which its tail
+// plays out after the channel stops. The reverb's first echo comes after its
+// pre-delay, past the first block, so that block is the channel alone.
+TEST_F(MixerTest, ThreeDSettingsAtTheirEdgesMixFiniteSamplesAndLeaveTheReverbFinite)
+{
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        float minimum, maximum;
+        V3f source;
+        float level;
+        float rolloff = 1, doppler = 1, distanceFactor = 1;
+        V3f sourceVelocity{0, 0, 0};
+        Listener listener{};
+        unsigned listeners = 1;
+        float tolerance = 0.002f;
+    };
+    Listener allSpeed; // at the origin, facing +z with +y up
+    allSpeed.velocity = V3f(-Largest, Largest, -Largest);
+    Listener forwardAlongUp;
+    forwardAlongUp.forward = V3f(0, 1, 0);
+    Listener unoriented;
+    unoriented.forward = unoriented.up = V3f(0, 0, 0);
+    Listener hugeAxes;
+    hugeAxes.forward = V3f(0, 0, Largest);
+    hugeAxes.up = V3f(0, Largest, 0);
+    Listener farCorner;
+    farCorner.position = V3f(-Largest, -Largest, -Largest);
+    const Case cases[] = {
+        {.name = "minimum 0, rolloff 0: no rolloff", .mode = Inverse, .minimum = 0, .maximum = 100,
+         .source = V3f(0, 10, 0), .level = 1, .rolloff = 0},
+        {.name = "minimum 0, rolloff 0, on the source", .mode = Inverse, .minimum = 0, .maximum = 100,
+         .source = V3f(0, 0, 0), .level = 1, .rolloff = 0},
+        {.name = "minimum 0: silent off the source", .mode = Inverse, .minimum = 0, .maximum = 100,
+         .source = V3f(0, 10, 0), .level = 0},
+        {.name = "minimum 0: full on the source", .mode = Inverse, .minimum = 0, .maximum = 100,
+         .source = V3f(0, 0, 0), .level = 1},
+        {.name = "the least rolloff, minimum 0", .mode = Inverse, .minimum = 0, .maximum = 100,
+         .source = V3f(0, 0.001f, 0), .level = 0, .rolloff = Least},
+        {.name = "the least minimum, rolloff 0", .mode = Inverse, .minimum = Least, .maximum = 100,
+         .source = V3f(0, 10, 0), .level = 1, .rolloff = 0},
+        {.name = "the largest rolloff", .mode = Inverse, .minimum = 1, .maximum = Largest,
+         .source = V3f(0, 10, 0), .level = 0, .rolloff = Largest},
+        {.name = "both distances 0, on the source", .mode = LinearSquared, .minimum = 0, .maximum = 0,
+         .source = V3f(0, 0, 0), .level = 1},
+        {.name = "both distances 0, the least step off", .mode = LinearSquared, .minimum = 0, .maximum = 0,
+         .source = V3f(0, Least, 0), .level = 0},
+        {.name = "both distances 0, inverse, rolloff 0", .mode = Inverse, .minimum = 0, .maximum = 0,
+         .source = V3f(0, 1, 0), .level = 0, .rolloff = 0},
+        {.name = "equal distances, inside", .mode = LinearSquared, .minimum = 5, .maximum = 5,
+         .source = V3f(0, 4, 0), .level = 1},
+        {.name = "equal distances, on them", .mode = LinearSquared, .minimum = 5, .maximum = 5,
+         .source = V3f(0, 5, 0), .level = 1},
+        {.name = "equal distances, on them, inverse", .mode = Inverse, .minimum = 5, .maximum = 5,
+         .source = V3f(0, 5, 0), .level = 1},
+        {.name = "equal distances, past them", .mode = Inverse, .minimum = 5, .maximum = 5,
+         .source = V3f(0, 6, 0), .level = 0, .rolloff = 0},
+        {.name = "the largest distance apart", .mode = LinearSquared, .minimum = 0, .maximum = Largest,
+         .source = V3f(Largest, Largest, Largest), .level = 0, .listener = farCorner},
+        {.name = "a moving listener on a moving source, scales at their edges", .mode = LinearSquared,
+         .minimum = 0, .maximum = 10, .source = V3f(0, 0, 0), .level = 1, .doppler = Largest,
+         .distanceFactor = Least, .sourceVelocity = V3f(Largest, -Largest, Largest), .listener = allSpeed},
+        {.name = "both at full speed a step apart", .mode = LinearSquared, .minimum = 0, .maximum = 10,
+         .source = V3f(0, 1, 0), .level = 0.81f, .doppler = Largest, .distanceFactor = Least,
+         .sourceVelocity = V3f(Largest, -Largest, Largest), .listener = allSpeed, .tolerance = 0.01f},
+        {.name = "full speed, Doppler off, the largest distance factor", .mode = LinearSquared, .minimum = 0,
+         .maximum = 10, .source = V3f(0, 1, 0), .level = 0.81f, .doppler = 0, .distanceFactor = Largest,
+         .sourceVelocity = V3f(Largest, -Largest, Largest), .listener = allSpeed},
+        {.name = "forward along up", .mode = LinearSquared, .minimum = 10, .maximum = 110, .source = V3f(5, 0, 0),
+         .level = 1, .listener = forwardAlongUp},
+        {.name = "forward and up zero", .mode = LinearSquared, .minimum = 10, .maximum = 110,
+         .source = V3f(5, 0, 0), .level = 1, .listener = unoriented},
+        {.name = "forward and up the largest floats", .mode = LinearSquared, .minimum = 10, .maximum = 110,
+         .source = V3f(5, 0, 0), .level = 1, .listener = hugeAxes},
+        {.name = "every listener on the source", .mode = Inverse, .minimum = 0, .maximum = 0,
+         .source = V3f(0, 0, 0), .level = 1, .listeners = System::MaxListeners},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        System mixer(4);
+        ChannelGroup* room = mixer.createChannelGroup("room");
+        Effect* reverb = mixer.createEffect(EffectType::SfxReverb);
+        reverb->setParameter(Param::Room, 0.0f);
+        room->addEffect(reverb);
+        mixer.setNumListeners(c.listeners);
+        for (unsigned i = 0; i < c.listeners; ++i)
+            ASSERT_TRUE(mixer.setListener(i, c.listener));
+        ASSERT_TRUE(mixer.set3DSettings(c.doppler, c.distanceFactor, c.rolloff));
+        Channel channel = mixer.playSound(mixer.createSound(file("a440.wav"), c.mode), false);
+        channel.setChannelGroup(room);
+        ASSERT_TRUE(channel.set3DMinMaxDistance(c.minimum, c.maximum));
+        ASSERT_TRUE(channel.set3DAttributes(&c.source, &c.sourceVelocity));
+
+        std::vector<float> block(size_t(System::BlockFrames) * 2);
+        mixer.mix(block.data(), System::BlockFrames);
+        EXPECT_TRUE(allFinite(block));
+        EXPECT_NEAR(level(block), c.level, c.tolerance);
+        channel.stop();
+        std::vector<float> tail(size_t(8192) * 2);
+        mixer.mix(tail.data(), 8192);
+        EXPECT_TRUE(allFinite(tail)) << "the reverb holds what is not a number";
+        if (c.level > 0) {
+            EXPECT_GT(level(tail), 0.01f) << "the reverb took the block";
+        }
+    }
+}
+
+// Every effect parameter at either end of the floats, on a group that
+// carries the effect twice over through a child group carrying it too: the
+// mix and what the effects hold stay finite.
+TEST_F(MixerTest, EffectParametersAtTheirEdgesMixFiniteSamples)
+{
+    for (const EffectType type :
+         {EffectType::Lowpass, EffectType::Highpass, EffectType::ParamEq, EffectType::SfxReverb, EffectType::PitchShift})
+        for (int index = 0; index < Effect::parameterCount(type); ++index)
+            for (const float value : {Largest, -Largest, 0.0f}) {
+                SCOPED_TRACE(testing::Message() << "effect " << int(type) << " parameter " << index << " at " << value);
+                System mixer(4);
+                ChannelGroup* outer = mixer.createChannelGroup("outer");
+                ChannelGroup* inner = mixer.createChannelGroup("inner");
+                outer->addGroup(inner);
+                for (ChannelGroup* group : {outer, inner})
+                    for (int twice = 0; twice < 2; ++twice) {
+                        Effect* effect = mixer.createEffect(type);
+                        effect->setParameter(index, value);
+                        group->addEffect(effect);
+                    }
+                Channel channel = mixer.playSound(mixer.createSound(file("a440.wav"), Mode2D), false);
+                channel.setChannelGroup(inner);
+                std::vector<float> out(size_t(8192) * 2);
+                mixer.mix(out.data(), 8192);
+                channel.stop();
+                EXPECT_TRUE(allFinite(out));
+                mixer.mix(out.data(), 8192);
+                EXPECT_TRUE(allFinite(out)) << "the effects hold what is not a number";
+            }
+}
+
 TEST_F(MixerTest, AStreamedSoundPlaysTheSameSamplesAsADecodedOne)
 {
     Channel decoded = play("stereo.ogg", Mode2D | LoopNormal);
@@ -361,20 +518,119 @@ TEST_F(MixerTest, TheNullOutputKeepsTheClockAtWallClockPace)
     EXPECT_GE(sound, 0.3);
 }
 
-// Hostile files, written where a package would bring its sounds.
-class MixerFileTest : public MixerTest {
+// Tests that read what the mixer logs.
+class LoggedMixerTest : public MixerTest {
 protected:
     void SetUp() override
     {
         if (!logger.started())
             logger.start(true);
     }
+    static bool logged(const std::string& text) { return readFile(logger.path()).find(text) != std::string::npos; }
+    // The log's lines from here on.
+    static size_t logMark() { return readFile(logger.path()).size(); }
+    static std::string loggedSince(size_t mark) { return readFile(logger.path()).substr(mark); }
+};
+
+// Values the mixer cannot use, each refused where it is set: false, a log
+// line that says why, and the setting before it kept. A refusal repeated
+// word for word is logged once.
+TEST_F(LoggedMixerTest, ValuesTheMixerCannotUseAreRefusedWithAReasonAndChangeNothing)
+{
+    Listener origin;
+    ASSERT_TRUE(system.setListener(0, origin));
+    ASSERT_TRUE(system.set3DSettings(1, 1, 1));
+    Sound* sound = system.createSound(file("a440.wav"), LinearSquared);
+    Channel c = system.playSound(sound, false);
+    ChannelGroup* group = system.createChannelGroup("node.positional");
+    c.setChannelGroup(group);
+    ASSERT_TRUE(c.set3DMinMaxDistance(10, 110));
+    const V3f halfway(0, 60, 0), still(0, 0, 0);
+    ASSERT_TRUE(c.set3DAttributes(&halfway, &still));
+    ASSERT_NEAR(level(render(441)), 0.25f, 0.002f);
+
+    Listener lost = origin;
+    lost.position.x = NaN;
+    Listener spun = origin;
+    spun.forward.z = Infinity;
+    Listener rushing = origin;
+    rushing.velocity.y = -Infinity;
+    const V3f nowhere(NaN, 0, 0), racing(0, Infinity, 0);
+    const struct {
+        const char* message;
+        std::function<bool()> set;
+    } refusals[] = {
+        {"refused a channel's 3-D distances (minimum -1, maximum 110)", [&] { return c.set3DMinMaxDistance(-1, 110); }},
+        {"refused a channel's 3-D distances (minimum 110, maximum 10)", [&] { return c.set3DMinMaxDistance(110, 10); }},
+        {"refused a channel's 3-D distances (minimum nan, maximum 110)",
+         [&] { return c.set3DMinMaxDistance(NaN, 110); }},
+        {"refused a channel's 3-D distances (minimum 10, maximum inf)",
+         [&] { return c.set3DMinMaxDistance(10, Infinity); }},
+        {"refused a channel's 3-D position (nan, 0, 0) and velocity (as it was): not finite",
+         [&] { return c.set3DAttributes(&nowhere, nullptr); }},
+        {"refused a channel's 3-D position (as it was) and velocity (0, inf, 0): not finite",
+         [&] { return c.set3DAttributes(nullptr, &racing); }},
+        {"refused a channel's 3-D pan level nan", [&] { return c.set3DPanLevel(NaN); }},
+        {"refused a channel's volume inf", [&] { return c.setVolume(Infinity); }},
+        {"refused a channel's pan nan", [&] { return c.setPan(NaN); }},
+        {"refused a channel's frequency 0 Hz", [&] { return c.setFrequency(0); }},
+        {"refused the volume nan of group 'node.positional'", [&] { return group->setVolume(NaN); }},
+        {"refused the 3-D position (nan, 0, 0) and velocity (0, 0, 0) of group 'node.positional'",
+         [&] { return group->override3DAttributes(nowhere, still); }},
+        {"refused listener 0 at (nan, 0, 0)", [&] { return system.setListener(0, lost); }},
+        {"refused listener 0 at (0, 0, 0), velocity (0, 0, 0), forward (0, 0, inf), up (0, 1, 0): not finite",
+         [&] { return system.setListener(0, spun); }},
+        {"refused listener 0 at (0, 0, 0), velocity (0, -inf, 0), forward (0, 0, 1)",
+         [&] { return system.setListener(0, rushing); }},
+        {"refused listener 8: the listeners are numbered 0 to 7",
+         [&] { return system.setListener(System::MaxListeners, origin); }},
+        {"refused the Doppler scale nan", [&] { return system.set3DSettings(NaN, 1, 1); }},
+        {"refused the distance factor 0", [&] { return system.set3DSettings(1, 0, 1); }},
+        {"refused the distance factor -inf", [&] { return system.set3DSettings(1, -Infinity, 1); }},
+        {"refused the rolloff scale inf", [&] { return system.set3DSettings(1, 1, Infinity); }},
+        {"refused the variations (frequency nan, volume 0, pan 0) of sound '",
+         [&] { return sound->setVariations(NaN, 0, 0); }},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.message);
+        const size_t mark = logMark();
+        EXPECT_FALSE(r.set());
+        EXPECT_NE(loggedSince(mark).find(std::string("Mixer: ") + r.message), std::string::npos);
+        // The same refusal again is not logged again.
+        const size_t again = logMark();
+        EXPECT_FALSE(r.set());
+        EXPECT_EQ(loggedSince(again), "");
+    }
+    // Everything as it was: the same level, unpanned, at the same pitch.
+    const std::vector<float> out = render(4410);
+    EXPECT_NEAR(peak(out, 0), 0.25f, 0.002f);
+    EXPECT_NEAR(peak(out, 1), 0.25f, 0.002f);
+    EXPECT_NEAR(risingZeroCrossings(out, 0), 44, 1) << "at its own pitch";
+    EXPECT_EQ(c.position3D(), halfway);
+    EXPECT_FLOAT_EQ(group->volume(), 1.0f);
+    EXPECT_EQ(system.listener(0).position, origin.position);
+    EXPECT_EQ(system.listener(0).forward, origin.forward);
+    float doppler = 0, distanceFactor = 0, rolloff = 0;
+    system.get3DSettings(&doppler, &distanceFactor, &rolloff);
+    EXPECT_EQ(V3f(doppler, distanceFactor, rolloff), V3f(1, 1, 1));
+
+    // Out of range but usable: clamped, and taken.
+    EXPECT_TRUE(group->setVolume(3.0f));
+    EXPECT_FLOAT_EQ(group->volume(), 1.0f) << "no group amplifies";
+    EXPECT_TRUE(system.set3DSettings(-1, 1, -1));
+    system.get3DSettings(&doppler, nullptr, &rolloff);
+    EXPECT_EQ(doppler, 0.0f);
+    EXPECT_EQ(rolloff, 0.0f);
+}
+
+// Hostile files, written where a package would bring its sounds.
+class MixerFileTest : public LoggedMixerTest {
+protected:
     static std::string hostile(const char* name, const std::string& bytes)
     {
         writeFile(file(name), bytes);
         return file(name);
     }
-    static bool logged(const std::string& text) { return readFile(logger.path()).find(text) != std::string::npos; }
 };
 
 constexpr uint32_t Streamed = Mode2D | CreateStream | LoopNormal;

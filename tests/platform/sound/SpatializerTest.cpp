@@ -174,4 +174,51 @@ TEST(SpatializerTest, SettingsOutsideTheirRangeAreClampedOrKept)
     EXPECT_EQ(spatializer.listener(System::MaxListeners - 1).position, V3f(1, 2, 3));
 }
 
+// Every combination of edges the setters accept: gain, pan and Doppler
+// factor stay finite and in their ranges.
+TEST(SpatializerTest, EveryAcceptedEdgeGivesAFiniteGainPanAndDoppler)
+{
+    constexpr float Largest = std::numeric_limits<float>::max();
+    constexpr float Least = std::numeric_limits<float>::denorm_min();
+    const V2f distances[] = {{0, 0}, {0, Least}, {Least, Least}, {0, 1}, {5, 5}, {0, Largest}, {Largest, Largest}};
+    const float rolloffs[] = {0, Least, 1, Largest};
+    const V3f places[] = {V3f(0), V3f(Least, 0, 0), V3f(0, 0.5f, 0), V3f(0, 5, 0), V3f(-Largest, Largest, 0),
+                          V3f(Largest)};
+    const V3f speeds[] = {V3f(0), V3f(Largest, -Largest, Largest), V3f(-Largest)};
+    const V2f scales[] = {{0, 1}, {1, 1}, {Largest, Least}, {Least, Largest}}; // Doppler, distance factor
+    std::vector<Listener> listeners(5);
+    listeners[1].position = V3f(-Largest);
+    listeners[1].velocity = V3f(Largest, Largest, -Largest);
+    listeners[2].forward = listeners[2].up = V3f(0, 1, 0);
+    listeners[3].forward = listeners[3].up = V3f(0);
+    listeners[4].forward = V3f(0, 0, Largest);
+    listeners[4].up = V3f(Least, Largest, 0);
+    int checked = 0;
+    for (const Listener& listener : listeners)
+        for (const V2f scale : scales)
+            for (const float rolloff : rolloffs) {
+                Spatializer spatializer;
+                spatializer.setSettings(scale.x, scale.y, rolloff);
+                spatializer.setListener(0, listener);
+                for (const V2f d : distances)
+                    for (const uint32_t mode : {0u, uint32_t(LinearSquareRolloff)})
+                        for (const V3f place : places)
+                            for (const V3f speed : speeds) {
+                                Voice voice = voiceAt(place, mode, d.x, d.y);
+                                voice.velocity3D = speed;
+                                voice.pan = -1;
+                                const Spatialized s = spatialize(spatializer, voice);
+                                const bool fine = s.gain >= 0 && s.gain <= 1 && s.pan >= -1 && s.pan <= 1 &&
+                                                  s.doppler >= 0.5 && s.doppler <= 2;
+                                ++checked;
+                                if (!fine)
+                                    ADD_FAILURE() << "gain " << s.gain << " pan " << s.pan << " Doppler " << s.doppler
+                                                  << " at (" << place.x << ", " << place.y << ", " << place.z
+                                                  << ") distances " << d.x << " " << d.y << " rolloff " << rolloff
+                                                  << " mode " << mode << " scales " << scale.x << " " << scale.y;
+                            }
+            }
+    EXPECT_EQ(checked, 5 * 4 * 4 * 7 * 2 * 6 * 3);
+}
+
 } // namespace

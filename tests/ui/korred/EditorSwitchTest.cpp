@@ -177,6 +177,35 @@ TEST_F(EditorSwitchTest, APauseWhileTheEditorIsOnStartsThePhysicsEditMode)
     EXPECT_TRUE(log.empty());
 }
 
+// The editor's view hears the keys while it is on; switched off or shut down
+// it hears none. Escape refreshes the current mode whether the editor is on
+// or not, so a view still bound would show it.
+TEST_F(EditorSwitchTest, TheEditorsViewHearsNoKeysOnceItDisconnects)
+{
+    GUIManager& gui = startedGui();
+    TestMode mode;
+    gui.setModeEditor(Mode::Select, &mode);
+    for (const bool shutDown : {false, true}) {
+        SCOPED_TRACE(shutDown ? "shut down" : "switched off");
+        gui.setActive(true);
+        mode.seen.clear();
+        int refreshes = mode.refreshes;
+        InputEvents::OnKeyPressed.emit(Key::ESCAPE, false, false, false);
+        EXPECT_EQ(mode.seen, std::vector<std::string>{"key"});
+        EXPECT_EQ(mode.refreshes, refreshes + 1);
+
+        if (shutDown)
+            gui.shutdown();
+        else
+            gui.setActive(false);
+        refreshes = mode.refreshes;
+        InputEvents::OnKeyPressed.emit(Key::ESCAPE, false, false, false);
+        InputEvents::OnKeyReleased.emit(Key::ESCAPE, false, false, false);
+        EXPECT_EQ(mode.refreshes, refreshes);
+        EXPECT_EQ(mode.seen, std::vector<std::string>{"key"});
+    }
+}
+
 TEST_F(EditorSwitchTest, UnconsumedMouseEventsReachTheCameraAndConsumedOnesStop)
 {
     GUIManager& gui = startedGui();

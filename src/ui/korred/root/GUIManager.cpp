@@ -118,8 +118,7 @@ Node* GUIManager::Notification::node() const { return Node::get(nodeHandle); }
 
 GUIManager::~GUIManager()
 {
-    connectInput(false);
-    InputEvents::OnResize.disconnect(this);
+    disconnectInput();
     // No later options save may read or write this object.
     if (m_configBound && Singleton<ConfigurationManager>::exists())
         the<ConfigurationManager>()->releaseBindings(this);
@@ -223,9 +222,7 @@ void GUIManager::shutdown()
     setActive(false);
     releaseAnimationEditor();
     the<WidgetManager>()->shutdown();
-    InputEvents::OnKeyPressed.disconnect(this);
-    InputEvents::OnKeyReleased.disconnect(this);
-    InputEvents::OnResize.disconnect(this);
+    disconnectInput();
     if (m_currentEditor)
         m_currentEditor->shutdown();
     m_selection.reset();
@@ -324,6 +321,12 @@ void GUIManager::connectInput(bool on)
         selectionChanged->disconnect(this);
         events->removeSubscriber(this, selectionChanged);
     }
+}
+
+void GUIManager::disconnectInput()
+{
+    connectInput(false);
+    InputEvents::OnResize.disconnect(this);
 }
 
 void GUIManager::setCamControl(bool on)

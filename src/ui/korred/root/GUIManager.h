@@ -197,7 +197,10 @@ private:
     enum Slot { SelectSlot, PathSlot, ForcedSlot, AnimationSlot, JointSlot, SlotCount };
     static Slot slotOf(Mode::Tag mode);
 
+    // The view's input and the selection's, while the editor is on.
     void connectInput(bool on);
+    // All of it and the window size's too: the manager shuts down.
+    void disconnectInput();
     void releaseAnimationEditor();
     void setCamControl(bool on);
     void emit(const char* name, void* payload);

@@ -5,6 +5,7 @@
 #include "Tarnvale/bird/BirdCollision.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/box2d/SoftCollision.h"
 
 #include <box2d/b2_fixture.h>
@@ -173,30 +174,38 @@ TEST_F(BirdCollisionTest, ItCastsAboutFiveTimesASecond)
     EXPECT_TRUE(m_probe->hasGroundCollision());
 }
 
-// The pilot takes the bird off rather than walking it when it points away
-// from the ground within 60 degrees of the ground's normal, on any slope.
-TEST_F(BirdCollisionTest, ThePilotPushesOffWithinSixtyDegreesOfTheGroundsNormal)
+// The pilot takes the bird off rather than walking it when it steers up,
+// within 60 degrees of straight up (Up, alone or with Left or Right), and
+// more than 10 degrees above the ground's surface: a level walk down a
+// steep slope points away from the ground's normal but stays a walk, and Up
+// with the side a steep slope rises to walks up it.
+TEST_F(BirdCollisionTest, ThePilotPushesOffSteeringUpAndOffTheGround)
 {
-    const KRN::V2f flat(0.0f, 1.0f), slope(-0.6f, 0.8f);
+    const float r3 = std::sqrt(3.0f), h = std::sqrt(0.5f);
+    // Slopes rising to the east: 30 degrees, 45 degrees, 37 degrees.
+    const KRN::V2f flat(0.0f, 1.0f), slope30(-0.5f, 0.5f * r3), slope45(-h, h), slope37(-0.6f, 0.8f);
     struct Case {
         KRN::V2f direction, normal;
         bool off;
     };
     const Case cases[] = {
-        {{0.0f, 1.0f}, flat, true},    {{0.7f, 0.7f}, flat, true},   {{-0.3f, 0.2f}, flat, true},
-        {{1.0f, 0.0f}, flat, false},   {{1.0f, 0.5f}, flat, false},  {{0.0f, -1.0f}, flat, false},
-        {{0.0f, 0.0f}, flat, false},   {{-0.6f, 0.8f}, slope, true}, {{0.8f, 0.6f}, slope, false},
-        {{0.0f, 1.0f}, slope, true},   {{1.0f, 0.3f}, slope, false},
+        {{0.0f, 1.0f}, flat, true},      {{0.7f, 0.7f}, flat, true},       {{-0.7f, 0.7f}, flat, true},
+        {{-0.3f, 0.2f}, flat, true},     {{0.0f, 3.0f}, flat, true},       {{1.0f, 0.0f}, flat, false},
+        {{-1.0f, 0.0f}, flat, false},    {{1.0f, 0.5f}, flat, false},      {{0.0f, -1.0f}, flat, false},
+        {{0.0f, 0.0f}, flat, false},     {{0.5f * r3, 0.5f}, flat, false}, // 60 degrees off straight up
+        {{-1.0f, 0.0f}, slope45, false}, {{-h, h}, slope45, true},         {{0.0f, 1.0f}, slope45, true},
+        {{h, h}, slope45, false},        {{h, h}, slope30, true},          {{h, h}, slope37, false},
+        {{-0.8f, 0.6f}, slope37, true},  {{0.8f, 0.6f}, slope37, false},   {{0.0f, 1.0f}, KRN::V2f(0.0f), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BirdCollision::pushesOff(c.direction, c.normal), c.off)
             << c.direction.x << ", " << c.direction.y << " on " << c.normal.x << ", " << c.normal.y;
 }
 
-// Read from the pilot and the last ground found, as "isHardHeaded" is:
-// within 60 degrees of the ground's normal the pilot pushes off it; a
-// disabled pilot, or one before any ground was found, does not.
-TEST_F(BirdCollisionTest, IsPushingOffGroundReadsThePilotAgainstTheLastGroundFound)
+// Read from the pilot, as "isHardHeaded" is, against the ground the body
+// touches or else the last ground found: a disabled pilot, or one before any
+// ground was found, does not push off.
+TEST_F(BirdCollisionTest, IsPushingOffGroundReadsThePilotAgainstTheGround)
 {
     bird();
     load(probeSlopeXml(8.0f, -0.6f, 0.8f));
@@ -215,7 +224,7 @@ TEST_F(BirdCollisionTest, IsPushingOffGroundReadsThePilotAgainstTheLastGroundFou
         bool enabled, off;
     };
     const Row rows[] = {{{0.0f, 3.0f}, true, true},   {{-0.6f, 0.8f}, true, true}, {{0.8f, 0.6f}, true, false},
-                        {{1.0f, 0.0f}, true, false},  {{0.0f, 0.0f}, true, false}, {{0.0f, 1.0f}, false, false}};
+                        {{-1.0f, 0.0f}, true, false}, {{0.0f, 0.0f}, true, false}, {{0.0f, 1.0f}, false, false}};
     for (const Row& row : rows) {
         m_pilot->setDirection(row.direction);
         m_pilot->setEnabled(row.enabled);
@@ -223,31 +232,52 @@ TEST_F(BirdCollisionTest, IsPushingOffGroundReadsThePilotAgainstTheLastGroundFou
     }
 }
 
-// The body touches ground now: a solid fixture of the ground's categories,
-// not water, whose normal rises more than "groundInclination".
-TEST_F(BirdCollisionTest, IsStandingOnGroundWhileTheBodyTouchesFlatEnoughGround)
+// The body touches ground now, judged as the probe judges the ground below
+// (one rule): a solid fixture of the ground's categories, not water, not the
+// bird's own group, no soft body it may not stand on, at rest or slower than
+// "maxGroundVelocity", whose normal rises more than "groundInclination".
+TEST_F(BirdCollisionTest, IsStandingOnGroundJudgesTheGroundItTouchesAsTheProbeDoes)
 {
     struct Row {
         const char* name;
         std::string ground;
+        std::function<void(BirdCollisionTest*, KRN::Node*)> setUp;
         bool standing;
     };
     // Each ground meets the bird: only what it is tells them apart.
     auto of = [](const char* category, const char* extra = "") {
         return std::string(R"(collisionCategory=")") + category + R"(" collisionMask="player" )" + extra;
     };
+    auto none = [](BirdCollisionTest*, KRN::Node*) {};
+    // A platform sliding along under the bird: the contact stays.
+    const std::string platform = probeSlopeXml(9.8f, 0.0f, 1.0f, of("dynamic"), R"(bodyType="kinematic")");
+    auto sliding = [](float squaredSpeed) {
+        return [=](BirdCollisionTest*, KRN::Node* ground) {
+            bodyOf(ground)->setVelocity(KRN::Box2dUtils::physicsToWorld(b2Vec2(std::sqrt(squaredSpeed), 0.0f)));
+        };
+    };
     const float ny55 = 0.55f, ny65 = 0.65f;
     const std::vector<Row> rows{
-        {"flat ground", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment")), true},
-        {"a crate", probeSlopeXml(9.8f, 0.0f, 1.0f, of("dynamic")), true},
+        {"flat ground", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment")), none, true},
+        {"a crate", probeSlopeXml(9.8f, 0.0f, 1.0f, of("dynamic")), none, true},
         {"a slope of normal y 0.65", probeSlopeXml(9.8f, -std::sqrt(1.0f - ny65 * ny65), ny65, of("environment")),
-         true},
+         none, true},
         {"a slope of normal y 0.55", probeSlopeXml(9.8f, -std::sqrt(1.0f - ny55 * ny55), ny55, of("environment")),
+         none, false},
+        {"ground a little below", probeSlopeXml(9.5f, 0.0f, 1.0f, of("environment")), none, false},
+        {"water", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment,water")), none, false},
+        {"a sensor", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment", R"(sensor="true")")), none, false},
+        {"a creature", probeSlopeXml(9.8f, 0.0f, 1.0f, of("creature")), none, false},
+        {"a platform at squared speed 8.9", platform, sliding(8.9f), true},
+        {"a platform at squared speed 9", platform, sliding(9.0f), false},
+        {"the bird's own group", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment")),
+         [](BirdCollisionTest* t, KRN::Node* ground) {
+             fixtureOf(ground)->setCollisionGroup(uint16_t(fixtureOf(t->m_bird)->collisionGroup()));
+         },
          false},
-        {"ground a little below", probeSlopeXml(9.5f, 0.0f, 1.0f, of("environment")), false},
-        {"water", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment,water")), false},
-        {"a sensor", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment", R"(sensor="true")")), false},
-        {"a creature", probeSlopeXml(9.8f, 0.0f, 1.0f, of("creature")), false},
+        {"a soft body", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment")),
+         [](BirdCollisionTest*, KRN::Node* ground) { ground->addTags(KRN::SoftCollision::TagSoftCollision, false); },
+         false},
     };
     for (const Row& row : rows) {
         // A round bird: a box's own bottom face could give the contact its normal.
@@ -256,12 +286,23 @@ TEST_F(BirdCollisionTest, IsStandingOnGroundWhileTheBodyTouchesFlatEnoughGround)
             <Box2dFixture shapeType="circle" density="1" collisionCategory="player"
             collisionMask="environment,dynamic,creature,water"/><BirdCollision/></node>)");
         ASSERT_NE(m_bird, nullptr);
+        m_probe = m_bird->getComponent<BirdCollision>();
         KRN::Node* ground = load(row.ground);
         ASSERT_NE(ground, nullptr) << row.name;
+        row.setUp(this, ground);
         ticks(1);
         bool standing = !row.standing;
         EXPECT_TRUE(m_bird->getPropertyValue("BirdCollision", "isStandingOnGround", &standing));
         EXPECT_EQ(standing, row.standing) << row.name;
+        KRN::V2f normal(0.0f, 0.0f), below(0.0f, 0.0f);
+        // The probe below agrees; it also finds ground it does not touch yet.
+        const bool within = row.standing || row.name == std::string("ground a little below");
+        EXPECT_EQ(m_probe->groundBelow(&below), within) << row.name;
+        EXPECT_EQ(m_probe->standingNormal(&normal), row.standing) << row.name;
+        if (row.standing) {
+            EXPECT_NEAR(normal.x, below.x, 1e-3f) << row.name;
+            EXPECT_NEAR(normal.y, below.y, 1e-3f) << row.name;
+        }
         KRN::NodeManager::destroy(m_bird, false);
         KRN::NodeManager::destroy(ground, false);
     }

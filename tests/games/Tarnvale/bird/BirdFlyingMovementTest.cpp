@@ -4,12 +4,15 @@
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 #include "games/Tarnvale/wind/WindFixture.h"
 
+#include "Tarnvale/bird/BirdFacing.h"
 #include "Tarnvale/bird/BirdFlyingMovement.h"
+#include "Tarnvale/bird/BirdGroundMovement.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/environment/Grabable.h"
 #include "common/TestSupport.h"
+#include "components/animation/AnimationController.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/logic/Capacitor.h"
 #include "graphics/AnimationManager.h"
@@ -438,6 +441,53 @@ TEST_F(BirdFlyingMovementTest, AtRestABodyNoAnimationTurnsIsHeldUprightInItsFaci
     }
 }
 
+// One facing for the air and the ground: standing on level ground, the
+// ground movement holds the bird at the angle at which the flight holds it
+// upright, however its rig is mirrored, also while a flip begun in the air
+// is under way (the facing is the rig's mirror now, BirdFacing).
+TEST_F(BirdFlyingMovementTest, OnLevelGroundTheWalkHoldsTheBirdAsTheFlightHoldsItUpright)
+{
+    struct Row {
+        const char* rig;
+        const char* scale;
+        bool flipX;
+        bool flipping; // a smooth flip started, the rig not mirrored yet
+        float upright;
+        bool facesLeft;
+    };
+    const Row rows[] = {
+        {"facing right", "1 1", false, false, 0.0f, false},
+        {"mirrored across its heading", "1 -1", false, false, flightTestPi, true},
+        {"mirrored across its up axis", "-1 1", true, false, 0.0f, true},
+        {"turning left in the air", "1 1", false, true, 0.0f, false},
+        {"turning right in the air", "1 -1", false, true, flightTestPi, true},
+        {"turning right, mirrored across its up axis", "-1 1", true, true, 0.0f, true},
+    };
+    for (const Row& row : rows) {
+        std::string xml = flyingBirdXml(std::string(R"(<AnimationController flipX=")") +
+                                        (row.flipX ? "true" : "false") + R"("/><BirdGroundMovement/>)");
+        xml.replace(xml.find(R"(position="0 10")"), 15, std::string(R"(position="0 10" scale=")") + row.scale + R"(")");
+        m_bird = load(xml);
+        ASSERT_NE(m_bird, nullptr) << row.rig;
+        m_body = bodyOf(m_bird);
+        m_machine = m_bird->getComponent<BirdStateMachine>();
+        m_pilot = m_bird->getComponent<Pilot>();
+        auto* controller = m_bird->getComponent<KRN::AnimationController>();
+        ASSERT_NE(controller, nullptr);
+        if (row.flipping)
+            controller->flip();
+        EXPECT_EQ(BirdFacing::facesLeft(*m_bird), row.facesLeft) << row.rig;
+        steer(KRN::V2f(0.0f, 0.0f), false);
+        putIn("idleGround");
+        control();
+        const float flight = postureTarget();
+        const float ground = m_bird->getComponent<BirdGroundMovement>()->standingAngle(KRN::V2f(0.0f, 1.0f));
+        EXPECT_NEAR(flight, row.upright, 1e-5f) << row.rig;
+        EXPECT_NEAR(ground, row.upright, 1e-5f) << row.rig << ": the ground's standing angle";
+        KRN::NodeManager::destroy(m_bird, false);
+    }
+}
+
 // At rest a body that its own animation turns is handed back to it.
 TEST_F(BirdFlyingMovementTest, AtRestABodyThatItsAnimationTurnsIsHandedBackToIt)
 {
@@ -560,6 +610,56 @@ TEST_F(BirdFlyingMovementTest, SteeringIntoAWallTurnsAlongItAtTheSameStrength)
         EXPECT_GT(into, 0.0f) << c.what << ": keeps to the wall";
         EXPECT_LT(into, 0.1f) << c.what << ": but mostly along it";
         EXPECT_GT(glm::dot(p, c.p), 0.0f) << c.what << ": the way it steered along the wall";
+    }
+}
+
+// With every face the bird touches: a ceiling guides as a wall does; wedged
+// between two faces (the forest's old pocket: an unseen wall west, the edge
+// of a yard wall below east) a way out is taken however little of the
+// direction points along it, and a direction with no way out stays a push.
+TEST_F(BirdFlyingMovementTest, SteeringIntoFacesItTouchesTakesTheWayTheyLeaveFree)
+{
+    const KRN::V2f ceiling(0.0f, -1.0f), westWall(1.0f, 0.0f), eastWall(-1.0f, 0.0f);
+    const KRN::V2f edge = glm::normalize(KRN::V2f(-0.88f, 0.47f)); // a corner below east, from it to the bird
+    const float r = 0.7071f;
+    struct Case {
+        const char* what;
+        std::vector<KRN::V2f> faces;
+        KRN::V2f p;
+        bool guided;
+        KRN::V2f along; // the way it is guided (unit), when it is
+    };
+    const Case cases[] = {
+        {"up and right under a ceiling", {ceiling}, {r, r}, true, {1.0f, 0.0f}},
+        {"up and left under a ceiling", {ceiling}, {-r, r}, true, {-1.0f, 0.0f}},
+        {"straight up into a ceiling", {ceiling}, {0.0f, 1.0f}, false, {}},
+        {"wedged, right: up over the edge", {westWall, edge}, {1.0f, 0.0f}, true, {0.47f, 0.88f}},
+        {"wedged, up and left: up the wall", {westWall, edge}, {-r, r}, true, {0.0f, 1.0f}},
+        {"wedged, up: off both", {westWall, edge}, {0.0f, 1.0f}, false, {}},
+        {"wedged, left: into the wall", {westWall, edge}, {-1.0f, 0.0f}, false, {}},
+        {"wedged, down and right: no way out", {westWall, edge}, {r, -r}, false, {}},
+        {"wedged, down: no way out", {westWall, edge}, {0.0f, -1.0f}, false, {}},
+        {"the edge alone, right: more than 60 degrees in", {edge}, {1.0f, 0.0f}, false, {}},
+        {"in a corner under the ceiling, up and right", {ceiling, eastWall}, {r, r}, false, {}},
+        {"in a corner under the ceiling, right", {ceiling, eastWall}, {1.0f, 0.0f}, false, {}},
+        {"in a corner under the ceiling, down and right: down the wall", {ceiling, eastWall}, {r, -r}, true,
+         {0.0f, -1.0f}},
+        {"two faces of one wall", {westWall, westWall}, {-r, r}, true, {0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        KRN::V2f p = c.p;
+        const float strength = glm::length(c.p);
+        EXPECT_EQ(BirdFlyingMovement::guideAlong(c.faces.data(), int(c.faces.size()), strength, p), c.guided)
+            << c.what;
+        if (!c.guided) {
+            EXPECT_EQ(p, c.p) << c.what;
+            continue;
+        }
+        EXPECT_NEAR(glm::length(p), strength, 1e-4f) << c.what;
+        EXPECT_GT(glm::dot(glm::normalize(p), glm::normalize(c.along)), 0.99f)
+            << c.what << ": " << p.x << ", " << p.y;
+        for (const KRN::V2f& n : c.faces)
+            EXPECT_GT(glm::dot(p, n), -0.1f * strength) << c.what << ": mostly clear of every face";
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <box2d/b2_body.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ protected:
     }
 };
 
+// Left and right walk along the ground at walkSpeed whatever its slope;
+// only a pilot steering up and off the ground pushes along the normal, by
+// how directly it points away; let go on the ground it is held still along
+// it; the weight presses straight down.
 TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
 {
     const BirdGroundMovement movement; // the default tunables
@@ -51,13 +56,25 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         KRN::V2f walk, takeOff;
     };
     const KRN::V2f up(0.0f, 1.0f);
+    const float h = std::sqrt(0.5f);
+    // 45 degrees, falling to the west.
+    const KRN::V2f slope(-h, h);
     const Case cases[] = {
-        {"disabled pilot", {0.0f, 0.0f}, {3.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {"let go, held still", {0.0f, 0.0f}, {3.0f, 0.0f}, up, {-6.0f, 0.0f}, {0.0f, 0.0f}},
+        // Braked, and the downward force's pull along the slope held.
+        {"let go on a slope, held still along it", {0.0f, 0.0f}, {-2.0f * h, -2.0f * h}, slope,
+         {4.0f * h + 7.5f, 4.0f * h + 7.5f}, {0.0f, 0.0f}},
         {"straight away from the ground", {0.0f, 1.0f}, {0.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 25.0f}},
         {"into the ground", {0.0f, -1.0f}, {0.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 0.0f}},
         {"length 2 acts as 1", {0.0f, 2.0f}, {0.0f, 0.0f}, up, {0.0f, 0.0f}, {0.0f, 25.0f}},
         {"walking right from rest", {2.0f, 0.0f}, {0.0f, 0.0f}, up, {80.0f, 0.0f}, {0.0f, 0.0f}},
         {"half tilt up and right", {0.3f, 0.4f}, {10.0f, 0.0f}, up, {4.0f, 0.0f}, {0.0f, 10.0f}},
+        {"left down a slope, no push off it", {-1.0f, 0.0f}, {0.0f, 0.0f}, slope, {-80.0f * h, -80.0f * h}, {0.0f, 0.0f}},
+        {"right up a slope", {1.0f, 0.0f}, {0.0f, 0.0f}, slope, {80.0f * h, 80.0f * h}, {0.0f, 0.0f}},
+        {"at walking speed down a slope", {-1.0f, 0.0f}, {-40.0f * h, -40.0f * h}, slope, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {"down on a slope", {0.0f, -1.0f}, {0.0f, 0.0f}, slope, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {"up and left off a slope", {-h, h}, {0.0f, 0.0f}, slope, {-40.0f, -40.0f}, {-25.0f * h, 25.0f * h}},
+        {"up and right along a slope", {h, h}, {0.0f, 0.0f}, slope, {40.0f, 40.0f}, {0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         const BirdGroundMovement::Forces f = movement.forces(c.direction, c.velocity, c.normal);
@@ -67,6 +84,14 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         EXPECT_NEAR(f.takeOff.y, c.takeOff.y, 1e-4f) << c.what;
         EXPECT_EQ(f.down, KRN::V2f(0.0f, -15.0f)) << c.what;
     }
+    // Let go at rest on a slope, its weight's pull along the slope is held too.
+    const BirdGroundMovement::Forces held = movement.forces({0.0f, 0.0f}, {0.0f, 0.0f}, slope, true, {0.0f, -10.0f});
+    EXPECT_NEAR(held.walk.x, 12.5f, 1e-4f);
+    EXPECT_NEAR(held.walk.y, 12.5f, 1e-4f);
+    // Off the ground for a moment, let go, nothing holds it back.
+    const BirdGroundMovement::Forces off = movement.forces({0.0f, 0.0f}, {3.0f, -1.0f}, up, false);
+    EXPECT_EQ(off.walk, KRN::V2f(0.0f, 0.0f));
+    EXPECT_EQ(off.takeOff, KRN::V2f(0.0f, 0.0f));
 }
 
 TEST_F(BirdGroundMovementTest, OnlyALandedStatePushes)

@@ -1,18 +1,17 @@
 // The single-player HUD and the title's slider as a player sees and clicks
-// them in windows of the sizes players have: the health bar, the lives, the
-// slivers and the coins drawn inside the window, apart from each other, in
-// their colours, the counts in text tall enough to read and standing out
-// over white cloud and dark ground; the pause button and the slider answer
-// a click where they are drawn and not beside; the "paused" band leaves the
-// CONTROLS panel's header uncovered; the coins lying in a level in the gold
-// of the HUD's coin icon.
-#include "common/GLTestContext.h"
+// them in windows of the sizes players have: the health bar, the lives as
+// hearts, the slivers and the coins drawn inside the window, apart from
+// each other, in their colours, the counts in text tall enough to read,
+// standing out over white cloud and dark ground and, six digits long,
+// inside their backing; the pause button and the slider answer a click
+// where they are drawn and not beside; the "paused" band says so and
+// leaves the CONTROLS panel's header uncovered; the coins lying in a level
+// in the gold of the HUD's coin icon.
 #include "games/Tarnvale/Readouts.h"
-#include "games/Tarnvale/levels/Walkthrough.h"
-
-#include <GL/glew.h>
+#include "games/Tarnvale/levels/Window.h"
 
 #include "Tarnvale/levels/GameLevel.h"
+#include "components/ui/LocalizedLabel.h"
 
 #include <tinyxml.h>
 
@@ -24,72 +23,34 @@ using namespace KRN::Test;
 
 namespace {
 
-struct WindowSize {
-    int width;
-    int height;
-};
-
-void PrintTo(const WindowSize& size, std::ostream* os) { *os << size.width << " x " << size.height; }
-
 const WindowSize windowSizes[] = {{1280, 720}, {1366, 768}, {1920, 1080}, {2560, 1440}, {1280, 1024}};
 
-// A part's box in window pixels, from the left and the bottom.
-struct Box {
-    int x0, y0, x1, y1;
-    int area() const { return (x1 - x0) * (y1 - y0); }
-};
-
-class HudInView : public LevelPlay, public ::testing::WithParamInterface<WindowSize> {
+class HudInView : public LevelInWindow, public ::testing::WithParamInterface<WindowSize> {
 protected:
+    WindowSize window() const override { return GetParam(); }
     void SetUp() override
     {
-        LevelPlay::SetUp();
+        LevelInWindow::SetUp();
         if (HasFatalFailure())
             return;
-        const WindowSize size = GetParam();
-        ASSERT_TRUE(GLTestContext::resize(unsigned(size.width), unsigned(size.height)));
-        Singleton<RenderContext>::instance()->setWindowSize(V2u(unsigned(size.width), unsigned(size.height)));
         // A player's progress: three lives and twelve coins.
         writeProgress("health=\"100\" lives=\"3\" coins=\"12\" lastLevelName=\"ruins\" lastLevelKind=\"Singleplayer\" "
                       "reachedLevels=\"meadow,ruins\"");
     }
-    void TearDown() override
-    {
-        LevelPlay::TearDown();
-        GLTestContext::resize(64, 64);
-    }
 
-    // The frame drawn and read back whole.
-    void drawAndRead()
-    {
-        frame(true);
-        const WindowSize size = GetParam();
-        m_pixels.assign(std::size_t(size.width) * std::size_t(size.height) * 4, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
-    }
-    const unsigned char* pixel(int x, int y) const
-    {
-        return &m_pixels[(std::size_t(y) * std::size_t(GetParam().width) + std::size_t(x)) * 4];
-    }
     // The node's box: the UI layer's pixels are about the window's centre.
     Box box(Node* node) const
     {
         const AxisAlignedBox2f& b = node->boundingBox();
-        const WindowSize size = GetParam();
-        return {int(std::floor(b.min.x + 0.5f * float(size.width))), int(std::floor(b.min.y + 0.5f * float(size.height))),
-                int(std::ceil(b.max.x + 0.5f * float(size.width))), int(std::ceil(b.max.y + 0.5f * float(size.height)))};
-    }
-    bool inside(const Box& b) const
-    {
-        return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= GetParam().width && b.y1 <= GetParam().height && b.area() > 0;
+        return {int(std::floor(b.min.x + 0.5f * float(width()))), int(std::floor(b.min.y + 0.5f * float(height()))),
+                int(std::ceil(b.max.x + 0.5f * float(width()))), int(std::ceil(b.max.y + 0.5f * float(height())))};
     }
     // The pixels of the box within 40 of the colour in every channel.
     int coloured(const Box& b, int r, int g, int bl) const
     {
         int n = 0;
-        for (int y = std::max(b.y0, 0); y < std::min(b.y1, GetParam().height); ++y)
-            for (int x = std::max(b.x0, 0); x < std::min(b.x1, GetParam().width); ++x) {
+        for (int y = std::max(b.y0, 0); y < std::min(b.y1, height()); ++y)
+            for (int x = std::max(b.x0, 0); x < std::min(b.x1, width()); ++x) {
                 const unsigned char* p = pixel(x, y);
                 n += std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - bl) < 40;
             }
@@ -99,9 +60,9 @@ protected:
     // every channel; of no area when there are none.
     Box found(const Box& region, std::array<int, 3> colour, int tolerance) const
     {
-        Box b{GetParam().width, GetParam().height, 0, 0};
-        for (int y = std::max(region.y0, 0); y < std::min(region.y1, GetParam().height); ++y)
-            for (int x = std::max(region.x0, 0); x < std::min(region.x1, GetParam().width); ++x) {
+        Box b{width(), height(), 0, 0};
+        for (int y = std::max(region.y0, 0); y < std::min(region.y1, height()); ++y)
+            for (int x = std::max(region.x0, 0); x < std::min(region.x1, width()); ++x) {
                 const unsigned char* p = pixel(x, y);
                 if (std::abs(p[0] - colour[0]) < tolerance && std::abs(p[1] - colour[1]) < tolerance &&
                     std::abs(p[2] - colour[2]) < tolerance) {
@@ -110,24 +71,23 @@ protected:
             }
         return b.x1 > b.x0 ? b : Box{0, 0, 0, 0};
     }
-    // Going left along row y from `inside`, the first column whose colour
-    // is nearer what lies at `outside` than what lies at `inside`: the drawn
-    // left edge of a shape, the half-blended column of its soft border.
-    int leftEdge(int inside, int outside, int y) const
+    // Going along row y from `inside` towards `outside`, the last column
+    // whose colour is nearer what lies at `inside` than what lies at
+    // `outside`: the drawn edge of a shape on that side, by the
+    // half-blended column of its soft border.
+    int edge(int inside, int outside, int y) const
     {
         const unsigned char* in = pixel(inside, y);
         const unsigned char* out = pixel(outside, y);
         auto distance = [](const unsigned char* a, const unsigned char* b) {
             return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
         };
+        const int step = outside < inside ? -1 : 1;
         int x = inside;
-        while (x > outside && distance(pixel(x - 1, y), in) < distance(pixel(x - 1, y), out))
-            --x;
+        while (x != outside && distance(pixel(x + step, y), in) < distance(pixel(x + step, y), out))
+            x += step;
         return x;
     }
-
-private:
-    std::vector<unsigned char> m_pixels;
 };
 
 bool overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
@@ -164,8 +124,10 @@ constexpr std::array<int, 3> LetGo{102, 255, 128};
 
 // In the ruins a second in, the bird just hurt to 40 of its 100 health:
 // every part inside the window and none over another; the bar red to 40
-// and the lost health pale behind it to the end, each life's heart is
-// red, the sliver and coin icons in their colours (the soft edges of the
+// and the lost health pale behind it to the end, each life a red heart
+// (about half its square, its darker rim aside: both lobes and the middle
+// red, the cleft between the lobes and the square's lower corners not),
+// the sliver and coin icons in their colours (the soft edges of the
 // texture take up to a third), the counts 0 and 12 in white text at least
 // 16 pixels high.
 TEST_P(HudInView, HealthLivesSliversAndCoinsAreDrawnInsideTheWindow)
@@ -197,7 +159,7 @@ TEST_P(HudInView, HealthLivesSliversAndCoinsAreDrawnInsideTheWindow)
         {"coin count", find("coins.label"), {255, 255, 255}, 0.1},
     };
     for (int i = 0; i < 3; ++i)
-        parts.push_back({"life", find(("lives.heart_00" + std::to_string(i)).c_str()), {229, 38, 51}, 0.6});
+        parts.push_back({"life", find(("lives.heart_00" + std::to_string(i)).c_str()), {229, 38, 51}, 0.4});
     EXPECT_FALSE(find("lives.heart_003")->active()) << "three lives, three hearts";
     EXPECT_EQ(find("coins.label")->getComponent<BitmapFontLabel>()->displayText(), "12");
     EXPECT_EQ(find("slivers.label")->getComponent<BitmapFontLabel>()->displayText(), "0");
@@ -211,6 +173,15 @@ TEST_P(HudInView, HealthLivesSliversAndCoinsAreDrawnInsideTheWindow)
         EXPECT_GE(coloured(b, part.colour[0], part.colour[1], part.colour[2]), int(part.share * b.area()))
             << part.name << " not drawn in its colour";
         boxes.push_back(b);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const Box b = box(find(("lives.heart_00" + std::to_string(i)).c_str()));
+        const int w = b.x1 - b.x0, h = b.y1 - b.y0, middle = (b.x0 + b.x1) / 2;
+        auto red = [&](int x, int y) { return coloured({x, y, x + 1, y + 1}, 229, 38, 51) == 1; };
+        EXPECT_TRUE(red(b.x0 + w / 4, b.y1 - h / 3) && red(b.x1 - 1 - w / 4, b.y1 - h / 3)) << "the lobes, life " << i;
+        EXPECT_TRUE(red(middle, (b.y0 + b.y1) / 2)) << "the middle, life " << i;
+        EXPECT_FALSE(red(middle, b.y1 - 4)) << "the cleft, life " << i;
+        EXPECT_FALSE(red(b.x0 + 4, b.y0 + 4) || red(b.x1 - 5, b.y0 + 4)) << "the lower corners, life " << i;
     }
     // The red ends at 40 of the bar's 100: the rest still shows the lost
     // health, which trails behind.
@@ -250,7 +221,7 @@ TEST_P(HudInView, ThePauseButtonAnswersAClickWhereItIsDrawnAndNotBesideIt)
     EXPECT_NEAR(bars.x1 - bars.x0, 30, 4) << "two bars 10 wide with 10 between them";
     EXPECT_NEAR(bars.y1 - bars.y0, 28, 4) << "36 high, less their soft ends";
     const int x = (bars.x0 + bars.x1) / 2, y = (bars.y0 + bars.y1) / 2;
-    const int edge = leftEdge(bars.x0 - 6, bars.x0 - 60, y);
+    const int edge = this->edge(bars.x0 - 6, bars.x0 - 60, y);
     EXPECT_NEAR(x - edge, 32, 3) << "the 64-pixel button's left edge";
 
     click(edge - 10, y);
@@ -361,8 +332,8 @@ TEST_P(HudInView, ThePausedBandLeavesTheControlsPanelsHeaderUncovered)
     // high, blue low.
     auto yellowish = [this](const Box& b) {
         int n = 0;
-        for (int y = std::max(b.y0, 0); y < std::min(b.y1, GetParam().height); ++y)
-            for (int x = std::max(b.x0, 0); x < std::min(b.x1, GetParam().width); ++x) {
+        for (int y = std::max(b.y0, 0); y < std::min(b.y1, height()); ++y)
+            for (int x = std::max(b.x0, 0); x < std::min(b.x1, width()); ++x) {
                 const unsigned char* p = pixel(x, y);
                 n += p[0] > 150 && p[1] > 120 && p[0] - p[2] > 80;
             }
@@ -379,6 +350,100 @@ TEST_P(HudInView, ThePausedBandLeavesTheControlsPanelsHeaderUncovered)
                                              << text.y0 << " to " << text.y1;
         EXPECT_EQ(yellowish(text), 0) << "the band's colour over the header's text";
     }
+}
+
+// Paused, the band says so: its word from the language's table, in the
+// HUD's dark blue on the band's yellow, drawn inside the band (a blank
+// band has none of that blue); going on hides the word with the band.
+TEST_P(HudInView, ThePausedBandSaysSo)
+{
+    startInLevel("ruins");
+    ASSERT_EQ(stateName(), "Singleplayer.ruins");
+    frames(30);
+    tap(sf::Keyboard::Escape);
+    ASSERT_TRUE(paused());
+    frames(30);
+    drawAndRead();
+    Node* band = Node::find(FindSymbol("modeHUD.HUD.paused"));
+    ASSERT_NE(band, nullptr);
+    ASSERT_TRUE(band->getComponent<SpriteRenderer>()->visible());
+    const Box bandBox = box(band);
+    ASSERT_TRUE(inside(bandBox));
+    // The HUD's dark blue (0.12 0.16 0.3) on the band, in its middle.
+    const std::array<int, 3> blue{31, 41, 77};
+    const Box ink = found(bandBox, blue, 40);
+    EXPECT_GE(ink.area(), bandBox.area() / 20) << "no word drawn on the band";
+    EXPECT_NEAR((ink.x0 + ink.x1) / 2, (bandBox.x0 + bandBox.x1) / 2, 4) << "the word in the band's middle";
+    EXPECT_GE(coloured(bandBox, blue[0], blue[1], blue[2]), 200) << "the word's strokes";
+
+    Node* word = band->getChildByPath("text");
+    ASSERT_NE(word, nullptr);
+    auto* label = word->getComponent<LocalizedLabel>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->visible());
+    EXPECT_EQ(label->key(), "hud.paused");
+    EXPECT_EQ(label->displayText(), TranslateLabelText("hud.paused"));
+    EXPECT_EQ(label->displayText(), "PAUSED");
+    tap(sf::Keyboard::Escape);
+    frames(30);
+    EXPECT_FALSE(paused());
+    EXPECT_FALSE(band->getComponent<SpriteRenderer>()->visible());
+    EXPECT_FALSE(label->visible()) << "the word goes with the band";
+}
+
+// A player with 123456 coins: the six digits lie inside the coins'
+// backing, clear of the coin icon, by the nodes' boxes and by the drawn
+// pixels (the white digits inside the backing's dark blue); the backing
+// still ends where it did at the window's edge, and the slivers' count
+// beside it keeps its gap and stays inside the window.
+TEST_P(HudInView, ASixDigitCountStaysInsideItsBacking)
+{
+    writeProgress("health=\"100\" lives=\"3\" coins=\"123456\" lastLevelName=\"ruins\" lastLevelKind=\"Singleplayer\" "
+                  "reachedLevels=\"meadow,ruins\"");
+    startInLevel("ruins");
+    ASSERT_EQ(stateName(), "Singleplayer.ruins");
+    frames(2);
+    auto find = [](const char* path) { return Node::find(Symbolize((std::string("modeHUD.HUD.") + path).c_str())); };
+    ASSERT_EQ(find("coins.label")->getComponent<BitmapFontLabel>()->displayText(), "123456");
+    drawAndRead();
+    // A group's backing: the sprite on its node.
+    auto backing = [this](Node* group) {
+        const V2f size = group->getComponent<SpriteRenderer>()->size();
+        const V2f at = group->worldPosition();
+        return Box{int(std::floor(at.x - 0.5f * size.x + 0.5f * float(width()))),
+                   int(std::floor(at.y - 0.5f * size.y + 0.5f * float(height()))),
+                   int(std::ceil(at.x + 0.5f * size.x + 0.5f * float(width()))),
+                   int(std::ceil(at.y + 0.5f * size.y + 0.5f * float(height())))};
+    };
+    const Box coins = backing(find("coins")), slivers = backing(find("slivers"));
+    const Box number = box(find("coins.label")), icon = box(find("coins.icon"));
+    auto within = [](const Box& in, const Box& out) {
+        return in.x0 >= out.x0 && in.y0 >= out.y0 && in.x1 <= out.x1 && in.y1 <= out.y1;
+    };
+    auto text = [](const Box& b) {
+        return std::to_string(b.x0) + ", " + std::to_string(b.y0) + " to " + std::to_string(b.x1) + ", " + std::to_string(b.y1);
+    };
+    EXPECT_TRUE(within(number, coins)) << "the number " << text(number) << ", the backing " << text(coins);
+    EXPECT_TRUE(within(icon, coins)) << "the icon " << text(icon) << ", the backing " << text(coins);
+    EXPECT_FALSE(overlap(number, icon)) << "the number " << text(number) << ", the icon " << text(icon);
+    // The digits as drawn: white, looked for along the backing's rows from
+    // the slivers' backing to the window's edge; along a row just above
+    // them the backing's drawn ends (its soft border half blended) lie
+    // outside the icon and the digits.
+    const Box drawn = found({slivers.x1 + 1, coins.y0 - 4, width(), coins.y1 + 4}, {255, 255, 255}, 30);
+    ASSERT_GT(drawn.area(), 0) << "no digits drawn";
+    EXPECT_GE(drawn.x1 - drawn.x0, 6 * 8) << "six digits";
+    EXPECT_FALSE(overlap(drawn, icon)) << "the digits " << text(drawn) << ", the icon " << text(icon);
+    const int row = std::max(drawn.y1, icon.y1) + 3, between = (icon.x1 + drawn.x0) / 2;
+    const int left = edge(between, slivers.x1 + 6, row), right = edge(between, width() - 4, row);
+    EXPECT_LT(left, icon.x0) << "the backing drawn from " << left << ", the icon " << text(icon);
+    EXPECT_GE(right, drawn.x1) << "the backing drawn to " << right << ", the digits " << text(drawn);
+    // The backing's right end stays 30 pixels from the window's edge; the
+    // slivers' backing keeps its 12 pixels to the coins' and stays inside.
+    EXPECT_NEAR(coins.x1, width() - 30, 1);
+    EXPECT_NEAR(coins.x0 - slivers.x1, 12, 1);
+    EXPECT_TRUE(inside(slivers));
+    EXPECT_TRUE(within(box(find("slivers.label")), slivers));
 }
 
 namespace {
@@ -411,7 +476,7 @@ TEST_P(TitleInView, TheSliderFollowsAPressWhereItIsDrawnAndNotBesideIt)
     ASSERT_GT(slider.area(), 0) << "no slider drawn below the knob";
     EXPECT_NEAR(slider.x1 - slider.x0, 34, 5) << "40 pixels wide, less its soft ends";
     const int x = (slider.x0 + slider.x1) / 2, y = (slider.y0 + slider.y1) / 2;
-    const int edge = leftEdge(slider.x0 + 2, slider.x0 - 30, y);
+    const int edge = this->edge(slider.x0 + 2, slider.x0 - 30, y);
     EXPECT_NEAR(x - edge, 20, 3) << "the 40-pixel slider's left edge";
 
     auto drag = [this](int from, int y, int by) {
@@ -438,10 +503,7 @@ TEST_P(TitleInView, TheSliderFollowsAPressWhereItIsDrawnAndNotBesideIt)
     EXPECT_EQ(found(below, Amber, 30).area(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, TitleInView, ::testing::ValuesIn(windowSizes),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(WindowSizes, TitleInView, ::testing::ValuesIn(windowSizes), windowSizeName);
 
 // A coin lying in the level is drawn in the gold of the HUD's coin icon:
 // the ruins' first, east of the start, in view as the level starts.
@@ -467,7 +529,4 @@ TEST_P(HudInView, TheLevelsCoinsAreDrawnInTheGoldOfTheHudsCoinIcon)
         << int(pixel(int(at.x), int(at.y))[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, HudInView, ::testing::ValuesIn(windowSizes),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(WindowSizes, HudInView, ::testing::ValuesIn(windowSizes), windowSizeName);

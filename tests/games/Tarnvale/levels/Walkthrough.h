@@ -73,7 +73,7 @@ protected:
         Singleton<RenderContext>::instance()->setWindowSize(V2u(64, 36));
         // The input as the game starts it, with the window's event pump.
         input()->init();
-        std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+        removeProgress();
     }
     // Whatever the case's outcome, its level unloads before the engine stops,
     // and the next case starts with no progress and no keys down.
@@ -88,7 +88,13 @@ protected:
         Singleton<InputManager>::destroyInstance();
         if (manager)
             stopEngine(manager);
-        std::filesystem::remove_all(std::string(System::syncPath().c_str()) + "master");
+        removeProgress();
+    }
+    // The login user's progress in each shipped package a case may start.
+    static void removeProgress()
+    {
+        for (const char* package : {"master", "yards"})
+            std::filesystem::remove_all(std::string(System::syncPath().c_str()) + package);
     }
 
     static InputManager* input() { return Singleton<InputManager>::instance(); }
@@ -96,13 +102,21 @@ protected:
     // The game as start-up starts it in play mode: the shipped package, the
     // login user's progress, then the start level, here `kind`.`level`
     // unless the progress names another. The random source is seeded first.
-    GameStateManager* startGame(const char* kind, const char* level, unsigned seed = 1)
+    // The package is the game's own unless named (the yards' "yards").
+    GameStateManager* startGame(const char* kind, const char* level, unsigned seed = 1,
+                                const char* package = nullptr)
     {
-        Singleton<PackageManager>::instance()->loadAll();
-        Singleton<PackageManager>::instance()->activateMaster(false);
-        if (Package* master = Singleton<PackageManager>::instance()->activePackage()) {
-            master->startKind = FixedSymbolize(kind);
-            master->startLevel = FixedSymbolize(level);
+        PackageManager* packages = Singleton<PackageManager>::instance();
+        packages->loadAll();
+        Package* named = package ? packages->package(FixedSymbolize(package)) : nullptr;
+        EXPECT_TRUE(named || !package) << "no package " << package;
+        if (named)
+            packages->activate(named, false);
+        else
+            packages->activateMaster(false);
+        if (Package* active = packages->activePackage()) {
+            active->startKind = FixedSymbolize(kind);
+            active->startLevel = FixedSymbolize(level);
         }
         SavegameManager* saves = Singleton<SavegameManager>::instance();
         saves->setUser(FixedSymbolize(System::username().c_str()));
@@ -129,11 +143,11 @@ protected:
         return quitAndStartAgain(game);
     }
 
-    // The login user's progress in the game's package, as a save leaves it:
-    // the attributes of its root element.
-    static void writeProgress(const std::string& attributes)
+    // The login user's progress in the game's package (or the named one), as
+    // a save leaves it: the attributes of its root element.
+    static void writeProgress(const std::string& attributes, const char* package = "master")
     {
-        const std::string folder = std::string(System::syncPath().c_str()) + "master";
+        const std::string folder = std::string(System::syncPath().c_str()) + package;
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/user.progress.xml") << "<root " << attributes << " />";
     }

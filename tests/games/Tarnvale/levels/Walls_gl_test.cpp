@@ -2,6 +2,7 @@
 // into one, it climbs along the face and over the top, in the game's own
 // loop with the player's keys, instead of staying pinned where it hit.
 #include "games/Tarnvale/levels/Walkthrough.h"
+#include "games/Tarnvale/levels/LevelGeometry.h"
 
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
@@ -30,18 +31,6 @@ const Wall walls[] = {
 void PrintTo(const Wall& wall, std::ostream* os) { *os << wall.level << " " << wall.node; }
 
 class WallsGuide : public LevelPlay, public ::testing::WithParamInterface<Wall> {};
-
-// The world box of the node's solid fixture.
-bool worldBox(Node* node, V2f* low, V2f* high)
-{
-    auto* fixture = node ? node->getComponent<Box2dFixture>() : nullptr;
-    if (!fixture || fixture->fixtures().empty())
-        return false;
-    const b2AABB box = fixture->fixtures().front()->GetAABB(0);
-    *low = V2f(box.lowerBound.x, box.lowerBound.y) * Box2dManager::INV_PHYSICS_SCALE;
-    *high = V2f(box.upperBound.x, box.upperBound.y) * Box2dManager::INV_PHYSICS_SCALE;
-    return true;
-}
 
 } // namespace
 

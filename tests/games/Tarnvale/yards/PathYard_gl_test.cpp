@@ -1,11 +1,13 @@
-// The path yard's case on its level ("yard_pathYard"): the path mode by the
+// The path yard's cases on its level ("yard_pathYard"): the path mode by the
 // window's events over the cyan plate, and the save of what it edited; the
-// meadow's fence under the same mode.
+// plate's fill through a drag across its own side; the meadow's fence and
+// the cliffs' rock face under the same mode.
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 #include "games/Tarnvale/yards/EditorScreenAside.h"
 
 #include "actions/UndoManager.h"
 #include "components/geometry/Path.h"
+#include "components/rendering/FilledPathRenderer.h"
 #include "core/Layer.h"
 #include "gameflow/PackageManager.h"
 #include "ui/korred/modes/ObjectSelection.h"
@@ -57,12 +59,10 @@ std::vector<V2f> pathYardPoints(const char* text)
     return points;
 }
 
-// The "points" of the Path of the node named `name` in a saved objects file.
-std::vector<V2f> savedPathPoints(const std::string& file, const char* name)
+// The element of the node named `name` in an objects file, null when the
+// file or the node is missing.
+const TiXmlElement* savedNode(const TiXmlDocument& document, const char* name)
 {
-    TiXmlDocument document;
-    if (!document.LoadFile(file.c_str()))
-        return {};
     std::vector<const TiXmlElement*> open{document.RootElement()};
     while (!open.empty()) {
         const TiXmlElement* e = open.back();
@@ -71,12 +71,22 @@ std::vector<V2f> savedPathPoints(const std::string& file, const char* name)
             continue;
         const char* own = e->Attribute("name");
         if (std::string(e->Value()) == "node" && own && std::string(own) == name)
-            if (const TiXmlElement* path = e->FirstChildElement("Path"))
-                return pathYardPoints(path->Attribute("points"));
+            return e;
         for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
             open.push_back(c);
     }
-    return {};
+    return nullptr;
+}
+
+// The "points" of the Path of the node named `name` in a saved objects file.
+std::vector<V2f> savedPathPoints(const std::string& file, const char* name)
+{
+    TiXmlDocument document;
+    if (!document.LoadFile(file.c_str()))
+        return {};
+    const TiXmlElement* node = savedNode(document, name);
+    const TiXmlElement* path = node ? node->FirstChildElement("Path") : nullptr;
+    return path ? pathYardPoints(path->Attribute("points")) : std::vector<V2f>{};
 }
 
 class PathYard : public WindowEventsOn<YardLevel> {
@@ -130,8 +140,8 @@ protected:
         return V2i(int(std::lround(s.x)), int(std::lround(s.y)));
     }
 
-    // The active package saves into a folder of the case's own, not into
-    // the shipped data.
+    // The active package saves into a copy of its data of the case's own,
+    // not into the shipped data, and loads its levels from there.
     void redirectSaves()
     {
         Package* package = the<PackageManager>()->activePackage();
@@ -141,7 +151,10 @@ protected:
         char name[64];
         std::snprintf(name, sizeof name, "krn-path-yard-%d", int(::getpid()));
         saveFolder = (std::filesystem::temp_directory_path() / name).string() + "/";
-        std::filesystem::create_directories(saveFolder + "global");
+        std::filesystem::remove_all(saveFolder);
+        const auto recursive = std::filesystem::copy_options::recursive;
+        std::filesystem::copy(package->dataFolder.c_str(), saveFolder, recursive);
+        std::filesystem::copy(package->globalFolder.c_str(), saveFolder + "global", recursive);
         package->dataFolder = FixedSymbolize(saveFolder.c_str());
         package->globalFolder = FixedSymbolize((saveFolder + "global/").c_str());
         package->editable = true;
@@ -286,4 +299,182 @@ TEST_F(PathYard, TheMeadowsFenceIsEditedInThePathMode)
     ASSERT_EQ(written.size(), start.size());
     for (size_t i = 0; i < written.size(); ++i)
         EXPECT_NEAR(glm::length(written[i] - start[i]), 0.0f, 1e-4f) << i;
+}
+
+// The plate's top right corner dragged left a unit a frame, through the
+// plate's left side and back, as a drag of the path mode sends it. Each
+// frame in which the outline does not cross itself fills it (its area in
+// pixels; the corner on the top left one gives a triangle); each frame in
+// which the dragged side crosses the left one draws nothing; back at its
+// place the plate is filled pixel for pixel as before. Its renderer stays
+// visible, and so it is saved: the yard loaded again from the save draws
+// the plate.
+TEST_F(PathYard, AFillDraggedAcrossAnEdgeAndBackIsDrawnAgainAndSavedVisible)
+{
+    loadYard("pathYard");
+    Path* path = editedPath("pathPlate");
+    ASSERT_NE(path, nullptr);
+    Node* plate = path->owner();
+    auto* filled = plate->getComponent<FilledPathRenderer>();
+    ASSERT_NE(filled, nullptr);
+    const std::vector<V2f> start = path->points;
+    Layer::visible[Layer::UIEditorWorld] = false;
+    // A quarter unit per pixel: 16 pixels a square unit.
+    viewEditor(plate->position() + V2f(1.0f, 0.0f), 16.0f);
+    FrameDriver::frame(true);
+    const PathYardFill before = pathYardFill();
+    ASSERT_NEAR(float(before.count), 16.0f * 16.0f, 16.0f) << "the plate, 4 by 4, is in view";
+
+    const V2i centre = pixelOf(plate->position());
+    moveTo(centre);
+    button(centre, true);
+    button(centre, false);
+    key(Key::NUM2, true);
+    ASSERT_EQ(gui->currentEditor(), gui->pathEditor());
+
+    const V2i grip = pixelOf(plate->position() + V2f(2.0f, 2.0f));
+    moveTo(grip);
+    button(grip, true);
+    int crossed = 0;
+    for (int x : {1, 0, -1, -2, -3, -4, -3, -2, -1, 0, 1, 2}) {
+        SCOPED_TRACE(x);
+        moveTo(pixelOf(plate->position() + V2f(float(x), 2.0f)));
+        ASSERT_NEAR(path->points[2].x, float(x), 1e-3f);
+        ASSERT_NEAR(path->points[2].y, 2.0f, 1e-3f);
+        FrameDriver::frame(true);
+        const PathYardFill fill = pathYardFill();
+        EXPECT_TRUE(filled->visible());
+        if (x < -2) {
+            // The side from (2, -2) to the corner crosses the left side.
+            ++crossed;
+            EXPECT_EQ(fill.count, 0);
+        } else {
+            // A trapezium of parallel sides 4 and x + 2, 4 high.
+            const float pixels = 16.0f * 2.0f * float(x + 6);
+            EXPECT_NEAR(float(fill.count), pixels, 0.1f * pixels);
+        }
+    }
+    ASSERT_EQ(crossed, 3);
+    button(grip, false);
+    EXPECT_EQ(path->points, start);
+    FrameDriver::frame(true);
+    EXPECT_EQ(pathYardFill().mask, before.mask) << "every pixel as before";
+
+    redirectSaves();
+    key(Key::S, true);
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile((saveFolder + "environments/pathYard.objects.xml").c_str()));
+    const TiXmlElement* node = savedNode(document, "pathPlate");
+    ASSERT_NE(node, nullptr);
+    const TiXmlElement* saved = node->FirstChildElement("FilledPathRenderer");
+    ASSERT_NE(saved, nullptr);
+    const char* visible = saved->Attribute("visible");
+    EXPECT_TRUE(!visible || std::string(visible) == "true") << "visible=\"" << visible << "\"";
+
+    switchToYard("pathYard");
+    Node* loaded = NodeManager::getNode(Symbolize("pathPlate"));
+    ASSERT_NE(loaded, nullptr);
+    auto* again = loaded->getComponent<FilledPathRenderer>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->visible());
+    EXPECT_EQ(again->pieceCount(), 1);
+    viewEditor(loaded->position() + V2f(1.0f, 0.0f), 16.0f);
+    // The yard fades in after its load: frames, two seconds at most, until
+    // the plate shows as it was.
+    PathYardFill after;
+    for (int f = 0; f < 120 && (after = pathYardFill()).mask != before.mask; ++f)
+        FrameDriver::frame(true);
+    EXPECT_EQ(after.mask, before.mask) << "the plate as it was";
+}
+
+// The cliffs' rock face in the path mode: the bottom of the notch between
+// two of its peaks, (538, 4), dragged right 8 units a frame past the next
+// peak, where its sides cross the face's own edge, and back. While they
+// cross, the face is gone from the frame; back at its place the frame is
+// the first one pixel for pixel. Saved, the cliffs load again from the save
+// and the face covers the same pixels as before (the level's light differs
+// after a load, so the face is told from what lies behind it by hiding it
+// for a frame).
+TEST_F(PathYard, TheCliffsRockFaceIsFilledAgainAfterADragAcrossItsEdgesAndAfterTheSave)
+{
+    loadLevel("cliffs");
+    Path* path = editedPath("cliffFaces");
+    ASSERT_NE(path, nullptr);
+    Node* face = path->owner();
+    const std::vector<V2f> start = path->points;
+    const size_t notch = 6;
+    ASSERT_EQ(start[notch], V2f(538.0f, 4.0f));
+    Layer::visible[Layer::UIEditorWorld] = false;
+    const uint32_t layer = uint32_t(face->effectiveLayer());
+    auto frame = [] {
+        std::vector<unsigned char> rgba(64 * 64 * 4);
+        FrameDriver::frame(true);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        std::vector<bool> pixels(a.size() / 4);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = !std::equal(&a[4 * i], &a[4 * i + 3], &b[4 * i]);
+        return pixels;
+    };
+    auto count = [](const std::vector<bool>& pixels) { return std::count(pixels.begin(), pixels.end(), true); };
+    // The pixels the face covers: those a frame without it changes.
+    auto facePixels = [&](Node* n) {
+        auto* fill = n->getComponent<FilledPathRenderer>();
+        const std::vector<unsigned char> with = frame();
+        fill->setVisible(false);
+        const std::vector<unsigned char> without = frame();
+        fill->setVisible(true);
+        return differing(with, without);
+    };
+    // A unit per pixel about the notch and the drag: whole units fall on
+    // the pixels' corners, where the pointer's pixels map.
+    viewEditor(face->localToGlobal(V2f(558.0f, 4.0f)), 64.0f);
+    const std::vector<unsigned char> before = frame();
+    const std::vector<bool> covered = facePixels(face);
+    ASSERT_GT(count(covered), 64 * 64 / 4);
+
+    gui->objectSelection().selectObject(face);
+    key(Key::NUM2, true);
+    ASSERT_EQ(gui->currentEditor(), gui->pathEditor());
+    const V2i grip = pixelOf(face->localToGlobal(start[notch]), layer);
+    moveTo(grip);
+    button(grip, true);
+    int crossed = 0;
+    for (float x : {546.0f, 554.0f, 562.0f, 570.0f, 578.0f, 570.0f, 562.0f, 554.0f, 546.0f, 538.0f}) {
+        SCOPED_TRACE(x);
+        moveTo(pixelOf(face->localToGlobal(V2f(x, 4.0f)), layer));
+        ASSERT_EQ(path->points[notch], V2f(x, 4.0f));
+        const std::vector<unsigned char> shown = frame();
+        auto* fill = face->getComponent<FilledPathRenderer>();
+        EXPECT_TRUE(fill->visible());
+        // Right of the face's edge from (575, -1) up to the peak (556, 9),
+        // which passes height 4 at 565.5, the notch's sides cross it.
+        if (x > 565.5f) {
+            ++crossed;
+            EXPECT_EQ(fill->pieceCount(), 0);
+            EXPECT_GT(count(differing(shown, before)), count(covered) * 9 / 10) << "the face gone";
+        } else {
+            EXPECT_GT(fill->pieceCount(), 0);
+        }
+    }
+    EXPECT_EQ(crossed, 3);
+    button(grip, false);
+    EXPECT_EQ(path->points, start);
+    EXPECT_EQ(count(differing(frame(), before)), 0) << "the face as before";
+
+    redirectSaves();
+    key(Key::S, true);
+    switchTo("cliffs");
+    Node* loaded = NodeManager::getNode(Symbolize("cliffFaces"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->getComponent<FilledPathRenderer>()->visible());
+    viewEditor(loaded->localToGlobal(V2f(558.0f, 4.0f)), 64.0f);
+    // The level fades in after its load: frames, two seconds at most, until
+    // the face covers what it covered.
+    std::vector<bool> again;
+    for (int f = 0; f < 60 && (again = facePixels(loaded)) != covered; ++f) {
+    }
+    EXPECT_EQ(again, covered) << count(again) << " pixels against " << count(covered);
 }
