@@ -33,7 +33,12 @@ void main()
     float fade = min(life, 1.0 - life) / max(u_fadeFactor, 0.001);
     float strength = clamp((speed - u_windRange.x) / max(u_windRange.y - u_windRange.x, 0.001), 0.0, 1.0);
     v_color = vec4(1.0, 1.0, 0.9, clamp(fade, 0.0, 1.0) * strength);
-    if (state.x < -50000.0)
-        v_color.a = 0.0;
+    // A stream drawn wholly transparent (dead, calm or faded) leaves the
+    // clip volume: the rasteriser drops its triangles instead of blending
+    // nothing over every block they cross.
+    if (state.x < -50000.0 || !(clamp(fade, 0.0, 1.0) * strength > 0.0)) {
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+        return;
+    }
     gl_Position = u_mvpMtx * vec4(p, a_position.z, 1.0);
 }

@@ -356,3 +356,45 @@ TEST_F(WindStreamsGL, TheShippedStreamsOnlyLightenWhatLiesBehindThem)
 }
 
 } // namespace
+
+// Streams that draw wholly transparent (in a wind below their range, or
+// before they fade in)
+// give the rasteriser no triangles: a frame of them costs what a frame with
+// both drawings hidden does, where a wind that shows them adds theirs.
+TEST_F(WindStreamsGL, StreamsThatShowNothingGiveTheRasteriserNoTriangles)
+{
+    if (!GLEW_ARB_pipeline_statistics_query)
+        GTEST_SKIP() << "no pipeline statistics in this GL";
+    const Streams drawn = streamsWithBothDrawings(R"(fboDimension="16 16")");
+    ASSERT_NE(drawn.sim, nullptr);
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    auto trianglesOfAFrame = [&] {
+        glBeginQuery(GL_CLIPPING_OUTPUT_PRIMITIVES_ARB, query);
+        frame();
+        glEndQuery(GL_CLIPPING_OUTPUT_PRIMITIVES_ARB);
+        GLuint64 n = 0;
+        glGetQueryObjectui64v(query, GL_QUERY_RESULT, &n);
+        return n;
+    };
+    GameClock* clock = the<GameClock>();
+    const double dt = clock->dt();
+    // Newborn streams have not faded in yet.
+    const GLuint64 newborn = trianglesOfAFrame();
+    clock->setDt(0.25);
+    for (int i = 0; i < 8; ++i)
+        frame();
+    const GLuint64 windy = trianglesOfAFrame();
+    // A wind of 3 below the range the streams show in.
+    drawn.sim->owner()->getComponent<GpuWindStreamsConfigurator>()->windRange = V2f(4.0f, 9.0f);
+    const GLuint64 calm = trianglesOfAFrame();
+    clock->setDt(dt);
+    drawn.ribbon->setVisible(false);
+    drawn.particle->setVisible(false);
+    const GLuint64 hidden = trianglesOfAFrame();
+    glDeleteQueries(1, &query);
+    EXPECT_EQ(newborn, hidden);
+    EXPECT_EQ(calm, hidden);
+    // 256 streams of 40 ribbon triangles and one particle triangle each.
+    EXPECT_GT(windy, hidden + 256) << "the streams show in the wind";
+}
