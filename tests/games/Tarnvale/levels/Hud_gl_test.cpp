@@ -48,10 +48,12 @@ protected:
     // The pixels of the box within 40 of the colour in every channel.
     int coloured(const Box& b, int r, int g, int bl) const
     {
+        const Pixels pixels = read(b);
+        const Box& in = pixels.box();
         int n = 0;
-        for (int y = std::max(b.y0, 0); y < std::min(b.y1, height()); ++y)
-            for (int x = std::max(b.x0, 0); x < std::min(b.x1, width()); ++x) {
-                const unsigned char* p = pixel(x, y);
+        for (int y = in.y0; y < in.y1; ++y)
+            for (int x = in.x0; x < in.x1; ++x) {
+                const unsigned char* p = pixels(x, y);
                 n += std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - bl) < 40;
             }
         return n;
@@ -60,10 +62,12 @@ protected:
     // every channel; of no area when there are none.
     Box found(const Box& region, std::array<int, 3> colour, int tolerance) const
     {
+        const Pixels pixels = read(region);
+        const Box& in = pixels.box();
         Box b{width(), height(), 0, 0};
-        for (int y = std::max(region.y0, 0); y < std::min(region.y1, height()); ++y)
-            for (int x = std::max(region.x0, 0); x < std::min(region.x1, width()); ++x) {
-                const unsigned char* p = pixel(x, y);
+        for (int y = in.y0; y < in.y1; ++y)
+            for (int x = in.x0; x < in.x1; ++x) {
+                const unsigned char* p = pixels(x, y);
                 if (std::abs(p[0] - colour[0]) < tolerance && std::abs(p[1] - colour[1]) < tolerance &&
                     std::abs(p[2] - colour[2]) < tolerance) {
                     b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
@@ -77,14 +81,15 @@ protected:
     // half-blended column of its soft border.
     int edge(int inside, int outside, int y) const
     {
-        const unsigned char* in = pixel(inside, y);
-        const unsigned char* out = pixel(outside, y);
+        const Pixels row = read({std::min(inside, outside), y, std::max(inside, outside) + 1, y + 1});
+        const unsigned char* in = row(inside, y);
+        const unsigned char* out = row(outside, y);
         auto distance = [](const unsigned char* a, const unsigned char* b) {
             return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
         };
         const int step = outside < inside ? -1 : 1;
         int x = inside;
-        while (x != outside && distance(pixel(x + step, y), in) < distance(pixel(x + step, y), out))
+        while (x != outside && distance(row(x + step, y), in) < distance(row(x + step, y), out))
             x += step;
         return x;
     }
@@ -141,7 +146,7 @@ TEST_P(HudInView, HealthLivesSliversAndCoinsAreDrawnInsideTheWindow)
     ASSERT_TRUE(bird()->setPropertyValue("Health", "health", &forty));
     Singleton<EventManager>::instance()->emitNodeEvent(bird(), "damaged", nullptr);
     frame();
-    drawAndRead();
+    draw();
 
     struct Part {
         const char* name;
@@ -214,7 +219,7 @@ TEST_P(HudInView, ThePauseButtonAnswersAClickWhereItIsDrawnAndNotBesideIt)
     startInLevel("ruins");
     ASSERT_EQ(stateName(), "Singleplayer.ruins");
     frames(30);
-    drawAndRead();
+    draw();
     const WindowSize size = GetParam();
     const Box bars = found({size.width / 2, 0, size.width, size.height / 2}, Amber, 30);
     ASSERT_GT(bars.area(), 0) << "no pause button drawn in the lower right quarter";
@@ -263,8 +268,9 @@ TEST_P(HudInView, TheCountsAndIconsStandOutOverWhiteCloudAndDarkGround)
         SCOPED_TRACE(back.name);
         backdropSprite->setSavedBlendColor(back.colour);
         frame();
-        drawAndRead();
-        const unsigned char* middle = pixel(size.width / 4, size.height / 2);
+        draw();
+        const Pixels centre = read({size.width / 4, size.height / 2, size.width / 4 + 1, size.height / 2 + 1});
+        const unsigned char* middle = centre(size.width / 4, size.height / 2);
         ASSERT_NEAR(middle[0], int(back.colour.r * 255.0f), 3) << "the backdrop drawn over the level";
         ASSERT_NEAR(middle[2], int(back.colour.b * 255.0f), 3);
         for (const char* part : {"slivers.label", "coins.label", "slivers.icon", "coins.icon"}) {
@@ -273,6 +279,7 @@ TEST_P(HudInView, TheCountsAndIconsStandOutOverWhiteCloudAndDarkGround)
             ASSERT_NE(node, nullptr);
             const Box b = box(node);
             ASSERT_TRUE(inside(grown(b, 6)));
+            const Pixels around = read(grown(b, 5));
             // A label's glyphs are its brightest pixels; an icon is the
             // middle half of its box.
             const bool label = std::string(part).find("label") != std::string::npos;
@@ -283,7 +290,7 @@ TEST_P(HudInView, TheCountsAndIconsStandOutOverWhiteCloudAndDarkGround)
             const Box& taken = label ? b : middleHalf;
             for (int y = taken.y0; y < taken.y1; ++y)
                 for (int x = taken.x0; x < taken.x1; ++x)
-                    inner.push_back(luminance(pixel(x, y)));
+                    inner.push_back(luminance(around(x, y)));
             ASSERT_FALSE(inner.empty());
             shape = label ? *std::max_element(inner.begin(), inner.end()) : median(inner);
             // What lies round it: the ring 2 to 5 pixels out of its box.
@@ -292,7 +299,7 @@ TEST_P(HudInView, TheCountsAndIconsStandOutOverWhiteCloudAndDarkGround)
             for (int y = far.y0; y < far.y1; ++y)
                 for (int x = far.x0; x < far.x1; ++x)
                     if (x < near.x0 || x >= near.x1 || y < near.y0 || y >= near.y1)
-                        ring.push_back(luminance(pixel(x, y)));
+                        ring.push_back(luminance(around(x, y)));
             EXPECT_GE(contrast(shape, median(ring)), 3.0)
                 << "luminance " << shape << " against " << median(ring) << " round its box " << b.x0 << ", "
                 << b.y0 << " to " << b.x1 << ", " << b.y1;
@@ -321,7 +328,7 @@ TEST_P(HudInView, ThePausedBandLeavesTheControlsPanelsHeaderUncovered)
     Node* panel = Node::find(FindSymbol("controlsMenu"));
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->position(), V2f(0.0f, 0.0f)) << "the panel has slid in";
-    drawAndRead();
+    draw();
 
     Node* band = Node::find(FindSymbol("modeHUD.HUD.paused"));
     ASSERT_NE(band, nullptr);
@@ -331,10 +338,12 @@ TEST_P(HudInView, ThePausedBandLeavesTheControlsPanelsHeaderUncovered)
     // The band at 0.8 over whatever lies below it is yellow: red and green
     // high, blue low.
     auto yellowish = [this](const Box& b) {
+        const Pixels pixels = read(b);
+        const Box& in = pixels.box();
         int n = 0;
-        for (int y = std::max(b.y0, 0); y < std::min(b.y1, height()); ++y)
-            for (int x = std::max(b.x0, 0); x < std::min(b.x1, width()); ++x) {
-                const unsigned char* p = pixel(x, y);
+        for (int y = in.y0; y < in.y1; ++y)
+            for (int x = in.x0; x < in.x1; ++x) {
+                const unsigned char* p = pixels(x, y);
                 n += p[0] > 150 && p[1] > 120 && p[0] - p[2] > 80;
             }
         return n;
@@ -363,7 +372,7 @@ TEST_P(HudInView, ThePausedBandSaysSo)
     tap(sf::Keyboard::Escape);
     ASSERT_TRUE(paused());
     frames(30);
-    drawAndRead();
+    draw();
     Node* band = Node::find(FindSymbol("modeHUD.HUD.paused"));
     ASSERT_NE(band, nullptr);
     ASSERT_TRUE(band->getComponent<SpriteRenderer>()->visible());
@@ -405,7 +414,7 @@ TEST_P(HudInView, ASixDigitCountStaysInsideItsBacking)
     frames(2);
     auto find = [](const char* path) { return Node::find(Symbolize((std::string("modeHUD.HUD.") + path).c_str())); };
     ASSERT_EQ(find("coins.label")->getComponent<BitmapFontLabel>()->displayText(), "123456");
-    drawAndRead();
+    draw();
     // A group's backing: the sprite on its node.
     auto backing = [this](Node* group) {
         const V2f size = group->getComponent<SpriteRenderer>()->size();
@@ -469,7 +478,7 @@ TEST_P(TitleInView, TheSliderFollowsAPressWhereItIsDrawnAndNotBesideIt)
     startGame("Menu", "sp_startscreen");
     ASSERT_EQ(stateName(), "GameLevel.sp_startscreen");
     frames(30);
-    drawAndRead();
+    draw();
     const WindowSize size = GetParam();
     const Box below{0, 0, size.width / 2, size.height / 2 - 130};
     const Box slider = found(below, Amber, 30);
@@ -491,12 +500,12 @@ TEST_P(TitleInView, TheSliderFollowsAPressWhereItIsDrawnAndNotBesideIt)
         frame();
     };
     drag(edge - 4, y, 80);
-    drawAndRead();
+    draw();
     EXPECT_EQ(found(below, Amber, 30).x0, slider.x0) << "a press beside the slider drags nothing";
     EXPECT_EQ(found(below, LetGo, 30).area(), 0);
 
     drag(x, y, 80);
-    drawAndRead();
+    draw();
     const Box moved = found(below, LetGo, 30);
     ASSERT_GT(moved.area(), 0) << "let go beyond its pull, the slider turns green";
     EXPECT_NEAR(moved.x0, slider.x0 + 80, 2) << "and stays where it was let go";
@@ -512,21 +521,24 @@ TEST_P(HudInView, TheLevelsCoinsAreDrawnInTheGoldOfTheHudsCoinIcon)
     startInLevel("ruins");
     ASSERT_EQ(stateName(), "Singleplayer.ruins");
     frame();
-    drawAndRead();
+    draw();
     Node* icon = Node::find(Symbolize("modeHUD.HUD.coins.icon"));
     Node* coin = Node::find(Symbolize("coin1"));
     ASSERT_TRUE(icon && coin && coin->active());
     const Box iconBox = box(icon);
-    const unsigned char* gold = pixel((iconBox.x0 + iconBox.x1) / 2, (iconBox.y0 + iconBox.y1) / 2);
+    const int iconX = (iconBox.x0 + iconBox.x1) / 2, iconY = (iconBox.y0 + iconBox.y1) / 2;
+    const Pixels iconMiddle = read({iconX, iconY, iconX + 1, iconY + 1});
+    const unsigned char* gold = iconMiddle(iconX, iconY);
     EXPECT_GT(int(gold[0]), int(gold[2]) + 100) << "the icon is gold";
     // The coin's middle, a few pixels across.
     const V2f at = camera()->worldToScreen(coin->worldPosition());
     const Box middle = {int(at.x) - 2, int(at.y) - 2, int(at.x) + 3, int(at.y) + 3};
     ASSERT_TRUE(inside(middle)) << at.x << ", " << at.y;
+    const Pixels coinMiddle = read(middle);
+    const unsigned char* seen = coinMiddle(int(at.x), int(at.y));
     EXPECT_EQ(coloured(middle, gold[0], gold[1], gold[2]), middle.area())
         << "the icon " << int(gold[0]) << ", " << int(gold[1]) << ", " << int(gold[2]) << "; the coin's middle "
-        << int(pixel(int(at.x), int(at.y))[0]) << ", " << int(pixel(int(at.x), int(at.y))[1]) << ", "
-        << int(pixel(int(at.x), int(at.y))[2]);
+        << int(seen[0]) << ", " << int(seen[1]) << ", " << int(seen[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, HudInView, ::testing::ValuesIn(windowSizes), windowSizeName);

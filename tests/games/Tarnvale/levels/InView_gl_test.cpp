@@ -49,9 +49,10 @@ class BirdInView : public LevelInWindow {
 protected:
     // The frame as the player gets it, then the bird drawn alone on a layer
     // of its own with every other layer hidden, both of one moment (the
-    // game clock stopped in between). The bird's pixels are those the lone
-    // drawing lights; one of them is hidden where the frame shows another
-    // colour there: the HUD or a prop in front of it.
+    // game clock stopped in between), read back in the bird's box on screen
+    // and a margin round it. The bird's pixels are those the lone drawing
+    // lights; one of them is hidden where the frame shows another colour
+    // there: the HUD or a prop in front of it.
     BirdSeen seeBird()
     {
         BirdSeen seen;
@@ -63,33 +64,55 @@ protected:
         seen.at = player->worldPosition();
         GameClock* clock = the<GameClock>();
         clock->setPaused(true);
-        drawAndRead();
-        const std::vector<unsigned char> frame = pixels();
+        draw();
+        // Both layers move with the world: the bird lies in one box on either.
+        const Box around = onScreen(player);
+        const Pixels frame = read(around);
         const std::array<uint8_t, Layer::Count> shown = Layer::visible;
         Layer::visible.fill(0);
         Layer::visible[aloneLayer] = 1;
         const Layer::Value own = player->layer();
         player->setLayer(aloneLayer);
-        drawAndRead();
+        draw();
+        const Pixels alone = read(around);
         player->setLayer(own);
         Layer::visible = shown;
         clock->setPaused(false);
 
+        const Box& taken = alone.box();
         seen.box = {width(), height(), 0, 0};
-        for (int y = 0; y < height(); ++y)
-            for (int x = 0; x < width(); ++x) {
-                const unsigned char* alone = pixel(x, y);
-                if (alone[0] + alone[1] + alone[2] <= 24)
+        for (int y = taken.y0; y < taken.y1; ++y)
+            for (int x = taken.x0; x < taken.x1; ++x) {
+                const unsigned char* lone = alone(x, y);
+                if (lone[0] + lone[1] + lone[2] <= 24)
                     continue;
                 ++seen.pixels;
                 seen.box = {std::min(seen.box.x0, x), std::min(seen.box.y0, y), std::max(seen.box.x1, x + 1),
                             std::max(seen.box.y1, y + 1)};
-                const unsigned char* drawn = &frame[(std::size_t(y) * std::size_t(width()) + std::size_t(x)) * 4];
-                seen.hidden += std::abs(drawn[0] - alone[0]) + std::abs(drawn[1] - alone[1]) +
-                                   std::abs(drawn[2] - alone[2]) >
+                const unsigned char* drawn = frame(x, y);
+                seen.hidden += std::abs(drawn[0] - lone[0]) + std::abs(drawn[1] - lone[1]) +
+                                   std::abs(drawn[2] - lone[2]) >
                                48;
             }
+        // What the lone drawing lights lies within the box read: short of
+        // its sides but where they are the window's edges.
+        EXPECT_TRUE(seen.pixels == 0 || ((seen.box.x0 > taken.x0 || taken.x0 == 0) &&
+                                         (seen.box.y0 > taken.y0 || taken.y0 == 0) &&
+                                         (seen.box.x1 < taken.x1 || taken.x1 == width()) &&
+                                         (seen.box.y1 < taken.y1 || taken.y1 == height())))
+            << "the bird drawn out to the edge of the box read round it, " << taken.x0 << ", " << taken.y0 << " to " << taken.x1
+            << ", " << taken.y1 << ": " << seen;
         return seen;
+    }
+
+    // The node's box on screen on the layer it is drawn on, and a margin of
+    // eight pixels for the soft edges.
+    Box onScreen(Node* node)
+    {
+        const AxisAlignedBox2f b = node->parallaxedBoundingBox(camera());
+        const V2f low = camera()->worldToScreen(b.min), high = camera()->worldToScreen(b.max);
+        return {int(std::floor(std::min(low.x, high.x))) - 8, int(std::floor(std::min(low.y, high.y))) - 8,
+                int(std::ceil(std::max(low.x, high.x))) + 8, int(std::ceil(std::max(low.y, high.y))) + 8};
     }
 
     // Drawn whole: inside the window, off its edges, and hidden nowhere
@@ -226,18 +249,22 @@ protected:
     WindowSize window() const override { return GetParam().size; }
 
     // How many rows (or columns) of the window have no pixel drawn, and
-    // the first of them.
+    // the first of them. The window's middle column (or row) is read first:
+    // a line is read whole only where it shows nothing drawn there.
     int blackLines(bool rows, int* first) const
     {
-        const int lines = rows ? height() : width(), length = rows ? width() : height();
+        const int lines = rows ? height() : width(), length = rows ? width() : height(), middle = length / 2;
+        auto drawn = [](const unsigned char* p) { return p[0] >= 8 || p[1] >= 8 || p[2] >= 8; };
+        const Pixels across = read(rows ? Box{middle, 0, middle + 1, lines} : Box{0, middle, lines, middle + 1});
         int count = 0;
         for (int i = 0; i < lines; ++i) {
+            if (drawn(rows ? across(middle, i) : across(i, middle)))
+                continue;
+            const Pixels line = read(rows ? Box{0, i, length, i + 1} : Box{i, 0, i + 1, length});
             int j = 0;
-            for (; j < length; ++j) {
-                const unsigned char* p = rows ? pixel(j, i) : pixel(i, j);
-                if (p[0] >= 8 || p[1] >= 8 || p[2] >= 8)
+            for (; j < length; ++j)
+                if (drawn(rows ? line(j, i) : line(i, j)))
                     break;
-            }
             if (j == length && !count++)
                 *first = i;
         }
@@ -275,7 +302,7 @@ TEST_P(WholeFrame, NoRowOrColumnIsLeftBlackAtTheFramesCorners)
         SCOPED_TRACE(corner.name);
         cam->setTargetPosition(corner.beyond, true);
         frame();
-        drawAndRead();
+        draw();
         const AxisAlignedBox2<float>& view = cam->bounds();
         ASSERT_NEAR(corner.beyond.x < low.x ? view.min.x : view.max.x, corner.beyond.x < low.x ? low.x : high.x, 0.01f)
             << "the view in the corner";
