@@ -73,6 +73,10 @@ function(krn_register_tests name sources labels)
       list(LENGTH found n)
       math(EXPR tests "${tests} + ${n}")
     endforeach()
+    # An executable of a few long table cases names its cost instead.
+    if(DEFINED KRN_TEST_COST_${name})
+      set(tests ${KRN_TEST_COST_${name}})
+    endif()
     set_tests_properties(${name} PROPERTIES COST ${tests} TIMEOUT 1800)
   endif()
   # The unit order check: the whole executable as ONE process, shuffled with a fixed seed, so that
@@ -114,6 +118,11 @@ endfunction()
 
 # test_fuzz replays every fuzz harness over its whole seed corpus from one source file.
 set(KRN_TEST_SHARDS_test_fuzz 3)
+
+# The levels' bounds and view cases are nine TEST lines but some 130 table cases, among them 63
+# flights to the frames' edges: about as long as the other level cases together. Counted by their
+# lines they would start last and run alone at the end; they start right after the yards' cases.
+set(KRN_TEST_COST_test_games_Tarnvale_levels_view_gl 100)
 
 # The flow components' and the editor's level tests play levels on game flow's fixtures; the flow
 # components also use the logic components' fixture, and the input's node targets the scene's. The
