@@ -4,7 +4,7 @@
 // plain float arithmetic only (no library trigonometry), so every build makes
 // the same points.
 
-#include "math/OutlineShapes.h"
+#include "../../math/OutlineShapes.h" // also from the benchmarks, which lack the tests' include path
 
 #include <box2d/b2_math.h>
 
