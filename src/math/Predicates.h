@@ -10,8 +10,8 @@
 // caller asked the same question gets the same answer.
 //
 // Exact for any finite coordinates whose products neither overflow nor
-// underflow a double: every float, and doubles between about 1e-70 and 1e70
-// in size.
+// underflow a double: every float, and doubles whose coordinates and
+// differences lie between about 1e-70 and 1e70 in size (or are zero).
 
 #include "math/Types.h"
 
