@@ -1,14 +1,15 @@
 // Cutting long outlines for the filled path renderers, as a level's load and
 // every "pathChanged" of an editor drag do: a regular circle, a comb (a bar
 // with notches along its top) and a band wound one and a half times round,
-// each of about 1,000, 4,000 and 16,000 points. "Triangles" times the cut
-// alone, "Pieces" the cut merged into the convex pieces the renderers draw.
+// each of about 1,000, 4,000, 16,000 and 64,000 points. "Triangles" times
+// the cut alone, "Pieces" the renderers' whole path: the cut, the flips that
+// keep the outline's edges and the fans, as the pieces the renderers draw.
 // The figure per point ("perPoint") stays about the same from one size to
 // the next when the cost grows linearly.
 #include "components/rendering/FillPieces.h"
 #include "math/Triangulation.h"
 
-#include "../tests/components/box2d/ConvexOutlines.h"
+#include "../tests/math/OutlineShapes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,23 +24,14 @@ const char* const kShapes[] = {"circle", "comb", "spiral"};
 // The shape's outline of about n points.
 std::vector<V2f> outline(int shape, int n)
 {
-    std::vector<b2Vec2> points;
     switch (shape) {
     case 0:
-        points = KRN::Test::starOutline(n, 1, 100.0f, 100.0f);
-        break;
+        return KRN::Test::starOutline<V2f>(n, 1, 100.0f, 100.0f);
     case 1:
-        points = KRN::Test::notchedOutline((n - 3) / 4);
-        break;
+        return KRN::Test::notchedOutline<V2f>((n - 3) / 4);
     default:
-        points = KRN::Test::spiralOutline(n / 2);
-        break;
+        return KRN::Test::spiralOutline<V2f>(n / 2);
     }
-    std::vector<V2f> out;
-    out.reserve(points.size());
-    for (const b2Vec2& p : points)
-        out.emplace_back(p.x, p.y);
-    return out;
 }
 
 void report(benchmark::State& state, size_t points, size_t shapes)
@@ -76,5 +68,5 @@ void BM_FillPieces(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FillTriangles)->ArgsProduct({{0, 1, 2}, {1000, 4000, 16000}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillPieces)->ArgsProduct({{0, 1, 2}, {1000, 4000, 16000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillTriangles)->ArgsProduct({{0, 1, 2}, {1000, 4000, 16000, 64000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillPieces)->ArgsProduct({{0, 1, 2}, {1000, 4000, 16000, 64000}})->Unit(benchmark::kMillisecond);

@@ -1,23 +1,28 @@
 #include "math/DelaunayFlips.h"
 
-#include <cmath>
+#include "math/Predicates.h"
+
+#include <algorithm>
 #include <deque>
-#include <unordered_map>
 
 // Notes on the method.
 //
 // Each triangle keeps its neighbour across each of its edges, so a flip
-// rewrites two triangles and two back links. The edges to test wait on a
-// stack: all shared edges at first, then the four outer edges of each
-// flipped quad. An entry whose triangle no longer runs that edge was flipped
-// away and is skipped; whatever replaced it was pushed by that flip.
+// rewrites two triangles and two back links. The neighbours are found by
+// sorting the triangles' edges by their two ends (two passes of a counting
+// sort over the point indices, so linear): the two sides of a shared edge
+// then lie next to each other. The outline's edges go into the same sort,
+// and an edge that meets one of them gets no neighbour: the flips see it as
+// a border.
 //
-// The circle test is the usual determinant, taken in double from the
-// points' floats, and a flip needs it above a small share of the sum of its
-// terms' sizes: four corners of a rectangle, on one circle, stay as cut
-// rather than flip back and forth on rounding. The flips end in any case
-// (each one makes the triangulation strictly closer to the Delaunay one);
-// the cap bounds the work on outlines that would need many.
+// The edges to test wait on a stack: all shared edges at first, then the
+// four outer edges of each flipped quad. An entry whose triangle no longer
+// runs that edge was flipped away and is skipped; whatever replaced it was
+// pushed by that flip. The circle test is exact (math/Predicates.h), and a
+// flip needs the fourth point strictly inside, so four points on one circle
+// (a rectangle's corners) stay as cut. The flips end in any case (each one
+// makes the triangulation strictly closer to the Delaunay one); the cap
+// bounds the work on outlines that would need many.
 //
 // A fan grows from one triangle around each of its corners in turn, both
 // ways, while the piece stays convex (at most half a turn about the apex),
@@ -30,44 +35,56 @@ namespace KRN::DelaunayFlips {
 namespace {
 
 using Triangle = Triangulation::Triangle;
+using Edge = Triangulation::Edge;
+using Across = std::array<u32, 3>;
 
 constexpr u32 None = ~u32(0);
-// Share of the circle test's terms below which four points count as on one circle.
-constexpr double CircleTolerance = 1e-9;
 
-struct Q {
-    double x, y;
-};
-
-Q at(const std::vector<V2f>& points, u32 i) { return {double(points[i].x), double(points[i].y)}; }
-
-// Twice the signed area of a b c: positive when it turns left.
-double cross(const Q& a, const Q& b, const Q& c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
-
-// d lies inside the circle through the counter-clockwise a b c.
-bool insideCircle(const Q& a, const Q& b, const Q& c, const Q& d)
+// For each triangle the neighbour across each slot's edge (from corner k to
+// k + 1), None where no other triangle runs that edge the other way, or
+// where the edge is one of `fixed`.
+void neighbours(size_t points, const std::vector<Triangle>& triangles, const std::vector<Edge>& fixed,
+                std::vector<Across>& across)
 {
-    const double adx = a.x - d.x, ady = a.y - d.y;
-    const double bdx = b.x - d.x, bdy = b.y - d.y;
-    const double cdx = c.x - d.x, cdy = c.y - d.y;
-    const double al = adx * adx + ady * ady, bl = bdx * bdx + bdy * bdy, cl = cdx * cdx + cdy * cdy;
-    const double bc = bdx * cdy - cdx * bdy, ca = cdx * ady - adx * cdy, ab = adx * bdy - bdx * ady;
-    const double det = al * bc + bl * ca + cl * ab;
-    const double size = al * std::fabs(bc) + bl * std::fabs(ca) + cl * std::fabs(ab);
-    return det > CircleTolerance * size;
-}
-
-u64 key(u32 a, u32 b) { return (u64(a) << 32) | b; }
-
-// Each triangle by the edges it runs: a neighbour across a b runs it as b a.
-std::unordered_map<u64, u32> edgesOf(const std::vector<Triangle>& triangles)
-{
-    std::unordered_map<u64, u32> byEdge;
-    byEdge.reserve(triangles.size() * 3);
-    for (u32 t = 0; t < triangles.size(); ++t)
-        for (int e = 0; e < 3; ++e)
-            byEdge[key(triangles[t][e], triangles[t][(e + 1) % 3])] = t;
-    return byEdge;
+    const u32 halves = u32(triangles.size() * 3), count = halves + u32(fixed.size());
+    across.assign(triangles.size(), {None, None, None});
+    // Item i < halves: edge i % 3 of triangle i / 3; then the fixed edges.
+    std::vector<u32> lo(count), hi(count);
+    for (u32 i = 0; i < count; ++i) {
+        const u32 a = i < halves ? triangles[i / 3][i % 3] : fixed[i - halves][0];
+        const u32 b = i < halves ? triangles[i / 3][(i % 3 + 1) % 3] : fixed[i - halves][1];
+        lo[i] = std::min(a, b);
+        hi[i] = std::max(a, b);
+    }
+    // By the higher end, then (stably) by the lower.
+    std::vector<u32> byHigh(count), order(count), start(points + 1);
+    auto sortBy = [&](const std::vector<u32>& key, const u32* from, std::vector<u32>& to) {
+        std::fill(start.begin(), start.end(), 0u);
+        for (u32 i = 0; i < count; ++i)
+            ++start[key[from ? from[i] : i] + 1];
+        for (size_t v = 1; v <= points; ++v)
+            start[v] += start[v - 1];
+        for (u32 i = 0; i < count; ++i) {
+            const u32 item = from ? from[i] : i;
+            to[start[key[item]]++] = item;
+        }
+    };
+    sortBy(hi, nullptr, byHigh);
+    sortBy(lo, byHigh.data(), order);
+    for (u32 first = 0; first < count;) {
+        u32 last = first + 1;
+        while (last < count && lo[order[last]] == lo[order[first]] && hi[order[last]] == hi[order[first]])
+            ++last;
+        // Two triangles' edges, running opposite ways, and nothing else.
+        if (last - first == 2 && order[first] < halves && order[first + 1] < halves) {
+            const u32 h = order[first], g = order[first + 1];
+            if (triangles[h / 3][h % 3] != triangles[g / 3][g % 3]) {
+                across[h / 3][h % 3] = g / 3;
+                across[g / 3][g % 3] = h / 3;
+            }
+        }
+        first = last;
+    }
 }
 
 // The slot of the edge a b in the triangle (the edge from corner k to k + 1), or 3.
@@ -79,29 +96,21 @@ int slotOf(const Triangle& t, u32 a, u32 b)
     return 3;
 }
 
-// The corner of t that is neither a nor b.
-u32 third(const Triangle& t, u32 a, u32 b) { return t[0] != a && t[0] != b ? t[0] : t[1] != a && t[1] != b ? t[1] : t[2]; }
+// The slot of the corner a in the triangle.
+int cornerOf(const Triangle& t, u32 a) { return t[0] == a ? 0 : t[1] == a ? 1 : 2; }
 
 } // namespace
 
-size_t flip(const std::vector<V2f>& points, std::vector<Triangle>& triangles, size_t maxFlips)
+size_t flip(const std::vector<V2f>& points, std::vector<Triangle>& triangles, const std::vector<Edge>& outlineEdges,
+            size_t maxFlips)
 {
     const u32 n = u32(triangles.size());
-    // Neighbour across each slot's edge.
-    std::vector<std::array<u32, 3>> across(n, {None, None, None});
-    {
-        const std::unordered_map<u64, u32> byEdge = edgesOf(triangles);
-        for (u32 t = 0; t < n; ++t)
-            for (int k = 0; k < 3; ++k) {
-                const auto found = byEdge.find(key(triangles[t][(k + 1) % 3], triangles[t][k]));
-                if (found != byEdge.end())
-                    across[t][k] = found->second;
-            }
-    }
-    struct Edge {
+    std::vector<Across> across;
+    neighbours(points.size(), triangles, outlineEdges, across);
+    struct Pending {
         u32 triangle, a, b;
     };
-    std::vector<Edge> pending;
+    std::vector<Pending> pending;
     for (u32 t = 0; t < n; ++t)
         for (int k = 0; k < 3; ++k)
             if (across[t][k] != None && across[t][k] > t)
@@ -118,7 +127,7 @@ size_t flip(const std::vector<V2f>& points, std::vector<Triangle>& triangles, si
 
     size_t flips = 0;
     while (!pending.empty() && flips < maxFlips) {
-        const Edge e = pending.back();
+        const Pending e = pending.back();
         pending.pop_back();
         const u32 i = e.triangle;
         const int k = slotOf(triangles[i], e.a, e.b);
@@ -129,9 +138,10 @@ size_t flip(const std::vector<V2f>& points, std::vector<Triangle>& triangles, si
         if (m == 3)
             continue;
         const u32 a = e.a, b = e.b, c = triangles[i][(k + 2) % 3], d = triangles[j][(m + 2) % 3];
-        const Q qa = at(points, a), qb = at(points, b), qc = at(points, c), qd = at(points, d);
+        const V2f pa = points[a], pb = points[b], pc = points[c], pd = points[d];
         // The quad a d b c, counter-clockwise: its other diagonal c d.
-        if (cross(qa, qd, qc) <= 0.0 || cross(qd, qb, qc) <= 0.0 || !insideCircle(qa, qb, qc, qd))
+        if (Predicates::orient(pa, pd, pc) <= 0 || Predicates::orient(pd, pb, pc) <= 0 ||
+            Predicates::inCircle(pa, pb, pc, pd) <= 0)
             continue;
         const u32 bc = across[i][(k + 1) % 3], ca = across[i][(k + 2) % 3];
         const u32 ad = across[j][(m + 1) % 3], db = across[j][(m + 2) % 3];
@@ -154,13 +164,14 @@ void fans(const std::vector<V2f>& points, const std::vector<Triangle>& triangles
           std::vector<Triangulation::Piece>& pieces)
 {
     pieces.clear();
-    const std::unordered_map<u64, u32> byEdge = edgesOf(triangles);
+    std::vector<Across> across;
+    neighbours(points.size(), triangles, {}, across);
     std::vector<bool> used(triangles.size(), false);
-    auto turn = [&points](u32 a, u32 b, u32 c) { return cross(at(points, a), at(points, b), at(points, c)); };
-    // The unused triangle running the edge a b, or None.
-    auto running = [&](u32 a, u32 b) {
-        const auto found = byEdge.find(key(a, b));
-        return found == byEdge.end() || used[found->second] ? None : found->second;
+    auto turn = [&points](u32 a, u32 b, u32 c) { return Predicates::orient(points[a], points[b], points[c]); };
+    // The unused neighbour of t across its edge from corner k, or None.
+    auto unusedAcross = [&](u32 t, int k) {
+        const u32 u = across[t][k];
+        return u == None || used[u] ? None : u;
     };
 
     std::deque<u32> rim, bestRim;
@@ -173,21 +184,25 @@ void fans(const std::vector<V2f>& points, const std::vector<Triangle>& triangles
             const u32 apex = triangles[seed][k];
             rim.assign({triangles[seed][(k + 1) % 3], triangles[seed][(k + 2) % 3]});
             members.assign({seed});
-            // Counter-clockwise about the apex: the next triangle runs apex -> last.
-            for (u32 t; (t = running(apex, rim.back())) != None;) {
-                const u32 r = third(triangles[t], apex, rim.back());
-                if (turn(rim[rim.size() - 2], rim.back(), r) < 0.0 || turn(apex, rim.front(), r) <= 0.0)
+            // Counter-clockwise about the apex: the next triangle lies across
+            // the last one's edge from its rim's end to the apex.
+            for (u32 last = seed, t; (t = unusedAcross(last, (cornerOf(triangles[last], apex) + 2) % 3)) != None;) {
+                const u32 r = triangles[t][(cornerOf(triangles[t], apex) + 2) % 3];
+                if (turn(rim[rim.size() - 2], rim.back(), r) < 0 || turn(apex, rim.front(), r) <= 0)
                     break;
                 rim.push_back(r);
                 members.push_back(t);
+                last = t;
             }
-            // Clockwise: the triangle before runs first -> apex.
-            for (u32 t; (t = running(rim.front(), apex)) != None;) {
-                const u32 s = third(triangles[t], rim.front(), apex);
-                if (turn(s, rim.front(), rim[1]) < 0.0 || turn(apex, s, rim.back()) <= 0.0)
+            // Clockwise: the triangle before lies across the first one's edge
+            // from the apex to its rim's start.
+            for (u32 first = seed, t; (t = unusedAcross(first, cornerOf(triangles[first], apex))) != None;) {
+                const u32 s = triangles[t][(cornerOf(triangles[t], apex) + 1) % 3];
+                if (turn(s, rim.front(), rim[1]) < 0 || turn(apex, s, rim.back()) <= 0)
                     break;
                 rim.push_front(s);
                 members.push_back(t);
+                first = t;
             }
             if (bestApex == None || members.size() > bestMembers.size()) {
                 bestApex = apex;

@@ -9,9 +9,13 @@
 // several times its area. Flipping the shared edge of two triangles to
 // the other diagonal of their quad, where the quad is convex and the other
 // diagonal gives the rounder pair (Lawson's flips towards the constrained
-// Delaunay triangulation), keeps the same points, the same outline and the
-// same covered area, and ends with the thin triangles the outline itself
-// forces.
+// Delaunay triangulation), keeps the same points and the same covered area,
+// and ends with the thin triangles the outline itself forces.
+//
+// The flips are constrained: an edge of the outline is never flipped, also
+// where both its sides are filled (an outline walked round twice, or areas
+// of winding -1 and -2 on either side), so every edge the cut put on the
+// outline is still an edge of the flipped triangles.
 //
 // A renderer draws convex pieces as triangle fans from their first corner;
 // `fans` groups the triangles so that those fans are exactly the triangles
@@ -25,16 +29,20 @@
 namespace KRN::DelaunayFlips {
 
 // Flips shared edges of the counter-clockwise `triangles` (indices into
-// `points`) whose quad is strictly convex and whose fourth point lies inside
-// the circle through the other three, until none does or `maxFlips` were
-// made; returns how many. Points close to one circle are left as they are.
-// Each triangle stays counter-clockwise and not flat, and the triangles
-// cover what they covered.
-size_t flip(const std::vector<V2f>& points, std::vector<Triangulation::Triangle>& triangles, size_t maxFlips);
+// `points`) whose quad is strictly convex and whose fourth point lies
+// strictly inside the circle through the other three, until none does or
+// `maxFlips` were made; returns how many. The edges in `outlineEdges` (the
+// cut's, Triangulation::triangulate) are never flipped; points on one circle
+// are left as they are. Each triangle stays counter-clockwise and not flat,
+// and the triangles cover what they covered. Linear in the triangles and
+// the flips made.
+size_t flip(const std::vector<V2f>& points, std::vector<Triangulation::Triangle>& triangles,
+            const std::vector<Triangulation::Edge>& outlineEdges, size_t maxFlips);
 
 // The triangles grouped into convex pieces, each its apex first and then
 // its rim counter-clockwise, so that the fan from the apex is the piece's
-// triangles; a piece takes as many neighbours around its apex as stay convex.
+// triangles; a piece takes as many neighbours around its apex as stay
+// convex. Linear in the triangles.
 void fans(const std::vector<V2f>& points, const std::vector<Triangulation::Triangle>& triangles,
           std::vector<Triangulation::Piece>& pieces);
 

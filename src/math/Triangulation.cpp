@@ -1,9 +1,11 @@
 #include "math/Triangulation.h"
 
+#include "math/DelaunayFlips.h"
+#include "math/Predicates.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 #include <set>
 
 // Notes on the method.
@@ -33,18 +35,11 @@
 // whole cut takes time in proportion to n log n (edges that run along each
 // other add a segment for each point of the outline they pass).
 //
-// Merging removes diagonals between triangles, one node after the other,
-// wherever the piece on either side stays convex at both ends of the
-// diagonal (the pieces are then at most four times as many as the fewest
-// possible); each removal splices two linked corner lists, so the merge is
-// linear too.
+// The segments left in the tree, weighing something, are what bounds the
+// fill: the cut hands them on so that the flips keep them.
 //
-// Turns are signs of cross products of the outline's floats: in double when
-// the product is clearly away from zero, else in quadruple precision, where
-// it is exact as long as each difference of two coordinates is exact in a
-// double (any two coordinates within 2^29 of each other's scale), so a point
-// on an edge or a straight line (teeth whose tips line up) is never rounded
-// to either side.
+// Turns are exact (math/Predicates.h), so a point on an edge or a straight
+// line (teeth whose tips line up) is never rounded to either side.
 
 namespace KRN::Triangulation {
 
@@ -54,33 +49,13 @@ struct P {
     double x, y;
 };
 
-// 1 when a b c turn left, -1 when they turn right, 0 on a straight line.
-int orient(const P& a, const P& b, const P& c)
-{
-    const double acx = a.x - c.x, bcx = b.x - c.x, acy = a.y - c.y, bcy = b.y - c.y;
-    const double left = acx * bcy, right = acy * bcx;
-    const double det = left - right;
-    const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
-    if (det > bound)
-        return 1;
-    if (det < -bound)
-        return -1;
-    // Points on a grid: both products exact, so their difference has the
-    // right sign.
-    if (std::fma(acx, bcy, -left) == 0.0 && std::fma(acy, bcx, -right) == 0.0)
-        return det > 0.0 ? 1 : det < 0.0 ? -1 : 0;
-    const __float128 exact = __float128(acx) * __float128(bcy) - __float128(acy) * __float128(bcx);
-    return exact > 0 ? 1 : exact < 0 ? -1 : 0;
-}
-
-// A corner p q r a convex piece may keep: a left turn, or straight on.
-bool convexCorner(const P& p, const P& q, const P& r)
-{
-    const int o = orient(p, q, r);
-    return o > 0 || (o == 0 && (q.x - p.x) * (r.x - q.x) + (q.y - p.y) * (r.y - q.y) > 0.0);
-}
+int orient(const P& a, const P& b, const P& c) { return Predicates::orient(a.x, a.y, b.x, b.y, c.x, c.y); }
 
 constexpr u32 None = ~u32(0);
+
+// Enough for the outlines drawn in practice to end round; a cap for the few
+// that would take many more.
+constexpr size_t FlipsPerTriangle = 16;
 
 // The outline as nodes and the edges between them, in the outline's order.
 struct Graph {
@@ -165,13 +140,25 @@ public:
                 }
             startingAt(starting);
             regions(left, ending, starting);
-            for (u32 s : starting)
+            for (u32 s : starting) {
                 status.insert(after, s);
+                m_onOutline[s] = true;
+            }
             if (starting.empty() ? crosses(left, right)
                                  : crosses(left, starting.front()) || crosses(starting.back(), right))
                 return false;
         }
         return status.empty() && m_openPolygons == 0;
+    }
+
+    // The segments that bound what is filled, as pairs of nodes: the
+    // outline's edges, cut at the nodes on them, those that run along each
+    // other summed, those that weigh nothing left out.
+    void outlineEdges(std::vector<Edge>& out) const
+    {
+        for (u32 s = 0; s < u32(m_lo.size()); ++s)
+            if (m_onOutline[s])
+                out.push_back({m_lo[s], m_hi[s]});
     }
 
 private:
@@ -217,6 +204,7 @@ private:
         m_weight.push_back(weight);
         m_gap.emplace_back();
         m_nextStart.push_back(m_firstStart[lo]);
+        m_onOutline.push_back(false);
         m_firstStart[lo] = u32(m_lo.size() - 1);
     }
 
@@ -284,6 +272,7 @@ private:
     std::vector<Triangle>& m_out;
     std::vector<u32> m_lo, m_hi, m_nextStart, m_firstStart;
     std::vector<int> m_weight;
+    std::vector<bool> m_onOutline;
     std::vector<Gap> m_gap;
     std::vector<Polygon> m_polygons;
     std::vector<u32> m_freePolygons;
@@ -435,11 +424,13 @@ void Sweep::emit(u32 a, u32 b, u32 c)
         m_out.push_back({a, c, b});
 }
 
-// The triangles of node numbers; false, with none, where the outline
-// cannot be cut.
-bool cut(const std::vector<V2f>& outline, Graph& g, std::vector<Triangle>& triangles)
+// The triangles of node numbers, and the edges that bound them if asked;
+// false, with none, where the outline cannot be cut.
+bool cut(const std::vector<V2f>& outline, Graph& g, std::vector<Triangle>& triangles, std::vector<Edge>* edges)
 {
     triangles.clear();
+    if (edges)
+        edges->clear();
     if (!build(outline, g))
         return false;
     triangles.reserve(g.edges.size());
@@ -448,6 +439,23 @@ bool cut(const std::vector<V2f>& outline, Graph& g, std::vector<Triangle>& trian
         triangles.clear();
         return false;
     }
+    if (edges)
+        sweep.outlineEdges(*edges);
+    return true;
+}
+
+bool indexed(const std::vector<V2f>& outline, std::vector<Triangle>& triangles, std::vector<Edge>* edges)
+{
+    Graph g;
+    if (!cut(outline, g, triangles, edges))
+        return false;
+    for (Triangle& t : triangles)
+        for (u32& corner : t)
+            corner = g.index[corner];
+    if (edges)
+        for (Edge& e : *edges)
+            for (u32& end : e)
+                end = g.index[end];
     return true;
 }
 
@@ -455,89 +463,23 @@ bool cut(const std::vector<V2f>& outline, Graph& g, std::vector<Triangle>& trian
 
 bool triangulate(const std::vector<V2f>& outline, std::vector<Triangle>& triangles)
 {
-    Graph g;
-    if (!cut(outline, g, triangles))
-        return false;
-    for (Triangle& t : triangles)
-        for (u32& corner : t)
-            corner = g.index[corner];
-    return true;
+    return indexed(outline, triangles, nullptr);
+}
+
+bool triangulate(const std::vector<V2f>& outline, std::vector<Triangle>& triangles, std::vector<Edge>& outlineEdges)
+{
+    return indexed(outline, triangles, &outlineEdges);
 }
 
 bool convexPieces(const std::vector<V2f>& outline, std::vector<Piece>& pieces)
 {
     pieces.clear();
-    Graph g;
     std::vector<Triangle> triangles;
-    if (!cut(outline, g, triangles))
+    std::vector<Edge> edges;
+    if (!triangulate(outline, triangles, edges))
         return false;
-
-    // Corners as half-edges: 3t + k runs from corner k of triangle t to the
-    // next. Bucketed by the lower node they join (a counting sort) and, in
-    // a bucket, by the higher one, the two sides of a diagonal lie next to
-    // each other.
-    const u32 m = u32(triangles.size()) * 3;
-    auto from = [&triangles](u32 h) { return triangles[h / 3][h % 3]; };
-    auto to = [&](u32 h) { return from(h % 3 == 2 ? h - 2 : h + 1); };
-    std::vector<u32> next(m), prev(m), byLow(m), bucket(g.at.size() + 1, 0);
-    for (u32 h = 0; h < m; ++h) {
-        next[h] = h % 3 == 2 ? h - 2 : h + 1;
-        prev[h] = h % 3 == 0 ? h + 2 : h - 1;
-        ++bucket[std::min(from(h), to(h)) + 1];
-    }
-    std::partial_sum(bucket.begin(), bucket.end(), bucket.begin());
-    for (u32 h = 0; h < m; ++h)
-        byLow[bucket[std::min(from(h), to(h))]++] = h;
-    // bucket[v] is now where node v's bucket ends and v + 1's begins.
-
-    // Which piece a triangle belongs to (a union-find): a diagonal with the
-    // same piece on both sides (a ring) stays.
-    std::vector<u32> piece(triangles.size());
-    std::iota(piece.begin(), piece.end(), 0u);
-    auto find = [&piece](u32 t) {
-        while (piece[t] != t)
-            t = piece[t] = piece[piece[t]];
-        return t;
-    };
-    std::vector<bool> gone(m, false);
-    for (u32 v = 0, begin = 0; v < u32(g.at.size()); begin = bucket[v++]) {
-        const auto first = byLow.begin() + begin, last = byLow.begin() + bucket[v];
-        auto high = [&](u32 h) { return std::max(from(h), to(h)); };
-        std::sort(first, last, [&](u32 a, u32 b) { return high(a) < high(b); });
-        for (auto e = first; e + 1 < last; ++e) {
-            const u32 h = e[0], t = e[1];
-            // A diagonal: two half-edges of one pair of nodes, running
-            // opposite ways, and no third.
-            if (high(h) != high(t) || from(h) == from(t) || (e + 2 < last && high(e[2]) == high(h)) ||
-                (e > first && high(e[-1]) == high(h)))
-                continue;
-            const u32 ph = find(h / 3), pt = find(t / 3);
-            if (ph == pt)
-                continue;
-            // Without h the corner at its start joins prev(h) to next(t), the
-            // one at its end prev(t) to next(h).
-            if (!convexCorner(g.at[from(prev[h])], g.at[from(h)], g.at[from(next[next[t]])]) ||
-                !convexCorner(g.at[from(prev[t])], g.at[from(t)], g.at[from(next[next[h]])]))
-                continue;
-            next[prev[h]] = next[t];
-            prev[next[t]] = prev[h];
-            next[prev[t]] = next[h];
-            prev[next[h]] = prev[t];
-            gone[h] = gone[t] = true;
-            piece[ph] = pt;
-        }
-    }
-
-    for (u32 h = 0; h < m; ++h) {
-        if (gone[h])
-            continue;
-        Piece corners;
-        for (u32 e = h; !gone[e]; e = next[e]) {
-            corners.push_back(g.index[from(e)]);
-            gone[e] = true;
-        }
-        pieces.push_back(std::move(corners));
-    }
+    DelaunayFlips::flip(outline, triangles, edges, FlipsPerTriangle * triangles.size());
+    DelaunayFlips::fans(outline, triangles, pieces);
     return true;
 }
 

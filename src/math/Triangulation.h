@@ -11,13 +11,19 @@
 // the outline winds round, whatever the winding number but zero: for an
 // outline that does not cross itself, its inside; where it crosses itself
 // at one of its points (a figure of eight through a point), both lobes.
-// Where two edges cross between their ends nothing is filled: the crossing
-// is no point of the outline for a piece to have as a corner.
 //
-// The cut is a sweep in n log n (see the notes in the source); the
-// triangles then merge, across the diagonals between them, into convex
-// pieces in linear time. Every corner of a result is a point of the
-// outline, given by its index, so pieces that meet share their corners
+// Edges that run along each other are summed first, each stretch weighted
+// by the ways the outline runs along it. A stretch walked out and back as
+// often (a slit) weighs nothing and is no part of the outline from then on,
+// even where it crosses another edge: the fill is the outline without the
+// slit. So (0,0) (10,0) (10,10) (0,10) (0,5) (15,5) (0,5), whose slit runs
+// out through the right side, fills the square, area 100. Where two edges
+// that weigh something cross between their ends nothing is filled: the
+// crossing is no point of the outline for a triangle to have as a corner.
+//
+// The cut is a sweep in n log n (see the notes in the source). Every corner
+// of a result is a point of the outline, given by its index (one index for
+// all the points at one place), so triangles that meet share their corners
 // exactly.
 //
 // Fills do not use the physics decomposition (box2d's b2Polygon): its pieces
@@ -32,6 +38,7 @@
 namespace KRN::Triangulation {
 
 using Triangle = std::array<u32, 3>;
+using Edge = std::array<u32, 2>;
 using Piece = std::vector<u32>;
 
 // Counter-clockwise triangles (y up) of indices into `outline`, none of
@@ -40,10 +47,19 @@ using Piece = std::vector<u32>;
 // round, or two edges that cross between their ends.
 bool triangulate(const std::vector<V2f>& outline, std::vector<Triangle>& triangles);
 
-// The same cut as convex pieces, each a counter-clockwise list of indices
-// (a corner may lie on a straight line between its neighbours), so each
-// fills exactly as a triangle fan from any of its corners. A convex outline
-// is one piece. False, with no pieces, where `triangulate` is.
+// The same, and the triangles' edges that lie on the outline (once each,
+// its two ends in either order): those across which the winding number
+// changes, a slit's stretches left out. Edges the outline runs along twice
+// the same way, or with filled ground on both sides, are among them.
+bool triangulate(const std::vector<V2f>& outline, std::vector<Triangle>& triangles, std::vector<Edge>& outlineEdges);
+
+// The pieces the filled path renderers draw: the triangles, flipped towards
+// the Delaunay ones without crossing the outline's edges (DelaunayFlips.h,
+// at most 16 flips a triangle) and grouped into convex fans. Each piece is
+// its apex, then its rim counter-clockwise; its triangle fan from the apex
+// is exactly the flipped triangles it holds (a rim corner may lie on a
+// straight line between its neighbours). False, with no pieces, where
+// `triangulate` is.
 bool convexPieces(const std::vector<V2f>& outline, std::vector<Piece>& pieces);
 
 } // namespace KRN::Triangulation

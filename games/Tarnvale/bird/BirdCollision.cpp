@@ -12,6 +12,7 @@
 #include "core/Node.h"
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
 #include <glm/geometric.hpp>
@@ -154,34 +155,45 @@ bool BirdCollision::pushesOff(V2f d, V2f n)
 
 // Not gated by "hasGroundCollision": off the ground it touches, else off
 // the last found (none found, the normal is zero and nothing pushes off).
-bool BirdCollision::isPushingOffGround() const
+bool BirdCollision::isPushingOffGround() const { return pushesOff(steering(), groundNormal()); }
+
+V2f BirdCollision::groundNormal() const
 {
-    V2f n = m_groundCollisionNormal;
-    standingNormal(&n);
-    return pushesOff(steering(), n);
+    Footing now;
+    return footing(&now) ? now.normal : m_groundCollisionNormal;
 }
 
-bool BirdCollision::isStandingOnGround() const { return standingNormal(nullptr); }
+bool BirdCollision::isStandingOnGround() const { return footing(nullptr); }
 
-bool BirdCollision::standingNormal(V2f* normal) const
+bool BirdCollision::footing(Footing* out) const
 {
     const Box2dBody* body = Box2dBody::getComponent(m_body);
     if (!body || !body->body())
         return false;
-    V2f sum(0.0f, 0.0f);
+    V2f normals(0.0f, 0.0f), velocities(0.0f, 0.0f);
+    int points = 0;
     bool standing = false;
-    Box2dUtils::forEachTouchingContact(body->body(), GroundCategories, WaterCategory,
-                                       [&](const Box2dContact& contact) {
-                                           // The record's normal points from the bird to the ground.
-                                           const V2f n = -contact.getNormal();
-                                           if (n.y > m_groundInclination && countsAsGround(contact.otherB2Fixture)) {
-                                               standing = true;
-                                               sum += n;
-                                           }
-                                           return standing && !normal;
-                                       });
-    if (standing && normal)
-        *normal = glm::normalize(sum);
+    Box2dUtils::forEachTouchingContact(
+        body->body(), GroundCategories, WaterCategory, [&](const Box2dContact& contact) {
+            // The record's normal points from the bird to the ground.
+            const V2f n = -contact.getNormal();
+            if (n.y > m_groundInclination && countsAsGround(contact.otherB2Fixture)) {
+                standing = true;
+                if (!out)
+                    return true;
+                normals += n;
+                const b2Body* ground = contact.otherB2Fixture->GetBody();
+                for (int i = 0; i < contact.contact->GetManifold()->pointCount; ++i, ++points) {
+                    const b2Vec2 at = Box2dUtils::worldToPhysics(contact.getWorldContactPoint(u32(i)));
+                    velocities += Box2dUtils::physicsToWorld(ground->GetLinearVelocityFromWorldPoint(at));
+                }
+            }
+            return false;
+        });
+    if (standing && out) {
+        out->normal = glm::normalize(normals);
+        out->velocity = points > 0 ? velocities / float(points) : V2f(0.0f, 0.0f);
+    }
     return standing;
 }
 

@@ -15,9 +15,9 @@ namespace KorrinGames {
 // the ground's normal and the pilot's direction it answers whether the pilot
 // pushes into the ground ("isHardHeaded") or merely towards it
 // ("isFlyingTowardsGround"); "isPushingOffGround" says whether it steers up
-// and off the ground it stands on (the ground it touches now, else the last
-// found), a walker's take-off. "isStandingOnGround" says whether the body
-// touches such ground, flat enough, now (not at the last probe).
+// and off the ground it stands on (groundNormal), a walker's take-off.
+// "isStandingOnGround" says whether the body touches such ground, flat
+// enough, now (not at the last probe).
 //
 // What never counts as ground, for the probe as for the body's contacts
 // (countsAsGround): fixtures neither "environment" nor "dynamic", water,
@@ -57,9 +57,18 @@ public:
 
     // The fixture is ground the bird may stand on, whatever its slope.
     bool countsAsGround(b2Fixture* fixture) const;
-    // The body touches ground flat enough to stand on now; the mean of those
-    // contacts' normals (from the ground out) goes to normal.
-    bool standingNormal(KRN::V2f* normal) const;
+    // What the body stands on now: ground flat enough that it touches, the
+    // mean of those contacts' normals (from the ground out) and the mean
+    // velocity of that ground at the contact points (world units a second;
+    // zero on still ground).
+    struct Footing {
+        KRN::V2f normal{0.0f, 1.0f};
+        KRN::V2f velocity{0.0f, 0.0f};
+    };
+    bool footing(Footing* out) const;
+    // The normal of the ground it stands on now, else of the last ground the
+    // probe found (zero before any): what the pilot pushes off.
+    KRN::V2f groundNormal() const;
     // Ground flat enough to stand on right below the node now, within the
     // probe's reach, and its normal; the probe's own results stay as they are.
     bool groundBelow(KRN::V2f* normal) const;

@@ -175,7 +175,7 @@ V2f BirdFlyingMovement::pilotDirection() const
     return p && p->enabled() ? p->direction() : V2f(0.0f, 0.0f);
 }
 
-V2f BirdFlyingMovement::slideAlongWalls(V2f p, bool swimming)
+V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming)
 {
     Box2dBody* b = body();
     const float strength = glm::length(p);
@@ -227,8 +227,6 @@ V2f BirdFlyingMovement::slideAlongWalls(V2f p, bool swimming)
     }
     return slid;
 }
-
-bool BirdFlyingMovement::slideAlong(V2f n, float strength, V2f& p) { return guideAlong(&n, 1, strength, p); }
 
 bool BirdFlyingMovement::guideAlong(const V2f* faces, int count, float strength, V2f& p)
 {
@@ -350,7 +348,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     const bool awake = b->awake();
     if (!awake && stateIs("idleAir"))
         return;
-    V2f p = slideAlongWalls(pilotDirection(), inState("underWater"));
+    V2f p = guideAlongFaces(pilotDirection(), inState("underWater"));
     float L = glm::length(p);
     const V2f v = b->velocity();
     const float speed = glm::length(v);

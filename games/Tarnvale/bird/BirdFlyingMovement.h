@@ -108,14 +108,12 @@ public:
     void onWaterEntered(void*);
     void onSaved(void*);
 
-    // Turns p, of length strength, along the wall of normal n (from the
-    // wall out) when it points into it, at most 60 degrees in, keeping a
-    // little into it; says whether it did.
-    static bool slideAlong(KRN::V2f n, float strength, KRN::V2f& p);
-    // The same with every face the bird touches (normals from the faces
-    // out): p laid along the face that leaves most of it, clear of the
+    // Turns p, of length strength, along the faces the bird touches
+    // (normals from the faces out) when it points into them: along a lone
+    // face when it points at most 60 degrees in, keeping a little into it;
+    // among several along the one that leaves most of it, clear of the
     // others; between two faces apart by more than WedgeCosine, however
-    // little of it is left.
+    // little of it is left. Says whether it did.
     static bool guideAlong(const KRN::V2f* faces, int count, float strength, KRN::V2f& p);
 
 private:
@@ -134,7 +132,7 @@ private:
     // The pilot's direction turned along the walls and ceilings the body
     // touches (or touched within WallMemory) and steers into; the faces'
     // friction off where it would hold the bird (see the definition).
-    KRN::V2f slideAlongWalls(KRN::V2f p, bool swimming);
+    KRN::V2f guideAlongFaces(KRN::V2f p, bool swimming);
     // A contact whose normal rises more than this is ground, not wall or ceiling.
     static constexpr float WallNormalMaxY = 0.6f;
     // Less than this share of the direction left along the wall (more than 60

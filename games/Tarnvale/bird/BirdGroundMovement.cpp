@@ -37,28 +37,35 @@ void BirdGroundMovement::declareProperties(ComponentProperties<BirdGroundMovemen
     p.field("airPostureTime", &BirdGroundMovement::m_airPostureTime, &Def::airPostureTime, " step=0.1 ");
 }
 
-BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f n, bool standing, V2f weight) const
+BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f weight, bool touching,
+                                                      const BirdCollision::Footing& ground) const
 {
     Forces f;
     f.down = V2f(0.0f, -m_downwardForce);
+    const V2f n = ground.normal;
+    const V2f ahead(n.y, -n.x);
+    // Over the ground it touches, as a rider of a moving body sees it.
+    const float way = glm::dot(v - ground.velocity, ahead);
+    // Its friction alone lets it slide off any slope steeper than about 17
+    // degrees, and walk up a steep one at half its pace: while it touches,
+    // the pull of its weight and the press along the ground is held.
+    const V2f load = weight + f.down;
+    const float hold = touching ? -glm::dot(load, ahead) : 0.0f;
     const float length = glm::length(d);
     const float s = std::min(1.0f, length);
-    const V2f ahead(n.y, -n.x);
-    if (!(s > 0.0f)) {
-        // Let go on the ground it stands where it is: its friction alone
-        // lets it slide off any slope steeper than about 17 degrees, so the
-        // pull of its weight along the ground is held and its way braked.
-        if (standing)
-            f.walk = (m_walkAcceleration * glm::dot(-v, ahead) - glm::dot(weight + f.down, ahead)) * ahead;
-        return f;
+    const V2f u = s > 0.0f ? d / length : V2f(0.0f, 0.0f);
+    const bool pushing = touching && BirdCollision::pushesOff(d, n);
+    if (u.x != 0.0f) {
+        // Up with a side walks at full speed (up a slope it does not take
+        // off from); level and down it walks at its level part.
+        const float pace = (u.y > 0.0f && !pushing ? 1.0f : std::fabs(u.x)) * s * (u.x < 0.0f ? -1.0f : 1.0f);
+        f.walk = (m_walkAcceleration * (m_walkSpeed * pace - way) + hold) * ahead;
+    } else if (touching) {
+        // It stands: braked by no more than its weight would push it.
+        const float cap = glm::length(load);
+        f.walk = (hold + std::clamp(-m_walkAcceleration * way, -cap, cap)) * ahead;
     }
-    const V2f u = d / length;
-    // Walked by its level part at the full speed along any slope: Down, or
-    // Left down a slope, pushes nothing along the normal; only steering up
-    // off the ground does.
-    const V2f target = m_walkSpeed * u.x * s * ahead;
-    f.walk = m_walkAcceleration * glm::dot(target - v, ahead) * ahead;
-    if (BirdCollision::pushesOff(d, n))
+    if (pushing)
         f.takeOff = std::max(0.0f, glm::dot(u, n)) * s * m_takeOffForce * n;
     return f;
 }
@@ -85,27 +92,29 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     }
     if (std::strcmp(machine->currentStateName().c_str(), "landed") != 0)
         return;
+    // Zero while the pilot is disabled: the player's input disables it
+    // whenever no steering key is held, so that is a let-go bird too.
     V2f d(0.0f, 0.0f);
     node->getPropertyValue("PilotBase", "direction", &d);
     // The ground it touches now: the probe's last hit may be 0.2 s old, from
     // the slope before a crest.
-    V2f n(0.0f, 1.0f);
-    const bool touching = probe->standingNormal(&n);
+    BirdCollision::Footing ground;
+    const bool touching = probe->footing(&ground);
     V2f below(0.0f, 1.0f);
-    if (!touching && !BirdCollision::pushesOff(d, n) && probe->groundBelow(&below)) {
+    if (!touching && !probe->isPushingOffGround() && probe->groundBelow(&below)) {
         const float away = glm::dot(body->velocity(), below);
         if (away > 0.0f)
             body->applyImpulseAtCenter(-away * below, true);
     }
     // The weight of the bird and its rig, as the world pulls it.
     const V2f weight = body->modelMass() * body->gravityScale() * Box2dManager::gravity();
-    const Forces f = forces(d, body->velocity(), n, touching, weight);
+    const Forces f = forces(d, body->velocity(), weight, touching, ground);
     if (f.walk != V2f(0.0f, 0.0f) || f.takeOff != V2f(0.0f, 0.0f)) {
         body->applyForceAtCenter(f.walk, false);
         body->applyForceAtCenter(f.takeOff, false);
     }
     body->applyForceAtCenter(f.down, false);
-    standOnGround(*body, d, n);
+    standOnGround(*body, d, ground.normal);
 }
 
 void BirdGroundMovement::standOnGround(Box2dBody& body, V2f d, V2f n)

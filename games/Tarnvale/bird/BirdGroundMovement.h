@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnvale/bird/BirdCollision.h"
 #include "componentsystem/ComponentClass.h"
 #include "math/Types.h"
 
@@ -16,12 +17,17 @@ namespace KorrinGames {
 // touches none) with the left or right part of the pilot's direction, pushes
 // it off when the pilot steers up and off it (the probe's "pushesOff") and
 // presses it down. The forces are given as they are, not scaled by the
-// mass. Off the ground for a moment (over a crest, a bump), the part of its
-// velocity that leads away from the ground below it is taken out, so that it
-// follows a ground that falls away as steeply as it can stand on and never
-// rises off it; off a step it falls. It also keeps the bird level with the
-// ground (postureFactor, postureVelocityFactor), facing the way it walks: a
-// turn mirrors the rig and turns the heading round.
+// mass; on the ground the pull of its weight along the ground is held, so it
+// walks up a slope as fast as over the flat, and both walk and stand are
+// relative to the ground under it: on a moving body it rides along. Off the
+// ground for a moment (over a crest, a bump), the part of its velocity that
+// leads away from the ground below it is taken out, so that it follows a
+// ground that falls away as steeply as it can stand on and never rises off
+// it; off a step it falls. It also keeps the bird level with the ground
+// (postureFactor, postureVelocityFactor), facing the way it walks: a turn
+// mirrors the rig and turns the heading round. A disabled pilot reads as
+// no direction: the player's input disables it whenever no key steers, so
+// the bird stands then as let go.
 //
 // Without a state machine, body or collision probe on the node it is
 // reported once and does nothing.
@@ -44,19 +50,25 @@ public:
     // Turns the body upright (towards a quarter turn) against its spin.
     void keepGroundPosture();
 
-    // The forces of one tick in "landed" for direction d, velocity v and
-    // ground normal n: along the surface, the take-off push and the weight.
-    // Left and right walk (the direction's level part, along the ground);
-    // only a direction that pushes off pushes along the normal. With no
-    // direction a bird standing on the ground (touching it) is held still
-    // along it: its way braked, its weight (with the downward force) held.
+    // The forces of one tick in "landed" for the pilot's direction d, the
+    // body's velocity v and its weight (the world's pull on it), on
+    // the ground it touches (touching) or, for a moment, over none (ground's
+    // normal then level): along the ground, the take-off push and the press.
+    // With a side part d walks that way, at full speed when it also steers
+    // up (Up with the side a steep slope rises to), at its level part when
+    // it steers down; without one (let go, Down or Up alone) a bird on the
+    // ground stands. On the ground the pull of its weight and the press
+    // along the ground is held; standing, its way over the ground (moving
+    // or not) is braked too, by no more than weight and press together.
+    // Only a direction that pushes off pushes along the normal, and only
+    // while it touches.
     struct Forces {
         KRN::V2f walk{0.0f, 0.0f};
         KRN::V2f takeOff{0.0f, 0.0f};
         KRN::V2f down{0.0f, 0.0f};
     };
-    Forces forces(KRN::V2f d, KRN::V2f v, KRN::V2f n, bool standing = true,
-                  KRN::V2f weight = KRN::V2f(0.0f, 0.0f)) const;
+    Forces forces(KRN::V2f d, KRN::V2f v, KRN::V2f weight, bool touching,
+                  const BirdCollision::Footing& ground) const;
     // The body angle it holds on ground of normal n: level with it, upright
     // in the bird's facing.
     float standingAngle(KRN::V2f n) const;

@@ -12,13 +12,10 @@
 #include "components/box2d/Box2dFixture.h"
 #include "components/flow/UniqueObject.h"
 #include "components/logic/Capacitor.h"
-#include "components/rendering/BitmapFontLabel.h"
-#include "components/rendering/SpriteRenderer.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
-#include "core/SceneManager.h"
 #include "gameflow/GameStateManager.h"
 #include "gameflow/SavegameManager.h"
 #include "gameflow/UniqueObjectManager.h"
@@ -174,7 +171,7 @@ void SinglePlayerLevel::onEnter()
 void SinglePlayerLevel::findHUD()
 {
     m_hud = m_debugLabel = PoolHandle();
-    m_countPlaces.clear();
+    m_counts.forget();
     if (Node* mode = Node::find(Symbolize("modeHUD"))) {
         if (Node* hud = mode->getChildByPath("HUD")) {
             hud->setActive(true);
@@ -383,68 +380,7 @@ void SinglePlayerLevel::showSliverHUD()
     std::snprintf(text, sizeof text, "%u", unsigned(SingleplayerSession::progressData.coins));
     if (Node* coins = hud->getChildByPath("coins.label"))
         setLabelText(coins, text);
-    fitCounts();
-}
-
-namespace {
-
-// The counts from the window's edge inwards, and the room about a count's
-// icon and number in its backing, in window pixels.
-const char* const countGroups[] = {"coins", "slivers"};
-constexpr float countPadding = 16.0f;
-constexpr float countIconGap = 8.0f;
-
-} // namespace
-
-void SinglePlayerLevel::fitCounts()
-{
-    Node* hud = hudNode();
-    // The HUD's parts snap to the window's edges as the level starts.
-    if (!hud || Singleton<SceneManager>::instance()->sceneState() < SceneManager::SceneStarting)
-        return;
-    struct Count {
-        Node* group;
-        SpriteRenderer* backing;
-        Node* icon;
-        Node* label;
-    };
-    std::vector<Count> counts;
-    for (const char* name : countGroups) {
-        Node* group = hud->getChildByPath(name);
-        SpriteRenderer* backing = group ? group->getComponent<SpriteRenderer>() : nullptr;
-        Node* icon = group ? group->getChildByPath("icon") : nullptr;
-        Node* label = group ? group->getChildByPath("label") : nullptr;
-        if (!backing || !icon || !label || !icon->getComponent<SpriteRenderer>() ||
-            !label->getComponent<BitmapFontLabel>())
-            return;
-        counts.push_back({group, backing, icon, label});
-    }
-    if (m_countPlaces.empty())
-        for (const Count& count : counts) {
-            const float width = count.backing->size().x;
-            m_countPlaces.push_back({width, count.group->position().x + 0.5f * width});
-        }
-    // Each count keeps the gap to the next that the HUD placed.
-    float right = m_countPlaces.front().right;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const Count& count = counts[i];
-        const float iconWidth = count.icon->getComponent<SpriteRenderer>()->size().x;
-        const float numberWidth = count.label->getComponent<BitmapFontLabel>()->size().x;
-        const float content = iconWidth + countIconGap + numberWidth;
-        const float width = std::max(m_countPlaces[i].width, content + 2.0f * countPadding);
-        count.backing->setSize(V2f(width, count.backing->size().y));
-        count.group->setPosition(V2f(right - 0.5f * width, count.group->position().y));
-        // Icon and number side by side in the middle of the backing.
-        const float left = -0.5f * content;
-        count.icon->setPosition(V2f(left + 0.5f * iconWidth, count.icon->position().y));
-        count.label->setPosition(V2f(left + iconWidth + countIconGap + 0.5f * numberWidth, count.label->position().y));
-        for (Node* node : {count.group, count.icon, count.label}) {
-            node->setDirty();
-            node->setBoundingBoxDirty(true, true);
-        }
-        if (i + 1 < counts.size())
-            right -= width + (m_countPlaces[i].right - m_countPlaces[i].width) - m_countPlaces[i + 1].right;
-    }
+    m_counts.fit(hud);
 }
 
 void SinglePlayerLevel::showShardHUD()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnvale/hud/HudCounts.h"
 #include "Tarnvale/levels/DuskraceLevel.h"
 
 namespace KRN {
@@ -59,21 +60,12 @@ private:
     KRN::Node* playerNode() const;
     void setPlayerHealth(float health);
     void carryOver(const struct TransitionCopy& transition);
-    // Widens each count's backing to hold its icon and its number (never
-    // narrower than authored), from the window's edge inwards.
-    void fitCounts();
-
-    // A count in the upper right corner as the HUD placed it when the level
-    // started: its backing's authored width and right edge.
-    struct CountPlace {
-        float width = 0.0f;
-        float right = 0.0f;
-    };
 
     KRN::PoolHandle m_hud;
     KRN::PoolHandle m_debugLabel;
     std::vector<KRN::PoolHandle> m_shards;
-    std::vector<CountPlace> m_countPlaces;
+    // The counts' backings, widened to each count written.
+    HudCounts m_counts;
     bool m_missingHudLogged = false;
 };
 

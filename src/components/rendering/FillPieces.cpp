@@ -1,26 +1,14 @@
 #include "components/rendering/FillPieces.h"
 
-#include "math/DelaunayFlips.h"
 #include "math/Triangulation.h"
 
 namespace KRN {
 
-namespace {
-
-// Enough for the outlines drawn in practice to end round; a cap for the few
-// that would take many more.
-constexpr size_t FlipsPerTriangle = 16;
-
-} // namespace
-
 int appendFillPieces(const std::vector<V2f>& outline, std::vector<b2Polygon>& out)
 {
-    std::vector<Triangulation::Triangle> triangles;
-    if (!Triangulation::triangulate(outline, triangles))
-        return 0;
-    DelaunayFlips::flip(outline, triangles, FlipsPerTriangle * triangles.size());
     std::vector<Triangulation::Piece> pieces;
-    DelaunayFlips::fans(outline, triangles, pieces);
+    if (!Triangulation::convexPieces(outline, pieces))
+        return 0;
     std::vector<float> xs, ys;
     for (const Triangulation::Piece& piece : pieces) {
         xs.clear();

@@ -15,9 +15,10 @@ namespace KRN {
 // there is no limit on the number of pieces or on their corners.
 //
 // Each piece is drawn as a triangle fan from its first corner, and those
-// fans are the outline's triangles after Delaunay flips (DelaunayFlips.h):
-// as round as the outline lets them be, not the long slivers an ear cut
-// leaves, which a software rasteriser pays for by their length.
+// fans are the outline's triangles after Delaunay flips that keep its edges
+// (Triangulation::convexPieces, DelaunayFlips.h): as round as the outline
+// lets them be, not the long slivers an ear cut leaves, which a software
+// rasteriser pays for by their length.
 int appendFillPieces(const std::vector<V2f>& outline, std::vector<b2Polygon>& out);
 
 } // namespace KRN

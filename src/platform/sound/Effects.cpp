@@ -9,8 +9,13 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
+// The reverb's own level goes up to +20 dB (2000 mB), what the sound
+// components' highest "wetLevel", 2, writes.
+constexpr float HighestReverbLevel = 2000.0f;
+
 // A level in millibels as a factor: -10000 and below is silence, and no
-// level goes past its highest (0 dB for most, +10 dB for the reverb's own).
+// level goes past its highest (0 dB for most, HighestReverbLevel for the
+// reverb's own).
 float millibels(float mB, float highest = 0.0f)
 {
     return mB <= -10000.0f ? 0.0f : std::pow(10.0f, std::min(mB, highest) / 2000.0f);
@@ -103,7 +108,7 @@ Reverb::Reverb(double rate) : m_rate(rate)
 void Reverb::configure(const float* p)
 {
     m_dry = millibels(p[Param::DryLevel]);
-    m_wet = millibels(p[Param::Room]) * millibels(p[Param::ReverbLevel], 2000.0f) * 0.25f;
+    m_wet = millibels(p[Param::Room]) * millibels(p[Param::ReverbLevel], HighestReverbLevel) * 0.25f;
     m_diffusion = 0.7f * std::clamp(p[Param::Diffusion], 0.0f, 100.0f) / 100.0f;
     m_preLength = uint32_t(std::clamp(double(p[Param::ReverbDelay]) * m_rate, 1.0, double(m_preDelay.size() - 1)));
     // Density shortens the combs' used length: sparser echoes at low density.

@@ -20,13 +20,15 @@ namespace KRN::Mixer {
 
 System::System(unsigned maxChannels)
     : m_handles(std::make_unique<Handles>(this, maxChannels)), m_spatializer(std::make_unique<Spatializer>()),
-      m_renderer(std::make_unique<Renderer>(*m_handles, *m_spatializer))
+      m_renderer(std::make_unique<Renderer>(*m_handles, *m_spatializer)),
+      m_refusals(size_t(Refusal::Count), SampleRate, [](const std::string& line) { KRN_LOG("%s", line.c_str()); })
 {
 }
 
 System::~System()
 {
     stopOutput();
+    m_refusals.flush(dspClock(), true);
     std::lock_guard lock(m_mutex);
     m_handles->takeEnds(); // dropped: no update() runs them now
 }
@@ -61,6 +63,7 @@ void System::update()
     }
     for (const Handles::PendingEnd& end : ends)
         end.callback(end.userData);
+    m_refusals.flush(dspClock());
 }
 
 void System::forgetCallbacks(void* userData)
@@ -213,10 +216,12 @@ unsigned System::numListeners() const
 bool System::setListener(unsigned index, const Listener& listener)
 {
     if (index >= MaxListeners)
-        return refuse("Mixer: refused listener %u: the listeners are numbered 0 to %u", index, MaxListeners - 1);
+        return refuse(Refusal::ListenerIndex, "Mixer: refused listener %u: the listeners are numbered 0 to %u", index,
+                      MaxListeners - 1);
     const Listener& l = listener;
     if (!finite(l.position) || !finite(l.velocity) || !finite(l.forward) || !finite(l.up))
-        return refuse("Mixer: refused listener %u at %s, velocity %s, forward %s, up %s: not finite", index,
+        return refuse(Refusal::ListenerPlacement,
+                      "Mixer: refused listener %u at %s, velocity %s, forward %s, up %s: not finite", index,
                       toText(l.position).c_str(), toText(l.velocity).c_str(), toText(l.forward).c_str(),
                       toText(l.up).c_str());
     std::lock_guard lock(m_mutex);
@@ -235,11 +240,12 @@ bool System::set3DSettings(float doppler, float distanceFactor, float rolloff)
     // The spatializer keeps what it is not given; each refusal is logged.
     bool taken = true;
     if (!std::isfinite(doppler))
-        taken = refuse("Mixer: refused the Doppler scale %g: not finite", double(doppler));
+        taken = refuse(Refusal::DopplerScale, "Mixer: refused the Doppler scale %g: not finite", double(doppler));
     if (!(distanceFactor > 0.0f && std::isfinite(distanceFactor)))
-        taken = refuse("Mixer: refused the distance factor %g: it must be finite and above 0", double(distanceFactor));
+        taken = refuse(Refusal::DistanceFactor, "Mixer: refused the distance factor %g: it must be finite and above 0",
+                       double(distanceFactor));
     if (!std::isfinite(rolloff))
-        taken = refuse("Mixer: refused the rolloff scale %g: not finite", double(rolloff));
+        taken = refuse(Refusal::RolloffScale, "Mixer: refused the rolloff scale %g: not finite", double(rolloff));
     std::lock_guard lock(m_mutex);
     m_spatializer->setSettings(doppler, distanceFactor, rolloff);
     return taken;
@@ -251,21 +257,17 @@ void System::get3DSettings(float* doppler, float* distanceFactor, float* rolloff
     m_spatializer->settings(doppler, distanceFactor, rolloff);
 }
 
-bool System::refuse(const char* format, ...)
+bool System::refuse(Refusal kind, const char* format, ...)
 {
     char text[512];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    {
-        // A value set every frame would otherwise fill the log.
-        std::lock_guard lock(m_refusalMutex);
-        if (m_lastRefusal == text)
-            return false;
-        m_lastRefusal = text;
-    }
-    KRN_LOG("%s", text);
+    // A value set every frame would otherwise fill the log: a line a second
+    // of the mixer's clock at most, which runs at wall-clock pace while an
+    // output plays and, offline, as the owner mixes.
+    m_refusals.refuse(size_t(kind), text, dspClock());
     return false;
 }
 

@@ -20,14 +20,21 @@
 // freely.
 //
 // Values the mixer cannot use (a volume, pan, position, speed, orientation,
-// distance or scale that is not finite, a negative or swapped pair of
-// distances, a listener past the last) are refused where they are set: the
-// setter returns false, keeps what was there and logs why ("Mixer: refused
-// ..."; a refusal repeated word for word is logged once). Every value it
-// accepts mixes to finite samples.
+// distance, scale or effect parameter that is not finite, a negative or
+// swapped pair of distances, a listener past the last, an unknown effect
+// parameter, a play position past the end, a group made its own ancestor)
+// are refused where they are set: the setter returns false, keeps what was
+// there and logs why ("Mixer: refused ..."). A refusal of one kind (one
+// setter and what it refuses, whatever the values or the object) is logged
+// the first time, then at most once a second of the mixer's clock with the
+// count of those since (RefusalLog); update() writes the count of a kind that
+// has waited a second, and the mixer's end what still waits. Every value it
+// accepts mixes to finite samples. A stale channel handle refuses nothing:
+// its channel has ended.
 
 #include "math/Types.h"
 #include "platform/sound/Effects.h"
+#include "platform/sound/RefusalLog.h"
 
 #include <cstdint>
 #include <memory>
@@ -75,9 +82,9 @@ public:
     EffectType type() const { return m_type; }
     bool bypass() const;
     void setBypass(bool bypass);
-    // Unknown indices read 0 and write nothing.
+    // Unknown indices read 0; an unknown index or a value not finite is refused.
     float parameter(int index) const;
-    void setParameter(int index, float value);
+    bool setParameter(int index, float value);
     static int parameterCount(EffectType type);
 
 private:
@@ -111,13 +118,16 @@ public:
     void setPaused(bool paused);
     bool muted() const;
     void setMute(bool mute);
-    // Makes child a child of this group (taking it from its previous parent).
-    void addGroup(ChannelGroup* child);
+    // Makes child a child of this group (taking it from its previous
+    // parent); refused for no group, the master group, or this group or one
+    // of its ancestors.
+    bool addGroup(ChannelGroup* child);
     ChannelGroup* parent() const;
     // Stops every channel of this group and of its child groups.
     void stop();
-    // Appends an effect to the group's chain (taking it from any other group).
-    void addEffect(Effect* effect);
+    // Appends an effect to the group's chain (taking it from any other
+    // group); refused for no effect.
+    bool addEffect(Effect* effect);
     // Places every channel of this group and of its child groups.
     bool override3DAttributes(V3f position, V3f velocity);
     int numChannels() const;
@@ -200,6 +210,7 @@ public:
     float frequency() const;
     bool setPriority(int priority);
     int priority() const;
+    // A position past the sound's end is refused.
     bool setPosition(uint64_t value, TimeUnit unit);
     uint64_t position(TimeUnit unit) const;
     // The channel sounds from this mixer clock on (0: at once).
@@ -262,7 +273,8 @@ public:
     OutputKind output() const { return m_outputKind; }
 
     unsigned maxChannels() const;
-    // Runs the end callbacks queued since the last call.
+    // Runs the end callbacks queued since the last call, and logs the
+    // refusals whose kind has waited a second.
     void update();
 
     // Renders frames of interleaved stereo and advances the clock by them.
@@ -322,9 +334,31 @@ private:
     friend class Effect;
     friend class Sound;
 
-    // Logs why a value was refused (once for a refusal repeated word for
-    // word) and returns false. Called outside the lock.
-    bool refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // What a setter refuses; each kind is logged at most once a second.
+    enum class Refusal {
+        ListenerIndex,
+        ListenerPlacement,
+        DopplerScale,
+        DistanceFactor,
+        RolloffScale,
+        SoundVariations,
+        EffectParameter,
+        GroupVolume,
+        GroupPlacement,
+        GroupParent,
+        GroupEffect,
+        ChannelVolume,
+        ChannelPan,
+        ChannelFrequency,
+        ChannelPosition,
+        ChannelPlacement,
+        ChannelDistances,
+        ChannelPanLevel,
+        Count,
+    };
+    // Logs why a value was refused (through m_refusals, on the mixer's clock)
+    // and returns false. Called outside the lock.
+    bool refuse(Refusal kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     // The mixer is composed of its handles (the objects and channel slots),
     // its spatializer (listeners and 3-D settings) and its renderer (the
@@ -340,8 +374,7 @@ private:
     std::unique_ptr<OutputDriver> m_output;
     OutputKind m_outputKind = OutputKind::Offline;
 
-    std::mutex m_refusalMutex;
-    std::string m_lastRefusal;
+    RefusalLog m_refusals;
 };
 
 } // namespace KRN::Mixer

@@ -19,6 +19,24 @@ void eraseOwned(std::vector<std::unique_ptr<T>>& owned, const T* object)
                 owned.end());
 }
 
+// For the log.
+const char* effectName(EffectType type)
+{
+    switch (type) {
+    case EffectType::Lowpass:
+        return "low-pass";
+    case EffectType::Highpass:
+        return "high-pass";
+    case EffectType::ParamEq:
+        return "peaking equaliser";
+    case EffectType::SfxReverb:
+        return "reverb";
+    case EffectType::PitchShift:
+        return "pitch shifter";
+    }
+    return "?";
+}
+
 } // namespace
 
 std::string toText(V3f v)
@@ -35,7 +53,8 @@ uint32_t Sound::lengthMs() const { return m_rate ? uint32_t(m_frames * 1000 / m_
 bool Sound::setVariations(float frequency, float volume, float pan)
 {
     if (!std::isfinite(frequency) || !std::isfinite(volume) || !std::isfinite(pan))
-        return m_system->refuse("Mixer: refused the variations (frequency %g, volume %g, pan %g) of sound '%s': not "
+        return m_system->refuse(System::Refusal::SoundVariations,
+                                "Mixer: refused the variations (frequency %g, volume %g, pan %g) of sound '%s': not "
                                 "finite",
                                 double(frequency), double(volume), double(pan), m_path.c_str());
     // playSound reads them under the lock.
@@ -120,13 +139,20 @@ float Effect::parameter(int index) const
     return index >= 0 && index < parameterCount(m_type) ? m_params[index] : 0.0f;
 }
 
-void Effect::setParameter(int index, float value)
+bool Effect::setParameter(int index, float value)
 {
+    if (index < 0 || index >= parameterCount(m_type))
+        return m_system->refuse(System::Refusal::EffectParameter,
+                                "Mixer: refused parameter %d of a %s effect: it has parameters 0 to %d", index,
+                                effectName(m_type), parameterCount(m_type) - 1);
+    if (!std::isfinite(value))
+        return m_system->refuse(System::Refusal::EffectParameter,
+                                "Mixer: refused the value %g of parameter %d of a %s effect: not finite",
+                                double(value), index, effectName(m_type));
     std::lock_guard lock(m_system->m_mutex);
-    if (index < 0 || index >= parameterCount(m_type) || !std::isfinite(value))
-        return;
     m_params[index] = value;
     m_dirty = true;
+    return true;
 }
 
 // ---- ChannelGroup
@@ -162,8 +188,8 @@ float ChannelGroup::volume() const
 bool ChannelGroup::setVolume(float volume)
 {
     if (!std::isfinite(volume))
-        return m_system->refuse("Mixer: refused the volume %g of group '%s': not finite", double(volume),
-                                m_name.c_str());
+        return m_system->refuse(System::Refusal::GroupVolume, "Mixer: refused the volume %g of group '%s': not finite",
+                                double(volume), m_name.c_str());
     // At most 1, as a channel's: no depth of groups multiplies a sample past it.
     locked([&] { m_volume = clamp01(volume); });
     return true;
@@ -194,18 +220,29 @@ ChannelGroup* ChannelGroup::parent() const
     return locked([this] { return m_parent; });
 }
 
-void ChannelGroup::addGroup(ChannelGroup* child)
+bool ChannelGroup::addGroup(ChannelGroup* child)
 {
-    std::lock_guard lock(m_system->m_mutex);
-    if (!child || child == this || child == m_system->m_handles->master())
-        return;
-    // A group never becomes its own ancestor.
-    for (ChannelGroup* up = this; up; up = up->m_parent)
-        if (up == child)
-            return;
-    m_system->m_handles->detachGroup(child);
-    child->m_parent = this;
-    m_children.push_back(child);
+    const char* why = nullptr;
+    {
+        std::lock_guard lock(m_system->m_mutex);
+        if (!child)
+            why = "no group";
+        else if (child == m_system->m_handles->master())
+            why = "the master group";
+        else
+            // A group never becomes its own ancestor.
+            for (ChannelGroup* up = this; up && !why; up = up->m_parent)
+                if (up == child)
+                    why = up == this ? "the group itself" : "an ancestor of it";
+        if (!why) {
+            m_system->m_handles->detachGroup(child);
+            child->m_parent = this;
+            m_children.push_back(child);
+            return true;
+        }
+    }
+    return m_system->refuse(System::Refusal::GroupParent, "Mixer: refused a child '%s' of group '%s': %s",
+                            child ? child->m_name.c_str() : "", m_name.c_str(), why);
 }
 
 void ChannelGroup::stop()
@@ -214,20 +251,23 @@ void ChannelGroup::stop()
     m_system->m_handles->stopGroup(this);
 }
 
-void ChannelGroup::addEffect(Effect* effect)
+bool ChannelGroup::addEffect(Effect* effect)
 {
-    std::lock_guard lock(m_system->m_mutex);
     if (!effect)
-        return;
+        return m_system->refuse(System::Refusal::GroupEffect, "Mixer: refused no effect for group '%s'",
+                                m_name.c_str());
+    std::lock_guard lock(m_system->m_mutex);
     Handles::unchain(effect);
     effect->m_group = this;
     m_effects.push_back(effect);
+    return true;
 }
 
 bool ChannelGroup::override3DAttributes(V3f position, V3f velocity)
 {
     if (!finite(position) || !finite(velocity))
-        return m_system->refuse("Mixer: refused the 3-D position %s and velocity %s of group '%s': not finite",
+        return m_system->refuse(System::Refusal::GroupPlacement,
+                                "Mixer: refused the 3-D position %s and velocity %s of group '%s': not finite",
                                 toText(position).c_str(), toText(velocity).c_str(), m_name.c_str());
     std::lock_guard lock(m_system->m_mutex);
     m_system->m_handles->overrideGroup(this, position, velocity);
@@ -294,7 +334,8 @@ int Channel::loopCount() const
 bool Channel::setVolume(float volume)
 {
     if (!std::isfinite(volume))
-        return m_system && m_system->refuse("Mixer: refused a channel's volume %g: not finite", double(volume));
+        return m_system && m_system->refuse(System::Refusal::ChannelVolume,
+                                            "Mixer: refused a channel's volume %g: not finite", double(volume));
     return with([&](Voice& v) { return v.volume = clamp01(volume), true; });
 }
 float Channel::volume() const
@@ -304,7 +345,8 @@ float Channel::volume() const
 bool Channel::setPan(float pan)
 {
     if (!std::isfinite(pan))
-        return m_system && m_system->refuse("Mixer: refused a channel's pan %g: not finite", double(pan));
+        return m_system &&
+               m_system->refuse(System::Refusal::ChannelPan, "Mixer: refused a channel's pan %g: not finite", double(pan));
     return with([&](Voice& v) { return v.pan = std::clamp(pan, -1.0f, 1.0f), true; });
 }
 float Channel::pan() const
@@ -315,7 +357,8 @@ bool Channel::setFrequency(float hz)
 {
     // A rate that would stall or run away is refused.
     if (!(hz > 0.0f && hz <= MaxFrequency))
-        return m_system && m_system->refuse("Mixer: refused a channel's frequency %g Hz: it must be above 0 and at "
+        return m_system && m_system->refuse(System::Refusal::ChannelFrequency,
+                                            "Mixer: refused a channel's frequency %g Hz: it must be above 0 and at "
                                             "most %g",
                                             double(hz), double(MaxFrequency));
     return with([&](Voice& v) { return v.frequency = hz, true; });
@@ -334,14 +377,26 @@ int Channel::priority() const
 }
 bool Channel::setPosition(uint64_t value, TimeUnit unit)
 {
-    return with([&](Voice& v) {
+    // A stale handle gives Stale; the refusal is logged outside the lock.
+    enum Outcome { Stale, Taken, PastEnd };
+    uint64_t frames = 0;
+    const Outcome outcome = with([&](Voice& v) {
         const double rate = v.sound ? v.sound->defaultFrequency() : System::SampleRate;
-        const uint64_t frame = unit == TimeUnit::Samples ? value : uint64_t(double(value) * rate / 1000.0);
-        if (frame >= v.frames)
-            return false;
-        v.position = frame << 32;
-        return true;
+        // In double first: milliseconds far past any sound would overflow as frames.
+        const double frame = unit == TimeUnit::Samples ? double(value) : double(value) * rate / 1000.0;
+        if (!(frame < double(v.frames))) {
+            frames = v.frames;
+            return PastEnd;
+        }
+        v.position = uint64_t(frame) << 32;
+        return Taken;
     });
+    if (outcome == PastEnd)
+        return m_system->refuse(System::Refusal::ChannelPosition,
+                                "Mixer: refused a channel's position %llu %s: its sound ends at %llu frames",
+                                (unsigned long long)value, unit == TimeUnit::Samples ? "frames" : "ms",
+                                (unsigned long long)frames);
+    return outcome == Taken;
 }
 uint64_t Channel::position(TimeUnit unit) const
 {
@@ -372,7 +427,8 @@ bool Channel::setMode(uint32_t mode)
 bool Channel::set3DAttributes(const V3f* position, const V3f* velocity)
 {
     if ((position && !finite(*position)) || (velocity && !finite(*velocity)))
-        return m_system && m_system->refuse("Mixer: refused a channel's 3-D position %s and velocity %s: not finite",
+        return m_system && m_system->refuse(System::Refusal::ChannelPlacement,
+                                            "Mixer: refused a channel's 3-D position %s and velocity %s: not finite",
                                             position ? toText(*position).c_str() : "(as it was)",
                                             velocity ? toText(*velocity).c_str() : "(as it was)");
     return with([&](Voice& v) {
@@ -390,7 +446,8 @@ V3f Channel::position3D() const
 bool Channel::set3DMinMaxDistance(float minimum, float maximum)
 {
     if (!(minimum >= 0.0f && minimum <= maximum && std::isfinite(maximum)))
-        return m_system && m_system->refuse("Mixer: refused a channel's 3-D distances (minimum %g, maximum %g): they "
+        return m_system && m_system->refuse(System::Refusal::ChannelDistances,
+                                            "Mixer: refused a channel's 3-D distances (minimum %g, maximum %g): they "
                                             "must be finite, with 0 <= minimum <= maximum",
                                             double(minimum), double(maximum));
     return with([&](Voice& v) {
@@ -402,7 +459,8 @@ bool Channel::set3DMinMaxDistance(float minimum, float maximum)
 bool Channel::set3DPanLevel(float level)
 {
     if (!std::isfinite(level))
-        return m_system && m_system->refuse("Mixer: refused a channel's 3-D pan level %g: not finite", double(level));
+        return m_system && m_system->refuse(System::Refusal::ChannelPanLevel,
+                                            "Mixer: refused a channel's 3-D pan level %g: not finite", double(level));
     return with([&](Voice& v) { return v.panLevel = clamp01(level), true; });
 }
 bool Channel::setChannelGroup(ChannelGroup* group)

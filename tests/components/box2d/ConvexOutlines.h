@@ -4,6 +4,8 @@
 // plain float arithmetic only (no library trigonometry), so every build makes
 // the same points.
 
+#include "../../math/OutlineShapes.h" // also from the benchmarks, which lack the tests' include path
+
 #include <box2d/b2_math.h>
 
 #include <cstdint>
@@ -18,103 +20,19 @@ struct OutlineCase {
     std::vector<b2Vec2> points;
 };
 
-// A fixed sequence of numbers in [0, 1).
-class OutlineRandom {
-public:
-    explicit OutlineRandom(std::uint64_t seed) : m_state(seed) {}
-    float next()
-    {
-        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-        return float((m_state >> 40) & 0xffffff) / float(0x1000000);
-    }
-
-private:
-    std::uint64_t m_state;
-};
-
-// The point at angle 2 pi i / n on the unit circle, from a Taylor series
-// on the first octant.
-inline b2Vec2 outlineUnitCircle(int i, int n)
-{
-    const int eighth = (8 * i) / n;
-    const float turn = float(8 * i - eighth * n) / float(n); // [0, 1) of an octant
-    const float a = turn * (b2_pi / 4.0f);
-    const float a2 = a * a;
-    const float s = a * (1.0f - a2 / 6.0f * (1.0f - a2 / 20.0f * (1.0f - a2 / 42.0f)));
-    const float c = 1.0f - a2 / 2.0f * (1.0f - a2 / 12.0f * (1.0f - a2 / 30.0f));
-    const float h = 0.70710678f;
-    // Rotate by whole octants.
-    const b2Vec2 octant[8] = {{1, 0}, {h, h}, {0, 1}, {-h, h}, {-1, 0}, {-h, -h}, {0, -1}, {h, -h}};
-    const b2Vec2 r = octant[eighth % 8];
-    return b2Vec2(r.x * c - r.y * s, r.x * s + r.y * c);
-}
-
-// A bar of k notches along its top: 3 + 4k points, counter-clockwise.
+// The shared shapes (math/OutlineShapes.h) as Box2D points.
+inline b2Vec2 outlineUnitCircle(int i, int n) { return outlineUnitCircle<b2Vec2>(i, n); }
 inline std::vector<b2Vec2> notchedOutline(int k, float ox = 0.0f, float oy = 0.0f)
 {
-    const float height = 2.0f, depth = 1.0f;
-    std::vector<b2Vec2> p{{ox, oy}, {ox + float(k), oy}, {ox + float(k), oy + height}};
-    for (int j = k - 1; j >= 0; --j) {
-        const float x = ox + float(j);
-        p.emplace_back(x + 0.75f, oy + height);
-        p.emplace_back(x + 0.75f, oy + height - depth);
-        p.emplace_back(x + 0.25f, oy + height - depth);
-        p.emplace_back(x + 0.25f, oy + height);
-    }
-    return p;
+    return notchedOutline<b2Vec2>(k, ox, oy);
 }
-
-// Random radii around the centre: star-shaped, so simple.
 inline std::vector<b2Vec2> starOutline(int n, std::uint64_t seed, float rmin, float rmax)
 {
-    OutlineRandom random(seed);
-    std::vector<b2Vec2> p;
-    for (int i = 0; i < n; ++i)
-        p.push_back((rmin + (rmax - rmin) * random.next()) * outlineUnitCircle(i, n));
-    return p;
+    return starOutline<b2Vec2>(n, seed, rmin, rmax);
 }
-
-// Every other point pulled in: half the vertices reflex.
-inline std::vector<b2Vec2> spikyOutline(int n, std::uint64_t seed)
-{
-    OutlineRandom random(seed);
-    std::vector<b2Vec2> p;
-    for (int i = 0; i < n; ++i)
-        p.push_back(((i % 2 ? 1.0f : 5.0f) + random.next()) * outlineUnitCircle(i, n));
-    return p;
-}
-
-// A band wound once and a half around the centre.
-inline std::vector<b2Vec2> spiralOutline(int n)
-{
-    std::vector<b2Vec2> outer, inner;
-    for (int i = 0; i < n; ++i) {
-        const b2Vec2 u = outlineUnitCircle(i % (2 * n / 3), 2 * n / 3);
-        const float r = 1.0f + 3.0f * float(i) / float(n);
-        outer.push_back((r + 0.5f) * u);
-        inner.push_back(r * u);
-    }
-    std::vector<b2Vec2> p(outer);
-    p.insert(p.end(), inner.rbegin(), inner.rend());
-    return p;
-}
-
-// Diamonds touching at their side corners: the outline pinches at each.
-inline std::vector<b2Vec2> diamondChainOutline(int k)
-{
-    std::vector<b2Vec2> p;
-    for (int j = 0; j < k; ++j) {
-        p.emplace_back(float(2 * j), 0.0f);
-        p.emplace_back(float(2 * j + 1), -1.0f);
-    }
-    p.emplace_back(float(2 * k), 0.0f);
-    for (int j = k - 1; j >= 0; --j) {
-        p.emplace_back(float(2 * j + 1), 1.0f);
-        if (j > 0)
-            p.emplace_back(float(2 * j), 0.0f);
-    }
-    return p;
-}
+inline std::vector<b2Vec2> spikyOutline(int n, std::uint64_t seed) { return spikyOutline<b2Vec2>(n, seed); }
+inline std::vector<b2Vec2> spiralOutline(int n) { return spiralOutline<b2Vec2>(n); }
+inline std::vector<b2Vec2> diamondChainOutline(int k) { return diamondChainOutline<b2Vec2>(k); }
 
 // Teeth on a base whose bottom edge has perEdge points per unit.
 inline std::vector<b2Vec2> collinearCombOutline(int k, int perEdge)

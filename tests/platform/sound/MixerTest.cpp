@@ -13,6 +13,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <numeric>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 using namespace KRN;
@@ -434,6 +438,30 @@ TEST_F(MixerTest, AStreamedSoundPlaysTheSameSamplesAsADecodedOne)
     EXPECT_NEAR(risingZeroCrossings(render(44100), 0), 661, 3);
 }
 
+// The reverb's own level (its wet part alone heard) up to +20 dB: 2000 mB
+// is ten times 0 mB, 1000 mB the square root of ten, and more is 2000 mB.
+TEST_F(MixerTest, TheReverbsOwnLevelGoesUpToTwentyDecibels)
+{
+    auto tail = [this](float reverbLevel) {
+        System mixer(4);
+        ChannelGroup* group = mixer.createChannelGroup("room");
+        Effect* reverb = mixer.createEffect(EffectType::SfxReverb);
+        EXPECT_TRUE(reverb->setParameter(Param::DryLevel, -10000.0f));
+        EXPECT_TRUE(reverb->setParameter(Param::Room, 0.0f));
+        EXPECT_TRUE(reverb->setParameter(Param::ReverbLevel, reverbLevel));
+        group->addEffect(reverb);
+        mixer.playSound(mixer.createSound(file("short.wav"), Mode2D), false).setChannelGroup(group);
+        std::vector<float> out(size_t(22050) * 2);
+        mixer.mix(out.data(), 22050);
+        return double(peak(out, 0));
+    };
+    const double unit = tail(0.0f);
+    ASSERT_GT(unit, 0.001);
+    EXPECT_NEAR(tail(1000.0f) / unit, std::sqrt(10.0), 0.01);
+    EXPECT_NEAR(tail(2000.0f) / unit, 10.0, 0.01);
+    EXPECT_NEAR(tail(3000.0f) / unit, 10.0, 0.01);
+}
+
 TEST_F(MixerTest, StaleHandlesDoNothingAndReleasingASoundEndsItsChannels)
 {
     int ends = 0;
@@ -485,7 +513,7 @@ TEST_F(MixerTest, ReleasingAGroupHandsItsChannelsAndChildrenToItsParent)
     ChannelGroup* leaf = system.createChannelGroup("leaf");
     outer->addGroup(middle);
     middle->addGroup(leaf);
-    leaf->addGroup(outer); // would make a cycle: refused
+    EXPECT_FALSE(leaf->addGroup(outer)) << "it would make a cycle";
     EXPECT_EQ(outer->parent(), system.masterGroup());
     Channel c = play("a440.wav");
     c.setChannelGroup(middle);
@@ -533,17 +561,22 @@ protected:
 };
 
 // Values the mixer cannot use, each refused where it is set: false, a log
-// line that says why, and the setting before it kept. A refusal repeated
-// word for word is logged once.
+// line that says why, and the setting before it kept. A second of the
+// mixer's clock passes before each, so that a kind logged before may log
+// again; the same refusal at once after is not logged.
 TEST_F(LoggedMixerTest, ValuesTheMixerCannotUseAreRefusedWithAReasonAndChangeNothing)
 {
     Listener origin;
     ASSERT_TRUE(system.setListener(0, origin));
     ASSERT_TRUE(system.set3DSettings(1, 1, 1));
-    Sound* sound = system.createSound(file("a440.wav"), LinearSquared);
+    // Looping: it plays on through the seconds mixed between the refusals.
+    Sound* sound = system.createSound(file("a440.wav"), LinearSquared | LoopNormal);
     Channel c = system.playSound(sound, false);
+    ChannelGroup* outer = system.createChannelGroup("outer");
     ChannelGroup* group = system.createChannelGroup("node.positional");
+    ASSERT_TRUE(outer->addGroup(group));
     c.setChannelGroup(group);
+    Effect* reverb = system.createEffect(EffectType::SfxReverb);
     ASSERT_TRUE(c.set3DMinMaxDistance(10, 110));
     const V3f halfway(0, 60, 0), still(0, 0, 0);
     ASSERT_TRUE(c.set3DAttributes(&halfway, &still));
@@ -590,9 +623,31 @@ TEST_F(LoggedMixerTest, ValuesTheMixerCannotUseAreRefusedWithAReasonAndChangeNot
         {"refused the rolloff scale inf", [&] { return system.set3DSettings(1, 1, Infinity); }},
         {"refused the variations (frequency nan, volume 0, pan 0) of sound '",
          [&] { return sound->setVariations(NaN, 0, 0); }},
+        {"refused parameter 14 of a reverb effect: it has parameters 0 to 13",
+         [&] { return reverb->setParameter(14, 0); }},
+        {"refused parameter -1 of a reverb effect", [&] { return reverb->setParameter(-1, 0); }},
+        {"refused the value nan of parameter 1 of a reverb effect: not finite",
+         [&] { return reverb->setParameter(Param::Room, NaN); }},
+        {"refused the value -inf of parameter 7 of a reverb effect: not finite",
+         [&] { return reverb->setParameter(Param::ReverbLevel, -Infinity); }},
+        {"refused a child 'outer' of group 'node.positional': an ancestor of it",
+         [&] { return group->addGroup(outer); }},
+        {"refused a child 'node.positional' of group 'node.positional': the group itself",
+         [&] { return group->addGroup(group); }},
+        {"refused a child 'master' of group 'outer': the master group",
+         [&] { return outer->addGroup(system.masterGroup()); }},
+        {"refused a child '' of group 'outer': no group", [&] { return outer->addGroup(nullptr); }},
+        {"refused no effect for group 'outer'", [&] { return outer->addEffect(nullptr); }},
+        {"refused a channel's position 1000 ms: its sound ends at 44100 frames",
+         [&] { return c.setPosition(1000, TimeUnit::Milliseconds); }},
+        {"refused a channel's position 18446744073709551615 ms",
+         [&] { return c.setPosition(UINT64_MAX, TimeUnit::Milliseconds); }},
+        {"refused a channel's position 44100 frames", [&] { return c.setPosition(44100, TimeUnit::Samples); }},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.message);
+        render(System::SampleRate);
+        const uint64_t playing = c.position(TimeUnit::Samples);
         const size_t mark = logMark();
         EXPECT_FALSE(r.set());
         EXPECT_NE(loggedSince(mark).find(std::string("Mixer: ") + r.message), std::string::npos);
@@ -600,6 +655,7 @@ TEST_F(LoggedMixerTest, ValuesTheMixerCannotUseAreRefusedWithAReasonAndChangeNot
         const size_t again = logMark();
         EXPECT_FALSE(r.set());
         EXPECT_EQ(loggedSince(again), "");
+        EXPECT_EQ(c.position(TimeUnit::Samples), playing);
     }
     // Everything as it was: the same level, unpanned, at the same pitch.
     const std::vector<float> out = render(4410);
@@ -608,6 +664,11 @@ TEST_F(LoggedMixerTest, ValuesTheMixerCannotUseAreRefusedWithAReasonAndChangeNot
     EXPECT_NEAR(risingZeroCrossings(out, 0), 44, 1) << "at its own pitch";
     EXPECT_EQ(c.position3D(), halfway);
     EXPECT_FLOAT_EQ(group->volume(), 1.0f);
+    EXPECT_EQ(group->parent(), outer);
+    EXPECT_EQ(outer->parent(), system.masterGroup());
+    EXPECT_EQ(outer->numChannels(), 0);
+    EXPECT_EQ(reverb->parameter(Param::Room), -1000.0f);
+    EXPECT_EQ(reverb->parameter(Param::ReverbLevel), 200.0f);
     EXPECT_EQ(system.listener(0).position, origin.position);
     EXPECT_EQ(system.listener(0).forward, origin.forward);
     float doppler = 0, distanceFactor = 0, rolloff = 0;
@@ -621,6 +682,75 @@ TEST_F(LoggedMixerTest, ValuesTheMixerCannotUseAreRefusedWithAReasonAndChangeNot
     system.get3DSettings(&doppler, nullptr, &rolloff);
     EXPECT_EQ(doppler, 0.0f);
     EXPECT_EQ(rolloff, 0.0f);
+}
+
+// How many refusals each "Mixer: refused" line of the log text stands for,
+// by the start of its text: itself and the "more" it counts.
+std::map<std::string, std::vector<uint64_t>> refusalLines(const std::string& log, const std::vector<std::string>& kinds)
+{
+    std::map<std::string, std::vector<uint64_t>> found;
+    std::istringstream lines(log);
+    static const std::regex more(R"( \(and (\d+) more of its kind since the last such line\)$)");
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Mixer: refused") == std::string::npos)
+            continue;
+        std::smatch m;
+        const uint64_t count = std::regex_search(line, m, more) ? 1 + std::stoull(m[1]) : 1;
+        bool known = false;
+        for (const std::string& kind : kinds)
+            if (line.find(kind) != std::string::npos) {
+                found[kind].push_back(count);
+                known = true;
+            }
+        EXPECT_TRUE(known) << line;
+    }
+    return found;
+}
+
+// A storm through the setters, as a level might feed them every frame: a
+// channel's volume and a group's position alternating, each not finite, and
+// a channel's position not finite in one coordinate and different each time,
+// 100 times each over 100 frames of 1/60 s, the mixer updated every frame.
+// Each kind logs one line in the first second, a second line once a second
+// has passed, and the rest when a second has passed again: every refusal
+// counted, at most a line a second per kind.
+TEST_F(LoggedMixerTest, AStormOfRefusalsLogsALineASecondPerKindWithTheCount)
+{
+    Channel c = play("a440.wav", LinearSquared | LoopNormal);
+    ChannelGroup* group = system.createChannelGroup("node.positional");
+    const std::vector<std::string> kinds = {"a channel's volume", "the 3-D position (0, nan, 0) and velocity",
+                                            "a channel's 3-D position ("};
+    constexpr uint32_t Frame = System::SampleRate / 60;
+    const size_t start = logMark();
+    size_t firstSecond = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        EXPECT_FALSE(c.setVolume(frame % 2 ? NaN : Infinity));
+        EXPECT_FALSE(group->override3DAttributes(V3f(0, NaN, 0), V3f(float(frame), 0, 0)));
+        const V3f nowhere(float(frame), NaN, 0);
+        EXPECT_FALSE(c.set3DAttributes(&nowhere, nullptr));
+        render(Frame);
+        system.update();
+        if (system.dspClock() < System::SampleRate)
+            firstSecond = logMark();
+    }
+    const auto inFirstSecond = refusalLines(readFile(logger.path()).substr(start, firstSecond - start), kinds);
+    const auto inStorm = refusalLines(loggedSince(start), kinds);
+    // Those still waiting are logged when their second has passed.
+    render(System::SampleRate);
+    system.update();
+    const auto all = refusalLines(loggedSince(start), kinds);
+    for (const std::string& kind : kinds) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(inFirstSecond.count(kind), 1u);
+        EXPECT_EQ(inFirstSecond.at(kind), std::vector<uint64_t>{1});
+        // 100 frames are 1.67 s: a second line at 1 s.
+        ASSERT_EQ(inStorm.count(kind), 1u);
+        EXPECT_EQ(inStorm.at(kind).size(), 2u);
+        const std::vector<uint64_t>& lines = all.at(kind);
+        EXPECT_EQ(lines.size(), 3u);
+        EXPECT_EQ(std::accumulate(lines.begin(), lines.end(), uint64_t(0)), 100u) << "every refusal counted";
+        EXPECT_EQ(lines[1], 59u) << "the rest of the first second's";
+    }
 }
 
 // Hostile files, written where a package would bring its sounds.

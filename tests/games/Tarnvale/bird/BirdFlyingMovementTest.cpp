@@ -600,7 +600,7 @@ TEST_F(BirdFlyingMovementTest, SteeringIntoAWallTurnsAlongItAtTheSameStrength)
     for (const Case& c : cases) {
         KRN::V2f p = c.p;
         const float strength = glm::length(c.p);
-        EXPECT_EQ(BirdFlyingMovement::slideAlong(c.n, strength, p), c.slides) << c.what;
+        EXPECT_EQ(BirdFlyingMovement::guideAlong(&c.n, 1, strength, p), c.slides) << c.what;
         if (!c.slides) {
             EXPECT_EQ(p, c.p) << c.what;
             continue;

@@ -2,17 +2,13 @@
 // through the game's frames, on flat ground, on hills of 15, 30 and 45
 // degrees, over a sharp ridge and off a step (the slopes yard), and over
 // the cliffs' crag and the pond's bank from where a player stood when they
-// flung it. Walking, its middle never rises above where the ground under it
-// would hold it and it stays on the ground; only past a drop it falls, and
-// it never climbs in the air. Let go it stands where it is, and Up takes
-// it off from any of them.
-#include "games/Tarnvale/levels/Walkthrough.h"
+// flung it, and over the crag c4's face of 52 degrees. Walking, its middle
+// never rises above where the ground under it would hold it and it stays on
+// the ground; only past a drop it falls, and it never climbs in the air.
+// Let go it stops and stands where it is, and Up takes it off from any of
+// them.
+#include "games/Tarnvale/levels/Grounds.h"
 
-#include "components/box2d/Box2dManager.h"
-#include "components/box2d/Raycast.h"
-
-#include <algorithm>
-#include <cmath>
 #include <sstream>
 
 using namespace KRN;
@@ -23,13 +19,6 @@ namespace slopeWalks {
 
 using K = sf::Keyboard;
 
-// The bird's body: a circle of this radius.
-constexpr float birdRadius = 0.5f;
-// How far above its resting height on the ground under it the bird's
-// middle may be while it walks: the ground's skin (0.033, a polygon's
-// radius in the physics), the contacts' give and the corners it rounds
-// (about 0.06 at worst, at the crag's and the 45 degree hill's edges).
-constexpr float onTheGround = 0.1f;
 // A walk that has not passed its mark after this long is stuck.
 constexpr int legLimit = 8 * 60;
 
@@ -73,6 +62,10 @@ const std::vector<Walk> walks{
     // The crag's top at x 345 falls 1.2 in 3 west, then 2 in 2.2; east 0.7
     // in 3, then 2.5 in 2.2.
     {"CliffsCrag", "cliffs", "master", {345.0f, -8.0f}, {{K::Left, 338.5f}, {K::Right, 351.5f}, {K::Left, 345.0f}}},
+    // The crag c4's top at x 447.5, between (-1, 2.2) and (1, 2.5) from
+    // there, falls west at 52 degrees, nearly the steepest ground to stand
+    // on; its east face is steeper, a drop.
+    {"CliffsC4", "cliffs", "master", {447.5f, -8.0f}, {{K::Left, 443.5f}, {K::Right, 447.8f}}},
     // The bank falls 1 in 4 west of its top at x -64, then 3 in 5 into the
     // pond (its water from x -69.5); east of the top the meadow lies 2 lower.
     {"PondBank", "pond", "master", {-65.5f, -9.5f}, {{K::Left, -68.8f}, {K::Right, -65.0f}, {K::Right, -62.5f, true}}},
@@ -80,43 +73,7 @@ const std::vector<Walk> walks{
 
 void PrintTo(const Walk& walk, std::ostream* os) { *os << walk.name; }
 
-class SlopeWalks : public LevelPlay, public ::testing::WithParamInterface<Walk> {
-protected:
-    // The top of what stops the bird under x, cast down from y.
-    static float groundTop(float x, float fromY)
-    {
-        static const u16 player = Box2dManager::collisionCategory({FixedSymbolize("player")});
-        const V2f to(x, fromY - 40.0f);
-        for (V2f start(x, fromY);;) {
-            const RaycastCallback hit = Raycast::cast(start, to, true, "environment", 0);
-            if (!hit.fixture)
-                return -1.0e9f;
-            if (hit.fixture->collisionMaskBits() & player)
-                return hit.point.y;
-            start = hit.point - V2f(0.0f, 0.01f);
-        }
-    }
-    // Where the ground under x holds the bird's middle: the lowest height
-    // at which its circle meets nothing below.
-    static float restingHeight(float x, float fromY)
-    {
-        float highest = -1.0e9f;
-        constexpr int samples = 40;
-        for (int i = 0; i <= samples; ++i) {
-            const float dx = birdRadius * (2.0f * float(i) / samples - 1.0f);
-            highest = std::max(highest, groundTop(x + dx, fromY) + std::sqrt(birdRadius * birdRadius - dx * dx));
-        }
-        return highest;
-    }
-    static std::string birdState()
-    {
-        Symbol name;
-        if (bird())
-            bird()->getPropertyValue("BirdStateMachine", "currentState", &name);
-        return name.c_str();
-    }
-    static V2f birdAt() { return bird()->getComponent<Box2dBody>()->position(); }
-};
+class SlopeWalks : public GroundPlay, public ::testing::WithParamInterface<Walk> {};
 
 } // namespace slopeWalks
 
@@ -126,25 +83,16 @@ TEST_P(SlopeWalks, TheBirdFollowsTheGroundAndLeavesItOnlyPastADropOrWithUp)
 {
     using namespace slopeWalks;
     const Walk& walk = GetParam();
-    std::ostringstream progress;
-    progress << "playerPosition=\"" << walk.start.x << " " << walk.start.y
-             << "\" health=\"100\" lives=\"0\" coins=\"0\" lastLevelName=\"" << walk.level
-             << "\" lastLevelKind=\"Singleplayer\" reachedLevels=\"meadow," << walk.level << "\"";
-    writeProgress(progress.str(), walk.package);
-    startGame("Singleplayer", walk.level, 1, walk.package);
-    ASSERT_EQ(stateName(), std::string("Singleplayer.") + walk.level);
-    ASSERT_NE(bird(), nullptr);
-    ASSERT_LT(glm::length(bird()->worldPosition() - walk.start), 0.5f) << "the saved place";
+    startAt(walk.level, walk.package, walk.start);
+    if (HasFatalFailure())
+        return;
 
     hold(walk.arrive);
     this->frames(walk.arriveFrames);
-    hold({});
-    // Let go, it sinks onto the ground and stands.
-    int frames = 0;
-    while (birdState() != "landed" && frames++ < 600)
-        frame();
-    ASSERT_EQ(birdState(), "landed") << "after " << frames << " frames at " << birdAt().x << ", " << birdAt().y;
-    this->frames(30);
+    // Let go, it sinks onto the ground and stands where it lands (one that
+    // lands flying on brakes first).
+    ASSERT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+    expectStands(walk.arriveFrames == 0 ? 0.15f : 0.5f, "landed");
     const float castFrom = walk.start.y;
 
     // The worst of each leg: the most the bird's middle stood above its
@@ -191,32 +139,23 @@ TEST_P(SlopeWalks, TheBirdFollowsTheGroundAndLeavesItOnlyPastADropOrWithUp)
             EXPECT_EQ(offTheGround, 0) << what << ": off the ground first " << firstOff;
         }
     }
-    hold({});
-    frames = 0;
-    while (birdState() != "landed" && frames++ < 180)
-        frame();
-    ASSERT_EQ(birdState(), "landed") << "let go after the walk";
-    // Let go, it comes to a stop within half a second and stands where it
-    // is, on a slope as on the flat.
-    this->frames(30);
-    const V2f letGo = birdAt();
-    this->frames(120);
-    EXPECT_LT(glm::length(birdAt() - letGo), 0.1f)
-        << "let go at " << letGo.x << ", " << letGo.y << ", two seconds on at " << birdAt().x << ", " << birdAt().y;
-    EXPECT_EQ(birdState(), "landed");
+    // Let go it comes to a stop, braking at least as hard as its weight
+    // pulls it along the ground (from a walk of about 2.9 units a second,
+    // within about 0.4 units), and stands where it stopped, on a slope as on
+    // the flat; past a drop, from where it lands.
+    ASSERT_TRUE(landWithin(180)) << "let go after the walk, " << birdState() << " at " << text(birdAt());
+    expectStands(0.5f, "let go after the walk");
 
     // Steered up it takes off at once.
     const V2f standing = birdAt();
     hold(walk.takeOff);
     this->frames(3);
-    auto* machine = bird()->getComponent<KorrinGames::BirdStateMachine>();
-    EXPECT_TRUE(machine->isInState(Symbolize("activeFlight"))) << birdState() << " at " << standing.x;
+    EXPECT_TRUE(inState("activeFlight")) << birdState() << " at " << standing.x;
     // A second on it flies clear of the ground, along a slope as over the flat.
     this->frames(60);
-    EXPECT_TRUE(machine->isInState(Symbolize("activeFlight"))) << birdState();
+    EXPECT_TRUE(inState("activeFlight")) << birdState();
     const float clear = birdAt().y - restingHeight(birdAt().x, castFrom);
-    EXPECT_GT(clear, 0.3f) << "taking off at " << standing.x << ", " << standing.y << ", a second on at "
-                           << birdAt().x << ", " << birdAt().y;
+    EXPECT_GT(clear, 0.3f) << "taking off at " << text(standing) << ", a second on at " << text(birdAt());
     hold({});
 }
 

@@ -53,8 +53,8 @@ struct BoundedLevel {
     // into its band into a dive, so no flight from the start rests at the
     // top there.
     float skyDropBelowCeiling = 0.0f;
-    // The pond's bird starts over the fish pond: a dive from the start ends
-    // afloat on its water instead of on the ground.
+    // The pond's bird starts over the fish pond: a dive from the start goes
+    // into its water, and rests afloat there or, swum out, on its bank.
     bool waterUnderStart = false;
 };
 
@@ -201,7 +201,7 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
     std::vector<V2f> track;
     int outOfView = 0;
     std::string firstOut;
-    bool exitTaken = false, atRest = false;
+    bool exitTaken = false, atRest = false, wasUnderwater = false;
     for (int f = 0; f < flightLimit && !atRest; ++f) {
         std::vector<sf::Keyboard::Key> keys = flight.keys;
         if (flight.flapping && f % 120 < 4)
@@ -213,6 +213,7 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
             break;
         }
         const V2f at = bird()->worldPosition();
+        wasUnderwater = wasUnderwater || bird()->hasAnyTags(KorrinGames::GameTags::underwater);
         furthestLow = glm::min(furthestLow, at);
         furthestHigh = glm::max(furthestHigh, at);
         std::string what;
@@ -261,11 +262,11 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
     } else if (flight.towardsY > 0) {
         EXPECT_NEAR(end.y, ceiling - birdRadius, againstFace) << "not under the ceiling, " << where;
     }
-    if (flight.towardsY < 0 && level.waterUnderStart) {
-        EXPECT_TRUE(bird()->hasAnyTags(KorrinGames::GameTags::underwater)) << "not afloat, " << where;
-    } else if (flight.towardsY < 0) {
+    if (flight.towardsY < 0 && level.waterUnderStart)
+        EXPECT_TRUE(wasUnderwater) << "never in the water, " << where;
+    if (flight.towardsY < 0 && !(level.waterUnderStart && bird()->hasAnyTags(KorrinGames::GameTags::underwater))) {
         const std::vector<V2f> under = stopsAlong(end, end - V2f(0.0f, birdRadius + againstFace));
-        EXPECT_FALSE(under.empty()) << "not on the ground, " << where;
+        EXPECT_FALSE(under.empty()) << "neither afloat nor on the ground, " << where;
     }
     if (flight.towardsY < 0) {
         EXPECT_LT(end.y, furthestHigh.y - 1.0f) << "never came down, " << where;

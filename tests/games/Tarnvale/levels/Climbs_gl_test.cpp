@@ -1,0 +1,261 @@
+// The player's bird climbs every slope it can stand on, by keys through the
+// game's frames: Left or Right alone, and Up with the side the slope rises
+// to, walk up slopes of 15, 30, 45 and 52 degrees (the slopes yard), the
+// cliffs' crags and the forest's pond bank at no less than a unit a second
+// (and most of their pace on the flat), Up with the side never slower than
+// the side alone, and never higher above the ground than where the ground
+// holds it; on slopes under 35 degrees Up with the side takes off instead. Let go or holding
+// Down it keeps its place on the ground under it: on a slope it stands, on
+// a moving platform it rides along, and walking there adds the walk.
+#include "games/Tarnvale/levels/Grounds.h"
+
+#include <vector>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+// Named: the unity build joins this file's unnamed namespace with others'.
+namespace climbs {
+
+using K = sf::Keyboard;
+
+// A climb that has not reached its top after this long is stuck.
+constexpr int climbLimit = 6 * 60;
+// The slowest climb a player should meet, units a second along the slope;
+// and the least share of its pace on the flat that it keeps up any slope,
+// from a standstill (its weight's pull along the slope is held).
+constexpr float slowestClimb = 1.0f;
+constexpr float climbShare = 0.75f;
+
+struct Slope {
+    const char* name;
+    const char* level;
+    const char* package;
+    V2f foot;       // saved in the air above the flat at the slope's foot
+    float spotX;    // where on the slope the bird stands for the climbs
+    float topX;     // the climb ends where the bird's middle passes it
+    bool rightward; // the slope rises to the east
+    // Up with the side points more than 10 degrees above it: a take-off.
+    bool upSideTakesOff;
+};
+
+// Each climb ends before the bird's circle meets the crest (a corner at
+// x c: at c - 0.5 sin of the slope), where Up with the side meets gentler
+// ground and takes off.
+const std::vector<Slope> slopes{
+    {"Hill15", "yard_slopesYard", "yards", {-22.8f, -10.0f}, -19.5f, -16.3f, true, true},
+    {"Hill30", "yard_slopesYard", "yards", {-7.0f, -10.0f}, -5.9f, -3.8f, true, true},
+    {"Hill45", "yard_slopesYard", "yards", {2.2f, -10.0f}, 3.2f, 4.1f, true, false},
+    {"Hill45East", "yard_slopesYard", "yards", {9.0f, -10.0f}, 7.8f, 6.9f, false, false},
+    {"Hill52", "yard_slopesYard", "yards", {-28.0f, -3.0f}, -26.2f, -25.45f, true, false},
+    {"Hill52East", "yard_slopesYard", "yards", {-20.0f, -3.0f}, -21.8f, -22.55f, false, false},
+    // The crag c2's west face of 42 degrees, its east face of 49.
+    {"CliffsC2West", "cliffs", "master", {338.0f, -10.0f}, 340.2f, 341.6f, true, false},
+    {"CliffsC2East", "cliffs", "master", {352.0f, -10.0f}, 349.8f, 348.45f, false, false},
+    // The crag c4's west face of 52 degrees, where Up and Right stalled.
+    {"CliffsC4West", "cliffs", "master", {442.5f, -10.5f}, 445.2f, 446.05f, true, false},
+    // The forest pond's west bank of 45 degrees, from the pond's floor.
+    {"ForestBank", "forest", "master", {63.0f, -14.0f}, 60.5f, 58.0f, false, false},
+};
+
+void PrintTo(const Slope& slope, std::ostream* os) { *os << slope.name; }
+
+class SlopeClimbs : public GroundPlay, public ::testing::WithParamInterface<Slope> {
+protected:
+    struct Climb {
+        float speed = 0.0f; // along the slope from the first frame the keys are down
+        int frames = 0;
+        bool tookOff = false;
+        float worstAbove = 0.0f; // while it walked, above where the ground holds it
+        std::string what;
+    };
+    // The keys held until the bird's middle passes x (the way `sign` points).
+    Climb until(const std::vector<K::Key>& keys, float x, float sign, float castFrom)
+    {
+        Climb result;
+        const V2f from = birdAt();
+        hold(keys);
+        V2f at = from;
+        for (; result.frames < climbLimit && (at.x - x) * sign < 0.0f; ++result.frames) {
+            frame();
+            at = birdAt();
+            if (!inState("landed"))
+                result.tookOff = true;
+            else if (!result.tookOff)
+                result.worstAbove = std::max(result.worstAbove, at.y - restingHeight(at.x, castFrom));
+        }
+        hold({});
+        result.speed = result.frames > 0 ? glm::length(at - from) / (float(result.frames) / 60.0f) : 0.0f;
+        result.what = "from " + text(from) + " to " + text(at) + " in " + std::to_string(result.frames) + " frames";
+        return result;
+    }
+    // Walked to x the way `sign` points and let go: it stands there.
+    void standAt(float x, float sign, float castFrom)
+    {
+        const K::Key key = sign > 0.0f ? K::Right : K::Left;
+        const Climb walk = until({key}, x, sign, castFrom);
+        ASSERT_LT(walk.frames, climbLimit) << "walking to " << x << ": " << walk.what;
+        ASSERT_TRUE(landWithin(120)) << birdState() << " at " << text(birdAt());
+        frames(20);
+    }
+};
+
+} // namespace climbs
+
+using climbs::SlopeClimbs;
+
+// From a standstill on the slope, the side alone and Up with the side both
+// walk up it (or, on a gentle one, Up with the side takes off); from the
+// flat at its foot Up with the side takes off and flies up past its top.
+TEST_P(SlopeClimbs, EveryKeyThatPointsUpTheSlopeClimbsIt)
+{
+    using namespace climbs;
+    const Slope& slope = GetParam();
+    const float up = slope.rightward ? 1.0f : -1.0f;
+    const K::Key side = slope.rightward ? K::Right : K::Left;
+    // Above the slope's top.
+    const float castFrom = slope.foot.y + 5.0f;
+    startAt(slope.level, slope.package, slope.foot);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+
+    standAt(slope.spotX, up, castFrom);
+    if (HasFatalFailure())
+        return;
+    const V2f spot = birdAt();
+    const Climb alone = until({side}, slope.topX, up, castFrom);
+    const std::string aloneWhat = std::string(slope.name) + ", the side alone " + alone.what;
+    EXPECT_LT(alone.frames, climbLimit) << aloneWhat << ": never reached the top";
+    EXPECT_GE(alone.speed, slowestClimb) << aloneWhat;
+    EXPECT_GE(alone.speed, climbShare * flatWalk) << aloneWhat;
+    EXPECT_FALSE(alone.tookOff) << aloneWhat << ": walking never lifts it off";
+    EXPECT_LE(alone.worstAbove, onTheGround) << aloneWhat;
+
+    // Back down past the spot and up to it again.
+    standAt(slope.spotX - up * 1.0f, -up, castFrom);
+    standAt(slope.spotX, up, castFrom);
+    if (HasFatalFailure())
+        return;
+    EXPECT_LT(glm::length(birdAt() - spot), 0.3f) << "standing again at " << text(birdAt());
+    const Climb withUp = until({K::Up, side}, slope.topX, up, castFrom);
+    const std::string withUpWhat = std::string(slope.name) + ", Up with the side " + withUp.what;
+    EXPECT_LT(withUp.frames, climbLimit) << withUpWhat << ": never reached the top";
+    EXPECT_GE(withUp.speed, slowestClimb) << withUpWhat;
+    // As fast as the side alone, but for the physics' give.
+    EXPECT_GE(withUp.speed, 0.95f * alone.speed) << withUpWhat << ", against " << aloneWhat;
+    EXPECT_EQ(withUp.tookOff, slope.upSideTakesOff) << withUpWhat;
+    if (!slope.upSideTakesOff)
+        EXPECT_LE(withUp.worstAbove, onTheGround) << withUpWhat;
+
+    // From the flat at its foot Up with the side takes off and flies up
+    // along the slope and past its top.
+    standAt(slope.foot.x, -up, castFrom);
+    if (HasFatalFailure())
+        return;
+    const Climb fromTheFoot = until({K::Up, side}, slope.topX, up, castFrom);
+    const std::string footWhat = std::string(slope.name) + ", Up with the side from the foot " + fromTheFoot.what;
+    EXPECT_TRUE(fromTheFoot.tookOff) << footWhat;
+    EXPECT_LT(fromTheFoot.frames, climbLimit) << footWhat << ": never reached the top";
+    EXPECT_GE(fromTheFoot.speed, slowestClimb) << footWhat;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, SlopeClimbs, ::testing::ValuesIn(climbs::slopes),
+                         [](const ::testing::TestParamInfo<climbs::Slope>& info) { return info.param.name; });
+
+namespace climbs {
+
+class GroundStands : public GroundPlay {};
+
+} // namespace climbs
+
+using climbs::GroundStands;
+
+// Down held on the 45 degree hill: it keeps its place, as let go, from the
+// first frame the key is down.
+TEST_F(GroundStands, DownOnASlopeKeepsItsPlace)
+{
+    using namespace climbs;
+    startAt("yard_slopesYard", "yards", {3.8f, -10.0f});
+    ASSERT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+    frames(30);
+    const V2f from = birdAt();
+    hold({K::Down});
+    frames(60);
+    EXPECT_TRUE(inState("landed")) << birdState();
+    EXPECT_LT(glm::length(birdAt() - from), 0.05f) << "from " << text(from) << " to " << text(birdAt());
+}
+
+namespace climbs {
+
+class PlatformRides : public GroundPlay, public ::testing::WithParamInterface<float> {
+protected:
+    // The bird's speed along x over the last `n` frames of holding keys.
+    float speedOver(int n)
+    {
+        const float x = birdAt().x;
+        frames(n);
+        return (birdAt().x - x) * 60.0f / float(n);
+    }
+};
+
+} // namespace climbs
+
+using climbs::PlatformRides;
+
+// The yard's platform, driven east at the given speed once the bird
+// stands on it: let go, the bird rides along with it; walking on it adds
+// the walk it has on still ground.
+TEST_P(PlatformRides, ALetGoBirdRidesAlongAndAWalkAddsToIt)
+{
+    using namespace climbs;
+    const float speed = GetParam();
+    startAt("yard_slopesYard", "yards", {-1.0f, -2.0f});
+    ASSERT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+    Node* platform = Node::find(Symbolize("slopesYard.platform"));
+    ASSERT_NE(platform, nullptr);
+    Box2dBody* deck = platform->getComponent<Box2dBody>();
+    ASSERT_NE(deck, nullptr);
+    frames(30);
+
+    // Its walk on the platform standing still.
+    hold({K::Right});
+    frames(30);
+    const float walk = speedOver(30);
+    hold({K::Left});
+    frames(60);
+    hold({});
+    frames(30);
+    EXPECT_NEAR(walk, flatWalk, 0.1f * flatWalk);
+
+    deck->setVelocity(V2f(speed, 0.0f));
+    // A quarter of a second to take up the platform's pace, then two
+    // seconds let go: it rides within a tenth of the platform's speed.
+    frames(15);
+    float slowest = speed, fastest = speed;
+    const float from = birdAt().x;
+    for (int f = 0; f < 120; ++f) {
+        frame();
+        ASSERT_TRUE(inState("landed")) << "frame " << f << ": " << birdState() << " at " << text(birdAt());
+        slowest = std::min(slowest, birdVelocity().x);
+        fastest = std::max(fastest, birdVelocity().x);
+    }
+    EXPECT_NEAR(birdAt().x - from, 2.0f * speed, 0.1f * 2.0f * speed) << "riding at " << speed;
+    EXPECT_GE(slowest, 0.9f * speed);
+    EXPECT_LE(fastest, 1.1f * speed);
+
+    // Walking with it and against it: the walk added to the ride.
+    hold({K::Right});
+    frames(30);
+    EXPECT_NEAR(speedOver(30) - speed, walk, 0.1f * walk) << "walking with the platform";
+    hold({K::Left});
+    frames(30);
+    EXPECT_NEAR(speedOver(30) - speed, -walk, 0.1f * walk) << "walking against the platform";
+    hold({});
+    EXPECT_NEAR(deck->velocity().x, speed, 1e-4f) << "the platform keeps its pace";
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, PlatformRides, ::testing::Values(2.0f, 4.0f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return "At" + std::to_string(int(info.param)) + "UnitsASecond";
+                         });
