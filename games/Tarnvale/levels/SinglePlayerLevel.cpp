@@ -352,7 +352,7 @@ void SinglePlayerLevel::showLifeHUD()
     const bool hard = hardMode();
     const float centre = float(count - 1) * 0.5f;
     for (int i = 0; i < 10; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "heart_00%d", i);
         Node* heart = lives->getChildByPath(name);
         if (!heart)

@@ -145,8 +145,9 @@ TEST_P(SlopeClimbs, EveryKeyThatPointsUpTheSlopeClimbsIt)
     // As fast as the side alone, but for the physics' give.
     EXPECT_GE(withUp.speed, 0.95f * alone.speed) << withUpWhat << ", against " << aloneWhat;
     EXPECT_EQ(withUp.tookOff, slope.upSideTakesOff) << withUpWhat;
-    if (!slope.upSideTakesOff)
+    if (!slope.upSideTakesOff) {
         EXPECT_LE(withUp.worstAbove, onTheGround) << withUpWhat;
+    }
 
     // From the flat at its foot Up with the side takes off and flies up
     // along the slope and past its top.

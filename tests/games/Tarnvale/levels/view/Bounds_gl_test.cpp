@@ -262,8 +262,9 @@ TEST_P(FlightsToTheEdges, KeepTheBirdInViewUntilItRestsAtAnEdgeOrTakesTheExit)
     } else if (flight.towardsY > 0) {
         EXPECT_NEAR(end.y, ceiling - birdRadius, againstFace) << "not under the ceiling, " << where;
     }
-    if (flight.towardsY < 0 && level.waterUnderStart)
+    if (flight.towardsY < 0 && level.waterUnderStart) {
         EXPECT_TRUE(wasUnderwater) << "never in the water, " << where;
+    }
     if (flight.towardsY < 0 && !(level.waterUnderStart && bird()->hasAnyTags(KorrinGames::GameTags::underwater))) {
         const std::vector<V2f> under = stopsAlong(end, end - V2f(0.0f, birdRadius + againstFace));
         EXPECT_FALSE(under.empty()) << "neither afloat nor on the ground, " << where;
