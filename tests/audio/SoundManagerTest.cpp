@@ -356,8 +356,10 @@ TEST_F(SoundManagerTest, CamerasWithAListenerIdAreTheListeners)
     EXPECT_EQ(sounds->listeners().count(address), 0u);
     camera->setListenerID(1);
     EXPECT_EQ(sounds->listeners().count(address), 1u);
+    // Counted, not looked up: the address of a camera that went is no value to compare.
+    const size_t listening = sounds->listeners().size();
     camera.reset();
-    EXPECT_EQ(sounds->listeners().count(address), 0u) << "a camera that went is no listener";
+    EXPECT_EQ(sounds->listeners().size(), listening - 1u) << "a camera that went is no listener";
 }
 
 TEST_F(SoundManagerTest, StopAfterShutdownOnlyForgetsTheListeners)
