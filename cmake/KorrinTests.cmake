@@ -92,10 +92,11 @@ endfunction()
 
 # The test sources check the same memory accesses through the sanitizer's calls instead of inline
 # code: the tests themselves are not where a process spends its time, and their batches compile in
-# a tenth less CPU (they are most of a cold build).
+# a tenth less CPU (they are most of a cold build). For the same reason they stay unoptimised where
+# the libraries are built at -Og: optimising a test batch costs it a fifth to a half more CPU.
 set(KRN_TEST_COMPILE_OPTIONS "")
 if(KRN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(KRN_TEST_COMPILE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
+  set(KRN_TEST_COMPILE_OPTIONS --param=asan-instrumentation-with-call-threshold=0 -O0)
 endif()
 target_compile_options(krn_testcommon PRIVATE ${KRN_TEST_COMPILE_OPTIONS})
 
