@@ -2,7 +2,7 @@
 # Measures what a CI run costs: a cold sanitizer build and the whole test run
 # on a given number of cores (default two, as on the smallest CI machine), the
 # number of test processes and the CPU time one trivial test process takes.
-# Usage: scripts/ci-cost.sh [cores] [git revision]
+# Usage: [CPUS=list] scripts/ci-cost.sh [cores] [git revision]
 # It clones the revision (default HEAD) into a scratch folder and builds there
 # without ccache, so the figures are those of a cold cache.
 set -euo pipefail
@@ -15,9 +15,10 @@ trap 'rm -rf "$work"' EXIT
 bash scripts/install-deps.sh >/dev/null
 git clone -q "$repo" "$work/src"
 git -C "$work/src" checkout -q "$rev"
-# Pin to the last N cores of the machine.
+# Pin to the last N cores of the machine, or to CPUS (e.g. CPUS=4-5), to run two revisions side by
+# side on one machine at one time.
 last=$(( $(nproc) - 1 ))
-cpus="$(( last - cores + 1 ))-$last"
+cpus="${CPUS:-$(( last - cores + 1 ))-$last}"
 pin=(taskset -c "$cpus")
 now() { date +%s.%N; }
 secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
