@@ -11,8 +11,8 @@ case "$kind" in
   # Line tables only (-g1): sanitizer reports keep their files and lines, and the build spends
   # about a seventh less compiling and writes a third less, without the debugger's local variables.
   # -Og: the instrumented game runs its frames about three times as fast as unoptimised (the GL
-  # cases are most of a test run) for about a tenth more compiling; -O1 compiled at nearly twice
-  # the CPU for little more speed.
+  # cases are most of a test run) for about a tenth more compiling of the libraries (the tests stay
+  # at -O0, cmake/KorrinTests.cmake); -O1 compiled them at nearly twice the CPU for little more.
   asan)    dir=build/asan;    flags=(-DCMAKE_BUILD_TYPE=Debug -DKRN_SANITIZE=ON -DKRN_SHARED_LIBS=ON -DKRN_UNITY=ON
                                      "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -Og" "-DCMAKE_C_FLAGS_DEBUG=-g1 -Og") ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
