@@ -24,11 +24,13 @@ void FrameDriver::restart()
     the<Korrin>()->startClocks();
 }
 
-void FrameDriver::frame(bool draw)
+void FrameDriver::frame(bool draw) { frame(FRAME_DURATION, draw); }
+
+void FrameDriver::frame(double seconds, bool draw)
 {
     if (!running)
         restart();
-    fakeNow += FRAME_DURATION;
+    fakeNow += seconds;
     the<Korrin>()->frame(draw);
 }
 

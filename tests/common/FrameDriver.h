@@ -17,6 +17,10 @@ public:
     // One frame of the loop; drawn only with `draw`. A frame with no clocks
     // started (none since the last stop) starts them first.
     static void frame(bool draw = false);
+    // One frame that took `seconds` of the wall clock, as a loaded machine
+    // gives them (1/30 s, 1/120 s): the loop runs as many ticks as that
+    // time holds, and the input is read once.
+    static void frame(double seconds, bool draw = false);
     static void frames(int count);
     // The loop's wall clock is the real one again; the next frame starts
     // the clocks afresh.

@@ -104,6 +104,8 @@ float BirdCollision::report(Nearest& nearest, b2Fixture* fixture, const b2Vec2& 
         return -1.0f;
     nearest.distance = distance;
     nearest.normal = V2f(normal.x, normal.y);
+    nearest.velocity = Box2dUtils::physicsToWorld(fixture->GetBody()->GetLinearVelocityFromWorldPoint(point));
+    nearest.body = fixture->GetBody();
     return fraction;
 }
 
@@ -171,6 +173,7 @@ bool BirdCollision::footing(Footing* out) const
     if (!body || !body->body())
         return false;
     V2f normals(0.0f, 0.0f), velocities(0.0f, 0.0f);
+    const b2Body* first = nullptr;
     int points = 0;
     bool standing = false;
     Box2dUtils::forEachTouchingContact(
@@ -183,6 +186,8 @@ bool BirdCollision::footing(Footing* out) const
                     return true;
                 normals += n;
                 const b2Body* ground = contact.otherB2Fixture->GetBody();
+                if (!first)
+                    first = ground;
                 for (int i = 0; i < contact.contact->GetManifold()->pointCount; ++i, ++points) {
                     const b2Vec2 at = Box2dUtils::worldToPhysics(contact.getWorldContactPoint(u32(i)));
                     velocities += Box2dUtils::physicsToWorld(ground->GetLinearVelocityFromWorldPoint(at));
@@ -193,11 +198,12 @@ bool BirdCollision::footing(Footing* out) const
     if (standing && out) {
         out->normal = glm::normalize(normals);
         out->velocity = points > 0 ? velocities / float(points) : V2f(0.0f, 0.0f);
+        out->body = first;
     }
     return standing;
 }
 
-bool BirdCollision::groundBelow(V2f* normal) const
+bool BirdCollision::groundBelow(Footing* out) const
 {
     // The probe's own results stay: this cast reports to a callback of its own.
     struct Cast : b2RayCastCallback {
@@ -213,7 +219,9 @@ bool BirdCollision::groundBelow(V2f* normal) const
     const Nearest& nearest = cast.nearest;
     if (!(m_groundCollisionDistance > nearest.distance) || !(nearest.normal.y > m_groundInclination))
         return false;
-    *normal = nearest.normal;
+    out->normal = nearest.normal;
+    out->velocity = nearest.velocity;
+    out->body = nearest.body;
     return true;
 }
 

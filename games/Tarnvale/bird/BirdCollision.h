@@ -64,14 +64,18 @@ public:
     struct Footing {
         KRN::V2f normal{0.0f, 1.0f};
         KRN::V2f velocity{0.0f, 0.0f};
+        // The body of that ground (the first it touches); only compared and
+        // read while it is the ground, never kept.
+        const b2Body* body = nullptr;
     };
     bool footing(Footing* out) const;
     // The normal of the ground it stands on now, else of the last ground the
     // probe found (zero before any): what the pilot pushes off.
     KRN::V2f groundNormal() const;
     // Ground flat enough to stand on right below the node now, within the
-    // probe's reach, and its normal; the probe's own results stay as they are.
-    bool groundBelow(KRN::V2f* normal) const;
+    // probe's reach: its normal, and the velocity of that ground where the
+    // probe meets it; the probe's own results stay as they are.
+    bool groundBelow(Footing* out) const;
 
     // The direction d steers up, within 60 degrees of straight up (Up, alone
     // or with Left or Right), and off ground of normal n, more than 10
@@ -91,6 +95,8 @@ private:
         KRN::V2f from{0.0f, 0.0f};
         float distance = 3.4028235e38f;
         KRN::V2f normal{0.0f, 0.0f};
+        KRN::V2f velocity{0.0f, 0.0f}; // of the ground hit, world units a second
+        const b2Body* body = nullptr;
     };
     // Casts from the node down the probe's reach; the callback keeps the
     // nearest ground in nearest.

@@ -175,8 +175,9 @@ V2f BirdFlyingMovement::pilotDirection() const
     return p && p->enabled() ? p->direction() : V2f(0.0f, 0.0f);
 }
 
-V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming)
+V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming, bool* guidedOut)
 {
+    *guidedOut = false;
     Box2dBody* b = body();
     const float strength = glm::length(p);
     if (!b || !b->body())
@@ -217,15 +218,51 @@ V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming)
     }
     V2f slid = p;
     const bool guided = guideAlong(faces, count, strength, slid);
+    *guidedOut = guided;
+    m_steering = Steering();
+    m_steering.direction = p;
+    m_steering.guided = guided;
+    m_steering.swimming = swimming;
     for (int i = 0; i < count; ++i) {
         if (!contacts[i])
             continue;
-        if (strength > 0.0f && (guided || (glm::dot(p, faces[i]) >= 0.0f && !swimming)))
-            contacts[i]->SetFriction(0.0f);
-        else
+        m_steering.contacts[m_steering.count++] = contacts[i];
+        if (faceHolds(p, faces[i], guided, swimming))
             contacts[i]->ResetFriction();
+        else
+            contacts[i]->SetFriction(0.0f);
     }
     return slid;
+}
+
+bool BirdFlyingMovement::faceHolds(V2f p, V2f face, bool guided, bool swimming)
+{
+    return !(glm::length(p) > 0.0f) || (!guided && (glm::dot(p, face) < 0.0f || swimming));
+}
+
+void BirdFlyingMovement::onPreSolve(void* payload)
+{
+    // A face the bird flies into within a step is solved with its friction
+    // before the next tick's guide sees it: steered along it, that first
+    // touch would brake the climb the guide then makes.
+    const auto* r = static_cast<const Box2dContact*>(payload);
+    // Switched off (a dash), its last steering is no one's.
+    if (!active() || !r || !r->contact || !r->otherB2Fixture ||
+        r->otherB2Fixture->GetBody()->GetType() != b2_staticBody)
+        return;
+    const uint16_t category = r->otherB2Fixture->GetFilterData().categoryBits;
+    if (!(category & GameCategories::environment) || (category & GameCategories::water))
+        return;
+    for (int i = 0; i < m_steering.count; ++i)
+        if (m_steering.contacts[i] == r->contact)
+            return; // judged by the guide
+    const V2f n = -r->getNormal();
+    if (n.y > WallNormalMaxY)
+        return;
+    V2f slid = m_steering.direction;
+    const bool guided = m_steering.guided || guideAlong(&n, 1, glm::length(slid), slid);
+    if (!faceHolds(m_steering.direction, n, guided, m_steering.swimming))
+        r->contact->SetFriction(0.0f);
 }
 
 bool BirdFlyingMovement::guideAlong(const V2f* faces, int count, float strength, V2f& p)
@@ -320,6 +357,10 @@ void BirdFlyingMovement::init(void* data, InitStage::Enum stage)
         listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onEnterIdleAir>(this, "enterIdleAir");
         listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onExitIdleAir>(this, "exitIdleAir");
         listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onWaterEntered>(this, "waterEntered");
+        if (Box2dBody* b = body()) {
+            b->setUsePreSolveEvent(true);
+            listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onPreSolve>(this, "onPreSolveCollision");
+        }
         EventManager* events = the<EventManager>();
         for (const char* name : {"userDataSaved", "transcendingNodeSaved"}) {
             Event* e = events->getEvent(Symbolize(name));
@@ -348,7 +389,8 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     const bool awake = b->awake();
     if (!awake && stateIs("idleAir"))
         return;
-    V2f p = guideAlongFaces(pilotDirection(), inState("underWater"));
+    bool guided = false;
+    V2f p = guideAlongFaces(pilotDirection(), inState("underWater"), &guided);
     float L = glm::length(p);
     const V2f v = b->velocity();
     const float speed = glm::length(v);
@@ -436,7 +478,10 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
 
     // Target velocity.
     const V2f heading = flightUnitOfAngle(b->angle());
-    const V2f along = m_takingOff ? m_flapDirection : heading;
+    // Guided along a face it flies along the guided direction, not a heading
+    // still turning from the face: pulled onto that, its speed would bleed
+    // into the face every tick.
+    const V2f along = m_takingOff || guided ? m_flapDirection : heading;
     const bool resting = stateIs("idleAir") || stateIs("burn") || stateIs("idleGround") ||
                          stateIs("springLocked") || stateIs("biting");
     const V2f target = resting ? V2f(0.0f, 0.0f) : along * (L * c);

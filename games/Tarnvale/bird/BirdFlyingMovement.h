@@ -107,6 +107,9 @@ public:
     void onExitIdleAir(void*);
     void onWaterEntered(void*);
     void onSaved(void*);
+    // A contact the body's step begins with a face: the guide's friction
+    // rule from the first step on (see guideAlongFaces).
+    void onPreSolve(void* contact);
 
     // Turns p, of length strength, along the faces the bird touches
     // (normals from the faces out) when it points into them: along a lone
@@ -132,7 +135,7 @@ private:
     // The pilot's direction turned along the walls and ceilings the body
     // touches (or touched within WallMemory) and steers into; the faces'
     // friction off where it would hold the bird (see the definition).
-    KRN::V2f guideAlongFaces(KRN::V2f p, bool swimming);
+    KRN::V2f guideAlongFaces(KRN::V2f p, bool swimming, bool* guided);
     // A contact whose normal rises more than this is ground, not wall or ceiling.
     static constexpr float WallNormalMaxY = 0.6f;
     // Less than this share of the direction left along the wall (more than 60
@@ -147,6 +150,10 @@ private:
     static constexpr float WallMemory = 0.25f; // seconds of game time
     // How much of a slid direction still points into the wall.
     static constexpr float WallHold = 0.05f;
+    // Whether the faces of the pilot's direction p (guided or not) hold the
+    // bird by friction: not while guided, nor steering along or away from
+    // one (under water only guided).
+    static bool faceHolds(KRN::V2f p, KRN::V2f face, bool guided, bool swimming);
     void steerPosture(float angle);
     void releasePosture();
     // An animation with keyframes turns the body when the posture is let go.
@@ -186,6 +193,15 @@ private:
     bool m_hasFlapped = false;
     bool m_idleAirFlap = false;
     bool m_takingOff = false;
+    // The faces the guide judged at this tick and how: a face met within the
+    // step after is judged the same way by onPreSolve.
+    struct Steering {
+        KRN::V2f direction{0.0f, 0.0f};
+        bool guided = false;
+        bool swimming = false;
+        int count = 0;
+        const void* contacts[MaxFaces] = {}; // compared only, never followed
+    } m_steering;
     // The last wall touched and when.
     KRN::V2f m_wallNormal{0.0f, 0.0f};
     float m_wallTouchedAt = -1.0e9f;

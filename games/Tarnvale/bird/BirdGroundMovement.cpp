@@ -6,6 +6,8 @@
 #include "components/animation/AnimationController.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/box2d/Box2dUtils.h"
+#include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/Notices.h"
 #include "math/Math.h"
@@ -35,11 +37,13 @@ void BirdGroundMovement::declareProperties(ComponentProperties<BirdGroundMovemen
     p.field("postureVelocityFactor", &BirdGroundMovement::m_postureVelocityFactor, &Def::postureVelocityFactor,
             " step=0.1 ");
     p.field("airPostureTime", &BirdGroundMovement::m_airPostureTime, &Def::airPostureTime, " step=0.1 ");
+    p.ro("landsToWalk", &BirdGroundMovement::landsToWalk);
 }
 
-BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f weight, bool touching,
-                                                      const BirdCollision::Footing& ground) const
+BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f weight, Contact contact,
+                                                      const BirdCollision::Footing& ground, float back) const
 {
+    const bool touching = contact == Contact::Touching;
     Forces f;
     f.down = V2f(0.0f, -m_downwardForce);
     const V2f n = ground.normal;
@@ -60,10 +64,10 @@ BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f weight, 
         // off from); level and down it walks at its level part.
         const float pace = (u.y > 0.0f && !pushing ? 1.0f : std::fabs(u.x)) * s * (u.x < 0.0f ? -1.0f : 1.0f);
         f.walk = (m_walkAcceleration * (m_walkSpeed * pace - way) + hold) * ahead;
-    } else if (touching) {
+    } else if (contact != Contact::None) {
         // It stands: braked by no more than its weight would push it.
         const float cap = glm::length(load);
-        f.walk = (hold + std::clamp(-m_walkAcceleration * way, -cap, cap)) * ahead;
+        f.walk = (hold + std::clamp(-m_walkAcceleration * (way - back), -cap, cap)) * ahead;
     }
     if (pushing)
         f.takeOff = std::max(0.0f, glm::dot(u, n)) * s * m_takeOffForce * n;
@@ -90,7 +94,11 @@ void BirdGroundMovement::update(UpdateStage::Enum)
         }
         return;
     }
-    if (std::strcmp(machine->currentStateName().c_str(), "landed") != 0)
+    const bool landed = std::strcmp(machine->currentStateName().c_str(), "landed") == 0;
+    const unsigned tick = the<GameClock>()->tickCount();
+    const bool entered = landed && !m_wasLanded;
+    m_wasLanded = landed;
+    if (!landed)
         return;
     // Zero while the pilot is disabled: the player's input disables it
     // whenever no steering key is held, so that is a let-go bird too.
@@ -100,21 +108,69 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     // the slope before a crest.
     BirdCollision::Footing ground;
     const bool touching = probe->footing(&ground);
-    V2f below(0.0f, 1.0f);
-    if (!touching && !probe->isPushingOffGround() && probe->groundBelow(&below)) {
-        const float away = glm::dot(body->velocity(), below);
-        if (away > 0.0f)
-            body->applyImpulseAtCenter(-away * below, true);
+    // A take-off taken back: it hopped off, and returns to the ground at
+    // once rather than falling back, until it touches it again.
+    if (entered)
+        m_returning = !touching && m_pushedOff && tick - m_pushedOffTick <= TakeBackTicks;
+    if (touching || tick - m_pushedOffTick > 2 * TakeBackTicks)
+        m_returning = false;
+    // Off the ground for a moment, the part of its way that leads away from
+    // the ground below is taken out, as a rider of a moving body sees it: a
+    // platform that drops or turns away carries it along.
+    Contact contact = touching ? Contact::Touching : Contact::None;
+    BirdCollision::Footing below;
+    if (!touching && probe->groundBelow(&below)) {
+        contact = Contact::Below;
+        ground.velocity = below.velocity;
+        ground.body = below.body;
+        if (!probe->isPushingOffGround()) {
+            const float away = glm::dot(body->velocity() - below.velocity, below.normal);
+            const float least = m_returning ? -ReturnSpeed : 0.0f;
+            if (away > least)
+                body->applyImpulseAtCenter((least - away) * below.normal, true);
+        }
     }
+    const float back = contact == Contact::None ? 0.0f : anchorPace(*body, d, ground);
     // The weight of the bird and its rig, as the world pulls it.
     const V2f weight = body->modelMass() * body->gravityScale() * Box2dManager::gravity();
-    const Forces f = forces(d, body->velocity(), weight, touching, ground);
+    const Forces f = forces(d, body->velocity(), weight, contact, ground, back);
+    if (f.takeOff != V2f(0.0f, 0.0f)) {
+        m_pushedOff = true;
+        m_pushedOffTick = tick;
+    }
     if (f.walk != V2f(0.0f, 0.0f) || f.takeOff != V2f(0.0f, 0.0f)) {
         body->applyForceAtCenter(f.walk, false);
         body->applyForceAtCenter(f.takeOff, false);
     }
     body->applyForceAtCenter(f.down, false);
     standOnGround(*body, d, ground.normal);
+}
+
+float BirdGroundMovement::anchorPace(const Box2dBody& body, V2f d, const BirdCollision::Footing& ground)
+{
+    // Its friction-like stand alone lets a rider slip at each sharp turn of
+    // a platform, a little more one way than the other lap after lap.
+    const b2Body* under = ground.body;
+    if (d.x != 0.0f || !under || under->GetType() == b2_staticBody) {
+        m_anchorBody = nullptr;
+        return 0.0f;
+    }
+    const V2f ahead(ground.normal.y, -ground.normal.x);
+    const V2f at = body.position();
+    if (under != m_anchorBody) {
+        m_anchorBody = nullptr;
+        if (std::fabs(glm::dot(body.velocity() - ground.velocity, ahead)) < AnchorSpeed) {
+            m_anchorBody = under;
+            m_anchor = Box2dUtils::physicsToWorld(under->GetLocalPoint(Box2dUtils::worldToPhysics(at)));
+        }
+        return 0.0f;
+    }
+    const V2f held = Box2dUtils::physicsToWorld(under->GetWorldPoint(Box2dUtils::worldToPhysics(m_anchor)));
+    if (glm::length(held - at) > AnchorReach) {
+        m_anchor = Box2dUtils::physicsToWorld(under->GetLocalPoint(Box2dUtils::worldToPhysics(at)));
+        return 0.0f;
+    }
+    return AnchorRate * glm::dot(held - at, ahead);
 }
 
 void BirdGroundMovement::standOnGround(Box2dBody& body, V2f d, V2f n)
@@ -136,6 +192,26 @@ void BirdGroundMovement::standOnGround(Box2dBody& body, V2f d, V2f n)
         body.setAngle(Math<float>::UnwrapRadian(body.angle() + BirdFacing::uprightAngle(*node) - upright));
     }
     keepPosture(body, standingAngle(n));
+}
+
+bool BirdGroundMovement::landsToWalk() const
+{
+    const Node* node = owner();
+    const BirdCollision* probe = node ? node->getComponent<BirdCollision>() : nullptr;
+    const Box2dBody* body = node ? node->getComponent<Box2dBody>() : nullptr;
+    bool enabled = false;
+    V2f d(0.0f, 0.0f);
+    if (!probe || !body || !node->getPropertyValue("PilotBase", "enabled", &enabled) || !enabled ||
+        !node->getPropertyValue("PilotBase", "direction", &d) || d == V2f(0.0f, 0.0f))
+        return false;
+    BirdCollision::Footing ground;
+    if (probe->footing(&ground))
+        return glm::length(body->velocity() - ground.velocity) <= m_walkSpeed &&
+               !BirdCollision::pushesOff(d, ground.normal);
+    if (!m_pushedOff || the<GameClock>()->tickCount() - m_pushedOffTick > TakeBackTicks)
+        return false;
+    // Hopped off it: the ground straight below.
+    return d.y > 0.0f && d.x != 0.0f && probe->groundBelow(&ground) && !BirdCollision::pushesOff(d, ground.normal);
 }
 
 float BirdGroundMovement::standingAngle(V2f n) const

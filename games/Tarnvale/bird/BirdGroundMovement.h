@@ -50,16 +50,24 @@ public:
     // Turns the body upright (towards a quarter turn) against its spin.
     void keepGroundPosture();
 
+    // Where the ground is for a bird in "landed": touched, or for a moment
+    // only found right below it (off a bump, or left by a platform that
+    // drops or turns away), or nowhere within the probe's reach.
+    enum class Contact { None, Below, Touching };
     // The forces of one tick in "landed" for the pilot's direction d, the
-    // body's velocity v and its weight (the world's pull on it), on
-    // the ground it touches (touching) or, for a moment, over none (ground's
-    // normal then level): along the ground, the take-off push and the press.
+    // body's velocity v and its weight (the world's pull on it), on the
+    // ground it touches or, for a moment, off it (ground's normal then
+    // level; its velocity that of the ground below, if any): along the
+    // ground, the take-off push and the press.
     // With a side part d walks that way, at full speed when it also steers
     // up (Up with the side a steep slope rises to), at its level part when
     // it steers down; without one (let go, Down or Up alone) a bird on the
     // ground stands. On the ground the pull of its weight and the press
     // along the ground is held; standing, its way over the ground (moving
-    // or not) is braked too, by no more than weight and press together.
+    // or not) is braked too, by no more than weight and press together,
+    // also a moment off a ground found below, so a rider keeps the pace of
+    // a platform that turns; `back` is the pace over the ground it returns
+    // at to where it came to rest on a moving body (zero on still ground).
     // Only a direction that pushes off pushes along the normal, and only
     // while it touches.
     struct Forces {
@@ -67,11 +75,33 @@ public:
         KRN::V2f takeOff{0.0f, 0.0f};
         KRN::V2f down{0.0f, 0.0f};
     };
-    Forces forces(KRN::V2f d, KRN::V2f v, KRN::V2f weight, bool touching,
-                  const BirdCollision::Footing& ground) const;
+    Forces forces(KRN::V2f d, KRN::V2f v, KRN::V2f weight, Contact contact, const BirdCollision::Footing& ground,
+                  float back) const;
     // The body angle it holds on ground of normal n: level with it, upright
     // in the bird's facing.
     float standingAngle(KRN::V2f n) const;
+
+    // A flying bird the ground should carry walking ("landsToWalk", read by
+    // the state machine): the pilot steers it, but not off the ground, and
+    // either it touches ground it can stand on, slower over it than
+    // "walkSpeed" (a flight stalled on the ground, in a corner or against a
+    // slope), or it pushed off a moment ago (TakeBackTicks) and now steers
+    // up with a side that walks on the ground below (Up with the side a
+    // steep slope rises to): a player's second key lands frames after the
+    // first, in either order, and the take-off the pair would not have made
+    // is taken back.
+    bool landsToWalk() const;
+    // About the longest a player's two keys meant together lie apart (0.2 s
+    // of ticks: the player's hands keep real time, not game time).
+    static constexpr unsigned TakeBackTicks = 36;
+    // How fast a taken-back bird returns to the ground below, at least
+    // (units a second, along its normal).
+    static constexpr float ReturnSpeed = 4.0f;
+    // Standing on a moving body, it holds the place there where it came to
+    // rest (slower over it than AnchorSpeed): the slips of the body's turns
+    // are walked back at AnchorRate times the way off it, a second. Pushed
+    // further than AnchorReach, it stands where it is.
+    static constexpr float AnchorSpeed = 0.2f, AnchorRate = 2.0f, AnchorReach = 1.0f;
 
 private:
     // A level part of the direction shorter than this turns it not round.
@@ -88,6 +118,17 @@ private:
     float m_postureVelocityFactor = 0.1f;
     float m_airPostureTime = 0.4f;
     bool m_reportedCompanions = false;
+    // The tick it last pushed off the ground, if it has.
+    bool m_pushedOff = false;
+    unsigned m_pushedOffTick = 0;
+    bool m_wasLanded = false; // at the last tick
+    bool m_returning = false; // to the ground a take-back put it on
+    // Where it came to rest on a moving body, in that body's frame; the body
+    // is compared with the ground under it, never read through this.
+    const b2Body* m_anchorBody = nullptr;
+    KRN::V2f m_anchor{0.0f, 0.0f};
+    // The pace back to that place, over the ground.
+    float anchorPace(const KRN::Box2dBody& body, KRN::V2f d, const BirdCollision::Footing& ground);
 };
 
 } // namespace KorrinGames

@@ -367,8 +367,12 @@ void BirdStateMachine::Builder::makeTransitions()
     addIf("idleGround", toStunned);
     addIf("idleGround", toGrabbed);
     addIf("idleGround", toBite);
-    if (m_walker)
+    if (m_walker) {
         add("idleGround", when("landed", {{"BirdCollision", "isStandingOnGround", true}}));
+        // Flown to a stop on the ground, or off it by the first of two keys
+        // meant together: it walks.
+        add({"fly", "flutter"}, when("landed", {{"BirdGroundMovement", "landsToWalk", true}}));
+    }
 
     add("springLocked", when("nosedive", {noGround}));
     add("springLocked", when("idleGround", {notEnabled, notFolding}));

@@ -294,19 +294,23 @@ TEST_F(BirdCollisionTest, IsStandingOnGroundJudgesTheGroundItTouchesAsTheProbeDo
         bool standing = !row.standing;
         EXPECT_TRUE(m_bird->getPropertyValue("BirdCollision", "isStandingOnGround", &standing));
         EXPECT_EQ(standing, row.standing) << row.name;
-        KRN::V2f below(0.0f, 0.0f);
-        BirdCollision::Footing footing;
+        BirdCollision::Footing below, footing;
         // The probe below agrees; it also finds ground it does not touch yet.
         const bool within = row.standing || row.name == std::string("ground a little below");
         EXPECT_EQ(m_probe->groundBelow(&below), within) << row.name;
         EXPECT_EQ(m_probe->footing(&footing), row.standing) << row.name;
         if (row.standing) {
-            EXPECT_NEAR(footing.normal.x, below.x, 1e-3f) << row.name;
-            EXPECT_NEAR(footing.normal.y, below.y, 1e-3f) << row.name;
-            // The ground's own velocity where the bird stands on it.
+            EXPECT_NEAR(footing.normal.x, below.normal.x, 1e-3f) << row.name;
+            EXPECT_NEAR(footing.normal.y, below.normal.y, 1e-3f) << row.name;
+            // The ground's own velocity where the bird stands on it, and
+            // where the probe meets it, and its body.
             const KRN::V2f moving = bodyOf(ground)->velocity();
             EXPECT_NEAR(footing.velocity.x, moving.x, 1e-3f) << row.name;
             EXPECT_NEAR(footing.velocity.y, moving.y, 1e-3f) << row.name;
+            EXPECT_NEAR(below.velocity.x, moving.x, 1e-3f) << row.name;
+            EXPECT_NEAR(below.velocity.y, moving.y, 1e-3f) << row.name;
+            EXPECT_EQ(footing.body, bodyOf(ground)->body()) << row.name;
+            EXPECT_EQ(below.body, bodyOf(ground)->body()) << row.name;
         }
         KRN::NodeManager::destroy(m_bird, false);
         KRN::NodeManager::destroy(ground, false);

@@ -8,11 +8,13 @@
 #include "Tarnvale/bird/Pilot.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
+#include "core/GameClock.h"
 #include "core/Notices.h"
 
 #include <box2d/b2_body.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,8 +69,10 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         KRN::V2f takeOff;
         KRN::V2f groundVelocity = {0.0f, 0.0f};
         KRN::V2f weight = {0.0f, 0.0f};
-        bool touching = true;
+        BirdGroundMovement::Contact contact = BirdGroundMovement::Contact::Touching;
+        float back = 0.0f; // the pace back to where it came to rest on a moving body
     };
+    const auto air = BirdGroundMovement::Contact::None, above = BirdGroundMovement::Contact::Below;
     const Case cases[] = {
         {"let go, braked", none, {3.0f, 0.0f}, up, -6.0f, none},
         {"let go on a slope, braked and the press held", none, {-2.0f * h, -2.0f * h}, slope, 4.0f + pressHeld, none},
@@ -90,16 +94,31 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         {"let go, left behind by a platform", none, none, up, 4.0f, none, {2.0f, 0.0f}},
         {"let go on a fast platform: no more than the weight", none, none, up, 15.0f, none, {20.0f, 0.0f}},
         {"walking on a platform", {1.0f, 0.0f}, {42.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}},
+        {"let go, slipped back on a platform: returning", none, {2.0f, 0.0f}, up, 2.0f, none, {2.0f, 0.0f}, none,
+         BirdGroundMovement::Contact::Touching, 1.0f},
+        {"let go, returning but no faster than the weight", none, {2.0f, 0.0f}, up, 15.0f, none, {2.0f, 0.0f}, none,
+         BirdGroundMovement::Contact::Touching, 30.0f},
+        {"walking: no return", {1.0f, 0.0f}, {42.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}, none,
+         BirdGroundMovement::Contact::Touching, 1.0f},
         // Over no ground for a moment: level, nothing held, no push.
-        {"let go off the ground", none, {3.0f, -1.0f}, up, 0.0f, none, none, {0.0f, -10.0f}, false},
-        {"walking off the ground", {1.0f, 0.0f}, none, up, 80.0f, none, none, {0.0f, -10.0f}, false},
-        {"steering up off the ground", {0.0f, 1.0f}, none, up, 0.0f, none, none, none, false},
+        {"let go off the ground", none, {3.0f, -1.0f}, up, 0.0f, none, none, {0.0f, -10.0f}, air},
+        {"walking off the ground", {1.0f, 0.0f}, none, up, 80.0f, none, none, {0.0f, -10.0f}, air},
+        {"steering up off the ground", {0.0f, 1.0f}, none, up, 0.0f, none, none, none, air},
+        // A moment above ground found below (a platform that turned away
+        // under it): braked to the ground's pace as standing, nothing held.
+        {"let go above a platform that turned", none, {0.0f, 4.0f}, up, -8.0f, none, {-4.0f, 0.0f}, {0.0f, -10.0f},
+         above},
+        {"let go above still ground", none, {3.0f, -1.0f}, up, -6.0f, none, none, {0.0f, -10.0f}, above},
+        {"walking above a platform", {1.0f, 0.0f}, {2.0f, 0.0f}, up, 80.0f, none, {2.0f, 0.0f}, {0.0f, -10.0f},
+         above},
+        {"steering up above the ground: no push", {0.0f, 1.0f}, none, up, 0.0f, none, none, none, above},
     };
     for (const Case& c : cases) {
         BirdCollision::Footing ground;
         ground.normal = c.normal;
         ground.velocity = c.groundVelocity;
-        const BirdGroundMovement::Forces f = movement.forces(c.direction, c.velocity, c.weight, c.touching, ground);
+        const BirdGroundMovement::Forces f =
+            movement.forces(c.direction, c.velocity, c.weight, c.contact, ground, c.back);
         const KRN::V2f ahead(c.normal.y, -c.normal.x);
         EXPECT_NEAR(f.walk.x, c.walk * ahead.x, 1e-4f) << c.what;
         EXPECT_NEAR(f.walk.y, c.walk * ahead.y, 1e-4f) << c.what;
@@ -132,6 +151,94 @@ TEST_F(BirdGroundMovementTest, OnlyALandedStatePushes)
     KRN::Box2dManager::update(tick);
     EXPECT_EQ(body->velocity().x, 0.0f) << "let go over no ground: only the press";
     EXPECT_LT(body->velocity().y, 0.0f);
+}
+
+// A flying bird the ground should carry walking: one stalled on ground it
+// stands on, steering along it but not off it, and one just off a slope it
+// pushed off, now steering up with the side the slope rises to (its second
+// key came frames after the first). Nothing else lands it.
+TEST_F(BirdGroundMovementTest, AFlightStalledOnTheGroundOrATakeOffTakenBackWalks)
+{
+    const float c = 0.6157f, s = 0.7880f; // 52 degrees, rising to the east
+    const KRN::V2f flat(0.0f, 1.0f), steep(-s, c);
+    const KRN::V2f right(1.0f, 0.0f), upRight(0.7071f, 0.7071f), upLeft(-0.7071f, 0.7071f), up(0.0f, 1.0f);
+    struct Row {
+        const char* what;
+        KRN::V2f normal;    // of the ground's face under the bird
+        float above;        // the bird's middle off the face, its radius 0.5 touching
+        KRN::V2f velocity;
+        KRN::V2f direction; // of an enabled pilot; zero: disabled
+        int pushedOff;      // ticks since it pushed off that ground, or -1
+        bool walks;
+    };
+    const Row rows[] = {
+        {"stalled on flat ground steering right", flat, 0.49f, {0.0f, 0.0f}, right, -1, true},
+        {"on flat ground, slower than its walk", flat, 0.49f, {3.9f, 0.0f}, right, -1, true},
+        {"on flat ground, faster than its walk", flat, 0.49f, {4.5f, 0.0f}, right, -1, false},
+        {"on flat ground steering up and right: a take-off", flat, 0.49f, {0.0f, 0.0f}, upRight, -1, false},
+        {"on a steep slope, Up and the side it rises to", steep, 0.49f, {0.0f, 0.0f}, upRight, -1, true},
+        {"on a steep slope, Up and the other side", steep, 0.49f, {0.0f, 0.0f}, upLeft, -1, false},
+        {"on flat ground, the pilot disabled", flat, 0.49f, {0.0f, 0.0f}, {0.0f, 0.0f}, -1, false},
+        {"off a steep slope it never pushed off", steep, 0.8f, {0.0f, 0.0f}, upRight, -1, false},
+        {"off a steep slope it pushed off a moment ago", steep, 0.8f, {0.0f, 1.0f}, upRight, 10, true},
+        {"off it a moment ago, Up alone", steep, 0.8f, {0.0f, 1.0f}, up, 10, false},
+        {"off it a moment ago, the side alone", steep, 0.8f, {0.0f, 1.0f}, right, 10, false},
+        {"off it longer ago than two keys lie apart", steep, 0.8f, {0.0f, 1.0f}, upRight, 40, false},
+        {"off flat ground a moment ago", flat, 0.8f, {0.0f, 1.0f}, upRight, 10, false},
+    };
+    for (const Row& row : rows) {
+        const KRN::V2f along(row.normal.y, -row.normal.x);
+        const KRN::V2f a = -5.0f * along, b = 5.0f * along, d = a - 4.0f * row.normal, e = b - 4.0f * row.normal;
+        char points[256];
+        std::snprintf(points, sizeof points, "%g %g, %g %g, %g %g, %g %g", a.x, a.y, d.x, d.y, e.x, e.y, b.x, b.y);
+        const std::string groundXml = std::string(R"(<node name="ground"><Box2dBody bodyType="static"/><Path points=")") +
+                                      points +
+                                      R"("/><Box2dFixture collisionCategory="environment" collisionMask="player"/></node>)";
+        KRN::Node* ground = load(groundXml.c_str());
+        // A circle of radius 0.5 (its path's corners lie on it).
+        KRN::Node* bird = load(R"(<node name="bird"><Box2dBody gravityScale="0"/>
+            <Path points="-0.3536 -0.3536, 0.3536 -0.3536, 0.3536 0.3536, -0.3536 0.3536"/>
+            <Box2dFixture shapeType="circle" density="1" collisionCategory="player" collisionMask="environment"/>
+            <Pilot/><BirdCollision/><BirdStateMachine useDynamicStates="true" allStates="landed"/>
+            <BirdGroundMovement walkSpeed="4"/><node name="wingFront"/></node>)");
+        start();
+        startLevel();
+        auto* body = bird->getComponent<KRN::Box2dBody>();
+        auto* pilot = bird->getComponent<Pilot>();
+        auto* movement = bird->getComponent<BirdGroundMovement>();
+        auto* machine = bird->getComponent<BirdStateMachine>();
+        KRN::GameClock* clock = the<KRN::GameClock>();
+        // Put there at rest; two steps find the contacts there.
+        auto place = [&](float above) {
+            bird->setPosition(above * row.normal);
+            for (int i = 0; i < 2; ++i) {
+                body->setPosition(above * row.normal);
+                body->setVelocity(KRN::V2f(0.0f, 0.0f));
+                KRN::Box2dManager::world()->ClearForces();
+                KRN::Box2dManager::update(1.0f / 180.0f);
+            }
+        };
+        if (row.pushedOff >= 0) {
+            // It stood on the ground and Up pushed it off.
+            place(0.49f);
+            machine->changeState(KRN::Symbolize("landed"));
+            pilot->setEnabled(true);
+            pilot->setDirection(up);
+            movement->update(KRN::UpdateStage::TickLogic);
+            machine->changeState(KRN::Symbolize("fly"));
+            clock->setTickCount(clock->tickCount() + unsigned(row.pushedOff));
+        }
+        place(row.above);
+        body->setVelocity(row.velocity);
+        pilot->setEnabled(row.direction != KRN::V2f(0.0f, 0.0f));
+        pilot->setDirection(row.direction);
+        EXPECT_EQ(movement->landsToWalk(), row.walks) << row.what;
+        bool property = !row.walks;
+        EXPECT_TRUE(bird->getPropertyValue("BirdGroundMovement", "landsToWalk", &property)) << row.what;
+        EXPECT_EQ(property, row.walks) << row.what;
+        KRN::NodeManager::destroy(bird, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
 }
 
 // Without a companion it does not walk and names what is missing, once

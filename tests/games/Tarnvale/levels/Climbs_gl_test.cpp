@@ -4,11 +4,16 @@
 // cliffs' crags and the forest's pond bank at no less than a unit a second
 // (and most of their pace on the flat), Up with the side never slower than
 // the side alone, and never higher above the ground than where the ground
-// holds it; on slopes under 35 degrees Up with the side takes off instead. Let go or holding
-// Down it keeps its place on the ground under it: on a slope it stands, on
-// a moving platform it rides along, and walking there adds the walk.
+// holds it; on slopes under 35 degrees Up with the side takes off instead.
+// The two keys may land frames apart in either order, and frames may come
+// unevenly, as a loaded machine gives them: the climb holds and never
+// halts. Let go or holding Down it keeps its place on the ground under it:
+// on a slope it stands, on a moving platform it rides along (the
+// workshop's, round its sharp turns, lap after lap), and walking there adds
+// the walk.
 #include "games/Tarnvale/levels/Grounds.h"
 
+#include <random>
 #include <vector>
 
 using namespace KRN;
@@ -162,6 +167,287 @@ TEST_P(SlopeClimbs, EveryKeyThatPointsUpTheSlopeClimbsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Grounds, SlopeClimbs, ::testing::ValuesIn(climbs::slopes),
+                         [](const ::testing::TestParamInfo<climbs::Slope>& info) { return info.param.name; });
+
+namespace climbs {
+
+class WorkshopPlatform : public GroundPlay, public ::testing::WithParamInterface<bool> {
+protected:
+    // The game started in the workshop with the bird standing on its
+    // platform, which circles its track at 4 units a second, turning
+    // sharply at each corner.
+    Box2dBody* onTheDeck()
+    {
+        startAt("workshop", "master", {-13.0f, -5.5f});
+        if (HasFatalFailure())
+            return nullptr;
+        Node* platform = Node::find(Symbolize("platform"));
+        Box2dBody* deck = platform ? platform->getComponent<Box2dBody>() : nullptr;
+        EXPECT_NE(deck, nullptr);
+        EXPECT_TRUE(landWithin(120)) << birdState() << " at " << text(birdAt());
+        frames(30);
+        return deck;
+    }
+    static V2f onDeck(const Box2dBody* deck) { return birdAt() - deck->position(); }
+};
+
+} // namespace climbs
+
+using climbs::WorkshopPlatform;
+
+// Let go (or holding Down) on the workshop's platform, the bird rides it
+// lap after lap, through its sharp turns, within half a unit of where it
+// stood on the deck.
+TEST_P(WorkshopPlatform, ALetGoBirdRidesItLapAfterLap)
+{
+    using namespace climbs;
+    Box2dBody* deck = onTheDeck();
+    if (!deck)
+        return;
+    if (GetParam())
+        hold({K::Down});
+    const V2f place = onDeck(deck);
+    float furthest = 0.0f;
+    std::string where;
+    for (int f = 0; f < 30 * 60; ++f) {
+        frame();
+        const float off = glm::length(onDeck(deck) - place);
+        if (off > furthest) {
+            furthest = off;
+            where = "at " + std::to_string(f / 60.0f) + " s, " + birdState() + ", on the deck at " + text(onDeck(deck));
+        }
+    }
+    EXPECT_LE(furthest, 0.5f) << (GetParam() ? "Down held: " : "let go: ") << "stood at " << text(place) << ", "
+                              << where;
+    EXPECT_TRUE(inState("landed")) << birdState();
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, WorkshopPlatform, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("DownHeld") : std::string("LetGo");
+                         });
+
+// Walking on the platform while it runs along its track adds the walk to
+// the ride, either way.
+TEST_F(WorkshopPlatform, AWalkOnItAddsToTheRide)
+{
+    using namespace climbs;
+    Box2dBody* deck = onTheDeck();
+    if (!deck)
+        return;
+    for (const K::Key way : {K::Right, K::Left}) {
+        // On the track's long sides, going either way, with room on the deck.
+        const float sign = way == K::Right ? 1.0f : -1.0f;
+        for (int f = 0; f < 20 * 60; ++f) {
+            const V2f v = deck->velocity();
+            if (std::fabs(v.x) > 3.0f && std::fabs(v.y) < 0.5f && onDeck(deck).x * sign < -0.8f &&
+                std::fabs(deck->position().x - -10.5f) > 2.5f && (deck->position().x - -10.5f) * v.x < 0.0f)
+                break;
+            frame();
+        }
+        ASSERT_TRUE(inState("landed")) << birdState();
+        hold({way});
+        frames(12);
+        const float from = onDeck(deck).x;
+        frames(18);
+        const float walk = (onDeck(deck).x - from) * 60.0f / 18.0f;
+        hold({});
+        EXPECT_NEAR(walk, sign * flatWalk, 0.1f * flatWalk) << "walking " << (way == K::Right ? "east" : "west")
+                                                            << " on the deck moving at " << deck->velocity().x;
+        frames(60);
+    }
+}
+
+namespace climbs {
+
+// The slopes where Up with the side walks (35 degrees and steeper).
+std::vector<Slope> steepSlopes()
+{
+    std::vector<Slope> steep;
+    for (const Slope& slope : slopes)
+        if (!slope.upSideTakesOff)
+            steep.push_back(slope);
+    return steep;
+}
+
+// Up and the side pressed as hands press them: Up leading the side by
+// this many frames (negative: the side leads).
+constexpr int upLeads[] = {0, 1, 3, 7, 9, -3};
+// The way is judged this long after the first key, against the side
+// alone's; the least share of it.
+constexpr int wayFrames = 48;
+constexpr float keyOrderShare = 0.8f;
+
+class KeyOrders : public SlopeClimbs {
+protected:
+    void SetUp() override
+    {
+        SlopeClimbs::SetUp();
+        const Slope& slope = GetParam();
+        up = slope.rightward ? 1.0f : -1.0f;
+        side = slope.rightward ? K::Right : K::Left;
+        castFrom = slope.foot.y + 5.0f;
+    }
+    // The game started afresh with the bird standing at x on the slope (or
+    // at its foot): each press starts from the same stand.
+    void standingAt(float x)
+    {
+        const Slope& slope = GetParam();
+        startAt(slope.level, slope.package, slope.foot);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+        standAt(x, (x - birdAt().x) > 0.0f ? 1.0f : -1.0f, castFrom);
+    }
+    // Up and the side pressed `lead` frames apart (Up first, or the side
+    // first when negative); the way made in `n` frames from the first key.
+    float wayWith(int lead, int n)
+    {
+        const V2f from = birdAt();
+        const std::vector<K::Key> both{K::Up, side};
+        hold(lead > 0 ? std::vector<K::Key>{K::Up} : lead < 0 ? std::vector<K::Key>{side} : both);
+        frames(std::abs(lead));
+        hold(both);
+        frames(n - std::abs(lead));
+        hold({});
+        return glm::length(birdAt() - from);
+    }
+    float up = 1.0f;
+    K::Key side = K::Right;
+    float castFrom = 0.0f;
+};
+
+} // namespace climbs
+
+using climbs::KeyOrders;
+
+// Whichever of Up and the side the slope rises to lands first, up to 9
+// frames (150 ms) apart, the bird standing on the slope climbs it: in 0.8 s
+// from the first key it makes most of the way the side alone makes. From
+// the flat at the slope's foot, Up a few frames ahead of the side takes it
+// off and over the top, as both together do.
+TEST_P(KeyOrders, UpAndTheSideClimbInEitherOrder)
+{
+    using namespace climbs;
+    const Slope& slope = GetParam();
+    standingAt(slope.spotX);
+    if (HasFatalFailure())
+        return;
+    const V2f spot = birdAt();
+    hold({side});
+    frames(wayFrames);
+    const float alone = glm::length(birdAt() - spot);
+    for (int lead : upLeads) {
+        standingAt(slope.spotX);
+        if (HasFatalFailure())
+            return;
+        const float way = wayWith(lead, wayFrames);
+        EXPECT_GE(way, keyOrderShare * alone)
+            << slope.name << ": " << (lead >= 0 ? "Up" : "the side") << " " << std::abs(lead)
+            << " frames ahead made " << way << " against the side alone's " << alone;
+    }
+
+    standingAt(slope.foot.x);
+    if (HasFatalFailure())
+        return;
+    hold({K::Up});
+    frames(3);
+    const Climb fromTheFoot = until({K::Up, side}, slope.topX, up, castFrom);
+    const std::string footWhat = std::string(slope.name) + ", Up 3 frames ahead from the foot " + fromTheFoot.what;
+    EXPECT_TRUE(fromTheFoot.tookOff) << footWhat;
+    EXPECT_LT(fromTheFoot.frames, climbLimit) << footWhat << ": never reached the top";
+}
+
+namespace climbs {
+
+// Frames as a loaded machine gives them: 1/30, 1/60 and 1/120 s mixed, the
+// same mixture every run.
+std::vector<double> unevenFrameTimes(unsigned seed)
+{
+    std::mt19937 random(seed);
+    constexpr double times[] = {1.0 / 30.0, 1.0 / 60.0, 1.0 / 120.0};
+    std::vector<double> mixed;
+    for (int i = 0; i < 600; ++i)
+        mixed.push_back(times[random() % 3]);
+    return mixed;
+}
+
+// Slower than haltSpeed for longer than longestHalt: a halt a player sees.
+constexpr float haltSpeed = 0.5f;
+constexpr double longestHalt = 0.1;
+
+} // namespace climbs
+
+// Under uneven frames, Up and the side in either order, and the side alone,
+// never halt the bird on the slope: its speed never stays under half a unit
+// a second for more than a tenth of a second until it takes off or reaches
+// the top.
+TEST_P(KeyOrders, NoHaltUnderUnevenFrames)
+{
+    using namespace climbs;
+    const Slope& slope = GetParam();
+    struct Press {
+        int lead; // frames Up leads the side; negative: the side leads
+        bool withUp;
+    };
+    for (unsigned seed : {1u, 2u}) {
+        for (Press press : {Press{0, false}, Press{0, true}, Press{3, true}, Press{-3, true}}) {
+            standingAt(slope.spotX);
+            if (HasFatalFailure())
+                return;
+            frameTimes(unevenFrameTimes(seed));
+            const std::vector<K::Key> both =
+                press.withUp ? std::vector<K::Key>{K::Up, side} : std::vector<K::Key>{side};
+            hold(press.lead > 0 ? std::vector<K::Key>{K::Up} : press.lead < 0 ? std::vector<K::Key>{side} : both);
+            const double start = FrameDriver::now();
+            bool held = press.lead == 0, walked = false;
+            double slowSince = -1.0, longest = 0.0;
+            V2f at = birdAt();
+            std::string where;
+            for (int f = 0; f < 240; ++f) {
+                if (!held && FrameDriver::now() - start >= std::abs(press.lead) / 60.0 - 1e-9) {
+                    hold(both);
+                    held = true;
+                }
+                const double before = FrameDriver::now();
+                frame();
+                const double dt = FrameDriver::now() - before;
+                const V2f now = birdAt();
+                const float speed = glm::length(now - at) / float(dt);
+                at = now;
+                if ((at.x - slope.topX) * up >= 0.0f)
+                    break;
+                if (!inState("landed")) {
+                    if (walked)
+                        break; // off the ground: taken off
+                    continue;
+                }
+                if (!held)
+                    continue;
+                walked = true;
+                if (speed < haltSpeed) {
+                    if (slowSince < 0.0)
+                        slowSince = before;
+                    if (FrameDriver::now() - slowSince > longest) {
+                        longest = FrameDriver::now() - slowSince;
+                        where = text(at) + " at " + std::to_string(FrameDriver::now() - start) + " s";
+                    }
+                } else {
+                    slowSince = -1.0;
+                }
+            }
+            frameTimes({});
+            hold({});
+            EXPECT_TRUE(walked) << slope.name << ": never walked";
+            EXPECT_LE(longest, longestHalt)
+                << slope.name << ", frames " << seed << ", " << (press.withUp ? "Up and the side" : "the side alone")
+                << " " << press.lead << " frames apart: slower than " << haltSpeed << " for " << longest << " s, to "
+                << where;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, KeyOrders, ::testing::ValuesIn(climbs::steepSlopes()),
                          [](const ::testing::TestParamInfo<climbs::Slope>& info) { return info.param.name; });
 
 namespace climbs {

@@ -241,11 +241,20 @@ protected:
                 return true;
             });
         input()->setThrottled(false);
-        FrameDriver::frame(draw);
+        const double seconds =
+            m_frameTimes.empty() ? FrameDriver::FRAME_DURATION : m_frameTimes[m_nextFrameTime++ % m_frameTimes.size()];
+        FrameDriver::frame(seconds, draw);
         if (draw) {
             glFinish();
             Framebuffer::activatePrimary({0, 0, 64, 36});
         }
+    }
+    // From the next frame on the frames take these times of the wall clock
+    // in turn, as a loaded machine gives them (empty: 1/60 s each).
+    void frameTimes(std::vector<double> times)
+    {
+        m_frameTimes = std::move(times);
+        m_nextFrameTime = 0;
     }
     void frames(int n)
     {
@@ -394,6 +403,8 @@ protected:
 private:
     std::deque<sf::Event> m_queued;
     std::set<sf::Keyboard::Key> m_down;
+    std::vector<double> m_frameTimes;
+    std::size_t m_nextFrameTime = 0;
 };
 
 // Every creature of the running level (a node with the creature tag or a

@@ -1,7 +1,9 @@
 // The walls and posts of the themed levels guide the bird: steering up and
 // into one, it climbs along the face and over the top, in the game's own
-// loop with the player's keys, instead of staying pinned where it hit.
-#include "games/Tarnvale/levels/Walkthrough.h"
+// loop with the player's keys, instead of staying pinned where it hit; from
+// a stand beside a wall, Up with the side climbs it about as fast as Up
+// alone rises in the open beside it.
+#include "games/Tarnvale/levels/Grounds.h"
 #include "games/Tarnvale/levels/LevelGeometry.h"
 
 #include "components/box2d/Box2dFixture.h"
@@ -74,3 +76,86 @@ INSTANTIATE_TEST_SUITE_P(Levels, WallsGuide, ::testing::ValuesIn(walls),
                                      c = '_';
                              return name;
                          });
+
+namespace {
+
+// Standing a little off a wall, the player's bird climbs it with Up and the
+// side the wall is on as fast as Up alone lifts it in the open beside it.
+struct WallStand {
+    const char* name;
+    const char* level;
+    V2f at;       // where it stands, the wall a unit or so that way
+    float side;   // 1: the wall is to the east (Up and Right); -1: west
+};
+
+const WallStand wallStands[] = {
+    {"RuinsColumn", "ruins", {47.3f, -11.96f}, 1.0f},
+    {"ForestPen", "forest", {84.3f, -11.96f}, 1.0f},
+    {"WorkshopWestWall", "workshop", {-25.5f, -11.96f}, -1.0f},
+    {"CliffsC3", "cliffs", {388.3f, -11.96f}, 1.0f},
+    {"PondTank", "pond", {3.3f, -11.96f}, 1.0f},
+};
+
+void PrintTo(const WallStand& wall, std::ostream* os) { *os << wall.name; }
+
+// What Up with the side keeps of Up's rise in the open, in 1.5 s.
+constexpr float wallClimbShare = 0.85f;
+constexpr double climbTime = 1.5;
+
+class WallClimbs : public GroundPlay, public ::testing::WithParamInterface<WallStand> {
+protected:
+    // Standing at `at`, `first` held for `lead` frames, then `keys` to
+    // climbTime from the first key: how far it rose. With `uneven` the
+    // frames come as a loaded machine gives them.
+    float riseFrom(V2f at, const std::vector<sf::Keyboard::Key>& first, int lead,
+                   const std::vector<sf::Keyboard::Key>& keys, bool uneven)
+    {
+        startAt(GetParam().level, "master", at);
+        if (HasFatalFailure())
+            return 0.0f;
+        EXPECT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+        frames(20);
+        if (uneven) {
+            std::vector<double> times;
+            for (int i = 0; i < 400; ++i)
+                times.push_back(i % 5 == 1 ? 1.0 / 30.0 : i % 3 == 0 ? 1.0 / 60.0 : 1.0 / 120.0);
+            frameTimes(times);
+        }
+        const float from = birdAt().y;
+        const double start = FrameDriver::now();
+        hold(first);
+        while (FrameDriver::now() - start < lead / 60.0 - 1e-9)
+            frame();
+        hold(keys);
+        while (FrameDriver::now() - start < climbTime - 1e-9)
+            frame();
+        hold({});
+        frameTimes({});
+        return birdAt().y - from;
+    }
+};
+
+} // namespace
+
+// Whichever of Up and the side lands first, a few frames apart, or both
+// together, and under uneven frames too.
+TEST_P(WallClimbs, UpWithTheSideClimbsAsFastAsUpInTheOpen)
+{
+    const WallStand& wall = GetParam();
+    using K = sf::Keyboard;
+    const K::Key side = wall.side > 0.0f ? K::Right : K::Left;
+    const V2f open = wall.at - V2f(3.0f * wall.side, 0.0f);
+    for (bool uneven : {false, true}) {
+        const float alone = riseFrom(open, {K::Up}, 0, {K::Up}, uneven);
+        for (int lead : {0, 3, -3}) {
+            const std::vector<K::Key> first = lead > 0 ? std::vector<K::Key>{K::Up} : std::vector<K::Key>{side};
+            const float climb = riseFrom(wall.at, first, std::abs(lead), {K::Up, side}, uneven);
+            EXPECT_GE(climb, wallClimbShare * alone)
+                << wall.name << (uneven ? ", uneven frames" : "") << ", Up " << lead
+                << " frames ahead of the side: Up with the side rose " << climb << ", Up alone in the open " << alone;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, WallClimbs, ::testing::ValuesIn(wallStands),
+                         [](const ::testing::TestParamInfo<WallStand>& info) { return std::string(info.param.name); });

@@ -207,8 +207,11 @@ TEST_F(BirdInView, AlongTheMeadowsGround)
                     break;
                 hold({K::Up});
                 frames(30);
+                // Up with the side climbs along a post's face: on until
+                // past it, as a player steers.
                 hold({K::Up, way});
-                frames(30);
+                for (int g = 0; g < 120 && bird()->worldPosition().x < at.x + 1.0f; ++g)
+                    frame();
                 hold({K::Down, way});
                 for (int g = 0; g < 120 && bird()->worldPosition().y > ground + 0.5f; ++g)
                     frame();
