@@ -1070,6 +1070,41 @@ TEST(DelaunayFlips, FlippedTrianglesAreRoundAndTheirFansFillTheOutlineWhole)
     }
 }
 
+// A pass that reaches its cap stops there: exactly that many flips, the
+// triangles still fill the band whole and keep the outline's edges, but
+// some inner edges still fail the circle test. A pass without a cap then
+// finishes from where it stopped.
+TEST(DelaunayFlips, APassStoppedAtItsCapLeavesSomeEdgesThatFailTheCircleTest)
+{
+    const Outline band = KRN::Test::spiralOutline<V2f>(120);
+    Triangles triangles;
+    std::vector<Triangulation::Edge> edges;
+    ASSERT_TRUE(Triangulation::triangulate(band, triangles, edges));
+    const EdgeSet onOutline = edgesOnOutline(band, triangles);
+    auto failing = [&] {
+        size_t count = 0;
+        for (const auto& [edge, facing] : sharedEdges(triangles))
+            count += !onOutline.count(edge) &&
+                     !emptyCircle(band[edge.first], band[edge.second], band[facing[0]], band[facing[1]]);
+        return count;
+    };
+    Triangles uncapped = triangles;
+    const size_t needed = DelaunayFlips::flip(band, uncapped, edges, 1000000);
+    ASSERT_GE(needed, 20u);
+
+    const size_t cap = needed / 2;
+    EXPECT_EQ(DelaunayFlips::flip(band, triangles, edges, cap), cap);
+    expectFilledWhole(band, shapesOf(band, triangles), 0.0, samplesFor(band));
+    const EdgeSet kept = edgesOf(triangles);
+    for (const auto& e : onOutline)
+        EXPECT_TRUE(kept.count(e)) << "flipped across the outline's edge " << e.first << " " << e.second;
+    EXPECT_GT(failing(), 0u);
+
+    EXPECT_GT(DelaunayFlips::flip(band, triangles, edges, 1000000), 0u);
+    EXPECT_EQ(failing(), 0u);
+    expectFilledWhole(band, shapesOf(band, triangles), 0.0, samplesFor(band));
+}
+
 // Over a flat base far below a wavy top the ear cut fans out from the base's
 // corners in slivers as long as the fill; flipped, the long edges are only
 // those the outline forces, from the base to the valleys, and the crests
