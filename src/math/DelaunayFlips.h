@@ -9,8 +9,19 @@
 // several times its area. Flipping the shared edge of two triangles to
 // the other diagonal of their quad, where the quad is convex and the other
 // diagonal gives the rounder pair (Lawson's flips towards the constrained
-// Delaunay triangulation), keeps the same points and the same covered area,
-// and ends with the thin triangles the outline itself forces.
+// Delaunay triangulation), keeps the same points and the same covered area.
+// Run to their end, the flips leave only the thin triangles the outline
+// itself forces; but the caller caps them (Triangulation::convexPieces at
+// 16 a triangle), and a pass that reaches the cap stops there, with some
+// shared edges still failing the circle test and their thin triangles left.
+// Most outlines end far below the cap (a circle under 3 flips a triangle,
+// combs and zigzags under 1). A long curving band (bench_fill's spiral)
+// reaches it from about 4,000 points, a densely sampled wavy top over a far
+// flat base at about 16,000, and uncapped their flips grow much faster than
+// their points: the spiral's would be 28 a triangle at 4,000 points, 96 at
+// 16,000 and 344 at 64,000, 14 times the flips for 4 times the points. The
+// cap bounds that cost, keeping the flips linear in the triangles; the fill
+// pays for the thin triangles left instead.
 //
 // The flips are constrained: an edge of the outline is never flipped, also
 // where both its sides are filled (an outline walked round twice, or areas
@@ -31,11 +42,11 @@ namespace KRN::DelaunayFlips {
 // Flips shared edges of the counter-clockwise `triangles` (indices into
 // `points`) whose quad is strictly convex and whose fourth point lies
 // strictly inside the circle through the other three, until none does or
-// `maxFlips` were made; returns how many. The edges in `outlineEdges` (the
-// cut's, Triangulation::triangulate) are never flipped; points on one circle
-// are left as they are. Each triangle stays counter-clockwise and not flat,
-// and the triangles cover what they covered. Linear in the triangles and
-// the flips made.
+// `maxFlips` were made (and some may still do); returns how many. The edges
+// in `outlineEdges` (the cut's, Triangulation::triangulate) are never
+// flipped; points on one circle are left as they are. Each triangle stays
+// counter-clockwise and not flat, and the triangles cover what they
+// covered. Linear in the triangles and the flips made.
 size_t flip(const std::vector<V2f>& points, std::vector<Triangulation::Triangle>& triangles,
             const std::vector<Triangulation::Edge>& outlineEdges, size_t maxFlips);
 

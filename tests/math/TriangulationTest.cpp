@@ -59,7 +59,8 @@ int turn(V2f a, V2f b, V2f c) { return Predicates::orient(a, b, c); }
 int turn(V2f a, V2f b, Q c) { return Predicates::orient(a.x, a.y, b.x, b.y, c.x, c.y); }
 
 // Summed about the first point, whose differences to the others are exact
-// in doubles wherever the outline lies.
+// in doubles wherever the outline lies. A measure only: the products are
+// rounded, so whether a shape turns left is asked of `turnsLeft`.
 double area(const Outline& p)
 {
     double sum = 0.0;
@@ -69,6 +70,19 @@ double area(const Outline& p)
         sum += ax * by - bx * ay;
     }
     return 0.5 * sum;
+}
+
+// Counter-clockwise and not flat, by the exact turns: each triangle of the
+// shape's fan from its first corner (its triangles, for the pieces) turns
+// strictly left.
+bool turnsLeft(const Outline& shape)
+{
+    if (shape.size() < 3)
+        return false;
+    for (size_t i = 2; i < shape.size(); ++i)
+        if (turn(shape[0], shape[i - 1], shape[i]) <= 0)
+            return false;
+    return true;
 }
 
 // The outline winds round the point (a winding number other than zero; the
@@ -169,6 +183,30 @@ double windingArea(const Outline& p)
     return total;
 }
 
+// The outline winds round some area (for an outline whose edges meet only
+// at their ends or at its points), asked exactly: the winding number
+// changes across some stretch of an edge between two neighbouring points of
+// the outline on it.
+bool windsRound(const Outline& p)
+{
+    for (size_t e = 0; e < p.size(); ++e) {
+        const V2f u = p[e], v = p[(e + 1) % p.size()];
+        if (u == v)
+            continue;
+        std::vector<V2f> on;
+        for (V2f q : p)
+            if (turn(u, v, q) == 0 && dot(u, q, u, v) >= 0.0 && dot(v, q, v, u) >= 0.0)
+                on.push_back(q);
+        // Along the edge: by x, or by y where it stands upright.
+        std::sort(on.begin(), on.end(), [&](V2f a, V2f b) { return u.x != v.x ? a.x < b.x : a.y < b.y; });
+        on.erase(std::unique(on.begin(), on.end()), on.end());
+        for (size_t i = 0; i + 1 < on.size(); ++i)
+            if (weightAlong(p, on[i], on[i + 1]) != 0)
+                return true;
+    }
+    return false;
+}
+
 // The segment s t crosses an edge of the outline between its ends, where
 // the outline runs along that edge with a weight, or passes through a point
 // of the outline there.
@@ -210,9 +248,8 @@ void expectFilledWhole(const Outline& outline, const std::vector<Outline>& shape
     ASSERT_FALSE(shapes.empty());
     double sum = 0.0;
     for (const Outline& shape : shapes) {
-        const double a = area(shape);
-        EXPECT_GT(a, 0.0) << "counter-clockwise, not flat";
-        sum += a;
+        EXPECT_TRUE(turnsLeft(shape)) << "counter-clockwise, not flat: " << show(shape);
+        sum += area(shape);
         Q centre{0.0, 0.0};
         for (size_t i = 0; i < shape.size(); ++i) {
             centre.x += double(shape[i].x) / double(shape.size());
@@ -403,6 +440,8 @@ using Pieces = std::vector<Triangulation::Piece>;
 using EdgeSet = std::set<std::pair<u32, u32>>;
 
 // (b - a) . (d - c), in doubles, where the differences of floats are exact.
+// Asked only of points on one line, where its sign is exact: the two
+// products then have one sign, which rounding keeps.
 double dot(V2f a, V2f b, V2f c, V2f d)
 {
     return (double(b.x) - a.x) * (double(d.x) - c.x) + (double(b.y) - a.y) * (double(d.y) - c.y);
@@ -618,6 +657,12 @@ TEST(Triangulation, OutlinesWithoutAnInsideGiveNothing)
         std::vector<Triangulation::Piece> pieces{{0, 1, 2}};
         EXPECT_FALSE(Triangulation::convexPieces(outline, pieces));
         EXPECT_TRUE(pieces.empty());
+        // The drags' exact judgement of an inside, where it applies, agrees.
+        const bool finite = std::all_of(outline.begin(), outline.end(),
+                                        [](V2f p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+        if (finite && !crossesItself(outline)) {
+            EXPECT_FALSE(windsRound(outline));
+        }
     }
 }
 
@@ -898,9 +943,10 @@ TEST(Triangulation, RandomOutlinesThatTouchThemselvesAreFilledWhole)
 // random line and back, through edges and points of the outline: filled
 // whole by the renderers' pieces (by the winding numbers, worked out strip
 // by strip above), their flips keeping the outline's edges, in every frame
-// where no two edges cross, nothing in a frame where some do; the same for
-// a copy of each frame off the grid, shifted or sheared in turn. The last
-// drags move points of doubled outlines. The counts make sure the drags
+// where no two edges cross and the outline winds round something (asked
+// exactly), nothing in a frame where some do; the same for a copy of each
+// frame off the grid, shifted or sheared in turn. The last drags move
+// points of doubled outlines. The counts make sure the drags
 // meet both, points landing on edges, and outline edges with triangles on
 // both sides.
 TEST(Triangulation, RandomDragsFillEveryFrameWithoutACrossing)
@@ -926,7 +972,8 @@ TEST(Triangulation, RandomDragsFillEveryFrameWithoutACrossing)
             }
             const bool crosses = crossesItself(outline);
             crossing += crosses;
-            const double whole = crosses ? 0.0 : windingArea(outline);
+            const bool filled = !crosses && windsRound(outline);
+            const double whole = filled ? windingArea(outline) : 0.0;
             auto expectFrame = [&](const Outline& frame, double areaFactor, PathCounts& counted) {
                 EXPECT_EQ(crossesItself(frame), crosses);
                 Pieces pieces;
@@ -935,7 +982,7 @@ TEST(Triangulation, RandomDragsFillEveryFrameWithoutACrossing)
                     EXPECT_FALSE(cut);
                     EXPECT_TRUE(pieces.empty());
                 } else {
-                    EXPECT_EQ(cut, whole > 0.0);
+                    EXPECT_EQ(cut, filled);
                     if (cut)
                         expectPathFillsWhole(frame, whole * areaFactor, randomSamples, counted, false);
                 }
@@ -959,11 +1006,11 @@ TEST(Triangulation, RandomDragsFillEveryFrameWithoutACrossing)
 
 namespace {
 
-// The angle at c of the triangle a b c.
-double angleAt(V2f a, V2f b, V2f c)
+// The edge a b, faced by c on one side and d on the other, passes the empty
+// circle test: d not strictly inside the circle through a b c.
+bool emptyCircle(V2f a, V2f b, V2f c, V2f d)
 {
-    const double ux = double(a.x) - c.x, uy = double(a.y) - c.y, vx = double(b.x) - c.x, vy = double(b.y) - c.y;
-    return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
+    return (turn(a, b, c) > 0 ? Predicates::inCircle(a, b, c, d) : Predicates::inCircle(b, a, c, d)) <= 0;
 }
 
 // Shared edges, each with the corners facing it from its two triangles.
@@ -981,9 +1028,9 @@ std::map<std::pair<u32, u32>, std::vector<u32>> sharedEdges(const std::vector<Tr
 } // namespace
 
 // After the flips every shared edge but those on the outline passes the
-// empty circle test (the two angles facing it add up to half a turn at
-// most), and the triangles and their fans still fill the outline whole;
-// each fan from its first corner is made of exactly the flipped triangles.
+// empty circle test (asked exactly, as the flips ask it), and the triangles
+// and their fans still fill the outline whole; each fan from its first
+// corner is made of exactly the flipped triangles.
 TEST(DelaunayFlips, FlippedTrianglesAreRoundAndTheirFansFillTheOutlineWhole)
 {
     auto sorted = [](std::array<u32, 3> t) {
@@ -1004,8 +1051,8 @@ TEST(DelaunayFlips, FlippedTrianglesAreRoundAndTheirFansFillTheOutlineWhole)
         for (const auto& [edge, facing] : sharedEdges(triangles)) {
             if (onOutline.count(edge))
                 continue;
-            const V2f a = outline[edge.first], b = outline[edge.second];
-            EXPECT_LE(angleAt(a, b, outline[facing[0]]) + angleAt(a, b, outline[facing[1]]), M_PI + 1e-6)
+            EXPECT_TRUE(emptyCircle(outline[edge.first], outline[edge.second], outline[facing[0]],
+                                    outline[facing[1]]))
                 << "edge " << edge.first << " " << edge.second;
         }
 
@@ -1021,6 +1068,41 @@ TEST(DelaunayFlips, FlippedTrianglesAreRoundAndTheirFansFillTheOutlineWhole)
             flipped.insert(sorted(t));
         EXPECT_EQ(fanned, flipped);
     }
+}
+
+// A pass that reaches its cap stops there: exactly that many flips, the
+// triangles still fill the band whole and keep the outline's edges, but
+// some inner edges still fail the circle test. A pass without a cap then
+// finishes from where it stopped.
+TEST(DelaunayFlips, APassStoppedAtItsCapLeavesSomeEdgesThatFailTheCircleTest)
+{
+    const Outline band = KRN::Test::spiralOutline<V2f>(120);
+    Triangles triangles;
+    std::vector<Triangulation::Edge> edges;
+    ASSERT_TRUE(Triangulation::triangulate(band, triangles, edges));
+    const EdgeSet onOutline = edgesOnOutline(band, triangles);
+    auto failing = [&] {
+        size_t count = 0;
+        for (const auto& [edge, facing] : sharedEdges(triangles))
+            count += !onOutline.count(edge) &&
+                     !emptyCircle(band[edge.first], band[edge.second], band[facing[0]], band[facing[1]]);
+        return count;
+    };
+    Triangles uncapped = triangles;
+    const size_t needed = DelaunayFlips::flip(band, uncapped, edges, 1000000);
+    ASSERT_GE(needed, 20u);
+
+    const size_t cap = needed / 2;
+    EXPECT_EQ(DelaunayFlips::flip(band, triangles, edges, cap), cap);
+    expectFilledWhole(band, shapesOf(band, triangles), 0.0, samplesFor(band));
+    const EdgeSet kept = edgesOf(triangles);
+    for (const auto& e : onOutline)
+        EXPECT_TRUE(kept.count(e)) << "flipped across the outline's edge " << e.first << " " << e.second;
+    EXPECT_GT(failing(), 0u);
+
+    EXPECT_GT(DelaunayFlips::flip(band, triangles, edges, 1000000), 0u);
+    EXPECT_EQ(failing(), 0u);
+    expectFilledWhole(band, shapesOf(band, triangles), 0.0, samplesFor(band));
 }
 
 // Over a flat base far below a wavy top the ear cut fans out from the base's

@@ -18,7 +18,8 @@ namespace KRN {
 // fans are the outline's triangles after Delaunay flips that keep its edges
 // (Triangulation::convexPieces, DelaunayFlips.h): as round as the outline
 // lets them be, not the long slivers an ear cut leaves, which a software
-// rasteriser pays for by their length.
+// rasteriser pays for by their length, unless the flips reach their cap (a
+// long curving band of thousands of points), which leaves some slivers.
 int appendFillPieces(const std::vector<V2f>& outline, std::vector<b2Polygon>& out);
 
 } // namespace KRN

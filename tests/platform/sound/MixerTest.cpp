@@ -753,6 +753,38 @@ TEST_F(LoggedMixerTest, AStormOfRefusalsLogsALineASecondPerKindWithTheCount)
     }
 }
 
+// Refusals still waiting for their second when the mixer goes are logged as
+// it goes: each kind's latest, counting those before it since its last
+// line. An update() before that, with no second passed, logs none of them.
+TEST_F(LoggedMixerTest, RefusalsStillWaitingAreLoggedWhenTheMixerGoes)
+{
+    const std::vector<std::string> kinds = {"the distance factor", "listener"};
+    const size_t start = logMark();
+    {
+        System going(4);
+        for (float factor : {0.0f, -1.0f, -Infinity})
+            EXPECT_FALSE(going.set3DSettings(1, factor, 1));
+        EXPECT_FALSE(going.setListener(System::MaxListeners, Listener()));
+        EXPECT_FALSE(going.setListener(System::MaxListeners + 1, Listener()));
+        going.update();
+        const std::string before = loggedSince(start);
+        EXPECT_EQ(before.find("-inf"), std::string::npos) << before;
+        EXPECT_EQ(before.find("listener 9"), std::string::npos) << before;
+        const auto firsts = refusalLines(before, kinds);
+        EXPECT_EQ(firsts.at("the distance factor"), std::vector<uint64_t>{1});
+        EXPECT_EQ(firsts.at("listener"), std::vector<uint64_t>{1});
+    }
+    const std::string log = loggedSince(start);
+    EXPECT_NE(log.find("Mixer: refused the distance factor -inf: it must be finite and above 0 (and 1 more of its "
+                       "kind since the last such line)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Mixer: refused listener 9: the listeners are numbered 0 to 7\n"), std::string::npos) << log;
+    const auto all = refusalLines(log, kinds);
+    EXPECT_EQ(all.at("the distance factor"), (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(all.at("listener"), (std::vector<uint64_t>{1, 1}));
+}
+
 // Hostile files, written where a package would bring its sounds.
 class MixerFileTest : public LoggedMixerTest {
 protected:
