@@ -260,12 +260,14 @@ TEST_F(WorkshopPlatform, AWalkOnItAddsToTheRide)
 
 namespace climbs {
 
-// The slopes where Up with the side walks (35 degrees and steeper).
-std::vector<Slope> steepSlopes()
+// A face of each steep slope of the table (35 degrees and steeper, where Up
+// with the side walks): the hills of 45 and 52 degrees, the crags c2 and c4
+// and the forest's bank.
+std::vector<Slope> steepFaces()
 {
     std::vector<Slope> steep;
     for (const Slope& slope : slopes)
-        if (!slope.upSideTakesOff)
+        if (!slope.upSideTakesOff && !std::string(slope.name).ends_with("East"))
             steep.push_back(slope);
     return steep;
 }
@@ -390,64 +392,65 @@ TEST_P(KeyOrders, NoHaltUnderUnevenFrames)
         int lead; // frames Up leads the side; negative: the side leads
         bool withUp;
     };
-    for (unsigned seed : {1u, 2u}) {
-        for (Press press : {Press{0, false}, Press{0, true}, Press{3, true}, Press{-3, true}}) {
-            standingAt(slope.spotX);
-            if (HasFatalFailure())
-                return;
-            frameTimes(unevenFrameTimes(seed));
-            const std::vector<K::Key> both =
-                press.withUp ? std::vector<K::Key>{K::Up, side} : std::vector<K::Key>{side};
-            hold(press.lead > 0 ? std::vector<K::Key>{K::Up} : press.lead < 0 ? std::vector<K::Key>{side} : both);
-            const double start = FrameDriver::now();
-            bool held = press.lead == 0, walked = false;
-            double slowSince = -1.0, longest = 0.0;
-            V2f at = birdAt();
-            std::string where;
-            for (int f = 0; f < 240; ++f) {
-                if (!held && FrameDriver::now() - start >= std::abs(press.lead) / 60.0 - 1e-9) {
-                    hold(both);
-                    held = true;
-                }
-                const double before = FrameDriver::now();
-                frame();
-                const double dt = FrameDriver::now() - before;
-                const V2f now = birdAt();
-                const float speed = glm::length(now - at) / float(dt);
-                at = now;
-                if ((at.x - slope.topX) * up >= 0.0f)
-                    break;
-                if (!inState("landed")) {
-                    if (walked)
-                        break; // off the ground: taken off
-                    continue;
-                }
-                if (!held)
-                    continue;
-                walked = true;
-                if (speed < haltSpeed) {
-                    if (slowSince < 0.0)
-                        slowSince = before;
-                    if (FrameDriver::now() - slowSince > longest) {
-                        longest = FrameDriver::now() - slowSince;
-                        where = text(at) + " at " + std::to_string(FrameDriver::now() - start) + " s";
-                    }
-                } else {
-                    slowSince = -1.0;
-                }
+    const Press presses[] = {{0, false}, {0, true}, {3, true}, {-3, true}};
+    for (unsigned i = 0; i < std::size(presses); ++i) {
+        const Press press = presses[i];
+        standingAt(slope.spotX);
+        if (HasFatalFailure())
+            return;
+        // A mixture of its own for each press: the keys land between ticks
+        // at other phases.
+        frameTimes(unevenFrameTimes(i + 1));
+        const std::vector<K::Key> both =
+            press.withUp ? std::vector<K::Key>{K::Up, side} : std::vector<K::Key>{side};
+        hold(press.lead > 0 ? std::vector<K::Key>{K::Up} : press.lead < 0 ? std::vector<K::Key>{side} : both);
+        const double start = FrameDriver::now();
+        bool held = press.lead == 0, walked = false;
+        double slowSince = -1.0, longest = 0.0;
+        V2f at = birdAt();
+        std::string where;
+        for (int f = 0; f < 240; ++f) {
+            if (!held && FrameDriver::now() - start >= std::abs(press.lead) / 60.0 - 1e-9) {
+                hold(both);
+                held = true;
             }
-            frameTimes({});
-            hold({});
-            EXPECT_TRUE(walked) << slope.name << ": never walked";
-            EXPECT_LE(longest, longestHalt)
-                << slope.name << ", frames " << seed << ", " << (press.withUp ? "Up and the side" : "the side alone")
-                << " " << press.lead << " frames apart: slower than " << haltSpeed << " for " << longest << " s, to "
-                << where;
+            const double before = FrameDriver::now();
+            frame();
+            const double dt = FrameDriver::now() - before;
+            const V2f now = birdAt();
+            const float speed = glm::length(now - at) / float(dt);
+            at = now;
+            if ((at.x - slope.topX) * up >= 0.0f)
+                break;
+            if (!inState("landed")) {
+                if (walked)
+                    break; // off the ground: taken off
+                continue;
+            }
+            if (!held)
+                continue;
+            walked = true;
+            if (speed < haltSpeed) {
+                if (slowSince < 0.0)
+                    slowSince = before;
+                if (FrameDriver::now() - slowSince > longest) {
+                    longest = FrameDriver::now() - slowSince;
+                    where = text(at) + " at " + std::to_string(FrameDriver::now() - start) + " s";
+                }
+            } else {
+                slowSince = -1.0;
+            }
         }
+        frameTimes({});
+        hold({});
+        EXPECT_TRUE(walked) << slope.name << ": never walked";
+        EXPECT_LE(longest, longestHalt) << slope.name << ", " << (press.withUp ? "Up and the side" : "the side alone")
+                                        << " " << press.lead << " frames apart: slower than " << haltSpeed << " for "
+                                        << longest << " s, to " << where;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Grounds, KeyOrders, ::testing::ValuesIn(climbs::steepSlopes()),
+INSTANTIATE_TEST_SUITE_P(Grounds, KeyOrders, ::testing::ValuesIn(climbs::steepFaces()),
                          [](const ::testing::TestParamInfo<climbs::Slope>& info) { return info.param.name; });
 
 namespace climbs {

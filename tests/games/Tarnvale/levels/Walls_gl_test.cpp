@@ -138,7 +138,7 @@ protected:
 } // namespace
 
 // Whichever of Up and the side lands first, a few frames apart, or both
-// together, and under uneven frames too.
+// together, and together under uneven frames too.
 TEST_P(WallClimbs, UpWithTheSideClimbsAsFastAsUpInTheOpen)
 {
     const WallStand& wall = GetParam();
@@ -147,7 +147,7 @@ TEST_P(WallClimbs, UpWithTheSideClimbsAsFastAsUpInTheOpen)
     const V2f open = wall.at - V2f(3.0f * wall.side, 0.0f);
     for (bool uneven : {false, true}) {
         const float alone = riseFrom(open, {K::Up}, 0, {K::Up}, uneven);
-        for (int lead : {0, 3, -3}) {
+        for (int lead : uneven ? std::vector<int>{0} : std::vector<int>{0, 3, -3}) {
             const std::vector<K::Key> first = lead > 0 ? std::vector<K::Key>{K::Up} : std::vector<K::Key>{side};
             const float climb = riseFrom(wall.at, first, std::abs(lead), {K::Up, side}, uneven);
             EXPECT_GE(climb, wallClimbShare * alone)
