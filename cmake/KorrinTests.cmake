@@ -121,9 +121,15 @@ endfunction()
 set(KRN_TEST_SHARDS_test_fuzz 3)
 
 # The levels' bounds and view cases are nine TEST lines but some 130 table cases, among them 63
-# flights to the frames' edges: about as long as the other level cases together. Counted by their
-# lines they would start last and run alone at the end; they start right after the yards' cases.
+# flights to the frames' edges. Counted by their lines they would start last and run alone at the
+# end; they start right after the yards' cases.
 set(KRN_TEST_COST_test_games_Tarnvale_levels_view_gl 100)
+# The other level cases, key orders, uneven frames and rides through the game's frames among them,
+# are the longest GL process (about twice the view's): started after the yards' they ran alone at
+# the end for a minute on two cores; they start first. The engine's GL cases are three TEST lines
+# of some 45 s: they start right after the view's instead of last.
+set(KRN_TEST_COST_test_games_Tarnvale_levels_gl 300)
+set(KRN_TEST_COST_test_Korrin_gl 90)
 
 # The flow components' and the editor's level tests play levels on game flow's fixtures; the flow
 # components also use the logic components' fixture, and the input's node targets the scene's. The

@@ -236,15 +236,20 @@ TEST_F(WorkshopPlatform, AWalkOnItAddsToTheRide)
     if (!deck)
         return;
     for (const K::Key way : {K::Right, K::Left}) {
-        // On the track's long sides, going either way, with room on the deck.
+        // Early on one of the track's long sides (its middle at x -10.5, 8
+        // long), going either way, with room on the deck for a walk of 1.5
+        // (the deck 5 long, the bird 1 across).
         const float sign = way == K::Right ? 1.0f : -1.0f;
-        for (int f = 0; f < 20 * 60; ++f) {
+        int waited = 0;
+        for (; waited < 20 * 60; ++waited) {
             const V2f v = deck->velocity();
-            if (std::fabs(v.x) > 3.0f && std::fabs(v.y) < 0.5f && onDeck(deck).x * sign < -0.8f &&
-                std::fabs(deck->position().x - -10.5f) > 2.5f && (deck->position().x - -10.5f) * v.x < 0.0f)
+            const float fromMiddle = deck->position().x - -10.5f;
+            if (std::fabs(v.x) > 3.0f && std::fabs(v.y) < 0.5f && std::fabs(fromMiddle) > 2.5f &&
+                fromMiddle * v.x < 0.0f && onDeck(deck).x * sign < 0.5f)
                 break;
             frame();
         }
+        ASSERT_LT(waited, 20 * 60) << "no long side with room on the deck";
         ASSERT_TRUE(inState("landed")) << birdState();
         hold({way});
         frames(12);
