@@ -64,8 +64,8 @@ public:
     struct Footing {
         KRN::V2f normal{0.0f, 1.0f};
         KRN::V2f velocity{0.0f, 0.0f};
-        // The body of that ground (the first it touches); only compared and
-        // read while it is the ground, never kept.
+        // The body of that ground (the first it touches): read only while it
+        // is the ground; kept, it is only compared with the ground found next.
         const b2Body* body = nullptr;
     };
     bool footing(Footing* out) const;

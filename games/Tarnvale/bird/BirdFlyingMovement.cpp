@@ -175,9 +175,11 @@ V2f BirdFlyingMovement::pilotDirection() const
     return p && p->enabled() ? p->direction() : V2f(0.0f, 0.0f);
 }
 
-V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming, bool* guidedOut)
+V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming)
 {
-    *guidedOut = false;
+    m_steering = Steering();
+    m_steering.direction = p;
+    m_steering.swimming = swimming;
     Box2dBody* b = body();
     const float strength = glm::length(p);
     if (!b || !b->body())
@@ -218,11 +220,7 @@ V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming, bool* guidedOut)
     }
     V2f slid = p;
     const bool guided = guideAlong(faces, count, strength, slid);
-    *guidedOut = guided;
-    m_steering = Steering();
-    m_steering.direction = p;
     m_steering.guided = guided;
-    m_steering.swimming = swimming;
     for (int i = 0; i < count; ++i) {
         if (!contacts[i])
             continue;
@@ -389,8 +387,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     const bool awake = b->awake();
     if (!awake && stateIs("idleAir"))
         return;
-    bool guided = false;
-    V2f p = guideAlongFaces(pilotDirection(), inState("underWater"), &guided);
+    V2f p = guideAlongFaces(pilotDirection(), inState("underWater"));
     float L = glm::length(p);
     const V2f v = b->velocity();
     const float speed = glm::length(v);
@@ -481,7 +478,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     // Guided along a face it flies along the guided direction, not a heading
     // still turning from the face: pulled onto that, its speed would bleed
     // into the face every tick.
-    const V2f along = m_takingOff || guided ? m_flapDirection : heading;
+    const V2f along = m_takingOff || m_steering.guided ? m_flapDirection : heading;
     const bool resting = stateIs("idleAir") || stateIs("burn") || stateIs("idleGround") ||
                          stateIs("springLocked") || stateIs("biting");
     const V2f target = resting ? V2f(0.0f, 0.0f) : along * (L * c);

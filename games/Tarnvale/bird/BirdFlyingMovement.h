@@ -134,8 +134,9 @@ private:
     KRN::V2f pilotDirection() const;
     // The pilot's direction turned along the walls and ceilings the body
     // touches (or touched within WallMemory) and steers into; the faces'
-    // friction off where it would hold the bird (see the definition).
-    KRN::V2f guideAlongFaces(KRN::V2f p, bool swimming, bool* guided);
+    // friction off where it would hold the bird (see the definition); what
+    // it judged is left in m_steering.
+    KRN::V2f guideAlongFaces(KRN::V2f p, bool swimming);
     // A contact whose normal rises more than this is ground, not wall or ceiling.
     static constexpr float WallNormalMaxY = 0.6f;
     // Less than this share of the direction left along the wall (more than 60

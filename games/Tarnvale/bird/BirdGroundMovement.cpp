@@ -98,8 +98,12 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     const unsigned tick = the<GameClock>()->tickCount();
     const bool entered = landed && !m_wasLanded;
     m_wasLanded = landed;
-    if (!landed)
+    if (!landed) {
+        // Where it rested on a moving body before it flew is no place to
+        // walk back to once it lands again.
+        m_anchorBody = nullptr;
         return;
+    }
     // Zero while the pilot is disabled: the player's input disables it
     // whenever no steering key is held, so that is a let-go bird too.
     V2f d(0.0f, 0.0f);
@@ -111,7 +115,7 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     // A take-off taken back: it hopped off, and returns to the ground at
     // once rather than falling back, until it touches it again.
     if (entered)
-        m_returning = !touching && m_pushedOff && tick - m_pushedOffTick <= TakeBackTicks;
+        m_returning = !touching && pushedOffLately(tick);
     if (touching || tick - m_pushedOffTick > 2 * TakeBackTicks)
         m_returning = false;
     // Off the ground for a moment, the part of its way that leads away from
@@ -199,16 +203,16 @@ bool BirdGroundMovement::landsToWalk() const
     const Node* node = owner();
     const BirdCollision* probe = node ? node->getComponent<BirdCollision>() : nullptr;
     const Box2dBody* body = node ? node->getComponent<Box2dBody>() : nullptr;
-    bool enabled = false;
+    // Zero while the pilot is disabled, as in update().
     V2f d(0.0f, 0.0f);
-    if (!probe || !body || !node->getPropertyValue("PilotBase", "enabled", &enabled) || !enabled ||
-        !node->getPropertyValue("PilotBase", "direction", &d) || d == V2f(0.0f, 0.0f))
+    if (!active() || !probe || !body || !node->getPropertyValue("PilotBase", "direction", &d) ||
+        d == V2f(0.0f, 0.0f))
         return false;
     BirdCollision::Footing ground;
     if (probe->footing(&ground))
         return glm::length(body->velocity() - ground.velocity) <= m_walkSpeed &&
                !BirdCollision::pushesOff(d, ground.normal);
-    if (!m_pushedOff || the<GameClock>()->tickCount() - m_pushedOffTick > TakeBackTicks)
+    if (!pushedOffLately(the<GameClock>()->tickCount()))
         return false;
     // Hopped off it: the ground straight below.
     return d.y > 0.0f && d.x != 0.0f && probe->groundBelow(&ground) && !BirdCollision::pushesOff(d, ground.normal);

@@ -121,6 +121,8 @@ private:
     // The tick it last pushed off the ground, if it has.
     bool m_pushedOff = false;
     unsigned m_pushedOffTick = 0;
+    // Pushed off within TakeBackTicks of `tick`.
+    bool pushedOffLately(unsigned tick) const { return m_pushedOff && tick - m_pushedOffTick <= TakeBackTicks; }
     bool m_wasLanded = false; // at the last tick
     bool m_returning = false; // to the ground a take-back put it on
     // Where it came to rest on a moving body, in that body's frame; the body

@@ -13,7 +13,6 @@
 // the walk.
 #include "games/Tarnvale/levels/Grounds.h"
 
-#include <random>
 #include <vector>
 
 using namespace KRN;
@@ -67,6 +66,25 @@ void PrintTo(const Slope& slope, std::ostream* os) { *os << slope.name; }
 
 class SlopeClimbs : public GroundPlay, public ::testing::WithParamInterface<Slope> {
 protected:
+    void SetUp() override
+    {
+        GroundPlay::SetUp();
+        const Slope& slope = GetParam();
+        up = slope.rightward ? 1.0f : -1.0f;
+        side = slope.rightward ? K::Right : K::Left;
+        castFrom = slope.foot.y + 5.0f;
+    }
+    // The game started afresh with the bird standing at x on the slope (or
+    // at its foot): each press starts from the same stand.
+    void standingAt(float x)
+    {
+        const Slope& slope = GetParam();
+        startAt(slope.level, slope.package, slope.foot);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+        standAt(x, (x - birdAt().x) > 0.0f ? 1.0f : -1.0f, castFrom);
+    }
     struct Climb {
         float speed = 0.0f; // along the slope from the first frame the keys are down
         int frames = 0;
@@ -103,6 +121,11 @@ protected:
         ASSERT_TRUE(landWithin(120)) << birdState() << " at " << text(birdAt());
         frames(20);
     }
+    // The way up the slope (1: east), the side key that way, and a height
+    // above the slope's top to cast down from.
+    float up = 1.0f;
+    K::Key side = K::Right;
+    float castFrom = 0.0f;
 };
 
 } // namespace climbs
@@ -116,16 +139,7 @@ TEST_P(SlopeClimbs, EveryKeyThatPointsUpTheSlopeClimbsIt)
 {
     using namespace climbs;
     const Slope& slope = GetParam();
-    const float up = slope.rightward ? 1.0f : -1.0f;
-    const K::Key side = slope.rightward ? K::Right : K::Left;
-    // Above the slope's top.
-    const float castFrom = slope.foot.y + 5.0f;
-    startAt(slope.level, slope.package, slope.foot);
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
-
-    standAt(slope.spotX, up, castFrom);
+    standingAt(slope.spotX);
     if (HasFatalFailure())
         return;
     const V2f spot = birdAt();
@@ -287,25 +301,6 @@ constexpr float keyOrderShare = 0.8f;
 
 class KeyOrders : public SlopeClimbs {
 protected:
-    void SetUp() override
-    {
-        SlopeClimbs::SetUp();
-        const Slope& slope = GetParam();
-        up = slope.rightward ? 1.0f : -1.0f;
-        side = slope.rightward ? K::Right : K::Left;
-        castFrom = slope.foot.y + 5.0f;
-    }
-    // The game started afresh with the bird standing at x on the slope (or
-    // at its foot): each press starts from the same stand.
-    void standingAt(float x)
-    {
-        const Slope& slope = GetParam();
-        startAt(slope.level, slope.package, slope.foot);
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
-        standAt(x, (x - birdAt().x) > 0.0f ? 1.0f : -1.0f, castFrom);
-    }
     // Up and the side pressed `lead` frames apart (Up first, or the side
     // first when negative); the way made in `n` frames from the first key.
     float wayWith(int lead, int n)
@@ -319,9 +314,6 @@ protected:
         hold({});
         return glm::length(birdAt() - from);
     }
-    float up = 1.0f;
-    K::Key side = K::Right;
-    float castFrom = 0.0f;
 };
 
 } // namespace climbs
@@ -366,18 +358,6 @@ TEST_P(KeyOrders, UpAndTheSideClimbInEitherOrder)
 }
 
 namespace climbs {
-
-// Frames as a loaded machine gives them: 1/30, 1/60 and 1/120 s mixed, the
-// same mixture every run.
-std::vector<double> unevenFrameTimes(unsigned seed)
-{
-    std::mt19937 random(seed);
-    constexpr double times[] = {1.0 / 30.0, 1.0 / 60.0, 1.0 / 120.0};
-    std::vector<double> mixed;
-    for (int i = 0; i < 600; ++i)
-        mixed.push_back(times[random() % 3]);
-    return mixed;
-}
 
 // Slower than haltSpeed for longer than longestHalt: a halt a player sees.
 constexpr float haltSpeed = 0.5f;

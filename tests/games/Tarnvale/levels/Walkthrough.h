@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -255,6 +256,17 @@ protected:
     {
         m_frameTimes = std::move(times);
         m_nextFrameTime = 0;
+    }
+    // Frame times as a loaded machine gives them: 1/30, 1/60 and 1/120 s
+    // mixed, the same mixture for the same seed.
+    static std::vector<double> unevenFrameTimes(unsigned seed)
+    {
+        std::mt19937 random(seed);
+        constexpr double times[] = {1.0 / 30.0, 1.0 / 60.0, 1.0 / 120.0};
+        std::vector<double> mixed;
+        for (int i = 0; i < 600; ++i)
+            mixed.push_back(times[random() % 3]);
+        return mixed;
     }
     void frames(int n)
     {

@@ -115,12 +115,8 @@ protected:
             return 0.0f;
         EXPECT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
         frames(20);
-        if (uneven) {
-            std::vector<double> times;
-            for (int i = 0; i < 400; ++i)
-                times.push_back(i % 5 == 1 ? 1.0 / 30.0 : i % 3 == 0 ? 1.0 / 60.0 : 1.0 / 120.0);
-            frameTimes(times);
-        }
+        if (uneven)
+            frameTimes(unevenFrameTimes(1));
         const float from = birdAt().y;
         const double start = FrameDriver::now();
         hold(first);
