@@ -37,7 +37,8 @@ void BirdGroundMovement::declareProperties(ComponentProperties<BirdGroundMovemen
     p.field("postureVelocityFactor", &BirdGroundMovement::m_postureVelocityFactor, &Def::postureVelocityFactor,
             " step=0.1 ");
     p.field("airPostureTime", &BirdGroundMovement::m_airPostureTime, &Def::airPostureTime, " step=0.1 ");
-    p.ro("landsToWalk", &BirdGroundMovement::landsToWalk);
+    p.ro("takesBack", &BirdGroundMovement::takesBack);
+    p.ro("landsStalledFlight", &BirdGroundMovement::landsStalledFlight);
 }
 
 BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f weight, Contact contact,
@@ -98,16 +99,25 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     const unsigned tick = the<GameClock>()->tickCount();
     const bool entered = landed && !m_wasLanded;
     m_wasLanded = landed;
-    if (!landed) {
-        // Where it rested on a moving body before it flew is no place to
-        // walk back to once it lands again.
-        m_anchorBody = nullptr;
-        return;
-    }
+    // The rule the machine read at the last tick: the one that landed it.
+    const Landing landedBy = m_landing;
+    m_landing = Landing::None;
     // Zero while the pilot is disabled: the player's input disables it
     // whenever no steering key is held, so that is a let-go bird too.
     V2f d(0.0f, 0.0f);
     node->getPropertyValue("PilotBase", "direction", &d);
+    if (!landed) {
+        // Where it rested on a moving body before it flew is no place to
+        // walk back to once it lands again.
+        m_anchorBody = nullptr;
+        // A flap, fold, grab, stun, swim or anything else the flight does
+        // after the push-off settles it as a flight: nothing is taken back.
+        const Symbol state = machine->currentStateName();
+        if (std::strcmp(state.c_str(), "fly") != 0 && std::strcmp(state.c_str(), "flutter") != 0)
+            m_pushOff.made = false;
+        m_landing = landing(*machine, *probe, *body, d, tick);
+        return;
+    }
     // The ground it touches now: the probe's last hit may be 0.2 s old, from
     // the slope before a crest.
     BirdCollision::Footing ground;
@@ -115,8 +125,8 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     // A take-off taken back: it hopped off, and returns to the ground at
     // once rather than falling back, until it touches it again.
     if (entered)
-        m_returning = !touching && pushedOffLately(tick);
-    if (touching || tick - m_pushedOffTick > 2 * TakeBackTicks)
+        m_returning = landedBy == Landing::TakeBack;
+    if (touching || tick - m_pushOff.tick > 2 * TakeBackTicks)
         m_returning = false;
     // Off the ground for a moment, the part of its way that leads away from
     // the ground below is taken out, as a rider of a moving body sees it: a
@@ -138,10 +148,8 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     // The weight of the bird and its rig, as the world pulls it.
     const V2f weight = body->modelMass() * body->gravityScale() * Box2dManager::gravity();
     const Forces f = forces(d, body->velocity(), weight, contact, ground, back);
-    if (f.takeOff != V2f(0.0f, 0.0f)) {
-        m_pushedOff = true;
-        m_pushedOffTick = tick;
-    }
+    if (f.takeOff != V2f(0.0f, 0.0f))
+        m_pushOff = PushOff{true, tick, d, ground.normal};
     if (f.walk != V2f(0.0f, 0.0f) || f.takeOff != V2f(0.0f, 0.0f)) {
         body->applyForceAtCenter(f.walk, false);
         body->applyForceAtCenter(f.takeOff, false);
@@ -198,24 +206,35 @@ void BirdGroundMovement::standOnGround(Box2dBody& body, V2f d, V2f n)
     keepPosture(body, standingAngle(n));
 }
 
-bool BirdGroundMovement::landsToWalk() const
+BirdGroundMovement::Landing BirdGroundMovement::landing(const BirdStateMachine& machine,
+                                                        const BirdCollision& probe, const Box2dBody& body, V2f d,
+                                                        unsigned tick) const
 {
-    const Node* node = owner();
-    const BirdCollision* probe = node ? node->getComponent<BirdCollision>() : nullptr;
-    const Box2dBody* body = node ? node->getComponent<Box2dBody>() : nullptr;
-    // Zero while the pilot is disabled, as in update().
-    V2f d(0.0f, 0.0f);
-    if (!active() || !probe || !body || !node->getPropertyValue("PilotBase", "direction", &d) ||
-        d == V2f(0.0f, 0.0f))
-        return false;
+    if (!active() || d == V2f(0.0f, 0.0f) || !machine.isInState(Symbolize("activeFlight")))
+        return Landing::None;
     BirdCollision::Footing ground;
-    if (probe->footing(&ground))
-        return glm::length(body->velocity() - ground.velocity) <= m_walkSpeed &&
-               !BirdCollision::pushesOff(d, ground.normal);
-    if (!pushedOffLately(the<GameClock>()->tickCount()))
-        return false;
-    // Hopped off it: the ground straight below.
-    return d.y > 0.0f && d.x != 0.0f && probe->groundBelow(&ground) && !BirdCollision::pushesOff(d, ground.normal);
+    if (pushedOffLately(tick)) {
+        // Only a side key the push-off lacked turns it into a walk: Up, then
+        // the side the ground rises to; not the keys that pushed off, nor
+        // the side that leads down and off it.
+        const V2f before = m_pushOff.direction;
+        const bool sideAdded = d.x != 0.0f && (before.x == 0.0f || (d.x > 0.0f) != (before.x > 0.0f));
+        // The ground below to return to, and no take-off from it as the
+        // machine judges it, or it would leave again at once.
+        if (d.y > 0.0f && sideAdded && !BirdCollision::pushesOff(d, m_pushOff.normal) &&
+            probe.groundBelow(&ground) && !BirdCollision::pushesOff(d, probe.groundNormal()))
+            return Landing::TakeBack;
+        // Still steered off the ground it left: a take-off under way.
+        if (BirdCollision::pushesOff(d, m_pushOff.normal))
+            return Landing::None;
+    }
+    // A flap asked for is given before the ground takes the bird.
+    if (!std::strcmp(machine.currentStateName().c_str(), "buildupFlap"))
+        return Landing::None;
+    if (probe.footing(&ground) && glm::length(body.velocity() - ground.velocity) <= m_walkSpeed &&
+        !BirdCollision::pushesOff(d, ground.normal))
+        return Landing::StalledFlight;
+    return Landing::None;
 }
 
 float BirdGroundMovement::standingAngle(V2f n) const

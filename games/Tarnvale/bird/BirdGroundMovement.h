@@ -10,6 +10,8 @@ class Box2dBody;
 
 namespace KorrinGames {
 
+class BirdStateMachine;
+
 // Walks a bird along the ground while its state machine is in a state named
 // "landed" (the bird's machine has it, below "idleGround", when the bird
 // carries this component): drives the body along the ground it touches (the
@@ -19,15 +21,22 @@ namespace KorrinGames {
 // presses it down. The forces are given as they are, not scaled by the
 // mass; on the ground the pull of its weight along the ground is held, so it
 // walks up a slope as fast as over the flat, and both walk and stand are
-// relative to the ground under it: on a moving body it rides along. Off the
-// ground for a moment (over a crest, a bump), the part of its velocity that
-// leads away from the ground below it is taken out, so that it follows a
-// ground that falls away as steeply as it can stand on and never rises off
-// it; off a step it falls. It also keeps the bird level with the ground
-// (postureFactor, postureVelocityFactor), facing the way it walks: a turn
-// mirrors the rig and turns the heading round. A disabled pilot reads as
-// no direction: the player's input disables it whenever no key steers, so
-// the bird stands then as let go.
+// relative to the ground under it: on a moving body it rides along, and let
+// go there it keeps the place on the body where it came to rest (its
+// anchor). Off the ground for a moment (over a crest, a bump), the part of
+// its velocity that leads away from the ground below it is taken out, so
+// that it follows a ground that falls away as steeply as it can stand on and
+// never rises off it; off a step it falls. It also keeps the bird level with
+// the ground (postureFactor, postureVelocityFactor), facing the way it
+// walks: a turn mirrors the rig and turns the heading round. A disabled
+// pilot reads as no direction: the player's input disables it whenever no
+// key steers, so the bird stands then as let go.
+//
+// In flight it tells the state machine, each tick, whether the ground
+// should carry the bird walking, and by which of two rules: the take-back
+// (a take-off that the side key, pressed after Up, turns into a walk) and
+// the stalled flight (a flight at a stop on ground it could walk); a bird
+// landed by the take-back is drawn back to the ground it hopped off.
 //
 // Without a state machine, body or collision probe on the node it is
 // reported once and does nothing.
@@ -81,16 +90,27 @@ public:
     // in the bird's facing.
     float standingAngle(KRN::V2f n) const;
 
-    // A flying bird the ground should carry walking ("landsToWalk", read by
-    // the state machine): the pilot steers it, but not off the ground, and
-    // either it touches ground it can stand on, slower over it than
-    // "walkSpeed" (a flight stalled on the ground, in a corner or against a
-    // slope), or it pushed off a moment ago (TakeBackTicks) and now steers
-    // up with a side that walks on the ground below (Up with the side a
-    // steep slope rises to): a player's second key lands frames after the
-    // first, in either order, and the take-off the pair would not have made
-    // is taken back.
-    bool landsToWalk() const;
+    // Which rule lands a flying bird to walk this tick, if one does.
+    enum class Landing { None, TakeBack, StalledFlight };
+    // The take-back ("takesBack", read by the state machine): it pushed off
+    // the ground a moment ago (TakeBackTicks) and has flown on since ("fly"
+    // or "flutter": a flap, a fold, a grab or anything else settles it as a
+    // flight), and the pilot now steers up with a side key the push-off
+    // lacked, which walks on the ground it pushed off and on the ground
+    // found below (as the machine's take-off judges it). A player's second
+    // key lands frames after the first: Up first takes off at once, and the
+    // take-off the pair would not have made is taken back.
+    bool takesBack() const { return m_landing == Landing::TakeBack; }
+    // The stalled flight ("landsStalledFlight", read by the state machine):
+    // it flies (a flap's impulse given) touching ground it can stand on,
+    // slower over it than "walkSpeed", and the pilot steers along that
+    // ground but not off it (Right into a concave corner, Up and the side
+    // against a steep slope, a flap into the ground): it walks instead of
+    // grinding there. Not while a take-off is under way: within
+    // TakeBackTicks of a push-off a direction that still pushes off the
+    // ground it left is leaving it, though it touches the face behind a
+    // crest a few ticks more.
+    bool landsStalledFlight() const { return m_landing == Landing::StalledFlight; }
     // About the longest a player's two keys meant together lie apart (0.2 s
     // of ticks: the player's hands keep real time, not game time).
     static constexpr unsigned TakeBackTicks = 36;
@@ -118,12 +138,21 @@ private:
     float m_postureVelocityFactor = 0.1f;
     float m_airPostureTime = 0.4f;
     bool m_reportedCompanions = false;
-    // The tick it last pushed off the ground, if it has.
-    bool m_pushedOff = false;
-    unsigned m_pushedOffTick = 0;
+    // Its last push-off from the ground while it has flown on since: when,
+    // the pilot's direction then and the normal of that ground.
+    struct PushOff {
+        bool made = false;
+        unsigned tick = 0;
+        KRN::V2f direction{0.0f, 0.0f};
+        KRN::V2f normal{0.0f, 1.0f};
+    } m_pushOff;
     // Pushed off within TakeBackTicks of `tick`.
-    bool pushedOffLately(unsigned tick) const { return m_pushedOff && tick - m_pushedOffTick <= TakeBackTicks; }
-    bool m_wasLanded = false; // at the last tick
+    bool pushedOffLately(unsigned tick) const { return m_pushOff.made && tick - m_pushOff.tick <= TakeBackTicks; }
+    // The rule that lands it, judged in flight for the direction d.
+    Landing landing(const BirdStateMachine& machine, const BirdCollision& probe, const KRN::Box2dBody& body,
+                    KRN::V2f d, unsigned tick) const;
+    Landing m_landing = Landing::None; // judged this tick, read by the machine after
+    bool m_wasLanded = false;          // at the last tick
     bool m_returning = false; // to the ground a take-back put it on
     // Where it came to rest on a moving body, in that body's frame; the body
     // is compared with the ground under it, never read through this.

@@ -369,9 +369,11 @@ void BirdStateMachine::Builder::makeTransitions()
     addIf("idleGround", toBite);
     if (m_walker) {
         add("idleGround", when("landed", {{"BirdCollision", "isStandingOnGround", true}}));
-        // Flown to a stop on the ground, or off it by the first of two keys
-        // meant together: it walks.
-        add({"fly", "flutter"}, when("landed", {{"BirdGroundMovement", "landsToWalk", true}}));
+        // Last of every flight state's ways, after the flap, fold, grab,
+        // burn, water and stun: a take-off the side key turned into a walk
+        // is taken back, and a flight stalled on the ground walks.
+        add("activeFlight", when("landed", {{"BirdGroundMovement", "takesBack", true}}));
+        add("activeFlight", when("landed", {{"BirdGroundMovement", "landsStalledFlight", true}}));
     }
 
     add("springLocked", when("nosedive", {noGround}));

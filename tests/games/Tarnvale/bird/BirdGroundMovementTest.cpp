@@ -153,48 +153,86 @@ TEST_F(BirdGroundMovementTest, OnlyALandedStatePushes)
     EXPECT_LT(body->velocity().y, 0.0f);
 }
 
-// A flying bird the ground should carry walking: one stalled on ground it
-// stands on, steering along it but not off it, and one just off a slope it
-// pushed off, now steering up with the side the slope rises to (its second
-// key came frames after the first). Nothing else lands it.
-TEST_F(BirdGroundMovementTest, AFlightStalledOnTheGroundOrATakeOffTakenBackWalks)
+// A flying bird the ground should carry walking, and by which rule: the
+// take-back lands one just off a slope it pushed off with Up alone, now
+// steering up with the side the slope rises to (its second key came frames
+// after the first); the stalled flight lands one at a stop on ground it
+// stands on, steering along it but not off it, unless it pushed off a
+// moment ago and still steers off that ground (a crest left behind) or a
+// flap is building up. A flap, fold or grab since the push-off settles it
+// as a flight. Nothing else lands it.
+TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOwnRule)
 {
     const float c = 0.6157f, s = 0.7880f; // 52 degrees, rising to the east
     const KRN::V2f flat(0.0f, 1.0f), steep(-s, c);
     const KRN::V2f right(1.0f, 0.0f), upRight(0.7071f, 0.7071f), upLeft(-0.7071f, 0.7071f), up(0.0f, 1.0f);
+    using Landing = BirdGroundMovement::Landing;
+    const Landing none = Landing::None, takeBack = Landing::TakeBack, stalled = Landing::StalledFlight;
+    struct PushOff {
+        int ticksAgo = -1;         // -1: it never pushed off
+        KRN::V2f direction{0.0f, 1.0f};
+        KRN::V2f from{0.0f, 1.0f}; // the normal of the ground it pushed off
+        const char* since = nullptr; // a state it went through since
+    };
     struct Row {
         const char* what;
         KRN::V2f normal;    // of the ground's face under the bird
         float above;        // the bird's middle off the face, its radius 0.5 touching
         KRN::V2f velocity;
         KRN::V2f direction; // of an enabled pilot; zero: disabled
-        int pushedOff;      // ticks since it pushed off that ground, or -1
-        bool walks;
+        PushOff pushOff;
+        Landing landing;
+        const char* state = "fly";
     };
+    const PushOff upOffSteep{10, up, steep};
     const Row rows[] = {
-        {"stalled on flat ground steering right", flat, 0.49f, {0.0f, 0.0f}, right, -1, true},
-        {"on flat ground, slower than its walk", flat, 0.49f, {3.9f, 0.0f}, right, -1, true},
-        {"on flat ground, faster than its walk", flat, 0.49f, {4.5f, 0.0f}, right, -1, false},
-        {"on flat ground steering up and right: a take-off", flat, 0.49f, {0.0f, 0.0f}, upRight, -1, false},
-        {"on a steep slope, Up and the side it rises to", steep, 0.49f, {0.0f, 0.0f}, upRight, -1, true},
-        {"on a steep slope, Up and the other side", steep, 0.49f, {0.0f, 0.0f}, upLeft, -1, false},
-        {"on flat ground, the pilot disabled", flat, 0.49f, {0.0f, 0.0f}, {0.0f, 0.0f}, -1, false},
-        {"off a steep slope it never pushed off", steep, 0.8f, {0.0f, 0.0f}, upRight, -1, false},
-        {"off a steep slope it pushed off a moment ago", steep, 0.8f, {0.0f, 1.0f}, upRight, 10, true},
-        {"off it a moment ago, Up alone", steep, 0.8f, {0.0f, 1.0f}, up, 10, false},
-        {"off it a moment ago, the side alone", steep, 0.8f, {0.0f, 1.0f}, right, 10, false},
-        {"off it longer ago than two keys lie apart", steep, 0.8f, {0.0f, 1.0f}, upRight, 40, false},
-        {"off flat ground a moment ago", flat, 0.8f, {0.0f, 1.0f}, upRight, 10, false},
+        {"stalled on flat ground steering right", flat, 0.49f, {0.0f, 0.0f}, right, {}, stalled},
+        {"on flat ground, slower than its walk", flat, 0.49f, {3.9f, 0.0f}, right, {}, stalled},
+        {"on flat ground, faster than its walk", flat, 0.49f, {4.5f, 0.0f}, right, {}, none},
+        {"on flat ground steering up and right: a take-off", flat, 0.49f, {0.0f, 0.0f}, upRight, {}, none},
+        {"on a steep slope, Up and the side it rises to", steep, 0.49f, {0.0f, 0.0f}, upRight, {}, stalled},
+        {"on a steep slope, Up and the other side", steep, 0.49f, {0.0f, 0.0f}, upLeft, {}, none},
+        {"on flat ground, the pilot disabled", flat, 0.49f, {0.0f, 0.0f}, {0.0f, 0.0f}, {}, none},
+        {"stalled while its flap builds up", flat, 0.49f, {0.0f, 0.0f}, right, {}, none, "buildupFlap"},
+        {"stalled once the flap is given", flat, 0.49f, {0.0f, 0.0f}, right, {}, stalled, "doTheFlap"},
+        {"stalled as the flap ends", flat, 0.49f, {0.0f, 0.0f}, right, {}, stalled, "finishFlap"},
+        {"stalled in a flutter", flat, 0.49f, {0.0f, 0.0f}, right, {}, stalled, "flutter"},
+        {"stalled, but not flying", flat, 0.49f, {0.0f, 0.0f}, right, {}, none, "nosedive"},
+        {"off a steep slope it never pushed off", steep, 0.8f, {0.0f, 0.0f}, upRight, {}, none},
+        {"off a steep slope Up pushed off a moment ago, now with the side", steep, 0.8f, {0.0f, 1.0f}, upRight,
+         upOffSteep, takeBack},
+        {"the same in a flutter", steep, 0.8f, {0.0f, 1.0f}, upRight, upOffSteep, takeBack, "flutter"},
+        {"the same while a flap builds up", steep, 0.8f, {0.0f, 1.0f}, upRight, upOffSteep, none, "buildupFlap"},
+        {"a flap since the push-off", steep, 0.8f, {0.0f, 1.0f}, upRight, {10, up, steep, "buildupFlap"}, none},
+        {"a fold since the push-off", steep, 0.8f, {0.0f, 1.0f}, upRight, {10, up, steep, "nosedive"}, none},
+        {"off it a moment ago, Up alone", steep, 0.8f, {0.0f, 1.0f}, up, upOffSteep, none},
+        {"off it a moment ago, the side alone", steep, 0.8f, {0.0f, 1.0f}, right, upOffSteep, none},
+        {"off it longer ago than two keys lie apart", steep, 0.8f, {0.0f, 1.0f}, upRight, {40, up, steep}, none},
+        {"off flat ground a moment ago", flat, 0.8f, {0.0f, 1.0f}, upRight, {10, up, flat}, none},
+        {"off it with the keys it holds: no side added", steep, 0.8f, {0.0f, 1.0f}, upRight,
+         {10, upRight, flat}, none},
+        // Over a crest: it pushed off the gentler top with Up and the side
+        // and still touches the steep face behind it.
+        {"touching the face behind a crest it took off from", steep, 0.49f, {0.0f, 0.0f}, upRight,
+         {10, upRight, flat}, none},
+        {"touching it longer after than two keys lie apart", steep, 0.49f, {0.0f, 0.0f}, upRight,
+         {40, upRight, flat}, stalled},
     };
     for (const Row& row : rows) {
-        const KRN::V2f along(row.normal.y, -row.normal.x);
-        const KRN::V2f a = -5.0f * along, b = 5.0f * along, d = a - 4.0f * row.normal, e = b - 4.0f * row.normal;
-        char points[256];
-        std::snprintf(points, sizeof points, "%g %g, %g %g, %g %g, %g %g", a.x, a.y, d.x, d.y, e.x, e.y, b.x, b.y);
-        const std::string groundXml = std::string(R"(<node name="ground"><Box2dBody bodyType="static"/><Path points=")") +
-                                      points +
-                                      R"("/><Box2dFixture collisionCategory="environment" collisionMask="player"/></node>)";
-        KRN::Node* ground = load(groundXml.c_str());
+        // The face under the bird through the origin, and a level one far
+        // off for a push-off from ground other than that face.
+        auto groundXml = [](const char* name, KRN::V2f normal, KRN::V2f at) {
+            const KRN::V2f along(normal.y, -normal.x);
+            const KRN::V2f a = at - 5.0f * along, b = at + 5.0f * along, d = a - 4.0f * normal, e = b - 4.0f * normal;
+            char points[256];
+            std::snprintf(points, sizeof points, "%g %g, %g %g, %g %g, %g %g", a.x, a.y, d.x, d.y, e.x, e.y, b.x,
+                          b.y);
+            return std::string(R"(<node name=")") + name + R"("><Box2dBody bodyType="static"/><Path points=")" +
+                   points + R"("/><Box2dFixture collisionCategory="environment" collisionMask="player"/></node>)";
+        };
+        const KRN::V2f elsewhere(40.0f, 0.0f);
+        KRN::Node* ground = load(groundXml("ground", row.normal, {0.0f, 0.0f}).c_str());
+        KRN::Node* other = load(groundXml("other", row.pushOff.from, elsewhere).c_str());
         // A circle of radius 0.5 (its path's corners lie on it).
         KRN::Node* bird = load(R"(<node name="bird"><Box2dBody gravityScale="0"/>
             <Path points="-0.3536 -0.3536, 0.3536 -0.3536, 0.3536 0.3536, -0.3536 0.3536"/>
@@ -209,34 +247,53 @@ TEST_F(BirdGroundMovementTest, AFlightStalledOnTheGroundOrATakeOffTakenBackWalks
         auto* machine = bird->getComponent<BirdStateMachine>();
         KRN::GameClock* clock = the<KRN::GameClock>();
         // Put there at rest; two steps find the contacts there.
-        auto place = [&](float above) {
-            bird->setPosition(above * row.normal);
+        auto place = [&](KRN::V2f at) {
+            bird->setPosition(at);
             for (int i = 0; i < 2; ++i) {
-                body->setPosition(above * row.normal);
+                body->setPosition(at);
                 body->setVelocity(KRN::V2f(0.0f, 0.0f));
                 KRN::Box2dManager::world()->ClearForces();
                 KRN::Box2dManager::update(1.0f / 180.0f);
             }
         };
-        if (row.pushedOff >= 0) {
-            // It stood on the ground and Up pushed it off.
-            place(0.49f);
+        auto tick = [&](int n) {
+            clock->setTickCount(clock->tickCount() + unsigned(n));
+            movement->update(KRN::UpdateStage::TickLogic);
+        };
+        if (row.pushOff.ticksAgo >= 0) {
+            // It stood on the ground and the keys pushed it off.
+            place(elsewhere + 0.49f * row.pushOff.from);
             machine->changeState(KRN::Symbolize("landed"));
             pilot->setEnabled(true);
-            pilot->setDirection(up);
+            pilot->setDirection(row.pushOff.direction);
             movement->update(KRN::UpdateStage::TickLogic);
+            int ticks = row.pushOff.ticksAgo;
             machine->changeState(KRN::Symbolize("fly"));
-            clock->setTickCount(clock->tickCount() + unsigned(row.pushedOff));
+            if (row.pushOff.since) {
+                tick(1);
+                machine->changeState(KRN::Symbolize(row.pushOff.since));
+                tick(1);
+                machine->changeState(KRN::Symbolize("fly"));
+                ticks -= 2;
+            }
+            clock->setTickCount(clock->tickCount() + unsigned(ticks));
         }
-        place(row.above);
+        machine->changeState(KRN::Symbolize(row.state));
+        place(row.above * row.normal);
         body->setVelocity(row.velocity);
         pilot->setEnabled(row.direction != KRN::V2f(0.0f, 0.0f));
         pilot->setDirection(row.direction);
-        EXPECT_EQ(movement->landsToWalk(), row.walks) << row.what;
-        bool property = !row.walks;
-        EXPECT_TRUE(bird->getPropertyValue("BirdGroundMovement", "landsToWalk", &property)) << row.what;
-        EXPECT_EQ(property, row.walks) << row.what;
+        movement->update(KRN::UpdateStage::TickLogic);
+        EXPECT_EQ(movement->takesBack(), row.landing == takeBack) << row.what;
+        EXPECT_EQ(movement->landsStalledFlight(), row.landing == stalled) << row.what;
+        for (const char* property : {"takesBack", "landsStalledFlight"}) {
+            bool value = false;
+            EXPECT_TRUE(bird->getPropertyValue("BirdGroundMovement", property, &value)) << row.what;
+            EXPECT_EQ(value, row.landing == (std::string(property) == "takesBack" ? takeBack : stalled))
+                << row.what << ": " << property;
+        }
         KRN::NodeManager::destroy(bird, false);
+        KRN::NodeManager::destroy(other, false);
         KRN::NodeManager::destroy(ground, false);
     }
 }

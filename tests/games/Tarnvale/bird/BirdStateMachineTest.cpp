@@ -9,7 +9,10 @@
 #include "Tarnvale/combat/Stunnable.h"
 #include "Tarnvale/environment/Water.h"
 #include "core/Notices.h"
+#include "core/Property.h"
+#include "core/stateMachine/State.h"
 #include "core/stateMachine/StateMachine.h"
+#include "core/stateMachine/Transition.h"
 
 #include <functional>
 #include <string>
@@ -372,6 +375,37 @@ TEST_F(BirdStateMachineTest, AWalkerHasALandedStateBelowIdleGround)
         EXPECT_TRUE(m_machine->isInState(KRN::Symbolize("idleGround"))) << extra;
         KRN::NodeManager::destroy(walker, false);
     }
+}
+
+} // namespace KorrinGames::Test
+
+namespace KorrinGames::Test {
+
+// A walker's flight lands to walk by the ground movement's two rules, the
+// take-back and the stalled flight, tried last of every flight state's
+// ways: a flap, fold, grab, burn, water, stun or grip is never lost to a
+// landing. No flight state has a way of its own into "landed".
+TEST_F(BirdStateMachineTest, AFlightLandsToWalkOnlyAfterEveryWayOfItsOwn)
+{
+    KRN::Node* walker = bird("<Grabber/><Grabable/><BirdGroundMovement/>");
+    const KRN::StateMachine& machine = *m_machine->machine();
+    const KRN::State* landed = machine.getState("landed");
+    ASSERT_NE(landed, nullptr);
+    const std::vector<KRN::Transition*>& ways = machine.getState("activeFlight")->transitions();
+    ASSERT_GE(ways.size(), 2u);
+    std::vector<std::string> conditions;
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        const bool last = i + 2 >= ways.size();
+        EXPECT_EQ(ways[i]->target() == landed, last) << "way " << i << " of " << ways.size();
+        if (const auto* p = dynamic_cast<const KRN::PropertyTransition*>(ways[i]); p && last)
+            for (const auto& c : p->properties())
+                conditions.push_back(c.property ? c.property->name().c_str() : "");
+    }
+    EXPECT_EQ(conditions, (std::vector<std::string>{"takesBack", "landsStalledFlight"}));
+    for (const char* state : {"fly", "buildupFlap", "doTheFlap", "finishFlap", "flutter"})
+        for (const KRN::Transition* t : machine.getState(state)->transitions())
+            EXPECT_NE(t->target(), landed) << state;
+    KRN::NodeManager::destroy(walker, false);
 }
 
 } // namespace KorrinGames::Test

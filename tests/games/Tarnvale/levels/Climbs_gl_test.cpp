@@ -534,3 +534,103 @@ INSTANTIATE_TEST_SUITE_P(Grounds, PlatformRides, ::testing::Values(2.0f, 4.0f),
                          [](const ::testing::TestParamInfo<float>& info) {
                              return "At" + std::to_string(int(info.param)) + "UnitsASecond";
                          });
+
+namespace climbs {
+
+// The crest of a steep face, where it meets the gentler ground above (a
+// corner at x), walked over with Up and the side the face rises to.
+struct Crest {
+    Slope face;
+    float x;
+};
+
+Slope slopeNamed(const std::string& name)
+{
+    for (const Slope& slope : slopes)
+        if (name == slope.name)
+            return slope;
+    ADD_FAILURE() << "no slope " << name;
+    return slopes.front();
+}
+
+// The steep faces of the table and the crag c1's west face of 45 degrees
+// (above a step too steep to walk, so the bird starts on the face itself).
+std::vector<Crest> crests()
+{
+    return {{slopeNamed("Hill45"), 4.5f},
+            {slopeNamed("Hill52"), -25.0f},
+            {slopeNamed("CliffsC2West"), 342.0f},
+            {slopeNamed("CliffsC4West"), 446.5f},
+            {slopeNamed("ForestBank"), 57.5f},
+            {{"CliffsC1West", "cliffs", "master", {290.8f, -9.0f}, 290.8f, 291.6f, true, false}, 292.0f}};
+}
+
+void PrintTo(const Crest& crest, std::ostream* os) { *os << crest.face.name; }
+
+class CrestTakeOffs : public GroundPlay, public ::testing::WithParamInterface<Crest> {};
+
+} // namespace climbs
+
+using climbs::CrestTakeOffs;
+
+// Walked up a steep face with Up and the side, pressed together or Up 1, 3
+// or 9 ticks first (its own take-off taken back, the walk starts once it
+// is landed again) or the side 3 ticks first, the bird leaves the ground
+// once, at the crest: watched at one tick a frame from the walk's start to
+// half a second past the crest, it leaves "landed" once and enters "fly"
+// once, within half a unit of the crest.
+TEST_P(CrestTakeOffs, UpAndTheSideTakeOffOnceAtTheCrest)
+{
+    using namespace climbs;
+    const Crest crest = GetParam();
+    const Slope& face = crest.face;
+    const float up = face.rightward ? 1.0f : -1.0f;
+    const K::Key side = face.rightward ? K::Right : K::Left;
+    const float castFrom = face.foot.y + 5.0f;
+    startAt(face.level, face.package, face.foot);
+    if (HasFatalFailure())
+        return;
+    constexpr int upLeadsTicks[] = {0, 1, 3, 9, -3};
+    constexpr int pastTheCrest = 90; // ticks: half a second
+    for (int lead : upLeadsTicks) {
+        const std::string what = std::string(face.name) + ", " + (lead >= 0 ? "Up " : "the side ") +
+                                 std::to_string(std::abs(lead)) + " ticks first";
+        placeBird({face.spotX, restingHeight(face.spotX, castFrom) + 0.2f});
+        ASSERT_TRUE(landWithin(600)) << what << ": " << birdState() << " at " << text(birdAt());
+        frames(20);
+        frameTimes({1.0 / 180.0});
+        const std::vector<K::Key> both{K::Up, side};
+        hold(lead > 0 ? std::vector<K::Key>{K::Up} : lead < 0 ? std::vector<K::Key>{side} : both);
+        int walkFrom = -1, passed = -1, leaves = 0, flies = 0, tick = 0;
+        float leftAt = 0.0f;
+        std::string was = birdState(), states;
+        for (; tick < 6 * 180 && (passed < 0 || tick < passed + pastTheCrest); ++tick) {
+            if (tick == std::abs(lead))
+                hold(both);
+            frame();
+            const std::string now = birdState();
+            if (walkFrom < 0 && tick >= std::abs(lead) && now == "landed")
+                walkFrom = tick;
+            if (passed < 0 && (birdAt().x - crest.x) * up >= 0.0f)
+                passed = tick;
+            if (walkFrom >= 0 && now != was) {
+                states += " " + std::to_string(tick) + ":" + now;
+                if (was == "landed" && !leaves++)
+                    leftAt = birdAt().x;
+                flies += now == "fly";
+            }
+            was = now;
+        }
+        frameTimes({});
+        hold({});
+        ASSERT_GE(walkFrom, 0) << what << ": never walked";
+        EXPECT_LE(walkFrom, std::abs(lead) + pastTheCrest) << what << ": walked only at tick " << walkFrom;
+        ASSERT_GE(passed, 0) << what << ": never passed the crest, at " << text(birdAt());
+        EXPECT_EQ(leaves, 1) << what << ": left \"landed\" " << leaves << " times:" << states;
+        EXPECT_EQ(flies, 1) << what << ": entered \"fly\" " << flies << " times:" << states;
+        EXPECT_NEAR(leftAt, crest.x, 0.5f) << what << ": took off away from the crest:" << states;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, CrestTakeOffs, ::testing::ValuesIn(climbs::crests()),
+                         [](const ::testing::TestParamInfo<climbs::Crest>& info) { return info.param.face.name; });

@@ -44,6 +44,14 @@ protected:
         ASSERT_NE(bird(), nullptr);
         ASSERT_LT(glm::length(bird()->worldPosition() - at), 0.5f) << "the saved place";
     }
+    // The bird put at `at` at rest, in the running level: a case plays
+    // several stands in one level's load.
+    static void placeBird(V2f at)
+    {
+        Box2dBody* body = bird()->getComponent<Box2dBody>();
+        body->setModelPosition(at);
+        body->setModelVelocity(V2f(0.0f, 0.0f));
+    }
     // Let go, until it stands on the ground ("landed"), at most `limit` frames.
     bool landWithin(int limit)
     {
