@@ -118,6 +118,8 @@ public:
     // others; between two faces apart by more than WedgeCosine, however
     // little of it is left. Says whether it did.
     static bool guideAlong(const KRN::V2f* faces, int count, float strength, KRN::V2f& p);
+    // A contact whose normal rises more than this is ground, not wall or ceiling.
+    static constexpr float WallNormalMaxY = 0.6f;
 
 private:
     void endTakeOff() { m_takingOff = false; }
@@ -137,8 +139,6 @@ private:
     // friction off where it would hold the bird (see the definition); what
     // it judged is left in m_steering.
     KRN::V2f guideAlongFaces(KRN::V2f p, bool swimming);
-    // A contact whose normal rises more than this is ground, not wall or ceiling.
-    static constexpr float WallNormalMaxY = 0.6f;
     // Less than this share of the direction left along the wall (more than 60
     // degrees into it): it pushes in, as steered.
     static constexpr float WallSlideMinShare = 0.5f;

@@ -2,6 +2,7 @@
 
 #include "Tarnvale/bird/BirdCollision.h"
 #include "Tarnvale/bird/BirdFacing.h"
+#include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "components/animation/AnimationController.h"
 #include "components/box2d/Box2dBody.h"
@@ -13,6 +14,9 @@
 #include "math/Math.h"
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
+#include <box2d/b2_distance.h>
+#include <box2d/b2_fixture.h>
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -42,7 +46,8 @@ void BirdGroundMovement::declareProperties(ComponentProperties<BirdGroundMovemen
 }
 
 BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f weight, Contact contact,
-                                                      const BirdCollision::Footing& ground, float back) const
+                                                      const BirdCollision::Footing& ground, float back,
+                                                      V2f lift) const
 {
     const bool touching = contact == Contact::Touching;
     Forces f;
@@ -70,8 +75,9 @@ BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f weight, 
         const float cap = glm::length(load);
         f.walk = (hold + std::clamp(-m_walkAcceleration * (way - back), -cap, cap)) * ahead;
     }
-    if (pushing)
-        f.takeOff = std::max(0.0f, glm::dot(u, n)) * s * m_takeOffForce * n;
+    const float lifted = glm::length(lift);
+    if (pushing && lifted > 0.0f)
+        f.takeOff = std::max(0.0f, glm::dot(lift / lifted, n)) * s * m_takeOffForce * n;
     return f;
 }
 
@@ -147,7 +153,7 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     const float back = contact == Contact::None ? 0.0f : anchorPace(*body, d, ground);
     // The weight of the bird and its rig, as the world pulls it.
     const V2f weight = body->modelMass() * body->gravityScale() * Box2dManager::gravity();
-    const Forces f = forces(d, body->velocity(), weight, contact, ground, back);
+    const Forces f = forces(d, body->velocity(), weight, contact, ground, back, alongWalls(*body, d));
     if (f.takeOff != V2f(0.0f, 0.0f))
         m_pushOff = PushOff{true, tick, d, ground.normal};
     if (f.walk != V2f(0.0f, 0.0f) || f.takeOff != V2f(0.0f, 0.0f)) {
@@ -183,6 +189,53 @@ float BirdGroundMovement::anchorPace(const Box2dBody& body, V2f d, const BirdCol
         return 0.0f;
     }
     return AnchorRate * glm::dot(held - at, ahead);
+}
+
+V2f BirdGroundMovement::alongWalls(const Box2dBody& body, V2f d) const
+{
+    b2Body* own = body.body();
+    if (!own || d == V2f(0.0f, 0.0f))
+        return d;
+    // Walls only: still, of the environment, not ground it could stand on.
+    V2f faces[MaxWalls];
+    int count = 0;
+    const float reach = WallReach * Box2dManager::PHYSICS_SCALE;
+    for (b2ContactEdge* edge = own->GetContactList(); edge && count < MaxWalls; edge = edge->next) {
+        b2Contact* contact = edge->contact;
+        const bool ownIsA = contact->GetFixtureA()->GetBody() == own;
+        b2Fixture* mine = ownIsA ? contact->GetFixtureA() : contact->GetFixtureB();
+        b2Fixture* wall = ownIsA ? contact->GetFixtureB() : contact->GetFixtureA();
+        const uint16_t category = wall->GetFilterData().categoryBits;
+        if (mine->IsSensor() || wall->IsSensor() || wall->GetBody()->GetType() != b2_staticBody ||
+            !(category & BirdCollision::EnvironmentCategory) || (category & BirdCollision::WaterCategory))
+            continue;
+        V2f n;
+        if (contact->IsTouching()) {
+            b2WorldManifold manifold;
+            contact->GetWorldManifold(&manifold);
+            n = V2f(manifold.normal.x, manifold.normal.y) * (ownIsA ? -1.0f : 1.0f); // from the wall out
+        } else {
+            b2DistanceInput input;
+            input.proxyA.Set(mine->GetShape(), ownIsA ? contact->GetChildIndexA() : contact->GetChildIndexB());
+            input.proxyB.Set(wall->GetShape(), ownIsA ? contact->GetChildIndexB() : contact->GetChildIndexA());
+            input.transformA = own->GetTransform();
+            input.transformB = wall->GetBody()->GetTransform();
+            input.useRadii = true;
+            b2SimplexCache cache;
+            cache.count = 0;
+            b2DistanceOutput output;
+            b2Distance(&output, &cache, &input);
+            const b2Vec2 apart = output.pointA - output.pointB;
+            if (output.distance > reach || apart.LengthSquared() <= 0.0f)
+                continue;
+            n = glm::normalize(V2f(apart.x, apart.y));
+        }
+        if (n.y <= BirdFlyingMovement::WallNormalMaxY)
+            faces[count++] = n;
+    }
+    V2f along = d;
+    BirdFlyingMovement::guideAlong(faces, count, glm::length(d), along);
+    return along;
 }
 
 void BirdGroundMovement::standOnGround(Box2dBody& body, V2f d, V2f n)

@@ -78,14 +78,16 @@ public:
     // a platform that turns; `back` is the pace over the ground it returns
     // at to where it came to rest on a moving body (zero on still ground).
     // Only a direction that pushes off pushes along the normal, and only
-    // while it touches.
+    // while it touches, by as much as `lift` points along it: d, turned
+    // along a wall the bird stands at as the flight will turn it, so that
+    // Up and the side against a wall hop as Up alone does.
     struct Forces {
         KRN::V2f walk{0.0f, 0.0f};
         KRN::V2f takeOff{0.0f, 0.0f};
         KRN::V2f down{0.0f, 0.0f};
     };
     Forces forces(KRN::V2f d, KRN::V2f v, KRN::V2f weight, Contact contact, const BirdCollision::Footing& ground,
-                  float back) const;
+                  float back, KRN::V2f lift) const;
     // The body angle it holds on ground of normal n: level with it, upright
     // in the bird's facing.
     float standingAngle(KRN::V2f n) const;
@@ -124,6 +126,12 @@ public:
     static constexpr float AnchorSpeed = 0.2f, AnchorRate = 2.0f, AnchorReach = 1.0f;
 
 private:
+    // The direction d turned along the walls the body touches or stands a
+    // hair (WallReach) off, as the flight's guide turns it along faces:
+    // turning upright after a walk into a wall rolls the bird back a little.
+    KRN::V2f alongWalls(const KRN::Box2dBody& body, KRN::V2f d) const;
+    static constexpr float WallReach = 0.05f;
+    static constexpr int MaxWalls = 8;
     // A level part of the direction shorter than this turns it not round.
     static constexpr float TurnThreshold = 0.1f;
     void standOnGround(KRN::Box2dBody& body, KRN::V2f d, KRN::V2f n);

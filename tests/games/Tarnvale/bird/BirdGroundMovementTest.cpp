@@ -44,6 +44,29 @@ protected:
         GameTest::TearDown();
         KRN::Box2dManager::shutdown();
     }
+    // A walking bird, a circle of radius 0.5 (its path's corners lie on
+    // it), without gravity; `movement` holds its ground movement's settings.
+    KRN::Node* walker(const char* movement)
+    {
+        return load((std::string(R"(<node name="bird"><Box2dBody gravityScale="0"/>
+            <Path points="-0.3536 -0.3536, 0.3536 -0.3536, 0.3536 0.3536, -0.3536 0.3536"/>
+            <Box2dFixture shapeType="circle" density="1" collisionCategory="player" collisionMask="environment"/>
+            <Pilot/><BirdCollision/><BirdStateMachine useDynamicStates="true" allStates="landed"/>
+            <BirdGroundMovement )") + movement + R"(/><node name="wingFront"/></node>)")
+                        .c_str());
+    }
+    // The bird put at `at` at rest; two steps find the contacts there.
+    static void restAt(KRN::Node* bird, KRN::V2f at)
+    {
+        auto* body = bird->getComponent<KRN::Box2dBody>();
+        bird->setPosition(at);
+        for (int i = 0; i < 2; ++i) {
+            body->setPosition(at);
+            body->setVelocity(KRN::V2f(0.0f, 0.0f));
+            KRN::Box2dManager::world()->ClearForces();
+            KRN::Box2dManager::update(1.0f / 180.0f);
+        }
+    }
 };
 
 // Left and right walk along the ground at walkSpeed whatever its slope, Up
@@ -71,6 +94,7 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         KRN::V2f weight = {0.0f, 0.0f};
         BirdGroundMovement::Contact contact = BirdGroundMovement::Contact::Touching;
         float back = 0.0f; // the pace back to where it came to rest on a moving body
+        KRN::V2f lift = {0.0f, 0.0f}; // the take-off's direction; zero: the pilot's
     };
     const auto air = BirdGroundMovement::Contact::None, above = BirdGroundMovement::Contact::Below;
     const Case cases[] = {
@@ -112,13 +136,19 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         {"walking above a platform", {1.0f, 0.0f}, {2.0f, 0.0f}, up, 80.0f, none, {2.0f, 0.0f}, {0.0f, -10.0f},
          above},
         {"steering up above the ground: no push", {0.0f, 1.0f}, none, up, 0.0f, none, none, none, above},
+        // Against a wall that turns Up and Right straight up: Up's hop.
+        {"up and right, turned up by a wall", {h, h}, none, up, 80.0f * h, {0.0f, 25.0f}, none, none,
+         BirdGroundMovement::Contact::Touching, 0.0f, {0.0f, 1.0f}},
+        {"up and right, turned along a steep wall", {h, h}, none, up, 80.0f * h, {0.0f, 25.0f * h}, none, none,
+         BirdGroundMovement::Contact::Touching, 0.0f, {h, h}},
     };
     for (const Case& c : cases) {
         BirdCollision::Footing ground;
         ground.normal = c.normal;
         ground.velocity = c.groundVelocity;
         const BirdGroundMovement::Forces f =
-            movement.forces(c.direction, c.velocity, c.weight, c.contact, ground, c.back);
+            movement.forces(c.direction, c.velocity, c.weight, c.contact, ground, c.back,
+                            c.lift == none ? c.direction : c.lift);
         const KRN::V2f ahead(c.normal.y, -c.normal.x);
         EXPECT_NEAR(f.walk.x, c.walk * ahead.x, 1e-4f) << c.what;
         EXPECT_NEAR(f.walk.y, c.walk * ahead.y, 1e-4f) << c.what;
@@ -233,12 +263,7 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
         const KRN::V2f elsewhere(40.0f, 0.0f);
         KRN::Node* ground = load(groundXml("ground", row.normal, {0.0f, 0.0f}).c_str());
         KRN::Node* other = load(groundXml("other", row.pushOff.from, elsewhere).c_str());
-        // A circle of radius 0.5 (its path's corners lie on it).
-        KRN::Node* bird = load(R"(<node name="bird"><Box2dBody gravityScale="0"/>
-            <Path points="-0.3536 -0.3536, 0.3536 -0.3536, 0.3536 0.3536, -0.3536 0.3536"/>
-            <Box2dFixture shapeType="circle" density="1" collisionCategory="player" collisionMask="environment"/>
-            <Pilot/><BirdCollision/><BirdStateMachine useDynamicStates="true" allStates="landed"/>
-            <BirdGroundMovement walkSpeed="4"/><node name="wingFront"/></node>)");
+        KRN::Node* bird = walker(R"(walkSpeed="4")");
         start();
         startLevel();
         auto* body = bird->getComponent<KRN::Box2dBody>();
@@ -246,23 +271,13 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
         auto* movement = bird->getComponent<BirdGroundMovement>();
         auto* machine = bird->getComponent<BirdStateMachine>();
         KRN::GameClock* clock = the<KRN::GameClock>();
-        // Put there at rest; two steps find the contacts there.
-        auto place = [&](KRN::V2f at) {
-            bird->setPosition(at);
-            for (int i = 0; i < 2; ++i) {
-                body->setPosition(at);
-                body->setVelocity(KRN::V2f(0.0f, 0.0f));
-                KRN::Box2dManager::world()->ClearForces();
-                KRN::Box2dManager::update(1.0f / 180.0f);
-            }
-        };
         auto tick = [&](int n) {
             clock->setTickCount(clock->tickCount() + unsigned(n));
             movement->update(KRN::UpdateStage::TickLogic);
         };
         if (row.pushOff.ticksAgo >= 0) {
             // It stood on the ground and the keys pushed it off.
-            place(elsewhere + 0.49f * row.pushOff.from);
+            restAt(bird, elsewhere + 0.49f * row.pushOff.from);
             machine->changeState(KRN::Symbolize("landed"));
             pilot->setEnabled(true);
             pilot->setDirection(row.pushOff.direction);
@@ -279,7 +294,7 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
             clock->setTickCount(clock->tickCount() + unsigned(ticks));
         }
         machine->changeState(KRN::Symbolize(row.state));
-        place(row.above * row.normal);
+        restAt(bird, row.above * row.normal);
         body->setVelocity(row.velocity);
         pilot->setEnabled(row.direction != KRN::V2f(0.0f, 0.0f));
         pilot->setDirection(row.direction);
@@ -294,6 +309,65 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
         }
         KRN::NodeManager::destroy(bird, false);
         KRN::NodeManager::destroy(other, false);
+        KRN::NodeManager::destroy(ground, false);
+    }
+}
+
+// Standing on the ground with a wall to the east, touching it or a hair
+// off it (turning upright after a walk into it rolls the bird back a
+// little), Up and Right hop off as Up alone does: the wall turns them
+// straight up, as the flight turns them along it. Further off, they hop as
+// in the open, by as much as they point up.
+TEST_F(BirdGroundMovementTest, UpAndTheSideAgainstAWallHopAsUpAlone)
+{
+    struct Row {
+        const char* what;
+        float gap;             // from the bird's circle to the wall; negative: no wall
+        KRN::V2f direction;
+        float share;           // of Up's hop in the open
+    };
+    const float h = std::sqrt(0.5f);
+    const Row rows[] = {
+        {"Up in the open", -1.0f, {0.0f, 1.0f}, 1.0f},
+        {"Up and Right in the open", -1.0f, {h, h}, h},
+        {"Up and Right touching the wall", 0.0f, {h, h}, 1.0f},
+        {"Up and Right a hair off the wall", 0.06f, {h, h}, 1.0f},
+        {"Up and Right a fifth of a unit off the wall", 0.2f, {h, h}, h},
+        {"Up and Left, away from the wall", 0.0f, {-h, h}, h},
+    };
+    float open = 0.0f;
+    for (const Row& row : rows) {
+        KRN::Node* ground = load(R"(<node name="ground"><Box2dBody bodyType="static"/>
+            <Path points="-5 -1, 5 -1, 5 0, -5 0"/>
+            <Box2dFixture collisionCategory="environment" collisionMask="player"/></node>)");
+        // Its face half a unit (the bird's radius) and the gap east of the bird.
+        char wallXml[512];
+        const float face = 0.5f + (row.gap < 0.0f ? 4.0f : row.gap);
+        std::snprintf(wallXml, sizeof wallXml, R"(<node name="wall"><Box2dBody bodyType="static"/>
+            <Path points="%g 0, %g 0, %g 3, %g 3"/>
+            <Box2dFixture collisionCategory="environment" collisionMask="player"/></node>)",
+                      face, face + 1.0f, face + 1.0f, face);
+        KRN::Node* wall = load(wallXml);
+        KRN::Node* bird = walker(R"(downwardForce="0")");
+        start();
+        startLevel();
+        auto* body = bird->getComponent<KRN::Box2dBody>();
+        auto* pilot = bird->getComponent<Pilot>();
+        // On the ground, touching it.
+        restAt(bird, KRN::V2f(row.gap == 0.0f ? -0.01f : 0.0f, 0.49f));
+        bird->getComponent<BirdStateMachine>()->changeState(KRN::Symbolize("landed"));
+        pilot->setEnabled(true);
+        pilot->setDirection(row.direction);
+        body->setVelocity(KRN::V2f(0.0f, 0.0f));
+        bird->getComponent<BirdGroundMovement>()->update(KRN::UpdateStage::TickLogic);
+        KRN::Box2dManager::update(1.0f / 180.0f);
+        const float hop = body->velocity().y;
+        if (open == 0.0f)
+            open = hop;
+        EXPECT_GT(hop, 0.0f) << row.what;
+        EXPECT_NEAR(hop, row.share * open, 0.03f * open) << row.what;
+        KRN::NodeManager::destroy(bird, false);
+        KRN::NodeManager::destroy(wall, false);
         KRN::NodeManager::destroy(ground, false);
     }
 }

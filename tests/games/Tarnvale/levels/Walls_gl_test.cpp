@@ -155,3 +155,82 @@ TEST_P(WallClimbs, UpWithTheSideClimbsAsFastAsUpInTheOpen)
 
 INSTANTIATE_TEST_SUITE_P(Levels, WallClimbs, ::testing::ValuesIn(wallStands),
                          [](const ::testing::TestParamInfo<WallStand>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Upright walls a player walks into and stands at: the ruins' column, the
+// forest's pen and the pond's tank.
+std::vector<WallStand> wallsWalkedInto()
+{
+    std::vector<WallStand> walls;
+    for (const WallStand& wall : wallStands)
+        for (const char* name : {"RuinsColumn", "ForestPen", "PondTank"})
+            if (std::string(wall.name) == name)
+                walls.push_back(wall);
+    return walls;
+}
+
+class WallsFromAgainstThem : public GroundPlay, public ::testing::WithParamInterface<WallStand> {
+protected:
+    // Standing at `at`, walked into the wall with `side` for `walk` frames
+    // and let go for `rest` frames (-1: the walk goes on), then `first`
+    // held for `lead` frames and `keys` to climbTime from the first key:
+    // how far it rose from there.
+    float riseFrom(V2f at, sf::Keyboard::Key side, int walk, int rest, const std::vector<sf::Keyboard::Key>& first,
+                   int lead, const std::vector<sf::Keyboard::Key>& keys)
+    {
+        placeBird(at + V2f(0.0f, 0.1f));
+        EXPECT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+        frames(20);
+        hold({side});
+        frames(walk);
+        if (rest >= 0) {
+            hold({});
+            frames(rest);
+        }
+        const float from = birdAt().y;
+        hold(first);
+        frames(lead);
+        hold(keys);
+        frames(int(climbTime * 60.0) - lead);
+        hold({});
+        return birdAt().y - from;
+    }
+};
+
+} // namespace
+
+// Walked into the wall and standing against it, Up with the side climbs it
+// as fast as Up alone rises in the open beside it: the keys together, Up 3
+// frames first, the side 3 frames first, and Up added to a walk into the
+// wall after a second.
+TEST_P(WallsFromAgainstThem, UpWithTheSideClimbsAsFastAsUpInTheOpen)
+{
+    using K = sf::Keyboard;
+    const WallStand& wall = GetParam();
+    const K::Key side = wall.side > 0.0f ? K::Right : K::Left;
+    startAt(wall.level, "master", wall.at);
+    if (HasFatalFailure())
+        return;
+    const float alone = riseFrom(wall.at - V2f(3.0f * wall.side, 0.0f), side, 0, 0, {K::Up}, 0, {K::Up});
+    struct Way {
+        const char* what;
+        int rest; // frames let go against the wall; -1: the walk goes on
+        std::vector<K::Key> first;
+        int lead;
+    };
+    const Way ways[] = {
+        {"together", 30, {}, 0},
+        {"Up 3 frames first", 30, {K::Up}, 3},
+        {"the side 3 frames first", 30, {side}, 3},
+        {"Up added to the walk", -1, {side}, 0},
+    };
+    for (const Way& way : ways) {
+        const float climb = riseFrom(wall.at, side, 60, way.rest, way.first, way.lead, {K::Up, side});
+        EXPECT_GE(climb, wallClimbShare * alone) << wall.name << ", " << way.what << ": Up with the side rose " << climb
+                                                 << ", Up alone in the open " << alone;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, WallsFromAgainstThem, ::testing::ValuesIn(wallsWalkedInto()),
+                         [](const ::testing::TestParamInfo<WallStand>& info) { return std::string(info.param.name); });
