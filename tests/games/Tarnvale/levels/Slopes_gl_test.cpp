@@ -161,3 +161,99 @@ TEST_P(SlopeWalks, TheBirdFollowsTheGroundAndLeavesItOnlyPastADropOrWithUp)
 
 INSTANTIATE_TEST_SUITE_P(Grounds, SlopeWalks, ::testing::ValuesIn(slopeWalks::walks),
                          [](const ::testing::TestParamInfo<slopeWalks::Walk>& info) { return info.param.name; });
+
+namespace slopeWalks {
+
+class FlapsIntoTheGround : public GroundPlay {};
+
+} // namespace slopeWalks
+
+using slopeWalks::FlapsIntoTheGround;
+
+// A flap flown into the ground lands and walks on as a flight does: from a
+// low hover (Up, then the side with Space) and at speed (Up, the side a
+// while, then Space), either way, onto the flat turf and onto the foot of
+// a hill. Watched at one tick a frame for 1.5 s from the flap's key, with
+// the side held it never stays slower than half a unit a second for more
+// than a tenth of a second, never goes back against the side, lands, and
+// walks on that way.
+TEST_F(FlapsIntoTheGround, AFlapIntoTheGroundLandsAndWalksOn)
+{
+    using namespace slopeWalks;
+    struct Flap {
+        const char* what;
+        float x;     // where it stands first
+        K::Key side;
+        int up;      // frames of Up alone
+        int flown;   // then frames of the side alone before Space: at speed
+    };
+    const Flap flaps[] = {
+        {"from a hover, Left onto the flat", -23.5f, K::Left, 20, 0},
+        {"from a hover, Right onto the flat", -28.0f, K::Right, 20, 0},
+        {"from a hover, Left onto the 15 degree hill's foot", -7.3f, K::Left, 20, 0},
+        {"from a hover, Right onto the 30 degree hill's foot", -7.3f, K::Right, 20, 0},
+        {"at speed, Left onto the flat", -18.0f, K::Left, 12, 40},
+        {"at speed, Right onto the flat", -29.0f, K::Right, 24, 45},
+        {"at speed, Left onto the 15 degree hill's side", -3.0f, K::Left, 24, 40},
+        {"at speed, Right onto the 30 degree hill's foot", -13.5f, K::Right, 12, 35},
+    };
+    constexpr float haltSpeed = 0.5f;
+    constexpr int longestHalt = 18; // ticks: a tenth of a second
+    constexpr float drift = 0.02f;  // the contacts' give
+    startAt("yard_slopesYard", "yards", {-25.0f, -10.0f});
+    if (HasFatalFailure())
+        return;
+    for (const Flap& flap : flaps) {
+        placeBird({flap.x, -11.5f});
+        ASSERT_TRUE(landWithin(600)) << flap.what << ": " << birdState() << " at " << text(birdAt());
+        frames(30);
+        hold({K::Up});
+        frames(flap.up);
+        hold({flap.side});
+        frames(flap.flown);
+        const float sign = flap.side == K::Right ? 1.0f : -1.0f;
+        const V2f from = birdAt();
+        const float speed = glm::length(birdVelocity());
+        frameTimes({1.0 / 180.0});
+        hold({flap.side, K::Space});
+        float furthest = from.x * sign, back = 0.0f;
+        int slow = 0, longest = 0, landedAt = -1, flapAt = -1;
+        V2f at = from;
+        std::string was = birdState(), states = was, halt;
+        for (int tick = 0; tick < 270; ++tick) {
+            if (tick == 10)
+                hold({flap.side});
+            frame();
+            const V2f now = birdAt();
+            const std::string state = birdState();
+            if (state != was)
+                states += " " + std::to_string(tick) + ":" + state;
+            was = state;
+            if (flapAt < 0 && state == "doTheFlap")
+                flapAt = tick;
+            if (landedAt < 0 && state == "landed")
+                landedAt = tick;
+            slow = glm::length(now - at) * 180.0f < haltSpeed ? slow + 1 : 0;
+            if (slow > longest) {
+                longest = slow;
+                halt = "to " + text(now) + " at tick " + std::to_string(tick) + " in " + state;
+            }
+            furthest = std::max(furthest, now.x * sign);
+            back = std::max(back, furthest - now.x * sign);
+            at = now;
+        }
+        const float walk = glm::length(birdVelocity());
+        frameTimes({});
+        hold({});
+        const std::string what = std::string(flap.what) + ", from " + text(from) + " at " + std::to_string(speed) +
+                                 " a second:" + states;
+        EXPECT_GE(flapAt, 0) << what << ": it never flapped";
+        EXPECT_LE(longest, longestHalt) << what << ": slower than " << haltSpeed << " for " << longest << " ticks, "
+                                        << halt;
+        EXPECT_LE(back, drift) << what << ": went back " << back << " against the side";
+        EXPECT_GE(landedAt, 0) << what << ": never landed";
+        EXPECT_TRUE(inState("landed")) << what << ": ended " << birdState();
+        EXPECT_GT(birdVelocity().x * sign, 0.0f) << what;
+        EXPECT_GE(walk, 2.0f) << what << ": walking on at " << walk;
+    }
+}
