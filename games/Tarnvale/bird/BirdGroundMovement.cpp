@@ -121,6 +121,10 @@ void BirdGroundMovement::update(UpdateStage::Enum)
         const Symbol state = machine->currentStateName();
         if (std::strcmp(state.c_str(), "fly") != 0 && std::strcmp(state.c_str(), "flutter") != 0)
             m_pushOff.made = false;
+        if (!pushedOffLately(tick) || !addsSide(d))
+            m_pushOff.sideSince = NoFrame;
+        else if (m_pushOff.sideSince == NoFrame)
+            m_pushOff.sideSince = the<GameClock>()->realTime();
         m_landing = landing(*machine, *probe, *body, d, tick);
         return;
     }
@@ -267,14 +271,13 @@ BirdGroundMovement::Landing BirdGroundMovement::landing(const BirdStateMachine& 
         return Landing::None;
     BirdCollision::Footing ground;
     if (pushedOffLately(tick)) {
-        // Only a side key the push-off lacked turns it into a walk: Up, then
-        // the side the ground rises to; not the keys that pushed off, nor
-        // the side that leads down and off it.
-        const V2f before = m_pushOff.direction;
-        const bool sideAdded = d.x != 0.0f && (before.x == 0.0f || (d.x > 0.0f) != (before.x > 0.0f));
-        // The ground below to return to, and no take-off from it as the
+        // Only a side key the push-off lacked turns it into a walk, and
+        // not the side that leads down and off the ground: Up, then the
+        // side the ground rises to. From the frame after it first came,
+        // with the ground below to return to and no take-off from it as the
         // machine judges it, or it would leave again at once.
-        if (d.y > 0.0f && sideAdded && !BirdCollision::pushesOff(d, m_pushOff.normal) &&
+        const bool keysIn = m_pushOff.sideSince != NoFrame && the<GameClock>()->realTime() > m_pushOff.sideSince;
+        if (d.y > 0.0f && addsSide(d) && keysIn && !BirdCollision::pushesOff(d, m_pushOff.normal) &&
             probe.groundBelow(&ground) && !BirdCollision::pushesOff(d, probe.groundNormal()))
             return Landing::TakeBack;
         // Still steered off the ground it left: a take-off under way.
@@ -288,6 +291,12 @@ BirdGroundMovement::Landing BirdGroundMovement::landing(const BirdStateMachine& 
         !BirdCollision::pushesOff(d, ground.normal))
         return Landing::StalledFlight;
     return Landing::None;
+}
+
+bool BirdGroundMovement::addsSide(V2f d) const
+{
+    const V2f before = m_pushOff.direction;
+    return d.x != 0.0f && (before.x == 0.0f || (d.x > 0.0f) != (before.x > 0.0f));
 }
 
 float BirdGroundMovement::standingAngle(V2f n) const

@@ -101,7 +101,11 @@ public:
     // lacked, which walks on the ground it pushed off and on the ground
     // found below (as the machine's take-off judges it). A player's second
     // key lands frames after the first: Up first takes off at once, and the
-    // take-off the pair would not have made is taken back.
+    // take-off the pair would not have made is taken back. It waits for the
+    // frame after the side key's first: a flap, fold or grab key pressed
+    // with the side reaches the pilot's flags only at that frame's input
+    // (the mappings are read before the window's events), and the flight's
+    // ways come first.
     bool takesBack() const { return m_landing == Landing::TakeBack; }
     // The stalled flight ("landsStalledFlight", read by the state machine):
     // it flies (a flap's impulse given) touching ground it can stand on,
@@ -153,9 +157,16 @@ private:
         unsigned tick = 0;
         KRN::V2f direction{0.0f, 0.0f};
         KRN::V2f normal{0.0f, 1.0f};
+        // The frame (its real time) a side key the push-off lacked was first
+        // steered with since; NoFrame while none is.
+        double sideSince = NoFrame;
     } m_pushOff;
+    static constexpr double NoFrame = -1.0;
     // Pushed off within TakeBackTicks of `tick`.
     bool pushedOffLately(unsigned tick) const { return m_pushOff.made && tick - m_pushOff.tick <= TakeBackTicks; }
+    // The direction d steers with a side key the push-off lacked: Up, then
+    // the side; not the keys that pushed off.
+    bool addsSide(KRN::V2f d) const;
     // The rule that lands it, judged in flight for the direction d.
     Landing landing(const BirdStateMachine& machine, const BirdCollision& probe, const KRN::Box2dBody& body,
                     KRN::V2f d, unsigned tick) const;

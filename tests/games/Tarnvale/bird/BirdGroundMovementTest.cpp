@@ -190,7 +190,9 @@ TEST_F(BirdGroundMovementTest, OnlyALandedStatePushes)
 // stands on, steering along it but not off it, unless it pushed off a
 // moment ago and still steers off that ground (a crest left behind) or a
 // flap is building up. A flap, fold or grab since the push-off settles it
-// as a flight. Nothing else lands it.
+// as a flight, and the take-back waits for the frame after the keys' own,
+// whose input brings a flap, fold or grab pressed with them. Nothing else
+// lands it.
 TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOwnRule)
 {
     const float c = 0.6157f, s = 0.7880f; // 52 degrees, rising to the east
@@ -298,7 +300,12 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
         body->setVelocity(row.velocity);
         pilot->setEnabled(row.direction != KRN::V2f(0.0f, 0.0f));
         pilot->setDirection(row.direction);
+        // In the frame the keys came: a flap, fold or grab key pressed with
+        // them is read at the next frame's input, so nothing is taken back yet.
         movement->update(KRN::UpdateStage::TickLogic);
+        EXPECT_FALSE(movement->takesBack()) << row.what << ": in the keys' own frame";
+        clock->setRealTime(clock->realTime() + 1.0 / 60.0);
+        tick(1);
         EXPECT_EQ(movement->takesBack(), row.landing == takeBack) << row.what;
         EXPECT_EQ(movement->landsStalledFlight(), row.landing == stalled) << row.what;
         for (const char* property : {"takesBack", "landsStalledFlight"}) {

@@ -634,3 +634,61 @@ TEST_P(CrestTakeOffs, UpAndTheSideTakeOffOnceAtTheCrest)
 
 INSTANTIATE_TEST_SUITE_P(Grounds, CrestTakeOffs, ::testing::ValuesIn(climbs::crests()),
                          [](const ::testing::TestParamInfo<climbs::Crest>& info) { return info.param.face.name; });
+
+namespace climbs {
+
+class TakeBackWindow : public GroundPlay {};
+
+} // namespace climbs
+
+using climbs::TakeBackWindow;
+
+// Up on the crag c4's face of 52 degrees takes the bird off; the side
+// pressed 3, 9 or 18 ticks later would take that back, but pressed with
+// Space, E or Q it flaps, folds or grabs as in flight: watched at one tick
+// a frame, the bird enters the action's state ("doTheFlap", the flap's
+// impulse given; "nosedive"; "grab") and not "landed" first.
+TEST_F(TakeBackWindow, AFlapAFoldOrAGrabPressedWithTheSideActsAsInFlight)
+{
+    using namespace climbs;
+    const Slope face = slopeNamed("CliffsC4West");
+    const float castFrom = face.foot.y + 5.0f;
+    startAt(face.level, face.package, face.foot);
+    if (HasFatalFailure())
+        return;
+    struct Action {
+        K::Key key;
+        const char* state;
+    };
+    const Action actions[] = {{K::Space, "doTheFlap"}, {K::E, "nosedive"}, {K::Q, "grab"}};
+    for (const Action& action : actions)
+        for (int after : {3, 9, 18}) {
+            const std::string what = std::string(action.state) + ", its key with the side " + std::to_string(after) +
+                                     " ticks after Up";
+            placeBird({face.spotX, restingHeight(face.spotX, castFrom) + 0.2f});
+            ASSERT_TRUE(landWithin(600)) << what << ": " << birdState() << " at " << text(birdAt());
+            frames(20);
+            frameTimes({1.0 / 180.0});
+            hold({K::Up});
+            std::string was = birdState(), states = was;
+            bool tookOff = false, acted = false, landed = false;
+            for (int tick = 0; tick < after + 90 && !acted && !landed; ++tick) {
+                if (tick == after)
+                    hold({K::Up, K::Right, action.key});
+                frame();
+                const std::string state = birdState();
+                if (state != was)
+                    states += " " + std::to_string(tick) + ":" + state;
+                was = state;
+                tookOff = tookOff || inState("activeFlight");
+                acted = tick >= after && state == action.state;
+                landed = tookOff && state == "landed";
+            }
+            frameTimes({});
+            hold({});
+            frames(30);
+            EXPECT_TRUE(tookOff) << what << ":" << states;
+            EXPECT_TRUE(acted) << what << ": never entered \"" << action.state << "\":" << states;
+            EXPECT_FALSE(landed) << what << ": landed first:" << states;
+        }
+}
