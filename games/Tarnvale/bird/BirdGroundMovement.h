@@ -150,6 +150,7 @@ private:
     float m_postureVelocityFactor = 0.1f;
     float m_airPostureTime = 0.4f;
     bool m_reportedCompanions = false;
+    static constexpr double NoFrame = -1.0;
     // Its last push-off from the ground while it has flown on since: when,
     // the pilot's direction then and the normal of that ground.
     struct PushOff {
@@ -161,7 +162,6 @@ private:
         // steered with since; NoFrame while none is.
         double sideSince = NoFrame;
     } m_pushOff;
-    static constexpr double NoFrame = -1.0;
     // Pushed off within TakeBackTicks of `tick`.
     bool pushedOffLately(unsigned tick) const { return m_pushOff.made && tick - m_pushOff.tick <= TakeBackTicks; }
     // The direction d steers with a side key the push-off lacked: Up, then
@@ -172,7 +172,7 @@ private:
                     KRN::V2f d, unsigned tick) const;
     Landing m_landing = Landing::None; // judged this tick, read by the machine after
     bool m_wasLanded = false;          // at the last tick
-    bool m_returning = false; // to the ground a take-back put it on
+    bool m_returning = false;          // to the ground a take-back put it on
     // Where it came to rest on a moving body, in that body's frame; the body
     // is compared with the ground under it, never read through this.
     const b2Body* m_anchorBody = nullptr;

@@ -239,6 +239,8 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
         {"a fold since the push-off", steep, 0.8f, {0.0f, 1.0f}, upRight, {10, up, steep, "nosedive"}, none},
         {"off it a moment ago, Up alone", steep, 0.8f, {0.0f, 1.0f}, up, upOffSteep, none},
         {"off it a moment ago, the side alone", steep, 0.8f, {0.0f, 1.0f}, right, upOffSteep, none},
+        {"off it a moment ago, Up and the side leading down it", steep, 0.8f, {0.0f, 1.0f}, upLeft, upOffSteep,
+         none},
         {"off it longer ago than two keys lie apart", steep, 0.8f, {0.0f, 1.0f}, upRight, {40, up, steep}, none},
         {"off flat ground a moment ago", flat, 0.8f, {0.0f, 1.0f}, upRight, {10, up, flat}, none},
         {"off it with the keys it holds: no side added", steep, 0.8f, {0.0f, 1.0f}, upRight,
