@@ -71,6 +71,9 @@ TEST_P(ValueTextForms, ReadsAndWritesItsTextForm)
     }
     EXPECT_TRUE(ok);
     EXPECT_EQ(out, std::string("prefix:") + c.written) << "type " << c.typeId << " from '" << c.input << "'";
+    // What is written may be typed back as it stands.
+    if (hasTextForm(c.typeId))
+        EXPECT_EQ(SU::unreadable(c.typeId, c.written), "") << c.written;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,6 +139,75 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{PropertyType::V4bool, "false  true  false  true", "false true false true"},
                       TextCase{PropertyType::V2fArray, "1   2,  3  4 ", "1.0 2.0, 3.0 4.0"},
                       TextCase{PropertyType::V3f, "1  2  ", "1.0 2.0 0.0"}));
+
+// A typed text the reader would take leniently (a word as 0, a missing
+// number as 0, a number cut to its type) is no value of its type, and says why.
+TEST(StringUtils, TypedTextsThatAreNoValueOfTheirTypeSayWhy)
+{
+    Enum::preMain();
+    struct Case {
+        int32_t typeId;
+        const char* text;
+        const char* why; // "" when the text is a value
+    };
+    const std::string noLabel = "no label of the enum " + std::string(Enum::get(55)->name().c_str());
+    const Case cases[] = {
+        {PropertyType::Bool, "TRUE", "not true or false"},
+        {PropertyType::Bool, "", "not true or false"},
+        {PropertyType::Bool, " false ", ""},
+        {PropertyType::I8, "300", "a number beyond its type's range"},
+        {PropertyType::I8, "12x", "not a whole number"},
+        {PropertyType::U8, "-1", "a number beyond its type's range"},
+        {PropertyType::U8, "-0", ""},
+        {PropertyType::I32, "1.5", "not a whole number"},
+        {PropertyType::I32, "1e3", "not a whole number"},
+        {PropertyType::I32, "-5.000", ""},
+        {PropertyType::I32, "5.", ""},
+        {PropertyType::I32, "", "not a whole number"},
+        {PropertyType::I32, "-", "not a whole number"},
+        {PropertyType::I64, "-9223372036854775809", "a number beyond its type's range"},
+        {PropertyType::U64, "18446744073709551615", ""},
+        {PropertyType::U64, "18446744073709551616", "a number beyond its type's range"},
+        {PropertyType::F32, "x", "not a number"},
+        {PropertyType::F32, "1.5 2", "not a number"},
+        {PropertyType::F32, "nan", "not a finite number"},
+        {PropertyType::F32, "-inf", "not a finite number"},
+        {PropertyType::F32, "Infinity", "not a finite number"},
+        {PropertyType::F32, "1e39", "a number beyond its type's range"},
+        {PropertyType::F32, " -.5 ", ""},
+        {PropertyType::F64, "1e39", ""},
+        {PropertyType::F64, "1e400", "a number beyond its type's range"},
+        {PropertyType::Angle, "abc", "not a number"},
+        {PropertyType::V2f, "4", "not 2 numbers between blanks"},
+        {PropertyType::V2f, "1,2", "not 2 numbers between blanks"},
+        {PropertyType::V2f, "1 2 3", "not 2 numbers between blanks"},
+        {PropertyType::V2f, "1 nan", "not a finite number"},
+        {PropertyType::V2f, "", "not 2 numbers between blanks"},
+        {PropertyType::Color4f, "1 0 0", "not 4 numbers between blanks"},
+        {PropertyType::V3u, "1 -2 3", "a number beyond its type's range"},
+        {PropertyType::V2i, "1 x", "not 2 whole numbers between blanks"},
+        {PropertyType::V2bool, "true 1", "not 2 words true or false between blanks"},
+        {PropertyType::V2fArray, "1 2, x", "not a list of points of 2 numbers between commas"},
+        {PropertyType::V2fArray, "1 2,, 3 4", "not a list of points of 2 numbers between commas"},
+        {PropertyType::V2fArray, "1 2, 3 inf", "not a finite number"},
+        {PropertyType::V2fArray, "1 2, 3 4,", ""},
+        {PropertyType::V2fArray, "", ""},
+        {PropertyType::F32Array, "1, nan", "not a finite number"},
+        {PropertyType::I32Array, "1, 2.5", "not a list of whole numbers between commas"},
+        {PropertyType::U8Array, "1, 256", "a number beyond its type's range"},
+        {PropertyType::Name, "a b", "not a name (letters, digits, '_', '-' and '.')"},
+        {PropertyType::Name, "nan", ""},
+        {PropertyType::Path, "a b", "not a path (a name with '(', ')', '/' and ':')"},
+        {55, "Dynamic", noLabel.c_str()},
+        {55, "dynamic", ""},
+        {PropertyType::M33f, "1 2", "no value with a text"},
+        {PropertyType::String, "nan, inf and all", ""},
+        {PropertyType::SymbolArray, "a,,b", ""},
+        {PropertyType::Callback, "x", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SU::unreadable(c.typeId, c.text), c.why) << "type " << c.typeId << " '" << c.text << "'";
+}
 
 TEST(StringUtils, U64RoundTripsTheWholeRange)
 {
