@@ -209,7 +209,11 @@ void SetProperty::trigger()
         return;
     m_previous.clear();
     m_property->getString(target, m_previous);
+    const unsigned long long notices = Notices::given();
     m_property->setString(target, m_value.c_str());
+    std::string now;
+    m_property->getString(target, now);
+    m_refused = now == m_previous && Notices::given() != notices;
 }
 
 void SetProperty::reverse()
@@ -251,10 +255,11 @@ void* SetPropertyDef::definition(void* object) const
 void SetPropertyDef::trigger()
 {
     SetProperty::trigger();
-    // Without the object there is nothing to keep in step (its notice went out).
+    // Without the object there is nothing to keep in step (its notice went
+    // out); a refused value is not saved either.
     void* target = live();
     void* def = definition(target);
-    if (!def || std::strcmp(m_defProperty->fullName().c_str(), "Node::Def.name") == 0)
+    if (!def || refused() || std::strcmp(m_defProperty->fullName().c_str(), "Node::Def.name") == 0)
         return;
     m_defProperty->setString(def, m_value.c_str());
     Singleton<TemplateManager>::instance()->setOverridden(target, m_defProperty, true);

@@ -138,6 +138,9 @@ public:
 
     const std::string& value() const { return m_value; }
     const std::string& previous() const { return m_previous; }
+    // The last trigger left the value as it was and the property's setter
+    // told why (a notice): the value was refused.
+    bool refused() const { return m_refused; }
 
 protected:
     // The node or component while it lives, else null.
@@ -152,6 +155,7 @@ protected:
     bool m_isNode;
     std::string m_value;
     std::string m_previous;
+    bool m_refused = false;
 };
 
 // Sets a live property from text and, with a definition property and its

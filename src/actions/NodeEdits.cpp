@@ -3,6 +3,8 @@
 // the hooks installed at the end.
 #include "core/NodeUtils.h"
 
+#include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dManager.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EditMode.h"
 #include "core/Enum.h"
@@ -24,6 +26,8 @@
 #include "utils/StringUtils.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -146,22 +150,101 @@ void nodeEditSetScale(Node* node, V2f scale, bool updateDefinition, bool undo)
 
 // ---- Property edits
 
-// What no edit may write: a property without a readable value, or a name or
-// path text that is not one.
-bool nodeEditRefused(const PropertyBase* property, const char* text)
+// What no edit may write: a text that is no value of the property's type, a
+// name or path that is no valid one, or a value the world cannot hold.
+// Read-only and write-only properties take nothing either, silently.
+
+bool nodeEditIsOfClass(const PropertyBase* property, const char* className)
 {
-    if (property->readOnly() || property->writeOnly())
-        return true;
-    if (property->typeId() == PropertyType::Name)
-        return !NameUtils::isValidName(text);
-    if (property->typeId() == PropertyType::Path)
-        return !NameUtils::isValidPath(text);
+    return std::strcmp(property->className().c_str(), className) == 0;
+}
+
+bool nodeEditIsNodeProperty(const PropertyBase* property) { return nodeEditIsOfClass(property, "Node"); }
+
+// The numbers of a node's transform (live or saved).
+bool nodeEditIsTransform(const PropertyBase* property)
+{
+    if (!nodeEditIsOfClass(property, "Node") && !nodeEditIsOfClass(property, "Node::Def"))
+        return false;
+    for (const char* name : {"position", "rotation", "scale", "shear", "pivot"})
+        if (std::strcmp(property->name().c_str(), name) == 0)
+            return true;
     return false;
 }
 
-bool nodeEditIsNodeProperty(const PropertyBase* property)
+// Box2D takes a shape up to this far from its body, in world units: a node
+// placed, sized or shaped beyond it could carry no body.
+float nodeEditReach() { return Box2dFixture::MaxShapeReach * Box2dManager::INV_PHYSICS_SCALE; }
+
+bool nodeEditWithinReach(const std::vector<float>& numbers)
 {
-    return std::strcmp(property->className().c_str(), "Node") == 0;
+    const float reach = nodeEditReach();
+    return std::all_of(numbers.begin(), numbers.end(), [reach](float v) { return std::fabs(v) <= reach; });
+}
+
+// The numbers of a text that reads as the type (see StringUtils::unreadable).
+std::vector<float> nodeEditNumbers(int32_t typeId, const char* text)
+{
+    std::vector<float> out;
+    if (typeId == PropertyType::V2fArray) {
+        std::vector<V2f> points;
+        StringUtils::toType(&points, typeId, text);
+        for (const V2f& p : points)
+            out.insert(out.end(), {p.x, p.y});
+    } else if (typeId == PropertyType::V2f) {
+        V2f v(0.0f, 0.0f);
+        StringUtils::toType(&v, typeId, text);
+        out = {v.x, v.y};
+    } else if (typeId == PropertyType::Color4f) {
+        V4f v(0.0f);
+        StringUtils::toType(&v, typeId, text);
+        out = {v.x, v.y, v.z, v.w};
+    } else if (typeId == PropertyType::Vec3f) {
+        V3f v(0.0f);
+        StringUtils::toType(&v, typeId, text);
+        out = {v.x, v.y, v.z};
+    } else if (typeId == PropertyType::F32 || typeId == PropertyType::Angle) {
+        // Degrees as typed: the reach bounds the text's own number.
+        out = {float(StringUtils::readDouble(text))};
+    }
+    return out;
+}
+
+std::string nodeEditRefusal(const PropertyBase* property, void* object, const char* text)
+{
+    if (!property || property->readOnly() || property->writeOnly())
+        return {};
+    if (!text)
+        text = "";
+    const int32_t type = property->typeId();
+    // The rotation's empty text is 0.
+    if (*text == '\0' && nodeEditIsTransform(property) && std::strcmp(property->name().c_str(), "rotation") == 0)
+        return {};
+    if (std::string why = StringUtils::unreadable(type, text); !why.empty())
+        return why;
+    const std::vector<float> numbers = nodeEditNumbers(type, text);
+    if (type == PropertyType::Color4f || type == PropertyType::Vec3f) {
+        if (!std::all_of(numbers.begin(), numbers.end(), [](float v) { return v >= 0.0f && v <= 1.0f; }))
+            return "a colour's parts lie within 0 and 1";
+        return {};
+    }
+    if ((nodeEditIsTransform(property) || type == PropertyType::V2fArray) && !nodeEditWithinReach(numbers)) {
+        char why[96];
+        std::snprintf(why, sizeof why, "beyond the physics' reach of %g units", double(nodeEditReach()));
+        return why;
+    }
+    Node* node = object && nodeEditIsNodeProperty(property) ? static_cast<Node*>(object) : nullptr;
+    if (node && std::strcmp(property->name().c_str(), "scale") == 0 && numbers.size() == 2 &&
+        (numbers[0] == 0.0f || numbers[1] == 0.0f) && node->holdsBody())
+        return "a zero scale leaves its body no shape";
+    return {};
+}
+
+bool nodeEditRefused(const PropertyBase* property, void* object, const char* text)
+{
+    if (property->readOnly() || property->writeOnly())
+        return true;
+    return !NodeUtils::refuseEdit(property, object, text).empty();
 }
 
 // The undoable edits hold a node or a component by handle; anything else
@@ -198,6 +281,21 @@ void nodeEditKeepScreenPlace(Node* node, const char* text)
 
 void nodeEditSetProperty(PropertyBase* property, void* object, const char* text);
 
+// Runs the edit as the command "Set Property" and keeps it in the history,
+// unless the property's setter refused the value: then false, and nothing
+// is kept.
+bool nodeEditPushTriggered(Actions::SetProperty* action)
+{
+    auto* command = new Actions::Command("Set Property", action);
+    command->trigger();
+    if (action->refused()) {
+        delete command;
+        return false;
+    }
+    the<UndoManager>()->push(command);
+    return true;
+}
+
 void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
                             const char* text)
 {
@@ -209,6 +307,8 @@ void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* 
         return;
     if (!text)
         text = "";
+    if (nodeEditRefused(property, object, text))
+        return;
     auto* node = static_cast<Node*>(object);
     if (defProperty == CachedDefs::nodeDefPosition) {
         nodeEditSetPosition(node, nodeEditV2f(text), true, true);
@@ -221,8 +321,6 @@ void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* 
     } else if (defProperty == CachedDefs::nodeDefShear) {
         nodeEditSetShear(node, nodeEditV2f(text), true, true);
     } else {
-        if (nodeEditRefused(property, text))
-            return;
         if (property->typeId() == PropertyType::Callback) {
             property->call(object);
             return;
@@ -236,9 +334,8 @@ void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* 
             isNode ? new Actions::SetPropertyDef(property, node, defProperty, defObject, text)
                    : new Actions::SetPropertyDef(property, static_cast<Component*>(object), defProperty, defObject,
                                                  text);
-        auto* command = new Actions::Command("Set Property", action);
-        command->trigger();
-        the<UndoManager>()->push(command);
+        if (!nodeEditPushTriggered(action))
+            return;
     }
     the<UndoManager>()->mark();
 }
@@ -249,7 +346,7 @@ void nodeEditSetProperty(PropertyBase* property, void* object, const char* text)
         return;
     if (!text)
         text = "";
-    if (nodeEditRefused(property, text))
+    if (nodeEditRefused(property, object, text))
         return;
     if (property->typeId() == PropertyType::Callback) {
         property->call(object);
@@ -260,9 +357,7 @@ void nodeEditSetProperty(PropertyBase* property, void* object, const char* text)
     Actions::SetProperty* action = nodeEditIsNodeProperty(property)
                                        ? new Actions::SetProperty(property, static_cast<Node*>(object), text)
                                        : new Actions::SetProperty(property, static_cast<Component*>(object), text);
-    auto* command = new Actions::Command("Set Property", action);
-    command->trigger();
-    the<UndoManager>()->push(command);
+    nodeEditPushTriggered(action);
 }
 
 // ---- Renderers and depth
@@ -360,6 +455,7 @@ const bool g_transformEditsInstalled = [] {
     NodeServices::NodeEdits& more = NodeServices::nodeEdits();
     more.setPropertyDef = &nodeEditSetPropertyDef;
     more.setProperty = &nodeEditSetProperty;
+    more.refusal = &nodeEditRefusal;
     more.setColor = &nodeEditSetColor;
     more.setAlpha = &nodeEditSetAlpha;
     more.setLayerZ = &nodeEditSetLayerZ;

@@ -161,6 +161,8 @@ public:
     unsigned int numPhysicalChildren() const;
     bool isPhysical() const;
     bool hasPhysicalChild() const;
+    // The node or one of its descendants has a body.
+    bool holdsBody() const;
     // setActive(child.name == name) for every child.
     void selectActiveChild(Symbol name);
 

@@ -359,6 +359,12 @@ bool Node::hasPhysicalChild() const
     return std::any_of(m_children.begin(), m_children.end(), [](const Node* c) { return c->isPhysical(); });
 }
 
+bool Node::holdsBody() const
+{
+    return isPhysical() ||
+           std::any_of(m_children.begin(), m_children.end(), [](const Node* c) { return c->holdsBody(); });
+}
+
 void Node::selectActiveChild(Symbol name)
 {
     for (Node* child : m_children)

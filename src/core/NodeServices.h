@@ -4,6 +4,7 @@
 #include "core/Layer.h"
 #include "math/Types.h"
 
+#include <string>
 #include <vector>
 
 namespace KRN {
@@ -151,6 +152,7 @@ struct NodeEdits {
     void (*setPropertyDef)(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
                            const char* text) = nullptr;
     void (*setProperty)(PropertyBase* property, void* object, const char* text) = nullptr;
+    std::string (*refusal)(const PropertyBase* property, void* object, const char* text) = nullptr;
     void (*setColor)(Node* node, V4f colour) = nullptr;
     void (*setAlpha)(Node* node, float alpha) = nullptr;
     void (*setLayerZ)(Node* node, float z) = nullptr;

@@ -6,6 +6,7 @@
 #include "core/Enum.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
+#include "core/NameUtils.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/NodeServices.h"
@@ -212,6 +213,39 @@ void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBas
 void NodeUtils::setProperty(PropertyBase* property, void* object, const char* text)
 {
     nodeUtilsEdit(NodeServices::nodeEdits().setProperty, "NodeUtils::setProperty")(property, object, text);
+}
+
+std::string NodeUtils::editRefusal(const PropertyBase* property, void* object, const char* text)
+{
+    return nodeUtilsEdit(NodeServices::nodeEdits().refusal, "NodeUtils::editRefusal")(property, object, text);
+}
+
+std::string NodeUtils::refuseEdit(const PropertyBase* property, void* object, const char* text)
+{
+    std::string why = editRefusal(property, object, text);
+    if (why.empty())
+        return why;
+    Node* about = nullptr;
+    std::string where = property->fullName().c_str();
+    if (object && std::strcmp(property->className().c_str(), "Node") == 0) {
+        about = static_cast<Node*>(object);
+        where = std::string(about->fullName().c_str()) + "/" + property->name().c_str();
+    } else if (object && ComponentManager::getInfo(property->className())) {
+        const auto* component = static_cast<const Component*>(object);
+        about = component->owner();
+        where = NameUtils::getComponentPath(component) + "/" + property->name().c_str();
+    }
+    tellRefusal(where, text, why, about);
+    return why;
+}
+
+void NodeUtils::tellRefusal(const std::string& where, const char* text, const std::string& why, Node* about)
+{
+    // The text as typed, cut short: the notice is about the value, not a copy of it.
+    std::string shown = text ? text : "";
+    if (shown.size() > 40)
+        shown = shown.substr(0, 37) + "...";
+    Notices::notify(WarnLevel::Warning, (where + ": \"" + shown + "\" refused: " + why).c_str(), about);
 }
 
 void NodeUtils::setNodeColor(Node* node, V4f colour)

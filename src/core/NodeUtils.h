@@ -96,15 +96,32 @@ public:
     // Sets a live property and its saved Def property, then closes the undo
     // step. The node's position, rotation (text in degrees), scale and
     // shear go through the transform edits; a read-only or write-only
-    // property, or a name or path text that is no valid one, changes
-    // nothing; a callback is called; a layer keeps the node's place on
-    // screen. Without a Def property or Def object: setProperty.
+    // property changes nothing; a text editRefusal refuses changes nothing
+    // either and is told as a notice; a callback is called; a layer keeps
+    // the node's place on screen. A value the property's own setter refuses
+    // (its notice says why) is written neither to the Def nor to the undo
+    // history. Without a Def property or Def object: setProperty.
     static void setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
                                const char* text);
     // Sets a live property from text as the undo command "Set Property";
     // the step stays open. The object is a Node when the property is one of
-    // "Node", a Component otherwise.
+    // "Node", a Component otherwise. Refuses as setPropertyDef does.
     static void setProperty(PropertyBase* property, void* object, const char* text);
+    // Why the edits above refuse the text for the property (live or saved)
+    // of the object (null when there is none to ask), or empty when they
+    // take it: a text that is no value of the property's type
+    // (StringUtils::unreadable), a colour's part outside 0 .. 1, a number of
+    // a node's transform or a point of a list beyond the physics' reach, or a
+    // zero scale on a node that holds a body (its own or a descendant's). The
+    // rotation's empty text is 0. Read-only and write-only properties are
+    // not asked: they take nothing.
+    static std::string editRefusal(const PropertyBase* property, void* object, const char* text);
+    // editRefusal, told as a warning notice naming the object's property and
+    // the text (about the object's node, when there is one); returns it.
+    static std::string refuseEdit(const PropertyBase* property, void* object, const char* text);
+    // The warning notice of a refused text: where the value is, the text
+    // (cut to 40 characters) and why.
+    static void tellRefusal(const std::string& where, const char* text, const std::string& why, Node* about);
 
     // ---- Tags
     // The OR of the values the enum "Tags" gives the names.

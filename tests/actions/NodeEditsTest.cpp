@@ -9,6 +9,7 @@
 #include "actions/UndoManager.h"
 #include "common/NoticeRecorder.h"
 #include "components/animation/PhysicsAnimator.h"
+#include "components/box2d/Box2dFixture.h"
 #include "components/geometry/Path.h"
 #include "components/logic/ConditionalEvent.h"
 #include "core/EditMode.h"
@@ -265,6 +266,113 @@ TEST_F(NodeEditTest, PropertyEditsAreUndoableStepsUnlessRefused)
             EXPECT_EQ(post->getComponent<Path>()->points.front(), points0);
         the<UndoManager>()->clear();
         NodeManager::destroy(post, false);
+    }
+}
+
+// Texts a value cannot take, through setPropertyDef as the Inspector's rows
+// call it, for each kind of row: letters, nan, inf and a huge number (and
+// what else the kind cannot hold) change nothing live or saved, leave nothing
+// on the undo history and are told as a warning that names the text.
+TEST_F(NodeEditTest, TextsAValueCannotTakeChangeNothingLeaveNoStepAndAreTold)
+{
+    Node* slab = load(R"(<node name="slab" position="1 2" rotation="0.5">
+        <Path points="-2 -1, 2 -1, 2 1, -2 1"/><Box2dBody bodyType="static"/><Box2dFixture density="1"/>
+        <LampRenderer blendColor="0.5 0.25 0.75 1"/></node>)");
+    ASSERT_NE(slab, nullptr);
+    Component* path = slab->getComponent<Path>();
+    Component* fixture = slab->getComponent<Box2dFixture>();
+    Component* lamp = slab->getComponent<LampRenderer>();
+    ASSERT_TRUE(path && fixture && lamp && lamp->def());
+    struct Row {
+        const char* kind;
+        const char* live;
+        const char* saved;
+        Component* component; // null: the node's own property
+        std::vector<const char*> texts;
+    };
+    const Row rows[] = {
+        {"a vector", "Node.position", "Node::Def.position", nullptr,
+         {"abc xyz", "nan 0", "inf 0", "1e30 -11.9", "", "3", "1 2 3", "1,2"}},
+        {"a number", "Node.rotation", "Node::Def.rotation", nullptr, {"abc", "nan", "inf", "1e30", "4 5"}},
+        {"a number its setter bounds", "Box2dFixture.density", "Box2dFixture::Def.density", fixture,
+         {"abc", "nan", "-inf", "1e12", ""}},
+        {"a scale on a body", "Node.scale", "Node::Def.scale", nullptr, {"", "0 0", "1 0", "-0 2", "nan 1", "1e30 1"}},
+        {"a colour", "RenderBase2D.blendColor", "RenderBase2D::Def.blendColor", lamp,
+         {"red", "nan 0 0 1", "inf 0 0 1", "1e30 0 0 1", "2 0 0 1", "1 0 0"}},
+        {"a name", "Node.name", "Node::Def.name", nullptr, {"a b", "a/b", "slab!"}},
+        {"a path's points", "Path.points", "Path::Def.points", path,
+         {"0 0, x y, 2 2", "nan 0, 1 0, 1 1", "inf 0, 1 0, 1 1", "1e30 0, 1 0, 1 1", "0 0, , 1 1", "0 0 0, 1 1"}},
+    };
+    editor(true, true);
+    for (const Row& row : rows) {
+        PropertyBase* live = property(row.live);
+        PropertyBase* saved = property(row.saved);
+        ASSERT_TRUE(live && saved) << row.live;
+        void* object = row.component ? static_cast<void*>(row.component) : slab;
+        void* def = row.component ? static_cast<void*>(row.component->def()) : slab->savedDef();
+        const std::string liveBefore = live->toString(object);
+        const std::string savedBefore = saved->toString(def);
+        for (const char* text : row.texts) {
+            SCOPED_TRACE(std::string(row.kind) + ": \"" + text + "\"");
+            const size_t mark = notices.mark();
+            NodeUtils::setPropertyDef(live, object, saved, def, text);
+            EXPECT_EQ(live->toString(object), liveBefore);
+            EXPECT_EQ(saved->toString(def), savedBefore);
+            EXPECT_TRUE(commands().empty());
+            const std::vector<NoticeRecorder::Notice> told = notices.since(mark);
+            the<UndoManager>()->clear();
+            live->setString(object, liveBefore.c_str());
+            saved->setString(def, savedBefore.c_str());
+            EXPECT_EQ(told.size(), 1u);
+            if (told.empty())
+                continue;
+            EXPECT_EQ(told[0].level, WarnLevel::Warning);
+            EXPECT_EQ(told[0].node(), slab);
+            // The density's own setter bounds it and says so in its words.
+            const std::string quoted = std::string(text) == "1e12" ? "density 1e+12 refused"
+                                                                    : "\"" + std::string(text) + "\" refused: ";
+            EXPECT_NE(told[0].text.find(quoted), std::string::npos) << told[0].text;
+        }
+    }
+}
+
+// What the refusals leave alone: texts every kind takes, the rotation's
+// empty text as 0, words that are plain names, a number field's whole
+// numbers written with a point, and a zero scale on a node without a body.
+TEST_F(NodeEditTest, SoundTextsOfEveryKindAreTaken)
+{
+    Node* slab = load(R"(<node name="slab"><Path points="-2 -1, 2 -1, 2 1, -2 1"/><LampRenderer/></node>)");
+    ASSERT_NE(slab, nullptr);
+    Component* path = slab->getComponent<Path>();
+    Component* lamp = slab->getComponent<LampRenderer>();
+    struct Case {
+        const char* live;
+        const char* saved;
+        Component* component;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Node.position", "Node::Def.position", nullptr, " -0.5   2 ", "-0.5 2.0"},
+        {"Node.position", "Node::Def.position", nullptr, "1e5 -1e5", "100000.0 -100000.0"},
+        {"Node.rotation", "Node::Def.rotation", nullptr, "", "0.0"},
+        {"Node.rotation", "Node::Def.rotation", nullptr, "90.000", "90.0"},
+        {"Node.scale", "Node::Def.scale", nullptr, "0 1", "0.0 1.0"},
+        {"Node.name", "Node::Def.name", nullptr, "nan", "nan"},
+        {"Node.name", "Node::Def.name", nullptr, "inf", "inf"},
+        {"RenderBase2D.blendColor", "RenderBase2D::Def.blendColor", lamp, "0 1 0.5 1", "0.0 1.0 0.5 1.0"},
+        {"Path.points", "Path::Def.points", path, "0 0, 3 0, 3 3,", "0.0 0.0, 3.0 0.0, 3.0 3.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.live) + ": \"" + c.text + "\"");
+        void* object = c.component ? static_cast<void*>(c.component) : slab;
+        void* def = c.component ? static_cast<void*>(c.component->def()) : slab->savedDef();
+        const size_t mark = notices.mark();
+        NodeUtils::setPropertyDef(property(c.live), object, property(c.saved), def, c.text);
+        EXPECT_EQ(property(c.live)->toString(object), c.shown);
+        EXPECT_FALSE(commands().empty());
+        EXPECT_TRUE(notices.since(mark).empty());
+        the<UndoManager>()->clear();
     }
 }
 

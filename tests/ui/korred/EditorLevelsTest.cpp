@@ -7,7 +7,12 @@
 #include "common/FakeStore.h"
 #include "common/FrameDriver.h"
 #include "common/TestSupport.h"
+#include "components/box2d/Box2dManager.h"
+#include "components/geometry/Path.h"
 #include "core/ConfigurationManager.h"
+#include "core/NodeManager.h"
+#include "core/NodeUtils.h"
+#include "core/PropertyManager.h"
 #include "core/GameClock.h"
 #include "networking/SteamClient.h"
 #include "platform/os/File.h"
@@ -389,6 +394,63 @@ TEST_F(EditorLevels, AFailedSaveIsOneErrorNamingTheFileAndKeepsTheOldFile)
     mark = gui->noticeMark();
     EXPECT_TRUE(m_gameStates->saveCurrentLevel());
     EXPECT_TRUE(errors(mark).empty());
+}
+
+// Texts the Inspector's rows refuse leave the saved level with the values
+// still in force: the position taken before the letters typed after it, no
+// zero scale on the slab's body, no number beyond the world in its path.
+TEST_F(EditorLevels, ASaveAfterRefusedInputWritesTheValuesStillInForce)
+{
+    // The slab's body needs the physics' world while the level is loaded:
+    // the editor goes off and the level ends before the world does.
+    struct PhysicsWorld {
+        GUIManager* gui;
+        GameStateManager* gameStates;
+        ~PhysicsWorld()
+        {
+            gui->setActive(false);
+            gameStates->shutdown();
+            Box2dManager::shutdown();
+        }
+    } world{gui, m_gameStates};
+    Box2dManager::init();
+    writeLevel("home", "Level", R"(<node name="slab" position="1 2" rotation="0.5">
+        <Path points="-2 -1, 2 -1, 2 1, -2 1"/><Box2dBody bodyType="static"/><Box2dFixture/></node>)");
+    m_gameStates->loadGameStates();
+    m_gameStates->loadLevel(FixedSymbolize("Level.home"));
+    gui->setActive(true);
+    Node* slab = NodeManager::getNode(Symbolize("slab"));
+    ASSERT_NE(slab, nullptr);
+    ASSERT_TRUE(slab->isPhysical());
+    Component* path = slab->getComponent<Path>();
+    ASSERT_NE(path, nullptr);
+    PropertyManager* properties = the<PropertyManager>();
+    auto edit = [&](const char* name, const char* text) {
+        NodeUtils::setPropertyDef(properties->get("Node", name), slab, properties->get("Node::Def", name),
+                                  slab->savedDef(), text);
+    };
+    edit("position", "3 4");
+    edit("position", "abc xyz");
+    edit("scale", "0 0");
+    edit("scale", "");
+    edit("rotation", "nan");
+    NodeUtils::setPropertyDef(path->getProperty("points"), path, properties->get("Path::Def.points"), path->def(),
+                              "0 0, 1e30 0, 1 1");
+    ASSERT_TRUE(m_gameStates->saveCurrentLevel());
+
+    TiXmlDocument saved;
+    saved.Parse(read("levels/home.objects.xml").c_str());
+    const TiXmlElement* node = saved.RootElement() ? saved.RootElement()->FirstChildElement("node") : nullptr;
+    while (node && std::string(node->Attribute("name") ? node->Attribute("name") : "") != "slab")
+        node = node->NextSiblingElement("node");
+    ASSERT_NE(node, nullptr) << read("levels/home.objects.xml");
+    EXPECT_STREQ(node->Attribute("position"), "3.0 4.0");
+    EXPECT_EQ(node->Attribute("scale"), nullptr) << "the scale in force is the default one";
+    ASSERT_NE(node->Attribute("rotation"), nullptr);
+    EXPECT_FLOAT_EQ(std::stof(node->Attribute("rotation")), 0.5f);
+    const TiXmlElement* points = node->FirstChildElement("Path");
+    ASSERT_NE(points, nullptr);
+    EXPECT_STREQ(points->Attribute("points"), "-2.0 -1.0, 2.0 -1.0, 2.0 1.0, -2.0 1.0");
 }
 
 // While the "New Scene" dialog is open, a pop-up asked for (its toolbar
