@@ -5,6 +5,8 @@
 #include "InspectorFixture.h"
 
 #include "actions/EditActions.h"
+#include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dManager.h"
 #include "componentsystem/Component.h"
 #include "componentsystem/ComponentManager.h"
 #include "core/ComponentTemplate.h"
@@ -19,6 +21,7 @@
 #include "ui/korred/inspector/rows/ShaderParameterNodeController.h"
 #include "ui/korred/inspector/rows/TemplateNodeController.h"
 #include "widgets/Controls/ImageButton.h"
+#include "widgets/Controls/Label.h"
 #include "widgets/Controls/NumericTextBox.h"
 #include "widgets/Controls/TextBox.h"
 
@@ -92,6 +95,14 @@ protected:
         row->propertyField()->OnTextEntered(row->propertyField());
     }
     static PropertyBase* twin(const char* name) { return the<PropertyManager>()->get(name); }
+    // Typed over the field's whole text, key by key.
+    static void typeOver(Widgets::Controls::Property::Numeric* numeric, const std::string& text)
+    {
+        numeric->GetNumericBox()->Focus();
+        numeric->GetNumericBox()->OnSelectAll(nullptr);
+        for (char c : text)
+            numeric->GetNumericBox()->OnChar(wchar_t(c));
+    }
 
     Widgets::Controls::Properties* sheet = nullptr;
     std::vector<std::unique_ptr<Widgets::Controllers::PropertyNodeBaseController>> rows;
@@ -262,13 +273,76 @@ TEST_F(PropertyRowsTest, TypingIntoANumberRowAppliesEachNumber)
     auto* numeric = dynamic_cast<Widgets::Controls::Property::Numeric*>(row->propertyField());
     ASSERT_TRUE(numeric);
     the<UndoManager>()->clear();
-    numeric->GetNumericBox()->Focus();
-    numeric->GetNumericBox()->OnSelectAll(nullptr);
-    for (char c : std::string("12"))
-        numeric->GetNumericBox()->OnChar(wchar_t(c));
+    typeOver(numeric, "12");
     // One step for "1", one for "12"; the erased selection applies nothing.
     EXPECT_EQ(steps(), (std::vector<std::string>{"rotateTo", "rotateTo"}));
     EXPECT_NEAR(node->rotation(), 12.0f * 3.14159265f / 180.0f, 1e-5f);
+}
+
+// A text a row's value cannot take: the row shows the value still in force at
+// once, its tooltip says why until a text is taken, the Debug window's record
+// has the notice, and nothing is written or recorded for undo. A template row
+// refuses in the same way.
+TEST_F(PropertyRowsTest, ARefusedTextGivesWayToTheValueInForceAndTheRowSaysWhy)
+{
+    Node* node = post("first");
+    node->setPosition(V2f(1, 2));
+    auto* position = nodeRow(node, "position");
+    Widgets::Controls::Base* former = position->propertyField()->GetToolTip();
+    auto toolTip = [](Widgets::Controllers::PropertyNodeBaseController* row) {
+        auto* label = dynamic_cast<Widgets::Controls::Label*>(row->propertyField()->GetToolTip());
+        return label ? std::string(label->GetText()) : std::string();
+    };
+    the<UndoManager>()->clear();
+    const size_t mark = gui.noticeMark();
+    enter(position, "abc xyz");
+    EXPECT_EQ(node->position(), V2f(1, 2));
+    EXPECT_EQ(position->propertyField()->GetPropertyValue(), "1.0 2.0") << "the value in force, at once";
+    EXPECT_EQ(toolTip(position), "refused: not 2 numbers between blanks");
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+    ASSERT_EQ(gui.noticeMark(), mark + 1);
+    EXPECT_EQ(gui.notifications().back().text, "first/position: \"abc xyz\" refused: not 2 numbers between blanks");
+
+    enter(position, "4 5");
+    EXPECT_EQ(node->position(), V2f(4, 5));
+    EXPECT_EQ(position->refusal(), "");
+    EXPECT_EQ(position->propertyField()->GetToolTip(), former) << "the row's own tooltip again";
+
+    auto* templ = the<TemplateManager>()->getNodeTemplate(Symbolize("Post"));
+    ASSERT_TRUE(templ);
+    auto* templateRow = keep(new Widgets::Controllers::TemplateNodeController(sheet, twin("Node::Def.scale"),
+                                                                              &templ->def, templ, FixedSymbolize("Node")));
+    enter(templateRow, "nan 1");
+    EXPECT_EQ(templ->def.scale, V2f(1, 1));
+    EXPECT_EQ(node->scale(), V2f(1, 1)) << "the instance keeps its scale";
+    EXPECT_EQ(toolTip(templateRow), "refused: not a finite number");
+    EXPECT_EQ(templateRow->propertyField()->GetPropertyValue(), "1.0 1.0");
+}
+
+// A number typed into a number row: a minus alone is no number yet and
+// applies nothing; a number the value cannot take is refused while the field
+// keeps what is being typed.
+TEST_F(PropertyRowsTest, ANumberRowAppliesNothingUntilItsTextIsANumber)
+{
+    Node* node = post("first");
+    auto* row = nodeRow(node, "rotation");
+    auto* numeric = dynamic_cast<Widgets::Controls::Property::Numeric*>(row->propertyField());
+    ASSERT_TRUE(numeric);
+    the<UndoManager>()->clear();
+    typeOver(numeric, "-5");
+    EXPECT_EQ(steps(), std::vector<std::string>{"rotateTo"}) << "only -5";
+    EXPECT_NEAR(node->rotation(), -5.0f * 3.14159265f / 180.0f, 1e-6f);
+
+    // Each longer number typed applies, up to the physics' reach.
+    const double reach = double(Box2dFixture::MaxShapeReach * Box2dManager::INV_PHYSICS_SCALE);
+    double taken = 0.0;
+    for (double typed = 9.0; typed <= 9e7; typed *= 10.0)
+        if (typed <= reach)
+            taken = typed;
+    typeOver(numeric, "90000000");
+    EXPECT_NEAR(node->rotation() / (taken * 3.14159265 / 180.0), 1.0, 1e-5) << "the last number it could take";
+    EXPECT_EQ(row->refusal().rfind("beyond the physics' reach of ", 0), 0u) << row->refusal();
+    EXPECT_EQ(numeric->GetNumericBox()->GetText(), "90000000") << "the typing is left alone";
 }
 
 TEST_F(PropertyRowsTest, ACommitOnTheRowOfANodeThatWentWritesNothing)

@@ -1,5 +1,6 @@
 #include "ui/korred/inspector/rows/ConfigurationNodeController.h"
 
+#include "core/NodeUtils.h"
 #include "core/Property.h"
 
 namespace Widgets::Controllers {
@@ -46,6 +47,12 @@ void ConfigurationNodeController::SetFromString(const String& text)
     if (binding && binding->property && binding->property->typeId() == KRN::PropertyType::Callback) {
         binding->property->call(binding->object);
         return;
+    }
+    if (binding && binding->property) {
+        const std::string why = KRN::NodeUtils::refuseEdit(binding->property, binding->object, text.c_str());
+        ShowOutcome(why);
+        if (!why.empty())
+            return;
     }
     ::Singleton<KRN::ConfigurationManager>::instance()->setValue(found, text);
 }

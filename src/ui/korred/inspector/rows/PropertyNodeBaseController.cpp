@@ -1,7 +1,11 @@
 #include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 
 #include "ui/korred/inspector/editors/PropertyEditors.h"
+#include "widgets/Controls/Label.h"
 #include "widgets/Controls/Properties.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace Widgets::Controllers {
 
@@ -12,7 +16,7 @@ PropertyNodeBaseController::PropertyNodeBaseController(Controls::Base* parent, i
     m_PropertyField->onTextEntered.Add(this, &PropertyNodeBaseController::OnPropertyValueChanged);
     // Number rows apply every change of the text.
     if (dynamic_cast<Controls::Property::Numeric*>(m_PropertyField))
-        m_PropertyField->onChange.Add(this, &PropertyNodeBaseController::OnPropertyValueChanged);
+        m_PropertyField->onChange.Add(this, &PropertyNodeBaseController::OnPropertyValueTyped);
     // The rows belong to the GUI and may go first (a level change, the
     // canvas released at shut-down).
     m_PropertyField->onDeleted.Add(this, &PropertyNodeBaseController::OnFieldDeleted);
@@ -26,8 +30,11 @@ PropertyNodeBaseController::~PropertyNodeBaseController()
 
 void PropertyNodeBaseController::OnFieldDeleted(Controls::Base* control)
 {
-    if (control == m_PropertyField)
-        m_PropertyField = nullptr;
+    if (control != m_PropertyField)
+        return;
+    m_PropertyField = nullptr;
+    m_FormerToolTip = nullptr;
+    m_RefusalToolTip = nullptr;
 }
 
 void PropertyNodeBaseController::ShowValue(const String& text)
@@ -51,6 +58,41 @@ void PropertyNodeBaseController::OnPropertyValueChanged(Controls::Base*)
     if (text.empty() && dynamic_cast<Controls::Property::Numeric*>(m_PropertyField))
         return;
     SetFromString(text);
+}
+
+void PropertyNodeBaseController::OnPropertyValueTyped(Controls::Base* control)
+{
+    if (!m_PropertyField)
+        return;
+    // The first keys of a number ("-", ".") make none yet: nothing to apply.
+    const String text = m_PropertyField->GetPropertyValue();
+    if (std::none_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return;
+    m_Typing = true;
+    OnPropertyValueChanged(control);
+    m_Typing = false;
+}
+
+void PropertyNodeBaseController::ShowOutcome(const std::string& why)
+{
+    if (!m_PropertyField)
+        return;
+    if (why.empty()) {
+        if (!m_Refusal.empty())
+            m_PropertyField->SetToolTip(m_FormerToolTip);
+        m_Refusal.clear();
+        return;
+    }
+    if (m_Refusal.empty())
+        m_FormerToolTip = m_PropertyField->GetToolTip();
+    m_Refusal = why;
+    if (!m_RefusalToolTip)
+        m_RefusalToolTip = new Controls::Label(m_PropertyField);
+    m_RefusalToolTip->SetText("refused: " + why);
+    m_RefusalToolTip->SizeToContents();
+    m_PropertyField->SetToolTip(m_RefusalToolTip);
+    if (!m_Typing)
+        ShowValue(GetPropertyValue());
 }
 
 } // namespace Widgets::Controllers

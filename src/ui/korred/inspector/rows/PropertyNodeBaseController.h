@@ -5,11 +5,15 @@
 #include "widgets/Controls/Base.h"
 #include "widgets/Events.h"
 
+#include <string>
 #include <utility>
 
-namespace Widgets::Controls::Property {
+namespace Widgets::Controls {
+class Label;
+namespace Property {
 class Base;
 }
+} // namespace Widgets::Controls
 
 namespace KRN {
 // One editable thing by kind and name: a material or template name, a
@@ -25,7 +29,10 @@ Controls::Property::Base* CreatePropertyEditor(Controls::Base* parent, int type)
 
 // Binds one row's editor to one value: shows the value as text, refreshes
 // it on Update() unless the user is in the editor, and hands the text back
-// through SetFromString when the user confirms it with Return.
+// through SetFromString when the user confirms it with Return (a number
+// field on every change as well). A text the value refuses gives way to the
+// value still in force, and the editor's tooltip says why until a later
+// text is taken.
 class PropertyNodeBaseController : public Event::Handler {
 public:
     // The editor for the type, a child of parent; its user data points back
@@ -44,16 +51,31 @@ public:
     virtual void OnPropertyValueChanged(Controls::Base* control);
 
     int type() const { return m_Type; }
+    // Why the last text was refused; empty once one was taken.
+    const std::string& refusal() const { return m_Refusal; }
 
 protected:
     // The editor shows text without firing its events.
     void ShowValue(const String& text);
+    // After SetFromString: why the text was refused, or empty when it was
+    // taken. A refused text gives way to the value in force (not while a
+    // number is being typed, which the field keeps) and the tooltip says why
+    // until a text is taken.
+    void ShowOutcome(const std::string& why);
 
     Controls::Property::Base* m_PropertyField = nullptr;
     int m_Type = 0;
 
 private:
     void OnFieldDeleted(Controls::Base* control);
+    // A number field's change: applied unless it holds no number yet.
+    void OnPropertyValueTyped(Controls::Base* control);
+
+    std::string m_Refusal;
+    bool m_Typing = false;
+    // The tooltip the editor had before a refusal, and the one saying why.
+    Controls::Base* m_FormerToolTip = nullptr;
+    Controls::Label* m_RefusalToolTip = nullptr;
 };
 
 } // namespace Widgets::Controllers

@@ -173,6 +173,10 @@ bool PropertyNodeController::CommitMaterial(KRN::PropertyBase* twin, const Strin
         m_Property->call(object());
         return true;
     }
+    const std::string why = KRN::NodeUtils::refuseEdit(m_Property, object(), text.c_str());
+    ShowOutcome(why);
+    if (!why.empty())
+        return true;
     auto* command = new KRN::Actions::Command(
         "Set Property", new SetMaterialProperty(m_Property, twin, m_Object.materialName(), text));
     command->trigger();
@@ -186,8 +190,12 @@ void PropertyNodeController::SetFromString(const String& text)
 {
     if (CommitMaterial(nullptr, text))
         return;
-    if (void* live = object())
-        KRN::NodeUtils::setProperty(m_Property, live, text.c_str());
+    void* live = object();
+    if (!live)
+        return;
+    const std::string why = KRN::NodeUtils::editRefusal(m_Property, live, text.c_str());
+    KRN::NodeUtils::setProperty(m_Property, live, text.c_str());
+    ShowOutcome(why);
 }
 
 void PropertyNodeController::onStackClicked(Controls::Base* button)
@@ -216,7 +224,10 @@ String PropertyReferenceNodeController::GetPropertyValue()
 
 void PropertyReferenceNodeController::SetFromString(const String& text)
 {
-    m_Reference->property->setString(m_Reference->object, text.c_str());
+    const std::string why = KRN::NodeUtils::refuseEdit(m_Reference->property, m_Reference->object, text.c_str());
+    ShowOutcome(why);
+    if (why.empty())
+        m_Reference->property->setString(m_Reference->object, text.c_str());
 }
 
 } // namespace Widgets::Controllers

@@ -71,8 +71,12 @@ void PropertyNodeDefController::SetFromString(const String& text)
 {
     if (CommitMaterial(m_DefProperty, text))
         return;
-    if (void* live = object())
-        KRN::NodeUtils::setPropertyDef(m_Property, live, m_DefProperty, m_Def, text.c_str());
+    void* live = object();
+    if (!live)
+        return;
+    const std::string why = KRN::NodeUtils::editRefusal(m_Property, live, text.c_str());
+    KRN::NodeUtils::setPropertyDef(m_Property, live, m_DefProperty, m_Def, text.c_str());
+    ShowOutcome(why);
 }
 
 void PropertyNodeDefController::Update()
