@@ -174,6 +174,31 @@ TEST_F(InspectorBrowseTest, ChildSectionsOpenOnlyWithOpenSubnodes)
     }
 }
 
+// The editor switched off and on keeps its selection: the next update makes
+// its rows again, and they take edits (the refresh of the activation left
+// the former ones following nothing). A template shown stays as the refresh
+// leaves it.
+TEST_F(InspectorBrowseTest, TheEditorSwitchedOffAndOnShowsTheSelectionAgainWithRowsThatTakeEdits)
+{
+    Node* crate = boxAt("crate", V2f(1, 2));
+    selectOnly(crate);
+    inspector->Update();
+    ASSERT_EQ(titles(), std::vector<std::string>{"crate"});
+    gui.setActive(false);
+    gui.setActive(true);
+    EXPECT_TRUE(inspector->controllers().empty()) << "the refresh's rows follow nothing";
+    inspector->Update();
+    settle();
+    ASSERT_EQ(titles(), std::vector<std::string>{"crate"});
+    commit(sections().at(0), "position", "3 4");
+    EXPECT_EQ(crate->position(), V2f(3, 4));
+
+    inspector->BrowseTemplate("Missing");
+    gui.setActive(false);
+    gui.setActive(true);
+    EXPECT_FALSE(inspector->m_BrowsePending) << "only the selection's rows are made again";
+}
+
 TEST_F(InspectorBrowseTest, AShownNodeDestroyedByTheGameIsReadNoMoreAndTheOtherRowsStillRefresh)
 {
     Node* crate = root(R"(<node name="crate"><InspectorWeight/></node>)");

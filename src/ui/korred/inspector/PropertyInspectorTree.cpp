@@ -116,6 +116,7 @@ void PropertyInspectorTree::Delete()
 // from the event of a button inside them.
 void PropertyInspectorTree::Clear()
 {
+    m_ShowsSelection = false;
     Delete();
     const List children = GetChildren();
     for (Base* child : children)
@@ -186,6 +187,7 @@ void PropertyInspectorTree::Update()
 void PropertyInspectorTree::BrowseSelection()
 {
     Clear();
+    m_ShowsSelection = true;
     if (!::Singleton<KRN::GUIManager>::exists())
         return;
     const KRN::ObjectSelection& selection = ::Singleton<KRN::GUIManager>::instance()->objectSelection();
@@ -255,6 +257,7 @@ void PropertyInspectorTree::BrowseProperty(const char* path)
         AddProperty(sheet, property, component, component->def(),
                     new ItemReference(ItemType::Property, KRN::NameUtils::newPropertyPath(component, name.c_str())));
     }
+    m_ShowsSelection = false;
     section->Open();
 }
 

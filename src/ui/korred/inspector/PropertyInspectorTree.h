@@ -88,6 +88,9 @@ public:
     PropertyInspectorTreeHandler& handler() { return m_Handler; }
 
     bool m_BrowsePending = false;
+    // What is shown came from the selection alone (BrowseSelection), not
+    // from a template, material, component, property or the configuration.
+    bool showsSelection() const { return m_ShowsSelection; }
 
 private:
     // What a controller reads, so that it is dropped once that is gone.
@@ -114,6 +117,7 @@ private:
 
     std::vector<Controllers::PropertyNodeBaseController*> m_Controllers;
     std::vector<Watch> m_Watches;
+    bool m_ShowsSelection = false;
     PropertyInspectorTreeHandler m_Handler;
 };
 

@@ -195,9 +195,14 @@ void WidgetManager::connectNotifications(bool on)
 
 void WidgetManager::refresh()
 {
-    // The rows stop following their objects until the next browse.
-    if (m_inspector)
+    // The rows stop following their objects until the next browse. Rows of
+    // the selection are made again at the next update, so that none is left
+    // that takes no edit: the editor switched off and on keeps its selection.
+    if (m_inspector) {
         m_inspector->Delete();
+        if (m_inspector->showsSelection())
+            m_inspector->m_BrowsePending = true;
+    }
     // The last search again, against the scene as it is now.
     if (m_finder)
         m_finder->Refresh();
