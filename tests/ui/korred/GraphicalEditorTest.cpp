@@ -433,6 +433,36 @@ TEST_F(TransformTest, CutDuplicateAndGroupKeys)
     EXPECT_NE(System::getClipboardText().find("name=\"box\""), std::string::npos);
 }
 
+// An edge handle dragged onto the frame's centre flattens a plain box, but a
+// node with a body (its own or a child's) keeps its scale: no drag leaves a
+// body without shape.
+TEST_F(TransformTest, AScaleDragToTheCentreFlattensNoBody)
+{
+    struct Case {
+        const char* what;
+        const char* extra;
+        bool flattens;
+    };
+    const Case cases[] = {{"a plain box", "", true},
+                          {"a body", "<Box2dBody bodyType=\"static\"/>", false},
+                          {"a child's body", "<node name=\"inner\"><Box2dBody bodyType=\"static\"/></node>", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* box = boxAt("box", V2f(0.0f), V2f(4.0f), c.extra);
+        select(box);
+        hover(screenOf(V2f(30.0f, 30.0f)));
+        const V2f right = ed->storedGeometry().handles[5];
+        const V2f centre = ed->storedGeometry().center;
+        const V2u from = screenOf(right);
+        const V2u to = screenOf(centre);
+        dragBy(from, V2f(float(to.x) - float(from.x), float(to.y) - float(from.y)), 1);
+        EXPECT_EQ(box->scale().x == 0.0f, c.flattens) << box->scale().x;
+        EXPECT_EQ(box->savedDef()->scale.x == 0.0f, c.flattens);
+        NodeManager::destroy(box, false);
+        gui.objectSelection().clear();
+    }
+}
+
 TEST_F(TransformTest, AShearDragRecordsScaleTo)
 {
     Node* box = boxAt("box", V2f(0.0f), V2f(4.0f));

@@ -649,6 +649,9 @@ void GraphicalEditor::scaleSelectedNodes(V2f factor)
             continue;
         const V2f scale = node->scale();
         const V2f target = scale * factor;
+        // A zero scale would leave a body no shape: such a node keeps its own.
+        if ((target.x == 0.0f || target.y == 0.0f) && node->holdsBody())
+            continue;
         const V2f position = positionKeeping(
             node, centre, [&](Node* n) { n->setScale(target); }, [&](Node* n) { n->setScale(scale); });
         moveNodeTo(node, position);
