@@ -143,14 +143,29 @@ void WidgetManager::update()
     std::snprintf(text, sizeof text, "%.0f fps   %.2f/%.2f (%.1f)", double(the<Korrin>()->fps()), double(mouse.x),
                   double(mouse.y), double(the<GUIManager>()->cameraController().zoom()));
     m_statsText = text;
-    if (m_statsLabel)
+    if (m_statsLabel) {
         m_statsLabel->SetText(m_statsText);
+        fitStatsLabel();
+    }
     // The rows read live values: twice a second at 60 frames per second.
     m_frameCounter = (m_frameCounter + 1) % 30;
     if (m_frameCounter == 0 && m_inspector)
         m_inspector->Update();
     if (m_canvas && canDraw())
         m_canvas->RenderCanvas();
+}
+
+void WidgetManager::fitStatsLabel()
+{
+    // The toolbar's 160 pixels hold the line only near the origin in the
+    // editor's font: the label widens to its text and never narrows again, so
+    // the buttons beside it do not shift to and fro with the numbers.
+    if (!m_renderer || !m_statsLabel->GetFont())
+        return;
+    const Widgets::Margin& room = m_statsLabel->GetTextPadding();
+    const int wanted = m_renderer->MeasureText(m_statsLabel->GetFont(), m_statsText).x + room.left + room.right;
+    if (wanted > m_statsLabel->Width())
+        m_statsLabel->SetWidth(wanted);
 }
 
 void WidgetManager::reset()

@@ -265,6 +265,8 @@ public:
     void onLoadPackage(Widgets::Controls::Base* list);
 
 private:
+    // The Stats label as wide as its text (at least its first 160 pixels).
+    void fitStatsLabel();
     // The notification window hears "unloadLevel" and "error".
     void connectNotifications(bool on);
     // The GUI root hears "SteamPublished".

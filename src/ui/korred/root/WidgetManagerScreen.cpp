@@ -173,6 +173,8 @@ void WidgetManager::createWidgets()
     m_statsLabel->SetName("Stats");
     m_statsLabel->SetWidth(160);
     m_statsLabel->SetAlignment(Pos::Right | Pos::CenterV);
+    // The last glyph off the window's edge.
+    m_statsLabel->SetTextPadding(Widgets::Margin(0, 0, 0, 4));
     m_statsLabel->Dock(Pos::Right);
 
     const int height = m_canvas->Height();
