@@ -5,11 +5,13 @@
 #include "games/Tarnvale/yards/EditorYardLevel.h"
 
 #include "actions/UndoManager.h"
+#include "components/box2d/Box2dBody.h"
 #include "ui/korred/browsers/LayerListBoxController.h"
 #include "ui/korred/browsers/NodeBrowserController.h"
 #include "ui/korred/browsers/TemplateList.h"
 #include "ui/korred/inspector/PropertyInspectorTree.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"
+#include "ui/korred/root/NotificationController.h"
 #include "widgets/Controls/CachedTable.h"
 #include "widgets/Controls/ImageButton.h"
 #include "widgets/Controls/ListBox.h"
@@ -163,6 +165,103 @@ TEST_F(InspectorYard, AClickedCratesPositionRowMovesItOnReturnAndCtrlZPutsItBack
     const CyanSpot back = findCyan();
     EXPECT_NEAR(back.x, before.x, 1.0);
     EXPECT_NEAR(back.y, before.y, 1.0);
+}
+
+// The orange slab, saved flat: it neither draws nor catches the ball. With
+// it selected and the editor switched off and on, its scale row refuses
+// letters (the row shows the scale in force and says why, the notice goes to
+// the Debug window) and takes "1 1": the slab draws again and the ball
+// dropped on it rests on its top. On the way, the Stats line of a pointer
+// far out fits beside the "Debug" button.
+TEST_F(InspectorYard, AFlatSlabTakesATypedScaleAfterTheEditorWentOffAndOnAndCatchesTheBallAgain)
+{
+    loadYard("inspectorYard");
+    Node* slab = NodeManager::getNode(Symbolize("inspectorSlab"));
+    Node* ball = NodeManager::getNode(Symbolize("inspectorBall"));
+    ASSERT_TRUE(slab && ball && slab->isPhysical());
+    ASSERT_EQ(slab->scale(), V2f(0.0f, 0.0f));
+    GUIManager* gui = editorOn();
+    ASSERT_TRUE(gui->active());
+    WidgetManager* widgets = the<WidgetManager>();
+    // The slab's orange pixels in its box (4 by 1 units about (6, -2)), the
+    // view on the crate and the slab, the Debug window that notices show
+    // moved off the window.
+    auto slabPixels = [&] {
+        viewTheCrate();
+        if (widgets->notifications() && widgets->notifications()->window())
+            widgets->notifications()->window()->SetPos(10000, 400);
+        frame();
+        const V2i corner = windowPixel(V2f(4.2f, -1.6f));
+        const V2i far = windowPixel(V2f(7.8f, -2.4f));
+        const Widgets::Rect box(corner.x, corner.y, far.x - corner.x, far.y - corner.y);
+        const int orange = screen().count(
+            box, [](const Pixel& p) { return p[0] > 120 && p[1] > 40 && p[1] < 0.75 * p[0] && p[2] < 40; });
+        return double(orange) / double(box.w * box.h);
+    };
+    EXPECT_EQ(slabPixels(), 0.0) << "a flat slab draws nothing";
+
+    gui->setEditorMouseWorldPosition(V2f(-12345.25f, -6789.5f));
+    frame();
+    frame();
+    Widgets::Controls::Label* stats = widgets->statsLabel();
+    Widgets::Controls::Base* debug = widgets->mainToolbar()->FindChildByName("Debug", true);
+    ASSERT_GT(stats->TextWidth(), 160) << stats->GetText();
+    EXPECT_GE(stats->TextX(), 0) << "the whole line in its label";
+    EXPECT_LE(stats->TextRight(), stats->Width() - 4) << "its last glyph off the window's edge";
+    EXPECT_LE(debug->X() + debug->Width(), stats->X()) << "beside the button, not under it";
+
+    // Dropped while the game runs, the ball passes the flat slab.
+    auto drop = [&] {
+        auto* body = ball->getComponent<Box2dBody>();
+        body->setModelPosition(V2f(6.0f, 1.0f));
+        body->setModelVelocity(V2f(0.0f, 0.0f));
+        float lowest = ball->worldPosition().y;
+        for (int f = 0; f < 60; ++f) {
+            FrameDriver::frame();
+            lowest = std::min(lowest, ball->worldPosition().y);
+        }
+        return lowest;
+    };
+    key(Key::E, true);
+    ASSERT_FALSE(gui->active());
+    EXPECT_LT(drop(), -3.0f) << "through the slab";
+
+    key(Key::E, true);
+    gui->objectSelection().addObject(slab);
+    FrameDriver::frames(30);
+    key(Key::E, true);
+    key(Key::E, true);
+    ASSERT_TRUE(gui->active());
+    FrameDriver::frames(30);
+    Widgets::Controls::PropertyRow* scale = inspectorRow("scale");
+    ASSERT_NE(scale, nullptr) << "the slab's rows made again";
+    auto* text = static_cast<Widgets::Controls::Property::Typed*>(scale->GetProperty());
+    auto typeIntoScale = [&](const std::string& typed) {
+        click(text->GetTextBox()->LocalPosToCanvas(Widgets::Point(text->GetTextBox()->Width() / 2, 7)));
+        keyDown(Key::LCTRL, true);
+        type("\x01");
+        keyUp(Key::LCTRL);
+        type(typed);
+        key(Key::RETURN);
+    };
+    const size_t notices = gui->noticeMark();
+    typeIntoScale("one one");
+    EXPECT_EQ(slab->scale(), V2f(0.0f, 0.0f));
+    EXPECT_EQ(text->GetPropertyValue(), "0.0 0.0") << "the scale in force";
+    auto* why = dynamic_cast<Widgets::Controls::Label*>(text->GetToolTip());
+    EXPECT_EQ(why ? why->GetText() : "", "refused: not 2 numbers between blanks");
+    EXPECT_EQ(gui->noticeMark(), notices + 1);
+    EXPECT_EQ(gui->notifications().empty() ? "" : gui->notifications().back().text,
+              "inspectorSlab/scale: \"one one\" refused: not 2 numbers between blanks");
+
+    typeIntoScale("1 1");
+    EXPECT_EQ(slab->scale(), V2f(1.0f, 1.0f));
+    EXPECT_GT(slabPixels(), 0.9) << "the slab draws again";
+
+    key(Key::E, true);
+    ASSERT_FALSE(gui->active());
+    EXPECT_GT(drop(), -1.2f) << "it catches the ball";
+    EXPECT_NEAR(ball->worldPosition().y, -1.0f, 0.1f) << "at rest on its top";
 }
 
 // In the meadow: with the editor on, the west windmill selected shows as
