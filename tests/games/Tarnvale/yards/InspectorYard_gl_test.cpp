@@ -21,6 +21,7 @@
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/Properties.h"
 #include "widgets/Controls/TextBox.h"
+#include "widgets/ToolTip.h"
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -250,6 +251,7 @@ TEST_F(InspectorYard, AFlatSlabTakesATypedScaleAfterTheEditorWentOffAndOnAndCatc
     EXPECT_EQ(text->GetPropertyValue(), "0.0 0.0") << "the scale in force";
     auto* why = dynamic_cast<Widgets::Controls::Label*>(text->GetToolTip());
     EXPECT_EQ(why ? why->GetText() : "", "refused: not 2 numbers between blanks");
+    EXPECT_EQ(ToolTip::g_ToolTip, text) << "shown, the pointer being over the row";
     EXPECT_EQ(gui->noticeMark(), notices + 1);
     EXPECT_EQ(gui->notifications().empty() ? "" : gui->notifications().back().text,
               "inspectorSlab/scale: \"one one\" refused: not 2 numbers between blanks");

@@ -3,6 +3,7 @@
 #include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/Properties.h"
+#include "widgets/ToolTip.h"
 
 #include <algorithm>
 #include <cctype>
@@ -91,6 +92,9 @@ void PropertyNodeBaseController::ShowOutcome(const std::string& why)
     m_RefusalToolTip->SetText("refused: " + why);
     m_RefusalToolTip->SizeToContents();
     m_PropertyField->SetToolTip(m_RefusalToolTip);
+    // A pointer already over the row shows it now, not only once it comes back.
+    if (m_PropertyField->IsHovered())
+        ToolTip::Enable(m_PropertyField);
     if (!m_Typing)
         ShowValue(GetPropertyValue());
 }
