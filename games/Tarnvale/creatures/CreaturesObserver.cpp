@@ -6,7 +6,10 @@
 #include "Tarnvale/environment/Grabable.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "components/ai/WorldView.h"
+#include "components/logic/Trigger.h"
+#include "core/EventManager.h"
 #include "core/Node.h"
+#include "core/tasks/TaskManager.h"
 
 namespace KorrinGames {
 
@@ -40,7 +43,50 @@ void CreaturesObserver::init(void* data, KRN::InitStage::Enum stage)
         ignoreDead = defaults.ignoreDead;
         ignoreStunned = defaults.ignoreStunned;
         ignoreGrabbedByMe = defaults.ignoreGrabbedByMe;
+        m_reselect = KRN::PoolHandle();
     }
+}
+
+void CreaturesObserver::deInit()
+{
+    if (Singleton<KRN::TaskManager>::exists() && !m_reselect.isNull())
+        the<KRN::TaskManager>()->cancel(m_reselect, true);
+    m_reselect = KRN::PoolHandle();
+    KRN::Observer::deInit();
+}
+
+void CreaturesObserver::selectTarget()
+{
+    KRN::Observer::selectTarget();
+    if (!ignoreStunned)
+        return;
+    // Nothing else tells the observer when a stun ends: a node passed over
+    // for it would go unnoticed until it left and entered again.
+    KRN::EventManager* events = the<KRN::EventManager>();
+    std::vector<KRN::Node*> inside;
+    for (KRN::Trigger* t : resolvedTriggers())
+        t->appendNodesInside(&inside);
+    for (KRN::Node* node : inside) {
+        const Stunnable* stunnable = creaturesObserverExact<Stunnable>(node);
+        if (!stunnable || !stunnable->stunned())
+            continue;
+        for (const char* name : {"recover", "revive"}) {
+            KRN::Event* e = events->getEvent(node, name);
+            e->connectMethod<CreaturesObserver, &CreaturesObserver::onStunOver>(this);
+            events->removeSubscriber(this, e); // recorded once
+            events->addSubscriber(this, e);
+        }
+    }
+}
+
+void CreaturesObserver::onStunOver(void*)
+{
+    // At once: it runs later in the same pass of the tasks, or at the end of
+    // the frame, before the brain looks again.
+    KRN::TaskManager* tasks = the<KRN::TaskManager>();
+    if (!tasks->isValid(m_reselect))
+        m_reselect = KRN::createTask<&CreaturesObserver::selectTarget>(this);
+    tasks->addTask(0.0f, m_reselect, false, false);
 }
 
 bool CreaturesObserver::ignoreIntruder(KRN::Node* node) const

@@ -8,7 +8,8 @@ namespace KorrinGames {
 // notice invincible, dead or stunned nodes (each rule can be switched off)
 // nor, with "ignoreGrabbedByMe", the node its own grabber holds. It also
 // tells species brains whether the creature is above its intruder and
-// whether the intruder holds a weapon.
+// whether the intruder holds a weapon. A stunned node passed over inside
+// its triggers is noticed again as soon as its stun ends.
 class CreaturesObserver : public KRN::Observer {
     KRN_COMPONENT(CreaturesObserver, KRN::Observer, KRN::UpdateStage::FrameLogic)
 public:
@@ -21,7 +22,9 @@ public:
 
     static void declareProperties(KRN::ComponentProperties<CreaturesObserver>& p);
     void init(void* data, KRN::InitStage::Enum stage) override;
+    void deInit() override;
 
+    void selectTarget() override;
     bool ignoreIntruder(KRN::Node* node) const override;
     void update(KRN::UpdateStage::Enum stage) override { KRN::Observer::update(stage); }
 
@@ -38,6 +41,11 @@ public:
 
 private:
     KRN::Node* currentIntruder() const;
+    // A node's "recover" or "revive": choose again once its Stunnable has
+    // heard it too, whichever of them the event reaches first.
+    void onStunOver(void*);
+
+    KRN::PoolHandle m_reselect; // the task that chooses again
 };
 
 } // namespace KorrinGames

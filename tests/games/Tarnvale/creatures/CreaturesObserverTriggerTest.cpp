@@ -2,6 +2,8 @@
 // its rules for every node inside, so an ignored node is never the intruder.
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 
+#include "Tarnvale/GameStructs.h"
+#include "Tarnvale/combat/Stunnable.h"
 #include "Tarnvale/creatures/CreaturesObserver.h"
 #include "Tarnvale/gameplay/Health.h"
 #include "components/ai/WorldView.h"
@@ -12,12 +14,19 @@ namespace {
 
 class CreaturesObserverTriggerTest : public EnvironmentTest {
 protected:
-    static KRN::Node* mouse(const char* name, float x)
+    static KRN::Node* mouse(const char* name, float x, const char* more = "")
     {
         return load(std::string("<node name=\"") + name + "\" position=\"" + std::to_string(x) +
                     " 0\"><Box2dBody allowSleep=\"false\" gravityScale=\"0\"/><Path points=\"-1 -1, 1 -1, 1 1, -1 1\"/>"
                     "<Box2dFixture collisionCategory=\"dynamic\" collisionMask=\"creature\"/>"
-                    "<Health healthMax=\"3\" health=\"3\"/></node>");
+                    "<Health healthMax=\"3\" health=\"3\"/>" +
+                    more + "</node>");
+    }
+    static KRN::Node* owl()
+    {
+        return load("<node name=\"owl\"><Box2dBody bodyType=\"static\"/><Path points=\"-15 -15, 15 -15, 15 15, -15 15\"/>"
+                    "<Box2dFixture collisionCategory=\"creature\" collisionMask=\"dynamic\"/><Trigger name=\"sight\"/>"
+                    "<WorldView/><CreaturesObserver selectClosest=\"false\" useRaycastForVisibility=\"false\"/></node>");
     }
 };
 
@@ -25,10 +34,7 @@ protected:
 
 TEST_F(CreaturesObserverTriggerTest, AnInvincibleNodeInsideIsPassedOverUntilItIsVincible)
 {
-    KRN::Node* owl =
-        load("<node name=\"owl\"><Box2dBody bodyType=\"static\"/><Path points=\"-15 -15, 15 -15, 15 15, -15 15\"/>"
-             "<Box2dFixture collisionCategory=\"creature\" collisionMask=\"dynamic\"/><Trigger name=\"sight\"/>"
-             "<WorldView/><CreaturesObserver selectClosest=\"false\" useRaycastForVisibility=\"false\"/></node>");
+    KRN::Node* owl = CreaturesObserverTriggerTest::owl();
     KRN::Node* shielded = mouse("shielded", 2.0f);
     shielded->getComponent<Health>()->setInvincible(true);
     tick(); // inside first
@@ -39,6 +45,41 @@ TEST_F(CreaturesObserverTriggerTest, AnInvincibleNodeInsideIsPassedOverUntilItIs
     EXPECT_EQ(view->intruder(), plain);
     shielded->getComponent<Health>()->setInvincible(false);
     EXPECT_EQ(view->intruder(), shielded) << "noticed again, first inside";
+}
+
+// Nothing tells the observer that a stun is over but the "recover" or
+// "revive" that ends it: a stunned node inside is noticed again in the pass of
+// the tasks that follows, and never while it is stunned.
+TEST_F(CreaturesObserverTriggerTest, AStunnedNodeInsideIsPassedOverUntilItsStunEnds)
+{
+    for (const char* end : {"recover", "revive"}) {
+        SCOPED_TRACE(end);
+        KRN::Node* watcher = owl();
+        KRN::Node* dazed = mouse("dazed", 2.0f, "<Stunnable/>");
+        Damage stun = Damage::defaultDescriptor();
+        send(dazed, "stun", &stun);
+        ASSERT_TRUE(dazed->getComponent<Stunnable>()->stunned());
+        tick();
+        KRN::ComponentManager::updateComponents(KRN::UpdateStage::FrameLogic);
+        endFrame(1.0 / 60.0);
+        auto* view = watcher->getComponent<KRN::WorldView>();
+        EXPECT_EQ(view->intruder(), nullptr) << "stunned";
+        send(dazed, end, nullptr);
+        EXPECT_FALSE(dazed->getComponent<Stunnable>()->stunned());
+        endFrame(0.0);
+        EXPECT_EQ(view->intruder(), dazed) << "noticed again once it recovered";
+        // Stunned again while it is the intruder, by a hit the node's own
+        // events report: passed over, and back after its next recovery.
+        send(dazed, "stun", &stun);
+        dazed->getComponent<Health>()->setInvincible(false);
+        EXPECT_EQ(view->intruder(), nullptr);
+        send(dazed, end, nullptr);
+        endFrame(0.0);
+        EXPECT_EQ(view->intruder(), dazed);
+        for (KRN::Node* n : {watcher, dazed})
+            KRN::NodeManager::destroy(n, false);
+        tick();
+    }
 }
 
 } // namespace KorrinGames::Test
