@@ -67,6 +67,8 @@ void Lightning::init(void* data, KRN::InitStage::Enum stage)
         m_reportedIncomplete = false;
         m_busy = false;
         m_strikeAction = KRN::PoolHandle();
+        m_hit = KRN::V2f(0.0f, 0.0f);
+        m_fall = KRN::V2f(0.0f, -1.0f);
     } else if (stage == KRN::InitStage::Created) {
         listenOnOwnNode<Lightning, &Lightning::fireLightning>(this, "fireLightning");
         listenOnOwnNode<Lightning, &Lightning::setIdle>(this, "finishedLightning");
@@ -215,6 +217,8 @@ KRN::PoolHandle Lightning::initPosition(KRN::AxisAlignedBox2<float> box, float m
     }
 
     const KRN::V2f hit = ray.hit;
+    m_hit = hit;
+    m_fall = d;
     bolt->setModelPosition(hit - d * boltNodeDistance);
     bolt->setAngle(0.0f);
     const KRN::V2f hitLocal = node->globalToLocal(hit);
@@ -297,11 +301,14 @@ void Lightning::update(KRN::UpdateStage::Enum)
         KRN::Node* victim = KRN::Node::get(handle);
         if (!victim)
             continue;
+        // Aside from the bolt itself: its node hangs far up the slanted bolt,
+        // where a few degrees put it many units to one side.
+        const KRN::V2f at = victim->worldPosition();
+        const float boltX = m_hit.x + m_fall.x / m_fall.y * (at.y - m_hit.y);
         Damage damage = Damage::defaultDescriptor();
         damage.amount = m_damage;
         damage.kind = Damage::Electric;
-        damage.impulse = KRN::V2f((victim->position().x - node->position().x) * m_stunImpulseFactor.x,
-                                  -m_stunImpulseFactor.y);
+        damage.impulse = KRN::V2f((at.x - boltX) * m_stunImpulseFactor.x, -m_stunImpulseFactor.y);
         damage.angularImpulse = 0.8f;
         damage.recoverDuration = 0.5f;
         damage.invincibleDuration = 0.75f;

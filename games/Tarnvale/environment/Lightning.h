@@ -23,7 +23,8 @@ namespace KorrinGames {
 // preview glowing up and fading, "fireLightning", the bolt and its impact
 // flashing, then "finishedLightning" (every event on its node, payload the
 // Lightning). A destructive bolt damages every node inside its trigger on
-// every tick of the fire phase.
+// every tick of the fire phase, pushing it aside by its distance from the
+// bolt where the bolt passes its height.
 //
 // The template provides, on the bolt's node, a Box2dBody, a Box2dFixture and
 // a Trigger, and a child "graphics" with the children "impact" (sprite),
@@ -110,6 +111,10 @@ private:
     bool m_reportedIncomplete = false;
 
     bool m_busy = false;
+    // Where the bolt met the ground and the unit vector of its fall, for the
+    // side pushes of the fire phase.
+    KRN::V2f m_hit{0.0f, 0.0f};
+    KRN::V2f m_fall{0.0f, -1.0f};
     KRN::PoolHandle m_strikeAction;
 };
 

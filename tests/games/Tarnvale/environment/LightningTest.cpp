@@ -268,6 +268,37 @@ TEST_F(LightningTest, FirePhaseDamagesWhatIsInsideOnEveryTick)
     }
 }
 
+// A slanted bolt's node hangs 125 up the bolt, many units to one side of
+// where the bolt comes down: the push aside counts from the bolt itself
+// where it passes the node it hits.
+TEST_F(LightningTest, ASlantedBoltPushesAsideByTheGapToTheBoltWhereItPassesTheNode)
+{
+    ground(10.0f);
+    Lightning* b = bolt(R"(idleDuration="0" loadDuration="0.5" fireDuration="0.2" stunImpulseFactor="0.15 0.05")");
+    const float degrees = 8.0f, a = degrees * 0.017453292f;
+    // The ray from (0, 50) meets the ground 40 below, tan(8 deg) x 40 to the right.
+    const float hitX = 40.0f * std::tan(a);
+    KRN::Node* player = load((R"(<node name="player" position=")" + std::to_string(hitX + 0.5f) +
+                              R"( 12"><Box2dBody allowSleep="false"/><Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/>)"
+                              R"(<Box2dFixture collisionCategory="player" collisionMask="dynamic"/></node>)")
+                                 .c_str());
+    start();
+    StrikeLog log;
+    log.listen(player, {"damage"});
+    b->initPosition(box(0.0f, -100.0f, 0.0f, 50.0f), degrees, degrees);
+    EXPECT_NEAR(b->owner()->position().x, hitX - 125.0f * std::sin(a), 1e-3f) << "the node hangs far to the left";
+    const double until = now() + 1.0;
+    while (now() < until)
+        tick();
+    ASSERT_FALSE(log.damages.empty()) << "the player stood in the bolt";
+    // 2 above the ground the bolt has come tan(8 deg) x 2 less far right.
+    const float gap = player->position().x - (hitX - 2.0f * std::tan(a));
+    for (const Damage& d : log.damages) {
+        EXPECT_NEAR(d.impulse.x, gap * 0.15f, 1e-3f);
+        EXPECT_FLOAT_EQ(d.impulse.y, -0.05f);
+    }
+}
+
 TEST_F(LightningTest, AReceiverMayDestroyWhatIsInsideWhileTheBoltWalksIt)
 {
     ground(10.0f);
