@@ -1,6 +1,7 @@
 #include "Tarnvale/wind/Twister.h"
 
 #include "Tarnvale/bird/BirdStateMachine.h"
+#include "components/logic/Trigger.h"
 #include "components/particlesystems/ParticleSystem.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
@@ -34,7 +35,7 @@ void Twister::init(void* data, KRN::InitStage::Enum stage)
         m_body = {};
         m_caught = KRN::PoolHandle();
         m_particleSystems.clear();
-        m_spitOutTask = KRN::Task0<void>::createTask<Twister, &Twister::spitOut>(this);
+        m_spitOutTask = KRN::Task0<void>::createTask<Twister, &Twister::twistOver>(this);
     } else if (stage == KRN::InitStage::SceneLoaded) {
         KRN::EventManager* events = the<KRN::EventManager>();
         if (KRN::Event* enter = events->getEvent(owner(), "onEnter")) {
@@ -100,17 +101,25 @@ void Twister::endHold()
     setActive(false);
 }
 
+bool Twister::holds(const KRN::Node* node) const
+{
+    return m_holding && node && m_caught == node->handle && m_body.get();
+}
+
 void Twister::onEnter(void* payload)
 {
-    if (heldBody())
-        return;
-    auto* node = static_cast<KRN::Node*>(payload);
+    if (!heldBody())
+        catchNode(static_cast<KRN::Node*>(payload));
+}
+
+bool Twister::catchNode(KRN::Node* node)
+{
     KRN::Box2dBody* body = node ? node->getComponent<KRN::Box2dBody>() : nullptr;
     if (!body)
-        return;
+        return false;
     if (const auto* bird = node->getComponent<BirdStateMachine>())
         if (bird->currentStateName() == KRN::Symbolize("stunned"))
-            return;
+            return false;
     const KRN::PoolHandle caught = node->handle;
     m_body = body;
     the<KRN::EventManager>()->emitNodeEvent(node, "whirl", this);
@@ -118,7 +127,7 @@ void Twister::onEnter(void* payload)
     body = m_body.get();
     if (!body || !KRN::NodeManager::getNode(caught)) {
         m_body = {};
-        return;
+        return false;
     }
     body->setLinearDamping(damping);
     body->setAngularDamping(damping);
@@ -130,6 +139,7 @@ void Twister::onEnter(void* payload)
     m_caught = caught;
     m_holding = true;
     setActive(true);
+    return true;
 }
 
 void Twister::update(KRN::UpdateStage::Enum)
@@ -148,6 +158,29 @@ void Twister::update(KRN::UpdateStage::Enum)
     const float a = angle * 0.01745329f;
     const KRN::V2f force(d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a));
     body->applyForceAtCenter(force * strength, true);
+}
+
+void Twister::twistOver()
+{
+    const KRN::PoolHandle released = m_caught;
+    spitOut();
+    // A body only reports its entry: one that came in while another was
+    // held would otherwise pass through unseen.
+    KRN::Node* node = owner();
+    KRN::Event* enter = node ? the<KRN::EventManager>()->findEvent(node, "onEnter") : nullptr;
+    std::vector<KRN::Component*> triggers;
+    if (node)
+        node->getComponents(&triggers, KRN::Trigger::_info.type, true, false, true);
+    for (KRN::Component* c : triggers) {
+        auto* trigger = static_cast<KRN::Trigger*>(c);
+        if (!enter || trigger->enterSignal() != enter)
+            continue;
+        std::vector<KRN::Node*> inside;
+        trigger->appendNodesInside(&inside);
+        for (KRN::Node* candidate : inside)
+            if (candidate->handle != released && catchNode(candidate))
+                return;
+    }
 }
 
 void Twister::spitOut()

@@ -27,7 +27,9 @@ namespace KorrinGames {
 //
 // The caught body is held by handle: a body destroyed mid-hold ends the hold
 // with nothing applied and no "recover". A node without a body, or a bird
-// whose state machine is in "stunned", passes through.
+// whose state machine is in "stunned", passes through. Free again after a
+// hold's time, it catches what came in meanwhile and is still inside its
+// trigger (not the body it lets go of).
 class Twister : public KRN::Component {
     KRN_COMPONENT(Twister, KRN::Component, KRN::UpdateStage::TickLogic)
 public:
@@ -54,6 +56,8 @@ public:
     void spitOut();
 
     bool holding() const { return m_holding; }
+    // The node told "whirl" whose body it holds now.
+    bool holds(const KRN::Node* node) const;
     KRN::Box2dBody* body() const { return m_body.get(); }
     KRN::PoolHandle spitOutTask() const { return m_spitOutTask; }
     std::size_t particleSystemCount() const;
@@ -69,6 +73,10 @@ private:
     // The held body, or null; a hold whose body is gone ends here.
     KRN::Box2dBody* heldBody();
     void endHold();
+    // Catches the node's body unless it has none or is a stunned bird.
+    bool catchNode(KRN::Node* node);
+    // The hold's time is up: the body goes, the first other one inside comes.
+    void twistOver();
 
     KRN::PoolHandle m_spitOutTask;
     KRN::ComponentRef<KRN::Box2dBody> m_body;

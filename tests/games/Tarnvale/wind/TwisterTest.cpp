@@ -7,6 +7,7 @@
 #include "Tarnvale/wind/Twister.h"
 #include "math/Math.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -187,7 +188,7 @@ TEST_F(TwisterTest, FlingsAlongTheTangentAndTheBodyRecoversASecondLater)
     }
 }
 
-TEST_F(TwisterTest, CatchesOneBodyAtATimeAndLetsItGoAfterTheDrawnTime)
+TEST_F(TwisterTest, CatchesOneBodyAtATimeAndTheOneStillInsideWhenItLetsGo)
 {
     Twister* t = twister(R"(twistDurationRange="1.5 1.5")");
     EXPECT_FALSE(t->active()) << "free, without particle systems";
@@ -200,33 +201,46 @@ TEST_F(TwisterTest, CatchesOneBodyAtATimeAndLetsItGoAfterTheDrawnTime)
     ASSERT_EQ(ears.names, std::vector<std::string>{"whirl"});
     EXPECT_EQ(ears.payloads.at(0), t);
     EXPECT_TRUE(t->holding());
+    EXPECT_EQ(t->body(), body);
     EXPECT_TRUE(t->active()) << "catching activates it";
     EXPECT_FLOAT_EQ(body->linearDamping(), 2.0f);
     EXPECT_FLOAT_EQ(body->angularDamping(), 2.0f);
     EXPECT_FLOAT_EQ(body->gravityScale(), 0.2f);
 
-    // A second crate comes in while the first is held.
+    // A second crate comes in while the first is held: passed over until
+    // the first goes, then caught where it stays.
     KRN::Node* second = crate("second", {6.0f, 6.0f});
     EnvironmentEars others;
     others.listen(second, {"whirl"});
     double released = -1.0;
+    bool whirledWhileHeld = false;
     onFrame = [&](double time) {
-        if (released < 0.0 && !t->holding())
+        if (released < 0.0 && t->body() != body)
             released = time;
+        whirledWhileHeld = whirledWhileHeld || (released < 0.0 && !others.names.empty());
     };
     runTo(caught + 2.0);
     EXPECT_NEAR(released - caught, 1.5, 1.0 / 60.0 + 1e-6);
-    EXPECT_TRUE(others.names.empty()) << "not while held, nor after it stays inside";
-    EXPECT_FLOAT_EQ(body->gravityScale(), 1.0f);
-
-    // Out and in again: now it is caught.
-    bodyOf(second)->setPosition(KRN::V2f(40.0f, 40.0f));
-    bodyOf(first)->setPosition(KRN::V2f(-40.0f, 40.0f));
-    runTo(now() + 0.1);
-    bodyOf(second)->setPosition(KRN::V2f(6.0f, 6.0f));
-    runTo(now() + 0.05);
+    EXPECT_FALSE(whirledWhileHeld) << "one body at a time";
     EXPECT_EQ(others.names, std::vector<std::string>{"whirl"});
-    EXPECT_EQ(t->body(), bodyOf(second));
+    EXPECT_EQ(t->body(), bodyOf(second)) << "the one inside, at the release";
+    EXPECT_FLOAT_EQ(body->gravityScale(), 1.0f) << "the first let go";
+    EXPECT_EQ(std::count(ears.names.begin(), ears.names.end(), std::string("whirl")), 1) << "not the one it let go";
+}
+
+// Switched off while holding, it lets go and catches nothing else.
+TEST_F(TwisterTest, SwitchedOffItCatchesNoneOfWhatIsInside)
+{
+    Twister* t = twister(R"(twistDurationRange="1.5 1.5")");
+    KRN::Node* first = crate("first", {-4.0f, 0.0f});
+    tick();
+    ASSERT_EQ(t->body(), bodyOf(first));
+    KRN::Node* second = crate("second", {6.0f, 6.0f});
+    tick();
+    t->setActive(false);
+    EXPECT_FALSE(t->holding());
+    EXPECT_EQ(t->body(), nullptr) << "the second stays free";
+    EXPECT_FLOAT_EQ(bodyOf(second)->linearDamping(), 0.5f);
 }
 
 // The inward pull turned counter-clockwise drives the body the other way
