@@ -1,6 +1,10 @@
 // The actionsYard's cases, each on its yard level ("yard_actionsYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
+#include "Tarnvale/combat/Stunnable.h"
+
+#include <algorithm>
+
 using namespace KRN;
 using namespace KRN::Test;
 
@@ -102,4 +106,126 @@ TEST_F(ActionsYard, ItsKiteCarriesCratesItsNestLaysWhileAlarmedItsShrikeDashesAn
     EXPECT_TRUE(health->alive());
     run(10);
     EXPECT_TRUE(held->isGrabbedBy(kite)) << "a bite it survives leaves it held";
+}
+
+// The bird where a player meets the two birds, in one load. Dropped into
+// the shrike's sight (its branch sees 8 units round, the ground below lies
+// 9 down), it stands at (237, -12): the shrike flies at it and dashes from
+// close by, and again after its pause once the bird is back on its feet.
+// Then it stands by the kite at (212, -11): the kite seizes it and bites on
+// its interval while it holds it; hurt, the kite lets go and the bird flies
+// off; seized again, it is let go before the bite that kills.
+TEST_F(ActionsYard, TheShrikeStrikesAgainAfterEachPauseAndTheKiteBitesOnItsIntervalAndLetsGo)
+{
+    loadYard("actionsYard");
+    Node* kite = nodeNamed("actionsKite");
+    Node* shrike = nodeNamed("actionsShrike");
+    Node* player = nodeNamed("thePlayer");
+    ASSERT_TRUE(kite && shrike && player);
+    auto* health = player->getComponent<KorrinGames::Health>();
+    const auto* held = player->getComponent<KorrinGames::Grabable>();
+    auto* body = player->getComponent<Box2dBody>();
+    GameClock* clock = the<GameClock>();
+    // The game times of the hits and bites the bird takes, by their kind.
+    struct Hit {
+        double time;
+        KorrinGames::Damage::Type kind;
+        bool heldByKite;
+    };
+    std::vector<Hit> hits;
+    YardEars ears;
+    std::vector<void*> dashed; // what the shrike's dashes met
+    ears.onHear = [&](const std::string& name, void* payload) {
+        if (name == "damaged")
+            hits.push_back({clock->gameTime(), static_cast<KorrinGames::Damage*>(payload)->kind,
+                            held->isGrabbedBy(kite)});
+        else
+            dashed.push_back(payload);
+    };
+    ears.listen(player, "damaged");
+    ears.listen(shrike, "dashHit");
+    auto count = [&](KorrinGames::Damage::Type kind) {
+        return int(std::count_if(hits.begin(), hits.end(), [kind](const Hit& h) { return h.kind == kind; }));
+    };
+
+    // The shrike: two dashes that meet the bird, the second one a pause later.
+    placeBird(V2f(237.0f, -6.0f));
+    int frames = 0;
+    for (; frames < 600 && count(KorrinGames::Damage::Ballistic) < 2; ++frames)
+        FrameDriver::frame();
+    ASSERT_EQ(count(KorrinGames::Damage::Ballistic), 2) << "two hits in " << frames << " frames";
+    EXPECT_EQ(dashed, std::vector<void*>(2, player));
+    EXPECT_GE(hits[1].time - hits[0].time, 1.5) << "its pause after a dash";
+    EXPECT_FLOAT_EQ(health->health(), 80.0f) << "10 a dash";
+
+    // The kite: seized, bitten every 2 s while held. The bird comes once
+    // its stun is over: the kite does not see a stunned bird.
+    const auto* stunnable = player->getComponent<KorrinGames::Stunnable>();
+    for (frames = 0; frames < 120 && stunnable->stunned(); ++frames)
+        FrameDriver::frame();
+    placeBird(V2f(212.0f, -11.0f));
+    auto seize = [&] {
+        for (int f = 0; f < 60 && !held->isGrabbedBy(kite); ++f)
+            FrameDriver::frame();
+        return held->isGrabbedBy(kite);
+    };
+    ASSERT_TRUE(seize()) << "seized";
+    // Held, the bird struggles as a player would: Space, E and Q, each a
+    // few frames, none of them frees it; the kite stays alarmed all along.
+    ears.listen(kite, "exitAlarm");
+    const Key::Code keys[] = {Key::SPACE, Key::E, grabKey()};
+    bool heldThroughout = true;
+    for (frames = 0; frames < 400 && count(KorrinGames::Damage::Kinetic) < 2; ++frames) {
+        if (frames % 10 < 6)
+            InputManager::setKeyDown(keys[frames / 10 % 3], frames % 10 == 0);
+        FrameDriver::frame();
+        heldThroughout = heldThroughout && held->isGrabbedBy(kite);
+    }
+    for (Key::Code key : keys)
+        InputManager::setKeyDown(key, false);
+    EXPECT_EQ(ears.count("exitAlarm"), 0) << "its bites do not blind it";
+    ASSERT_EQ(count(KorrinGames::Damage::Kinetic), 2) << "two bites";
+    EXPECT_TRUE(heldThroughout);
+    const Hit& first = hits[2];
+    const Hit& second = hits[3];
+    EXPECT_TRUE(first.heldByKite && second.heldByKite);
+    EXPECT_NEAR(second.time - first.time, 2.0, 1.0 / 60.0 + 1e-6) << "its interval";
+    EXPECT_FLOAT_EQ(health->health(), 40.0f);
+
+    // The way out: a hit that hurts the holder (as a shrike's dash would)
+    // makes it let go, and the bird walks off while the kite comes to.
+    KorrinGames::Damage hurt = KorrinGames::Damage::defaultDescriptor();
+    hurt.kind = KorrinGames::Damage::Ballistic;
+    hurt.amount = 1.0f;
+    hurt.recoverDuration = 1.0f;
+    the<EventManager>()->emitNodeEvent(kite, "damage", &hurt);
+    EXPECT_FALSE(held->isGrabbedBy(kite)) << "let go at once";
+    const V2f from = body->position();
+    holdKey(Key::LEFT, true);
+    bool free = true;
+    for (int f = 0; f < 60; ++f) {
+        FrameDriver::frame();
+        free = free && !held->isGrabbed();
+    }
+    holdKey(Key::LEFT, false);
+    EXPECT_TRUE(free);
+    EXPECT_LT(body->position().x, from.x - 2.0f) << "it walked off";
+    EXPECT_FLOAT_EQ(health->health(), 40.0f) << "no bite meanwhile";
+
+    // Seized again when the kite is itself again: the next bite leaves 20,
+    // and the one after, which would kill, comes after the kite let go.
+    for (frames = 0; frames < 300 && !held->isGrabbedBy(kite); ++frames)
+        FrameDriver::frame();
+    ASSERT_TRUE(held->isGrabbedBy(kite)) << "seized again";
+    // Frames as a loaded machine gives them, a tick a frame among them.
+    const double times[] = {1.0 / 30.0, 1.0 / 180.0, 1.0 / 120.0, 1.0 / 60.0};
+    for (frames = 0; frames < 1200 && count(KorrinGames::Damage::Kinetic) < 4; ++frames)
+        FrameDriver::frame(times[frames % 4]);
+    ASSERT_EQ(count(KorrinGames::Damage::Kinetic), 4);
+    const Hit& last = hits.back();
+    EXPECT_TRUE(hits[hits.size() - 2].heldByKite) << "a bite it survives: held";
+    EXPECT_NEAR(last.time - hits[hits.size() - 2].time, 2.0, 1.0 / 30.0 + 1e-6);
+    EXPECT_FALSE(last.heldByKite) << "let go before the bite that kills";
+    EXPECT_FALSE(held->isGrabbed());
+    EXPECT_FALSE(health->alive());
 }
