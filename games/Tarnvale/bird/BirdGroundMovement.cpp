@@ -1,13 +1,16 @@
 #include "Tarnvale/bird/BirdGroundMovement.h"
 
+#include "Tarnvale/GameEvents.h"
 #include "Tarnvale/bird/BirdCollision.h"
 #include "Tarnvale/bird/BirdFacing.h"
 #include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
+#include "Tarnvale/wind/Twister.h"
 #include "components/animation/AnimationController.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dUtils.h"
+#include "componentsystem/ComponentRef.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
 #include "core/Notices.h"
@@ -44,6 +47,17 @@ void BirdGroundMovement::declareProperties(ComponentProperties<BirdGroundMovemen
     p.ro("takesBack", &BirdGroundMovement::takesBack);
     p.ro("landsStalledFlight", &BirdGroundMovement::landsStalledFlight);
 }
+
+void BirdGroundMovement::init(void* data, InitStage::Enum stage)
+{
+    Component::init(data, stage);
+    if (stage == InitStage::Allocated)
+        m_twister = PoolHandle();
+    else if (stage == InitStage::Created)
+        listenOnOwnNode<BirdGroundMovement, &BirdGroundMovement::onWhirl>(this, "whirl");
+}
+
+void BirdGroundMovement::onWhirl(void* twister) { m_twister = handleOf(static_cast<Twister*>(twister)); }
 
 BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f weight, Contact contact,
                                                       const BirdCollision::Footing& ground, float back,
@@ -99,6 +113,14 @@ void BirdGroundMovement::update(UpdateStage::Enum)
                     missing += std::string(missing.empty() ? "" : ", ") + name;
             Notices::notify(WarnLevel::Warning, ("no " + missing + "; it does not walk").c_str(), this);
         }
+        return;
+    }
+    // Held to the ground, or landed, the whirl could not lift it.
+    const Twister* twister = resolveComponent<Twister>(m_twister);
+    if (twister && twister->holds(node)) {
+        m_wasLanded = false;
+        m_landing = Landing::None;
+        m_anchorBody = nullptr;
         return;
     }
     const bool landed = std::strcmp(machine->currentStateName().c_str(), "landed") == 0;

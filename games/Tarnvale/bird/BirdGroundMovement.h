@@ -30,7 +30,8 @@ class BirdStateMachine;
 // the ground (postureFactor, postureVelocityFactor), facing the way it
 // walks: a turn mirrors the rig and turns the heading round. A disabled
 // pilot reads as no direction: the player's input disables it whenever no
-// key steers, so the bird stands then as let go.
+// key steers, so the bird stands then as let go. While a twister holds the
+// bird ("whirl") it does nothing: a whirled bird does not stand.
 //
 // In flight it tells the state machine, each tick, whether the ground
 // should carry the bird walking, and by which of two rules: the take-back
@@ -53,6 +54,7 @@ public:
         float airPostureTime = 0.4f; // kept only
     };
     static void declareProperties(KRN::ComponentProperties<BirdGroundMovement>& p);
+    void init(void* data, KRN::InitStage::Enum stage) override;
 
     void update(KRN::UpdateStage::Enum stage);
 
@@ -139,6 +141,9 @@ private:
     // A level part of the direction shorter than this turns it not round.
     static constexpr float TurnThreshold = 0.1f;
     void standOnGround(KRN::Box2dBody& body, KRN::V2f d, KRN::V2f n);
+    // "whirl": the twister (payload) that caught the bird.
+    void onWhirl(void* twister);
+    KRN::PoolHandle m_twister;
     // A torque towards the target angle against the spin.
     void keepPosture(KRN::Box2dBody& body, float target);
 
