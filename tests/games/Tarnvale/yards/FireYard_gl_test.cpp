@@ -1,4 +1,6 @@
-// The fireYard's cases, each on its yard level ("yard_fireYard").
+// The fireYard's cases, on its yard level ("yard_fireYard"), and its storm's
+// throw on the hazards level, whose view follows the bird (the yard level
+// shows the whole yard at once).
 #include "games/Tarnvale/yards/YardLevel.h"
 
 using namespace KRN;
@@ -189,4 +191,51 @@ TEST_F(FireYard, ItsBrazierFlaresAgainItsTroughPutsOutTheStickAndItsCrowShiesThe
     EXPECT_TRUE(fearWhileBeacon) << "30 while the beacon burns";
     EXPECT_TRUE(calmBy61) << "0 by 6.1 s";
     EXPECT_TRUE(shiedTheBrazier) << "it came to its perch and brushed the burning brazier";
+}
+
+// A bird standing under the storm at (24.5, -12), no key: the bolt that
+// meets it stops it and throws it aside a few units, no faster than the
+// fastest throw of the other hazards (the thorn bush's and the haze's push
+// of 0.05, times the bird's stun of 40 and its amplifier of 10: 20 units a
+// second), and the view follows it without a jump.
+TEST_F(FireYard, ABoltThrowsTheBirdUnderTheStormAFewUnitsAsideAndTheViewFollows)
+{
+    loadLevel("hazards");
+    Node* player = placeBird(V2f(24.5f, -12.0f));
+    ASSERT_NE(player, nullptr);
+    Box2dBody* body = player->getComponent<Box2dBody>();
+    Camera2D* camera = manager->getCamera("camera1");
+    ASSERT_NE(camera, nullptr);
+    bool struck = false;
+    YardEars ears;
+    ears.onHear = [&](const std::string&, void* payload) {
+        struck = struck || static_cast<KorrinGames::Damage*>(payload)->kind == KorrinGames::Damage::Electric;
+    };
+    ears.listen(player, "damaged");
+    V2f at = body->position(); // where it stood when the bolt met it
+    for (int frames = 0; frames < 900 && !struck; ++frames) {
+        at = body->position();
+        FrameDriver::frame();
+    }
+    ASSERT_TRUE(struck) << "a bolt met the bird";
+    // The fastest the bird moves at any physics step after, and the longest
+    // step in a frame of the point the view is led to (its hit's shake aside).
+    float fastest = 0.0f, longestStep = 0.0f;
+    {
+        StepWatch watch([&](const std::string& step) {
+            if (step == "Box2dManager::update")
+                fastest = std::max(fastest, glm::length(body->velocity()));
+        });
+        V2f view = camera->targetPosition();
+        for (int f = 0; f < 120; ++f) {
+            FrameDriver::frame();
+            longestStep = std::max(longestStep, glm::length(camera->targetPosition() - view));
+            view = camera->targetPosition();
+        }
+    }
+    const float thrown = std::fabs(body->position().x - at.x);
+    EXPECT_LE(fastest, 20.0f) << "no faster than the other hazards throw it";
+    EXPECT_GT(thrown, 0.5f) << "aside";
+    EXPECT_LT(thrown, 6.0f) << "a few units";
+    EXPECT_LT(longestStep, 0.5f) << "the view follows without a jump";
 }
