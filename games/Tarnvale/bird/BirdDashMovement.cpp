@@ -54,6 +54,7 @@ void BirdDashMovement::declareProperties(ComponentProperties<BirdDashMovement>& 
     p.field("buildupDuration", &Self::m_buildupDuration, &Def::buildupDuration, hint);
     p.field("buildupTimeScale", &Self::m_buildupTimeScale, &Def::buildupTimeScale, hint);
     p.field("damage", &Self::m_damage, &Def::damage, hint);
+    p.field("hitImpulse", &Self::m_hitImpulse, &Def::hitImpulse, hint);
     p.ro("canDash", &Self::canDash, hint);
 }
 
@@ -234,7 +235,7 @@ void BirdDashMovement::hit(void* payload)
         Damage damage = Damage::defaultDescriptor();
         damage.amount = m_damage;
         damage.kind = Damage::Ballistic;
-        damage.impulse = dashUnitTowards(owner()->worldPosition(), node->worldPosition());
+        damage.impulse = dashUnitTowards(owner()->worldPosition(), node->worldPosition()) * m_hitImpulse;
         damage.angularImpulse = 1.0f;
         damage.recoverDuration = 1.0f;
         the<EventManager>()->emitNodeEvent(node, "damage", &damage);

@@ -19,8 +19,10 @@ class BirdStateMachine;
 // machine on. Leaving the wind-up for "dash" shoves the bird at the target;
 // the dash ends ("dashFinished") after "maxDistance", below 2 units per
 // second or at the first hit in the trigger "dashTrigger", which deals a
-// Ballistic "damage". Leaving "dash" stops the bird dead and hands it back
-// to the flying movement.
+// Ballistic "damage" pushing what it meets away by "hitImpulse" (the
+// length of the record's push, which the stun of what it meets scales).
+// Leaving "dash" stops the bird dead and hands it back to the flying
+// movement.
 //
 // The target is a world point written from outside (the dash behaviour of
 // the computer-controlled birds); one never written is the origin.
@@ -40,6 +42,7 @@ public:
         float buildupDuration = 0.3f;   // seconds of game time
         float buildupTimeScale = 0.1f;
         float damage = 10.0f;
+        float hitImpulse = 1.0f; // length of a hit's push
     };
     static void declareProperties(KRN::ComponentProperties<BirdDashMovement>& p);
 
@@ -80,6 +83,7 @@ private:
     float m_buildupDuration = 0.3f;
     float m_buildupTimeScale = 0.1f;
     float m_damage = 10.0f;
+    float m_hitImpulse = 1.0f;
 
     bool m_canDash = true;
     bool m_complete = true;

@@ -235,6 +235,27 @@ TEST_F(BirdDashMovementTest, AHitDamagesOnceEndsTheDashAndReportsAKill)
     }
 }
 
+// A hit pushes by "hitImpulse" along the unit way to what it meets: the
+// stun of what it meets scales it (a player's bird by 400), so a level sizes it.
+TEST_F(BirdDashMovementTest, AHitPushesByItsHitImpulse)
+{
+    bird();
+    const float push = 0.05f;
+    ASSERT_TRUE(m_bird->setPropertyValue("BirdDashMovement", "hitImpulse", &push));
+    m_dash->setDashTarget(KRN::V2f(8.0f, 10.0f));
+    KRN::Node* prey = load(R"(<node name="prey" position="3 14"><Health healthMax="30"/></node>)");
+    std::vector<Damage> received;
+    EnvironmentEars preyEars;
+    preyEars.onHear = [&](const std::string&, void* payload) { received.push_back(*static_cast<const Damage*>(payload)); };
+    preyEars.listen(prey, {"damage"});
+    windUp();
+    launch();
+    send(m_bird, "dashTrigger_onEnter", prey);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_NEAR(received[0].impulse.x, 0.03f, 1e-6f);
+    EXPECT_NEAR(received[0].impulse.y, 0.04f, 1e-6f);
+}
+
 TEST_F(BirdDashMovementTest, CutShortByAGrabThereIsNoLaunchAndLeavingRestores)
 {
     bird();

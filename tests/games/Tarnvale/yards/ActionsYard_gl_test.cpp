@@ -131,6 +131,7 @@ TEST_F(ActionsYard, TheShrikeStrikesAgainAfterEachPauseAndTheKiteBitesOnItsInter
         double time;
         KorrinGames::Damage::Type kind;
         bool heldByKite;
+        float push;
     };
     std::vector<Hit> hits;
     YardEars ears;
@@ -138,7 +139,7 @@ TEST_F(ActionsYard, TheShrikeStrikesAgainAfterEachPauseAndTheKiteBitesOnItsInter
     ears.onHear = [&](const std::string& name, void* payload) {
         if (name == "damaged")
             hits.push_back({clock->gameTime(), static_cast<KorrinGames::Damage*>(payload)->kind,
-                            held->isGrabbedBy(kite)});
+                            held->isGrabbedBy(kite), glm::length(static_cast<KorrinGames::Damage*>(payload)->impulse)});
         else
             dashed.push_back(payload);
     };
@@ -148,15 +149,32 @@ TEST_F(ActionsYard, TheShrikeStrikesAgainAfterEachPauseAndTheKiteBitesOnItsInter
         return int(std::count_if(hits.begin(), hits.end(), [kind](const Hit& h) { return h.kind == kind; }));
     };
 
-    // The shrike: two dashes that meet the bird, the second one a pause later.
+    // The shrike: two dashes that meet the bird, the second one a pause
+    // later. Each pushes it as the thorn bush does (0.05, 20 units a second
+    // for the bird's stun); what its rig still carries of its fall adds a
+    // little in the frames after.
     placeBird(V2f(237.0f, -6.0f));
-    int frames = 0;
-    for (; frames < 600 && count(KorrinGames::Damage::Ballistic) < 2; ++frames)
-        FrameDriver::frame();
+    int frames = 0, sinceHit = 100;
+    std::size_t hitsSeen = 0;
+    float fastest = 0.0f;
+    {
+        StepWatch watch([&](const std::string& step) {
+            if (step == "Box2dManager::update" && sinceHit < 6)
+                fastest = std::max(fastest, glm::length(body->velocity()));
+        });
+        for (; frames < 660 && (count(KorrinGames::Damage::Ballistic) < 2 || sinceHit < 6); ++frames) {
+            FrameDriver::frame();
+            sinceHit = hits.size() != hitsSeen ? 0 : sinceHit + 1;
+            hitsSeen = hits.size();
+        }
+    }
     ASSERT_EQ(count(KorrinGames::Damage::Ballistic), 2) << "two hits in " << frames << " frames";
     EXPECT_EQ(dashed, std::vector<void*>(2, player));
     EXPECT_GE(hits[1].time - hits[0].time, 1.5) << "its pause after a dash";
     EXPECT_FLOAT_EQ(health->health(), 80.0f) << "10 a dash";
+    EXPECT_NEAR(hits[0].push, 0.05f, 1e-6f);
+    EXPECT_NEAR(hits[1].push, 0.05f, 1e-6f);
+    EXPECT_LT(fastest, 30.0f);
 
     // The kite: seized, bitten every 2 s while held. The bird comes once
     // its stun is over: the kite does not see a stunned bird.
