@@ -13,10 +13,12 @@
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_contact.h>
+#include <box2d/b2_contact_manager.h>
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace KRN;
@@ -63,8 +65,9 @@ void BirdCollision::probe()
     if (!owner() || !body || !body->body() || !Box2dManager::world())
         return;
     ++m_probeCount;
-    m_nearest = Nearest();
-    castDown(*this, m_nearest);
+    Cast cast(*this);
+    castDown(cast);
+    m_nearest = cast.nearest;
     if (m_nearest.distance < Nearest().distance)
         m_lastHitNormal = m_nearest.normal;
     if (m_groundCollisionDistance > m_nearest.distance) {
@@ -76,17 +79,63 @@ void BirdCollision::probe()
     }
 }
 
-void BirdCollision::castDown(b2RayCastCallback& callback, Nearest& nearest) const
+void BirdCollision::castDown(Cast& cast) const
 {
     b2World* world = Box2dManager::world();
     if (!owner() || !world)
         return;
-    nearest.from = owner()->worldPosition();
-    const V2f to = nearest.from - V2f(0.0f, m_groundCollisionDistance);
+    const V2f middle = owner()->worldPosition();
     const float scale = Box2dManager::PHYSICS_SCALE;
-    const b2Vec2 a(nearest.from.x * scale, nearest.from.y * scale), b(to.x * scale, to.y * scale);
-    if (b2DistanceSquared(a, b) > 0.0f)
-        world->RayCast(&callback, a, b);
+    auto castFrom = [&](V2f from) {
+        cast.nearest = Nearest();
+        cast.nearest.from = from;
+        const V2f to = from - V2f(0.0f, m_groundCollisionDistance);
+        const b2Vec2 a(from.x * scale, from.y * scale), b(to.x * scale, to.y * scale);
+        if (b2DistanceSquared(a, b) > 0.0f)
+            world->RayCast(&cast, a, b);
+        return cast.nearest;
+    };
+    const Nearest below = castFrom(middle);
+    if (m_groundCollisionDistance > below.distance)
+        return;
+    // Nothing to stand on right below the middle, the body may still be
+    // over ground at either side: off an edge, a bird whose middle has
+    // passed it lands on what lies below its other half.
+    const float half = halfWidth();
+    if (!(half > 0.0f))
+        return;
+    Nearest nearest = below;
+    for (const float side : {-half, half}) {
+        const Nearest aside = castFrom(middle + V2f(side, 0.0f));
+        if (aside.distance < nearest.distance)
+            nearest = aside;
+    }
+    cast.nearest = nearest;
+}
+
+float BirdCollision::halfWidth() const
+{
+    const Box2dBody* own = Box2dBody::getComponent(m_body);
+    const b2Body* body = own ? own->body() : nullptr;
+    if (!body)
+        return 0.0f;
+    const b2Vec2 at = body->GetPosition();
+    float half = 0.0f;
+    for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        if (!solid(f))
+            continue;
+        for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, body->GetTransform(), child);
+            half = std::max({half, box.upperBound.x - at.x, at.x - box.lowerBound.x});
+        }
+    }
+    return half * Box2dManager::INV_PHYSICS_SCALE;
+}
+
+bool BirdCollision::solid(const b2Fixture* own)
+{
+    return !own->IsSensor() && (own->GetFilterData().maskBits & GroundCategories);
 }
 
 float BirdCollision::ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction)
@@ -94,10 +143,19 @@ float BirdCollision::ReportFixture(b2Fixture* fixture, const b2Vec2& point, cons
     return report(m_nearest, fixture, point, normal, fraction);
 }
 
+float BirdCollision::Cast::ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                                         float fraction)
+{
+    return self.report(nearest, fixture, point, normal, fraction);
+}
+
 float BirdCollision::report(Nearest& nearest, b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
                             float fraction) const
 {
-    if (!countsAsGround(fixture))
+    // A face too steep to stand on (the end of a slab, a wall below a
+    // ledge) hides nothing beyond it: the ray goes on to the ground the
+    // bird would land on.
+    if (!countsAsGround(fixture) || !(normal.y > m_groundInclination))
         return -1.0f;
     const float distance = glm::length(Box2dUtils::physicsToWorld(point) - nearest.from);
     if (!(distance < nearest.distance))
@@ -128,7 +186,19 @@ bool BirdCollision::countsAsGround(b2Fixture* fixture) const
     if ((ownGroup != 0 && uint16_t(filter.groupIndex) == ownGroup) || fixture->IsSensor())
         return false;
     const b2Body* other = fixture->GetBody();
-    return other->GetType() == b2_staticBody || other->GetLinearVelocity().LengthSquared() < m_maxGroundVelocity;
+    if (other->GetType() != b2_staticBody && !(other->GetLinearVelocity().LengthSquared() < m_maxGroundVelocity))
+        return false;
+    // Only what the bird's body meets holds it up: not a handle it passes
+    // through, nor a loose body it does not collide with.
+    const b2World* world = Box2dManager::world();
+    b2Body* body = own ? own->body() : nullptr;
+    if (!world || !body)
+        return true;
+    b2ContactFilter* meets = world->GetContactManager().m_contactFilter;
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+        if (solid(f) && (!meets || meets->ShouldCollide(f, fixture)))
+            return true;
+    return false;
 }
 
 V2f BirdCollision::steering() const
@@ -205,17 +275,9 @@ bool BirdCollision::footing(Footing* out) const
 
 bool BirdCollision::groundBelow(Footing* out) const
 {
-    // The probe's own results stay: this cast reports to a callback of its own.
-    struct Cast : b2RayCastCallback {
-        const BirdCollision& self;
-        Nearest nearest;
-        explicit Cast(const BirdCollision& s) : self(s) {}
-        float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& n, float fraction) override
-        {
-            return self.report(nearest, fixture, point, n, fraction);
-        }
-    } cast(*this);
-    castDown(cast, cast.nearest);
+    // The probe's own results stay as they are.
+    Cast cast(*this);
+    castDown(cast);
     const Nearest& nearest = cast.nearest;
     if (!(m_groundCollisionDistance > nearest.distance) || !(nearest.normal.y > m_groundInclination))
         return false;

@@ -11,7 +11,11 @@ namespace KorrinGames {
 // Tells the bird whether there is walkable ground right below it: at most
 // every 0.2 s (the type's update delay) it casts a ray straight down from its
 // node, keeps the nearest acceptable hit and reports whether it lies within
-// "groundCollisionDistance" and is flat enough ("groundInclination"). From
+// "groundCollisionDistance" and is flat enough ("groundInclination"). A face
+// too steep to stand on does not stop the ray: the ground beyond it is what
+// the bird lands on. Where the ray from the middle meets no ground, rays
+// from either side of the body's solid shape look for it: off an edge the
+// bird is still over ground until all of it has passed. From
 // the ground's normal and the pilot's direction it answers whether the pilot
 // pushes into the ground ("isHardHeaded") or merely towards it
 // ("isFlyingTowardsGround"); "isPushingOffGround" says whether it steers up
@@ -22,7 +26,9 @@ namespace KorrinGames {
 // What never counts as ground, for the probe as for the body's contacts
 // (countsAsGround): fixtures neither "environment" nor "dynamic", water,
 // sensors, the bird's own collision group (group 0 is no group), soft
-// bodies the bird may not stand on and bodies moving too fast.
+// bodies the bird may not stand on, bodies moving too fast and whatever
+// the bird's solid fixtures do not collide with (a grab handle, a loose
+// body of the category "dynamic" the bird flies through).
 class BirdCollision : public KRN::Component, public b2RayCastCallback {
     KRN_COMPONENT(BirdCollision, KRN::Component, KRN::UpdateStage::TickPostPhysics)
 public:
@@ -98,9 +104,21 @@ private:
         KRN::V2f velocity{0.0f, 0.0f}; // of the ground hit, world units a second
         const b2Body* body = nullptr;
     };
-    // Casts from the node down the probe's reach; the callback keeps the
-    // nearest ground in nearest.
-    void castDown(b2RayCastCallback& callback, Nearest& nearest) const;
+    // A cast down that keeps the nearest ground it meets.
+    struct Cast : b2RayCastCallback {
+        const BirdCollision& self;
+        Nearest nearest;
+        explicit Cast(const BirdCollision& s) : self(s) {}
+        float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
+    };
+    // Casts from the node down the probe's reach and, where that meets no
+    // ground, from either side of the body (halfWidth off the middle).
+    void castDown(Cast& cast) const;
+    // How far the bird's solid shape reaches to either side of its middle.
+    float halfWidth() const;
+    // A fixture of the bird's own that ground holds up: solid, and meeting
+    // the ground's categories.
+    static bool solid(const b2Fixture* own);
     // One fixture of a cast: its fraction to clip the ray at when it is the
     // nearest ground so far, else -1 to pass it by.
     float report(Nearest& nearest, b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
@@ -113,7 +131,7 @@ private:
     bool m_hasGroundCollision = false;
     KRN::V2f m_groundCollisionNormal{0.0f, 0.0f};
     KRN::V2f m_lastHitNormal{0.0f, 0.0f};
-    Nearest m_nearest; // of the probe under way, which reports through this component
+    Nearest m_nearest; // of the last probe, or of a cast that reports through this component
     unsigned m_probeCount = 0;
     KRN::PoolHandle m_body, m_pilot;
 };

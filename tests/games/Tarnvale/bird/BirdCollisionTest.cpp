@@ -20,18 +20,35 @@ namespace KorrinGames::Test {
 
 namespace {
 
+// A fixture of the given attributes that meets the bird's body, unless
+// they name a mask of their own.
+std::string meetingTheBird(const std::string& fixture)
+{
+    return fixture.find("collisionMask") == std::string::npos ? fixture + R"( collisionMask="player")" : fixture;
+}
+
 // A static triangle whose upper edge crosses x = 0 at height y with the
 // upward normal (nx, ny), the bird's ray going through it.
 std::string probeSlopeXml(float y, float nx, float ny,
                           const std::string& fixture = R"(collisionCategory="environment")",
-                          const std::string& body = R"(bodyType="static")")
+                          const std::string& body = R"(bodyType="static")", const char* name = "ground")
 {
     const float dx = ny * 5.0f, dy = -nx * 5.0f; // along the edge, rising to the right
     char points[256];
     std::snprintf(points, sizeof points, "%.9g %.9g, %.9g %.9g, %.9g %.9g", -dx, y - dy, dx, y - dy - 8.0f, dx,
                   y + dy);
-    return std::string(R"(<node name="ground"><Box2dBody )") + body + R"(/><Path points=")" + points +
-           R"("/><Box2dFixture )" + fixture + "/></node>";
+    return std::string(R"(<node name=")") + name + R"("><Box2dBody )" + body + R"(/><Path points=")" + points +
+           R"("/><Box2dFixture )" + meetingTheBird(fixture) + "/></node>";
+}
+
+// Static flat ground from x to x + 5, its top at height y.
+std::string probeLedgeXml(float x, float y)
+{
+    char points[256];
+    std::snprintf(points, sizeof points, "%.9g %.9g, %.9g %.9g, %.9g %.9g, %.9g %.9g", x, y - 1.0f, x + 5.0f,
+                  y - 1.0f, x + 5.0f, y, x, y);
+    return std::string(R"(<node name="ground"><Box2dBody bodyType="static"/><Path points=")") + points +
+           R"("/><Box2dFixture collisionCategory="environment" collisionMask="player"/></node>)";
 }
 
 } // namespace
@@ -46,7 +63,8 @@ public:
     {
         m_bird = load(R"(<node name="bird" position="0 10"><Box2dBody gravityScale="0"/>
             <Path points="-0.25 -0.25, 0.25 -0.25, 0.25 0.25, -0.25 0.25"/>
-            <Box2dFixture density="1" collisionCategory="player"/><Pilot/><BirdCollision/></node>)");
+            <Box2dFixture density="1" collisionCategory="player" collisionMask="environment,dynamic"/>
+            <Pilot/><BirdCollision/></node>)");
         ASSERT_NE(m_bird, nullptr);
         m_probe = m_bird->getComponent<BirdCollision>();
         m_pilot = m_bird->getComponent<Pilot>();
@@ -84,6 +102,22 @@ TEST_F(BirdCollisionTest, WhatCountsAsGroundBelowTheBird)
         {"flat ground 4 below, beyond the probe", probeSlopeXml(6.0f, 0.0f, 1.0f), none, false},
         {"a slope of normal y 0.6", probeSlopeXml(8.0f, -0.8f, 0.6f), none, false},
         {"a slope of normal y 0.61", probeSlopeXml(8.0f, nx61, ny61), none, true},
+        // A face too steep to stand on hides nothing: the bird falls past it
+        // onto the ground beyond.
+        {"a slope of normal y 0.6 over flat ground 2 below",
+         R"(<node name="ground">)" + probeSlopeXml(9.0f, -0.8f, 0.6f, R"(collisionCategory="environment")",
+                                                   R"(bodyType="static")", "face") +
+             probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment")", R"(bodyType="static")", "floor") +
+             "</node>",
+         none, true},
+        // Off an edge, ground below either side of its body holds it.
+        {"flat ground below the bird's side", probeLedgeXml(0.2f, 8.0f), none, true},
+        {"flat ground beyond the bird's side", probeLedgeXml(0.3f, 8.0f), none, false},
+        // What the bird's body passes through holds nothing up.
+        {"a handle the bird's body passes through",
+         probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="dynamic" collisionMask="grabber")"), none, false},
+        {"ground that meets creatures only",
+         probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment" collisionMask="creature")"), none, false},
         {"water", probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment,water")"), none, false},
         {"a sensor", probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment" sensor="true")"), none, false},
         {"the bird's own group", probeSlopeXml(8.0f, 0.0f, 1.0f),
