@@ -53,6 +53,7 @@ public:
 
     float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
 
+    float groundInclination() const { return m_groundInclination; }
     bool hasGroundCollision() const { return m_hasGroundCollision; }
     KRN::V2f groundCollisionNormal() const { return m_groundCollisionNormal; }
     KRN::V2f lastHitNormal() const { return m_lastHitNormal; }

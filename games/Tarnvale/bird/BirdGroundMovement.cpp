@@ -88,6 +88,9 @@ BirdGroundMovement::Forces BirdGroundMovement::forces(V2f d, V2f v, V2f weight, 
         // It stands: braked by no more than its weight would push it.
         const float cap = glm::length(load);
         f.walk = (hold + std::clamp(-m_walkAcceleration * (way - back), -cap, cap)) * ahead;
+        // Further from the pace back than the body's own pace is: the
+        // feet's friction, which holds the body's pace, brakes it too.
+        f.slipping = std::fabs(way - back) > std::fabs(back) + AnchorSpeed;
     }
     const float lifted = glm::length(lift);
     if (pushing && lifted > 0.0f)
@@ -121,6 +124,7 @@ void BirdGroundMovement::update(UpdateStage::Enum)
         m_wasLanded = false;
         m_landing = Landing::None;
         m_anchorBody = nullptr;
+        loosenFeet(*body, nullptr, probe->groundInclination());
         return;
     }
     const bool landed = std::strcmp(machine->currentStateName().c_str(), "landed") == 0;
@@ -138,6 +142,7 @@ void BirdGroundMovement::update(UpdateStage::Enum)
         // Where it rested on a moving body before it flew is no place to
         // walk back to once it lands again.
         m_anchorBody = nullptr;
+        loosenFeet(*body, nullptr, probe->groundInclination());
         // A flap, fold, grab, stun, swim or anything else the flight does
         // after the push-off settles it as a flight: nothing is taken back.
         const Symbol state = machine->currentStateName();
@@ -180,6 +185,8 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     // The weight of the bird and its rig, as the world pulls it.
     const V2f weight = body->modelMass() * body->gravityScale() * Box2dManager::gravity();
     const Forces f = forces(d, body->velocity(), weight, contact, ground, back, alongWalls(*body, d));
+    loosenFeet(*body, contact == Contact::Touching && !f.slipping ? m_anchorBody : nullptr,
+               probe->groundInclination());
     if (f.takeOff != V2f(0.0f, 0.0f))
         m_pushOff = PushOff{true, tick, d, ground.normal};
     if (f.walk != V2f(0.0f, 0.0f) || f.takeOff != V2f(0.0f, 0.0f)) {
@@ -215,6 +222,32 @@ float BirdGroundMovement::anchorPace(const Box2dBody& body, V2f d, const BirdCol
         return 0.0f;
     }
     return AnchorRate * glm::dot(held - at, ahead);
+}
+
+void BirdGroundMovement::loosenFeet(Box2dBody& body, const b2Body* on, float inclination)
+{
+    // Walked back to its place, the rider steps: the friction of its feet
+    // would hold it to the body's own pace and keep it where a slip left
+    // it, stronger than the walk back. Slipping, its feet grip. Walls and
+    // ceilings are the flight's.
+    if (!on && !m_loosened)
+        return;
+    for (b2ContactEdge* edge = body.body() ? body.body()->GetContactList() : nullptr; edge; edge = edge->next) {
+        b2Contact* contact = edge->contact;
+        if (edge->other != on && edge->other != m_loosened)
+            continue;
+        b2WorldManifold manifold;
+        contact->GetWorldManifold(&manifold);
+        // Box2D's normal points from fixture A to fixture B.
+        const float up = contact->GetFixtureB()->GetBody() == body.body() ? manifold.normal.y : -manifold.normal.y;
+        if (!(up > inclination))
+            continue;
+        if (edge->other == on)
+            contact->SetFriction(0.0f);
+        else
+            contact->ResetFriction();
+    }
+    m_loosened = on;
 }
 
 V2f BirdGroundMovement::alongWalls(const Box2dBody& body, V2f d) const

@@ -87,6 +87,9 @@ public:
         KRN::V2f walk{0.0f, 0.0f};
         KRN::V2f takeOff{0.0f, 0.0f};
         KRN::V2f down{0.0f, 0.0f};
+        // Standing, its way over the ground is further from the pace back
+        // to its place than the ground's own pace is, and a little more.
+        bool slipping = false;
     };
     Forces forces(KRN::V2f d, KRN::V2f v, KRN::V2f weight, Contact contact, const BirdCollision::Footing& ground,
                   float back, KRN::V2f lift) const;
@@ -127,9 +130,10 @@ public:
     static constexpr float ReturnSpeed = 4.0f;
     // Standing on a moving body, it holds the place there where it came to
     // rest (slower over it than AnchorSpeed): the slips of the body's turns
-    // are walked back at AnchorRate times the way off it, a second. Pushed
-    // further than AnchorReach, it stands where it is.
-    static constexpr float AnchorSpeed = 0.2f, AnchorRate = 2.0f, AnchorReach = 1.0f;
+    // are walked back at AnchorRate times the way off it, a second, its
+    // feet's friction let go unless it slips. Pushed further than
+    // AnchorReach, it stands where it is.
+    static constexpr float AnchorSpeed = 0.2f, AnchorRate = 4.0f, AnchorReach = 1.0f;
 
 private:
     // The direction d turned along the walls the body touches or stands a
@@ -184,6 +188,11 @@ private:
     KRN::V2f m_anchor{0.0f, 0.0f};
     // The pace back to that place, over the ground.
     float anchorPace(const KRN::Box2dBody& body, KRN::V2f d, const BirdCollision::Footing& ground);
+    // Its contacts with ground (normals rising more than `inclination`) of
+    // the body `on` lose their friction; those it let go before on another
+    // body get it back.
+    void loosenFeet(KRN::Box2dBody& body, const b2Body* on, float inclination);
+    const b2Body* m_loosened = nullptr; // compared only, never followed
 };
 
 } // namespace KorrinGames

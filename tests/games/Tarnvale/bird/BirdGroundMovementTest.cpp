@@ -95,6 +95,9 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         BirdGroundMovement::Contact contact = BirdGroundMovement::Contact::Touching;
         float back = 0.0f; // the pace back to where it came to rest on a moving body
         KRN::V2f lift = {0.0f, 0.0f}; // the take-off's direction; zero: the pilot's
+        // Its way over the ground further from the pace back than the
+        // ground's own pace (its feet grip then); -1: not judged here.
+        int slipping = -1;
     };
     const auto air = BirdGroundMovement::Contact::None, above = BirdGroundMovement::Contact::Below;
     const Case cases[] = {
@@ -119,7 +122,13 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         {"let go on a fast platform: no more than the weight", none, none, up, 15.0f, none, {20.0f, 0.0f}},
         {"walking on a platform", {1.0f, 0.0f}, {42.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}},
         {"let go, slipped back on a platform: returning", none, {2.0f, 0.0f}, up, 2.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 1.0f},
+         BirdGroundMovement::Contact::Touching, 1.0f, none, 0},
+        {"returning at the pace back", none, {3.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}, none,
+         BirdGroundMovement::Contact::Touching, 1.0f, none, 0},
+        {"sliding on, away from where it returns to", none, {1.0f, 0.0f}, up, 4.0f, none, {2.0f, 0.0f}, none,
+         BirdGroundMovement::Contact::Touching, 1.0f, none, 1},
+        {"overshooting the pace back", none, {4.0f, 0.0f}, up, -3.0f, none, {2.0f, 0.0f}, none,
+         BirdGroundMovement::Contact::Touching, 0.5f, none, 1},
         {"let go, returning but no faster than the weight", none, {2.0f, 0.0f}, up, 15.0f, none, {2.0f, 0.0f}, none,
          BirdGroundMovement::Contact::Touching, 30.0f},
         {"walking: no return", {1.0f, 0.0f}, {42.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}, none,
@@ -155,6 +164,9 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         EXPECT_NEAR(f.takeOff.x, c.takeOff.x, 1e-4f) << c.what;
         EXPECT_NEAR(f.takeOff.y, c.takeOff.y, 1e-4f) << c.what;
         EXPECT_EQ(f.down, KRN::V2f(0.0f, -15.0f)) << c.what;
+        if (c.slipping >= 0) {
+            EXPECT_EQ(f.slipping, c.slipping == 1) << c.what;
+        }
     }
 }
 

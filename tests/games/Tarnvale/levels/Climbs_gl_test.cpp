@@ -185,7 +185,16 @@ INSTANTIATE_TEST_SUITE_P(Grounds, SlopeClimbs, ::testing::ValuesIn(climbs::slope
 
 namespace climbs {
 
-class WorkshopPlatform : public GroundPlay, public ::testing::WithParamInterface<bool> {
+// How the bird rides: let go, holding Down, or let go while the frames
+// come unevenly.
+enum class Ride { LetGo, DownHeld, LetGoUnevenFrames };
+inline const char* rideName(Ride ride)
+{
+    const char* const names[] = {"LetGo", "DownHeld", "LetGoUnevenFrames"};
+    return names[int(ride)];
+}
+
+class WorkshopPlatform : public GroundPlay, public ::testing::WithParamInterface<Ride> {
 protected:
     // The game started in the workshop with the bird standing on its
     // platform, which circles its track at 4 units a second, turning
@@ -209,36 +218,61 @@ protected:
 
 using climbs::WorkshopPlatform;
 
+namespace climbs {
+
+// Its grip (its weight and press, and the deck's friction) lets the bird
+// slip at the platform's sharpest turn, where the deck stops rising and
+// turns west at once; it walks the slip back within 0.4 s.
+constexpr float furthestSlip = 0.35f, heldWithin = 0.15f;
+constexpr double longestSlip = 0.4;
+
+} // namespace climbs
+
 // Let go (or holding Down) on the workshop's platform, the bird rides it
-// lap after lap, through its sharp turns, within half a unit of where it
-// stood on the deck.
+// lap after lap, through its sharp turns, keeping its place on the deck:
+// a slip at a turn is walked back.
 TEST_P(WorkshopPlatform, ALetGoBirdRidesItLapAfterLap)
 {
     using namespace climbs;
     Box2dBody* deck = onTheDeck();
     if (!deck)
         return;
-    if (GetParam())
+    if (GetParam() == Ride::DownHeld)
         hold({K::Down});
+    if (GetParam() == Ride::LetGoUnevenFrames)
+        frameTimes(unevenFrameTimes(7));
     const V2f place = onDeck(deck);
     float furthest = 0.0f;
-    std::string where;
-    for (int f = 0; f < 30 * 60; ++f) {
+    std::string where, longestWhere;
+    const double start = FrameDriver::now();
+    double offSince = -1.0, longestOff = 0.0;
+    while (FrameDriver::now() - start < 30.0) {
         frame();
+        const double at = FrameDriver::now() - start;
         const float off = glm::length(onDeck(deck) - place);
         if (off > furthest) {
             furthest = off;
-            where = "at " + std::to_string(f / 60.0f) + " s, " + birdState() + ", on the deck at " + text(onDeck(deck));
+            where = "at " + std::to_string(at) + " s, " + birdState() + ", on the deck at " + text(onDeck(deck));
+        }
+        offSince = off <= heldWithin ? -1.0 : offSince < 0.0 ? at : offSince;
+        if (offSince >= 0.0 && at - offSince > longestOff) {
+            longestOff = at - offSince;
+            longestWhere = "until " + std::to_string(at) + " s, on the deck at " + text(onDeck(deck));
         }
     }
-    EXPECT_LE(furthest, 0.5f) << (GetParam() ? "Down held: " : "let go: ") << "stood at " << text(place) << ", "
-                              << where;
+    frameTimes({});
+    const std::string how = std::string(rideName(GetParam())) + ": stood at " + text(place) + ", ";
+    EXPECT_LE(furthest, furthestSlip) << how << where;
+    EXPECT_LE(longestOff, longestSlip) << how << "more than " << heldWithin << " off for " << longestOff << " s "
+                                       << longestWhere;
     EXPECT_TRUE(inState("landed")) << birdState();
 }
 
-INSTANTIATE_TEST_SUITE_P(Grounds, WorkshopPlatform, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("DownHeld") : std::string("LetGo");
+INSTANTIATE_TEST_SUITE_P(Grounds, WorkshopPlatform,
+                         ::testing::Values(climbs::Ride::LetGo, climbs::Ride::DownHeld,
+                                           climbs::Ride::LetGoUnevenFrames),
+                         [](const ::testing::TestParamInfo<climbs::Ride>& info) {
+                             return std::string(climbs::rideName(info.param));
                          });
 
 // Walking on the platform while it runs along its track adds the walk to
@@ -504,9 +538,10 @@ TEST_P(PlatformRides, ALetGoBirdRidesAlongAndAWalkAddsToIt)
     EXPECT_NEAR(walk, flatWalk, 0.1f * flatWalk);
 
     deck->setVelocity(V2f(speed, 0.0f));
-    // A quarter of a second to take up the platform's pace, then two
-    // seconds let go: it rides within a tenth of the platform's speed.
-    frames(15);
+    // A second to take up the platform's pace and walk back what its
+    // sudden start slipped it, then two seconds let go: it rides within a
+    // tenth of the platform's speed.
+    frames(60);
     float slowest = speed, fastest = speed;
     const float from = birdAt().x;
     for (int f = 0; f < 120; ++f) {
