@@ -200,9 +200,9 @@ V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming)
     int count = 0;
     Box2dUtils::forEachTouchingContact(
         b->body(), GameCategories::environment, GameCategories::water, [&](const Box2dContact& contact) {
-            // Walls stand still: a crate or a coin in flight is no wall.
-            if (contact.otherB2Fixture->GetBody()->GetType() != b2_staticBody)
-                return false;
+            // A moving body of the level's own (a platform, a lift) guides as
+            // a still one does: held by its friction, a bird pushing into it
+            // would be carried along. Loose things are no level ("dynamic").
             const V2f n = -contact.getNormal(); // from the face out
             // Ground: the bird lands on it and walks.
             if (n.y > WallNormalMaxY || count == MaxFaces)
@@ -245,8 +245,7 @@ void BirdFlyingMovement::onPreSolve(void* payload)
     // touch would brake the climb the guide then makes.
     const auto* r = static_cast<const Box2dContact*>(payload);
     // Switched off (a dash), its last steering is no one's.
-    if (!active() || !r || !r->contact || !r->otherB2Fixture ||
-        r->otherB2Fixture->GetBody()->GetType() != b2_staticBody)
+    if (!active() || !r || !r->contact || !r->otherB2Fixture)
         return;
     const uint16_t category = r->otherB2Fixture->GetFilterData().categoryBits;
     if (!(category & GameCategories::environment) || (category & GameCategories::water))
