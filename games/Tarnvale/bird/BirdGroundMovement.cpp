@@ -9,6 +9,7 @@
 #include "components/animation/AnimationController.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/box2d/Box2dUserData.h"
 #include "components/box2d/Box2dUtils.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/GameClock.h"
@@ -159,6 +160,8 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     // the slope before a crest.
     BirdCollision::Footing ground;
     const bool touching = probe->footing(&ground);
+    if (touching)
+        m_stoodOn = handleOf(bodyComponent(const_cast<b2Body*>(ground.body)));
     // A take-off taken back: it hopped off, and returns to the ground at
     // once rather than falling back, until it touches it again.
     if (entered)
@@ -166,16 +169,28 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     if (touching || tick - m_pushOff.tick > 2 * TakeBackTicks)
         m_returning = false;
     // Off the ground for a moment, the part of its way that leads away from
-    // the ground below is taken out, as a rider of a moving body sees it: a
-    // platform that drops or turns away carries it along.
+    // the ground below is taken out, as a rider of the ground it stood on
+    // sees it: a platform that drops or turns away carries it along, and a
+    // body that passes below a still ledge it walked off does not.
     Contact contact = touching ? Contact::Touching : Contact::None;
+    if (!touching && !m_stoodOn.isNull()) {
+        // Its pace is still that of the ground it stood on (a ground since
+        // gone stands still), not of whatever the probe finds below.
+        const Box2dBody* stood = Box2dBody::getComponent(m_stoodOn);
+        ground.body = stood ? stood->body() : nullptr;
+        if (ground.body)
+            ground.velocity = Box2dUtils::physicsToWorld(
+                ground.body->GetLinearVelocityFromWorldPoint(Box2dUtils::worldToPhysics(body->position())));
+    }
     BirdCollision::Footing below;
     if (!touching && probe->groundBelow(&below)) {
         contact = Contact::Below;
-        ground.velocity = below.velocity;
-        ground.body = below.body;
+        if (m_stoodOn.isNull()) {
+            ground.velocity = below.velocity;
+            ground.body = below.body;
+        }
         if (!probe->isPushingOffGround()) {
-            const float away = glm::dot(body->velocity() - below.velocity, below.normal);
+            const float away = glm::dot(body->velocity() - ground.velocity, below.normal);
             const float least = m_returning ? -ReturnSpeed : 0.0f;
             if (away > least)
                 body->applyImpulseAtCenter((least - away) * below.normal, true);

@@ -68,7 +68,7 @@ public:
     // The forces of one tick in "landed" for the pilot's direction d, the
     // body's velocity v and its weight (the world's pull on it), on the
     // ground it touches or, for a moment, off it (ground's normal then
-    // level; its velocity that of the ground below, if any): along the
+    // level; its velocity that of the ground it stood on): along the
     // ground, the take-off push and the press.
     // With a side part d walks that way, at full speed when it also steers
     // up (Up with the side a steep slope rises to), at its level part when
@@ -193,6 +193,8 @@ private:
     // body get it back.
     void loosenFeet(KRN::Box2dBody& body, const b2Body* on, float inclination);
     const b2Body* m_loosened = nullptr; // compared only, never followed
+    // The ground it last stood on (its body's component).
+    KRN::PoolHandle m_stoodOn;
 };
 
 } // namespace KorrinGames
