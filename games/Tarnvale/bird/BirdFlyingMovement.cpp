@@ -200,9 +200,8 @@ V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming)
     int count = 0;
     Box2dUtils::forEachTouchingContact(
         b->body(), GameCategories::environment, GameCategories::water, [&](const Box2dContact& contact) {
-            // A moving body of the level's own (a platform, a lift) guides as
-            // a still one does: held by its friction, a bird pushing into it
-            // would be carried along. Loose things are no level ("dynamic").
+            if (!guides(contact.otherB2Fixture))
+                return false;
             const V2f n = -contact.getNormal(); // from the face out
             // Ground: the bird lands on it and walks.
             if (n.y > WallNormalMaxY || count == MaxFaces)
@@ -233,6 +232,18 @@ V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming)
     return slid;
 }
 
+bool BirdFlyingMovement::guides(const b2Fixture* fixture)
+{
+    const uint16_t category = fixture->GetFilterData().categoryBits;
+    if (!(category & GameCategories::environment) || (category & GameCategories::water))
+        return false;
+    // A body the level moves (a platform, a lift) guides as a still one
+    // does: held by its friction, a bird pushing into it would be carried
+    // along. A coin or a crate in flight, a loose thing ("dynamic"), is no
+    // wall.
+    return fixture->GetBody()->GetType() == b2_staticBody || !(category & GameCategories::dynamic);
+}
+
 bool BirdFlyingMovement::faceHolds(V2f p, V2f face, bool guided, bool swimming)
 {
     return !(glm::length(p) > 0.0f) || (!guided && (glm::dot(p, face) < 0.0f || swimming));
@@ -245,10 +256,7 @@ void BirdFlyingMovement::onPreSolve(void* payload)
     // touch would brake the climb the guide then makes.
     const auto* r = static_cast<const Box2dContact*>(payload);
     // Switched off (a dash), its last steering is no one's.
-    if (!active() || !r || !r->contact || !r->otherB2Fixture)
-        return;
-    const uint16_t category = r->otherB2Fixture->GetFilterData().categoryBits;
-    if (!(category & GameCategories::environment) || (category & GameCategories::water))
+    if (!active() || !r || !r->contact || !r->otherB2Fixture || !guides(r->otherB2Fixture))
         return;
     for (int i = 0; i < m_steering.count; ++i)
         if (m_steering.contacts[i] == r->contact)

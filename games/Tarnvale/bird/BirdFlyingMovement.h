@@ -4,6 +4,8 @@
 #include "core/EventManager.h"
 #include "math/Types.h"
 
+class b2Fixture;
+
 namespace KRN {
 class Box2dBody;
 class Capacitor;
@@ -151,6 +153,9 @@ private:
     static constexpr float WallMemory = 0.25f; // seconds of game time
     // How much of a slid direction still points into the wall.
     static constexpr float WallHold = 0.05f;
+    // A face of the fixture can guide the bird: the level's, still or
+    // moved by the level, never water or a loose thing.
+    static bool guides(const b2Fixture* fixture);
     // Whether the faces of the pilot's direction p (guided or not) hold the
     // bird by friction: not while guided, nor steering along or away from
     // one (under water only guided).

@@ -14,8 +14,11 @@
 #include "common/TestSupport.h"
 #include "components/animation/AnimationController.h"
 #include "components/animation/PhysicsAnimator.h"
+#include "components/box2d/Box2dFixture.h"
 #include "components/logic/Capacitor.h"
 #include "graphics/AnimationManager.h"
+
+#include <box2d/b2_contact.h>
 
 #include <cmath>
 #include <functional>
@@ -610,6 +613,51 @@ TEST_F(BirdFlyingMovementTest, SteeringIntoAWallTurnsAlongItAtTheSameStrength)
         EXPECT_GT(into, 0.0f) << c.what << ": keeps to the wall";
         EXPECT_LT(into, 0.1f) << c.what << ": but mostly along it";
         EXPECT_GT(glm::dot(p, c.p), 0.0f) << c.what << ": the way it steered along the wall";
+    }
+}
+
+// Which faces guide: the level's ("environment"), still or moved by the
+// level (a platform, a lift), but no loose thing in flight (a coin: of the
+// category "dynamic" too), nor water. Up and Right into a wall east of the
+// bird is guided up along it, and a guided face holds no friction.
+TEST_F(BirdFlyingMovementTest, TheLevelsFacesGuideStillOrMovingButNoLooseThing)
+{
+    struct Row {
+        const char* what;
+        const char* body;
+        const char* category;
+        bool guided;
+    };
+    const Row rows[] = {
+        {"a still wall", R"(bodyType="static")", "environment", true},
+        {"a wall the level moves", R"(bodyType="kinematic")", "environment", true},
+        {"a coin in flight", R"(gravityScale="0")", "environment,dynamic", false},
+        {"water", R"(bodyType="static")", "environment,water", false},
+    };
+    for (const Row& row : rows) {
+        bird();
+        m_bird->getComponent<KRN::Box2dFixture>()->setFriction(0.3f);
+        // Its west face meets the bird's circle, 0.5 east of its middle.
+        KRN::Node* wall = load(std::string(R"(<node name="wall"><Box2dBody )") + row.body +
+                               R"(/><Path points="0.49 5, 2 5, 2 15, 0.49 15"/><Box2dFixture density="1" friction="0.8" collisionCategory=")" +
+                               row.category + R"(" collisionMask="player"/></node>)");
+        ASSERT_NE(wall, nullptr) << row.what;
+        step();
+        b2Contact* contact = nullptr;
+        for (b2ContactEdge* e = m_body->body()->GetContactList(); e; e = e->next)
+            if (e->other == bodyOf(wall)->body() && e->contact->IsTouching())
+                contact = e->contact;
+        ASSERT_NE(contact, nullptr) << row.what;
+        const float friction = contact->GetFriction();
+        ASSERT_GT(friction, 0.0f) << row.what;
+        steer(KRN::V2f(0.7071f, 0.7071f));
+        control();
+        EXPECT_EQ(contact->GetFriction() == 0.0f, row.guided) << row.what;
+        const float heading = postureTarget();
+        EXPECT_EQ(std::fabs(heading - 0.5f * flightTestPi) < std::fabs(heading - 0.25f * flightTestPi), row.guided)
+            << row.what << ": turning towards " << heading;
+        KRN::NodeManager::destroy(m_bird, false);
+        KRN::NodeManager::destroy(wall, false);
     }
 }
 
