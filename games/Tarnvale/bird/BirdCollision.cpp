@@ -1,5 +1,6 @@
 #include "Tarnvale/bird/BirdCollision.h"
 
+#include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
@@ -96,11 +97,13 @@ void BirdCollision::castDown(Cast& cast) const
         return cast.nearest;
     };
     const Nearest below = castFrom(middle);
-    if (m_groundCollisionDistance > below.distance)
+    if (m_groundCollisionDistance > below.distance || !walking())
         return;
-    // Nothing to stand on right below the middle, the body may still be
-    // over ground at either side: off an edge, a bird whose middle has
-    // passed it lands on what lies below its other half.
+    // Nothing to stand on right below the middle, a walking bird may still
+    // be over ground at either side: off an edge, one whose middle has
+    // passed it lands on what lies below its other half. (A bird in the air
+    // keeps to its middle: wedged on an edge it cannot stand on, it would
+    // count as over ground and neither walk nor fly.)
     const float half = halfWidth();
     if (!(half > 0.0f))
         return;
@@ -111,6 +114,13 @@ void BirdCollision::castDown(Cast& cast) const
             nearest = aside;
     }
     cast.nearest = nearest;
+}
+
+bool BirdCollision::walking() const
+{
+    const BirdStateMachine* machine = owner() ? owner()->getComponent<BirdStateMachine>() : nullptr;
+    const Symbol landed = FindSymbol("landed");
+    return machine && !landed.empty() && machine->isInState(landed);
 }
 
 float BirdCollision::halfWidth() const

@@ -13,9 +13,10 @@ namespace KorrinGames {
 // node, keeps the nearest acceptable hit and reports whether it lies within
 // "groundCollisionDistance" and is flat enough ("groundInclination"). A face
 // too steep to stand on does not stop the ray: the ground beyond it is what
-// the bird lands on. Where the ray from the middle meets no ground, rays
-// from either side of the body's solid shape look for it: off an edge the
-// bird is still over ground until all of it has passed. From
+// the bird lands on. Where the ray from the middle of a walking bird
+// ("landed") meets no ground, rays from either side of the body's solid
+// shape look for it: off an edge it is still over ground until all of it
+// has passed. From
 // the ground's normal and the pilot's direction it answers whether the pilot
 // pushes into the ground ("isHardHeaded") or merely towards it
 // ("isFlyingTowardsGround"); "isPushingOffGround" says whether it steers up
@@ -113,8 +114,11 @@ private:
         float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
     };
     // Casts from the node down the probe's reach and, where that meets no
-    // ground, from either side of the body (halfWidth off the middle).
+    // ground and the bird walks, from either side of the body (halfWidth
+    // off the middle).
     void castDown(Cast& cast) const;
+    // The bird walks: its state machine is in "landed".
+    bool walking() const;
     // How far the bird's solid shape reaches to either side of its middle.
     float halfWidth() const;
     // A fixture of the bird's own that ground holds up: solid, and meeting

@@ -3,6 +3,7 @@
 #include "games/Tarnvale/environment/EnvironmentFixture.h"
 
 #include "Tarnvale/bird/BirdCollision.h"
+#include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dUtils.h"
@@ -59,15 +60,25 @@ public:
     BirdCollision* m_probe = nullptr;
     Pilot* m_pilot = nullptr;
 
-    void bird()
+    // A bird in the air; or walking: its state machine in "landed".
+    void bird(bool walking = false)
     {
-        m_bird = load(R"(<node name="bird" position="0 10"><Box2dBody gravityScale="0"/>
+        m_bird = load(std::string(R"(<node name="bird" position="0 10"><Box2dBody gravityScale="0"/>
             <Path points="-0.25 -0.25, 0.25 -0.25, 0.25 0.25, -0.25 0.25"/>
             <Box2dFixture density="1" collisionCategory="player" collisionMask="environment,dynamic"/>
-            <Pilot/><BirdCollision/></node>)");
+            <Pilot/><BirdCollision/>)") +
+                      (walking ? R"(<BirdStateMachine useDynamicStates="true" allStates="landed"/><node name="wingFront"/>)"
+                               : "") +
+                      "</node>");
         ASSERT_NE(m_bird, nullptr);
         m_probe = m_bird->getComponent<BirdCollision>();
         m_pilot = m_bird->getComponent<Pilot>();
+        if (walking) {
+            auto* machine = m_bird->getComponent<BirdStateMachine>();
+            ASSERT_NE(machine, nullptr);
+            machine->changeState(KRN::Symbolize("landed"));
+            ASSERT_STREQ(machine->currentStateName().c_str(), "landed");
+        }
     }
     static KRN::Box2dFixture* fixtureOf(KRN::Node* node) { return node->getComponent<KRN::Box2dFixture>(); }
 };
@@ -79,6 +90,7 @@ TEST_F(BirdCollisionTest, WhatCountsAsGroundBelowTheBird)
         std::string ground;
         std::function<void(BirdCollisionTest*, KRN::Node*)> setUp;
         bool found;
+        bool walking = false; // in "landed"
     };
     const float ny61 = 0.61f, nx61 = -std::sqrt(1.0f - 0.61f * 0.61f);
     auto none = [](BirdCollisionTest*, KRN::Node*) {};
@@ -110,9 +122,11 @@ TEST_F(BirdCollisionTest, WhatCountsAsGroundBelowTheBird)
              probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment")", R"(bodyType="static")", "floor") +
              "</node>",
          none, true},
-        // Off an edge, ground below either side of its body holds it.
-        {"flat ground below the bird's side", probeLedgeXml(0.2f, 8.0f), none, true},
-        {"flat ground beyond the bird's side", probeLedgeXml(0.3f, 8.0f), none, false},
+        // Off an edge, ground below either side of a walking bird's body
+        // holds it; in the air only ground below its middle counts.
+        {"flat ground below a walking bird's side", probeLedgeXml(0.2f, 8.0f), none, true, true},
+        {"flat ground beyond a walking bird's side", probeLedgeXml(0.3f, 8.0f), none, false, true},
+        {"flat ground below the side of a bird in the air", probeLedgeXml(0.2f, 8.0f), none, false},
         // What the bird's body passes through holds nothing up.
         {"a handle the bird's body passes through",
          probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="dynamic" collisionMask="grabber")"), none, false},
@@ -143,7 +157,7 @@ TEST_F(BirdCollisionTest, WhatCountsAsGroundBelowTheBird)
          true},
     };
     for (const Row& row : rows) {
-        bird();
+        bird(row.walking);
         KRN::Node* ground = load(row.ground);
         ASSERT_NE(ground, nullptr) << row.name;
         row.setUp(this, ground);
