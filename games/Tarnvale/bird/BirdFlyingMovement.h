@@ -122,6 +122,9 @@ public:
     static bool guideAlong(const KRN::V2f* faces, int count, float strength, KRN::V2f& p);
     // A contact whose normal rises more than this is ground, not wall or ceiling.
     static constexpr float WallNormalMaxY = 0.6f;
+    // A face of the fixture can guide the bird: the level's, still or
+    // moved by the level, never water or a loose thing.
+    static bool guides(const b2Fixture* fixture);
 
 private:
     void endTakeOff() { m_takingOff = false; }
@@ -153,9 +156,6 @@ private:
     static constexpr float WallMemory = 0.25f; // seconds of game time
     // How much of a slid direction still points into the wall.
     static constexpr float WallHold = 0.05f;
-    // A face of the fixture can guide the bird: the level's, still or
-    // moved by the level, never water or a loose thing.
-    static bool guides(const b2Fixture* fixture);
     // Whether the faces of the pilot's direction p (guided or not) hold the
     // bird by friction: not while guided, nor steering along or away from
     // one (under water only guided).

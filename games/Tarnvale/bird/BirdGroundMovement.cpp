@@ -270,7 +270,7 @@ V2f BirdGroundMovement::alongWalls(const Box2dBody& body, V2f d) const
     b2Body* own = body.body();
     if (!own || d == V2f(0.0f, 0.0f))
         return d;
-    // Walls only: still, of the environment, not ground it could stand on.
+    // Walls only: faces that guide the flight, not ground it could stand on.
     V2f faces[MaxWalls];
     int count = 0;
     const float reach = WallReach * Box2dManager::PHYSICS_SCALE;
@@ -279,9 +279,7 @@ V2f BirdGroundMovement::alongWalls(const Box2dBody& body, V2f d) const
         const bool ownIsA = contact->GetFixtureA()->GetBody() == own;
         b2Fixture* mine = ownIsA ? contact->GetFixtureA() : contact->GetFixtureB();
         b2Fixture* wall = ownIsA ? contact->GetFixtureB() : contact->GetFixtureA();
-        const uint16_t category = wall->GetFilterData().categoryBits;
-        if (mine->IsSensor() || wall->IsSensor() || wall->GetBody()->GetType() != b2_staticBody ||
-            !(category & BirdCollision::EnvironmentCategory) || (category & BirdCollision::WaterCategory))
+        if (mine->IsSensor() || wall->IsSensor() || !BirdFlyingMovement::guides(wall))
             continue;
         V2f n;
         if (contact->IsTouching()) {
