@@ -2,6 +2,7 @@
 
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Pilot.h"
+#include "Tarnvale/environment/Water.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dContact.h"
 #include "components/box2d/Box2dFixture.h"
@@ -184,6 +185,9 @@ bool BirdCollision::countsAsGround(b2Fixture* fixture) const
         return false;
     const Box2dFixture* component = fixtureComponent(fixture);
     const Node* hit = component ? component->owner() : nullptr;
+    // A water volume's own fixture is water, whatever its category.
+    if (hit && hit->getComponentByType(Water::_info.type, false))
+        return false;
     // A soft body counts only when it lets the bird pass and the bird may.
     const bool passable = hit && owner() && hit->hasAnyTags(SoftCollision::TagSemipermeable) &&
                           owner()->hasAnyTags(SoftCollision::TagUseSemipermeability);

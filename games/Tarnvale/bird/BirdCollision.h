@@ -25,7 +25,8 @@ namespace KorrinGames {
 // enough, now (not at the last probe).
 //
 // What never counts as ground, for the probe as for the body's contacts
-// (countsAsGround): fixtures neither "environment" nor "dynamic", water,
+// (countsAsGround): fixtures neither "environment" nor "dynamic", water (of
+// the category, or a fixture of a node with a Water, whatever its category),
 // sensors, the bird's own collision group (group 0 is no group), soft
 // bodies the bird may not stand on, bodies moving too fast and whatever
 // the bird's solid fixtures do not collide with (a grab handle, a loose

@@ -133,6 +133,9 @@ TEST_F(BirdCollisionTest, WhatCountsAsGroundBelowTheBird)
         {"ground that meets creatures only",
          probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment" collisionMask="creature")"), none, false},
         {"water", probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment,water")"), none, false},
+        {"a water volume's own fixture, of the category environment",
+         probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment")", R"(bodyType="static"/><Water)"), none,
+         false},
         {"a sensor", probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment" sensor="true")"), none, false},
         {"the bird's own group", probeSlopeXml(8.0f, 0.0f, 1.0f),
          [](BirdCollisionTest* t, KRN::Node* ground) {
@@ -314,6 +317,8 @@ TEST_F(BirdCollisionTest, IsStandingOnGroundJudgesTheGroundItTouchesAsTheProbeDo
          none, false},
         {"ground a little below", probeSlopeXml(9.5f, 0.0f, 1.0f, of("environment")), none, false},
         {"water", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment,water")), none, false},
+        {"a water volume's own fixture, of the category environment",
+         probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment"), R"(bodyType="static"/><Water)"), none, false},
         {"a sensor", probeSlopeXml(9.8f, 0.0f, 1.0f, of("environment", R"(sensor="true")")), none, false},
         {"a creature", probeSlopeXml(9.8f, 0.0f, 1.0f, of("creature")), none, false},
         {"a platform at squared speed 8.9", platform, sliding(8.9f), true},

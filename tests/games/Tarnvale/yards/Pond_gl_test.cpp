@@ -122,9 +122,12 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     // "onFishGrabbed"), it dives for its targets as long as the key is held.
     // The player's bird, far the stronger, takes it about the tank (in the
     // pike's watch) and lifts it again and again: it turns within ten
-    // seconds, and its heading shows its own dive.
+    // seconds, and its heading shows its own dive. The player holds Down
+    // too, so that a catch lifted out comes back into the water at once
+    // (let go, the bird would idle in the air over the tank with it).
     ASSERT_TRUE(seizeWithTheClaws(player, fish));
     ASSERT_EQ(mood(), "zigZag");
+    holdKey(Key::DOWN, true);
     const float start = fish->worldPosition().y;
     float lowest = start;
     std::vector<V2f> targets;
@@ -174,6 +177,7 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     for (int f = 0; f < 300 && fish->worldPosition().y > start; ++f)
         FrameDriver::frame();
     ASSERT_LT(fish->worldPosition().y, start) << "deep when let go";
+    holdKey(Key::DOWN, false);
     holdKey(grabKey(), false);
     for (int f = 0; f < 5 && mood() == "zigZag"; ++f)
         FrameDriver::frame();
