@@ -83,6 +83,7 @@ void BirdFlyingMovement::declareProperties(ComponentProperties<BirdFlyingMovemen
     p.field("flapBreakForce", &Self::m_flapBreakForce, &Def::flapBreakForce, "step=0.1 min=0");
     p.ro("idleAirFlap", &Self::idleAirFlap);
     p.ro("hasGlideVelocity", &Self::hasGlideVelocity);
+    p.ro("isPushingIntoFace", &Self::isPushingIntoFace);
     p.field("waterBuoyancy", &Self::m_waterBuoyancy, &Def::waterBuoyancy);
     p.field("waterFullBuoyancyDuration", &Self::m_waterFullBuoyancyDuration, &Def::waterFullBuoyancyDuration);
     p.field("waterDirectionInfluence", &Self::m_waterDirectionInfluence, &Def::waterDirectionInfluence);
@@ -220,6 +221,8 @@ V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming)
     V2f slid = p;
     const bool guided = guideAlong(faces, count, strength, slid);
     m_steering.guided = guided;
+    for (int i = 0; i < count && !guided; ++i)
+        m_steering.pushing = m_steering.pushing || glm::dot(p, faces[i]) < 0.0f;
     for (int i = 0; i < count; ++i) {
         if (!contacts[i])
             continue;
@@ -361,6 +364,9 @@ void BirdFlyingMovement::init(void* data, InitStage::Enum stage)
         listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onExitActiveFlight>(this, "exitActiveFlight");
         listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onEnterIdleAir>(this, "enterIdleAir");
         listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onExitIdleAir>(this, "exitIdleAir");
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onEnterBath>(this, "enterBath");
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onExitBath>(this, "exitBath");
+        listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onEnterSwim>(this, "enterSwim");
         listenOnOwnNode<BirdFlyingMovement, &BirdFlyingMovement::onWaterEntered>(this, "waterEntered");
         if (Box2dBody* b = body()) {
             b->setUsePreSolveEvent(true);
@@ -486,8 +492,9 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     // still turning from the face: pulled onto that, its speed would bleed
     // into the face every tick.
     const V2f along = m_takingOff || m_steering.guided ? m_flapDirection : heading;
+    // Afloat it rests, a key that pushes into a wall held too.
     const bool resting = stateIs("idleAir") || stateIs("burn") || stateIs("idleGround") ||
-                         stateIs("springLocked") || stateIs("biting");
+                         stateIs("springLocked") || stateIs("biting") || stateIs("bath");
     const V2f target = resting ? V2f(0.0f, 0.0f) : along * (L * c);
     if (inState("activeFlight") || inState("underWater") || stateIs("idleAir") || stateIs("burn") ||
         stateIs("biting") || stateIs("grab"))
@@ -595,11 +602,26 @@ void BirdFlyingMovement::playFlapSound(float volume)
 void BirdFlyingMovement::onEnterFly(void* previous)
 {
     m_idleAirFlap = false;
-    // From the air, and from the ground a walker stood on: it rises along
-    // the pilot's direction at once, not after it has turned its heading.
+    // From the air, from the ground a walker stood on and out of the water:
+    // it rises along the pilot's direction at once, not after it has turned
+    // its heading.
     const auto* from = static_cast<const KRN::State*>(previous);
-    if (!flightStateNamed(from, "idleAir") && !flightStateNamed(from, "landed"))
-        return;
+    if (flightStateNamed(from, "idleAir") || flightStateNamed(from, "landed") ||
+        (from && from->isDerivedFrom(Symbolize("underWater"), true)))
+        takeOff();
+}
+
+void BirdFlyingMovement::onEnterSwim(void* previous)
+{
+    // Off the float by a key: it swims its steered course at once, not along
+    // the heading it floated with, which would carry it the other way first.
+    const Pilot* steering = pilot();
+    if (flightStateNamed(static_cast<const KRN::State*>(previous), "bath") && steering && steering->enabled())
+        takeOff();
+}
+
+void BirdFlyingMovement::takeOff()
+{
     m_takingOff = true;
     TaskManager* tasks = the<TaskManager>();
     tasks->cancel(m_takeOffTask, false);
@@ -621,9 +643,28 @@ void BirdFlyingMovement::onEnterIdleAir(void*)
         b->setGravityScale(m_idleAirGravityScale);
 }
 
-void BirdFlyingMovement::onExitIdleAir(void*)
+void BirdFlyingMovement::onExitIdleAir(void*) { restoreGravity(); }
+
+void BirdFlyingMovement::onEnterBath(void*)
 {
+    // Afloat it weighs what it weighs in the air, however it came in: under
+    // the water's gravity its float would sink it, its top at the surface.
     if (Box2dBody* b = body())
+        b->resetGravityScale();
+}
+
+void BirdFlyingMovement::onExitBath(void*) { restoreGravity(); }
+
+void BirdFlyingMovement::restoreGravity()
+{
+    // In the water the water's gravity holds, as the water gave it when the
+    // bird came in; the bird's own elsewhere.
+    Box2dBody* b = body();
+    if (!b)
+        return;
+    if (owner()->hasAnyTags(Water::UnderwaterTag))
+        b->setGravityScale(Water::GravityScale);
+    else
         b->resetGravityScale();
 }
 

@@ -26,7 +26,9 @@ class Pilot;
 // in water. The flap impulse comes when the state machine enters
 // "doTheFlap" (or "waterflap"). Idle in the air, on the ground or
 // spring-locked, a bird whose body no animation turns is held upright in
-// its facing.
+// its facing. Afloat ("bath") it rests at its own weight; swimming it has
+// the water's gravity, and off the float, as out of the water, it first
+// goes along its steered course rather than its heading.
 //
 // Speeds come in pairs: the saved value (level data) and the current one,
 // which the game changes at run time and a save restores. Forces and
@@ -97,6 +99,10 @@ public:
     KRN::V2f flapDirection() const { return m_flapDirection; }
     bool hasFlapped() const { return m_hasFlapped; }
     bool takingOff() const { return m_takingOff; }
+    // The pilot's direction pushes into a wall or ceiling the bird touches
+    // (or touched within WallMemory) with no way along it: a swimmer stays
+    // afloat there rather than rising out and falling back.
+    bool isPushingIntoFace() const { return m_steering.pushing; }
     // The volume the last flap sound was played with.
     float lastFlapVolume() const { return m_lastFlapVolume; }
 
@@ -107,6 +113,9 @@ public:
     void onExitActiveFlight(void* next);
     void onEnterIdleAir(void*);
     void onExitIdleAir(void*);
+    void onEnterBath(void*);
+    void onExitBath(void*);
+    void onEnterSwim(void* previous);
     void onWaterEntered(void*);
     void onSaved(void*);
     // A contact the body's step begins with a face: the guide's friction
@@ -127,6 +136,11 @@ public:
     static bool guides(const b2Fixture* fixture);
 
 private:
+    // For half a second it flies (or swims) along the flap direction, not
+    // its heading.
+    void takeOff();
+    // Leaving an idle state: the gravity of where it is (see the definition).
+    void restoreGravity();
     void endTakeOff() { m_takingOff = false; }
     void lookUpCompanions();
     KRN::Box2dBody* body() const;
@@ -204,6 +218,7 @@ private:
     struct Steering {
         KRN::V2f direction{0.0f, 0.0f};
         bool guided = false;
+        bool pushing = false;
         bool swimming = false;
         int count = 0;
         const void* contacts[MaxFaces] = {}; // compared only, never followed

@@ -393,8 +393,16 @@ void BirdStateMachine::Builder::makeTransitions()
     addIf("underWater", toGrabbed);
 
     const Cond flapping{"Pilot", "isFlapping", true};
+    // It floats without a key, or with one that pushes into a wall, and
+    // swims, rising out the way the key leads, once a key has a way to go or
+    // the claws reach for something: its swim's lift counts a catch's weight.
+    const Cond pushing{"BirdFlyingMovement", "isPushingIntoFace", true};
+    const Cond notPushing{"BirdFlyingMovement", "isPushingIntoFace", false};
     add("swim", when("buildupWaterflap", {flapping}));
-    add("bath", when("swim", {enabled}));
+    add("swim", when("bath", {notEnabled, notGrabbing}));
+    add("swim", when("bath", {pushing, notGrabbing}));
+    add("bath", when("swim", {enabled, notPushing}));
+    add("bath", when("swim", {grabbing}));
     if (G) {
         add("swimDragging", when("swim", {notGrabbing, noTarget}, false));
         add("swimDragging", when("buildupWaterflap", {flapping}));

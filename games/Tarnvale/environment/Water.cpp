@@ -266,7 +266,7 @@ void Water::setBodyValues(KRN::Node* node, bool entering)
         return;
     const bool player = node->root()->hasAnyTags(GameTags::player);
     if (entering) {
-        body->setGravityScale(1.0f);
+        body->setGravityScale(GravityScale);
         if (!player) {
             body->setAngularDamping(m_angularDamping);
             body->setLinearDamping(m_linearDamping);

@@ -40,6 +40,8 @@ class Water : public KRN::Component {
 public:
     // The game's tag "underwater" (bit 35 of "Tags").
     static constexpr uint64_t UnderwaterTag = GameTags::underwater;
+    // The gravity scale of a body inside: normal gravity.
+    static constexpr float GravityScale = 1.0f;
 
     struct Def : KRN::Component::Def {
         float density = 1.0f;         // mass per physics area unit

@@ -11,6 +11,7 @@
 #include "Tarnvale/bird/Grabber.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "Tarnvale/environment/Grabable.h"
+#include "Tarnvale/environment/Water.h"
 #include "common/TestSupport.h"
 #include "components/animation/AnimationController.h"
 #include "components/animation/PhysicsAnimator.h"
@@ -708,6 +709,140 @@ TEST_F(BirdFlyingMovementTest, SteeringIntoFacesItTouchesTakesTheWayTheyLeaveFre
             << c.what << ": " << p.x << ", " << p.y;
         for (const KRN::V2f& n : c.faces)
             EXPECT_GT(glm::dot(p, n), -0.1f * strength) << c.what << ": mostly clear of every face";
+    }
+}
+
+namespace {
+
+// A wall east of the flying bird, its face a hair inside the bird's circle,
+// so that the two touch.
+const char* const eastWallXml = R"(<node name="wall" position="1.49 10"><Box2dBody bodyType="static"/>
+    <Path points="-1 -5, 1 -5, 1 5, -1 5"/>
+    <Box2dFixture collisionCategory="environment" collisionMask="player"/></node>)";
+
+} // namespace
+
+// In the water, afloat ("bath") the bird stays afloat without a key and
+// with one that pushes into a wall it touches; a key with a way to go, or
+// the claws reaching out, swims. Swimming, letting go floats it, so does a
+// key into the wall; the claws reaching keep it swimming, a flap comes
+// first.
+TEST_F(BirdFlyingMovementTest, AfloatOnlyAKeyWithAWayToGoOrTheClawsSwimOff)
+{
+    struct Row {
+        const char* name;
+        const char* from;
+        KRN::V2f direction; // zero: no key, the pilot disabled
+        bool wall;
+        bool pushing;
+        const char* to;
+        bool grabbing = false;
+        bool flapping = false;
+    };
+    const float r = 0.7071f;
+    const Row rows[] = {
+        {"afloat, let go", "bath", {0.0f, 0.0f}, false, false, "bath"},
+        {"afloat, a key with a way to go", "bath", {1.0f, 0.0f}, false, false, "swim"},
+        {"afloat, a key into the wall", "bath", {1.0f, 0.0f}, true, true, "bath"},
+        {"afloat, more than 60 degrees into the wall", "bath", {0.9f, -0.4359f}, true, true, "bath"},
+        {"afloat, up along the wall", "bath", {r, r}, true, false, "swim"},
+        {"afloat, away from the wall", "bath", {-1.0f, 0.0f}, true, false, "swim"},
+        {"afloat, the claws reaching", "bath", {0.0f, 0.0f}, false, false, "swim", true},
+        {"swimming, let go", "swim", {0.0f, 0.0f}, false, false, "bath"},
+        {"swimming, let go, the claws reaching", "swim", {0.0f, 0.0f}, false, false, "swim", true},
+        {"swimming, a key into the wall", "swim", {1.0f, 0.0f}, true, true, "bath"},
+        {"swimming, a key into the wall, the claws reaching", "swim", {1.0f, 0.0f}, true, true, "swim", true},
+        {"swimming, a key with a way to go", "swim", {-1.0f, 0.0f}, true, false, "swim"},
+        {"swimming, let go, a flap first", "swim", {0.0f, 0.0f}, false, false, "buildupWaterflap", false, true},
+    };
+    for (const Row& row : rows) {
+        bird();
+        KRN::Node* wall = row.wall ? load(eastWallXml) : nullptr;
+        m_bird->addTags(Water::UnderwaterTag, false);
+        putIn(row.from);
+        const bool enabled = row.direction != KRN::V2f(0.0f, 0.0f);
+        steer(row.direction, enabled);
+        m_pilot->setIsGrabbing(row.grabbing);
+        step(); // the bird meets the wall
+        control();
+        EXPECT_EQ(m_flight->isPushingIntoFace(), row.pushing) << row.name;
+        bool property = !row.pushing;
+        EXPECT_TRUE(m_bird->getPropertyValue("BirdFlyingMovement", "isPushingIntoFace", &property));
+        EXPECT_EQ(property, row.pushing) << row.name;
+        m_pilot->setIsFlapping(row.flapping);
+        machineTick();
+        EXPECT_EQ(current(), row.to) << row.name;
+        KRN::NodeManager::destroy(m_bird, false);
+        if (wall)
+            KRN::NodeManager::destroy(wall, false);
+    }
+}
+
+// Afloat the bird has its own gravity, however it came into the water;
+// swimming on, and out of idling in the air into the water, it has the
+// water's; out of the water its own again.
+TEST_F(BirdFlyingMovementTest, AfloatItHasItsOwnGravityAndInTheWaterTheWaters)
+{
+    bird();
+    m_body->setSavedGravityScale(0.5f);
+    steer(KRN::V2f(0.0f, 0.0f), false);
+    putIn("idleAir");
+    EXPECT_FLOAT_EQ(m_body->gravityScale(), 0.2f) << "idle in the air";
+    // Into the water, as the water does it: the tag, then its gravity.
+    m_bird->addTags(Water::UnderwaterTag, false);
+    m_body->setGravityScale(Water::GravityScale);
+    putIn("nosedive"); // out of idling in the air, still in the water
+    EXPECT_FLOAT_EQ(m_body->gravityScale(), Water::GravityScale) << "the water's kept";
+    putIn("swim");
+    putIn("bath");
+    EXPECT_FLOAT_EQ(m_body->gravityScale(), 0.5f) << "afloat: its own, also swum in";
+    putIn("swim");
+    EXPECT_FLOAT_EQ(m_body->gravityScale(), Water::GravityScale) << "swimming on: the water's";
+    putIn("bath");
+    m_bird->removeTags(Water::UnderwaterTag, false);
+    putIn("idleAir");
+    EXPECT_FLOAT_EQ(m_body->gravityScale(), 0.2f);
+    putIn("fly");
+    EXPECT_FLOAT_EQ(m_body->gravityScale(), 0.5f) << "out of the water: its own";
+}
+
+// Off the float by a key the bird swims along its steered course, not
+// along the heading it floated with: Left from floating facing right
+// pulls it left at once, never right. The claws reaching take it off with
+// no course of their own. Out of the water, too, it flies its course at
+// once, for half a second.
+TEST_F(BirdFlyingMovementTest, OffTheFloatAndOutOfTheWaterItGoesItsCourseFirst)
+{
+    for (const bool byKey : {true, false}) {
+        bird();
+        m_bird->addTags(Water::UnderwaterTag, false);
+        steer(KRN::V2f(0.0f, 0.0f), false);
+        send(m_bird, "waterEntered", nullptr);
+        putIn("bath");
+        m_body->setAngle(0.0f); // afloat facing right
+        m_body->setVelocity(KRN::V2f(0.0f, 0.0f));
+        if (byKey)
+            steer(KRN::V2f(-1.0f, 0.0f));
+        else
+            m_pilot->setIsGrabbing(true);
+        machineTick();
+        ASSERT_EQ(current(), "swim") << byKey;
+        EXPECT_EQ(m_flight->takingOff(), byKey);
+        if (!byKey) {
+            KRN::NodeManager::destroy(m_bird, false);
+            continue;
+        }
+        // Its lift has it rising: the first tick's pull goes left.
+        m_body->setVelocity(KRN::V2f(0.0f, 1.0f));
+        m_body->setAngularVelocity(0.0f);
+        EXPECT_LT(force().x, -5.0f) << "towards the key, not along the heading";
+        endFrame(0.6);
+        ASSERT_FALSE(m_flight->takingOff());
+        m_bird->removeTags(Water::UnderwaterTag, false);
+        machineTick();
+        ASSERT_EQ(current(), "fly");
+        EXPECT_TRUE(m_flight->takingOff()) << "out of the water";
+        KRN::NodeManager::destroy(m_bird, false);
     }
 }
 
