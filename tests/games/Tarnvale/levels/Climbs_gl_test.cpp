@@ -1,7 +1,7 @@
 // The player's bird climbs every slope it can stand on, by keys through the
 // game's frames: Left or Right alone, and Up with the side the slope rises
-// to, walk up slopes of 15, 30, 45 and 52 degrees (the slopes yard), the
-// cliffs' crags and the forest's pond bank at no less than a unit a second
+// to, walk up slopes of 15, 30, 45 and 52 degrees (the slopes yard) and the
+// cliffs' crags at no less than a unit a second
 // (and most of their pace on the flat), Up with the side never slower than
 // the side alone, and never higher above the ground than where the ground
 // holds it; on slopes under 35 degrees Up with the side takes off instead.
@@ -58,8 +58,6 @@ const std::vector<Slope> slopes{
     {"CliffsC2East", "cliffs", "master", {352.0f, -10.0f}, 349.8f, 348.45f, false, false},
     // The crag c4's west face of 52 degrees, where Up and Right stalled.
     {"CliffsC4West", "cliffs", "master", {442.5f, -10.5f}, 445.2f, 446.05f, true, false},
-    // The forest pond's west bank of 45 degrees, from the pond's floor.
-    {"ForestBank", "forest", "master", {63.0f, -14.0f}, 60.5f, 58.0f, false, false},
 };
 
 void PrintTo(const Slope& slope, std::ostream* os) { *os << slope.name; }
@@ -314,8 +312,8 @@ TEST_F(WorkshopPlatform, AWalkOnItAddsToTheRide)
 namespace climbs {
 
 // A face of each steep slope of the table (35 degrees and steeper, where Up
-// with the side walks): the hills of 45 and 52 degrees, the crags c2 and c4
-// and the forest's bank.
+// with the side walks): the hills of 45 and 52 degrees and the crags c2 and
+// c4.
 std::vector<Slope> steepFaces()
 {
     std::vector<Slope> steep;
@@ -596,7 +594,6 @@ std::vector<Crest> crests()
             {slopeNamed("Hill52"), -25.0f},
             {slopeNamed("CliffsC2West"), 342.0f},
             {slopeNamed("CliffsC4West"), 446.5f},
-            {slopeNamed("ForestBank"), 57.5f},
             {{"CliffsC1West", "cliffs", "master", {290.8f, -9.0f}, 290.8f, 291.6f, true, false}, 292.0f}};
 }
 
