@@ -602,12 +602,10 @@ void BirdFlyingMovement::playFlapSound(float volume)
 void BirdFlyingMovement::onEnterFly(void* previous)
 {
     m_idleAirFlap = false;
-    // From the air, from the ground a walker stood on and out of the water:
-    // it rises along the pilot's direction at once, not after it has turned
-    // its heading.
+    // From the air, and from the ground a walker stood on: it rises along
+    // the pilot's direction at once, not after it has turned its heading.
     const auto* from = static_cast<const KRN::State*>(previous);
-    if (flightStateNamed(from, "idleAir") || flightStateNamed(from, "landed") ||
-        (from && from->isDerivedFrom(Symbolize("underWater"), true)))
+    if (flightStateNamed(from, "idleAir") || flightStateNamed(from, "landed"))
         takeOff();
 }
 

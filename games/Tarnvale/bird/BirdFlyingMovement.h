@@ -27,8 +27,8 @@ class Pilot;
 // "doTheFlap" (or "waterflap"). Idle in the air, on the ground or
 // spring-locked, a bird whose body no animation turns is held upright in
 // its facing. Afloat ("bath") it rests at its own weight; swimming it has
-// the water's gravity, and off the float, as out of the water, it first
-// goes along its steered course rather than its heading.
+// the water's gravity, and off the float it first swims its steered course
+// rather than its heading.
 //
 // Speeds come in pairs: the saved value (level data) and the current one,
 // which the game changes at run time and a save restores. Forces and

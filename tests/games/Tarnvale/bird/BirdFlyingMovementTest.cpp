@@ -806,12 +806,11 @@ TEST_F(BirdFlyingMovementTest, AfloatItHasItsOwnGravityAndInTheWaterTheWaters)
     EXPECT_FLOAT_EQ(m_body->gravityScale(), 0.5f) << "out of the water: its own";
 }
 
-// Off the float by a key the bird swims along its steered course, not
-// along the heading it floated with: Left from floating facing right
-// pulls it left at once, never right. The claws reaching take it off with
-// no course of their own. Out of the water, too, it flies its course at
-// once, for half a second.
-TEST_F(BirdFlyingMovementTest, OffTheFloatAndOutOfTheWaterItGoesItsCourseFirst)
+// Off the float by a key the bird swims along its steered course, for
+// half a second, not along the heading it floated with: Left from floating
+// facing right pulls it left at once, never right. The claws reaching take
+// it off with no course of their own.
+TEST_F(BirdFlyingMovementTest, OffTheFloatItSwimsItsCourseFirst)
 {
     for (const bool byKey : {true, false}) {
         bird();
@@ -836,12 +835,10 @@ TEST_F(BirdFlyingMovementTest, OffTheFloatAndOutOfTheWaterItGoesItsCourseFirst)
         m_body->setVelocity(KRN::V2f(0.0f, 1.0f));
         m_body->setAngularVelocity(0.0f);
         EXPECT_LT(force().x, -5.0f) << "towards the key, not along the heading";
-        endFrame(0.6);
-        ASSERT_FALSE(m_flight->takingOff());
-        m_bird->removeTags(Water::UnderwaterTag, false);
-        machineTick();
-        ASSERT_EQ(current(), "fly");
-        EXPECT_TRUE(m_flight->takingOff()) << "out of the water";
+        endFrame(0.49);
+        EXPECT_TRUE(m_flight->takingOff());
+        endFrame(0.02);
+        EXPECT_FALSE(m_flight->takingOff());
         KRN::NodeManager::destroy(m_bird, false);
     }
 }
