@@ -1,0 +1,372 @@
+// The player's bird in every water of the levels, by keys through the
+// game's frames: dropped in with no key, or walked in from a bank and let
+// go, it floats at the surface within 2 s and stays there; a key pressed
+// while it floats takes it out of the water the way the key points, never
+// the other way first (Up straight up); held against a wall in the water
+// with the side key it floats on there, and against a bank it climbs out
+// and walks on. The rules that switch it between floating and swimming are
+// also watched at a tick a frame, with flap, fold and grab pressed inside
+// them.
+#include "games/Tarnvale/levels/Grounds.h"
+
+#include "Tarnvale/environment/Water.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+using namespace KRN;
+using namespace KRN::Test;
+
+// Named: the unity build joins this file's unnamed namespace with others'.
+namespace waters {
+
+using K = sf::Keyboard;
+
+// Afloat: its middle this near the surface.
+constexpr float afloat = 0.6f;
+// It floats this soon after it came in, and stays so this long, drifting
+// less than driftLimit.
+constexpr int floatWithin = 2 * 60;
+constexpr int floatFor = 5 * 60;
+constexpr float driftLimit = 1.0f;
+// A key from floating: never more than this the other way first, Up within
+// sideways of straight up, in the first second.
+constexpr float otherWay = 0.1f;
+constexpr float sideways = 0.3f;
+
+struct Walk {
+    V2f from;   // standing on the bank
+    K::Key key; // the way down it into the water
+    const char* what;
+};
+
+struct Wall {
+    float x;    // the bird's middle where it touches the wall afloat (a hair into it)
+    K::Key key; // into it
+    // A bank, not a wall: the bird climbs out onto it and walks on past
+    // this x (the bank's top) instead of floating.
+    std::optional<float> bankTop;
+};
+
+struct Pool {
+    const char* node; // the water
+    float x;          // where it is dropped in and leaves from
+    Wall wall;
+    std::optional<Walk> walk;
+};
+
+// The level starts with the bird standing where its first pool's walk
+// starts.
+struct LevelWaters {
+    const char* level;
+    std::vector<Pool> pools;
+};
+
+const LevelWaters levelWaters[] = {
+    // The fish pond first, while its bank's fish still lies on the bank:
+    // the level's start walked down into the water. Its stone wall stands a
+    // unit out of the water.
+    {"pond",
+     {{"fishYard.fishPond", -79.0f, {-87.51f, K::Left, {}}, Walk{{-65.5f, -10.0f}, K::Left, "down the bank"}},
+      {"waterYard.pond", -6.0f, {-8.51f, K::Left, {}}, {}},
+      {"pondfishYard.tankWater", 14.5f, {6.24f, K::Left, {}}, {}}}},
+    // The pond of banks of 45 degrees: its west bank is the wall.
+    {"forest", {{"pond", 68.75f, {58.7f, K::Left, 57.5f}, Walk{{56.0f, -11.5f}, K::Right, "down the west bank"}}}},
+    // The water yard's glass tank has no bank: walked off the top of its
+    // west glass, a drop deeper than the probe's reach, the bird flies on
+    // into the water.
+    {"hazards", {{"waterYard.pond", -6.0f, {-8.51f, K::Left, {}}, Walk{{-9.15f, -7.6f}, K::Right, "off the glass"}}}},
+};
+
+void PrintTo(const LevelWaters& level, std::ostream* os) { *os << level.level; }
+
+const char* keyName(K::Key key)
+{
+    return key == K::Left ? "Left" : key == K::Right ? "Right" : key == K::Up ? "Up" : key == K::Space ? "Space"
+           : key == K::E                                                                        ? "E"
+                                                                                                : "Q";
+}
+
+// The states a bird entered, in order.
+struct Entries {
+    std::vector<std::string> states;
+    std::string last;
+    explicit Entries(std::string now) : last(std::move(now)) {}
+    void note(const std::string& now)
+    {
+        if (now != last)
+            states.push_back(last = now);
+    }
+    long count(const char* state) const { return std::count(states.begin(), states.end(), state); }
+    std::string text() const
+    {
+        std::string joined;
+        for (const std::string& state : states)
+            joined += (joined.empty() ? "" : " ") + state;
+        return joined;
+    }
+};
+
+class WaterPlay : public GroundPlay, public ::testing::WithParamInterface<LevelWaters> {
+protected:
+    // The water the scenarios play in, and its surface.
+    void into(const Pool& pool)
+    {
+        Node* node = NodeManager::getNode(Symbolize(pool.node));
+        ASSERT_NE(node, nullptr) << pool.node;
+        auto* water = node->getComponent<KorrinGames::Water>();
+        ASSERT_NE(water, nullptr) << pool.node;
+        surface = water->surfaceLevel();
+        where = std::string(GetParam().level) + " " + pool.node;
+    }
+    static bool wet() { return bird()->hasAnyTags(KorrinGames::GameTags::underwater); }
+    bool floating() const { return inState("bath") && std::fabs(birdAt().y - surface) <= afloat; }
+    // The bird put at rest at `at`, as the next scenario starts.
+    static void putAt(V2f at)
+    {
+        Box2dBody* body = bird()->getComponent<Box2dBody>();
+        body->setModelPosition(at);
+        body->setModelVelocity(V2f(0.0f, 0.0f));
+    }
+    Entries play(int n)
+    {
+        Entries entries(birdState());
+        for (int f = 0; f < n; ++f) {
+            frame();
+            entries.note(birdState());
+        }
+        return entries;
+    }
+
+    // Let go in the water (or over it): 2 s on it floats, and for 5 s more
+    // it stays afloat and drifts less than a unit. Dropped in (`sinking`)
+    // it never swims: it sinks in idle in the air and comes to float (taken
+    // for ground, the water once had it idle on the ground over it, and
+    // come in from there it swam and was thrown out).
+    // Returns how high it floated, against the surface.
+    float expectFloats(const std::string& what, bool sinking = false)
+    {
+        hold({});
+        const Entries came = play(floatWithin);
+        EXPECT_TRUE(floating()) << where << ", " << what << ": " << came.text() << ", at " << text(birdAt())
+                                << ", the surface at " << surface;
+        if (!floating())
+            return 0.0f;
+        if (sinking) {
+            EXPECT_EQ(came.count("swim"), 0) << where << ", " << what << ": " << came.text();
+        }
+        const V2f from = birdAt();
+        float worst = 0.0f, drift = 0.0f;
+        int dry = 0, notAfloat = 0;
+        for (int f = 0; f < floatFor; ++f) {
+            frame();
+            worst = std::max(worst, std::fabs(birdAt().y - surface));
+            drift = std::max(drift, glm::length(birdAt() - from));
+            dry += !wet();
+            notAfloat += !inState("bath");
+        }
+        EXPECT_LE(worst, afloat) << where << ", " << what;
+        EXPECT_LT(drift, driftLimit) << where << ", " << what << ": drifted from " << text(from);
+        EXPECT_EQ(dry + notAfloat, 0) << where << ", " << what << ": out of the water " << dry << " frames, "
+                                      << "not afloat " << notAfloat;
+        return birdAt().y - surface;
+    }
+    static bool stunned()
+    {
+        bool stun = false;
+        bird()->getPropertyValue("Stunnable", "stunned", &stun);
+        return stun;
+    }
+    // Dropped in at x from 1.5 above the surface and let go until it floats
+    // at rest there. A hit of the water yard's swinging log is waited out
+    // first: the throw as the stun begins would take it elsewhere.
+    void floatAt(float x)
+    {
+        hold({});
+        for (int f = 0; f < 5 * 60 && stunned(); ++f)
+            frame();
+        putAt(V2f(x, surface + 1.5f));
+        for (int f = 0; f < 3 * 60 && !(floating() && glm::length(birdVelocity()) < 0.05f); ++f)
+            frame();
+        ASSERT_TRUE(floating() && std::fabs(birdAt().x - x) < 0.3f)
+            << where << ": dropped in at " << x << ", " << birdState() << " at " << text(birdAt());
+    }
+
+    // From floating at x, `key` held for a second (with `tap` pressed for
+    // three frames three frames after it, when given): it leaves the water
+    // the way the key points, never more than 0.1 the other way before it
+    // is half a unit on its way, Up within 0.3 of straight up until it is 3
+    // clear of the surface (the water yard's log swings lower above its
+    // tank), and it leaves the float once.
+    void expectLeaves(float x, K::Key key, const std::string& how, std::optional<K::Key> tap = {})
+    {
+        floatAt(x);
+        if (HasFatalFailure())
+            return;
+        const V2f from = birdAt();
+        const float sign = key == K::Left ? -1.0f : key == K::Right ? 1.0f : 0.0f;
+        float back = 0.0f, aside = 0.0f;
+        bool left = false, onItsWay = false;
+        Entries inWater(birdState()), entries(birdState());
+        const double start = FrameDriver::now();
+        for (int f = 0; FrameDriver::now() - start < 1.0 - 1e-9; ++f) {
+            hold(tap && f >= 3 && f < 6 ? std::vector<K::Key>{key, *tap} : std::vector<K::Key>{key});
+            frame();
+            const V2f at = birdAt() - from;
+            onItsWay = onItsWay || (sign != 0.0f ? sign * at.x >= 0.5f : birdAt().y > surface + 3.0f);
+            if (!onItsWay) {
+                back = std::max(back, -sign * at.x);
+                aside = std::max(aside, std::fabs(at.x));
+            }
+            left = left || !wet();
+            if (!left)
+                inWater.note(birdState());
+            entries.note(birdState());
+        }
+        hold({});
+        const V2f way = birdAt() - from;
+        const std::string what = where + ", " + how + ": " + entries.text() + ", the way " + text(way);
+        EXPECT_TRUE(left && onItsWay) << what;
+        EXPECT_EQ(inWater.count("bath"), 0) << what << ": back on the float before it left";
+        if (key == K::Up) {
+            EXPECT_LE(aside, sideways) << what;
+            mostAside = std::max(mostAside, aside);
+        } else {
+            EXPECT_LE(back, otherWay) << what;
+            mostBack = std::max(mostBack, back);
+        }
+    }
+
+    // Floating at the wall, the side key into it pressed: it comes to
+    // float against the wall (a hair off it, it may rise out along it first
+    // and slide back in), and held there it stays afloat in one state, also
+    // at a tick a frame; flap, fold and grab pressed there leave it in the
+    // water and afloat again, having left the float at most once.
+    void expectFloatsAgainstTheWall(const Wall& wall)
+    {
+        floatAt(wall.x);
+        if (HasFatalFailure())
+            return;
+        hold({wall.key});
+        Entries held(birdState());
+        for (int f = 0; f < 3 * 60 && !(f >= 30 && floating() && glm::length(birdVelocity()) < 0.05f); ++f) {
+            frame();
+            held.note(birdState());
+        }
+        ASSERT_TRUE(floating() && wet()) << where << ": " << held.text() << ", at " << text(birdAt());
+        held = play(60);
+        EXPECT_EQ(held.text(), "") << where << ": held against the wall";
+        frameTimes({1.0 / 180.0});
+        held = play(180);
+        EXPECT_EQ(held.text(), "") << where << ": held against the wall, a tick a frame";
+        for (const K::Key tap : {K::Space, K::E, K::Q}) {
+            Entries pressed(birdState());
+            hold({wall.key, tap});
+            for (int f = 0; f < 9 + 90; ++f) {
+                if (f == 9)
+                    hold({wall.key});
+                frame();
+                pressed.note(birdState());
+                EXPECT_TRUE(wet()) << where << ": " << keyName(tap) << " against the wall took it out";
+            }
+            EXPECT_TRUE(floating()) << where << ", " << keyName(tap) << " against the wall: " << pressed.text()
+                                    << ", at " << text(birdAt());
+            EXPECT_LE(pressed.count("bath"), 1) << where << ", " << keyName(tap) << ": " << pressed.text();
+        }
+        frameTimes({});
+        hold({});
+    }
+    // Floating against the bank with the side key into it held, at a tick a
+    // frame: it climbs out onto the bank once and walks on past its top.
+    void expectClimbsOut(const Wall& wall)
+    {
+        floatAt(wall.x);
+        if (HasFatalFailure())
+            return;
+        frameTimes({1.0 / 180.0});
+        hold({wall.key});
+        int outs = 0, ins = 0;
+        bool wasWet = true;
+        Entries entries(birdState());
+        for (int f = 0; f < 2 * 180; ++f) {
+            frame();
+            outs += wasWet && !wet();
+            ins += !wasWet && wet();
+            wasWet = wet();
+            entries.note(birdState());
+        }
+        hold({});
+        frameTimes({});
+        const std::string what = where + ", against the bank: " + entries.text() + ", at " + text(birdAt());
+        EXPECT_EQ(outs, 1) << what;
+        EXPECT_EQ(ins, 0) << what;
+        EXPECT_TRUE(inState("landed")) << what;
+        EXPECT_GT((*wall.bankTop - birdAt().x) * (wall.key == K::Left ? 1.0f : -1.0f), 0.0f) << what;
+    }
+
+    float surface = 0.0f;
+    std::string where;
+    float mostBack = 0.0f, mostAside = 0.0f;
+};
+
+} // namespace waters
+
+using waters::WaterPlay;
+
+// Each water of the level in turn: walked in from its bank (where the
+// level starts), dropped in, Left, Right and Up from floating (Left and Up
+// also under uneven frames, and Left at a tick a frame with flap, fold and
+// grab pressed just after it), and against its wall.
+TEST_P(WaterPlay, ItFloatsTheBirdAndLetsItOutTheWayItsKeysPoint)
+{
+    using namespace waters;
+    const LevelWaters& level = GetParam();
+    ASSERT_TRUE(level.pools.front().walk);
+    startAt(level.level, "master", level.pools.front().walk->from);
+    if (HasFatalFailure())
+        return;
+    for (const Pool& pool : level.pools) {
+        into(pool);
+        if (HasFatalFailure())
+            return;
+        std::optional<float> walkedIn;
+        if (pool.walk) {
+            const Walk& walk = *pool.walk;
+            if (&pool != &level.pools.front())
+                putAt(walk.from);
+            ASSERT_TRUE(landWithin(120)) << where << ": " << birdState() << " at " << text(birdAt());
+            hold({walk.key});
+            for (int f = 0; f < 6 * 60 && !wet(); ++f)
+                frame();
+            ASSERT_TRUE(wet()) << where << ", " << walk.what << ": " << birdState() << " at " << text(birdAt());
+            walkedIn = expectFloats(std::string("walked ") + walk.what);
+        }
+        putAt(V2f(pool.x, surface + 1.5f));
+        const float droppedIn = expectFloats("dropped in", true);
+        // However it came in, it floats alike.
+        if (walkedIn) {
+            EXPECT_NEAR(*walkedIn, droppedIn, 0.1f) << where << ": walked in, against dropped in";
+        }
+
+        for (const K::Key key : {K::Left, K::Right, K::Up})
+            expectLeaves(pool.x, key, keyName(key));
+        frameTimes(unevenFrameTimes(1));
+        for (const K::Key key : {K::Left, K::Up})
+            expectLeaves(pool.x, key, std::string(keyName(key)) + " under uneven frames");
+        frameTimes({1.0 / 180.0});
+        for (const K::Key tap : {K::Space, K::E, K::Q})
+            expectLeaves(pool.x, K::Left, std::string("Left a tick a frame, then ") + keyName(tap), tap);
+        frameTimes({});
+
+        if (pool.wall.bankTop)
+            expectClimbsOut(pool.wall);
+        else
+            expectFloatsAgainstTheWall(pool.wall);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, WaterPlay, ::testing::ValuesIn(waters::levelWaters),
+                         [](const ::testing::TestParamInfo<waters::LevelWaters>& info) {
+                             return std::string(info.param.level);
+                         });
