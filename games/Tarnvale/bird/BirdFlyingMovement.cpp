@@ -492,10 +492,15 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     // still turning from the face: pulled onto that, its speed would bleed
     // into the face every tick.
     const V2f along = m_takingOff || m_steering.guided ? m_flapDirection : heading;
-    // Afloat it rests, a key that pushes into a wall held too.
+    // Afloat it rests; with a key that pushes into a wall it presses there
+    // gently, else it would come to rest a hair off the wall and no longer
+    // touch it.
+    const bool floating = stateIs("bath");
     const bool resting = stateIs("idleAir") || stateIs("burn") || stateIs("idleGround") ||
-                         stateIs("springLocked") || stateIs("biting") || stateIs("bath");
-    const V2f target = resting ? V2f(0.0f, 0.0f) : along * (L * c);
+                         stateIs("springLocked") || stateIs("biting") || floating;
+    V2f target = resting ? V2f(0.0f, 0.0f) : along * (L * c);
+    if (floating && m_steering.pushing)
+        target = m_steering.direction / glm::length(m_steering.direction) * FloatPress;
     if (inState("activeFlight") || inState("underWater") || stateIs("idleAir") || stateIs("burn") ||
         stateIs("biting") || stateIs("grab"))
         b->applyForceAtCenter((target - v) * T, false);

@@ -170,6 +170,8 @@ private:
     static constexpr float WallMemory = 0.25f; // seconds of game time
     // How much of a slid direction still points into the wall.
     static constexpr float WallHold = 0.05f;
+    // Afloat, the speed a key into a wall it touches presses it there with.
+    static constexpr float FloatPress = 1.0f;
     // Whether the faces of the pilot's direction p (guided or not) hold the
     // bird by friction: not while guided, nor steering along or away from
     // one (under water only guided).

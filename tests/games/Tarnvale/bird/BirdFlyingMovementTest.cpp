@@ -778,6 +778,39 @@ TEST_F(BirdFlyingMovementTest, AfloatOnlyAKeyWithAWayToGoOrTheClawsSwimOff)
     }
 }
 
+// Afloat, a key into a wall the bird touches presses it there gently (at
+// 1 unit a second against its trajectory pull), so that it keeps touching;
+// let go, or with a key that has a way to go, it is braked to rest.
+TEST_F(BirdFlyingMovementTest, AfloatAKeyIntoAWallPressesItThere)
+{
+    struct Row {
+        const char* name;
+        KRN::V2f direction;
+        float push; // along x
+    };
+    const Row rows[] = {{"into the wall", {1.0f, 0.0f}, 7.0f}, {"twice as hard into it", {2.0f, 0.0f}, 7.0f},
+                        {"let go", {0.0f, 0.0f}, 0.0f}};
+    for (const Row& row : rows) {
+        bird();
+        KRN::Node* wall = load(eastWallXml);
+        m_bird->addTags(Water::UnderwaterTag, false);
+        send(m_bird, "waterEntered", nullptr);
+        putIn("bath");
+        steer(row.direction, row.direction != KRN::V2f(0.0f, 0.0f));
+        step(); // the bird meets the wall
+        m_body->setVelocity(KRN::V2f(0.0f, 0.0f));
+        m_body->setAngularVelocity(0.0f);
+        control();
+        // The wall goes before the step, so that the push shows as speed.
+        KRN::NodeManager::destroy(wall, false);
+        step();
+        const float push = m_body->velocity().x * m_body->mass() / float(KRN::Korrin::TICK_DURATION);
+        EXPECT_NEAR(push, row.push, 0.05f) << row.name;
+        EXPECT_EQ(current(), "bath") << row.name;
+        KRN::NodeManager::destroy(m_bird, false);
+    }
+}
+
 // Afloat the bird has its own gravity, however it came into the water;
 // swimming on, and out of idling in the air into the water, it has the
 // water's; out of the water its own again.
