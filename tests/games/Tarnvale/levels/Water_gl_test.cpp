@@ -122,13 +122,6 @@ protected:
     }
     static bool wet() { return bird()->hasAnyTags(KorrinGames::GameTags::underwater); }
     bool floating() const { return inState("bath") && std::fabs(birdAt().y - surface) <= afloat; }
-    // The bird put at rest at `at`, as the next scenario starts.
-    static void putAt(V2f at)
-    {
-        Box2dBody* body = bird()->getComponent<Box2dBody>();
-        body->setModelPosition(at);
-        body->setModelVelocity(V2f(0.0f, 0.0f));
-    }
     Entries play(int n)
     {
         Entries entries(birdState());
@@ -186,7 +179,7 @@ protected:
         hold({});
         for (int f = 0; f < 5 * 60 && stunned(); ++f)
             frame();
-        putAt(V2f(x, surface + 1.5f));
+        placeBird(V2f(x, surface + 1.5f));
         for (int f = 0; f < 3 * 60 && !(floating() && glm::length(birdVelocity()) < 0.05f); ++f)
             frame();
         ASSERT_TRUE(floating() && std::fabs(birdAt().x - x) < 0.3f)
@@ -334,7 +327,7 @@ TEST_P(WaterPlay, ItFloatsTheBirdAndLetsItOutTheWayItsKeysPoint)
         if (pool.walk) {
             const Walk& walk = *pool.walk;
             if (&pool != &level.pools.front())
-                putAt(walk.from);
+                placeBird(walk.from);
             ASSERT_TRUE(landWithin(120)) << where << ": " << birdState() << " at " << text(birdAt());
             hold({walk.key});
             for (int f = 0; f < 6 * 60 && !wet(); ++f)
@@ -342,7 +335,7 @@ TEST_P(WaterPlay, ItFloatsTheBirdAndLetsItOutTheWayItsKeysPoint)
             ASSERT_TRUE(wet()) << where << ", " << walk.what << ": " << birdState() << " at " << text(birdAt());
             walkedIn = expectFloats(std::string("walked ") + walk.what);
         }
-        putAt(V2f(pool.x, surface + 1.5f));
+        placeBird(V2f(pool.x, surface + 1.5f));
         const float droppedIn = expectFloats("dropped in", true);
         // However it came in, it floats alike.
         if (walkedIn) {
