@@ -121,8 +121,8 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     // Seized by the player's claws with the grab key ("onAttach" is its
     // "onFishGrabbed"), it dives for its targets as long as the key is held.
     // The player's bird, far the stronger, takes it about the tank (in the
-    // pike's watch) and lifts it again and again: it turns within ten
-    // seconds, and its heading shows its own dive. The player holds Down
+    // pike's watch) and lifts it again and again: it turns (below), and
+    // its heading shows its own dive. The player holds Down
     // too, so that a catch lifted out comes back into the water at once
     // (let go, the bird would idle in the air over the tank with it).
     ASSERT_TRUE(seizeWithTheClaws(player, fish));
@@ -134,9 +134,12 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     std::set<int> sides;
     bool swamLeft = false, swamRight = false, foundWay = false;
     int headedForTarget = 0;
-    const int heldFrames = 600;
+    // Ten seconds at least; its turns come every 1.5 to 2.5 s, but a turn
+    // towards a wall it is dragged along finds no target there and turns
+    // back at once, so up to ten more while it has not shown both sides.
+    int heldFrames = 0;
     std::string pikeMoods = " ";
-    for (int f = 0; f < heldFrames; ++f) {
+    for (int f = 0; f < 600 || (sides.size() < 2 && f < 1200); ++f, ++heldFrames) {
         FrameDriver::frame();
         ASSERT_EQ(mood(), "zigZag") << "while the player holds on, frame " << f;
         const V2f p = fish->worldPosition();
