@@ -455,8 +455,13 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
         }
         float angle = velocityAngle;
         if (L > 0.00001f && enabled) {
-            const float delta = Math<float>::UnwrapRadian(signedDirectionAngle(p / L) - velocityAngle);
-            angle = velocityAngle + k * flightSign(delta) * std::min(std::fabs(delta), flightPi / 2.0f);
+            const float steered = signedDirectionAngle(p / L);
+            const float delta = Math<float>::UnwrapRadian(steered - velocityAngle);
+            // Off the float by a key it heads the steered way at once: its
+            // velocity there is the float's bob, and Down, dead against a
+            // bob upwards, would turn it either way along the surface.
+            angle = m_takingOff ? steered
+                                : velocityAngle + k * flightSign(delta) * std::min(std::fabs(delta), flightPi / 2.0f);
         }
         m_flapDirection = flightUnitOfAngle(angle);
         L = 1.0f;
@@ -619,8 +624,14 @@ void BirdFlyingMovement::onEnterSwim(void* previous)
     // Off the float by a key: it swims its steered course at once, not along
     // the heading it floated with, which would carry it the other way first.
     const Pilot* steering = pilot();
-    if (flightStateNamed(static_cast<const KRN::State*>(previous), "bath") && steering && steering->enabled())
-        takeOff();
+    if (!flightStateNamed(static_cast<const KRN::State*>(previous), "bath") || !steering || !steering->enabled())
+        return;
+    takeOff();
+    // Steered down it dives as one come in from the air does: the water's
+    // lift comes back over its time, and at once it would throw the bird up
+    // and out before it could head under.
+    if (steering->direction().y < 0.0f)
+        m_waterEntryTime = the<GameClock>()->currentTime();
 }
 
 void BirdFlyingMovement::takeOff()

@@ -2,11 +2,11 @@
 // game's frames: dropped in with no key, or walked in from a bank and let
 // go, it floats at the surface within 2 s and stays there; a key pressed
 // while it floats takes it out of the water the way the key points, never
-// the other way first (Up straight up); held against a wall in the water
-// with the side key it floats on there, and against a bank it climbs out
-// and walks on. The rules that switch it between floating and swimming are
-// also watched at a tick a frame, with flap, fold and grab pressed inside
-// them.
+// the other way first (Up straight up, Down straight under); held against
+// a wall in the water with the side key it floats on there, and against a
+// bank it climbs out and walks on. The rules that switch it between
+// floating and swimming are also watched at a tick a frame, with flap, fold
+// and grab pressed inside them.
 #include "games/Tarnvale/levels/Grounds.h"
 
 #include "Tarnvale/environment/Water.h"
@@ -231,6 +231,41 @@ protected:
         }
     }
 
+    // From floating at x, Down held for a second: it goes under the way
+    // Down points, at least half a unit below the float, no more than 0.3
+    // aside on the way there, and stays in the water; let go, it floats
+    // again.
+    void expectDives(float x)
+    {
+        floatAt(x);
+        if (HasFatalFailure())
+            return;
+        const V2f from = birdAt();
+        const float deep = 0.5f;
+        float aside = 0.0f, lowest = from.y;
+        bool stayedIn = true;
+        Entries entries(birdState());
+        const double start = FrameDriver::now();
+        while (FrameDriver::now() - start < 1.0 - 1e-9) {
+            hold({K::Down});
+            frame();
+            if (lowest > from.y - deep)
+                aside = std::max(aside, std::fabs(birdAt().x - from.x));
+            lowest = std::min(lowest, birdAt().y);
+            stayedIn = stayedIn && wet();
+            entries.note(birdState());
+        }
+        hold({});
+        const std::string what = where + ", Down: " + entries.text() + ", the way " + text(birdAt() - from);
+        EXPECT_LE(lowest, from.y - deep) << what;
+        EXPECT_LE(aside, sideways) << what;
+        EXPECT_TRUE(stayedIn) << what;
+        // Let go, it comes up and floats again.
+        for (int f = 0; f < floatWithin && !floating(); ++f)
+            frame();
+        EXPECT_TRUE(floating()) << what << ", let go: " << birdState() << " at " << text(birdAt());
+    }
+
     // Floating at the wall, the side key into it pressed: it comes to
     // float against the wall (a hair off it, it may rise out along it first
     // and slide back in), and held there it stays afloat in one state, also
@@ -308,9 +343,9 @@ protected:
 using waters::WaterPlay;
 
 // Each water of the level in turn: walked in from its bank (where the
-// level starts), dropped in, Left, Right and Up from floating (Left and Up
-// also under uneven frames, and Left at a tick a frame with flap, fold and
-// grab pressed just after it), and against its wall.
+// level starts), dropped in, Left, Right, Up and Down from floating (Left
+// and Up also under uneven frames, and Left at a tick a frame with flap,
+// fold and grab pressed just after it), and against its wall.
 TEST_P(WaterPlay, ItFloatsTheBirdAndLetsItOutTheWayItsKeysPoint)
 {
     using namespace waters;
@@ -344,6 +379,7 @@ TEST_P(WaterPlay, ItFloatsTheBirdAndLetsItOutTheWayItsKeysPoint)
 
         for (const K::Key key : {K::Left, K::Right, K::Up})
             expectLeaves(pool.x, key, keyName(key));
+        expectDives(pool.x);
         frameTimes(unevenFrameTimes(1));
         for (const K::Key key : {K::Left, K::Up})
             expectLeaves(pool.x, key, std::string(keyName(key)) + " under uneven frames");
