@@ -3,14 +3,37 @@
 
 #include "Tarnvale/combat/Stunnable.h"
 
+#include <tinyxml.h>
+
 #include <algorithm>
+#include <string>
 
 using namespace KRN;
 using namespace KRN::Test;
 
 namespace {
 
-class ActionsYard : public YardLevel {};
+class ActionsYard : public YardLevel {
+protected:
+    // The root node as the editor's save writes it into its scope's file
+    // and the next load of the level makes it from there: the live one goes
+    // and one made from what was written takes its name.
+    static Node* savedAndLoadedAgain(Node* node)
+    {
+        const FixedSymbol scope = node->scope();
+        const std::string name = node->name().c_str();
+        TiXmlElement root("root");
+        NodeManager::saveToXml(&root, scope, false);
+        const TiXmlElement* written = root.FirstChildElement("node");
+        while (written && (!written->Attribute("name") || written->Attribute("name") != name))
+            written = written->NextSiblingElement("node");
+        EXPECT_NE(written, nullptr) << name << " saved";
+        if (!written)
+            return nullptr;
+        NodeManager::destroy(node, true);
+        return NodeManager::createFromXml(written, scope);
+    }
+};
 
 } // namespace
 
@@ -108,9 +131,10 @@ TEST_F(ActionsYard, ItsKiteCarriesCratesItsNestLaysWhileAlarmedItsShrikeDashesAn
     EXPECT_TRUE(held->isGrabbedBy(kite)) << "a bite it survives leaves it held";
 }
 
-// The bird where a player meets the two birds, in one load. Dropped into
-// the shrike's sight (its branch sees 8 units round, the ground below lies
-// 9 down), it stands at (237, -12): the shrike flies at it and dashes from
+// The bird where a player meets the two birds, in one load, the shrike as
+// the editor's save left it. Dropped into the shrike's sight (its branch
+// sees 8 units round, the ground below lies 9 down), it stands at
+// (237, -12): the shrike flies at it and dashes from
 // close by, and again after its pause once the bird is back on its feet.
 // Then it stands by the kite at (212, -11): the kite seizes it and bites on
 // its interval while it holds it; hurt, the kite lets go and the bird flies
@@ -119,9 +143,11 @@ TEST_F(ActionsYard, TheShrikeStrikesAgainAfterEachPauseAndTheKiteBitesOnItsInter
 {
     loadYard("actionsYard");
     Node* kite = nodeNamed("actionsKite");
-    Node* shrike = nodeNamed("actionsShrike");
+    // What keeps the shrike off the bird's back is data a save keeps.
+    Node* shrike = savedAndLoadedAgain(nodeNamed("actionsShrike"));
     Node* player = nodeNamed("thePlayer");
     ASSERT_TRUE(kite && shrike && player);
+    ASSERT_EQ(nodeNamed("actionsShrike"), shrike);
     auto* health = player->getComponent<KorrinGames::Health>();
     const auto* held = player->getComponent<KorrinGames::Grabable>();
     auto* body = player->getComponent<Box2dBody>();
