@@ -11,6 +11,8 @@
 #include "core/Node.h"
 #include "core/tasks/TaskManager.h"
 
+#include <algorithm>
+
 namespace KorrinGames {
 
 KRN_REGISTER_COMPONENT(CreaturesObserver)
@@ -44,6 +46,7 @@ void CreaturesObserver::init(void* data, KRN::InitStage::Enum stage)
         ignoreStunned = defaults.ignoreStunned;
         ignoreGrabbedByMe = defaults.ignoreGrabbedByMe;
         m_reselect = KRN::PoolHandle();
+        m_stunEnds.clear();
     }
 }
 
@@ -52,16 +55,25 @@ void CreaturesObserver::deInit()
     if (Singleton<KRN::TaskManager>::exists() && !m_reselect.isNull())
         the<KRN::TaskManager>()->cancel(m_reselect, true);
     m_reselect = KRN::PoolHandle();
+    unwatchStunEnds();
     KRN::Observer::deInit();
 }
 
 void CreaturesObserver::selectTarget()
 {
     KRN::Observer::selectTarget();
+    watchStunEnds();
+}
+
+void CreaturesObserver::watchStunEnds()
+{
+    // Nothing else tells the observer when a stun ends: a node passed over
+    // for it would go unnoticed until it left and entered again. Only the
+    // stunned nodes inside now are watched: one gone out of sight meanwhile
+    // makes it choose nothing again.
+    unwatchStunEnds();
     if (!ignoreStunned)
         return;
-    // Nothing else tells the observer when a stun ends: a node passed over
-    // for it would go unnoticed until it left and entered again.
     KRN::EventManager* events = the<KRN::EventManager>();
     std::vector<KRN::Node*> inside;
     for (KRN::Trigger* t : resolvedTriggers())
@@ -71,12 +83,22 @@ void CreaturesObserver::selectTarget()
         if (!stunnable || !stunnable->stunned())
             continue;
         for (const char* name : {"recover", "revive"}) {
-            KRN::Event* e = events->getEvent(node, name);
-            e->connectMethod<CreaturesObserver, &CreaturesObserver::onStunOver>(this);
-            events->removeSubscriber(this, e); // recorded once
-            events->addSubscriber(this, e);
+            KRN::EventHandle bound;
+            events->rebind<CreaturesObserver, &CreaturesObserver::onStunOver>(this, node, &bound,
+                                                                              KRN::Symbolize(name));
+            // A node inside two triggers is bound once.
+            if (!bound.empty() && std::find(m_stunEnds.begin(), m_stunEnds.end(), bound) == m_stunEnds.end())
+                m_stunEnds.push_back(bound);
         }
     }
+}
+
+void CreaturesObserver::unwatchStunEnds()
+{
+    if (Singleton<KRN::EventManager>::exists())
+        for (KRN::EventHandle& bound : m_stunEnds)
+            the<KRN::EventManager>()->unbind(this, &bound);
+    m_stunEnds.clear();
 }
 
 void CreaturesObserver::onStunOver(void*)

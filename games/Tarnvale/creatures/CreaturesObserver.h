@@ -1,6 +1,9 @@
 #pragma once
 
 #include "components/ai/Observer.h"
+#include "core/EventManager.h"
+
+#include <vector>
 
 namespace KorrinGames {
 
@@ -41,11 +44,16 @@ public:
 
 private:
     KRN::Node* currentIntruder() const;
+    // Binds the "recover" and "revive" of the stunned nodes inside, and
+    // drops those of the last choice.
+    void watchStunEnds();
+    void unwatchStunEnds();
     // A node's "recover" or "revive": choose again once its Stunnable has
     // heard it too, whichever of them the event reaches first.
     void onStunOver(void*);
 
     KRN::PoolHandle m_reselect; // the task that chooses again
+    std::vector<KRN::EventHandle> m_stunEnds;
 };
 
 } // namespace KorrinGames

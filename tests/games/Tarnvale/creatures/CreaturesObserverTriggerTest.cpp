@@ -22,12 +22,14 @@ protected:
                     "<Health healthMax=\"3\" health=\"3\"/>" +
                     more + "</node>");
     }
-    static KRN::Node* owl()
+    static KRN::Node* owl(const char* name = "owl")
     {
-        return load("<node name=\"owl\"><Box2dBody bodyType=\"static\"/><Path points=\"-15 -15, 15 -15, 15 15, -15 15\"/>"
+        return load(std::string("<node name=\"") + name +
+                    "\"><Box2dBody bodyType=\"static\"/><Path points=\"-15 -15, 15 -15, 15 15, -15 15\"/>"
                     "<Box2dFixture collisionCategory=\"creature\" collisionMask=\"dynamic\"/><Trigger name=\"sight\"/>"
                     "<WorldView/><CreaturesObserver selectClosest=\"false\" useRaycastForVisibility=\"false\"/></node>");
     }
+    static KRN::WorldView* view(const KRN::Node* node) { return node->getComponent<KRN::WorldView>(); }
 };
 
 } // namespace
@@ -77,6 +79,49 @@ TEST_F(CreaturesObserverTriggerTest, AStunnedNodeInsideIsPassedOverUntilItsStunE
         endFrame(0.0);
         EXPECT_EQ(view->intruder(), dazed);
         for (KRN::Node* n : {watcher, dazed})
+            KRN::NodeManager::destroy(n, false);
+        tick();
+    }
+}
+
+// Only an observer that still passes the stunned node over hears its stun
+// end: one destroyed meanwhile is not called (its pool slot is poisoned in
+// the sanitizer build), one moved on to another node does not choose again,
+// and one that still sees the node chooses it, once.
+TEST_F(CreaturesObserverTriggerTest, AStunsEndIsHeardOnlyByTheObserversThatPassedTheNodeOver)
+{
+    Damage stun = Damage::defaultDescriptor();
+    for (const char* end : {"recover", "revive"}) {
+        SCOPED_TRACE(end);
+        KRN::Node* gone = owl("gone");
+        KRN::Node* moved = owl("moved");
+        KRN::Node* watcher = owl("watcher");
+        KRN::Node* dazed = mouse("dazed", 2.0f, "<Stunnable/>");
+        KRN::Node* calm = mouse("calm", 40.0f);
+        send(dazed, "stun", &stun);
+        tick();
+        endFrame(1.0 / 60.0);
+        for (KRN::Node* n : {gone, moved, watcher})
+            ASSERT_EQ(view(n)->intruder(), nullptr) << n->name().c_str() << " passes it over";
+
+        KRN::NodeManager::destroy(gone, false);
+        bodyOf(moved)->setPosition(KRN::V2f(40.0f, 0.0f));
+        tick();
+        ASSERT_EQ(view(moved)->intruder(), calm) << "it left, the other came in";
+        // Forgotten by hand, so that a choice made again would show.
+        view(moved)->setIntruder(nullptr, nullptr);
+        EnvironmentEars movedEars, watcherEars;
+        movedEars.listen(moved, {"intruderChanged"});
+        watcherEars.listen(watcher, {"intruderChanged"});
+
+        send(dazed, end, nullptr);
+        endFrame(0.0);
+        endFrame(1.0 / 60.0);
+        EXPECT_EQ(view(watcher)->intruder(), dazed);
+        EXPECT_EQ(watcherEars.names.size(), 1u);
+        EXPECT_EQ(view(moved)->intruder(), nullptr) << "not chosen again";
+        EXPECT_TRUE(movedEars.names.empty());
+        for (KRN::Node* n : {moved, watcher, dazed, calm})
             KRN::NodeManager::destroy(n, false);
         tick();
     }
