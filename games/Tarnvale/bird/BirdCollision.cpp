@@ -73,6 +73,7 @@ void BirdCollision::probe()
     if (m_nearest.distance < Nearest().distance)
         m_lastHitNormal = m_nearest.normal;
     if (m_groundCollisionDistance > m_nearest.distance) {
+        // Below a bird in the air the nearest face may be too steep to stand on.
         m_hasGroundCollision = m_lastHitNormal.y > m_groundInclination;
         if (m_hasGroundCollision)
             m_groundCollisionNormal = m_lastHitNormal;
@@ -97,8 +98,10 @@ void BirdCollision::castDown(Cast& cast) const
             world->RayCast(&cast, a, b);
         return cast.nearest;
     };
+    const bool walks = walking();
+    cast.pastSteep = walks;
     const Nearest below = castFrom(middle);
-    if (m_groundCollisionDistance > below.distance || !walking())
+    if (m_groundCollisionDistance > below.distance || !walks)
         return;
     // Nothing to stand on right below the middle, a walking bird may still
     // be over ground at either side: off an edge, one whose middle has
@@ -151,22 +154,23 @@ bool BirdCollision::solid(const b2Fixture* own)
 
 float BirdCollision::ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction)
 {
-    return report(m_nearest, fixture, point, normal, fraction);
+    return report(m_nearest, walking(), fixture, point, normal, fraction);
 }
 
 float BirdCollision::Cast::ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
                                          float fraction)
 {
-    return self.report(nearest, fixture, point, normal, fraction);
+    return self.report(nearest, pastSteep, fixture, point, normal, fraction);
 }
 
-float BirdCollision::report(Nearest& nearest, b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
-                            float fraction) const
+float BirdCollision::report(Nearest& nearest, bool pastSteep, b2Fixture* fixture, const b2Vec2& point,
+                            const b2Vec2& normal, float fraction) const
 {
-    // A face too steep to stand on (the end of a slab, a wall below a
-    // ledge) hides nothing beyond it: the ray goes on to the ground the
-    // bird would land on.
-    if (!countsAsGround(fixture) || !(normal.y > m_groundInclination))
+    // For a walking bird a face too steep to stand on (the end of a slab, a
+    // wall below a ledge) hides nothing beyond it: walked off the edge, it
+    // lands on the ground there. Below a bird in the air such a face is what
+    // it meets, and no ground: a hill does not stand on the floor it hides.
+    if (!countsAsGround(fixture) || (pastSteep && !(normal.y > m_groundInclination)))
         return -1.0f;
     const float distance = glm::length(Box2dUtils::physicsToWorld(point) - nearest.from);
     if (!(distance < nearest.distance))

@@ -11,13 +11,13 @@ namespace KorrinGames {
 // Tells the bird whether there is walkable ground right below it: at most
 // every 0.2 s (the type's update delay) it casts a ray straight down from its
 // node, keeps the nearest acceptable hit and reports whether it lies within
-// "groundCollisionDistance" and is flat enough ("groundInclination"). A face
-// too steep to stand on does not stop the ray: the ground beyond it is what
-// the bird lands on. Where the ray from the middle of a walking bird
-// ("landed") meets no ground, rays from either side of the body's solid
-// shape look for it: off an edge it is still over ground until all of it
-// has passed. From
-// the ground's normal and the pilot's direction it answers whether the pilot
+// "groundCollisionDistance" and is flat enough ("groundInclination"). Below
+// a walking bird ("landed") a face too steep to stand on does not stop the
+// ray: the ground beyond it is what the bird lands on off an edge; below a
+// bird in the air that face is what it meets, and no ground. Where the ray
+// from the middle of a walking bird meets no ground, rays from either side
+// of the body's solid shape look for it: off an edge it is still over
+// ground until all of it has passed. From the ground's normal and the pilot's direction it answers whether the pilot
 // pushes into the ground ("isHardHeaded") or merely towards it
 // ("isFlyingTowardsGround"); "isPushingOffGround" says whether it steers up
 // and off the ground it stands on (groundNormal), a walker's take-off.
@@ -111,6 +111,8 @@ private:
     struct Cast : b2RayCastCallback {
         const BirdCollision& self;
         Nearest nearest;
+        // Whether faces too steep to stand on let the ray pass (walking).
+        bool pastSteep = false;
         explicit Cast(const BirdCollision& s) : self(s) {}
         float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
     };
@@ -127,7 +129,7 @@ private:
     static bool solid(const b2Fixture* own);
     // One fixture of a cast: its fraction to clip the ray at when it is the
     // nearest ground so far, else -1 to pass it by.
-    float report(Nearest& nearest, b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+    float report(Nearest& nearest, bool pastSteep, b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
                  float fraction) const;
 
     float m_groundCollisionDistance = 3.0f;

@@ -109,19 +109,21 @@ TEST_F(BirdCollisionTest, WhatCountsAsGroundBelowTheBird)
             bodyOf(ground)->setVelocity(KRN::V2f(std::sqrt(squaredSpeed), 0.0f));
         };
     };
+    const std::string steepOverFloor =
+        R"(<node name="ground">)" +
+        probeSlopeXml(9.0f, -0.8f, 0.6f, R"(collisionCategory="environment")", R"(bodyType="static")", "face") +
+        probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment")", R"(bodyType="static")", "floor") +
+        "</node>";
     const std::vector<Row> rows{
         {"flat ground 2 below", probeSlopeXml(8.0f, 0.0f, 1.0f), none, true},
         {"flat ground 4 below, beyond the probe", probeSlopeXml(6.0f, 0.0f, 1.0f), none, false},
         {"a slope of normal y 0.6", probeSlopeXml(8.0f, -0.8f, 0.6f), none, false},
         {"a slope of normal y 0.61", probeSlopeXml(8.0f, nx61, ny61), none, true},
-        // A face too steep to stand on hides nothing: the bird falls past it
-        // onto the ground beyond.
-        {"a slope of normal y 0.6 over flat ground 2 below",
-         R"(<node name="ground">)" + probeSlopeXml(9.0f, -0.8f, 0.6f, R"(collisionCategory="environment")",
-                                                   R"(bodyType="static")", "face") +
-             probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment")", R"(bodyType="static")", "floor") +
-             "</node>",
-         none, true},
+        // A face too steep to stand on hides nothing from a walking bird:
+        // off an edge it lands on the ground beyond. In the air the face is
+        // what lies below it, and no ground.
+        {"a slope of normal y 0.6 over flat ground 2 below a walking bird", steepOverFloor, none, true, true},
+        {"a slope of normal y 0.6 over flat ground 2 below a bird in the air", steepOverFloor, none, false},
         // Off an edge, ground below either side of a walking bird's body
         // holds it; in the air only ground below its middle counts.
         {"flat ground below a walking bird's side", probeLedgeXml(0.2f, 8.0f), none, true, true},
@@ -166,6 +168,9 @@ TEST_F(BirdCollisionTest, WhatCountsAsGroundBelowTheBird)
         row.setUp(this, ground);
         m_probe->probe();
         EXPECT_EQ(m_probe->hasGroundCollision(), row.found) << row.name;
+        // Asked between probes, the ground below is judged alike.
+        BirdCollision::Footing below;
+        EXPECT_EQ(m_probe->groundBelow(&below), row.found) << row.name;
         if (row.found && row.name == std::string("flat ground 2 below")) {
             EXPECT_EQ(m_probe->groundCollisionNormal(), KRN::V2f(0.0f, 1.0f));
         }
