@@ -53,9 +53,37 @@ void BirdGroundMovement::init(void* data, InitStage::Enum stage)
 {
     Component::init(data, stage);
     if (stage == InitStage::Allocated)
-        m_twister = PoolHandle();
+        m_twister = m_anchorOn = m_loosened = m_stoodOn = PoolHandle();
     else if (stage == InitStage::Created)
         listenOnOwnNode<BirdGroundMovement, &BirdGroundMovement::onWhirl>(this, "whirl");
+}
+
+void BirdGroundMovement::setActive(bool on)
+{
+    // Switched off, it no longer walks the rider back: its feet grip.
+    if (!on)
+        letGo();
+    Component::setActive(on);
+}
+
+void BirdGroundMovement::deInit()
+{
+    letGo();
+    Component::deInit();
+}
+
+void BirdGroundMovement::letGo()
+{
+    m_anchorOn = PoolHandle();
+    if (Box2dBody* body = owner() ? owner()->getComponent<Box2dBody>() : nullptr)
+        loosenFeet(*body, nullptr, 0.0f);
+    m_loosened = PoolHandle();
+}
+
+const b2Body* BirdGroundMovement::bodyOf(PoolHandle handle)
+{
+    const Box2dBody* component = Box2dBody::getComponent(handle);
+    return component ? component->body() : nullptr;
 }
 
 void BirdGroundMovement::onWhirl(void* twister) { m_twister = handleOf(static_cast<Twister*>(twister)); }
@@ -124,7 +152,7 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     if (twister && twister->holds(node)) {
         m_wasLanded = false;
         m_landing = Landing::None;
-        m_anchorBody = nullptr;
+        m_anchorOn = PoolHandle();
         loosenFeet(*body, nullptr, probe->groundInclination());
         return;
     }
@@ -142,7 +170,7 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     if (!landed) {
         // Where it rested on a moving body before it flew is no place to
         // walk back to once it lands again.
-        m_anchorBody = nullptr;
+        m_anchorOn = PoolHandle();
         loosenFeet(*body, nullptr, probe->groundInclination());
         // A flap, fold, grab, stun, swim or anything else the flight does
         // after the push-off settles it as a flight: nothing is taken back.
@@ -200,8 +228,10 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     // The weight of the bird and its rig, as the world pulls it.
     const V2f weight = body->modelMass() * body->gravityScale() * Box2dManager::gravity();
     const Forces f = forces(d, body->velocity(), weight, contact, ground, back, alongWalls(*body, d));
-    loosenFeet(*body, contact == Contact::Touching && !f.slipping ? m_anchorBody : nullptr,
-               probe->groundInclination());
+    // Only off its place and not slipping: at its place the friction of its
+    // feet is what keeps it at the body's pace.
+    const bool walkedBack = contact == Contact::Touching && !f.slipping && m_offPlace > AnchorSlack;
+    loosenFeet(*body, walkedBack ? bodyOf(m_anchorOn) : nullptr, probe->groundInclination());
     if (f.takeOff != V2f(0.0f, 0.0f))
         m_pushOff = PushOff{true, tick, d, ground.normal};
     if (f.walk != V2f(0.0f, 0.0f) || f.takeOff != V2f(0.0f, 0.0f)) {
@@ -217,16 +247,17 @@ float BirdGroundMovement::anchorPace(const Box2dBody& body, V2f d, const BirdCol
     // Its friction-like stand alone lets a rider slip at each sharp turn of
     // a platform, a little more one way than the other lap after lap.
     const b2Body* under = ground.body;
+    m_offPlace = 0.0f;
     if (d.x != 0.0f || !under || under->GetType() == b2_staticBody) {
-        m_anchorBody = nullptr;
+        m_anchorOn = PoolHandle();
         return 0.0f;
     }
     const V2f ahead(ground.normal.y, -ground.normal.x);
     const V2f at = body.position();
-    if (under != m_anchorBody) {
-        m_anchorBody = nullptr;
+    if (under != bodyOf(m_anchorOn)) {
+        m_anchorOn = PoolHandle();
         if (std::fabs(glm::dot(body.velocity() - ground.velocity, ahead)) < AnchorSpeed) {
-            m_anchorBody = under;
+            m_anchorOn = handleOf(bodyComponent(const_cast<b2Body*>(under)));
             m_anchor = Box2dUtils::physicsToWorld(under->GetLocalPoint(Box2dUtils::worldToPhysics(at)));
         }
         return 0.0f;
@@ -236,6 +267,7 @@ float BirdGroundMovement::anchorPace(const Box2dBody& body, V2f d, const BirdCol
         m_anchor = Box2dUtils::physicsToWorld(under->GetLocalPoint(Box2dUtils::worldToPhysics(at)));
         return 0.0f;
     }
+    m_offPlace = glm::length(held - at);
     return AnchorRate * glm::dot(held - at, ahead);
 }
 
@@ -243,26 +275,33 @@ void BirdGroundMovement::loosenFeet(Box2dBody& body, const b2Body* on, float inc
 {
     // Walked back to its place, the rider steps: the friction of its feet
     // would hold it to the body's own pace and keep it where a slip left
-    // it, stronger than the walk back. Slipping, its feet grip. Walls and
-    // ceilings are the flight's.
-    if (!on && !m_loosened)
+    // it, stronger than the walk back. Slipping, its feet grip.
+    // Bodies of a world since shut down have no contacts left to mend.
+    const bool sameWorld = Box2dManager::world() && m_loosenedWorld == Box2dManager::worldSerial();
+    const b2Body* loosened = sameWorld ? bodyOf(m_loosened) : nullptr;
+    if (!on && !loosened) {
+        m_loosened = PoolHandle();
         return;
+    }
     for (b2ContactEdge* edge = body.body() ? body.body()->GetContactList() : nullptr; edge; edge = edge->next) {
         b2Contact* contact = edge->contact;
-        if (edge->other != on && edge->other != m_loosened)
-            continue;
-        b2WorldManifold manifold;
-        contact->GetWorldManifold(&manifold);
-        // Box2D's normal points from fixture A to fixture B.
-        const float up = contact->GetFixtureB()->GetBody() == body.body() ? manifold.normal.y : -manifold.normal.y;
-        if (!(up > inclination))
-            continue;
-        if (edge->other == on)
-            contact->SetFriction(0.0f);
-        else
+        if (edge->other == on) {
+            // Walls and ceilings are the flight's.
+            b2WorldManifold manifold;
+            contact->GetWorldManifold(&manifold);
+            // Box2D's normal points from fixture A to fixture B.
+            const float up =
+                contact->GetFixtureB()->GetBody() == body.body() ? manifold.normal.y : -manifold.normal.y;
+            if (up > inclination)
+                contact->SetFriction(0.0f);
+        } else if (edge->other == loosened) {
+            // All of them, though the body has turned since: the flight sets
+            // the walls it guides along again at each step.
             contact->ResetFriction();
+        }
     }
-    m_loosened = on;
+    m_loosened = on ? handleOf(bodyComponent(const_cast<b2Body*>(on))) : PoolHandle();
+    m_loosenedWorld = Box2dManager::worldSerial();
 }
 
 V2f BirdGroundMovement::alongWalls(const Box2dBody& body, V2f d) const

@@ -55,6 +55,9 @@ public:
     };
     static void declareProperties(KRN::ComponentProperties<BirdGroundMovement>& p);
     void init(void* data, KRN::InitStage::Enum stage) override;
+    // Switched off or released, its feet grip again.
+    void setActive(bool active) override;
+    void deInit() override;
 
     void update(KRN::UpdateStage::Enum stage);
 
@@ -134,6 +137,9 @@ public:
     // feet's friction let go unless it slips. Pushed further than
     // AnchorReach, it stands where it is.
     static constexpr float AnchorSpeed = 0.2f, AnchorRate = 4.0f, AnchorReach = 1.0f;
+    // Its feet's friction is let go only while it is further than this off
+    // its place: there the friction keeps it at the body's pace.
+    static constexpr float AnchorSlack = 0.05f;
 
 private:
     // The direction d turned along the walls the body touches or stands a
@@ -182,17 +188,23 @@ private:
     Landing m_landing = Landing::None; // judged this tick, read by the machine after
     bool m_wasLanded = false;          // at the last tick
     bool m_returning = false;          // to the ground a take-back put it on
-    // Where it came to rest on a moving body, in that body's frame; the body
-    // is compared with the ground under it, never read through this.
-    const b2Body* m_anchorBody = nullptr;
+    // Where it came to rest on a moving body (its Box2dBody), in that body's
+    // frame, and how far it is off that place now.
+    KRN::PoolHandle m_anchorOn;
     KRN::V2f m_anchor{0.0f, 0.0f};
+    float m_offPlace = 0.0f;
+    // The physics body of a Box2dBody's handle; null once it is gone.
+    static const b2Body* bodyOf(KRN::PoolHandle handle);
     // The pace back to that place, over the ground.
     float anchorPace(const KRN::Box2dBody& body, KRN::V2f d, const BirdCollision::Footing& ground);
     // Its contacts with ground (normals rising more than `inclination`) of
     // the body `on` lose their friction; those it let go before on another
     // body get it back.
     void loosenFeet(KRN::Box2dBody& body, const b2Body* on, float inclination);
-    const b2Body* m_loosened = nullptr; // compared only, never followed
+    KRN::PoolHandle m_loosened; // the Box2dBody whose contacts it let go
+    unsigned m_loosenedWorld = 0; // the physics world they are of
+    // Its place on a moving body forgotten, its feet grip again.
+    void letGo();
     // The ground it last stood on (its body's component).
     KRN::PoolHandle m_stoodOn;
 };

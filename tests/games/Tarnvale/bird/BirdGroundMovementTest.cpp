@@ -7,11 +7,14 @@
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 #include "core/GameClock.h"
 #include "core/Notices.h"
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
+#include <box2d/b2_fixture.h>
 
 #include <cmath>
 #include <cstdio>
@@ -332,6 +335,71 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
         KRN::NodeManager::destroy(other, false);
         KRN::NodeManager::destroy(ground, false);
     }
+}
+
+// Let go on a moving body, a rider walked back to where it came to rest
+// steps there: its feet's friction is let go only while it is off that
+// place, and every way out gives it back: a flight, the component switched
+// off or released.
+TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEveryWayOut)
+{
+    KRN::Node* deck = load(R"(<node name="deck"><Box2dBody bodyType="kinematic"/>
+        <Path points="-5 0, -5 -1, 5 -1, 5 0"/>
+        <Box2dFixture friction="0.8" collisionCategory="environment" collisionMask="player"/></node>)");
+    KRN::Node* bird = walker(R"(walkSpeed="4")");
+    start();
+    startLevel();
+    auto* body = bird->getComponent<KRN::Box2dBody>();
+    auto* deckBody = deck->getComponent<KRN::Box2dBody>();
+    auto* movement = bird->getComponent<BirdGroundMovement>();
+    auto* machine = bird->getComponent<BirdStateMachine>();
+    bird->getComponent<KRN::Box2dFixture>()->setFriction(0.3f);
+    const KRN::V2f pace(1.0f, 0.0f);
+    // The friction of its contact with the deck, and that of the fixtures.
+    auto friction = [&]() {
+        for (b2ContactEdge* e = body->body()->GetContactList(); e; e = e->next)
+            if (e->other == deckBody->body() && e->contact->IsTouching())
+                return e->contact->GetFriction();
+        ADD_FAILURE() << "the bird does not touch the deck";
+        return -1.0f;
+    };
+    // Come to rest afresh on the deck, then pushed `offPlace` off that place.
+    auto ride = [&](float offPlace) {
+        machine->changeState(KRN::Symbolize("fly"));
+        movement->update(KRN::UpdateStage::TickLogic);
+        machine->changeState(KRN::Symbolize("landed"));
+        deckBody->setVelocity(KRN::V2f(0.0f, 0.0f));
+        restAt(bird, deckBody->position() + KRN::V2f(0.0f, 0.49f));
+        deckBody->setVelocity(pace);
+        body->setVelocity(pace);
+        movement->update(KRN::UpdateStage::TickLogic);
+        body->setPosition(body->position() + KRN::V2f(offPlace, 0.0f));
+        body->setVelocity(pace);
+        KRN::Box2dManager::update(1.0f / 180.0f);
+        movement->update(KRN::UpdateStage::TickLogic);
+    };
+    ride(0.0f);
+    const float held = friction();
+    ASSERT_GT(held, 0.0f);
+    EXPECT_FLOAT_EQ(held, b2MixFriction(0.8f, 0.3f));
+    ride(0.5f * BirdGroundMovement::AnchorSlack);
+    EXPECT_EQ(friction(), held) << "within its slack of its place";
+    ride(0.3f);
+    EXPECT_EQ(friction(), 0.0f) << "walked back from 0.3 off its place";
+    ride(0.3f);
+    ASSERT_EQ(friction(), 0.0f);
+    machine->changeState(KRN::Symbolize("fly"));
+    movement->update(KRN::UpdateStage::TickLogic);
+    EXPECT_EQ(friction(), held) << "flown off";
+    ride(0.3f);
+    ASSERT_EQ(friction(), 0.0f);
+    movement->setActive(false);
+    EXPECT_EQ(friction(), held) << "switched off";
+    movement->setActive(true);
+    ride(0.3f);
+    ASSERT_EQ(friction(), 0.0f);
+    bird->removeComponent(movement, true);
+    EXPECT_EQ(friction(), held) << "released";
 }
 
 // Standing on the ground with a wall to the east, touching it or a hair
