@@ -633,9 +633,9 @@ TEST_P(CrestTakeOffs, UpAndTheSideTakeOffOnceAtTheCrest)
         frameTimes({1.0 / 180.0});
         const std::vector<K::Key> both{K::Up, side};
         hold(lead > 0 ? std::vector<K::Key>{K::Up} : lead < 0 ? std::vector<K::Key>{side} : both);
-        int walkFrom = -1, passed = -1, leaves = 0, flies = 0, tick = 0;
+        int walkFrom = -1, passed = -1, tick = 0;
         float leftAt = 0.0f;
-        std::string was = birdState(), states;
+        StateWatch states; // from the walk's start
         for (; tick < 6 * 180 && (passed < 0 || tick < passed + pastTheCrest); ++tick) {
             if (tick == std::abs(lead))
                 hold(both);
@@ -645,22 +645,22 @@ TEST_P(CrestTakeOffs, UpAndTheSideTakeOffOnceAtTheCrest)
                 walkFrom = tick;
             if (passed < 0 && (birdAt().x - crest.x) * up >= 0.0f)
                 passed = tick;
-            if (walkFrom >= 0 && now != was) {
-                states += " " + std::to_string(tick) + ":" + now;
-                if (was == "landed" && !leaves++)
+            if (walkFrom >= 0) {
+                const int left = states.exits["landed"];
+                states.see(now, tick);
+                if (left == 0 && states.exits["landed"] == 1)
                     leftAt = birdAt().x;
-                flies += now == "fly";
             }
-            was = now;
         }
+        const int leaves = states.exits["landed"], flies = states.count("fly");
         frameTimes({});
         hold({});
         ASSERT_GE(walkFrom, 0) << what << ": never walked";
         EXPECT_LE(walkFrom, std::abs(lead) + pastTheCrest) << what << ": walked only at tick " << walkFrom;
         ASSERT_GE(passed, 0) << what << ": never passed the crest, at " << text(birdAt());
-        EXPECT_EQ(leaves, 1) << what << ": left \"landed\" " << leaves << " times:" << states;
-        EXPECT_EQ(flies, 1) << what << ": entered \"fly\" " << flies << " times:" << states;
-        EXPECT_NEAR(leftAt, crest.x, 0.5f) << what << ": took off away from the crest:" << states;
+        EXPECT_EQ(leaves, 1) << what << ": left \"landed\" " << leaves << " times: " << states.way;
+        EXPECT_EQ(flies, 1) << what << ": entered \"fly\" " << flies << " times: " << states.way;
+        EXPECT_NEAR(leftAt, crest.x, 0.5f) << what << ": took off away from the crest: " << states.way;
     }
 }
 
@@ -702,16 +702,14 @@ TEST_F(TakeBackWindow, AFlapAFoldOrAGrabPressedWithTheSideActsAsInFlight)
             frames(20);
             frameTimes({1.0 / 180.0});
             hold({K::Up});
-            std::string was = birdState(), states = was;
+            StateWatch states(birdState());
             bool tookOff = false, acted = false, landed = false;
             for (int tick = 0; tick < after + 90 && !acted && !landed; ++tick) {
                 if (tick == after)
                     hold({K::Up, K::Right, action.key});
                 frame();
                 const std::string state = birdState();
-                if (state != was)
-                    states += " " + std::to_string(tick) + ":" + state;
-                was = state;
+                states.see(state, tick);
                 tookOff = tookOff || inState("activeFlight");
                 acted = tick >= after && state == action.state;
                 landed = tookOff && state == "landed";
@@ -719,8 +717,8 @@ TEST_F(TakeBackWindow, AFlapAFoldOrAGrabPressedWithTheSideActsAsInFlight)
             frameTimes({});
             hold({});
             frames(30);
-            EXPECT_TRUE(tookOff) << what << ":" << states;
-            EXPECT_TRUE(acted) << what << ": never entered \"" << action.state << "\":" << states;
-            EXPECT_FALSE(landed) << what << ": landed first:" << states;
+            EXPECT_TRUE(tookOff) << what << ": " << states.way;
+            EXPECT_TRUE(acted) << what << ": never entered \"" << action.state << "\": " << states.way;
+            EXPECT_FALSE(landed) << what << ": landed first: " << states.way;
         }
 }

@@ -32,31 +32,6 @@ using K = sf::Keyboard;
 // One tick a frame: every state the machine passes through is seen.
 constexpr double oneTick = 1.0 / 180.0;
 
-// The states a bird entered and how often each.
-struct StateWatch {
-    std::string last, way;
-    std::map<std::string, int> entries;
-    int changes = 0;
-    void see(const std::string& state)
-    {
-        if (state == last)
-            return;
-        if (!last.empty()) {
-            ++changes;
-            ++entries[state];
-        }
-        way += (way.empty() ? "" : " -> ") + state;
-        last = state;
-    }
-    int mostEntries() const
-    {
-        int most = 0;
-        for (const auto& [state, count] : entries)
-            most = std::max(most, count);
-        return most;
-    }
-};
-
 class Footing : public GroundPlay {
 protected:
     static Box2dBody* bodyOf(const char* node)
@@ -144,10 +119,11 @@ using footing::Footing;
 
 // The lift's deck spans x 6 to 9, 1.4 to 2.5 units below the ramp's upper
 // end (x 9.66) when the bird walks off it, the lift rising or sinking: the
-// bird lands on it and walks on along it without leaving "landed". Space,
-// E and Q pressed in the fall act once, as on the ground (Q grabs, E
-// folds), and the state does not flicker. Watched at one tick a frame, and
-// once under uneven frames.
+// bird lands on it and walks on along it without leaving "landed". Keys
+// pressed in the fall act as on the ground: Space does nothing (a walking
+// bird flaps only in the air), E folds and Q grabs, once each, and the
+// state does not flicker. Watched at one tick a frame, and once under
+// uneven frames.
 TEST_F(Footing, OffTheRampsEndOntoTheLiftAtItsHeights)
 {
     using namespace footing;
@@ -158,7 +134,7 @@ TEST_F(Footing, OffTheRampsEndOntoTheLiftAtItsHeights)
         float liftAt; // the lift's middle when Left is pressed
         float way;    // the lift going up (1) or down
         std::vector<K::Key> extra = {}; // pressed in the fall
-        const char* enters = nullptr;   // the state that key enters
+        const char* enters = nullptr;   // the state that key enters; none: it walks on
         bool uneven = false;            // frames as a loaded machine gives them, not one tick each
     };
     const Case cases[] = {
@@ -188,15 +164,13 @@ TEST_F(Footing, OffTheRampsEndOntoTheLiftAtItsHeights)
         frameTimes({});
         ASSERT_GE(drop, 1.2f) << what << ": the deck's drop at the ramp's end";
         ASSERT_LE(drop, 2.7f) << what << ": the deck's drop at the ramp's end";
-        if (c.extra.empty()) {
+        if (!c.enters) {
             EXPECT_EQ(watch.changes, 0) << what << ", " << drop << " below: " << watch.way;
             EXPECT_LE(birdAt().x, 6.8f) << what << ": walked to " << text(birdAt());
             EXPECT_TRUE(touches(lift)) << what << ": at " << text(birdAt()) << ", not on the deck";
         } else {
             EXPECT_LE(watch.mostEntries(), 1) << what << ": " << watch.way;
-            if (c.enters) {
-                EXPECT_EQ(watch.entries[c.enters], 1) << what << ": " << watch.way;
-            }
+            EXPECT_EQ(watch.entries[c.enters], 1) << what << ": " << watch.way;
         }
     }
 }

@@ -13,10 +13,45 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 
 namespace KRN::Test {
+
+// The states the bird went through, in order: how often it entered and
+// left each, and the way it went (each entry after the first state marked
+// with its tick, when given).
+struct StateWatch {
+    explicit StateWatch(std::string now = {}) : last(std::move(now)), way(last) {}
+    void see(const std::string& now, int tick = -1)
+    {
+        if (now == last)
+            return;
+        if (!last.empty()) {
+            ++changes;
+            ++entries[now];
+            ++exits[last];
+        }
+        way += (way.empty() ? "" : " -> ") + (tick >= 0 ? std::to_string(tick) + ":" : std::string()) + now;
+        last = now;
+    }
+    int count(const std::string& state) const
+    {
+        const auto found = entries.find(state);
+        return found == entries.end() ? 0 : found->second;
+    }
+    int mostEntries() const
+    {
+        int most = 0;
+        for (const auto& [state, count] : entries)
+            most = std::max(most, count);
+        return most;
+    }
+    std::string last, way;
+    std::map<std::string, int> entries, exits;
+    int changes = 0;
+};
 
 class GroundPlay : public LevelPlay {
 protected:

@@ -219,16 +219,15 @@ TEST_F(FlapsIntoTheGround, AFlapIntoTheGroundLandsAndWalksOn)
         float furthest = from.x * sign, back = 0.0f;
         int slow = 0, longest = 0, landedAt = -1, flapAt = -1;
         V2f at = from;
-        std::string was = birdState(), states = was, halt;
+        StateWatch states(birdState());
+        std::string halt;
         for (int tick = 0; tick < 270; ++tick) {
             if (tick == 10)
                 hold({flap.side});
             frame();
             const V2f now = birdAt();
             const std::string state = birdState();
-            if (state != was)
-                states += " " + std::to_string(tick) + ":" + state;
-            was = state;
+            states.see(state, tick);
             if (flapAt < 0 && state == "doTheFlap")
                 flapAt = tick;
             if (landedAt < 0 && state == "landed")
@@ -246,7 +245,7 @@ TEST_F(FlapsIntoTheGround, AFlapIntoTheGroundLandsAndWalksOn)
         frameTimes({});
         hold({});
         const std::string what = std::string(flap.what) + ", from " + text(from) + " at " + std::to_string(speed) +
-                                 " a second:" + states;
+                                 " a second: " + states.way;
         EXPECT_GE(flapAt, 0) << what << ": it never flapped";
         EXPECT_LE(longest, longestHalt) << what << ": slower than " << haltSpeed << " for " << longest << " ticks, "
                                         << halt;

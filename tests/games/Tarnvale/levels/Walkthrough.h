@@ -273,6 +273,18 @@ protected:
         for (int i = 0; i < n; ++i)
             frame();
     }
+    // Frames for `seconds` of the wall clock whatever their times, or until
+    // `done` holds (asked before each frame), if sooner.
+    template <class Done>
+    void playUntil(double seconds, Done done)
+    {
+        for (const double start = FrameDriver::now(); FrameDriver::now() - start < seconds - 1e-9 && !done();)
+            frame();
+    }
+    void playFor(double seconds)
+    {
+        playUntil(seconds, [] { return false; });
+    }
 
     // Where camera1's view puts the bird, from 0 (left, bottom) to 1 (right,
     // top) on each axis; false without bird or camera.

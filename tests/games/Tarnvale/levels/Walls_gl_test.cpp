@@ -120,11 +120,9 @@ protected:
         const float from = birdAt().y;
         const double start = FrameDriver::now();
         hold(first);
-        while (FrameDriver::now() - start < lead / 60.0 - 1e-9)
-            frame();
+        playFor(lead / 60.0);
         hold(keys);
-        while (FrameDriver::now() - start < climbTime - 1e-9)
-            frame();
+        playFor(climbTime - (FrameDriver::now() - start));
         hold({});
         frameTimes({});
         return birdAt().y - from;
@@ -175,25 +173,30 @@ protected:
     // Standing at `at`, walked into the wall with `side` for `walk` frames
     // and let go for `rest` frames (-1: the walk goes on), then `first`
     // held for `lead` frames and `keys` to climbTime from the first key:
-    // how far it rose from there.
+    // how far it rose from there. Frames count at 60 a second; with
+    // `uneven` they come as a loaded machine gives them.
     float riseFrom(V2f at, sf::Keyboard::Key side, int walk, int rest, const std::vector<sf::Keyboard::Key>& first,
-                   int lead, const std::vector<sf::Keyboard::Key>& keys)
+                   int lead, const std::vector<sf::Keyboard::Key>& keys, bool uneven = false)
     {
         placeBird(at + V2f(0.0f, 0.1f));
         EXPECT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
         frames(20);
+        if (uneven)
+            frameTimes(unevenFrameTimes(1));
         hold({side});
-        frames(walk);
+        playFor(walk / 60.0);
         if (rest >= 0) {
             hold({});
-            frames(rest);
+            playFor(rest / 60.0);
         }
         const float from = birdAt().y;
+        const double start = FrameDriver::now();
         hold(first);
-        frames(lead);
+        playFor(lead / 60.0);
         hold(keys);
-        frames(int(climbTime * 60.0) - lead);
+        playFor(climbTime - (FrameDriver::now() - start));
         hold({});
+        frameTimes({});
         return birdAt().y - from;
     }
 };
@@ -203,7 +206,9 @@ protected:
 // Walked into the wall and standing against it, Up with the side climbs it
 // as fast as Up alone rises in the open beside it: the keys together, Up 3
 // frames first, the side 3 frames first, and Up added to a walk into the
-// wall after a second.
+// wall after a second. At the ruins' column the keys together also under
+// uneven frames, against Up alone under the same frames: the walls differ
+// in their places, not in the rule, so one of them is enough.
 TEST_P(WallsFromAgainstThem, UpWithTheSideClimbsAsFastAsUpInTheOpen)
 {
     using K = sf::Keyboard;
@@ -212,23 +217,31 @@ TEST_P(WallsFromAgainstThem, UpWithTheSideClimbsAsFastAsUpInTheOpen)
     startAt(wall.level, "master", wall.at);
     if (HasFatalFailure())
         return;
-    const float alone = riseFrom(wall.at - V2f(3.0f * wall.side, 0.0f), side, 0, 0, {K::Up}, 0, {K::Up});
+    const V2f open = wall.at - V2f(3.0f * wall.side, 0.0f);
+    const float alone = riseFrom(open, side, 0, 0, {K::Up}, 0, {K::Up});
     struct Way {
         const char* what;
         int rest; // frames let go against the wall; -1: the walk goes on
         std::vector<K::Key> first;
         int lead;
+        bool uneven = false;
     };
     const Way ways[] = {
         {"together", 30, {}, 0},
         {"Up 3 frames first", 30, {K::Up}, 3},
         {"the side 3 frames first", 30, {side}, 3},
         {"Up added to the walk", -1, {side}, 0},
+        {"together, uneven frames", 30, {}, 0, true},
     };
+    const bool unevenToo = std::string(wall.name) == "RuinsColumn";
+    const float unevenAlone = unevenToo ? riseFrom(open, side, 0, 0, {K::Up}, 0, {K::Up}, true) : 0.0f;
     for (const Way& way : ways) {
-        const float climb = riseFrom(wall.at, side, 60, way.rest, way.first, way.lead, {K::Up, side});
-        EXPECT_GE(climb, wallClimbShare * alone) << wall.name << ", " << way.what << ": Up with the side rose " << climb
-                                                 << ", Up alone in the open " << alone;
+        if (way.uneven && !unevenToo)
+            continue;
+        const float climb = riseFrom(wall.at, side, 60, way.rest, way.first, way.lead, {K::Up, side}, way.uneven);
+        const float openRise = way.uneven ? unevenAlone : alone;
+        EXPECT_GE(climb, wallClimbShare * openRise) << wall.name << ", " << way.what << ": Up with the side rose "
+                                                    << climb << ", Up alone in the open " << openRise;
     }
 }
 
