@@ -70,16 +70,11 @@ void BirdCollision::probe()
     Cast cast(*this);
     castDown(cast);
     m_nearest = cast.nearest;
-    if (m_nearest.distance < Nearest().distance)
+    if (m_nearest.distance < Nearest().distance && !m_nearest.water)
         m_lastHitNormal = m_nearest.normal;
-    if (m_groundCollisionDistance > m_nearest.distance) {
-        // Below a bird in the air the nearest face may be too steep to stand on.
-        m_hasGroundCollision = m_lastHitNormal.y > m_groundInclination;
-        if (m_hasGroundCollision)
-            m_groundCollisionNormal = m_lastHitNormal;
-    } else {
-        m_hasGroundCollision = false;
-    }
+    m_hasGroundCollision = m_groundCollisionDistance > m_nearest.distance && m_nearest.ground;
+    if (m_hasGroundCollision)
+        m_groundCollisionNormal = m_nearest.normal;
 }
 
 void BirdCollision::castDown(Cast& cast) const
@@ -167,10 +162,14 @@ float BirdCollision::report(Nearest& nearest, bool pastSteep, b2Fixture* fixture
                             const b2Vec2& normal, float fraction) const
 {
     // For a walking bird a face too steep to stand on (the end of a slab, a
-    // wall below a ledge) hides nothing beyond it: walked off the edge, it
-    // lands on the ground there. Below a bird in the air such a face is what
-    // it meets, and no ground: a hill does not stand on the floor it hides.
-    if (!countsAsGround(fixture) || (pastSteep && !(normal.y > m_groundInclination)))
+    // wall below a ledge) hides nothing beyond it, nor does water: walked
+    // off the edge or into the water, it lands on the ground there. Below a
+    // bird in the air such a face, or a water's surface, is what it meets,
+    // and no ground: a hill does not stand on the floor it hides, and a
+    // bird over a shallow pool falls into the water, not onto its bottom.
+    const bool water = isWater(fixture), counts = !water && countsAsGround(fixture);
+    const bool ground = counts && normal.y > m_groundInclination;
+    if (!ground && (pastSteep || !(counts || water)))
         return -1.0f;
     const float distance = glm::length(Box2dUtils::physicsToWorld(point) - nearest.from);
     if (!(distance < nearest.distance))
@@ -179,19 +178,28 @@ float BirdCollision::report(Nearest& nearest, bool pastSteep, b2Fixture* fixture
     nearest.normal = V2f(normal.x, normal.y);
     nearest.velocity = Box2dUtils::physicsToWorld(fixture->GetBody()->GetLinearVelocityFromWorldPoint(point));
     nearest.body = fixture->GetBody();
+    nearest.ground = ground;
+    nearest.water = water;
     return fraction;
+}
+
+bool BirdCollision::isWater(b2Fixture* fixture)
+{
+    if (fixture->GetFilterData().categoryBits & WaterCategory)
+        return true;
+    // A water volume's own fixture is water, whatever its category.
+    const Box2dFixture* component = fixtureComponent(fixture);
+    const Node* hit = component ? component->owner() : nullptr;
+    return hit && hit->getComponentByType(Water::_info.type, false);
 }
 
 bool BirdCollision::countsAsGround(b2Fixture* fixture) const
 {
     const b2Filter& filter = fixture->GetFilterData();
-    if (!(filter.categoryBits & GroundCategories) || (filter.categoryBits & WaterCategory))
+    if (!(filter.categoryBits & GroundCategories) || isWater(fixture))
         return false;
     const Box2dFixture* component = fixtureComponent(fixture);
     const Node* hit = component ? component->owner() : nullptr;
-    // A water volume's own fixture is water, whatever its category.
-    if (hit && hit->getComponentByType(Water::_info.type, false))
-        return false;
     // A soft body counts only when it lets the bird pass and the bird may.
     const bool passable = hit && owner() && hit->hasAnyTags(SoftCollision::TagSemipermeable) &&
                           owner()->hasAnyTags(SoftCollision::TagUseSemipermeability);
@@ -297,7 +305,7 @@ bool BirdCollision::groundBelow(Footing* out) const
     Cast cast(*this);
     castDown(cast);
     const Nearest& nearest = cast.nearest;
-    if (!(m_groundCollisionDistance > nearest.distance) || !(nearest.normal.y > m_groundInclination))
+    if (!(m_groundCollisionDistance > nearest.distance) || !nearest.ground)
         return false;
     out->normal = nearest.normal;
     out->velocity = nearest.velocity;

@@ -8,21 +8,21 @@
 
 namespace KorrinGames {
 
-// Tells the bird whether there is walkable ground right below it: at most
-// every 0.2 s (the type's update delay) it casts a ray straight down from its
-// node, keeps the nearest acceptable hit and reports whether it lies within
-// "groundCollisionDistance" and is flat enough ("groundInclination"). Below
-// a walking bird ("landed") a face too steep to stand on does not stop the
-// ray: the ground beyond it is what the bird lands on off an edge; below a
-// bird in the air that face is what it meets, and no ground. Where the ray
-// from the middle of a walking bird meets no ground, rays from either side
-// of the body's solid shape look for it: off an edge it is still over
-// ground until all of it has passed. From the ground's normal and the pilot's direction it answers whether the pilot
-// pushes into the ground ("isHardHeaded") or merely towards it
-// ("isFlyingTowardsGround"); "isPushingOffGround" says whether it steers up
-// and off the ground it stands on (groundNormal), a walker's take-off.
-// "isStandingOnGround" says whether the body touches such ground, flat
-// enough, now (not at the last probe).
+// Tells the bird whether there is walkable ground right below it: at most every
+// 0.2 s (the type's update delay) it casts a ray straight down from its node,
+// keeps the nearest acceptable hit and reports whether it lies within
+// "groundCollisionDistance" and is flat enough ("groundInclination"). Below a
+// walking bird ("landed") a face too steep to stand on does not stop the ray,
+// nor does water: the ground beyond is what the bird lands on off an edge;
+// below a bird in the air that face, or the water's surface, is what it meets,
+// and no ground. Where the ray from the middle of a walking bird meets no
+// ground, rays from either side of the body's solid shape look for it: off an
+// edge it is still over ground until all of it has passed. From the ground's
+// normal and the pilot's direction it answers whether the pilot pushes into the
+// ground ("isHardHeaded") or merely towards it ("isFlyingTowardsGround");
+// "isPushingOffGround" says whether it steers up and off the ground it stands
+// on (groundNormal), a walker's take-off. "isStandingOnGround" says whether the
+// body touches such ground, flat enough, now (not at the last probe).
 //
 // What never counts as ground, for the probe as for the body's contacts
 // (countsAsGround): fixtures neither "environment" nor "dynamic", water (of
@@ -66,6 +66,8 @@ public:
 
     // The fixture is ground the bird may stand on, whatever its slope.
     bool countsAsGround(b2Fixture* fixture) const;
+    // Of the category "water", or a fixture of a node with a Water.
+    static bool isWater(b2Fixture* fixture);
     // What the body stands on now: ground flat enough that it touches, the
     // mean of those contacts' normals (from the ground out) and the mean
     // velocity of that ground at the contact points (world units a second;
@@ -106,12 +108,16 @@ private:
         KRN::V2f normal{0.0f, 0.0f};
         KRN::V2f velocity{0.0f, 0.0f}; // of the ground hit, world units a second
         const b2Body* body = nullptr;
+        // Ground to stand on, not a face too steep nor a water's surface.
+        bool ground = false;
+        bool water = false;
     };
     // A cast down that keeps the nearest ground it meets.
     struct Cast : b2RayCastCallback {
         const BirdCollision& self;
         Nearest nearest;
-        // Whether faces too steep to stand on let the ray pass (walking).
+        // Whether faces too steep to stand on and water let the ray pass
+        // (walking).
         bool pastSteep = false;
         explicit Cast(const BirdCollision& s) : self(s) {}
         float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;

@@ -114,6 +114,12 @@ TEST_F(BirdCollisionTest, WhatCountsAsGroundBelowTheBird)
         probeSlopeXml(9.0f, -0.8f, 0.6f, R"(collisionCategory="environment")", R"(bodyType="static")", "face") +
         probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment")", R"(bodyType="static")", "floor") +
         "</node>";
+    const std::string waterOverFloor =
+        R"(<node name="ground">)" +
+        probeSlopeXml(9.0f, 0.0f, 1.0f, R"(collisionCategory="environment")", R"(bodyType="static"/><Water)",
+                      "water") +
+        probeSlopeXml(8.0f, 0.0f, 1.0f, R"(collisionCategory="environment")", R"(bodyType="static")", "floor") +
+        "</node>";
     const std::vector<Row> rows{
         {"flat ground 2 below", probeSlopeXml(8.0f, 0.0f, 1.0f), none, true},
         {"flat ground 4 below, beyond the probe", probeSlopeXml(6.0f, 0.0f, 1.0f), none, false},
@@ -124,6 +130,11 @@ TEST_F(BirdCollisionTest, WhatCountsAsGroundBelowTheBird)
         // what lies below it, and no ground.
         {"a slope of normal y 0.6 over flat ground 2 below a walking bird", steepOverFloor, none, true, true},
         {"a slope of normal y 0.6 over flat ground 2 below a bird in the air", steepOverFloor, none, false},
+        // Water hides its bottom from a bird in the air: over a shallow pool
+        // it falls into the water, not onto the ground under it. A walking
+        // bird walks on into it.
+        {"water over flat ground 2 below a walking bird", waterOverFloor, none, true, true},
+        {"water over flat ground 2 below a bird in the air", waterOverFloor, none, false},
         // Off an edge, ground below either side of a walking bird's body
         // holds it; in the air only ground below its middle counts.
         {"flat ground below a walking bird's side", probeLedgeXml(0.2f, 8.0f), none, true, true},

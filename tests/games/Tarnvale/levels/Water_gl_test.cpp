@@ -27,8 +27,7 @@ using K = sf::Keyboard;
 constexpr float afloat = 0.6f;
 // It floats this soon after it came in, and stays so this long, drifting
 // less than driftLimit.
-constexpr int floatWithin = 2 * 60;
-constexpr int floatFor = 5 * 60;
+constexpr double floatWithin = 2.0, floatFor = 5.0; // seconds
 constexpr float driftLimit = 1.0f;
 // A key from floating: never more than this the other way first, Up within
 // sideways of straight up, in the first second.
@@ -54,13 +53,17 @@ struct Pool {
     float x;          // where it is dropped in and leaves from
     Wall wall;
     std::optional<Walk> walk;
+    // A pool the player only falls into: it is only dropped in.
+    bool onlyDropped = false;
 };
 
 // The level starts with the bird standing where its first pool's walk
-// starts.
+// starts, or else at `start`.
 struct LevelWaters {
     const char* level;
     std::vector<Pool> pools;
+    const char* package = "master";
+    V2f start{0.0f, 0.0f};
 };
 
 const LevelWaters levelWaters[] = {
@@ -77,6 +80,8 @@ const LevelWaters levelWaters[] = {
     // west glass, a drop deeper than the probe's reach, the bird flies on
     // into the water.
     {"hazards", {{"waterYard.pond", -6.0f, {-8.51f, K::Left, {}}, Walk{{-9.15f, -7.6f}, K::Right, "off the glass"}}}},
+    // The meadow's small glass pool, in its yard.
+    {"yard_grabYard", {{"shardYard.pool", 22.0f, {}, {}, true}}, "yards", {26.5f, -12.0f}},
 };
 
 void PrintTo(const LevelWaters& level, std::ostream* os) { *os << level.level; }
@@ -87,26 +92,6 @@ const char* keyName(K::Key key)
            : key == K::E                                                                        ? "E"
                                                                                                 : "Q";
 }
-
-// The states a bird entered, in order.
-struct Entries {
-    std::vector<std::string> states;
-    std::string last;
-    explicit Entries(std::string now) : last(std::move(now)) {}
-    void note(const std::string& now)
-    {
-        if (now != last)
-            states.push_back(last = now);
-    }
-    long count(const char* state) const { return std::count(states.begin(), states.end(), state); }
-    std::string text() const
-    {
-        std::string joined;
-        for (const std::string& state : states)
-            joined += (joined.empty() ? "" : " ") + state;
-        return joined;
-    }
-};
 
 class WaterPlay : public GroundPlay, public ::testing::WithParamInterface<LevelWaters> {
 protected:
@@ -122,37 +107,37 @@ protected:
     }
     static bool wet() { return bird()->hasAnyTags(KorrinGames::GameTags::underwater); }
     bool floating() const { return inState("bath") && std::fabs(birdAt().y - surface) <= afloat; }
-    Entries play(int n)
+    // The states it goes through in `seconds` of play.
+    StateWatch watch(double seconds)
     {
-        Entries entries(birdState());
-        for (int f = 0; f < n; ++f) {
-            frame();
-            entries.note(birdState());
-        }
-        return entries;
+        StateWatch states(birdState());
+        playUntil(seconds, [&] {
+            states.see(birdState());
+            return false;
+        });
+        states.see(birdState());
+        return states;
     }
 
     // Let go in the water (or over it): 2 s on it floats, and for 5 s more
     // it stays afloat and drifts less than a unit. Dropped in (`sinking`)
-    // it never swims: it sinks in idle in the air and comes to float (taken
-    // for ground, the water once had it idle on the ground over it, and
-    // come in from there it swam and was thrown out).
+    // it never swims: it sinks in idle in the air and comes to float.
     // Returns how high it floated, against the surface.
     float expectFloats(const std::string& what, bool sinking = false)
     {
         hold({});
-        const Entries came = play(floatWithin);
-        EXPECT_TRUE(floating()) << where << ", " << what << ": " << came.text() << ", at " << text(birdAt())
+        const StateWatch came = watch(floatWithin);
+        EXPECT_TRUE(floating()) << where << ", " << what << ": " << came.way << ", at " << text(birdAt())
                                 << ", the surface at " << surface;
         if (!floating())
             return 0.0f;
         if (sinking) {
-            EXPECT_EQ(came.count("swim"), 0) << where << ", " << what << ": " << came.text();
+            EXPECT_EQ(came.count("swim"), 0) << where << ", " << what << ": " << came.way;
         }
         const V2f from = birdAt();
         float worst = 0.0f, drift = 0.0f;
         int dry = 0, notAfloat = 0;
-        for (int f = 0; f < floatFor; ++f) {
+        for (const double start = FrameDriver::now(); FrameDriver::now() - start < floatFor - 1e-9;) {
             frame();
             worst = std::max(worst, std::fabs(birdAt().y - surface));
             drift = std::max(drift, glm::length(birdAt() - from));
@@ -171,17 +156,18 @@ protected:
         bird()->getPropertyValue("Stunnable", "stunned", &stun);
         return stun;
     }
+    // Frames until `done`, for at most `seconds` of play, whatever the
+    // frames' times.
+    bool atRest() const { return floating() && glm::length(birdVelocity()) < 0.05f; }
     // Dropped in at x from 1.5 above the surface and let go until it floats
-    // at rest there. A hit of the water yard's swinging log is waited out
-    // first: the throw as the stun begins would take it elsewhere.
+    // at rest there, within 3 s. A hit of the water yard's swinging log is
+    // waited out first: the throw as the stun begins would take it elsewhere.
     void floatAt(float x)
     {
         hold({});
-        for (int f = 0; f < 5 * 60 && stunned(); ++f)
-            frame();
+        playUntil(5.0, [] { return !stunned(); });
         placeBird(V2f(x, surface + 1.5f));
-        for (int f = 0; f < 3 * 60 && !(floating() && glm::length(birdVelocity()) < 0.05f); ++f)
-            frame();
+        playUntil(3.0, [this] { return atRest(); });
         ASSERT_TRUE(floating() && std::fabs(birdAt().x - x) < 0.3f)
             << where << ": dropped in at " << x << ", " << birdState() << " at " << text(birdAt());
     }
@@ -201,7 +187,7 @@ protected:
         const float sign = key == K::Left ? -1.0f : key == K::Right ? 1.0f : 0.0f;
         float back = 0.0f, aside = 0.0f;
         bool left = false, onItsWay = false;
-        Entries inWater(birdState()), entries(birdState());
+        StateWatch inWater(birdState()), entries(birdState());
         const double start = FrameDriver::now();
         for (int f = 0; FrameDriver::now() - start < 1.0 - 1e-9; ++f) {
             hold(tap && f >= 3 && f < 6 ? std::vector<K::Key>{key, *tap} : std::vector<K::Key>{key});
@@ -214,20 +200,18 @@ protected:
             }
             left = left || !wet();
             if (!left)
-                inWater.note(birdState());
-            entries.note(birdState());
+                inWater.see(birdState());
+            entries.see(birdState());
         }
         hold({});
         const V2f way = birdAt() - from;
-        const std::string what = where + ", " + how + ": " + entries.text() + ", the way " + text(way);
+        const std::string what = where + ", " + how + ": " + entries.way + ", the way " + text(way);
         EXPECT_TRUE(left && onItsWay) << what;
         EXPECT_EQ(inWater.count("bath"), 0) << what << ": back on the float before it left";
         if (key == K::Up) {
             EXPECT_LE(aside, sideways) << what;
-            mostAside = std::max(mostAside, aside);
         } else {
             EXPECT_LE(back, otherWay) << what;
-            mostBack = std::max(mostBack, back);
         }
     }
 
@@ -244,7 +228,7 @@ protected:
         const float deep = 0.5f;
         float aside = 0.0f, lowest = from.y;
         bool stayedIn = true;
-        Entries entries(birdState());
+        StateWatch entries(birdState());
         const double start = FrameDriver::now();
         while (FrameDriver::now() - start < 1.0 - 1e-9) {
             hold({K::Down});
@@ -253,16 +237,15 @@ protected:
                 aside = std::max(aside, std::fabs(birdAt().x - from.x));
             lowest = std::min(lowest, birdAt().y);
             stayedIn = stayedIn && wet();
-            entries.note(birdState());
+            entries.see(birdState());
         }
         hold({});
-        const std::string what = where + ", Down: " + entries.text() + ", the way " + text(birdAt() - from);
+        const std::string what = where + ", Down: " + entries.way + ", the way " + text(birdAt() - from);
         EXPECT_LE(lowest, from.y - deep) << what;
         EXPECT_LE(aside, sideways) << what;
         EXPECT_TRUE(stayedIn) << what;
         // Let go, it comes up and floats again.
-        for (int f = 0; f < floatWithin && !floating(); ++f)
-            frame();
+        playUntil(floatWithin, [this] { return floating(); });
         EXPECT_TRUE(floating()) << what << ", let go: " << birdState() << " at " << text(birdAt());
     }
 
@@ -277,30 +260,32 @@ protected:
         if (HasFatalFailure())
             return;
         hold({wall.key});
-        Entries held(birdState());
-        for (int f = 0; f < 3 * 60 && !(f >= 30 && floating() && glm::length(birdVelocity()) < 0.05f); ++f) {
-            frame();
-            held.note(birdState());
-        }
-        ASSERT_TRUE(floating() && wet()) << where << ": " << held.text() << ", at " << text(birdAt());
-        held = play(60);
-        EXPECT_EQ(held.text(), "") << where << ": held against the wall";
+        StateWatch held(birdState());
+        const double pressed = FrameDriver::now();
+        playUntil(3.0, [&] {
+            held.see(birdState());
+            return FrameDriver::now() - pressed >= 0.5 && atRest();
+        });
+        held.see(birdState());
+        ASSERT_TRUE(floating() && wet()) << where << ": " << held.way << ", at " << text(birdAt());
+        held = watch(1.0);
+        EXPECT_EQ(held.changes, 0) << where << ": held against the wall: " << held.way;
         frameTimes({1.0 / 180.0});
-        held = play(180);
-        EXPECT_EQ(held.text(), "") << where << ": held against the wall, a tick a frame";
+        held = watch(1.0);
+        EXPECT_EQ(held.changes, 0) << where << ": held against the wall, a tick a frame: " << held.way;
         for (const K::Key tap : {K::Space, K::E, K::Q}) {
-            Entries pressed(birdState());
+            StateWatch pressed(birdState());
             hold({wall.key, tap});
             for (int f = 0; f < 9 + 90; ++f) {
                 if (f == 9)
                     hold({wall.key});
                 frame();
-                pressed.note(birdState());
+                pressed.see(birdState());
                 EXPECT_TRUE(wet()) << where << ": " << keyName(tap) << " against the wall took it out";
             }
-            EXPECT_TRUE(floating()) << where << ", " << keyName(tap) << " against the wall: " << pressed.text()
+            EXPECT_TRUE(floating()) << where << ", " << keyName(tap) << " against the wall: " << pressed.way
                                     << ", at " << text(birdAt());
-            EXPECT_LE(pressed.count("bath"), 1) << where << ", " << keyName(tap) << ": " << pressed.text();
+            EXPECT_LE(pressed.count("bath"), 1) << where << ", " << keyName(tap) << ": " << pressed.way;
         }
         frameTimes({});
         hold({});
@@ -316,17 +301,17 @@ protected:
         hold({wall.key});
         int outs = 0, ins = 0;
         bool wasWet = true;
-        Entries entries(birdState());
+        StateWatch entries(birdState());
         for (int f = 0; f < 2 * 180; ++f) {
             frame();
             outs += wasWet && !wet();
             ins += !wasWet && wet();
             wasWet = wet();
-            entries.note(birdState());
+            entries.see(birdState());
         }
         hold({});
         frameTimes({});
-        const std::string what = where + ", against the bank: " + entries.text() + ", at " + text(birdAt());
+        const std::string what = where + ", against the bank: " + entries.way + ", at " + text(birdAt());
         EXPECT_EQ(outs, 1) << what;
         EXPECT_EQ(ins, 0) << what;
         EXPECT_TRUE(inState("landed")) << what;
@@ -335,7 +320,6 @@ protected:
 
     float surface = 0.0f;
     std::string where;
-    float mostBack = 0.0f, mostAside = 0.0f;
 };
 
 } // namespace waters
@@ -345,13 +329,14 @@ using waters::WaterPlay;
 // Each water of the level in turn: walked in from its bank (where the
 // level starts), dropped in, Left, Right, Up and Down from floating (Left
 // and Up also under uneven frames, and Left at a tick a frame with flap,
-// fold and grab pressed just after it), and against its wall.
+// fold and grab pressed just after it), and against its wall. A pool the
+// player only falls into is only dropped in.
 TEST_P(WaterPlay, ItFloatsTheBirdAndLetsItOutTheWayItsKeysPoint)
 {
     using namespace waters;
     const LevelWaters& level = GetParam();
-    ASSERT_TRUE(level.pools.front().walk);
-    startAt(level.level, "master", level.pools.front().walk->from);
+    const std::optional<Walk>& first = level.pools.front().walk;
+    startAt(level.level, level.package, first ? first->from : level.start);
     if (HasFatalFailure())
         return;
     for (const Pool& pool : level.pools) {
@@ -365,13 +350,14 @@ TEST_P(WaterPlay, ItFloatsTheBirdAndLetsItOutTheWayItsKeysPoint)
                 placeBird(walk.from);
             ASSERT_TRUE(landWithin(120)) << where << ": " << birdState() << " at " << text(birdAt());
             hold({walk.key});
-            for (int f = 0; f < 6 * 60 && !wet(); ++f)
-                frame();
+            playUntil(6.0, [] { return wet(); });
             ASSERT_TRUE(wet()) << where << ", " << walk.what << ": " << birdState() << " at " << text(birdAt());
             walkedIn = expectFloats(std::string("walked ") + walk.what);
         }
         placeBird(V2f(pool.x, surface + 1.5f));
         const float droppedIn = expectFloats("dropped in", true);
+        if (pool.onlyDropped)
+            continue;
         // However it came in, it floats alike.
         if (walkedIn) {
             EXPECT_NEAR(*walkedIn, droppedIn, 0.1f) << where << ": walked in, against dropped in";
