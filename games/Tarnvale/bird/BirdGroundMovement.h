@@ -21,17 +21,22 @@ class BirdStateMachine;
 // presses it down. The forces are given as they are, not scaled by the
 // mass; on the ground the pull of its weight along the ground is held, so it
 // walks up a slope as fast as over the flat, and both walk and stand are
-// relative to the ground under it: on a moving body it rides along, and let
-// go there it keeps the place on the body where it came to rest (its
-// anchor). Off the ground for a moment (over a crest, a bump), the part of
-// its velocity that leads away from the ground below it is taken out, so
-// that it follows a ground that falls away as steeply as it can stand on and
-// never rises off it; off a step it falls. It also keeps the bird level with
-// the ground (postureFactor, postureVelocityFactor), facing the way it
-// walks: a turn mirrors the rig and turns the heading round. A disabled
-// pilot reads as no direction: the player's input disables it whenever no
-// key steers, so the bird stands then as let go. While a twister holds the
-// bird ("whirl") it does nothing: a whirled bird does not stand.
+// relative to the ground under it: on a moving body it rides along.
+//
+// It holds two things across ticks. The place kept on a moving body: let go
+// there, where it came to rest (its anchor), walked back to after a slip,
+// its feet's friction let go meanwhile. The take-back: a push-off from the
+// ground a moment ago, which a side key pressed after Up turns into a walk.
+//
+// Off the ground for a moment (over a crest, a bump), the part of its velocity
+// that leads away from the ground below it is taken out, so that it follows a
+// ground that falls away as steeply as it can stand on and never rises off it;
+// off a step it falls. It also keeps the bird level with the ground
+// (postureFactor, postureVelocityFactor), facing the way it walks: a turn
+// mirrors the rig and turns the heading round. A disabled pilot reads as no
+// direction: the player's input disables it whenever no key steers, so the
+// bird stands then as let go. While a twister holds the bird ("whirl") it does
+// nothing: a whirled bird does not stand.
 //
 // In flight it tells the state machine, each tick, whether the ground
 // should carry the bird walking, and by which of two rules: the take-back
@@ -102,28 +107,14 @@ public:
 
     // Which rule lands a flying bird to walk this tick, if one does.
     enum class Landing { None, TakeBack, StalledFlight };
-    // The take-back ("takesBack", read by the state machine): it pushed off
-    // the ground a moment ago (TakeBackTicks) and has flown on since ("fly"
-    // or "flutter": a flap, a fold, a grab or anything else settles it as a
-    // flight), and the pilot now steers up with a side key the push-off
-    // lacked, which walks on the ground it pushed off and on the ground
-    // found below (as the machine's take-off judges it). A player's second
-    // key lands frames after the first: Up first takes off at once, and the
-    // take-off the pair would not have made is taken back. It waits for the
-    // frame after the side key's first: a flap, fold or grab key pressed
-    // with the side reaches the pilot's flags only at that frame's input
-    // (the mappings are read before the window's events), and the flight's
-    // ways come first.
+    // "takesBack": a player's second key lands frames after the first, so
+    // Up pressed first takes off at once; the side key added to it within
+    // TakeBackTicks turns that take-off into the walk the pair asks for.
+    // It waits a frame, so a flap, fold or grab pressed with the side wins.
     bool takesBack() const { return m_landing == Landing::TakeBack; }
-    // The stalled flight ("landsStalledFlight", read by the state machine):
-    // it flies (a flap's impulse given) touching ground it can stand on,
-    // slower over it than "walkSpeed", and the pilot steers along that
-    // ground but not off it (Right into a concave corner, Up and the side
-    // against a steep slope, a flap into the ground): it walks instead of
-    // grinding there. Not while a take-off is under way: within
-    // TakeBackTicks of a push-off a direction that still pushes off the
-    // ground it left is leaving it, though it touches the face behind a
-    // crest a few ticks more.
+    // "landsStalledFlight": a flight at a stop on ground it could walk
+    // (into a corner, up a steep slope, a flap into the ground) walks
+    // rather than grinds there; not while a take-off is under way.
     bool landsStalledFlight() const { return m_landing == Landing::StalledFlight; }
     // About the longest a player's two keys meant together lie apart (0.2 s
     // of ticks: the player's hands keep real time, not game time).
