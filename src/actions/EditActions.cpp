@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace KRN::Actions {
@@ -202,6 +203,34 @@ void* SetProperty::savedDefOf(void* object) const
                     : static_cast<void*>(static_cast<Component*>(object)->def());
 }
 
+namespace {
+
+// The text the property shows for the value a text asks for: the typed
+// text read as the property's type and written in its format.
+std::string shownAs(const PropertyBase* property, const std::string& text)
+{
+    const int32_t type = property->typeId();
+    std::string shown;
+    if (!hasTextForm(type) || !withStorageType(type, [&]<typename T>() {
+            T value{};
+            StringUtils::toType(&value, type, text.c_str());
+            StringUtils::fromType(shown, &value, type, property->format().c_str());
+        }))
+        return text;
+    return shown;
+}
+
+// A number (an enum's value counts as one), not a vector or a text.
+bool isScalar(int32_t typeId)
+{
+    bool scalar = false;
+    withStorageType(typeId,
+                    [&]<typename T>() { scalar = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>; });
+    return scalar;
+}
+
+} // namespace
+
 void SetProperty::trigger()
 {
     void* target = m_property ? object() : nullptr;
@@ -209,11 +238,14 @@ void SetProperty::trigger()
         return;
     m_previous.clear();
     m_property->getString(target, m_previous);
-    const unsigned long long notices = Notices::given();
     m_property->setString(target, m_value.c_str());
     std::string now;
     m_property->getString(target, now);
-    m_refused = now == m_previous && Notices::given() != notices;
+    const std::string asked = shownAs(m_property, m_value);
+    if (now == asked)
+        m_outcome = Taken;
+    else
+        m_outcome = now == m_previous ? Refused : Adjusted;
 }
 
 void SetProperty::reverse()
@@ -254,6 +286,14 @@ void* SetPropertyDef::definition(void* object) const
 
 void SetPropertyDef::trigger()
 {
+    // A number a setter bounds is saved as it is applied, when the live
+    // value read as the saved one before. Others save the text: a vector or
+    // a point may be kept in another frame than it is given in (an anchor),
+    // and a live value the game changed says nothing of the saved one's form.
+    bool inStep = false;
+    if (void* before = live(); before && m_property && isScalar(m_property->typeId()))
+        if (void* def = definition(before))
+            inStep = m_property->toString(before) == m_defProperty->toString(def);
     SetProperty::trigger();
     // Without the object there is nothing to keep in step (its notice went
     // out); a refused value is not saved either.
@@ -261,8 +301,21 @@ void SetPropertyDef::trigger()
     void* def = definition(target);
     if (!def || refused() || std::strcmp(m_defProperty->fullName().c_str(), "Node::Def.name") == 0)
         return;
-    m_defProperty->setString(def, m_value.c_str());
+    if (outcome() != Adjusted || !inStep || !transferApplied(target, def))
+        m_defProperty->setString(def, m_value.c_str());
     Singleton<TemplateManager>::instance()->setOverridden(target, m_defProperty, true);
+}
+
+bool SetPropertyDef::transferApplied(void* object, void* def) const
+{
+    const int32_t type = storageTypeOf(m_property->typeId());
+    if (type == PropertyType::None || type != storageTypeOf(m_defProperty->typeId()))
+        return false;
+    return withStorageType(type, [&]<typename T>() {
+        T value{};
+        m_property->getValue(object, &value);
+        m_defProperty->setValue(def, &value);
+    });
 }
 
 void SetPropertyDef::undo()

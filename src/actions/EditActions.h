@@ -138,9 +138,12 @@ public:
 
     const std::string& value() const { return m_value; }
     const std::string& previous() const { return m_previous; }
-    // The last trigger left the value as it was and the property's setter
-    // told why (a notice): the value was refused.
-    bool refused() const { return m_refused; }
+    // What the last trigger's setter made of the text: the value it asks
+    // for, another one (the setter bounded it), or none (the value in force
+    // stayed though the text asked for another).
+    enum Outcome { Taken, Adjusted, Refused };
+    Outcome outcome() const { return m_outcome; }
+    bool refused() const { return m_outcome == Refused; }
 
 protected:
     // The node or component while it lives, else null.
@@ -155,11 +158,12 @@ protected:
     bool m_isNode;
     std::string m_value;
     std::string m_previous;
-    bool m_refused = false;
+    Outcome m_outcome = Taken;
 };
 
 // Sets a live property from text and, with a definition property and its
-// Def, the saved value too, marking it overridden in the template manager
+// Def, the saved value too (a number its setter bounded as it applied it),
+// marking it overridden in the template manager
 // (except the node's name, "Node::Def.name", which changes only live). Undo
 // writes the previous text back and clears the override mark again when
 // the property was not overridden before the action was made.
@@ -175,6 +179,9 @@ public:
 
 private:
     void noteOverride();
+    // The live value in force copied into the Def; false when their types
+    // differ.
+    bool transferApplied(void* object, void* def) const;
     // The Def to write for the living object, or null.
     void* definition(void* object) const;
 

@@ -230,22 +230,29 @@ std::string nodeEditRefusal(const PropertyBase* property, void* object, const ch
     }
     if ((nodeEditIsTransform(property) || type == PropertyType::V2fArray) && !nodeEditWithinReach(numbers)) {
         char why[96];
-        std::snprintf(why, sizeof why, "beyond the physics' reach of %g units", double(nodeEditReach()));
+        // The rotation is typed in degrees, the rest in world units.
+        const char* unit = type == PropertyType::Angle || std::strcmp(property->name().c_str(), "rotation") == 0
+                               ? "degrees"
+                               : "units";
+        std::snprintf(why, sizeof why, "beyond the physics' reach of %g %s", double(nodeEditReach()), unit);
         return why;
     }
     Node* node = object && nodeEditIsNodeProperty(property) ? static_cast<Node*>(object) : nullptr;
-    if (node && std::strcmp(property->name().c_str(), "scale") == 0 && numbers.size() == 2 &&
-        (numbers[0] == 0.0f || numbers[1] == 0.0f) && node->holdsBody())
-        return "a zero scale leaves its body no shape";
+    if (node && std::strcmp(property->name().c_str(), "scale") == 0 && numbers.size() == 2 && node->holdsBody()) {
+        const V2f scale(numbers[0], numbers[1]);
+        if (Box2dFixture::soundNodeScale(node, scale, V2f(1.0f, 1.0f)) != scale) {
+            const V2f least = Box2dFixture::leastNodeScale(node);
+            if (std::fabs(scale.x) >= least.x && std::fabs(scale.y) >= least.y)
+                return "a zero scale leaves its body no shape";
+            char why[128];
+            std::snprintf(why, sizeof why, "a scale under %g %g leaves its body no shape", double(least.x),
+                          double(least.y));
+            return why;
+        }
+    }
     return {};
 }
 
-bool nodeEditRefused(const PropertyBase* property, void* object, const char* text)
-{
-    if (property->readOnly() || property->writeOnly())
-        return true;
-    return !NodeUtils::refuseEdit(property, object, text).empty();
-}
 
 // The undoable edits hold a node or a component by handle; anything else
 // (a material, a resource) has no handle to hold and is not cast to one.
@@ -279,36 +286,34 @@ void nodeEditKeepScreenPlace(Node* node, const char* text)
     nodeEditSetPosition(node, camera->designToLayer(design, target), true, false);
 }
 
-void nodeEditSetProperty(PropertyBase* property, void* object, const char* text);
+std::string nodeEditSetProperty(PropertyBase* property, void* object, const char* text);
 
 // Runs the edit as the command "Set Property" and keeps it in the history,
-// unless the property's setter refused the value: then false, and nothing
-// is kept.
-bool nodeEditPushTriggered(Actions::SetProperty* action)
+// unless the property's setter refused the value: then why, and nothing is
+// kept.
+std::string nodeEditPushTriggered(Actions::SetProperty* action)
 {
     auto* command = new Actions::Command("Set Property", action);
     command->trigger();
     if (action->refused()) {
         delete command;
-        return false;
+        return "the value stays as it was";
     }
     the<UndoManager>()->push(command);
-    return true;
+    return {};
 }
 
-void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
-                            const char* text)
+std::string nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty,
+                                   void* defObject, const char* text)
 {
-    if (!defProperty || !defObject) {
-        nodeEditSetProperty(property, object, text);
-        return;
-    }
-    if (!property || !object)
-        return;
+    if (!defProperty || !defObject)
+        return nodeEditSetProperty(property, object, text);
+    if (!property || !object || property->readOnly() || property->writeOnly())
+        return {};
     if (!text)
         text = "";
-    if (nodeEditRefused(property, object, text))
-        return;
+    if (std::string why = NodeUtils::refuseEdit(property, object, text); !why.empty())
+        return why;
     auto* node = static_cast<Node*>(object);
     if (defProperty == CachedDefs::nodeDefPosition) {
         nodeEditSetPosition(node, nodeEditV2f(text), true, true);
@@ -323,10 +328,10 @@ void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* 
     } else {
         if (property->typeId() == PropertyType::Callback) {
             property->call(object);
-            return;
+            return {};
         }
         if (!nodeEditHasTarget(property))
-            return;
+            return {};
         const bool isNode = nodeEditIsNodeProperty(property);
         if (isNode && property->typeId() == int32_t(Layer::EnumId))
             nodeEditKeepScreenPlace(node, text);
@@ -334,30 +339,31 @@ void nodeEditSetPropertyDef(PropertyBase* property, void* object, PropertyBase* 
             isNode ? new Actions::SetPropertyDef(property, node, defProperty, defObject, text)
                    : new Actions::SetPropertyDef(property, static_cast<Component*>(object), defProperty, defObject,
                                                  text);
-        if (!nodeEditPushTriggered(action))
-            return;
+        if (std::string why = nodeEditPushTriggered(action); !why.empty())
+            return why;
     }
     the<UndoManager>()->mark();
+    return {};
 }
 
-void nodeEditSetProperty(PropertyBase* property, void* object, const char* text)
+std::string nodeEditSetProperty(PropertyBase* property, void* object, const char* text)
 {
-    if (!property || !object)
-        return;
+    if (!property || !object || property->readOnly() || property->writeOnly())
+        return {};
     if (!text)
         text = "";
-    if (nodeEditRefused(property, object, text))
-        return;
+    if (std::string why = NodeUtils::refuseEdit(property, object, text); !why.empty())
+        return why;
     if (property->typeId() == PropertyType::Callback) {
         property->call(object);
-        return;
+        return {};
     }
     if (!nodeEditHasTarget(property))
-        return;
+        return {};
     Actions::SetProperty* action = nodeEditIsNodeProperty(property)
                                        ? new Actions::SetProperty(property, static_cast<Node*>(object), text)
                                        : new Actions::SetProperty(property, static_cast<Component*>(object), text);
-    nodeEditPushTriggered(action);
+    return nodeEditPushTriggered(action);
 }
 
 // ---- Renderers and depth

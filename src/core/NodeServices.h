@@ -149,9 +149,9 @@ struct TransformEdits {
 // initialiser. Without them each forward stops with a fatal report that
 // names it.
 struct NodeEdits {
-    void (*setPropertyDef)(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
+    std::string (*setPropertyDef)(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
                            const char* text) = nullptr;
-    void (*setProperty)(PropertyBase* property, void* object, const char* text) = nullptr;
+    std::string (*setProperty)(PropertyBase* property, void* object, const char* text) = nullptr;
     std::string (*refusal)(const PropertyBase* property, void* object, const char* text) = nullptr;
     void (*setColor)(Node* node, V4f colour) = nullptr;
     void (*setAlpha)(Node* node, float alpha) = nullptr;

@@ -203,16 +203,16 @@ void NodeUtils::setNodeScale(Node* node, V2f scale, bool updateDefinition, bool 
     nodeUtilsTransformEdits("NodeUtils::setNodeScale").setScale(node, scale, updateDefinition, undo);
 }
 
-void NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
-                               const char* text)
+std::string NodeUtils::setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty,
+                                      void* defObject, const char* text)
 {
-    nodeUtilsEdit(NodeServices::nodeEdits().setPropertyDef, "NodeUtils::setPropertyDef")(property, object, defProperty,
+    return nodeUtilsEdit(NodeServices::nodeEdits().setPropertyDef, "NodeUtils::setPropertyDef")(property, object, defProperty,
                                                                                       defObject, text);
 }
 
-void NodeUtils::setProperty(PropertyBase* property, void* object, const char* text)
+std::string NodeUtils::setProperty(PropertyBase* property, void* object, const char* text)
 {
-    nodeUtilsEdit(NodeServices::nodeEdits().setProperty, "NodeUtils::setProperty")(property, object, text);
+    return nodeUtilsEdit(NodeServices::nodeEdits().setProperty, "NodeUtils::setProperty")(property, object, text);
 }
 
 std::string NodeUtils::editRefusal(const PropertyBase* property, void* object, const char* text)

@@ -99,14 +99,17 @@ public:
     // property changes nothing; a text editRefusal refuses changes nothing
     // either and is told as a notice; a callback is called; a layer keeps
     // the node's place on screen. A value the property's own setter refuses
-    // (its notice says why) is written neither to the Def nor to the undo
-    // history. Without a Def property or Def object: setProperty.
-    static void setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty, void* defObject,
-                               const char* text);
+    // (the value in force stays) is written neither to the Def nor to the
+    // undo history; one it bounds is saved as bounded. Without a Def
+    // property or Def object: setProperty. Returns why the text was refused,
+    // or empty when it was taken.
+    static std::string setPropertyDef(PropertyBase* property, void* object, PropertyBase* defProperty,
+                                      void* defObject, const char* text);
     // Sets a live property from text as the undo command "Set Property";
     // the step stays open. The object is a Node when the property is one of
-    // "Node", a Component otherwise. Refuses as setPropertyDef does.
-    static void setProperty(PropertyBase* property, void* object, const char* text);
+    // "Node", a Component otherwise. Refuses and returns as setPropertyDef
+    // does.
+    static std::string setProperty(PropertyBase* property, void* object, const char* text);
     // Why the edits above refuse the text for the property (live or saved)
     // of the object (null when there is none to ask), or empty when they
     // take it: a text that is no value of the property's type

@@ -12,7 +12,6 @@ namespace {
 
 // Constant-initialised: the editor subscribes from a static initialiser.
 Notices::Subscriber g_subscriber = nullptr;
-unsigned long long g_given = 0;
 
 const char* levelName(WarnLevel::Levels level)
 {
@@ -28,7 +27,6 @@ const char* levelName(WarnLevel::Levels level)
 
 void Notices::notify(WarnLevel::Levels level, const char* text, Node* node)
 {
-    ++g_given;
     if (g_subscriber) {
         g_subscriber(level, text, node);
         return;
@@ -56,8 +54,6 @@ std::string Notices::componentText(const char* className, const char* text)
     std::snprintf(buffer, sizeof buffer, "%s: %s", className ? className : "", text ? text : "");
     return buffer;
 }
-
-unsigned long long Notices::given() { return g_given; }
 
 Notices::Subscriber Notices::subscribe(Subscriber subscriber)
 {

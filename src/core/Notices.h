@@ -28,10 +28,6 @@ public:
     // "<class name>: <text>", at most 127 characters.
     static std::string componentText(const char* className, const char* text);
 
-    // How many notices have been given since start-up: a caller that set a
-    // value asks whether the setter refused it with a notice.
-    static unsigned long long given();
-
     // Replaces the subscriber (null for none) and returns the one before.
     static Subscriber subscribe(Subscriber subscriber);
     static Subscriber subscriber();

@@ -21,7 +21,9 @@
 #include "core/tasks/TaskManager.h"
 #include "math/Math.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -49,6 +51,45 @@ struct EditHeard {
     }
     void onAny(void*) { ++calls; }
 };
+
+} // namespace
+
+// A dial whose setter bounds its turns to 0 .. 10, telling when it does, and
+// whose mark's setter tells of every value it takes.
+class EditDial : public Component {
+    KRN_COMPONENT(EditDial, Component, 0)
+public:
+    struct Def : Component::Def {
+        float turns = 0.0f;
+        float mark = 0.0f;
+    };
+    static void declareProperties(ComponentProperties<EditDial>& p)
+    {
+        p.accessor("turns", &EditDial::turns, &EditDial::setTurns, &Def::turns);
+        p.accessor("mark", &EditDial::mark, &EditDial::setMark, &Def::mark);
+    }
+    float turns() const { return m_turns; }
+    void setTurns(float turns)
+    {
+        m_turns = std::clamp(turns, 0.0f, 10.0f);
+        if (m_turns != turns)
+            Notices::notify(WarnLevel::Warning, "turns bounded to 0 .. 10", this);
+    }
+    float mark() const { return m_mark; }
+    void setMark(float mark)
+    {
+        m_mark = mark;
+        Notices::notify(WarnLevel::Note, "mark set", this);
+    }
+
+private:
+    float m_turns = 0.0f;
+    float m_mark = 0.0f;
+};
+
+KRN_REGISTER_COMPONENT(EditDial)
+
+namespace {
 
 const char* const nodeEditTemplates = R"(<root>
     <node templateName="Crate" position="1 1"/>
@@ -296,7 +337,8 @@ TEST_F(NodeEditTest, TextsAValueCannotTakeChangeNothingLeaveNoStepAndAreTold)
         {"a number", "Node.rotation", "Node::Def.rotation", nullptr, {"abc", "nan", "inf", "1e30", "4 5"}},
         {"a number its setter bounds", "Box2dFixture.density", "Box2dFixture::Def.density", fixture,
          {"abc", "nan", "-inf", "1e12", ""}},
-        {"a scale on a body", "Node.scale", "Node::Def.scale", nullptr, {"", "0 0", "1 0", "-0 2", "nan 1", "1e30 1"}},
+        {"a scale on a body", "Node.scale", "Node::Def.scale", nullptr,
+         {"", "0 0", "1 0", "-0 2", "nan 1", "1e30 1", "1e-6 1e-6", "1 1e-6", "-1e-6 1"}},
         {"a colour", "RenderBase2D.blendColor", "RenderBase2D::Def.blendColor", lamp,
          {"red", "nan 0 0 1", "inf 0 0 1", "1e30 0 0 1", "2 0 0 1", "1 0 0"}},
         {"a name", "Node.name", "Node::Def.name", nullptr, {"a b", "a/b", "slab!"}},
@@ -332,7 +374,107 @@ TEST_F(NodeEditTest, TextsAValueCannotTakeChangeNothingLeaveNoStepAndAreTold)
             const std::string quoted = std::string(text) == "1e12" ? "density 1e+12 refused"
                                                                     : "\"" + std::string(text) + "\" refused: ";
             EXPECT_NE(told[0].text.find(quoted), std::string::npos) << told[0].text;
+            // The reach is told in the unit the text is typed in.
+            if (told[0].text.find("physics' reach") != std::string::npos)
+                EXPECT_NE(told[0].text.find(std::strcmp(row.live, "Node.rotation") == 0 ? " degrees" : " units"),
+                          std::string::npos)
+                    << told[0].text;
         }
+    }
+}
+
+// What a setter makes of a text decides the edit: a value it bounds is saved
+// as it was applied, one it keeps as it was is refused without a step, and a
+// notice it gives on the way refuses nothing.
+TEST_F(NodeEditTest, TheValueASetterAppliesIsSavedAndOnlyOneItKeepsIsRefused)
+{
+    Node* node = load(R"(<node name="dial"><EditDial/></node>)");
+    ASSERT_NE(node, nullptr);
+    auto* dial = node->getComponent<EditDial>();
+    ASSERT_NE(dial, nullptr);
+    auto* saved = static_cast<EditDial::Def*>(dial->def());
+    ASSERT_NE(saved, nullptr);
+    auto edit = [&](const char* name, const char* text) {
+        return NodeUtils::setPropertyDef(dial->getProperty(name), dial,
+                                         property((std::string("EditDial::Def.") + name).c_str()), saved, text);
+    };
+    EXPECT_EQ(edit("turns", "25"), "");
+    EXPECT_EQ(dial->turns(), 10.0f);
+    EXPECT_EQ(saved->turns, 10.0f) << "the value applied, not the text";
+    EXPECT_EQ(commands(), (std::vector<std::string>{"Set Property", "Snap"}));
+    the<UndoManager>()->clear();
+
+    // Bounded onto the value in force: nothing changed, no step.
+    EXPECT_EQ(edit("turns", "30"), "the value stays as it was");
+    EXPECT_TRUE(commands().empty());
+
+    // The game moved the mark; typing that value saves it, whatever the
+    // setter tells on the way.
+    dial->setMark(4.0f);
+    EXPECT_EQ(edit("mark", "4"), "");
+    EXPECT_EQ(saved->mark, 4.0f);
+    EXPECT_EQ(commands(), (std::vector<std::string>{"Set Property", "Snap"}));
+    the<UndoManager>()->clear();
+    NodeManager::destroy(node, false);
+}
+
+// A scale is refused where the physics would drop the shape of a body the
+// node holds (its own or a descendant's, through the scales in between):
+// the refusal's bound is the one at which the fixture really loses its shape.
+TEST_F(NodeEditTest, AScaleIsRefusedWhereThePhysicsWouldDropTheBodysShape)
+{
+    const char* slabXml = R"(<node name="slab"><Path points="-2 -1, 2 -1, 2 1, -2 1"/>
+        <Box2dBody bodyType="static"/><Box2dFixture/></node>)";
+    const char* frameXml = R"(<node name="frame"><node name="inner" scale="2 1">
+        <Path points="-2 -1, 2 -1, 2 1, -2 1"/><Box2dBody bodyType="static"/><Box2dFixture/></node></node>)";
+    const float span = Box2dFixture::MinShapeSpan * Box2dManager::INV_PHYSICS_SCALE;
+    struct Case {
+        const char* what;
+        const char* xml;
+        const char* holder;
+        V2f least;
+    };
+    const Case cases[] = {{"its own body", slabXml, nullptr, V2f(span / 4.0f, span / 2.0f)},
+                          {"a child's body", frameXml, "inner", V2f(span / 8.0f, span / 2.0f)}};
+    editor(true, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* node = load(c.xml);
+        ASSERT_NE(node, nullptr);
+        Node* holder = c.holder ? child(node, c.holder) : node;
+        auto* fixture = holder->getComponent<Box2dFixture>();
+        ASSERT_TRUE(fixture && !fixture->fixtures().empty());
+        const V2f least = Box2dFixture::leastNodeScale(node);
+        EXPECT_NEAR(least.x / c.least.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(least.y / c.least.y, 1.0f, 1e-5f);
+        for (int axis = 0; axis < 2; ++axis) {
+            for (float factor : {0.9f, 1.1f}) {
+                SCOPED_TRACE("axis " + std::to_string(axis) + " at " + std::to_string(factor) + " of the bound");
+                V2f scale(1.0f, 1.0f);
+                scale[axis] = least[axis] * factor;
+                char text[64];
+                std::snprintf(text, sizeof text, "%.9g %.9g", double(scale.x), double(scale.y));
+                const size_t mark = notices.mark();
+                const std::string why = NodeUtils::setPropertyDef(property("Node.scale"), node,
+                                                                  property("Node::Def.scale"), node->savedDef(), text);
+                const bool taken = factor > 1.0f;
+                EXPECT_EQ(why.empty(), taken) << why;
+                EXPECT_EQ(notices.since(mark).size(), taken ? 0u : 1u);
+                EXPECT_EQ(commands().empty(), !taken);
+                EXPECT_EQ(node->scale() == V2f(1.0f, 1.0f), !taken);
+                EXPECT_EQ(node->savedDef()->scale == V2f(1.0f, 1.0f), !taken);
+                // The fixture at that scale, set past the refusal: it keeps a
+                // shape just where the edit is taken.
+                node->setScale(scale);
+                fixture->resetFixtures();
+                EXPECT_EQ(fixture->fixtures().empty(), !taken);
+                the<UndoManager>()->clear();
+                node->setScale(V2f(1.0f, 1.0f));
+                node->savedDef()->scale = V2f(1.0f, 1.0f);
+                fixture->resetFixtures();
+            }
+        }
+        NodeManager::destroy(node, false);
     }
 }
 

@@ -133,7 +133,7 @@ bool box2dAcceptsPolygon(const b2Vec2* v, int n)
 {
     if (n < 3 || n > b2_maxPolygonVertices)
         return false;
-    const float weld = 0.5f * b2_linearSlop;
+    const float weld = Box2dFixture::MinShapeSpan;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j)
             if (b2DistanceSquared(v[i], v[j]) < weld * weld)
@@ -310,6 +310,53 @@ V2f Box2dFixture::size() const
     for (const V2f& p : path->points)
         radius = std::max(radius, glm::distance(p, path->center()));
     return V2f(2.0f * radius, 2.0f * radius);
+}
+
+V2f Box2dFixture::leastNodeScale(Node* node)
+{
+    V2f least(0.0f, 0.0f);
+    if (!node)
+        return least;
+    const float span = MinShapeSpan * Box2dManager::INV_PHYSICS_SCALE;
+    // `outer`: the |scale| the node's own one is multiplied by on the way to
+    // `n`'s world scale.
+    const auto visit = [&](const auto& self, Node* n, V2f outer) -> void {
+        for (Component* c : n->components()) {
+            auto* fixture = dynamic_cast<Box2dFixture*>(c);
+            // A shape from another node's path does not take this scale.
+            if (!fixture || !fixture->m_pathNode.empty() || !fixture->body())
+                continue;
+            const auto* path = n->getComponent<Path>();
+            V2f lo, hi;
+            if (!path || !Path::bounds(path->points, &lo, &hi))
+                continue;
+            V2f extent = hi - lo;
+            if (fixture->m_shapeType == Circle)
+                extent = V2f(std::max(extent.x, extent.y));
+            for (int axis = 0; axis < 2; ++axis)
+                if (extent[axis] > 0.0f && outer[axis] > 0.0f)
+                    least[axis] = std::max(least[axis], span / (extent[axis] * outer[axis]));
+        }
+        for (Node* child : n->children())
+            self(self, child, outer * glm::abs(child->scale()));
+    };
+    visit(visit, node, node->parent() ? glm::abs(node->parent()->worldScale()) : V2f(1.0f, 1.0f));
+    return least;
+}
+
+V2f Box2dFixture::soundNodeScale(Node* node, V2f scale, V2f fallback)
+{
+    if (!node)
+        return scale;
+    const V2f least = leastNodeScale(node);
+    const bool body = node->holdsBody();
+    for (int axis = 0; axis < 2; ++axis) {
+        if (std::fabs(scale[axis]) < least[axis])
+            scale[axis] = std::copysign(least[axis], scale[axis]);
+        else if (scale[axis] == 0.0f && body)
+            scale[axis] = fallback[axis];
+    }
+    return scale;
 }
 
 void Box2dFixture::resetFixtures(bool applyFilter)

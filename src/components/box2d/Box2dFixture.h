@@ -4,6 +4,7 @@
 #include "core/EventManager.h"
 #include "math/Types.h"
 
+#include <box2d/b2_common.h>
 #include <box2d/b2_fixture.h>
 
 #include <string>
@@ -60,6 +61,10 @@ public:
     static constexpr int32_t ShapeTypeEnum = 56;
     // Box2D units from the body's origin.
     static constexpr float MaxShapeReach = 1e5f;
+    // Box2D welds a polygon's points closer than this (Box2D units): a
+    // polygon with two such points is left out, so a shape narrower than
+    // this across an axis is no shape.
+    static constexpr float MinShapeSpan = 0.5f * b2_linearSlop;
     // Densities outside 0 .. MaxDensity are refused (with MaxShapeReach it
     // keeps every mass and inertia a finite float).
     static constexpr float MaxDensity = 1e9f;
@@ -119,6 +124,15 @@ public:
     // or x axis, keeping polygons counter-clockwise.
     void flip(bool horizontal);
     const std::vector<b2Fixture*>& fixtures() const { return m_fixtures; }
+    // The least |scale| per axis at which the shapes of the node's fixtures
+    // and its descendants' keep MinShapeSpan across (0 where no shape bounds
+    // it). The scales of the node's parent and of the nodes in between are
+    // taken along the node's own axes.
+    static V2f leastNodeScale(Node* node);
+    // The scale with each axis below leastNodeScale brought up to it, its
+    // sign kept; on a node that holds a body a zero axis no shape bounds
+    // takes fallback's.
+    static V2f soundNodeScale(Node* node, V2f scale, V2f fallback);
     // The extent of the shape in its path's space: twice the radius both
     // ways for a circle, the path's size for polygons; 0 0 without a path.
     V2f size() const;

@@ -9,6 +9,7 @@
 #include "actions/EditActions.h"
 #include "actions/UndoManager.h"
 #include "components/ai/WayPoint.h"
+#include "components/box2d/Box2dFixture.h"
 #include "core/EventManager.h"
 #include "core/Layer.h"
 #include "core/NameDatabase.h"
@@ -434,18 +435,23 @@ TEST_F(TransformTest, CutDuplicateAndGroupKeys)
 }
 
 // An edge handle dragged onto the frame's centre flattens a plain box, but a
-// node with a body (its own or a child's) keeps its scale: no drag leaves a
-// body without shape.
+// node with a body (its own or a child's) keeps a scale its body's shape
+// survives: the least the physics takes where the body has a shape, its own
+// where nothing but zero bounds it. No drag leaves a body without shape.
 TEST_F(TransformTest, AScaleDragToTheCentreFlattensNoBody)
 {
+    enum Outcome { Flat, Kept, Least };
     struct Case {
         const char* what;
         const char* extra;
-        bool flattens;
+        Outcome outcome;
     };
-    const Case cases[] = {{"a plain box", "", true},
-                          {"a body", "<Box2dBody bodyType=\"static\"/>", false},
-                          {"a child's body", "<node name=\"inner\"><Box2dBody bodyType=\"static\"/></node>", false}};
+    const Case cases[] = {
+        {"a plain box", "", Flat},
+        {"a body", "<Box2dBody bodyType=\"static\"/>", Kept},
+        {"a child's body", "<node name=\"inner\"><Box2dBody bodyType=\"static\"/></node>", Kept},
+        {"a body's shape",
+         "<Path points=\"-2 -2, 2 -2, 2 2, -2 2\"/><Box2dBody bodyType=\"static\"/><Box2dFixture/>", Least}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Node* box = boxAt("box", V2f(0.0f), V2f(4.0f), c.extra);
@@ -455,9 +461,13 @@ TEST_F(TransformTest, AScaleDragToTheCentreFlattensNoBody)
         const V2f centre = ed->storedGeometry().center;
         const V2u from = screenOf(right);
         const V2u to = screenOf(centre);
+        const float least = Box2dFixture::leastNodeScale(box).x;
+        EXPECT_EQ(least > 0.0f, c.outcome == Least) << least;
         dragBy(from, V2f(float(to.x) - float(from.x), float(to.y) - float(from.y)), 1);
-        EXPECT_EQ(box->scale().x == 0.0f, c.flattens) << box->scale().x;
-        EXPECT_EQ(box->savedDef()->scale.x == 0.0f, c.flattens);
+        const float expected = c.outcome == Flat ? 0.0f : c.outcome == Kept ? 1.0f : least;
+        EXPECT_FLOAT_EQ(box->scale().x, expected);
+        EXPECT_FLOAT_EQ(box->savedDef()->scale.x, expected);
+        EXPECT_FLOAT_EQ(box->scale().y, 1.0f);
         NodeManager::destroy(box, false);
         gui.objectSelection().clear();
     }

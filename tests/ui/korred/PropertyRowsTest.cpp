@@ -320,8 +320,9 @@ TEST_F(PropertyRowsTest, ARefusedTextGivesWayToTheValueInForceAndTheRowSaysWhy)
 }
 
 // A number typed into a number row: a minus alone is no number yet and
-// applies nothing; a number the value cannot take is refused while the field
-// keeps what is being typed.
+// applies nothing; a number the value cannot take is neither applied nor
+// told while it is typed, the field keeping what is being typed; Return
+// tells it once and shows the value in force.
 TEST_F(PropertyRowsTest, ANumberRowAppliesNothingUntilItsTextIsANumber)
 {
     Node* node = post("first");
@@ -339,10 +340,52 @@ TEST_F(PropertyRowsTest, ANumberRowAppliesNothingUntilItsTextIsANumber)
     for (double typed = 9.0; typed <= 9e7; typed *= 10.0)
         if (typed <= reach)
             taken = typed;
+    const size_t mark = gui.noticeMark();
     typeOver(numeric, "90000000");
     EXPECT_NEAR(node->rotation() / (taken * 3.14159265 / 180.0), 1.0, 1e-5) << "the last number it could take";
-    EXPECT_EQ(row->refusal().rfind("beyond the physics' reach of ", 0), 0u) << row->refusal();
+    EXPECT_EQ(row->refusal(), "") << "nothing is told while typing";
+    EXPECT_EQ(gui.noticeMark(), mark);
     EXPECT_EQ(numeric->GetNumericBox()->GetText(), "90000000") << "the typing is left alone";
+
+    numeric->OnTextEntered(numeric);
+    EXPECT_EQ(gui.noticeMark(), mark + 1);
+    EXPECT_EQ(row->refusal().rfind("beyond the physics' reach of ", 0), 0u) << row->refusal();
+    EXPECT_NEAR(node->rotation() / (taken * 3.14159265 / 180.0), 1.0, 1e-5);
+    EXPECT_EQ(numeric->GetPropertyValue(), row->GetPropertyValue()) << "the value in force";
+}
+
+// A number row left by the focus with a number it held back tells it then,
+// once, and shows the value in force; left with a number it took, it tells
+// and records nothing more.
+TEST_F(PropertyRowsTest, ANumberRowToldWhenTheFocusLeavesWithANumberItHeldBack)
+{
+    Node* node = post("first");
+    auto* row = nodeRow(node, "rotation");
+    auto* numeric = dynamic_cast<Widgets::Controls::Property::Numeric*>(row->propertyField());
+    ASSERT_TRUE(numeric);
+    the<UndoManager>()->clear();
+    const size_t mark = gui.noticeMark();
+    typeOver(numeric, "45");
+    numeric->GetNumericBox()->Blur();
+    EXPECT_EQ(steps(), (std::vector<std::string>{"rotateTo", "rotateTo"}));
+    EXPECT_EQ(gui.noticeMark(), mark);
+    EXPECT_EQ(row->refusal(), "");
+
+    typeOver(numeric, "900000");
+    EXPECT_EQ(gui.noticeMark(), mark);
+    EXPECT_NEAR(node->rotation() / (90000.0 * 3.14159265 / 180.0), 1.0, 1e-5) << "the last number it could take";
+    the<UndoManager>()->clear();
+    numeric->GetNumericBox()->Blur();
+    ASSERT_EQ(gui.noticeMark(), mark + 1);
+    EXPECT_EQ(gui.notifications().back().text.rfind("first/rotation: \"900000\" refused: beyond the physics' reach", 0),
+              0u)
+        << gui.notifications().back().text;
+    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(numeric->GetPropertyValue(), row->GetPropertyValue()) << "the value in force";
+
+    numeric->GetNumericBox()->Focus();
+    numeric->GetNumericBox()->Blur();
+    EXPECT_EQ(gui.noticeMark(), mark + 1) << "told once";
 }
 
 TEST_F(PropertyRowsTest, ACommitOnTheRowOfANodeThatWentWritesNothing)

@@ -38,6 +38,16 @@ String ConfigurationNodeController::GetPropertyValue()
     return ::Singleton<KRN::ConfigurationManager>::instance()->getValue<std::string>(found);
 }
 
+std::string ConfigurationNodeController::Refusal(const String& text)
+{
+    KRN::ConfigurationManager::Entry* found = entry();
+    const KRN::ConfigurationManager::Binding* binding = found ? found->binding() : nullptr;
+    // An entry of its own takes any text.
+    if (!binding || !binding->property)
+        return {};
+    return KRN::NodeUtils::editRefusal(binding->property, binding->object, text.c_str());
+}
+
 void ConfigurationNodeController::SetFromString(const String& text)
 {
     KRN::ConfigurationManager::Entry* found = entry();

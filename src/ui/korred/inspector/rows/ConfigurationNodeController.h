@@ -14,6 +14,7 @@ public:
 
     // A bound callback is called; otherwise the entry takes the text.
     void SetFromString(const String& text) override;
+    std::string Refusal(const String& text) override;
     String GetPropertyValue() override;
 
     // Null once the entry is gone.

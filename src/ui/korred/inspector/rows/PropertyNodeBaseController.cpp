@@ -1,5 +1,6 @@
 #include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 
+#include "core/PropertyText.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/Label.h"
 #include "widgets/Controls/Properties.h"
@@ -15,9 +16,11 @@ PropertyNodeBaseController::PropertyNodeBaseController(Controls::Base* parent, i
     m_PropertyField = CreatePropertyEditor(parent, type);
     m_PropertyField->UserData = this;
     m_PropertyField->onTextEntered.Add(this, &PropertyNodeBaseController::OnPropertyValueChanged);
-    // Number rows apply every change of the text.
-    if (dynamic_cast<Controls::Property::Numeric*>(m_PropertyField))
-        m_PropertyField->onChange.Add(this, &PropertyNodeBaseController::OnPropertyValueTyped);
+    // Number rows apply every change of the text they take.
+    if (auto* numeric = dynamic_cast<Controls::Property::Numeric*>(m_PropertyField)) {
+        numeric->onChange.Add(this, &PropertyNodeBaseController::OnPropertyValueTyped);
+        numeric->onBlurred.Add(this, &PropertyNodeBaseController::OnPropertyFieldBlurred);
+    }
     // The rows belong to the GUI and may go first (a level change, the
     // canvas released at shut-down).
     m_PropertyField->onDeleted.Add(this, &PropertyNodeBaseController::OnFieldDeleted);
@@ -58,7 +61,13 @@ void PropertyNodeBaseController::OnPropertyValueChanged(Controls::Base*)
     // Typing over a selected number first erases it: no number to apply yet.
     if (text.empty() && dynamic_cast<Controls::Property::Numeric*>(m_PropertyField))
         return;
+    m_Held = false;
     SetFromString(text);
+}
+
+std::string PropertyNodeBaseController::Refusal(const String& text)
+{
+    return KRN::StringUtils::unreadable(m_Type, text.c_str());
 }
 
 void PropertyNodeBaseController::OnPropertyValueTyped(Controls::Base* control)
@@ -69,9 +78,21 @@ void PropertyNodeBaseController::OnPropertyValueTyped(Controls::Base* control)
     const String text = m_PropertyField->GetPropertyValue();
     if (std::none_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         return;
+    // A text on its way to a number ("1e" before "1e5") is not applied, nor
+    // told: only a commit says why a text is refused.
+    if (!Refusal(text).empty()) {
+        m_Held = true;
+        return;
+    }
     m_Typing = true;
     OnPropertyValueChanged(control);
     m_Typing = false;
+}
+
+void PropertyNodeBaseController::OnPropertyFieldBlurred(Controls::Base* control)
+{
+    if (m_Held)
+        OnPropertyValueChanged(control);
 }
 
 void PropertyNodeBaseController::ShowOutcome(const std::string& why)

@@ -30,9 +30,10 @@ Controls::Property::Base* CreatePropertyEditor(Controls::Base* parent, int type)
 // Binds one row's editor to one value: shows the value as text, refreshes
 // it on Update() unless the user is in the editor, and hands the text back
 // through SetFromString when the user confirms it with Return (a number
-// field on every change as well). A text the value refuses gives way to the
-// value still in force, and the editor's tooltip says why until a later
-// text is taken.
+// field on every change as well, while the text is one the value takes;
+// one it refuses waits for Return or the focus leaving, and is told then).
+// A text the value refuses gives way to the value still in force, and the
+// editor's tooltip says why until a later text is taken.
 class PropertyNodeBaseController : public Event::Handler {
 public:
     // The editor for the type, a child of parent; its user data points back
@@ -45,6 +46,9 @@ public:
     // Null once the row went with its editor.
     virtual Controls::Property::Base* propertyField() { return m_PropertyField; }
     virtual void SetFromString(const String&) {}
+    // Why SetFromString would refuse the text, asked without telling
+    // anyone: by default a text that is no value of the row's type.
+    virtual std::string Refusal(const String& text);
     virtual String GetPropertyValue() { return String(); }
     virtual void Update();
     // The editor's text goes to SetFromString.
@@ -68,11 +72,16 @@ protected:
 
 private:
     void OnFieldDeleted(Controls::Base* control);
-    // A number field's change: applied unless it holds no number yet.
+    // A number field's change: applied unless it holds no number yet or one
+    // the value refuses.
     void OnPropertyValueTyped(Controls::Base* control);
+    // The focus left a number field: a typed text held back is committed.
+    void OnPropertyFieldBlurred(Controls::Base* control);
 
     std::string m_Refusal;
     bool m_Typing = false;
+    // A typed text was held back and not committed yet.
+    bool m_Held = false;
     // The tooltip the editor had before a refusal, and the one saying why.
     Controls::Base* m_FormerToolTip = nullptr;
     Controls::Label* m_RefusalToolTip = nullptr;

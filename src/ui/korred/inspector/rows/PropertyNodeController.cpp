@@ -193,9 +193,12 @@ void PropertyNodeController::SetFromString(const String& text)
     void* live = object();
     if (!live)
         return;
-    const std::string why = KRN::NodeUtils::editRefusal(m_Property, live, text.c_str());
-    KRN::NodeUtils::setProperty(m_Property, live, text.c_str());
-    ShowOutcome(why);
+    ShowOutcome(KRN::NodeUtils::setProperty(m_Property, live, text.c_str()));
+}
+
+std::string PropertyNodeController::Refusal(const String& text)
+{
+    return KRN::NodeUtils::editRefusal(m_Property, object(), text.c_str());
 }
 
 void PropertyNodeController::onStackClicked(Controls::Base* button)
@@ -220,6 +223,11 @@ String PropertyReferenceNodeController::GetPropertyValue()
     std::string text;
     m_Reference->property->getString(m_Reference->object, text);
     return text;
+}
+
+std::string PropertyReferenceNodeController::Refusal(const String& text)
+{
+    return KRN::NodeUtils::editRefusal(m_Reference->property, m_Reference->object, text.c_str());
 }
 
 void PropertyReferenceNodeController::SetFromString(const String& text)

@@ -48,6 +48,7 @@ public:
 
     String GetPropertyValue() override;
     void SetFromString(const String& text) override;
+    std::string Refusal(const String& text) override;
     virtual void OnOverrideBoxClicked(Controls::Base*) {}
     virtual void OnPunchBoxClicked(Controls::Base*) {}
     void onStackClicked(Controls::Base* button);
@@ -86,6 +87,7 @@ public:
 
     String GetPropertyValue() override;
     void SetFromString(const String& text) override;
+    std::string Refusal(const String& text) override;
 
 private:
     struct Reference {

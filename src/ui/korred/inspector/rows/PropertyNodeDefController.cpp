@@ -74,9 +74,7 @@ void PropertyNodeDefController::SetFromString(const String& text)
     void* live = object();
     if (!live)
         return;
-    const std::string why = KRN::NodeUtils::editRefusal(m_Property, live, text.c_str());
-    KRN::NodeUtils::setPropertyDef(m_Property, live, m_DefProperty, m_Def, text.c_str());
-    ShowOutcome(why);
+    ShowOutcome(KRN::NodeUtils::setPropertyDef(m_Property, live, m_DefProperty, m_Def, text.c_str()));
 }
 
 void PropertyNodeDefController::Update()

@@ -39,26 +39,44 @@ String TemplateNodeController::GetPropertyValue()
     return text;
 }
 
+KRN::PropertyBase* TemplateNodeController::liveProperty() const
+{
+    return m_Template->kind == KRN::TemplateBase::NodeTemplateKind
+               ? ::Singleton<KRN::PropertyManager>::instance()->get("Node", m_Saved->name().c_str())
+               : KRN::ComponentManager::getComponentProperty(m_ClassName, m_Saved->name().c_str());
+}
+
+bool TemplateNodeController::takes(const void* object) const
+{
+    const KRN::TemplateLinkInfo* link = ::Singleton<KRN::TemplateManager>::instance()->getLinkInfo(object);
+    return link && !link->isOverridden(m_Saved);
+}
+
+std::string TemplateNodeController::judge(const String& text, bool tell)
+{
+    if (!m_Definition || !m_Template)
+        return {};
+    const auto refusal = tell ? &KRN::NodeUtils::refuseEdit : &KRN::NodeUtils::editRefusal;
+    // Refused when the template or an object that would take the value
+    // cannot hold it.
+    std::string why = refusal(m_Saved, nullptr, text.c_str());
+    KRN::PropertyBase* live = liveProperty();
+    if (live && !m_Saved->readOnly())
+        for (const void* object : m_Template->linkedObjects)
+            if (why.empty() && takes(object))
+                why = refusal(live, const_cast<void*>(object), text.c_str());
+    return why;
+}
+
+std::string TemplateNodeController::Refusal(const String& text) { return judge(text, false); }
+
 void TemplateNodeController::SetFromString(const String& text)
 {
     if (!m_Definition || !m_Template)
         return;
     const bool nodeTemplate = m_Template->kind == KRN::TemplateBase::NodeTemplateKind;
-    KRN::PropertyBase* live =
-        nodeTemplate ? ::Singleton<KRN::PropertyManager>::instance()->get("Node", m_Saved->name().c_str())
-                     : KRN::ComponentManager::getComponentProperty(m_ClassName, m_Saved->name().c_str());
-    KRN::TemplateManager* templates = ::Singleton<KRN::TemplateManager>::instance();
-    auto takes = [&](const void* object) {
-        const KRN::TemplateLinkInfo* link = templates->getLinkInfo(object);
-        return link && !link->isOverridden(m_Saved);
-    };
-    // Refused when the template or an object that would take the value
-    // cannot hold it.
-    std::string why = KRN::NodeUtils::refuseEdit(m_Saved, nullptr, text.c_str());
-    if (live && !m_Saved->readOnly())
-        for (const void* object : m_Template->linkedObjects)
-            if (why.empty() && takes(object))
-                why = KRN::NodeUtils::refuseEdit(live, const_cast<void*>(object), text.c_str());
+    KRN::PropertyBase* live = liveProperty();
+    const std::string why = judge(text, true);
     ShowOutcome(why);
     if (!why.empty())
         return;

@@ -18,12 +18,21 @@ public:
                            KRN::TemplateBase* templ, KRN::FixedSymbol className);
 
     void SetFromString(const String& text) override;
+    std::string Refusal(const String& text) override;
     String GetPropertyValue() override;
     void Update() override {}
 
     KRN::PropertyBase* savedProperty() const { return m_Saved; }
 
 private:
+    // The live property the template's objects hold the value in.
+    KRN::PropertyBase* liveProperty() const;
+    // A linked object takes the template's value: it does not override it.
+    bool takes(const void* object) const;
+    // Why the template or an object taking its value refuses the text,
+    // told as a notice with `tell`.
+    std::string judge(const String& text, bool tell);
+
     KRN::PropertyBase* m_Saved;
     KRN::TemplateBase* m_Template;
     KRN::FixedSymbol m_ClassName;

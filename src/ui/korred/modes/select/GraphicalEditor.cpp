@@ -5,6 +5,7 @@
 #include "actions/NodeActions.h"
 #include "actions/UndoManager.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dFixture.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/ConfigurationManager.h"
 #include "core/EventManager.h"
@@ -648,9 +649,11 @@ void GraphicalEditor::scaleSelectedNodes(V2f factor)
         if (!transformable(node))
             continue;
         const V2f scale = node->scale();
-        const V2f target = scale * factor;
-        // A zero scale would leave a body no shape: such a node keeps its own.
-        if ((target.x == 0.0f || target.y == 0.0f) && node->holdsBody())
+        // A body keeps a shape: its node's scale stops where its shapes would
+        // be too thin for the physics, or stays where only zero is.
+        const V2f wanted = scale * factor;
+        const V2f target = Box2dFixture::soundNodeScale(node, wanted, scale);
+        if (target != wanted && target == scale)
             continue;
         const V2f position = positionKeeping(
             node, centre, [&](Node* n) { n->setScale(target); }, [&](Node* n) { n->setScale(scale); });
