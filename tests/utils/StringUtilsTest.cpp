@@ -144,13 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
 // number as 0, a number cut to its type) is no value of its type, and says why.
 TEST(StringUtils, TypedTextsThatAreNoValueOfTheirTypeSayWhy)
 {
-    Enum::preMain();
+    // An enum of the test's own for its length, under an id no other test
+    // registers: what the registry holds otherwise does not matter.
+    Enum kind("TypedTextKind", 9055);
+    ASSERT_TRUE(kind.registered());
+    kind.add("static", 0).add("dynamic", 2);
     struct Case {
         int32_t typeId;
         const char* text;
         const char* why; // "" when the text is a value
     };
-    const std::string noLabel = "no label of the enum " + std::string(Enum::get(55)->name().c_str());
     const Case cases[] = {
         {PropertyType::Bool, "TRUE", "not true or false"},
         {PropertyType::Bool, "", "not true or false"},
@@ -198,8 +201,8 @@ TEST(StringUtils, TypedTextsThatAreNoValueOfTheirTypeSayWhy)
         {PropertyType::Name, "a b", "not a name (letters, digits, '_', '-' and '.')"},
         {PropertyType::Name, "nan", ""},
         {PropertyType::Path, "a b", "not a path (a name with '(', ')', '/' and ':')"},
-        {55, "Dynamic", noLabel.c_str()},
-        {55, "dynamic", ""},
+        {9055, "Dynamic", "no label of the enum TypedTextKind"},
+        {9055, "dynamic", ""},
         {PropertyType::M33f, "1 2", "no value with a text"},
         {PropertyType::String, "nan, inf and all", ""},
         {PropertyType::SymbolArray, "a,,b", ""},
