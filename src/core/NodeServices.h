@@ -54,6 +54,9 @@ struct PhysicsBody {
     void (*updateNodeTransformation)(Component* body) = nullptr;
     void (*buildHierarchy)(Component* body) = nullptr;
     void (*flattenHierarchy)(Component* body) = nullptr;
+    // The scale nearest `scale` at which the node keeps the shapes of the
+    // bodies it holds (its own and its descendants').
+    V2f (*soundScale)(Node* node, V2f scale) = nullptr;
 };
 
 // "Box2dJoint": a joint component, which ties its node to another node. The

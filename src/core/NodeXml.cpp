@@ -6,6 +6,8 @@
 #include "core/NodeManager.h"
 #include "core/NodeServices.h"
 #include "core/NodeTemplate.h"
+#include "core/Notices.h"
+#include "core/PropertyText.h"
 #include "core/PropertyManager.h"
 #include "core/SceneManager.h"
 #include "core/TemplateManager.h"
@@ -256,6 +258,37 @@ struct LiveNode {
                 written = true;
         return written;
     }
+    // A saved scale that would leave a body the node holds without shape (a
+    // level loaded so) is written as the nearest sound one, and told; the
+    // node itself keeps it. A sound scale is written with the digits it
+    // needs to read back sound.
+    void writeProperty(TiXmlElement* element, PropertyBase* p) const
+    {
+        const auto soundScale = NodeServices::physicsBody().soundScale;
+        if (!soundScale || p->name() != FindFixedSymbol("scale") || !node->holdsBody()) {
+            writeAttribute(element, p, def());
+            return;
+        }
+        const int32_t type = p->typeId();
+        const V2f scale = def()->scale;
+        const V2f sound = soundScale(node, scale);
+        std::string text;
+        StringUtils::fromType(text, &sound, type, p->format().c_str());
+        V2f read(0.0f, 0.0f);
+        StringUtils::toType(&read, type, text.c_str());
+        if (soundScale(node, read) != read) {
+            text.clear();
+            StringUtils::fromType(text, &sound, type, "%.12f");
+        }
+        element->SetAttribute(p->name().c_str(), text.c_str());
+        if (sound == scale)
+            return;
+        std::string was;
+        StringUtils::fromType(was, &scale, type, "%g");
+        const std::string notice =
+            std::string(node->fullName().c_str()) + ": the scale " + was + " leaves its body no shape; saved as " + text;
+        Notices::notify(WarnLevel::Warning, notice.c_str(), node);
+    }
     bool writesProperty(PropertyBase* p, const TemplateLinkInfo* link) const
     {
         return link ? link->isOverridden(p) : !p->isDefault(const_cast<Node::Def*>(def()));
@@ -297,6 +330,7 @@ struct DumpedDef {
             link ? static_cast<const Node::Def*>(Singleton<TemplateManager>::instance()->templateDef(link)) : nullptr;
         return reference ? !p->compare(node, const_cast<Node::Def*>(reference)) : !p->isDefault(node);
     }
+    void writeProperty(TiXmlElement* element, PropertyBase* p) const { writeAttribute(element, p, node); }
 };
 
 // The one writer of a node's element, for live nodes and dumps alike.
@@ -339,7 +373,7 @@ bool writeNodeElement(const Source& source, TiXmlElement* parent, bool noTemplat
         if (p->name() == FindFixedSymbol("name"))
             continue;
         if (source.writesProperty(p, link)) {
-            writeAttribute(&element, p, def);
+            source.writeProperty(&element, p);
             written = true;
         }
     }

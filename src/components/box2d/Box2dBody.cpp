@@ -84,6 +84,9 @@ void Box2dBody::declareProperties(ComponentProperties<Box2dBody>& p)
     services.updateNodeTransformation = &serviceUpdateNode;
     services.buildHierarchy = &serviceBuild;
     services.flattenHierarchy = &serviceFlatten;
+    services.soundScale = [](Node* node, V2f scale) {
+        return Box2dFixture::soundNodeScale(node, scale, V2f(1.0f, 1.0f));
+    };
     Camera2D::bodyVelocity() = &nodeVelocity;
 
     // The node's own transform carries the pose in files.

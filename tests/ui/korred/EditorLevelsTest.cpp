@@ -7,12 +7,15 @@
 #include "common/FakeStore.h"
 #include "common/FrameDriver.h"
 #include "common/TestSupport.h"
+#include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 #include "components/geometry/Path.h"
 #include "core/ConfigurationManager.h"
 #include "core/NodeManager.h"
 #include "core/NodeUtils.h"
 #include "core/PropertyManager.h"
+#include "core/PropertyText.h"
+#include "core/PropertyTypes.h"
 #include "core/GameClock.h"
 #include "networking/SteamClient.h"
 #include "platform/os/File.h"
@@ -73,6 +76,38 @@ protected:
         writeLevel("home", "Level", R"(<node name="house"/>)");
         m_gameStates->loadGameStates();
         m_gameStates->loadLevel(FixedSymbolize("Level.home"));
+    }
+
+    // Ends, as it goes, the editor, the level and the physics' world in
+    // that order: a body needs the world while its level is loaded.
+    struct PhysicsWorld {
+        GUIManager* gui;
+        GameStateManager* gameStates;
+        ~PhysicsWorld()
+        {
+            gui->setActive(false);
+            gameStates->shutdown();
+            Box2dManager::shutdown();
+        }
+    };
+    // The level "home" of these nodes, loaded in the physics' world with
+    // the editor on.
+    PhysicsWorld loadPhysicsLevel(const char* nodes)
+    {
+        Box2dManager::init();
+        writeLevel("home", "Level", nodes);
+        m_gameStates->loadGameStates();
+        m_gameStates->loadLevel(FixedSymbolize("Level.home"));
+        gui->setActive(true);
+        return PhysicsWorld{gui, m_gameStates};
+    }
+    // The named node's element in the saved level "home", or null.
+    static const TiXmlElement* savedNode(const TiXmlDocument& saved, const char* name)
+    {
+        const TiXmlElement* node = saved.RootElement() ? saved.RootElement()->FirstChildElement("node") : nullptr;
+        while (node && std::string(node->Attribute("name") ? node->Attribute("name") : "") != name)
+            node = node->NextSiblingElement("node");
+        return node;
     }
 
     std::vector<TableRow*> rows(Widgets::Controls::ListBox* list) const
@@ -401,24 +436,8 @@ TEST_F(EditorLevels, AFailedSaveIsOneErrorNamingTheFileAndKeepsTheOldFile)
 // zero scale on the slab's body, no number beyond the world in its path.
 TEST_F(EditorLevels, ASaveAfterRefusedInputWritesTheValuesStillInForce)
 {
-    // The slab's body needs the physics' world while the level is loaded:
-    // the editor goes off and the level ends before the world does.
-    struct PhysicsWorld {
-        GUIManager* gui;
-        GameStateManager* gameStates;
-        ~PhysicsWorld()
-        {
-            gui->setActive(false);
-            gameStates->shutdown();
-            Box2dManager::shutdown();
-        }
-    } world{gui, m_gameStates};
-    Box2dManager::init();
-    writeLevel("home", "Level", R"(<node name="slab" position="1 2" rotation="0.5">
+    const PhysicsWorld world = loadPhysicsLevel(R"(<node name="slab" position="1 2" rotation="0.5">
         <Path points="-2 -1, 2 -1, 2 1, -2 1"/><Box2dBody bodyType="static"/><Box2dFixture/></node>)");
-    m_gameStates->loadGameStates();
-    m_gameStates->loadLevel(FixedSymbolize("Level.home"));
-    gui->setActive(true);
     Node* slab = NodeManager::getNode(Symbolize("slab"));
     ASSERT_NE(slab, nullptr);
     ASSERT_TRUE(slab->isPhysical());
@@ -440,9 +459,7 @@ TEST_F(EditorLevels, ASaveAfterRefusedInputWritesTheValuesStillInForce)
 
     TiXmlDocument saved;
     saved.Parse(read("levels/home.objects.xml").c_str());
-    const TiXmlElement* node = saved.RootElement() ? saved.RootElement()->FirstChildElement("node") : nullptr;
-    while (node && std::string(node->Attribute("name") ? node->Attribute("name") : "") != "slab")
-        node = node->NextSiblingElement("node");
+    const TiXmlElement* node = savedNode(saved, "slab");
     ASSERT_NE(node, nullptr) << read("levels/home.objects.xml");
     EXPECT_STREQ(node->Attribute("position"), "3.0 4.0");
     EXPECT_EQ(node->Attribute("scale"), nullptr) << "the scale in force is the default one";
@@ -451,6 +468,63 @@ TEST_F(EditorLevels, ASaveAfterRefusedInputWritesTheValuesStillInForce)
     const TiXmlElement* points = node->FirstChildElement("Path");
     ASSERT_NE(points, nullptr);
     EXPECT_STREQ(points->Attribute("points"), "-2.0 -1.0, 2.0 -1.0, 2.0 1.0, -2.0 1.0");
+}
+
+// A level loaded with a scale that leaves a body without shape (zero, or
+// under the least the physics keeps a shape at) is saved with the nearest
+// sound scale, told in a warning naming the node, while the node keeps its
+// own. A sound scale too small for the saved digits is written with the
+// digits it needs; a node without a body keeps its zero scale.
+TEST_F(EditorLevels, ASaveWritesNoScaleThatLeavesABodyWithoutShape)
+{
+    const PhysicsWorld world = loadPhysicsLevel(R"(
+        <node name="flat" scale="0 0"><Path points="-2 -1, 2 -1, 2 1, -2 1"/>
+            <Box2dBody bodyType="static"/><Box2dFixture/></node>
+        <node name="thin" scale="1 1e-6"><Path points="-2 -1, 2 -1, 2 1, -2 1"/>
+            <Box2dBody bodyType="static"/><Box2dFixture/></node>
+        <node name="wide" scale="0.0003 1"><Path points="-20 -1, 20 -1, 20 1, -20 1"/>
+            <Box2dBody bodyType="static"/><Box2dFixture/></node>
+        <node name="plain" scale="0 0"><Path points="-2 -1, 2 -1, 2 1, -2 1"/></node>)");
+    Node* flat = NodeManager::getNode(Symbolize("flat"));
+    Node* thin = NodeManager::getNode(Symbolize("thin"));
+    Node* wide = NodeManager::getNode(Symbolize("wide"));
+    ASSERT_TRUE(flat && thin && wide);
+    const size_t mark = gui->noticeMark();
+    ASSERT_TRUE(m_gameStates->saveCurrentLevel());
+
+    TiXmlDocument saved;
+    saved.Parse(read("levels/home.objects.xml").c_str());
+    auto scaleOf = [&](const char* name) {
+        const TiXmlElement* node = savedNode(saved, name);
+        V2f scale(-1.0f, -1.0f);
+        if (node && node->Attribute("scale"))
+            StringUtils::toType(&scale, PropertyType::V2f, node->Attribute("scale"));
+        return scale;
+    };
+    // Sound as written, and no further from the least than the saved digits.
+    for (Node* node : {flat, thin}) {
+        SCOPED_TRACE(node->name().c_str());
+        const V2f written = scaleOf(node->name().c_str());
+        const V2f least = Box2dFixture::leastNodeScale(node);
+        EXPECT_EQ(Box2dFixture::soundNodeScale(node, written, V2f(1.0f, 1.0f)), written) << written.x << " " << written.y;
+        EXPECT_LE(written.y, least.y + 0.0005f);
+        if (node == thin)
+            EXPECT_EQ(written.x, 1.0f);
+        else
+            EXPECT_LE(written.x, least.x + 0.0005f);
+    }
+    EXPECT_FLOAT_EQ(scaleOf("wide").x, 0.0003f);
+    EXPECT_EQ(scaleOf("plain"), V2f(0.0f, 0.0f));
+    EXPECT_EQ(flat->scale(), V2f(0.0f, 0.0f)) << "the node keeps its own";
+    EXPECT_EQ(flat->savedDef()->scale, V2f(0.0f, 0.0f));
+
+    std::vector<std::string> told;
+    for (const GUIManager::Notification& n : gui->noticesSince(mark))
+        if (n.level == WarnLevel::Warning)
+            told.push_back(n.text);
+    ASSERT_EQ(told.size(), 2u) << testing::PrintToString(told);
+    EXPECT_EQ(told[0].rfind("flat: the scale 0 0 leaves its body no shape; saved as ", 0), 0u) << told[0];
+    EXPECT_EQ(told[1].rfind("thin: the scale 1 1e-06 leaves its body no shape; saved as ", 0), 0u) << told[1];
 }
 
 // While the "New Scene" dialog is open, a pop-up asked for (its toolbar
