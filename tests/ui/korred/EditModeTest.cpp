@@ -17,6 +17,9 @@ namespace {
 
 class EditModeTest : public ::testing::Test {
 protected:
+    // Any notice makes the editor's manager, so one an earlier test gave
+    // may have left a manager holding it: each case starts without one.
+    void SetUp() override { Singleton<GUIManager>::destroyInstance(); }
     void TearDown() override
     {
         Singleton<SavegameManager>::instance()->setUser(FixedSymbol());
@@ -83,7 +86,6 @@ TEST_F(EditModeTest, TheEditorsStateGoesWithTheEditor)
 // and each call reaches the editor's manager.
 TEST_F(EditModeTest, TheLayersBelowReachTheEditorThroughItsService)
 {
-    Singleton<GUIManager>::destroyInstance();
     EditorService* editor = EditMode::editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->exists());
