@@ -386,6 +386,18 @@ TEST_F(PropertyRowsTest, ANumberRowToldWhenTheFocusLeavesWithANumberItHeldBack)
     numeric->GetNumericBox()->Focus();
     numeric->GetNumericBox()->Blur();
     EXPECT_EQ(gui.noticeMark(), mark + 1) << "told once";
+
+    // Focus taken with no blur (the row hidden) drops a text held back: the
+    // next visit that leaves it commits nothing and tells nothing.
+    typeOver(numeric, "900000");
+    Widgets::KeyboardFocus = nullptr;
+    row->Update();
+    EXPECT_EQ(numeric->GetPropertyValue(), row->GetPropertyValue());
+    the<UndoManager>()->clear();
+    numeric->GetNumericBox()->Focus();
+    numeric->GetNumericBox()->Blur();
+    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(gui.noticeMark(), mark + 1);
 }
 
 TEST_F(PropertyRowsTest, ACommitOnTheRowOfANodeThatWentWritesNothing)

@@ -43,6 +43,9 @@ void PropertyNodeBaseController::OnFieldDeleted(Controls::Base* control)
 
 void PropertyNodeBaseController::ShowValue(const String& text)
 {
+    // The value in force replaces a text held back: focus can go with no
+    // blur (the row hidden), and a later blur must not commit what is shown.
+    m_Held = false;
     if (m_PropertyField)
         m_PropertyField->SetPropertyValue(text, false);
 }
@@ -76,8 +79,10 @@ void PropertyNodeBaseController::OnPropertyValueTyped(Controls::Base* control)
         return;
     // The first keys of a number ("-", ".") make none yet: nothing to apply.
     const String text = m_PropertyField->GetPropertyValue();
-    if (std::none_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (std::none_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        m_Held = false;
         return;
+    }
     // A text on its way to a number ("1e" before "1e5") is not applied, nor
     // told: only a commit says why a text is refused.
     if (!Refusal(text).empty()) {
