@@ -427,6 +427,8 @@ TEST_F(NodeEditTest, AScaleIsRefusedWhereThePhysicsWouldDropTheBodysShape)
         <Box2dBody bodyType="static"/><Box2dFixture/></node>)";
     const char* frameXml = R"(<node name="frame"><node name="inner" scale="2 1">
         <Path points="-2 -1, 2 -1, 2 1, -2 1"/><Box2dBody bodyType="static"/><Box2dFixture/></node></node>)";
+    const char* offCentreXml = R"(<node name="ledge"><Path points="0.3 0.1, 3.3 0.1, 3.3 0.8, 0.3 0.8"/>
+        <Box2dBody bodyType="static"/><Box2dFixture/></node>)";
     const float span = Box2dFixture::MinShapeSpan * Box2dManager::INV_PHYSICS_SCALE;
     struct Case {
         const char* what;
@@ -435,7 +437,8 @@ TEST_F(NodeEditTest, AScaleIsRefusedWhereThePhysicsWouldDropTheBodysShape)
         V2f least;
     };
     const Case cases[] = {{"its own body", slabXml, nullptr, V2f(span / 4.0f, span / 2.0f)},
-                          {"a child's body", frameXml, "inner", V2f(span / 8.0f, span / 2.0f)}};
+                          {"a child's body", frameXml, "inner", V2f(span / 8.0f, span / 2.0f)},
+                          {"an off-centre body", offCentreXml, nullptr, V2f(span / 3.0f, span / 0.7f)}};
     editor(true, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -447,6 +450,12 @@ TEST_F(NodeEditTest, AScaleIsRefusedWhereThePhysicsWouldDropTheBodysShape)
         const V2f least = Box2dFixture::leastNodeScale(node);
         EXPECT_NEAR(least.x / c.least.x, 1.0f, 1e-5f);
         EXPECT_NEAR(least.y / c.least.y, 1.0f, 1e-5f);
+        // Where a drag stops and what a save writes: the bound itself.
+        node->setScale(least);
+        fixture->resetFixtures();
+        EXPECT_FALSE(fixture->fixtures().empty()) << "a shape at the bound";
+        node->setScale(V2f(1.0f, 1.0f));
+        fixture->resetFixtures();
         for (int axis = 0; axis < 2; ++axis) {
             for (float factor : {0.9f, 1.1f}) {
                 SCOPED_TRACE("axis " + std::to_string(axis) + " at " + std::to_string(factor) + " of the bound");
