@@ -253,7 +253,6 @@ std::string nodeEditRefusal(const PropertyBase* property, void* object, const ch
     return {};
 }
 
-
 // The undoable edits hold a node or a component by handle; anything else
 // (a material, a resource) has no handle to hold and is not cast to one.
 bool nodeEditHasTarget(const PropertyBase* property)

@@ -156,8 +156,6 @@ protected:
         bird()->getPropertyValue("Stunnable", "stunned", &stun);
         return stun;
     }
-    // Frames until `done`, for at most `seconds` of play, whatever the
-    // frames' times.
     bool atRest() const { return floating() && glm::length(birdVelocity()) < 0.05f; }
     // Dropped in at x from 1.5 above the surface and let go until it floats
     // at rest there, within 3 s. A hit of the water yard's swinging log is
