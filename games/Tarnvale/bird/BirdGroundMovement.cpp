@@ -152,8 +152,7 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     if (twister && twister->holds(node)) {
         m_wasLanded = false;
         m_landing = Landing::None;
-        m_anchorOn = PoolHandle();
-        loosenFeet(*body, nullptr, probe->groundInclination());
+        letGo();
         return;
     }
     const bool landed = std::strcmp(machine->currentStateName().c_str(), "landed") == 0;
@@ -170,8 +169,7 @@ void BirdGroundMovement::update(UpdateStage::Enum)
     if (!landed) {
         // Where it rested on a moving body before it flew is no place to
         // walk back to once it lands again.
-        m_anchorOn = PoolHandle();
-        loosenFeet(*body, nullptr, probe->groundInclination());
+        letGo();
         // A flap, fold, grab, stun, swim or anything else the flight does
         // after the push-off settles it as a flight: nothing is taken back.
         const Symbol state = machine->currentStateName();
@@ -286,6 +284,10 @@ void BirdGroundMovement::loosenFeet(Box2dBody& body, const b2Body* on, float inc
     for (b2ContactEdge* edge = body.body() ? body.body()->GetContactList() : nullptr; edge; edge = edge->next) {
         b2Contact* contact = edge->contact;
         if (edge->other == on) {
+            // Only a touching contact has a normal to judge; sensors hold
+            // nothing.
+            if (!contact->IsTouching() || contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
+                continue;
             // Walls and ceilings are the flight's.
             b2WorldManifold manifold;
             contact->GetWorldManifold(&manifold);
