@@ -29,18 +29,23 @@ concept Readable = requires(T& value) { read("", ' ', value); };
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The reader parts a vector's numbers at spaces only (a tab inside "1\t2"
+// leaves one component), taking other blanks around them as padding.
 std::vector<std::string> words(const std::string& text)
 {
     std::vector<std::string> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isBlank(text[i]))
-            ++i;
-        const size_t start = i;
-        while (i < text.size() && !isBlank(text[i]))
-            ++i;
-        if (i > start)
-            out.push_back(text.substr(start, i - start));
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        size_t from = start, to = end;
+        while (from < to && isBlank(text[from]))
+            ++from;
+        while (to > from && isBlank(text[to - 1]))
+            --to;
+        if (to > from)
+            out.push_back(text.substr(from, to - from));
+        start = end + 1;
     }
     return out;
 }

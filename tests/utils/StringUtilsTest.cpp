@@ -186,6 +186,9 @@ TEST(StringUtils, TypedTextsThatAreNoValueOfTheirTypeSayWhy)
         {PropertyType::V2f, "1 2 3", "not 2 numbers between blanks"},
         {PropertyType::V2f, "1 nan", "not a finite number"},
         {PropertyType::V2f, "", "not 2 numbers between blanks"},
+        // The reader parts numbers at spaces: a tab leaves one of them.
+        {PropertyType::V2f, "1\t2", "not 2 numbers between blanks"},
+        {PropertyType::V2f, "\t1 2\n", ""},
         {PropertyType::Color4f, "1 0 0", "not 4 numbers between blanks"},
         {PropertyType::V3u, "1 -2 3", "a number beyond its type's range"},
         {PropertyType::V2i, "1 x", "not 2 whole numbers between blanks"},
