@@ -59,9 +59,9 @@ void CreaturesObserver::deInit()
     KRN::Observer::deInit();
 }
 
-void CreaturesObserver::selectTarget()
+void CreaturesObserver::setTarget(KRN::Node* node)
 {
-    KRN::Observer::selectTarget();
+    KRN::Observer::setTarget(node);
     watchStunEnds();
 }
 

@@ -27,7 +27,8 @@ public:
     void init(void* data, KRN::InitStage::Enum stage) override;
     void deInit() override;
 
-    void selectTarget() override;
+    // Every choice, the magpies' own included, ends here.
+    void setTarget(KRN::Node* node) override;
     bool ignoreIntruder(KRN::Node* node) const override;
     void update(KRN::UpdateStage::Enum stage) override { KRN::Observer::update(stage); }
 

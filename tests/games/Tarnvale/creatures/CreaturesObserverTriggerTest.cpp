@@ -22,12 +22,13 @@ protected:
                     "<Health healthMax=\"3\" health=\"3\"/>" +
                     more + "</node>");
     }
-    static KRN::Node* owl(const char* name = "owl")
+    static KRN::Node* owl(const char* name = "owl", const char* observer = "CreaturesObserver")
     {
         return load(std::string("<node name=\"") + name +
                     "\"><Box2dBody bodyType=\"static\"/><Path points=\"-15 -15, 15 -15, 15 15, -15 15\"/>"
                     "<Box2dFixture collisionCategory=\"creature\" collisionMask=\"dynamic\"/><Trigger name=\"sight\"/>"
-                    "<WorldView/><CreaturesObserver selectClosest=\"false\" useRaycastForVisibility=\"false\"/></node>");
+                    "<WorldView/><" +
+                    observer + " selectClosest=\"false\" useRaycastForVisibility=\"false\"/></node>");
     }
     static KRN::WorldView* view(const KRN::Node* node) { return node->getComponent<KRN::WorldView>(); }
 };
@@ -51,36 +52,39 @@ TEST_F(CreaturesObserverTriggerTest, AnInvincibleNodeInsideIsPassedOverUntilItIs
 
 // Nothing tells the observer that a stun is over but the "recover" or
 // "revive" that ends it: a stunned node inside is noticed again in the pass of
-// the tasks that follows, and never while it is stunned.
+// the tasks that follows, and never while it is stunned. A magpie, which
+// chooses its own way, alike.
 TEST_F(CreaturesObserverTriggerTest, AStunnedNodeInsideIsPassedOverUntilItsStunEnds)
 {
-    for (const char* end : {"recover", "revive"}) {
-        SCOPED_TRACE(end);
-        KRN::Node* watcher = owl();
-        KRN::Node* dazed = mouse("dazed", 2.0f, "<Stunnable/>");
-        Damage stun = Damage::defaultDescriptor();
-        send(dazed, "stun", &stun);
-        ASSERT_TRUE(dazed->getComponent<Stunnable>()->stunned());
-        tick();
-        KRN::ComponentManager::updateComponents(KRN::UpdateStage::FrameLogic);
-        endFrame(1.0 / 60.0);
-        auto* view = watcher->getComponent<KRN::WorldView>();
-        EXPECT_EQ(view->intruder(), nullptr) << "stunned";
-        send(dazed, end, nullptr);
-        EXPECT_FALSE(dazed->getComponent<Stunnable>()->stunned());
-        endFrame(0.0);
-        EXPECT_EQ(view->intruder(), dazed) << "noticed again once it recovered";
-        // Stunned again while it is the intruder, by a hit the node's own
-        // events report: passed over, and back after its next recovery.
-        send(dazed, "stun", &stun);
-        dazed->getComponent<Health>()->setInvincible(false);
-        EXPECT_EQ(view->intruder(), nullptr);
-        send(dazed, end, nullptr);
-        endFrame(0.0);
-        EXPECT_EQ(view->intruder(), dazed);
-        for (KRN::Node* n : {watcher, dazed})
-            KRN::NodeManager::destroy(n, false);
-        tick();
+    for (const char* observer : {"CreaturesObserver", "MagpieObserver"}) {
+        for (const char* end : {"recover", "revive"}) {
+            SCOPED_TRACE(std::string(observer) + " " + end);
+            KRN::Node* watcher = owl("owl", observer);
+            KRN::Node* dazed = mouse("dazed", 2.0f, "<Stunnable/>");
+            Damage stun = Damage::defaultDescriptor();
+            send(dazed, "stun", &stun);
+            ASSERT_TRUE(dazed->getComponent<Stunnable>()->stunned());
+            tick();
+            KRN::ComponentManager::updateComponents(KRN::UpdateStage::FrameLogic);
+            endFrame(1.0 / 60.0);
+            auto* view = watcher->getComponent<KRN::WorldView>();
+            EXPECT_EQ(view->intruder(), nullptr) << "stunned";
+            send(dazed, end, nullptr);
+            EXPECT_FALSE(dazed->getComponent<Stunnable>()->stunned());
+            endFrame(0.0);
+            EXPECT_EQ(view->intruder(), dazed) << "noticed again once it recovered";
+            // Stunned again while it is the intruder, by a hit the node's own
+            // events report: passed over, and back after its next recovery.
+            send(dazed, "stun", &stun);
+            dazed->getComponent<Health>()->setInvincible(false);
+            EXPECT_EQ(view->intruder(), nullptr);
+            send(dazed, end, nullptr);
+            endFrame(0.0);
+            EXPECT_EQ(view->intruder(), dazed);
+            for (KRN::Node* n : {watcher, dazed})
+                KRN::NodeManager::destroy(n, false);
+            tick();
+        }
     }
 }
 
