@@ -276,7 +276,9 @@ struct LiveNode {
         StringUtils::fromType(text, &sound, type, p->format().c_str());
         V2f read(0.0f, 0.0f);
         StringUtils::toType(&read, type, text.c_str());
-        if (soundScale(node, read) != read) {
+        // The sound scale is its own sound scale: only a text that read back
+        // otherwise needs asking again.
+        if (read != sound && soundScale(node, read) != read) {
             text.clear();
             StringUtils::fromType(text, &sound, type, "%.12f");
         }

@@ -143,7 +143,8 @@ void WidgetManager::update()
     std::snprintf(text, sizeof text, "%.0f fps   %.2f/%.2f (%.1f)", double(the<Korrin>()->fps()), double(mouse.x),
                   double(mouse.y), double(the<GUIManager>()->cameraController().zoom()));
     m_statsText = text;
-    if (m_statsLabel) {
+    // Measured only when the line changes: the label only ever widens.
+    if (m_statsLabel && m_statsLabel->GetText() != m_statsText) {
         m_statsLabel->SetText(m_statsText);
         fitStatsLabel();
     }
