@@ -229,11 +229,11 @@ std::string NodeUtils::refuseEdit(const PropertyBase* property, void* object, co
     std::string where = property->fullName().c_str();
     if (object && std::strcmp(property->className().c_str(), "Node") == 0) {
         about = static_cast<Node*>(object);
-        where = std::string(about->fullName().c_str()) + "/" + property->name().c_str();
+        where = NameUtils::getNodePropertyPath(about, property->name().c_str());
     } else if (object && ComponentManager::getInfo(property->className())) {
         const auto* component = static_cast<const Component*>(object);
         about = component->owner();
-        where = NameUtils::getComponentPath(component) + "/" + property->name().c_str();
+        where = NameUtils::getPropertyPath(component, property->name().c_str());
     }
     tellRefusal(where, text, why, about);
     return why;
