@@ -8,6 +8,9 @@
 #include "common/TreeDescription.h"
 #include "componentsystem/ComponentClass.h"
 #include "core/ConfigurationManager.h"
+#include "core/Node.h"
+#include "core/NodeManager.h"
+#include "core/NodeServices.h"
 #include "core/SceneManager.h"
 #include "core/tasks/TaskManager.h"
 #include "gameflow/LevelState.h"
@@ -97,6 +100,40 @@ std::string maskHandleNames(const std::string& text)
     return out;
 }
 
+// The node's scale, live and as saved.
+void setScales(Node* node, V2f scale)
+{
+    node->setScale(scale);
+    if (Node::Def* def = node->savedDef())
+        def->scale = scale;
+}
+
+// A save writes no scale that leaves a body without shape: the level read
+// back holds the sound scale such a node was saved with. Each is judged
+// from the scales as loaded, as the save judges them. Gives back the
+// nodes changed, with their scales as loaded.
+std::vector<std::pair<Node*, V2f>> takeSavedScales()
+{
+    std::vector<std::pair<Node*, V2f>> loaded, sound;
+    const auto soundScale = NodeServices::physicsBody().soundScale;
+    if (!soundScale)
+        return loaded;
+    const auto visit = [&](const auto& self, Node* node) -> void {
+        if (node->holdsBody())
+            if (const V2f s = soundScale(node, node->scale()); s != node->scale()) {
+                loaded.emplace_back(node, node->scale());
+                sound.emplace_back(node, s);
+            }
+        for (Node* child : node->children())
+            self(self, child);
+    };
+    for (Node* root : NodeManager::orderedRootNodes())
+        visit(visit, root);
+    for (const auto& [node, s] : sound)
+        setScales(node, s);
+    return loaded;
+}
+
 // Unique objects are saved apart and come back after the level's other roots.
 std::string describeLevel()
 {
@@ -128,7 +165,10 @@ std::string runScene(const uint8_t* data, size_t size)
         Singleton<TaskManager>::instance()->update();
     };
     scenes->loadScene(describeScene(level()));
+    const std::vector<std::pair<Node*, V2f>> loaded = takeSavedScales();
     const std::string first = describeLevel();
+    for (const auto& [node, s] : loaded)
+        setScales(node, s);
     scenes->saveScene(describeScene(level()));
     std::string failure;
     for (size_t i = 0; i < parts.size(); ++i)
