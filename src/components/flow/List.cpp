@@ -7,6 +7,8 @@
 #include "components/rendering/RenderBase2D.h"
 #include "components/rendering/SpriteRenderer.h"
 #include "components/ui/LocalizedLabel.h"
+#include "components/ui/TouchCamera.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "core/Node.h"
@@ -14,6 +16,7 @@
 #include "platform/window/InputEvents.h"
 
 #include <cmath>
+#include <utility>
 
 namespace KRN {
 
@@ -334,6 +337,7 @@ void List::init(void* data, InitStage::Enum stage)
         m_repeatTimer = 0.0f;
         activeNotch = 0;
         m_selectedNotch = -1;
+        m_pressedOption = -1;
     } else if (stage == InitStage::Created) {
         collectOptions();
         subscribe();
@@ -433,6 +437,8 @@ void List::connectInput()
     InputEvents::OnGamepadButtonPressed.connectMethod<List, &List::onPadPressed>(this);
     InputEvents::OnGamepadButtonReleased.connectMethod<List, &List::onPadReleased>(this);
     InputEvents::OnKeyDown.connectMethod<List, &List::onKeyDown>(this);
+    InputEvents::OnMouseDown.connectMethod<List, &List::onPointerDown>(this);
+    InputEvents::OnMouseUp.connectMethod<List, &List::onPointerUp>(this);
     m_inputConnected = true;
 }
 
@@ -441,7 +447,10 @@ void List::disconnectInput()
     InputEvents::OnGamepadButtonPressed.disconnect(this);
     InputEvents::OnGamepadButtonReleased.disconnect(this);
     InputEvents::OnKeyDown.disconnect(this);
+    InputEvents::OnMouseDown.disconnect(this);
+    InputEvents::OnMouseUp.disconnect(this);
     m_inputConnected = false;
+    m_pressedOption = -1;
 }
 
 void List::onActivate(void*)
@@ -619,6 +628,56 @@ void List::onPadReleased(unsigned, Joy::Button button)
 {
     if (button == Joy::Cross && owner())
         Singleton<EventManager>::instance()->emitNodeEvent(owner(), releasedEvent.c_str(), this);
+}
+
+bool List::takesInput() const { return owner() && owner()->active() && !the<EditMode>()->editorActive(); }
+
+ListOption* List::optionAt(unsigned x, unsigned y, int32_t* arrowStep) const
+{
+    *arrowStep = 0;
+    for (ListOption* option : options()) {
+        Node* node = option->owner();
+        if (!node || !node->active())
+            continue;
+        const Camera2D* camera = touchCameraFor(uint32_t(node->effectiveLayer()));
+        if (!camera)
+            continue;
+        if (option->isSlider())
+            for (const auto& [arrow, step] : {std::pair{option->m_leftArrow, -1}, std::pair{option->m_rightArrow, 1}})
+                if (Node* a = listNodeOf(arrow); a && a->active() && pointerHitsNode(*camera, a, x, y, PointerHitMargin, true)) {
+                    *arrowStep = step;
+                    return option;
+                }
+        if (pointerHitsNode(*camera, node, x, y, PointerHitMargin, true))
+            return option;
+    }
+    return nullptr;
+}
+
+void List::onPointerDown(unsigned x, unsigned y, Mouse::Button)
+{
+    m_pressedOption = -1;
+    int32_t step = 0;
+    ListOption* option = takesInput() ? optionAt(x, y, &step) : nullptr;
+    if (!option || !canSelect())
+        return;
+    // An arrow steps the highlighted option only: elsewhere it is unseen,
+    // and the press shows it by highlighting its option.
+    if (option->id() != activeNotch)
+        setNotch(option->id() - activeNotch);
+    else if (step != 0)
+        setSliderValue(step);
+    if (step == 0)
+        m_pressedOption = option->id();
+}
+
+void List::onPointerUp(unsigned x, unsigned y, Mouse::Button)
+{
+    const int32_t pressed = std::exchange(m_pressedOption, -1);
+    int32_t step = 0;
+    const ListOption* option = takesInput() ? optionAt(x, y, &step) : nullptr;
+    if (option && step == 0 && option->id() == pressed && activeNotch == pressed && canSelect())
+        selectNotch();
 }
 
 void List::update(UpdateStage::Enum)

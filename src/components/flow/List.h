@@ -99,9 +99,14 @@ private:
 };
 
 // A menu made of the ListOptions below its parent node: one option
-// highlighted, at most one selected, driven by keys, pad buttons and sticks
-// on real time, laid out in a row or a column. Reports by node events on
-// the root of its hierarchy.
+// highlighted, at most one selected, driven by keys, pad buttons, sticks and
+// the pointer on real time, laid out in a row or a column. Reports by node
+// events on the root of its hierarchy.
+//
+// The pointer, while the list takes input: a press on an option highlights
+// it, and its release on the same option selects it as Return does; a press
+// on the highlighted slider option's arrow ("left", "right") steps its
+// slider as the Left and Right keys do.
 class List : public Component {
     KRN_COMPONENT(List, Component, UpdateStage::FrameAnimate)
 public:
@@ -177,6 +182,12 @@ private:
     void onKeyDown(Key::Code code, bool, bool, bool);
     void onPadPressed(unsigned pad, Joy::Button button);
     void onPadReleased(unsigned pad, Joy::Button button);
+    void onPointerDown(unsigned x, unsigned y, Mouse::Button);
+    void onPointerUp(unsigned x, unsigned y, Mouse::Button);
+    // The option under the pointer (null for none) and, on a slider's
+    // arrow, the step it gives (-1 or 1; 0 elsewhere).
+    ListOption* optionAt(unsigned x, unsigned y, int32_t* arrowStep) const;
+    bool takesInput() const;
     void onFinished(void*) { m_locked = false; }
     void onActivate(void*);
     void onDeactivate(void*);
@@ -192,6 +203,8 @@ private:
     float m_repeatTimer = 0.0f;
     V2f m_pending{0.0f, 0.0f};
     bool m_hasPending = false;
+    // The option a pointer press landed on, -1 for none.
+    int32_t m_pressedOption = -1;
 };
 
 } // namespace KRN

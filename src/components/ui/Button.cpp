@@ -109,21 +109,7 @@ bool Button::hits(unsigned x, unsigned y)
     const Camera2D* camera = touchCamera();
     if (!camera)
         return false;
-    Node* node = owner();
-    V2f point = camera->screenToWorld(V2f(float(x), float(y)));
-    if (Layer::isPixelExact(uint32_t(node->effectiveLayer())))
-        point = camera->worldToPixelExact(point);
-    AxisAlignedBox2f box;
-    if (local) {
-        point = node->globalToLocal(point);
-        box = node->localBoundingBox();
-    } else {
-        box = node->boundingBox();
-    }
-    const V2f low = point - V2f(HitMargin, HitMargin);
-    const V2f high = point + V2f(HitMargin, HitMargin);
-    // Touching edges hit; a point that is not a number hits nothing.
-    return low.x <= box.max.x && box.min.x <= high.x && low.y <= box.max.y && box.min.y <= high.y;
+    return pointerHitsNode(*camera, owner(), x, y, HitMargin, local);
 }
 
 void Button::pointer(unsigned x, unsigned y, bool down)

@@ -26,7 +26,7 @@ public:
     static constexpr uint32_t NoButton = 17;
     static constexpr uint32_t NoKey = 305;
     // Around the box, in the units of the hit test.
-    static constexpr float HitMargin = 5.0f;
+    static constexpr float HitMargin = PointerHitMargin;
 
     struct Def : Component::Def {
         uint32_t button = NoButton;

@@ -31,6 +31,31 @@ inline Camera2D* touchCameraNamed(FixedSymbol& name, uint32_t layer)
     return camera;
 }
 
+// How far outside a node's box a pointer still hits it.
+constexpr float PointerHitMargin = 5.0f;
+
+// Whether a pointer at window pixels (x, y), origin lower left, mapped
+// through the camera, falls on the node: within `margin` of its box, touching
+// edges included. `local` tests in the node's own units against its local
+// box (the margin then scales with the node), else in the world. A point
+// that is not a number hits nothing.
+inline bool pointerHitsNode(const Camera2D& camera, Node* node, unsigned x, unsigned y, float margin, bool local)
+{
+    V2f point = camera.screenToWorld(V2f(float(x), float(y)));
+    if (Layer::isPixelExact(uint32_t(node->effectiveLayer())))
+        point = camera.worldToPixelExact(point);
+    AxisAlignedBox2f box;
+    if (local) {
+        point = node->globalToLocal(point);
+        box = node->localBoundingBox();
+    } else {
+        box = node->boundingBox();
+    }
+    const V2f low = point - V2f(margin, margin);
+    const V2f high = point + V2f(margin, margin);
+    return low.x <= box.max.x && box.min.x <= high.x && low.y <= box.max.y && box.min.y <= high.y;
+}
+
 // What the pointer components (Button, CursorFollow, Dragger) share: the
 // touch layer with its camera, and whether their input handlers are
 // connected. Each component names its own stage to connect at and its own

@@ -4,6 +4,7 @@
 
 #include "components/flow/List.h"
 #include "components/ui/LocalizedLabel.h"
+#include "core/EditMode.h"
 #include "core/EventManager.h"
 #include "core/GameClock.h"
 #include "actions/ActionManager.h"
@@ -42,8 +43,8 @@ protected:
     // list node and one option per entry of `options` (its attributes).
     List* menu(const std::string& listAttributes, const std::vector<std::string>& options)
     {
-        std::string xml = "<node name=\"menu" + std::to_string(++made) +
-                          "\"><node name=\"group\"><SpriteRenderer size=\"100 100\"/>"
+        std::string xml = "<node name=\"menu" + std::to_string(++made) + "\"" + rootAttributes +
+                          "><node name=\"group\"><SpriteRenderer size=\"100 100\"/>"
                           "<node name=\"list\"><List " + listAttributes + "/></node>";
         for (size_t i = 0; i < options.size(); ++i)
             xml += "<node name=\"o" + std::to_string(i) + "\">" + options[i] + "</node>";
@@ -97,6 +98,7 @@ protected:
     std::vector<std::string> take() { return std::exchange(heard, {}); }
 
     Node* root = nullptr;
+    std::string rootAttributes;
     int made = 0;
     std::vector<std::string> heard;
     std::vector<std::shared_ptr<void>> recorders;
@@ -304,6 +306,128 @@ TEST_F(ListMenuTest, ASliderIsNotSelectableWhenTheListSaysSo)
     list->selectNotch();
     EXPECT_FALSE(list->hasSelection());
     EXPECT_TRUE(take().empty());
+}
+
+// The pointer over a column of three 10 x 10 options on the main layer
+// (at y 30, 10 and -10 of the 64 x 64 window's camera) and a slider with its
+// arrows below them (at y -30).
+class ListPointerTest : public ListMenuTest {
+protected:
+    void SetUp() override
+    {
+        ListMenuTest::SetUp();
+        camera = loadCameras();
+        ASSERT_NE(camera, nullptr);
+        ASSERT_TRUE(camera->shouldDrawLayer(Layer::Main));
+        rootAttributes = " layer=\"main\"";
+    }
+    void TearDown() override
+    {
+        the<EditMode>()->setEditorActive(false);
+        ListMenuTest::TearDown();
+    }
+    List* column()
+    {
+        std::vector<std::string> options;
+        for (int i = 0; i < 3; ++i)
+            options.push_back("<SpriteRenderer size=\"10 10\"/><ListOption id=\"" + std::to_string(i) + "\"/>");
+        options.push_back("<SpriteRenderer size=\"10 10\"/><ListOption id=\"3\" isSlider=\"true\"/>"
+                          "<LocalizedLabel font=\"layout\" text=\"a,b,c\"/>"
+                          "<node name=\"left\"><SpriteRenderer size=\"6 6\"/></node>"
+                          "<node name=\"right\"><SpriteRenderer size=\"6 6\"/></node>");
+        return menu("horizontal=\"false\" playerID=\"0\"", options);
+    }
+    // The window pixel over a node's centre.
+    V2u pixelOf(const char* path) const
+    {
+        const V2f p = camera->worldToScreen(root->getChildByPath(path)->worldPosition());
+        return V2u(unsigned(std::lround(p.x)), unsigned(std::lround(p.y)));
+    }
+    static void down(V2u at) { InputEvents::OnMouseDown.emit(at.x, at.y, Mouse::Left); }
+    static void up(V2u at) { InputEvents::OnMouseUp.emit(at.x, at.y, Mouse::Left); }
+
+    Camera2D* camera = nullptr;
+};
+
+TEST_F(ListPointerTest, AClickOnAnOptionHighlightsItAndSelectsItOnTheRelease)
+{
+    for (const char* option : {"group.o0", "group.o1", "group.o2"}) {
+        List* list = column();
+        ASSERT_NE(list, nullptr);
+        activate();
+        frame(0.25f);
+        take();
+        const V2u at = pixelOf(option);
+        down(at);
+        const int32_t id = option[7] - '0';
+        EXPECT_EQ(list->activeNotch, id) << option;
+        EXPECT_FALSE(list->hasSelection()) << "a press only highlights";
+        up(at);
+        EXPECT_TRUE(list->hasSelection()) << option;
+        EXPECT_EQ(list->selectedNotch(), id);
+        EXPECT_EQ(take().back(), "selected");
+    }
+}
+
+TEST_F(ListPointerTest, AReleaseElsewhereOrBeforeTheListTakesInputSelectsNothing)
+{
+    List* list = column();
+    ASSERT_NE(list, nullptr);
+    const V2u first = pixelOf("group.o1");
+    down(first);
+    up(first);
+    EXPECT_EQ(list->activeNotch, 0) << "the list has not been activated";
+    EXPECT_FALSE(list->hasSelection());
+
+    activate();
+    frame(0.25f);
+    down(pixelOf("group.o2"));
+    EXPECT_EQ(list->activeNotch, 2);
+    up(pixelOf("group.o0"));
+    EXPECT_FALSE(list->hasSelection()) << "released over another option";
+    up(pixelOf("group.o2"));
+    EXPECT_FALSE(list->hasSelection()) << "a release without its press";
+    down(V2u(2, 2));
+    up(V2u(2, 2));
+    EXPECT_FALSE(list->hasSelection()) << "between the options";
+
+    the<EditMode>()->setEditorActive(true);
+    down(first);
+    up(first);
+    EXPECT_EQ(list->activeNotch, 2) << "the editor takes the pointer";
+    EXPECT_FALSE(list->hasSelection());
+}
+
+TEST_F(ListPointerTest, APressOnASlidersArrowStepsItsValueAsTheSideKeysDo)
+{
+    List* list = column();
+    ASSERT_NE(list, nullptr);
+    activate();
+    frame(0.25f);
+    ListOption* slider = list->options().at(3);
+    ASSERT_EQ(slider->values().size(), 3u);
+    list->activateNotch(3);
+    frame(0.5f);
+    take();
+    down(pixelOf("group.o3.right"));
+    up(pixelOf("group.o3.right"));
+    EXPECT_EQ(slider->sliderValue(), 1);
+    EXPECT_FALSE(list->hasSelection()) << "an arrow steps, it does not choose";
+    frame(0.5f);
+    down(pixelOf("group.o3.right"));
+    frame(0.5f);
+    down(pixelOf("group.o3.left"));
+    EXPECT_EQ(slider->sliderValue(), 1);
+    EXPECT_EQ(take(), (std::vector<std::string>{"sliderR", "sliderR", "sliderL"}));
+
+    // On another option an arrow is unseen: the press there highlights it.
+    list->activateNotch(0);
+    frame(0.5f);
+    take();
+    down(pixelOf("group.o3.left"));
+    EXPECT_EQ(list->activeNotch, 3);
+    EXPECT_EQ(slider->sliderValue(), 1);
+    EXPECT_EQ(take(), std::vector<std::string>{"highlighted 3"});
 }
 
 } // namespace
