@@ -2,7 +2,6 @@
 
 #include "Korrin/Korrin.h"
 #include "Tarnvale/SingleplayerSession.h"
-#include "Tarnvale/menu/MenuState.h"
 #include "core/GameClock.h"
 #include "gameflow/GameStateManager.h"
 #include "graphics/Camera2D.h"
@@ -27,12 +26,10 @@ void CreditsLevel::onEnter()
     Singleton<GameStateManager>::instance()->setGamepadPauseEnabled(true);
 }
 
-// At the end of the frame: the unload must not pull the scene from under the
-// event's sender.
-void CreditsLevel::onRoundOver(void*)
-{
-    scheduleNow([] { Singleton<GameStateManager>::instance()->loadStartLevel(); });
-}
+// The title, not the level the session started with: the saved last level
+// is read only at start-up. At the end of the frame, so that the unload does
+// not pull the scene from under the event's sender.
+void CreditsLevel::onRoundOver(void*) { loadTitle(); }
 
 void CreditsLevel::updateZoom()
 {

@@ -5,7 +5,7 @@
 namespace KorrinGames {
 
 // The credits: a bird of a random slot plays, and "roundOver" returns to
-// the start level.
+// the title, the package's start level.
 class CreditsLevel : public DuskraceLevel {
 public:
     explicit CreditsLevel(const std::vector<KRN::FixedSymbol>& environments);

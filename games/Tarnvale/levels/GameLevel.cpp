@@ -177,7 +177,7 @@ void GameLevel::onPauseToggled(void*)
         return;
     Korrin* korrin = Singleton<Korrin>::instance();
     const bool paused = korrin->paused();
-    if (isLevel("sp_startscreen") && paused) {
+    if (isTitle() && paused) {
         // Its own "pauseToggled" runs this again for the running game.
         korrin->setPaused(false);
         return;
@@ -194,10 +194,23 @@ void GameLevel::onPauseToggled(void*)
         emitGlobal("hideMenu", this);
 }
 
+void GameLevel::backOneMenu()
+{
+    State* state = m_menus.currentState();
+    if (state && state != m_menus.defaultState() && m_menus.previousState())
+        m_menus.changeState(m_menus.previousState());
+}
+
 void GameLevel::onGamepadButtonPressed(unsigned pad, Joy::Button button)
 {
-    if (pad != 0 || (button != PauseButton && button != Joy::Circle) || isLevel("sp_startscreen"))
+    const bool back = button == Joy::Circle || button == Joy::Select;
+    if (pad != 0 || (button != PauseButton && !back))
         return;
+    // The title never pauses: there Start, like Back, only leaves its panels.
+    if (isTitle()) {
+        backOneMenu();
+        return;
+    }
     Korrin* korrin = Singleton<Korrin>::instance();
     if (button == PauseButton && !korrin->paused()) {
         korrin->setPaused(true);
@@ -207,9 +220,16 @@ void GameLevel::onGamepadButtonPressed(unsigned pad, Joy::Button button)
         korrin->setPaused(false);
         return;
     }
-    State* state = m_menus.currentState();
-    if (state && state != m_menus.defaultState() && m_menus.previousState())
-        m_menus.changeState(m_menus.previousState());
+    backOneMenu();
+}
+
+void GameLevel::loadTitle()
+{
+    scheduleNow([] {
+        const Package* package = Singleton<PackageManager>::instance()->activePackage();
+        if (package && Singleton<GameStateManager>::exists())
+            Singleton<GameStateManager>::instance()->loadLevel(package->startKind, package->startLevel);
+    });
 }
 
 void GameLevel::onPausePressed(void*)

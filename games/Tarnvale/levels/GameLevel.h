@@ -10,12 +10,15 @@ namespace KorrinGames {
 // The level state of every game level: it owns the in-game menu machine
 // (the menu states of the level's panels, idle in "connectingState"),
 // answers pause by showing and hiding the main menu, pauses when the window
-// loses the focus and lets pad 0's Start and Circle drive the menus. Its
+// loses the focus and lets pad 0's Start and its Back buttons (Circle, and
+// Select, which Backspace presses) drive the menus, on the title too. Its
 // cameras keep their views inside their world frames.
 class GameLevel : public KRN::LevelState {
 public:
     // The button of pad 0 that pauses and resumes.
     static constexpr KRN::Joy::Button PauseButton = KRN::Joy::Start;
+    // The name of the title level, the shipped package's start level.
+    static constexpr const char* TitleLevel = "sp_startscreen";
 
     explicit GameLevel(const std::vector<KRN::FixedSymbol>& environments);
     ~GameLevel() override;
@@ -45,6 +48,10 @@ public:
     bool inMainMenu() const;
     // The game-state manager's current state when it is a game level, else null.
     static GameLevel* current();
+    // At the end of the frame, loads the active package's start level (the
+    // title in the shipped game).
+    static void loadTitle();
+    bool isTitle() const { return isLevel(TitleLevel); }
 
     // Sets the constraint box of every game camera to its world frame. A
     // frame without a positive, finite width and height (level data) is
@@ -63,6 +70,8 @@ protected:
 private:
     void connectInput();
     void disconnectInput();
+    // The menu machine back one menu, unless it shows none (the idle state).
+    void backOneMenu();
 
     KRN::StateMachine m_menus;
     bool m_inputConnected = false;

@@ -116,6 +116,14 @@ void EditorMenu::onEnter()
             label->setText("EDIT EXISTING LEVELS & MAKE NEW ONES");
         if (LocalizedLabel* label = editorMenuLabel(group ? group->getChild(Symbolize("steamWorkshop"), false) : nullptr))
             label->setText("BELOW");
+        // Without the workshop browser its row is only the caption's end:
+        // nothing to choose there, so the highlight starts on playing.
+        if (ListOption* workshop = option("steamWorkshop"); workshop && workshop->enabled()) {
+            events->emitNodeEvent(workshop->owner(), "disable", workshop);
+            workshop->setEnabled(false);
+        }
+        if (l)
+            l->activateNotch(1);
     }
 }
 
@@ -140,8 +148,13 @@ void EditorMenu::markPackage(ListOption* slider)
     Node* group = slider->owner()->parent();
     Node* labelNode = group ? group->getChild(Symbolize(edit ? "editSceneAuthorLabel" : "playSceneAuthorLabel"), false)
                             : nullptr;
-    if (LocalizedLabel* label = editorMenuLabel(labelNode))
+    if (LocalizedLabel* label = editorMenuLabel(labelNode)) {
         label->setText(authorText(*m_packages[size_t(index)]));
+        // Beside its slider's row, wherever the list laid the row out.
+        labelNode->setPosition(V2f(labelNode->position().x, slider->owner()->position().y));
+        labelNode->setDirty();
+        labelNode->setBoundingBoxDirty(true, true);
+    }
 }
 
 void EditorMenu::onListOptionChanged(void*)

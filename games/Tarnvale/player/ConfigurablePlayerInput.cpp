@@ -142,8 +142,6 @@ void ConfigurablePlayerInput::deInit()
     if (Singleton<KRN::ConfigurationManager>::exists())
         Singleton<KRN::ConfigurationManager>::instance()->removeValue("mouseControls", "player");
     KRN::Component::deInit();
-    if (Singleton<KRN::InputManager>::exists())
-        Singleton<KRN::InputManager>::instance()->lockCursor(false);
 }
 
 void ConfigurablePlayerInput::readBindings()
@@ -225,7 +223,9 @@ void ConfigurablePlayerInput::updateCursor(bool on)
     m_highlight = highlight ? highlight->handle : KRN::PoolHandle();
     if (highlight)
         highlight->setActive(on);
-    the<KRN::InputManager>()->lockCursor(on);
+    // The pointer is never held at the window's centre: the mouse steers by
+    // its movements (the node's MouseDirection adds them up), and a held
+    // pointer could never reach the HUD's pause button.
 }
 
 void ConfigurablePlayerInput::onPauseToggled(void*)

@@ -68,6 +68,7 @@ public:
     void setMouseControls(bool on);
     void updateMappings();
     void clearMapping();
+    // Shows the node "mouseHighlight" while the mouse steers.
     void updateCursor(bool on);
     void onPauseToggled(void*);
 

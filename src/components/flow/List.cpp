@@ -642,7 +642,9 @@ ListOption* List::optionAt(unsigned x, unsigned y, int32_t* arrowStep) const
         const Camera2D* camera = touchCameraFor(uint32_t(node->effectiveLayer()));
         if (!camera)
             continue;
-        if (option->isSlider())
+        // Only the highlighted slider shows its arrows, and only it has
+        // them placed beside its text as it reads now.
+        if (option->isSlider() && option->id() == activeNotch)
             for (const auto& [arrow, step] : {std::pair{option->m_leftArrow, -1}, std::pair{option->m_rightArrow, 1}})
                 if (Node* a = listNodeOf(arrow); a && a->active() && pointerHitsNode(*camera, a, x, y, PointerHitMargin, true)) {
                     *arrowStep = step;

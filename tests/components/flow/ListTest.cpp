@@ -420,11 +420,12 @@ TEST_F(ListPointerTest, APressOnASlidersArrowStepsItsValueAsTheSideKeysDo)
     EXPECT_EQ(slider->sliderValue(), 1);
     EXPECT_EQ(take(), (std::vector<std::string>{"sliderR", "sliderR", "sliderL"}));
 
-    // On another option an arrow is unseen: the press there highlights it.
+    // Highlighted elsewhere, the slider shows no arrows: a press on it
+    // highlights it and steps nothing.
     list->activateNotch(0);
     frame(0.5f);
     take();
-    down(pixelOf("group.o3.left"));
+    down(pixelOf("group.o3"));
     EXPECT_EQ(list->activeNotch, 3);
     EXPECT_EQ(slider->sliderValue(), 1);
     EXPECT_EQ(take(), std::vector<std::string>{"highlighted 3"});

@@ -19,6 +19,7 @@
 #include "input/InputManager.h"
 #include "input/MappingManager.h"
 #include "platform/os/System.h"
+#include "platform/window/InputEvents.h"
 #include "resources/Language.h"
 #include "ui/korred/root/GUIManager.h"
 
@@ -211,7 +212,8 @@ protected:
             ASSERT_NE(packages->addPackage(package), nullptr);
         }
         panel("editorMenu",
-              {{"workshop", plainOption(0)}, {"playScene", slider(1, "")}, {"editScene", slider(2, "")},
+              {{"steamWorkshop", plainOption(0) + labelled("")}, {"playScene", slider(1, "")},
+               {"editScene", slider(2, "")},
                {"back", plainOption(3)}},
               "<node name=\"playSceneAuthorLabel\">" + labelled("") + "</node><node name=\"editSceneAuthorLabel\">" +
                   labelled("") + "</node>");
@@ -286,6 +288,29 @@ TEST_F(EditorMenuTest, PlayWithoutAUserSetsTheLoginUserAndEditClearsTheUserAndSh
     EXPECT_TRUE(saves->user().empty());
     EXPECT_TRUE(Singleton<GUIManager>::instance()->active());
     EXPECT_EQ(machine.currentStateName(), Symbolize("connectingState"));
+}
+
+// Without the workshop browser (no Steam) its row only ends the caption
+// above it: the highlight starts on playing, and Cross on that row chooses
+// nothing. Each author label stands on its slider's row.
+TEST_F(EditorMenuTest, WithoutTheWorkshopItsRowIsACaptionAndEachAuthorStandsOnItsRow)
+{
+    auto* menu = open<EditorMenu>();
+    List* list = listOf(menu);
+    EXPECT_EQ(list->activeNotch, 1) << "playing";
+    Node* group = node("editorMenu")->getChild(Symbolize("knobgroup"), false);
+    EXPECT_EQ(group->getChild(Symbolize("steamWorkshop"), false)->getComponent<LocalizedLabel>()->text(), "BELOW");
+    list->activateNotch(0);
+    realTime(1.0f);
+    InputEvents::OnGamepadButtonPressed.emit(0, Joy::Cross);
+    EXPECT_FALSE(list->hasSelection());
+    EXPECT_EQ(machine.currentStateName(), Symbolize("editorMenu"));
+    for (const auto& [row, author] : {std::pair{"playScene", "playSceneAuthorLabel"},
+                                      std::pair{"editScene", "editSceneAuthorLabel"}}) {
+        const float rowY = group->getChild(Symbolize(row), false)->position().y;
+        EXPECT_NE(rowY, 0.0f) << row << ": the list laid the rows out";
+        EXPECT_EQ(group->getChild(Symbolize(author), false)->position().y, rowY) << author;
+    }
 }
 
 TEST_F(EditorMenuTest, WithoutPackagesPlayActivatesNothingAndTheMenuStays)

@@ -235,4 +235,41 @@ TEST_F(MenuStatesTest, TheGameLevelsPauseTable)
     level.stopMenus();
 }
 
+// Back, pad 0's Start, Circle and Select (the keys Escape and Backspace
+// press them through the keyboard's pad), leaves every menu for the one
+// before it: on the title, where nothing pauses, back to the title's list;
+// in play back to the main menu, and from there on into the running game.
+TEST_F(MenuStatesTest, BackLeavesEveryMenuOnTheTitleAndInPlay)
+{
+    load("<node name=\"menuBackground\" active=\"false\"/>");
+    panel("settingsMenu");
+    panel("editorMainMenu");
+    Korrin* application = Singleton<Korrin>::instance();
+    const char* const menus[] = {"controlsMenu", "statsPanel",  "settingsMenu",        "editorMenu",
+                                 "quitMenu",     "newGameMenu", "returnToMainGameMenu"};
+    for (const Joy::Button back : {Joy::Start, Joy::Circle, Joy::Select})
+        for (const bool title : {true, false})
+            for (const char* menu : menus) {
+                SCOPED_TRACE(std::string(menu) + (title ? " on the title, button " : " in play, button ") +
+                             std::to_string(int(back)));
+                GameLevel level({});
+                level.setLevelName(FixedSymbolize(title ? "sp_startscreen" : "meadow"));
+                level.startMenus();
+                if (!title)
+                    application->setPaused(true);
+                const Symbol before = level.menuMachine().currentStateName();
+                EXPECT_EQ(before, Symbolize(title ? "connectingState" : "editorMainMenu"));
+                level.menuMachine().changeState(menu);
+                InputEvents::OnGamepadButtonPressed.emit(0, back);
+                EXPECT_EQ(level.menuMachine().currentStateName(), before);
+                EXPECT_EQ(application->paused(), !title);
+                InputEvents::OnGamepadButtonPressed.emit(0, back);
+                EXPECT_FALSE(application->paused()) << "from the main menu, or on the title, nothing pauses";
+                EXPECT_EQ(level.menuMachine().currentStateName(), Symbolize("connectingState"));
+                level.stopMenus();
+                application->setPaused(false);
+                realTime(1.0f);
+            }
+}
+
 } // namespace

@@ -1321,9 +1321,11 @@ TEST_F(TitleScreen, EscapeLeavesTheTitleAndItsListLoadsTheChosenLevel)
 
 
 // The title screen's knob opens with the level: its five colour slots move
-// onto the ring (80 pixels out, slot 0 on top), and pad 0's Cross picks the
-// highlighted one. Its slider drags sideways and snaps back (the dragging
-// itself is PointerHelpersTest's; this 64-pixel window cannot reach it).
+// onto the ring (80 pixels out, slot 0 on top), and pad 1's Cross picks the
+// highlighted one; pad 0's Cross, which the title's list answers (Return
+// and Space press it too), picks nothing on the knob. Its slider drags
+// sideways and snaps back (the dragging itself is PointerHelpersTest's;
+// this 64-pixel window cannot reach it).
 TEST_F(TitleScreen, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBackSlider)
 {
     Singleton<PackageManager>::instance()->loadAll();
@@ -1346,6 +1348,8 @@ TEST_F(TitleScreen, ItsKnobLaysOutTheColourSlotsAndItsSliderIsASnapBackSlider)
     FrameDriver::frame();
     EXPECT_EQ(knob->activeNotch(), 0);
     InputEvents::OnGamepadButtonPressed.emit(0, Joy::Cross);
+    EXPECT_EQ(knob->selectedNotch(), -1) << "pad 0 is the list's";
+    InputEvents::OnGamepadButtonPressed.emit(1, Joy::Cross);
     EXPECT_EQ(knob->selectedNotch(), 0);
 
     Node* slider = Node::find(FindSymbol("titleKnobs.slider"));
