@@ -365,7 +365,9 @@ TEST_F(ListPointerTest, AClickOnAnOptionHighlightsItAndSelectsItOnTheRelease)
         up(at);
         EXPECT_TRUE(list->hasSelection()) << option;
         EXPECT_EQ(list->selectedNotch(), id);
-        EXPECT_EQ(take().back(), "selected");
+        const std::vector<std::string> heard = take();
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), "selected");
     }
 }
 
