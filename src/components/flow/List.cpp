@@ -645,11 +645,13 @@ ListOption* List::optionAt(unsigned x, unsigned y, int32_t* arrowStep) const
         // Only the highlighted slider shows its arrows, and only it has
         // them placed beside its text as it reads now.
         if (option->isSlider() && option->id() == activeNotch)
-            for (const auto& [arrow, step] : {std::pair{option->m_leftArrow, -1}, std::pair{option->m_rightArrow, 1}})
-                if (Node* a = listNodeOf(arrow); a && a->active() && pointerHitsNode(*camera, a, x, y, PointerHitMargin, true)) {
+            for (const auto& [arrow, step] : {std::pair{option->m_leftArrow, -1}, std::pair{option->m_rightArrow, 1}}) {
+                Node* a = listNodeOf(arrow);
+                if (a && a->active() && pointerHitsNode(*camera, a, x, y, PointerHitMargin, true)) {
                     *arrowStep = step;
                     return option;
                 }
+            }
         if (pointerHitsNode(*camera, node, x, y, PointerHitMargin, true))
             return option;
     }
@@ -663,14 +665,13 @@ void List::onPointerDown(unsigned x, unsigned y, Mouse::Button)
     ListOption* option = takesInput() ? optionAt(x, y, &step) : nullptr;
     if (!option || !canSelect())
         return;
-    // An arrow steps the highlighted option only: elsewhere it is unseen,
-    // and the press shows it by highlighting its option.
+    if (step != 0) {
+        setSliderValue(step);
+        return;
+    }
     if (option->id() != activeNotch)
         setNotch(option->id() - activeNotch);
-    else if (step != 0)
-        setSliderValue(step);
-    if (step == 0)
-        m_pressedOption = option->id();
+    m_pressedOption = option->id();
 }
 
 void List::onPointerUp(unsigned x, unsigned y, Mouse::Button)
