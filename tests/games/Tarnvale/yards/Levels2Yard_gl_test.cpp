@@ -15,7 +15,8 @@ class Levels2Yard : public YardLevel {};
 // start node, the teleporter puts it in the sky; the exit carries it
 // (health and all) to the pond's start node, where the pond's start saves;
 // a restart comes back to the pond at that place, and the credits finish
-// the game and end in the start level.
+// the game and end in the package's start level (the title in the shipped
+// game; the yard here), not in the pond the session started in.
 TEST_F(Levels2Yard, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
 {
     using KorrinGames::SingleplayerSession;
@@ -75,11 +76,11 @@ TEST_F(Levels2Yard, TheExitCarriesThePlayerToThePondsNodeWhereARestartComesBack)
     gameStates->loadLevel(FixedSymbolize("Credits"), FixedSymbolize("sp_credits"));
     EXPECT_STREQ(gameStates->currentStateName().c_str(), "Credits.sp_credits");
     EXPECT_TRUE(SingleplayerSession::progressData.hasFinishedGame);
-    // The round ends after ten seconds, and the start level (the one the
-    // progress file named at the start) loads at the end of that frame.
+    // The round ends after ten seconds, and the package's start level loads
+    // at the end of that frame.
     const double credits = the<GameClock>()->gameTime();
     for (int f = 0; f < 11 * 60 && std::string(gameStates->currentStateName().c_str()) == "Credits.sp_credits"; ++f)
         FrameDriver::frame();
-    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.pond");
+    EXPECT_STREQ(gameStates->currentStateName().c_str(), "Singleplayer.yard_levels2Yard");
     EXPECT_NEAR(the<GameClock>()->gameTime() - credits, 10.0, 1.5 / 60.0);
 }
