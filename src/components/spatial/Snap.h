@@ -34,8 +34,7 @@ constexpr int32_t EnumId = 64;
 // The "snap" callback snaps this component again. When the cameras take a
 // new window size every laid-out tree is laid out again, each Snap
 // starting from the place, scale and sizes it had before its first
-// stretch. A
-// zero size, scale or viewport leaves the affected axis alone.
+// stretch. A zero size, scale or viewport leaves the affected axis alone.
 class Snap : public Component {
     KRN_COMPONENT(Snap, Component, 0)
 public:
