@@ -5,7 +5,7 @@
 // window manager resizes is drawn at its new size, and a click lands on what
 // is drawn under it. Each case runs in a process of its own, as it opens and
 // closes windows.
-#include "games/Tarnvale/levels/Window.h"
+#include "games/Tarnvale/levels/Walkthrough.h"
 
 #include "common/OwnProcess.h"
 #include "common/X11TestSupport.h"
@@ -319,7 +319,7 @@ TEST_F(GameWindowInOwnProcess, AResizedWindowDrawsTheHudInItsCornerAndTheClickOn
                 y1 = std::max(y1, y);
             }
         }
-    ASSERT_GT(count, 0) << "no pause button in the window's corner";
+    ASSERT_GT(count, 300) << "no pause button in the window's corner";
     EXPECT_NEAR((x0 + x1) / 2.0, W - 56, 2.0);
     EXPECT_NEAR((y0 + y1) / 2.0, 56, 2.0);
     EXPECT_FALSE(paused());
