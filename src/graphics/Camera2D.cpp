@@ -283,6 +283,8 @@ void Camera2D::setViewportSize(V2i size)
 {
     m_screenSize = size;
     setViewportFrame(m_viewportFrame);
+    // Without a design resolution the design space is the viewport's.
+    setDesignResolution(m_designResolution);
 }
 
 void Camera2D::setDesignResolution(V2f resolution)

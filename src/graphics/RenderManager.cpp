@@ -15,6 +15,7 @@
 #include "platform/OpenGL/VBO.h"
 #include "platform/os/Logger.h"
 #include "platform/os/System.h"
+#include "platform/window/InputEvents.h"
 #include "platform/window/RenderContext.h"
 #include "utils/StringUtils.h"
 
@@ -88,6 +89,7 @@ RenderManager::RenderManager() { installCameraServices(); }
 RenderManager::~RenderManager()
 {
     // Cameras hold renderers and configuration bindings; they go first.
+    InputEvents::OnResize.disconnect(this);
     unloadCameras();
     NodeServices::cameras() = {};
     NodeServices::camerasChanged();
@@ -121,6 +123,7 @@ void RenderManager::init()
     m_drawing = version != nullptr;
     probeCapabilities(version, reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
     bindConfiguration();
+    InputEvents::OnResize.connectMethod<RenderManager, &RenderManager::windowResized>(this);
 }
 
 // Bound entries survive a level's configuration being dropped, so every
@@ -250,6 +253,7 @@ void RenderManager::uploadPool(RenderData& pool)
 
 void RenderManager::shutdown()
 {
+    InputEvents::OnResize.disconnect(this);
     for (auto& pool : m_pools)
         pool.reset();
     m_poolOrder.clear();
@@ -483,6 +487,21 @@ void RenderManager::clearFaces()
 }
 
 void RenderManager::setSoupRegistration(void (*registerAll)()) { s_soupRegistration = registerAll; }
+
+void RenderManager::setScreenLayout(void (*layOut)()) { s_screenLayout = layOut; }
+
+void RenderManager::windowResized(unsigned width, unsigned height)
+{
+    if (width == 0 || height == 0)
+        return;
+    const V2i size{int(width), int(height)};
+    for (auto& [name, camera] : m_cameras)
+        camera->setViewportSize(size);
+    // The post-processing buffers have the cameras' sizes.
+    m_settingsPending = true;
+    if (s_screenLayout)
+        s_screenLayout();
+}
 
 void RenderManager::levelLoaded()
 {

@@ -190,6 +190,13 @@ public:
     // Makes a camera by hand (tools and tests): init, inserted into the map,
     // appended to the active list when used, with the next index.
     Camera2D* addCamera(const char* name, bool used);
+    // Every camera takes the window's new size (a window made anew, or one
+    // a window manager resized): their viewports, projections and the
+    // post-processing buffers follow, then the screen layout installed by
+    // the layout components lays the screen-anchored nodes out again. A
+    // size with no area (a minimised window) is ignored.
+    void windowResized(unsigned width, unsigned height);
+    static void setScreenLayout(void (*layOut)());
 
 private:
     // Pools are found by the four render-data bits folded into 0..15.
@@ -236,6 +243,7 @@ private:
     // Masks registered faces named without registering them first (logged once each).
     std::vector<uint64_t> m_unregisteredReported;
     static inline void (*s_soupRegistration)() = nullptr;
+    static inline void (*s_screenLayout)() = nullptr;
 };
 
 } // namespace KRN

@@ -108,21 +108,20 @@ void EventSource::update()
     }
 
     RenderContext* context = Singleton<RenderContext>::instance();
-    sf::Window* sfWindow = context->window().window();
-    EventQueue next = m_queue;
-    if (!next && sfWindow)
-        next = [sfWindow](sf::Event& event) { return sfWindow->pollEvent(event); };
-    if (next) {
-        const GameClock* clock = the<GameClock>();
-        sf::Event event;
-        while (next(event)) {
-            if (clock->frozen())
-                break; // the event taken while frozen is dropped
-            // The size the cameras draw for, also without a window open.
-            handleEvent(event, context->windowSize().y);
-            if (!MainLoop::running())
-                break; // a handler quit the application
-        }
+    // The window is asked for each event: a handler (the full-screen key,
+    // the settings) may have closed it and opened another.
+    auto next = [this, context](sf::Event& event) {
+        return m_queue ? m_queue(event) : context->window().pollEvent(event);
+    };
+    const GameClock* clock = the<GameClock>();
+    sf::Event event;
+    while (next(event)) {
+        if (clock->frozen())
+            break; // the event taken while frozen is dropped
+        // The size the cameras draw for, also without a window open.
+        handleEvent(event, context->windowSize().y);
+        if (!MainLoop::running())
+            break; // a handler quit the application
     }
     endOfEvents();
 }

@@ -55,7 +55,6 @@ void InputManager::init()
     Singleton<GamePadEmulator>::instance()->init();
     registerGamepads(MaxGamepads);
 
-    m_cursorShown = true;
     m_mouseInside = true;
     m_hideCursor = false;
     m_lockCursor = false;
@@ -188,12 +187,16 @@ bool InputManager::cursorLocked() const
 
 void InputManager::updateCursor()
 {
+    // Compared with the window's own state: the window may have been made
+    // anew (full screen and back) showing its cursor.
     const bool visible = cursorVisible();
-    if (visible == m_cursorShown)
+    RenderContext* window = Singleton<RenderContext>::instance();
+    if (visible == window->cursorVisible())
         return;
-    m_cursorShown = visible;
-    Singleton<RenderContext>::instance()->setCursorVisible(visible);
+    window->setCursorVisible(visible);
 }
+
+bool InputManager::cursorShown() const { return Singleton<RenderContext>::instance()->cursorVisible(); }
 
 void InputManager::onMouseLeft()
 {

@@ -65,7 +65,9 @@ public:
     bool cursorLocked() const;
     void updateCursor();
     bool mouseInside() const { return m_mouseInside; }
-    bool cursorShown() const { return m_cursorShown; }
+    // As the window shows it: a window made anew shows it until the next
+    // update.
+    bool cursorShown() const;
 
     // ---- Gamepads
     float throttleInterval() const { return m_throttleInterval; }
@@ -140,7 +142,6 @@ private:
     std::array<bool, Mouse::Count> m_mouseButtons{};
     std::array<std::array<float, Joy::ButtonCount>, MaxGamepads> m_pressTimes{};
     std::array<float, 3> m_accelerometer{};
-    bool m_cursorShown = true;
     bool m_mouseInside = true;
     bool m_hideCursor = false;
     bool m_lockCursor = false;

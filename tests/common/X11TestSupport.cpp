@@ -104,6 +104,105 @@ bool requestWindowClose(unsigned long window)
     return true;
 }
 
+bool sendKey(unsigned long window, unsigned long keysym, unsigned modifiers, bool pressed)
+{
+    ::Display* display = openDisplay();
+    if (!display)
+        return false;
+    const KeyCode code = XKeysymToKeycode(display, KeySym(keysym));
+    if (code == 0) {
+        XCloseDisplay(display);
+        return false;
+    }
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xkey.type = pressed ? KeyPress : KeyRelease;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.subwindow = None;
+    // Times of their own: SFML takes a release and a press of one key at
+    // one time for an auto-repeat.
+    static Time time = 1;
+    event.xkey.time = ++time;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = code;
+    event.xkey.state = modifiers;
+    XSendEvent(display, window, True, pressed ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+namespace {
+
+Time pointerTime = 1;
+
+void sendMotion(::Display* display, unsigned long window, int x, int y)
+{
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xmotion.type = MotionNotify;
+    event.xmotion.display = display;
+    event.xmotion.window = window;
+    event.xmotion.root = DefaultRootWindow(display);
+    event.xmotion.time = ++pointerTime;
+    event.xmotion.x = x;
+    event.xmotion.y = y;
+    event.xmotion.same_screen = True;
+    XSendEvent(display, window, True, PointerMotionMask, &event);
+}
+
+} // namespace
+
+bool sendPointer(unsigned long window, int x, int y)
+{
+    ::Display* display = openDisplay();
+    if (!display)
+        return false;
+    sendMotion(display, window, x, y);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+bool sendClick(unsigned long window, int x, int y)
+{
+    ::Display* display = openDisplay();
+    if (!display)
+        return false;
+    sendMotion(display, window, x, y);
+    XEvent event;
+    for (const bool pressed : {true, false}) {
+        std::memset(&event, 0, sizeof event);
+        event.xbutton.type = pressed ? ButtonPress : ButtonRelease;
+        event.xbutton.display = display;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.time = ++pointerTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        event.xbutton.state = pressed ? 0 : Button1Mask;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, window, True, pressed ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+bool resizeWindow(unsigned long window, unsigned width, unsigned height)
+{
+    ::Display* display = openDisplay();
+    if (!display)
+        return false;
+    XResizeWindow(display, window, width, height);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
 std::string glxExtensions()
 {
     ::Display* display = glXGetCurrentDisplay();

@@ -2,12 +2,14 @@
 
 #include "components/box2d/ControllerSupport.h"
 #include "components/spatial/Spatial2d.h"
+#include "componentsystem/ComponentManager.h"
 #include "core/ConfigurationManager.h"
 #include "core/Enum.h"
 #include "core/Layer.h"
 #include "graphics/Camera2D.h"
 #include "graphics/RenderManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -47,10 +49,22 @@ std::vector<Snap*> snapsOf(const Node* node)
     return out;
 }
 
+// The node's sized components, in the node's order.
+std::vector<Spatial2d*> spatialsOf(Node* node)
+{
+    std::vector<Component*> found;
+    node->getComponents(&found, Spatial2d::_info.type, true, false, true);
+    std::vector<Spatial2d*> spatials;
+    for (Component* c : found)
+        spatials.push_back(static_cast<Spatial2d*>(c));
+    return spatials;
+}
+
 } // namespace
 
 void Snap::declareProperties(ComponentProperties<Snap>& p)
 {
+    RenderManager::setScreenLayout(&Snap::layOutAgain);
     Enum::getOrCreate("StretchMode", Stretch::EnumId)
         ->add("fixed", Stretch::Fixed)
         .add("flex", Stretch::Flex)
@@ -97,11 +111,84 @@ void Snap::stretchOnce(Node* node)
     for (Snap* s : snapsOf(node)) {
         if (s->m_laidOut)
             continue;
+        s->keepUnstretched();
         s->doStretch();
         s->m_laidOut = true;
     }
     for (Node* child : node->children())
         stretchOnce(child);
+}
+
+void Snap::restoreUnstretched(Node* node)
+{
+    for (Snap* s : snapsOf(node))
+        if (s->m_laidOut)
+            s->restoreUnstretched();
+    for (Node* child : node->children())
+        restoreUnstretched(child);
+}
+
+void Snap::stretchAgain(Node* node)
+{
+    for (Snap* s : snapsOf(node))
+        if (s->m_laidOut)
+            s->doStretch();
+    for (Node* child : node->children())
+        stretchAgain(child);
+}
+
+void Snap::layOutAgain()
+{
+    std::vector<Component*> all;
+    ComponentManager::getComponents(all, _info.type);
+    // Tree by tree, as a level start lays them out: a child's reference is
+    // its parent's stretched box.
+    std::vector<Node*> roots;
+    for (Component* c : all) {
+        auto* s = static_cast<Snap*>(c);
+        if (!s->m_laidOut || !s->owner())
+            continue;
+        Node* root = s->owner()->root();
+        if (std::find(roots.begin(), roots.end(), root) == roots.end())
+            roots.push_back(root);
+    }
+    // The whole tree first: a parent's box holds its children's sizes.
+    for (Node* root : roots) {
+        restoreUnstretched(root);
+        stretchAgain(root);
+        snap(root);
+    }
+}
+
+void Snap::keepUnstretched()
+{
+    Node* node = owner();
+    if (!node)
+        return;
+    m_unstretchedPosition = node->position();
+    m_unstretchedScale = node->scale();
+    m_unstretchedSizes.clear();
+    for (Spatial2d* spatial : spatialsOf(node))
+        m_unstretchedSizes.push_back(spatial->size());
+}
+
+void Snap::restoreUnstretched()
+{
+    Node* node = owner();
+    if (!node)
+        return;
+    // The place too: a parent's box holds where its children are.
+    node->setPosition(m_unstretchedPosition);
+    if (stretchesScale())
+        node->setScale(m_unstretchedScale);
+    node->setDirty();
+    node->setBoundingBoxDirty(true, true);
+    if (!stretchesSizes())
+        return;
+    const std::vector<Spatial2d*> spatials = spatialsOf(node);
+    // Components added since keep the size they have.
+    for (size_t i = 0; i < spatials.size() && i < m_unstretchedSizes.size(); ++i)
+        spatials[i]->setSize(m_unstretchedSizes[i]);
 }
 
 void Snap::snap(Node* node)
@@ -128,7 +215,7 @@ void Snap::doStretch()
         m_reference = V2f(float(camera->viewport().z), float(camera->viewport().w));
     }
 
-    if (m_stretch != Stretch::Relative && camera) {
+    if (stretchesScale() && camera) {
         const V2f viewport = V2f(camera->screenSize());
         V2f scale = node->scale();
         bool changed = false;
@@ -157,7 +244,7 @@ void Snap::doStretch()
         }
     }
 
-    if (m_stretchX == m_stretchY && (m_stretchX == Stretch::Relative || m_stretchX == Stretch::None))
+    if (!stretchesSizes())
         return;
     const V2f world = worldScale(node);
     auto extent = [this, &world](Stretch::Mode mode, int axis, float own) {
@@ -169,10 +256,7 @@ void Snap::doStretch()
             return m_reference[axis] / world[axis];
         return own;
     };
-    std::vector<Component*> spatials;
-    node->getComponents(&spatials, Spatial2d::_info.type, true, false, true);
-    for (Component* c : spatials) {
-        auto* spatial = static_cast<Spatial2d*>(c);
+    for (Spatial2d* spatial : spatialsOf(node)) {
         const V2f size = spatial->size();
         const float aspect = size.x / size.y;
         float x = extent(m_stretchX, 0, size.x);

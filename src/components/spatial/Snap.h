@@ -4,6 +4,8 @@
 #include "math/Geometry.h"
 #include "math/Types.h"
 
+#include <vector>
+
 namespace KRN {
 
 namespace Stretch {
@@ -29,8 +31,10 @@ constexpr int32_t EnumId = 64;
 //
 // At level start every Snap of the tree stretches once and then every one
 // snaps; Snaps that start later (a spawned subtree) stretch only themselves.
-// The "snap" callback snaps this component again. A zero size, scale or
-// viewport leaves the affected axis alone.
+// The "snap" callback snaps this component again. When the cameras take a
+// new window size every laid-out tree is laid out again, each Snap
+// starting from the place, scale and sizes it had before its first
+// stretch. A zero size, scale or viewport leaves the affected axis alone.
 class Snap : public Component {
     KRN_COMPONENT(Snap, Component, 0)
 public:
@@ -55,9 +59,25 @@ public:
 
     V2f referenceSize() const { return m_reference; }
 
+    // Every laid-out tree again, for the viewports the cameras have now.
+    static void layOutAgain();
+
 private:
     // The level-start walk: Snaps already stretched by one are left out.
     static void stretchOnce(Node* node);
+    // The laid-out Snaps of the tree take back their first state, then
+    // stretch again.
+    static void restoreUnstretched(Node* node);
+    static void stretchAgain(Node* node);
+    // What the layout changes (place, scale, sizes), as it was before the
+    // first stretch.
+    void keepUnstretched();
+    void restoreUnstretched();
+    bool stretchesScale() const { return m_stretch != Stretch::Relative; }
+    bool stretchesSizes() const
+    {
+        return !(m_stretchX == m_stretchY && (m_stretchX == Stretch::Relative || m_stretchX == Stretch::None));
+    }
 
     V2f m_direction{0.0f, 0.0f};
     V2f m_offset{0.0f, 0.0f};
@@ -70,6 +90,9 @@ private:
     V2f m_reference{0.0f, 0.0f};
     V2f m_design{0.0f, 0.0f};
     bool m_laidOut = false;
+    V2f m_unstretchedPosition{0.0f, 0.0f};
+    V2f m_unstretchedScale{1.0f, 1.0f};
+    std::vector<V2f> m_unstretchedSizes;
 };
 
 } // namespace KRN

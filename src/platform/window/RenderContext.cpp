@@ -126,6 +126,8 @@ void RenderContext::setFocus(bool focus) { m_window->focus = focus; }
 
 void RenderContext::setCursorVisible(bool visible) { m_window->setCursorVisible(visible); }
 
+bool RenderContext::cursorVisible() const { return m_window->cursorVisible(); }
+
 void RenderContext::setCursorShape(CursorShape shape) { m_window->setCursorShape(shape); }
 
 CursorShape RenderContext::cursorShape() const { return m_window->cursorShape(); }

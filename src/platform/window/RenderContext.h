@@ -106,6 +106,9 @@ public:
     bool hasFocus() const;
     void setFocus(bool focus);
     void setCursorVisible(bool visible);
+    // Whether the window open now shows the system cursor (true for one
+    // just opened).
+    bool cursorVisible() const;
     // Engine coordinates: window pixels with the origin at the bottom-left.
     void setCursorPosition(V2i position);
     // The system cursor shown over the window; nothing changes without a

@@ -144,6 +144,8 @@ V2u RenderWindow::size() const
     return V2u(s.x, s.y);
 }
 
+bool RenderWindow::pollEvent(sf::Event& event) { return m_window && m_window->pollEvent(event); }
+
 void RenderWindow::display()
 {
     if (m_window)

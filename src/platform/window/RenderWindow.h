@@ -8,6 +8,7 @@
 
 namespace sf {
 class Cursor;
+class Event;
 class Window;
 } // namespace sf
 
@@ -62,6 +63,10 @@ public:
 
     // The live size; (0, 0) without a window.
     V2u size() const;
+    // The next event of the window open now; false when it has none, or
+    // there is no window. Asked anew for every event, so a window re-created
+    // by a handler of the last one is the one asked next.
+    bool pollEvent(sf::Event& event);
     // Swaps the buffers.
     void display();
     // Asks the driver for the configured vertical sync and reads back what it gave.
@@ -72,6 +77,9 @@ public:
     // opened; 0 when it did not (or no window is open).
     double refreshRate() const { return m_refreshRate; }
     void setCursorVisible(bool visible);
+    // What was last asked of the window open now: a window opened again
+    // shows its cursor.
+    bool cursorVisible() const { return m_cursorVisible; }
     // Window pixels, top-left origin.
     void setCursorPosition(V2i position);
     // Shows the system cursor of that shape; false without a window (or when

@@ -450,4 +450,55 @@ TEST_F(FollowSnapTest, SnapOnLayerNoneUsesItsRootsLayerAndStretchModeIsAnEnum)
     EXPECT_EQ(modes->getValue(FixedSymbolize("relative")), 4u);
 }
 
+// The node, its scale and its path's size, and so its children, as another.
+void expectLaidOutAs(Node* node, Node* as)
+{
+    expectPlacedNear(node->position(), as->position());
+    expectPlacedNear(node->scale(), as->scale());
+    const Path* path = node->getComponent<Path>();
+    if (path && as->getComponent<Path>())
+        expectPlacedNear(path->size(), as->getComponent<Path>()->size());
+    ASSERT_EQ(node->children().size(), as->children().size());
+    for (size_t i = 0; i < node->children().size(); ++i)
+        expectLaidOutAs(node->children()[i], as->children()[i]);
+}
+
+// A window of another size: the cameras take it, and every tree laid out is
+// laid out again from what it had before its first stretch, as a level
+// starting at that size lays it out.
+TEST_F(FollowSnapTest, AResizedWindowLaysEveryTreeOutAgainAsAStartAtItsSize)
+{
+    const char* trees[] = {
+        R"(<node name="t" layer="UI"><Path points="-100 -50, 100 -50, 100 50, -100 50" />
+            <Snap direction="0.5 -0.5" offset="-56 56" alignment="top left" /></node>)",
+        R"(<node name="t" layer="UI" scale="2 4"><Snap stretch="max" /></node>)",
+        R"(<node name="t" layer="UI" scale="2 4"><Snap stretch="half" /></node>)",
+        R"(<node name="t" layer="UI"><Snap stretch="fixed" /></node>)",
+        R"(<node name="t" layer="UI"><Path points="0 0, 2 0, 2 1, 0 1" />
+            <Snap stretchX="max" stretchY="relative" padding="10 20" /></node>)",
+        R"(<node name="t" layer="UI"><Path points="0 0, 2 0, 2 1, 0 1" />
+            <Snap stretchX="none" stretchY="max" padding="10 20" direction="-0.5 0" alignment="left" /></node>)",
+        R"(<node name="t" layer="UI"><Path points="0 0, 2 0, 2 1, 0 1" /><Snap stretchX="half" stretchY="half" />
+            <node name="c"><Path points="0 0, 2 0, 2 1, 0 1" />
+            <Snap stretchX="max" stretchY="relative" direction="0.5 0.5" alignment="top right" /></node></node>)",
+    };
+    for (const char* xml : trees) {
+        SCOPED_TRACE(xml);
+        Camera2D* cam = camera(V2i(1920, 1080));
+        Node* resized = load(xml);
+        the<RenderManager>()->windowResized(1280, 720);
+        EXPECT_EQ(cam->viewport(), glm::ivec4(0, 0, 1280, 720));
+        Node* started = load(xml);
+        expectLaidOutAs(resized, started);
+        // Once more, back to the first size.
+        the<RenderManager>()->windowResized(1920, 1080);
+        NodeManager::destroy(started, false);
+        started = load(xml);
+        expectLaidOutAs(resized, started);
+        NodeManager::destroy(started, false);
+        NodeManager::destroy(resized, false);
+        the<RenderManager>()->unloadCameras();
+    }
+}
+
 } // namespace
