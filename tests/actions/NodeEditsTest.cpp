@@ -420,6 +420,14 @@ TEST_F(NodeEditTest, TheValueASetterAppliesIsSavedAndOnlyOneItKeepsIsRefused)
     EXPECT_EQ(saved->mark, 4.0f);
     EXPECT_EQ(commands(), (std::vector<std::string>{"Set Property", "Snap"}));
     the<UndoManager>()->clear();
+
+    // An undo puts back the very value replaced, not the digits it shows.
+    dial->setMark(0.1234567f);
+    saved->mark = 0.1234567f;
+    EXPECT_EQ(edit("mark", "5"), "");
+    the<UndoManager>()->undo();
+    EXPECT_EQ(dial->mark(), 0.1234567f);
+    EXPECT_EQ(saved->mark, 0.1234567f);
     NodeManager::destroy(node, false);
 }
 
