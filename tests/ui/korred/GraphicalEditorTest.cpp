@@ -355,6 +355,9 @@ TEST_F(TransformTest, ArrowsNudgeAndTheLayerKeysStopAtTheEnds)
     key(Key::PLUS);
     EXPECT_EQ(int(box->layer()), 11);
     EXPECT_EQ(int(box->savedDef()->layer), 11);
+    // "+" typed as Shift+=, as many keyboards have it.
+    EXPECT_TRUE(key(Key::PLUS, false, true));
+    EXPECT_EQ(int(box->layer()), 12);
 }
 
 TEST_F(TransformTest, LayerInfoNamesTheLayerAndEachRenderersZ)
