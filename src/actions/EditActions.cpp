@@ -236,8 +236,14 @@ void SetProperty::trigger()
     void* target = m_property ? object() : nullptr;
     if (!target)
         return;
+    std::string before;
+    m_property->getString(target, before);
+    // The undo writes back exactly the value replaced, not its shown digits.
     m_previous.clear();
-    m_property->getString(target, m_previous);
+    {
+        const StringUtils::ExactFloats exact;
+        m_property->getString(target, m_previous);
+    }
     m_property->setString(target, m_value.c_str());
     std::string now;
     m_property->getString(target, now);
@@ -245,7 +251,7 @@ void SetProperty::trigger()
     if (now == asked)
         m_outcome = Taken;
     else
-        m_outcome = now == m_previous ? Refused : Adjusted;
+        m_outcome = now == before ? Refused : Adjusted;
 }
 
 void SetProperty::reverse()

@@ -5,6 +5,7 @@
 
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/geometry/Path.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EditMode.h"
 #include "core/Enum.h"
@@ -210,6 +211,23 @@ std::vector<float> nodeEditNumbers(int32_t typeId, const char* text)
     return out;
 }
 
+// Whether a fixture takes its shape from the path's points: one on the
+// path's node that names no other, or one above it that names that node.
+bool nodeEditShapesBody(const Path* path)
+{
+    Node* owner = path->owner();
+    for (Node* n = owner; n; n = n->parent())
+        for (Component* c : n->components()) {
+            const auto* fixture = dynamic_cast<const Box2dFixture*>(c);
+            if (!fixture)
+                continue;
+            const Symbol named = fixture->pathNode();
+            if (n == owner ? named.empty() : !named.empty() && n->getChildByPath(named.c_str()) == owner)
+                return true;
+        }
+    return false;
+}
+
 std::string nodeEditRefusal(const PropertyBase* property, void* object, const char* text)
 {
     if (!property || property->readOnly() || property->writeOnly())
@@ -222,6 +240,9 @@ std::string nodeEditRefusal(const PropertyBase* property, void* object, const ch
         return {};
     if (std::string why = StringUtils::unreadable(type, text); !why.empty())
         return why;
+    // An empty name shows as the node's number, and saves as none.
+    if (*text == '\0' && nodeEditIsNodeProperty(property) && std::strcmp(property->name().c_str(), "name") == 0)
+        return "a node's name is not blank";
     const std::vector<float> numbers = nodeEditNumbers(type, text);
     if (type == PropertyType::Color4f || type == PropertyType::Vec3f) {
         if (!std::all_of(numbers.begin(), numbers.end(), [](float v) { return v >= 0.0f && v <= 1.0f; }))
@@ -236,6 +257,12 @@ std::string nodeEditRefusal(const PropertyBase* property, void* object, const ch
                                : "units";
         std::snprintf(why, sizeof why, "beyond the physics' reach of %g %s", double(nodeEditReach()), unit);
         return why;
+    }
+    if (type == PropertyType::V2fArray && numbers.empty() && object &&
+        ComponentManager::getInfo(property->className())) {
+        const auto* path = dynamic_cast<const Path*>(static_cast<Component*>(object));
+        if (path && nodeEditShapesBody(path))
+            return "a path without points leaves its body no shape";
     }
     Node* node = object && nodeEditIsNodeProperty(property) ? static_cast<Node*>(object) : nullptr;
     if (node && std::strcmp(property->name().c_str(), "scale") == 0 && numbers.size() == 2 && node->holdsBody()) {
@@ -257,7 +284,9 @@ std::string nodeEditRefusal(const PropertyBase* property, void* object, const ch
 // (a material, a resource) has no handle to hold and is not cast to one.
 bool nodeEditHasTarget(const PropertyBase* property)
 {
-    if (nodeEditIsNodeProperty(property) || ComponentManager::getInfo(property->className()))
+    // The base class's own properties (a component's name) are a component's too.
+    if (nodeEditIsNodeProperty(property) || ComponentManager::getInfo(property->className()) ||
+        nodeEditIsOfClass(property, "Component"))
         return true;
     Notices::notify(WarnLevel::Warning, "A property edit's object is neither a node nor a component: nothing is written");
     return false;

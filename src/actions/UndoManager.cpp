@@ -24,6 +24,7 @@ void UndoManager::push(Actions::Command* command)
         return;
     }
     m_commands.push_back(command);
+    ++m_changes;
 }
 
 void UndoManager::mark() { push(new Actions::Command(stepMarker)); }
@@ -34,6 +35,7 @@ void UndoManager::reopen()
         return;
     delete m_commands.back();
     m_commands.pop_back();
+    ++m_changes;
 }
 
 void UndoManager::undo()
@@ -53,6 +55,7 @@ void UndoManager::undo()
     for (; reverted > 0; --reverted) {
         delete m_commands.back();
         m_commands.pop_back();
+        ++m_changes;
     }
 }
 
@@ -63,6 +66,7 @@ void UndoManager::clear()
         delete m_commands.back();
         m_commands.pop_back();
     }
+    ++m_changes;
 }
 
 } // namespace KRN

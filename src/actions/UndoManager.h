@@ -34,9 +34,13 @@ public:
     void shutdown() { clear(); }
 
     const std::vector<Actions::Command*>& commands() const { return m_commands; }
+    // Grows with every change of the history: a caller that saw the same
+    // count after its own step knows that step is still the latest.
+    unsigned long long changes() const { return m_changes; }
 
 private:
     std::vector<Actions::Command*> m_commands;
+    unsigned long long m_changes = 0;
 };
 
 } // namespace KRN

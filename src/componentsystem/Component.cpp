@@ -27,6 +27,7 @@ void* object(const Component::Def* def) { return const_cast<Component::Def*>(def
 
 void writeAttribute(TiXmlElement* element, PropertyBase* property, const Component::Def* def)
 {
+    const StringUtils::ExactFloats exact;
     std::string text;
     property->getString(object(def), text);
     element->SetAttribute(property->name().c_str(), text.c_str());

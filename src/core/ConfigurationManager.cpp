@@ -299,6 +299,8 @@ void ConfigurationManager::saveToXml(TiXmlElement* root, FixedSymbol scope)
                 continue;
             }
             TiXmlElement* key = new TiXmlElement(entry.m_key.c_str());
+            // A bound value is written in the digits it needs to read back.
+            const StringUtils::ExactFloats exact;
             key->SetAttribute("value", currentText(&entry).c_str());
             if (!entry.m_show)
                 key->SetAttribute("show", "false");

@@ -198,6 +198,7 @@ bool NodeTemplate::saveToXml(TiXmlElement* parent)
         if (!write)
             continue;
         text.clear();
+        const StringUtils::ExactFloats exact;
         property->getString(&def, text);
         element.SetAttribute(property->name().c_str(), text.c_str());
         if (!isName(property))

@@ -350,7 +350,11 @@ const AxisAlignedBox2f& Node::boundingBox()
             }
         }
     } else {
-        lo = hi = pivotWorldPosition();
+        // Nothing of its own is drawn: the box is its children's, and only a
+        // node without them is the point of its pivot (a group's frame does
+        // not reach out to its origin).
+        lo = V2f(FLT_MAX, FLT_MAX);
+        hi = V2f(-FLT_MAX, -FLT_MAX);
     }
     const bool everyChild = !m_children.empty() && editMode();
     for (Node* child : m_children) {
@@ -363,6 +367,8 @@ const AxisAlignedBox2f& Node::boundingBox()
                 hi = glm::max(hi, p);
             }
     }
+    if (lo.x > hi.x)
+        lo = hi = pivotWorldPosition();
     m_worldBox.min = lo;
     m_worldBox.max = hi;
     m_worldBoxDirty = false;

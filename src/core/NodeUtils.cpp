@@ -223,20 +223,44 @@ std::string NodeUtils::editRefusal(const PropertyBase* property, void* object, c
 std::string NodeUtils::refuseEdit(const PropertyBase* property, void* object, const char* text)
 {
     std::string why = editRefusal(property, object, text);
-    if (why.empty())
-        return why;
+    if (!why.empty())
+        tellEditRefusal(property, object, text, why);
+    return why;
+}
+
+std::string NodeUtils::rangeRefusal(const PropertyBase* property, const char* text)
+{
+    using namespace PropertyType;
+    const int32_t type = property ? property->typeId() : None;
+    // A text that is no number is refused for that, not for its range.
+    if (!((type >= I8 && type <= F64) || type == I64 || type == U64) || !text ||
+        !StringUtils::unreadable(type, text).empty())
+        return {};
+    const double value = StringUtils::readDouble(text);
+    const double least = property->getMin();
+    const double most = property->getMax();
+    if (value >= least && value <= most)
+        return {};
+    char why[96];
+    std::snprintf(why, sizeof why, "outside the row's range %g to %g", least, most);
+    return why;
+}
+
+void NodeUtils::tellEditRefusal(const PropertyBase* property, void* object, const char* text, const std::string& why)
+{
     Node* about = nullptr;
     std::string where = property->fullName().c_str();
     if (object && std::strcmp(property->className().c_str(), "Node") == 0) {
         about = static_cast<Node*>(object);
         where = NameUtils::getNodePropertyPath(about, property->name().c_str());
-    } else if (object && ComponentManager::getInfo(property->className())) {
+    } else if (object && (ComponentManager::getInfo(property->className()) ||
+                          std::strcmp(property->className().c_str(), "Component") == 0)) {
+        // The base's own properties (its name) are a component's too.
         const auto* component = static_cast<const Component*>(object);
         about = component->owner();
         where = NameUtils::getPropertyPath(component, property->name().c_str());
     }
     tellRefusal(where, text, why, about);
-    return why;
 }
 
 void NodeUtils::tellRefusal(const std::string& where, const char* text, const std::string& why, Node* about)

@@ -122,6 +122,13 @@ public:
     // editRefusal, told as a warning notice naming the object's property and
     // the text (about the object's node, when there is one); returns it.
     static std::string refuseEdit(const PropertyBase* property, void* object, const char* text);
+    // Why a number lies outside the range an Inspector row keeps it in (the
+    // property's "min" and "max" hints), or empty; other types have none.
+    // The rows ask it of every text they commit: their number fields clamp
+    // only what is typed into them.
+    static std::string rangeRefusal(const PropertyBase* property, const char* text);
+    // refuseEdit's notice, for a refusal found elsewhere.
+    static void tellEditRefusal(const PropertyBase* property, void* object, const char* text, const std::string& why);
     // The warning notice of a refused text: where the value is, the text
     // (cut to 40 characters) and why.
     static void tellRefusal(const std::string& where, const char* text, const std::string& why, Node* about);

@@ -221,6 +221,7 @@ std::vector<PropertyBase*> defProperties()
 
 void writeAttribute(TiXmlElement* element, PropertyBase* property, const Node::Def* def)
 {
+    const StringUtils::ExactFloats exact;
     std::string text;
     property->getString(const_cast<Node::Def*>(def), text);
     element->SetAttribute(property->name().c_str(), text.c_str());
@@ -260,8 +261,7 @@ struct LiveNode {
     }
     // A saved scale that would leave a body the node holds without shape (a
     // level loaded so) is written as the nearest sound one, and told; the
-    // node itself keeps it. A sound scale is written with the digits it
-    // needs to read back sound.
+    // node itself keeps it.
     void writeProperty(TiXmlElement* element, PropertyBase* p) const
     {
         const auto soundScale = NodeServices::physicsBody().soundScale;
@@ -273,14 +273,9 @@ struct LiveNode {
         const V2f scale = def()->scale;
         const V2f sound = soundScale(node, scale);
         std::string text;
-        StringUtils::fromType(text, &sound, type, p->format().c_str());
-        V2f read(0.0f, 0.0f);
-        StringUtils::toType(&read, type, text.c_str());
-        // The sound scale is its own sound scale: only a text that read back
-        // otherwise needs asking again.
-        if (read != sound && soundScale(node, read) != read) {
-            text.clear();
-            StringUtils::fromType(text, &sound, type, "%.12f");
+        {
+            const StringUtils::ExactFloats exact;
+            StringUtils::fromType(text, &sound, type, p->format().c_str());
         }
         element->SetAttribute(p->name().c_str(), text.c_str());
         if (sound == scale)

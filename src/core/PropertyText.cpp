@@ -255,7 +255,12 @@ bool fromType(std::string& out, const void* value, int32_t typeId, const char* f
         return true;
     }
     if (typeId == PropertyType::Angle) {
-        writeFloating(out, double(*static_cast<const float*>(value)) * RadToDeg, format, "%.3f");
+        const float radians = *static_cast<const float*>(value);
+        if (ExactFloats::on())
+            writeFloatingExact(out, double(radians) * RadToDeg, format, "%.3f",
+                               [radians](double read) { return float(read * DegToRad) == radians; });
+        else
+            writeFloating(out, double(radians) * RadToDeg, format, "%.3f");
         return true;
     }
     withStorageType(typeId, [&]<typename T>() {

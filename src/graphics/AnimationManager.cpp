@@ -103,6 +103,8 @@ void setIfChanged(TiXmlElement& element, const char* attribute, const T& value, 
 
 void writeKeyframe(TiXmlElement& element, const Keyframe& k, Animation::Type type)
 {
+    // A recorded pose is saved in the digits it needs to play back the same.
+    const StringUtils::ExactFloats exact;
     const Keyframe& d = Animation::defaultKeyframeOf(type);
     setIfChanged(element, "index", k.index, d.index);
     switch (type) {

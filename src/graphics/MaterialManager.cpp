@@ -151,6 +151,7 @@ TiXmlElement* MaterialManager::getXML(FixedSymbol name, const Material::Def* def
         if (property->compare(saved, defaults))
             continue;
         std::string text;
+        const StringUtils::ExactFloats exact;
         property->getString(saved, text);
         element->SetAttribute(property->name().c_str(), text.c_str());
     }

@@ -25,6 +25,7 @@ const bool g_TextureManagerHooked = [] {
 template <typename T>
 void setIfNotDefault(TiXmlElement& element, const char* attribute, const T& value, const T& defaultValue)
 {
+    const StringUtils::ExactFloats exact;
     if (value != defaultValue)
         element.SetAttribute(attribute, StringUtils::from(value).c_str());
 }

@@ -39,7 +39,7 @@ void EventSource::init()
     set(K::Backspace, Key::BACKSPACE);
     set(K::Tab, Key::TAB);
     set(K::Enter, Key::RETURN);
-    set(K::Insert, Key::RETURN);
+    set(K::Insert, Key::INS);
     set(K::Escape, Key::ESCAPE);
     set(K::Space, Key::SPACE);
     set(K::Add, Key::PLUS);

@@ -236,6 +236,7 @@ bool ForceGridResourceManager::saveToXml(TiXmlElement* parent, FixedSymbol scope
             if (property->compare(def, const_cast<ForceGridResource::Def*>(&ForceGridResource::_defaultDef)))
                 continue;
             if (std::strcmp(property->name().c_str(), "forces") != 0) {
+                const StringUtils::ExactFloats exact;
                 element.SetAttribute(property->name().c_str(), property->toString(def).c_str());
                 continue;
             }

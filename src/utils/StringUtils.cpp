@@ -1,6 +1,8 @@
 #include "utils/StringUtils.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +201,39 @@ void writeFloating(std::string& out, double value, const char* format, const cha
     appendFormatted(out, f.text, value);
     trimZeros(out, at);
     dropSignOfZero(out, at);
+}
+
+namespace {
+
+thread_local bool t_exactFloats = false;
+
+} // namespace
+
+ExactFloats::ExactFloats() : m_was(t_exactFloats) { t_exactFloats = true; }
+ExactFloats::~ExactFloats() { t_exactFloats = m_was; }
+bool ExactFloats::on() { return t_exactFloats; }
+
+void writeFloatingExact(std::string& out, double value, const char* format, const char* fallback,
+                        const std::function<bool(double read)>& same)
+{
+    const size_t at = out.size();
+    writeFloating(out, value, format, fallback);
+    if (!std::isfinite(value) || same(readDouble(out.c_str() + at)))
+        return;
+    const int precision = std::max(plainFixedPrecision(format ? format : fallback), 0);
+    // Enough decimals for the least float, far past where a double stops.
+    for (int p = precision + 1; p <= 200; ++p) {
+        char buffer[512];
+        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, p);
+        if (error != std::errc())
+            return;
+        out.resize(at);
+        out.append(buffer, end);
+        trimZeros(out, at);
+        dropSignOfZero(out, at);
+        if (same(readDouble(out.c_str() + at)))
+            return;
+    }
 }
 
 namespace {
@@ -453,8 +488,21 @@ void write(std::string& out, long value, const char* format) { writeInteger(out,
 void write(std::string& out, unsigned long value, const char* format) { writeInteger(out, value, format); }
 void write(std::string& out, long long value, const char* format) { writeInteger(out, value, format); }
 void write(std::string& out, unsigned long long value, const char* format) { writeInteger(out, value, format); }
-void write(std::string& out, float value, const char* format) { writeFloating(out, value, format, "%.3f"); }
-void write(std::string& out, double value, const char* format) { writeFloating(out, value, format, "%.6lf"); }
+void write(std::string& out, float value, const char* format)
+{
+    if (ExactFloats::on())
+        writeFloatingExact(out, value, format, "%.3f", [value](double read) { return float(read) == value; });
+    else
+        writeFloating(out, value, format, "%.3f");
+}
+
+void write(std::string& out, double value, const char* format)
+{
+    if (ExactFloats::on())
+        writeFloatingExact(out, value, format, "%.6lf", [value](double read) { return read == value; });
+    else
+        writeFloating(out, value, format, "%.6lf");
+}
 void write(std::string& out, const std::string& value, const char*) { out += value; }
 void write(std::string& out, const char* value, const char*) { out += value ? value : ""; }
 void write(std::string& out, Symbol value, const char*) { out += value.c_str(); }

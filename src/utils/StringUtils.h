@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -151,6 +152,25 @@ void writeFloating(std::string& out, double value, const char* format, const cha
 // The number the text starts with (as strtod reads it), 0 for none; a zero
 // reads without its sign.
 double readDouble(const char* text);
+// writeFloating, then as many more decimals as it takes for the text to read
+// back (readDouble) as a number `same` takes for what was written: the
+// shortest exact text at the format's digits or more.
+void writeFloatingExact(std::string& out, double value, const char* format, const char* fallback,
+                        const std::function<bool(double read)>& same);
+
+// While one lives on this thread, float and double values are written
+// exactly (writeFloatingExact): what a file keeps must read back as it was.
+class ExactFloats {
+public:
+    ExactFloats();
+    ~ExactFloats();
+    ExactFloats(const ExactFloats&) = delete;
+    ExactFloats& operator=(const ExactFloats&) = delete;
+    static bool on();
+
+private:
+    bool m_was;
+};
 
 // ---- Tokens and texts ----------------------------------------------------
 // The first occurrence of `c` at or after the start of the text, or its terminating zero.

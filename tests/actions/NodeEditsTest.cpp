@@ -341,9 +341,10 @@ TEST_F(NodeEditTest, TextsAValueCannotTakeChangeNothingLeaveNoStepAndAreTold)
          {"", "0 0", "1 0", "-0 2", "nan 1", "1e30 1", "1e-6 1e-6", "1 1e-6", "-1e-6 1"}},
         {"a colour", "RenderBase2D.blendColor", "RenderBase2D::Def.blendColor", lamp,
          {"red", "nan 0 0 1", "inf 0 0 1", "1e30 0 0 1", "2 0 0 1", "1 0 0"}},
-        {"a name", "Node.name", "Node::Def.name", nullptr, {"a b", "a/b", "slab!"}},
+        {"a name", "Node.name", "Node::Def.name", nullptr, {"a b", "a/b", "slab!", ""}},
+        {"a component's name", "Component.name", "Component::Def.name", fixture, {"two words"}},
         {"a path's points", "Path.points", "Path::Def.points", path,
-         {"0 0, x y, 2 2", "nan 0, 1 0, 1 1", "inf 0, 1 0, 1 1", "1e30 0, 1 0, 1 1", "0 0, , 1 1", "0 0 0, 1 1"}},
+         {"0 0, x y, 2 2", "nan 0, 1 0, 1 1", "inf 0, 1 0, 1 1", "1e30 0, 1 0, 1 1", "0 0, , 1 1", "0 0 0, 1 1", ""}},
     };
     editor(true, true);
     for (const Row& row : rows) {
@@ -374,6 +375,10 @@ TEST_F(NodeEditTest, TextsAValueCannotTakeChangeNothingLeaveNoStepAndAreTold)
             const std::string quoted = std::string(text) == "1e12" ? "density 1e+12 refused"
                                                                     : "\"" + std::string(text) + "\" refused: ";
             EXPECT_NE(told[0].text.find(quoted), std::string::npos) << told[0].text;
+            // Where the value is, from the node down (the setter's own
+            // notice names its component).
+            if (std::string(text) != "1e12")
+                EXPECT_EQ(told[0].text.rfind("slab", 0), 0u) << told[0].text;
             // The reach is told in the unit the text is typed in.
             if (told[0].text.find("physics' reach") != std::string::npos)
                 EXPECT_NE(told[0].text.find(std::strcmp(row.live, "Node.rotation") == 0 ? " degrees" : " units"),
@@ -415,6 +420,14 @@ TEST_F(NodeEditTest, TheValueASetterAppliesIsSavedAndOnlyOneItKeepsIsRefused)
     EXPECT_EQ(saved->mark, 4.0f);
     EXPECT_EQ(commands(), (std::vector<std::string>{"Set Property", "Snap"}));
     the<UndoManager>()->clear();
+
+    // An undo puts back the very value replaced, not the digits it shows.
+    dial->setMark(0.1234567f);
+    saved->mark = 0.1234567f;
+    EXPECT_EQ(edit("mark", "5"), "");
+    the<UndoManager>()->undo();
+    EXPECT_EQ(dial->mark(), 0.1234567f);
+    EXPECT_EQ(saved->mark, 0.1234567f);
     NodeManager::destroy(node, false);
 }
 

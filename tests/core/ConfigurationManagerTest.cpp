@@ -442,14 +442,15 @@ TEST_F(Configuration, SavedOptionsReadBackToTheSameEntries)
     config.setValue("mouseControls", true, "player", FixedSymbol(), false, false);
     config.setValue("title", "Tarn & \"vale\" <1>", "game");
     config.addConfigurationProperty("scale", "Display.scale", &display, "runtime", true, true);
-    config.setValue(config.getEntry("scale", "runtime"), 0.5f);
+    // Finer than the three decimals a float shows: saved, it reads back whole.
+    config.setValue(config.getEntry("scale", "runtime"), 0.1234567f);
     ASSERT_TRUE(config.saveUserConfig());
     config.shutdown();
 
     Display fresh;
     config.init();
     config.addConfigurationProperty("scale", "Display.scale", &fresh, "runtime", true, true);
-    EXPECT_EQ(fresh.scale(), 0.5f);
+    EXPECT_EQ(fresh.scale(), 0.1234567f);
     EXPECT_EQ(text("title", "game"), "Tarn & \"vale\" <1>");
     ConfigurationManager::Entry* mouse = config.getEntry("mouseControls", "player");
     ASSERT_NE(mouse, nullptr);

@@ -456,12 +456,14 @@ std::map<std::string, Animation::Def> snapshot(const AnimationManager& manager)
     return out;
 }
 
+// A keyframe's value finer than three decimals (a recorded pose's) comes
+// back whole.
 TEST_F(AnimationTest, AnAnimationSavedAndLoadedBackIsEqual)
 {
     KRN::Test::writeFile(scenes->resources("project", "bird.xml"), BirdBundle);
     request("project", "<animation name=\"bird\" bundle=\"bird\" childTransformationOffset=\"2 0\" />");
     request("project", R"(<animation name="pulse" frameRate="10" loopAt="1" lastState="idle">
-        <keyframe /><keyframe index="5" scale="1.25 1.5" shear="0.125 0" position="-3 4.5" rotation="0.75" />
+        <keyframe /><keyframe index="5" scale="1.25 1.5" shear="0.125 0" position="-3 4.5" rotation="0.7853982" />
     </animation>)");
     request("project", R"(<animation name="blink" type="Sprite">
         <keyframe texture="eyes" frame="3" visible="false" useKeyColor="true" blendColor="0.2 0.4 0.6 0.8" />

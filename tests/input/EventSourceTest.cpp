@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeyCase{K::A, 97}, KeyCase{K::M, 109}, KeyCase{K::Z, 122}, KeyCase{K::Num0, 48},
                       KeyCase{K::Num9, 57}, KeyCase{K::F1, 282}, KeyCase{K::F12, 293}, KeyCase{K::F13, 0},
                       KeyCase{K::F15, 0}, KeyCase{K::Backspace, 8}, KeyCase{K::Tab, 9}, KeyCase{K::Enter, 13},
-                      KeyCase{K::Insert, 13}, KeyCase{K::Escape, 27}, KeyCase{K::Space, 32}, KeyCase{K::Add, 43},
+                      KeyCase{K::Insert, 277}, KeyCase{K::Escape, 27}, KeyCase{K::Space, 32}, KeyCase{K::Add, 43},
                       KeyCase{K::Equal, 43}, KeyCase{K::Comma, 44}, KeyCase{K::Subtract, 45},
                       KeyCase{K::Hyphen, 45}, KeyCase{K::Period, 46}, KeyCase{K::Delete, 127}, KeyCase{K::Up, 273},
                       KeyCase{K::Numpad1, 273}, KeyCase{K::Down, 274}, KeyCase{K::Numpad7, 274},

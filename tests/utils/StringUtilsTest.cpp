@@ -306,6 +306,49 @@ TEST(StringUtils, FloatWritingDropsZerosButKeepsOneDigit)
     EXPECT_EQ(SU::from(0.1234567, nullptr), "0.123457");
 }
 
+// What a file keeps is written exactly: a float takes the format's digits
+// when they read back the same, else the fewest more that do; an angle's
+// degrees read back to the same radians. Outside the scope the format's
+// digits stand.
+TEST(StringUtils, ExactFloatsReadBackAsTheSameValue)
+{
+    struct Case {
+        float value;
+        const char* format;
+        const char* exact;
+        const char* shown;
+    };
+    const float thirty = 30.0f * 3.14159265f / 180.0f;
+    for (const Case& c : {Case{0.1f, nullptr, "0.1", "0.1"}, Case{3.0f, nullptr, "3.0", "3.0"},
+                          Case{thirty, nullptr, "0.5235988", "0.524"}, Case{12.3456789f, "%.3f", "12.345679", "12.346"},
+                          Case{-1e-6f, nullptr, "-0.000001", "0.0"}, Case{0.25f, "%.0f", "0.25", "0"},
+                          Case{1e-20f, nullptr, "0.00000000000000000001", "0.0"}}) {
+        SCOPED_TRACE(c.exact);
+        EXPECT_EQ(SU::from(c.value, c.format), c.shown);
+        const SU::ExactFloats exact;
+        const std::string text = SU::from(c.value, c.format);
+        EXPECT_EQ(text, c.exact);
+        EXPECT_EQ(float(SU::readDouble(text.c_str())), c.value);
+    }
+    std::mt19937 random(209);
+    std::uniform_real_distribution<float> any(-1000.0f, 1000.0f);
+    const SU::ExactFloats exact;
+    for (int i = 0; i < 200; ++i) {
+        const V2f v(any(random), any(random) * 1e-3f);
+        std::string text;
+        SU::fromType(text, &v, PropertyType::V2f);
+        V2f back(0.0f);
+        SU::toType(&back, PropertyType::V2f, text.c_str());
+        EXPECT_EQ(back, v) << text;
+        const float radians = v.x * 0.01f;
+        text.clear();
+        SU::fromType(text, &radians, PropertyType::Angle);
+        float angle = 0.0f;
+        SU::toType(&angle, PropertyType::Angle, text.c_str());
+        EXPECT_EQ(angle, radians) << text;
+    }
+}
+
 TEST(StringUtils, FormatsThatDoNotFitTheValueFallBackToTheDefault)
 {
     EXPECT_EQ(SU::from(1.5f, "%s"), "1.5");

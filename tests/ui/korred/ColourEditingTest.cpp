@@ -5,6 +5,7 @@
 #include "actions/EditActions.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/NodeUtils.h"
+#include "core/PropertyManager.h"
 #include "core/PropertyTypes.h"
 #include "ui/korred/inspector/editors/ColorSelectors.h"
 #include "ui/korred/modes/colour/ColorToolController.h"
@@ -231,6 +232,39 @@ TEST_F(ColourEditingTest, ASwatchEditSetsLiveAndSavedColourAndOneUndoRestoresBot
     the<UndoManager>()->undo();
     expectColour(second->blendColor(), V4f(0.5f, 0.5f, 0.5f, 1), "live after undo");
     expectColour(saved(second), V4f(0.5f, 0.5f, 0.5f, 1), "saved after undo");
+}
+
+// The swatch and its open picker show the colour in force: after an undo of
+// a picked colour, and after a colour typed in the inspector's row, by the
+// GUI root's next refresh of the rows.
+TEST_F(ColourEditingTest, TheSwatchAndItsPickerShowTheColourInForce)
+{
+    GraphicalEditorController* panel = selectPanel();
+    Node* node = tinted("n", {"0 1 0 1"});
+    select({node});
+    RenderBase2D* sprite = renderer(node);
+    auto* swatch = panel->swatch(0);
+    auto refresh = [this] {
+        for (int i = 0; i < 30; ++i)
+            widgets->update();
+    };
+    swatch->OnShowPicker(nullptr);
+    pick(swatch, Widgets::Color(255, 0, 255, 255));
+    expectColour(sprite->blendColor(), V4f(1, 0, 1, 1), "picked");
+
+    gui.onKeyPressed(Key::Z, false, true, false);
+    expectColour(sprite->blendColor(), V4f(0, 1, 0, 1), "undone");
+    refresh();
+    EXPECT_EQ(swatch->GetDisplay()->GetColor(), Widgets::Color(0, 255, 0, 255));
+    ASSERT_NE(swatch->GetPicker(), nullptr);
+    EXPECT_EQ(swatch->GetPicker()->GetColor(), Widgets::Color(0, 255, 0, 255));
+
+    NodeUtils::setPropertyDef(sprite->getProperty("blendColor"), sprite,
+                              the<PropertyManager>()->get("RenderBase2D::Def.blendColor"), sprite->def(), "0 0 1 1");
+    refresh();
+    EXPECT_EQ(swatch->GetDisplay()->GetColor(), Widgets::Color(0, 0, 255, 255));
+    EXPECT_EQ(swatch->GetPicker()->GetColor(), Widgets::Color(0, 0, 255, 255));
+    EXPECT_EQ(sprite->blendColor(), V4f(0, 0, 1, 1)) << "showing it writes nothing back";
 }
 
 TEST_F(ColourEditingTest, ARendererRemovedUnderTheSelectionIsNotWritten)

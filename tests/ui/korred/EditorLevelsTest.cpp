@@ -21,6 +21,7 @@
 #include "platform/os/File.h"
 #include "platform/os/System.h"
 #include "platform/window/RenderContext.h"
+#include "ui/korred/modes/ObjectSelection.h"
 #include "ui/korred/root/GUIManager.h"
 #include "ui/korred/root/ToolbarHandler.h"
 #include "ui/korred/root/WidgetManager.h"
@@ -468,6 +469,64 @@ TEST_F(EditorLevels, ASaveAfterRefusedInputWritesTheValuesStillInForce)
     const TiXmlElement* points = node->FirstChildElement("Path");
     ASSERT_NE(points, nullptr);
     EXPECT_STREQ(points->Attribute("points"), "-2.0 -1.0, 2.0 -1.0, 2.0 1.0, -2.0 1.0");
+}
+
+// Values typed into the Inspector's rows come back from a save and a load
+// as they were typed: the file holds every float in the digits it needs to
+// read back the same (a rotation in radians), whatever digits the row shows.
+TEST_F(EditorLevels, TypedValuesComeBackFromASaveAndALoadAsTyped)
+{
+    struct Case {
+        const char* property;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {{"rotation", "30", "30.0"},
+                          {"rotation", "33.3", "33.3"},
+                          {"position", "0.1 -0.1", "0.1 -0.1"},
+                          {"position", "12.3456789 0.0001234", "12.346 0.0"}};
+    PropertyManager* properties = the<PropertyManager>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + c.text);
+        const PhysicsWorld world = loadPhysicsLevel(R"(<node name="crate" position="1 2">
+            <Path points="-1 -1, 1 -1, 1 1, -1 1"/><Box2dBody bodyType="static"/><Box2dFixture/></node>)");
+        Node* crate = NodeManager::getNode(Symbolize("crate"));
+        ASSERT_NE(crate, nullptr);
+        PropertyBase* live = properties->get("Node", c.property);
+        ASSERT_EQ(NodeUtils::setPropertyDef(live, crate, properties->get("Node::Def", c.property), crate->savedDef(),
+                                            c.text),
+                  "");
+        const float rotation = crate->rotation();
+        const V2f position = crate->position();
+        ASSERT_TRUE(m_gameStates->saveCurrentLevel());
+
+        m_gameStates->loadLevel(FixedSymbolize("Level.home"));
+        crate = NodeManager::getNode(Symbolize("crate"));
+        ASSERT_NE(crate, nullptr);
+        EXPECT_EQ(crate->rotation(), rotation);
+        EXPECT_EQ(crate->position(), position);
+        EXPECT_EQ(crate->savedDef()->rotation, rotation);
+        EXPECT_EQ(live->toString(crate), c.shown) << read("levels/home.objects.xml");
+    }
+}
+
+// A group keeps its name ("group", then "group_001") through a save and a
+// load, and its nodes stay in it.
+TEST_F(EditorLevels, AGroupKeepsItsNameThroughASaveAndALoad)
+{
+    const PhysicsWorld world = loadPhysicsLevel(R"(<node name="a" position="0 0"/><node name="b" position="2 0"/>
+        <node name="c" position="10 0"/><node name="d" position="12 0"/>)");
+    ObjectSelection& s = gui->objectSelection();
+    for (const char* pair : {"ab", "cd"}) {
+        s.clear();
+        s.addObject(NodeManager::getNode(Symbolize(std::string(1, pair[0]).c_str())));
+        s.addObject(NodeManager::getNode(Symbolize(std::string(1, pair[1]).c_str())));
+        s.mergeSelection();
+    }
+    ASSERT_TRUE(m_gameStates->saveCurrentLevel());
+    m_gameStates->loadLevel(FixedSymbolize("Level.home"));
+    for (const char* path : {"group.a", "group.b", "group_001.c", "group_001.d"})
+        EXPECT_NE(NodeManager::getNode(Symbolize(path)), nullptr) << path << "\n" << read("levels/home.objects.xml");
 }
 
 // A level loaded with a scale that leaves a body without shape (zero, or

@@ -177,6 +177,30 @@ TEST_F(EditorSwitchTest, APauseWhileTheEditorIsOnStartsThePhysicsEditMode)
     EXPECT_TRUE(log.empty());
 }
 
+// The path mode pauses the game as it comes on: switched on again with that
+// mode current, the editor is on before that pause is heard, so the game
+// takes it for the editor's and shows no pause menu (its PAUSED band) over
+// the editor.
+TEST_F(EditorSwitchTest, APauseOfAModeComingOnIsHeardWithTheEditorOn)
+{
+    GUIManager& gui = startedGui();
+    gui.setPauseWhileEditing(false);
+    gui.setActive(true);
+    gui.setEditorMode(Mode::Path);
+    gui.setActive(false);
+    korrin->setPaused(false);
+    struct Heard {
+        std::vector<bool> editorOn;
+        void on(void*) { editorOn.push_back(the<GUIManager>()->active()); }
+    } heard;
+    Event* pauseToggled = the<EventManager>()->getEvent(Symbolize("pauseToggled"));
+    pauseToggled->connectMethod<Heard, &Heard::on>(&heard);
+    gui.setActive(true);
+    pauseToggled->disconnect(&heard);
+    EXPECT_TRUE(korrin->paused());
+    EXPECT_EQ(heard.editorOn, std::vector<bool>{true});
+}
+
 // The editor's view hears the keys while it is on; switched off or shut down
 // it hears none. Escape refreshes the current mode whether the editor is on
 // or not, so a view still bound would show it.

@@ -25,6 +25,7 @@
 #include "ui/korred/root/GUIManager.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,9 @@ TEST_F(TransformTest, ArrowsNudgeAndTheLayerKeysStopAtTheEnds)
     key(Key::PLUS);
     EXPECT_EQ(int(box->layer()), 11);
     EXPECT_EQ(int(box->savedDef()->layer), 11);
+    // "+" typed as Shift+=, as many keyboards have it.
+    EXPECT_TRUE(key(Key::PLUS, false, true));
+    EXPECT_EQ(int(box->layer()), 12);
 }
 
 TEST_F(TransformTest, LayerInfoNamesTheLayerAndEachRenderersZ)
@@ -432,6 +436,175 @@ TEST_F(TransformTest, CutDuplicateAndGroupKeys)
     EXPECT_FALSE(NodeManager::isValid(h));
     EXPECT_TRUE(the<UndoManager>()->commands().empty());
     EXPECT_NE(System::getClipboardText().find("name=\"box\""), std::string::npos);
+}
+
+// A paste and a duplicate are each one undo step that takes the new nodes
+// away again, and only them: a drag of the pasted node between is a step of
+// its own, and the selection lets go of what an undo took away.
+TEST_F(TransformTest, APasteAndADuplicateAreEachOneUndoStep)
+{
+    Node* crate = boxAt("grabYard", V2f(0.0f), V2f(2.0f));
+    ObjectSelection& s = gui.objectSelection();
+    select(crate);
+    the<UndoManager>()->clear();
+    auto undo = [this] { gui.onKeyPressed(Key::Z, false, true, false); };
+
+    key(Key::C, true);
+    key(Key::V, true, true); // kept where it was saved, over the original
+    Node* pasted = s.firstObject();
+    ASSERT_TRUE(pasted && pasted != crate);
+    const PoolHandle pastedHandle = pasted->handle;
+    drag(V2f(0.0f), V2f(0.0f, 5.0f));
+    ASSERT_NEAR(pasted->position().y, 5.0f, 0.05f);
+    const V2f dragged = pasted->position();
+    key(Key::D, true);
+    Node* duplicate = s.firstObject();
+    ASSERT_TRUE(duplicate && duplicate != pasted && duplicate != crate);
+    const PoolHandle duplicateHandle = duplicate->handle;
+
+    undo();
+    EXPECT_FALSE(NodeManager::isValid(duplicateHandle)) << "the duplicate goes";
+    EXPECT_TRUE(NodeManager::isValid(pastedHandle));
+    EXPECT_EQ(pasted->position(), dragged) << "and only the duplicate";
+    EXPECT_TRUE(s.isValid()) << "no handle of a node gone";
+    undo();
+    EXPECT_EQ(pasted->position(), V2f(0.0f)) << "the drag";
+    undo();
+    EXPECT_FALSE(NodeManager::isValid(pastedHandle)) << "the paste";
+    EXPECT_TRUE(NodeManager::isValid(crate->handle));
+    EXPECT_EQ(crate->position(), V2f(0.0f));
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+
+    // Centred on the view, or at the pointer (Ctrl+Shift+B): one step each.
+    for (auto paste : {std::function<void()>([this] { key(Key::V, true); }),
+                       std::function<void()>([this] { key(Key::B, true, true); })}) {
+        select(crate);
+        key(Key::C, true);
+        paste();
+        Node* made = s.firstObject();
+        ASSERT_TRUE(made && made != crate);
+        const PoolHandle madeHandle = made->handle;
+        undo();
+        EXPECT_FALSE(NodeManager::isValid(madeHandle));
+        EXPECT_TRUE(s.empty());
+        EXPECT_TRUE(the<UndoManager>()->commands().empty());
+    }
+}
+
+// Deleting (and Escape, grouping, baking) empties the undo history: the
+// first time it drops a step a note tells so, once.
+TEST_F(TransformTest, TheFirstOperationThatEmptiesTheHistoryTellsSo)
+{
+    ObjectSelection& s = gui.objectSelection();
+    the<UndoManager>()->clear();
+    const size_t mark = gui.noticeMark();
+    key(Key::ESCAPE);
+    EXPECT_EQ(gui.noticeMark(), mark) << "nothing to drop";
+    Node* box = boxAt("box", V2f(0.0f), V2f(1.0f));
+    select(box);
+    key(Key::RIGHT);
+    the<UndoManager>()->mark();
+    key(Key::DEL);
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+    ASSERT_EQ(gui.noticeMark(), mark + 1);
+    EXPECT_EQ(gui.notifications().back().text.rfind("Deleting empties the undo history", 0), 0u)
+        << gui.notifications().back().text;
+    Node* post = boxAt("post", V2f(0.0f), V2f(1.0f));
+    s.selectObject(post);
+    key(Key::RIGHT);
+    key(Key::ESCAPE);
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+    EXPECT_EQ(gui.noticeMark(), mark + 1) << "told once";
+}
+
+// Alt over a handle chooses rotation (a corner) or shear (an edge) the
+// moment it goes down, the pointer still; let go, the handle scales again.
+// Held before the pointer reaches the handle it chooses the same.
+TEST_F(TransformTest, AltChoosesRotationOrShearTheMomentItGoesDown)
+{
+    Node* box = boxAt("pedestal", V2f(0.0f), V2f(4.0f));
+    select(box);
+    struct Case {
+        const char* what;
+        V2f handle;
+        GraphicalEditor::Operation withAlt;
+    };
+    const Case cases[] = {{"a corner", V2f(2.0f, 2.0f), GraphicalEditor::Operation::Rotate},
+                          {"an edge", V2f(2.0f, 0.0f), GraphicalEditor::Operation::Shear}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hover(V2f(10.0f, 10.0f));
+        hover(c.handle);
+        EXPECT_EQ(ed->operation(), GraphicalEditor::Operation::Scale);
+        key(Key::LALT, false, false, true);
+        EXPECT_EQ(ed->operation(), c.withAlt) << "Alt pressed over the handle";
+        ed->onKeyReleased(Key::LALT, false, false, false);
+        EXPECT_EQ(ed->operation(), GraphicalEditor::Operation::Scale) << "Alt let go";
+        hover(V2f(10.0f, 10.0f));
+        key(Key::LALT, false, false, true);
+        hover(c.handle);
+        EXPECT_EQ(ed->operation(), c.withAlt) << "Alt held before";
+        ed->onKeyReleased(Key::LALT, false, false, false);
+    }
+
+    // Pressed over the corner and dragged: the box turns and keeps its size.
+    hover(V2f(2.0f, 2.0f));
+    key(Key::LALT, false, false, true);
+    drag(V2f(2.0f, 2.0f), V2f(-2.0f, 2.0f));
+    ed->onKeyReleased(Key::LALT, false, false, false);
+    EXPECT_NEAR(box->rotation(), 3.14159265f / 2.0f, 0.02f);
+    EXPECT_EQ(box->scale(), V2f(1.0f));
+}
+
+// A click picks what is drawn under it: a node with nothing of its own to
+// draw is framed by its children only, not out to its origin, so a click
+// beside that origin picks the crate drawn there.
+TEST_F(TransformTest, AClickBesideAGroupsOriginPicksTheCrateDrawnThere)
+{
+    Node* near = root(R"(<node name="grabYard" layer="main"><node name="low"><Sizer size="1 1"/></node>
+        <node name="high" position="0 9"><Sizer size="1 1"/></node></node>)");
+    Node* far = root(R"(<node name="grabYard_001" layer="main"><node name="crate" position="8 0">
+        <Sizer size="1 1"/></node></node>)");
+    ASSERT_TRUE(near && far);
+    const AxisAlignedBox2f box = far->boundingBox();
+    EXPECT_NEAR(box.min.x, 7.5f, 1e-4f) << "the frame of its crate only";
+    click(V2f(0.0f, 0.0f));
+    ASSERT_EQ(gui.objectSelection().items().size(), 1u);
+    EXPECT_EQ(gui.objectSelection().firstObject(), near);
+    click(V2f(8.0f, 0.0f));
+    EXPECT_EQ(gui.objectSelection().firstObject(), far);
+}
+
+// Groups are named "group", "group_001" ...; nodes of the level's sync
+// file, which a player's progress keeps by name, are not grouped, and a
+// notice says why.
+TEST_F(TransformTest, GroupsAreNamedAndSyncNodesStayOutOfThem)
+{
+    ObjectSelection& s = gui.objectSelection();
+    std::vector<std::string> names;
+    for (float x : {0.0f, 10.0f}) {
+        Node* a = boxAt("a", V2f(x, 0.0f), V2f(1.0f));
+        Node* b = boxAt("b", V2f(x + 2.0f, 0.0f), V2f(1.0f));
+        s.selectObject(a);
+        s.addObject(b);
+        key(Key::G, true);
+        ASSERT_EQ(a->parent(), b->parent());
+        ASSERT_TRUE(a->parent());
+        names.emplace_back(a->parent()->name().c_str());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"group", "group_001"}));
+
+    Node* pedestal = root(R"(<node name="pedestal" layer="main" persistent="true"><Sizer size="1 1"/></node>)");
+    Node* post = boxAt("post", V2f(20.0f, 0.0f), V2f(1.0f));
+    ASSERT_TRUE(pedestal && pedestal->persistent());
+    s.selectObject(pedestal);
+    s.addObject(post);
+    const size_t mark = gui.noticeMark();
+    key(Key::G, true);
+    EXPECT_EQ(pedestal->parent(), nullptr);
+    EXPECT_EQ(post->parent(), nullptr);
+    ASSERT_EQ(gui.noticeMark(), mark + 1);
+    EXPECT_EQ(gui.notifications().back().text.rfind("pedestal: ", 0), 0u) << gui.notifications().back().text;
 }
 
 // An edge handle dragged onto the frame's centre flattens a plain box, but a

@@ -255,6 +255,31 @@ TEST_F(PathEditorTest, EveryEditIsOneUndoStepForPointsAndDef)
     }
 }
 
+// "+" and Insert insert the midpoint before each selected point, "+" with
+// Shift too (Shift+= is "+" on many keyboards); Ctrl+Shift adds a path
+// instead.
+TEST_F(PathEditorTest, PlusAndInsertWithOrWithoutShiftInsertAMidpoint)
+{
+    struct Case {
+        const char* name;
+        Key::Code key;
+        bool shift;
+    };
+    for (const Case c : {Case{"+", Key::PLUS, false}, Case{"Shift+=", Key::PLUS, true}, Case{"Insert", Key::INS, false},
+                         Case{"Shift+Insert", Key::INS, true}}) {
+        SCOPED_TRACE(c.name);
+        Path* path = pathNode({V2f(0.0f), V2f(4.0f, 0.0f)});
+        selectPoints({1});
+        the<UndoManager>()->clear();
+        EXPECT_TRUE(key(c.key, false, c.shift));
+        expectPoints(path->points, {V2f(0.0f), V2f(2.0f, 0.0f), V2f(4.0f, 0.0f)});
+        EXPECT_EQ(defPoints(path), path->points);
+        undo();
+        expectPoints(path->points, {V2f(0.0f), V2f(4.0f, 0.0f)});
+        forget(path);
+    }
+}
+
 TEST_F(PathEditorTest, ArrowNudgesPushCommandsWithoutAStepMarker)
 {
     Path* path = pathNode({V2f(0.0f), V2f(4.0f, 0.0f)});

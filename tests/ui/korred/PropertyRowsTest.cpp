@@ -274,9 +274,82 @@ TEST_F(PropertyRowsTest, TypingIntoANumberRowAppliesEachNumber)
     ASSERT_TRUE(numeric);
     the<UndoManager>()->clear();
     typeOver(numeric, "12");
-    // One step for "1", one for "12"; the erased selection applies nothing.
+    // "1", then "12", in one step; the erased selection applies nothing.
     EXPECT_EQ(steps(), (std::vector<std::string>{"rotateTo", "rotateTo"}));
     EXPECT_NEAR(node->rotation(), 12.0f * 3.14159265f / 180.0f, 1e-5f);
+}
+
+// A value typed is one undo step, whatever its keys and its commit (Return
+// or the focus leaving): one undo takes it back whole, and only it. A value
+// typed after the focus left, or after another step, is a step of its own.
+TEST_F(PropertyRowsTest, ATypedValueIsOneUndoStep)
+{
+    Node* node = post("first");
+    auto* rotation = nodeRow(node, "rotation");
+    auto* numeric = dynamic_cast<Widgets::Controls::Property::Numeric*>(rotation->propertyField());
+    ASSERT_TRUE(numeric);
+    auto degrees = [node] { return node->rotation() * 180.0f / 3.14159265f; };
+    auto undo = [this] { gui.onKeyPressed(Key::Z, false, true, false); };
+    the<UndoManager>()->clear();
+
+    typeOver(numeric, "45");
+    numeric->OnTextEntered(numeric); // Return
+    numeric->GetNumericBox()->Blur();
+    ASSERT_NEAR(degrees(), 45.0f, 1e-3f);
+    undo();
+    EXPECT_NEAR(degrees(), 0.0f, 1e-4f);
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+
+    typeOver(numeric, "30");
+    numeric->GetNumericBox()->Blur();
+    typeOver(numeric, "60");
+    numeric->OnTextEntered(numeric);
+    numeric->GetNumericBox()->Blur();
+    // A step of another row between two values of this one.
+    auto* position = nodeRow(node, "position");
+    enter(position, "3 4");
+    typeOver(numeric, "75");
+    numeric->GetNumericBox()->Blur();
+    const V2f before(0, 0);
+    undo();
+    EXPECT_NEAR(degrees(), 60.0f, 1e-3f);
+    EXPECT_EQ(node->position(), V2f(3, 4));
+    undo();
+    EXPECT_NEAR(degrees(), 60.0f, 1e-3f);
+    EXPECT_EQ(node->position(), before);
+    undo();
+    EXPECT_NEAR(degrees(), 30.0f, 1e-3f);
+    undo();
+    EXPECT_NEAR(degrees(), 0.0f, 1e-4f);
+    EXPECT_TRUE(the<UndoManager>()->commands().empty());
+}
+
+// A row keeps its number within its range (the property's "min" and "max")
+// whichever way the text reaches it, not only as typed into its field: a
+// text set or pasted past it is refused, told with its node, and leaves no
+// step. A number within the range is taken.
+TEST_F(PropertyRowsTest, ARowsRangeHoldsForEveryTextItCommits)
+{
+    Node* node = post("first");
+    Component* renderer = sprite(node);
+    auto* row = componentRow(renderer, "layerZ");
+    PropertyBase* layerZ = renderer->getProperty("layerZ");
+    const std::string before = layerZ->toString(renderer);
+    for (const char* text : {"1e30", "16", "-0.5"}) {
+        SCOPED_TRACE(text);
+        the<UndoManager>()->clear();
+        const size_t mark = gui.noticeMark();
+        enter(row, text);
+        EXPECT_EQ(layerZ->toString(renderer), before);
+        EXPECT_TRUE(steps().empty());
+        ASSERT_EQ(gui.noticeMark(), mark + 1);
+        EXPECT_EQ(gui.notifications().back().text,
+                  "first:SpriteRenderer/layerZ: \"" + std::string(text) + "\" refused: outside the row's range 0 to 15");
+        EXPECT_EQ(row->refusal(), "outside the row's range 0 to 15");
+    }
+    enter(row, "15");
+    EXPECT_EQ(layerZ->toString(renderer), "15.0");
+    EXPECT_EQ(row->refusal(), "");
 }
 
 // A text a row's value cannot take: the row shows the value still in force at

@@ -20,6 +20,9 @@ public:
     virtual void show();
     virtual void hide();
     virtual void OnMouseMoved(unsigned x, unsigned y);
+    // Brings the values it shows in step with those in force (the GUI root
+    // calls it with the inspector's refresh).
+    virtual void Update() {}
 
     Controls::Base* parent() const { return m_parent; }
     Controls::Base* panel() const { return m_panel; }

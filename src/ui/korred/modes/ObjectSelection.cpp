@@ -1,6 +1,8 @@
 #include "ui/korred/modes/ObjectSelection.h"
 
 #include "Korrin/Korrin.h"
+#include "actions/EditActions.h"
+#include "actions/UndoManager.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
@@ -55,6 +57,21 @@ float selectionDiagonal(Node* node)
     const V2f d = box.max - box.min;
     return d.x * d.x + d.y * d.y;
 }
+
+// A pasted node, taken away again by its undo (when it still lives).
+class PastedNode : public Actions::Oneshot {
+public:
+    explicit PastedNode(PoolHandle node) : m_node(node) {}
+    void trigger() override {}
+    void undo() override
+    {
+        if (Node* node = NodeManager::getNode(m_node))
+            NodeManager::destroy(node, false);
+    }
+
+private:
+    PoolHandle m_node;
+};
 
 void selectionMarkOverridden(const void* object, const char* defProperty)
 {
@@ -409,6 +426,16 @@ void ObjectSelection::paste(PoolHandle parent, bool centre, V2f position)
             if (Node* node = NodeManager::getNode(handle))
                 NodeUtils::setNodePosition(node, node->position() + offset, true, false);
     }
+    // The paste is one step of its own: its undo takes the nodes away.
+    if (n > 0) {
+        UndoManager* undo = the<UndoManager>();
+        // An open step before it is closed (an empty history needs no marker).
+        if (!undo->commands().empty())
+            undo->mark();
+        for (PoolHandle handle : m_items)
+            undo->push(new Actions::Command("paste", new PastedNode(handle)));
+        undo->mark();
+    }
     NodeManager::partition();
     changed();
 }
@@ -457,9 +484,22 @@ void ObjectSelection::mergeSelection()
     for (const Node* node : nodes)
         if (node->parent() != parent || node->scope() != scope)
             return;
+    // A player's progress keeps the level's persistent trees (its sync file)
+    // by their names: a node moved into a group would lose what it kept.
+    for (Node* node : nodes)
+        if (node->root()->persistent()) {
+            const std::string text = std::string(node->fullName().c_str()) +
+                                     ": a node of the level's sync file keeps a player's progress by its name; "
+                                     "nothing is grouped";
+            the<GUIManager>()->notify(WarnLevel::Warning, text.c_str(), node);
+            return;
+        }
 
     const GData g = selectionGData();
-    Node* group = NodeUtils::createEmptyNode("", scope);
+    // Named, so that it keeps its name through a save and a load.
+    const Symbol name = parent ? NodeUtils::getNewChildName(parent, nullptr, Symbolize("group"))
+                               : NodeUtils::getNewNodeName(Symbolize("group"));
+    Node* group = NodeUtils::createEmptyNode(name.c_str(), scope);
     if (!group)
         return;
     group->callInit(nullptr);

@@ -104,7 +104,8 @@ public:
     // The clipboard's top-level "node" elements as new level nodes under
     // parent (or as roots), at position when one is given (else where they
     // were saved); with centre their mean lands on the view's centre (the
-    // parent's origin). They become the selection; each gets "pasted".
+    // parent's origin). They become the selection; each gets "pasted". The
+    // paste is one undo step, which takes the pasted nodes away again.
     void paste(PoolHandle parent, bool centre, V2f position = V2f(NoPosition, NoPosition));
     // The first selected node's first renderer's blend colour as text
     // ("1.0 0.5 0.25 1.0"); empty without one.

@@ -341,9 +341,14 @@ void GUIManager::setActive(bool on)
 {
     if (on == active())
         return;
+    // A mode that pauses as it comes on (the path mode) pauses an editor
+    // already on: the game keeps its pause menu for its own pauses.
+    if (on)
+        the<EditMode>()->setEditorActive(true);
     if (m_currentEditor)
         m_currentEditor->setActive(on);
-    the<EditMode>()->setEditorActive(on);
+    if (!on)
+        the<EditMode>()->setEditorActive(false);
     if (!m_selection.isValid())
         m_selection.reset();
     connectInput(on);
@@ -623,6 +628,8 @@ void GUIManager::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shift)
             m_currentEditor->refresh();
     } else if (key == Key::Z && ctrl && !alt && !shift) {
         the<UndoManager>()->undo();
+        // An undone paste took its nodes away: the selection lets go of them.
+        m_selection.check();
         // The points undone are rebuilt; the path editor's selection stays.
         if (active() && m_currentEditor && m_currentEditor == m_pathEditor.get())
             m_pathEditor->updatePathNodes(false);

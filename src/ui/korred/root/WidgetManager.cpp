@@ -152,6 +152,8 @@ void WidgetManager::update()
     m_frameCounter = (m_frameCounter + 1) % 30;
     if (m_frameCounter == 0 && m_inspector)
         m_inspector->Update();
+    if (m_frameCounter == 0 && m_selectPanel)
+        m_selectPanel->Update();
     if (m_canvas && canDraw())
         m_canvas->RenderCanvas();
 }

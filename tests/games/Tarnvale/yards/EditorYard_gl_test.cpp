@@ -170,6 +170,33 @@ TEST_F(EditorYard, CtrlEStopsTheGameAndTheFreeCameraZoomsAboutThePointerAndPans)
     EXPECT_LT(ball->position().y, held.y - 0.5f) << "the ball falls again";
 }
 
+// The path mode pauses the game as it comes on. Switched off and on again by
+// Ctrl+E with that mode current, the editor is on before that pause: the
+// game takes it for the editor's, and neither its menu background nor its
+// PAUSED band comes up over the editor, in the path mode or back in Select.
+TEST_F(EditorYard, CtrlETwiceInThePathModeBringsNoPauseMenu)
+{
+    loadYard("editorYard");
+    GUIManager* gui = editorOn();
+    putEditorScreenAside();
+    Node* background = NodeManager::getNode(Symbolize("menuBackground"));
+    ASSERT_NE(background, nullptr);
+    controlDigit(2);
+    ASSERT_EQ(gui->mode(), Mode::Path);
+    key(Key::E, true);
+    ASSERT_FALSE(gui->active());
+    frames(3);
+    key(Key::E, true);
+    ASSERT_TRUE(gui->active());
+    ASSERT_EQ(gui->mode(), Mode::Path);
+    frames(10);
+    EXPECT_TRUE(the<Korrin>()->paused());
+    EXPECT_FALSE(background->active()) << "no menu background over the editor";
+    gui->setEditorMode(Mode::Select);
+    frames(10);
+    EXPECT_FALSE(background->active()) << "nor back in Select";
+}
+
 // The editor over the running game grabs the yard's crate by the window's
 // mouse: the crate follows the pointer 2 units right (rising 1 along its
 // swing) within a second; with Alt held the plank it hangs from keeps its

@@ -161,7 +161,9 @@ void HSVAColorSelector::ColorChanged(Controls::Base* control)
     const Color c = picker->GetColor();
     char text[128];
     std::snprintf(text, sizeof(text), "%f %f %f %f", c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+    m_fromPicker = true;
     SetPropertyValue(text, true);
+    m_fromPicker = false;
     DoChanged();
     onTextEntered.Call(this);
 }
@@ -180,6 +182,20 @@ String HSVAColorSelector::GetPropertyValue() { return GetTextBox()->GetText(); }
 void HSVAColorSelector::SetPropertyValue(const String& text, bool fireEvents)
 {
     GetTextBox()->SetText(text, fireEvents);
+    ShowInPicker(text);
+}
+
+void HSVAColorSelector::ShowInPicker(const String& text)
+{
+    if (m_fromPicker || !PickerAttachedHere() || _globalPickerWindow->Hidden())
+        return;
+    HSVAColorPicker* picker = GetPicker();
+    const Color colour = ColorFromText(text);
+    if (!picker || picker->GetColor() == colour)
+        return;
+    picker->onColorChanged.RemoveHandlers();
+    picker->SetColor(colour, false, true);
+    picker->onColorChanged.Add(this, &HSVAColorSelector::ColorChanged);
 }
 
 bool HSVAColorSelector::IsEditing() { return GetTextBox()->HasFocus(); }
@@ -206,6 +222,7 @@ void HSVAColorPanel::SetPropertyValue(const String& text, bool)
 {
     m_text = text;
     m_display->SetColor(ColorFromText(text));
+    ShowInPicker(text);
 }
 
 void HSVAColorPanel::SetDisabled(bool disabled)

@@ -47,6 +47,9 @@ protected:
     HSVAColorSelector(Controls::Base* parent, NoText);
     void ConnectPickerClosed();
     bool PickerAttachedHere() const;
+    // The open picker attached here shows the text's colour: a value set
+    // from elsewhere (an undo, a typed row) is the colour in force.
+    void ShowInPicker(const String& text);
 
     static PopUpWindow* _globalPickerWindow;
     static unsigned s_pickerGeneration;
@@ -57,6 +60,8 @@ private:
 
     HSVAColorPicker* m_picker = nullptr;
     unsigned m_pickerGeneration = 0;
+    // The value comes from the picker: it already shows it.
+    bool m_fromPicker = false;
 };
 
 // A 50 by 16 swatch that edits like the selector: a click on its colour

@@ -1,5 +1,8 @@
 #include "ui/korred/inspector/rows/PropertyNodeBaseController.h"
 
+#include "actions/UndoManager.h"
+#include "base/Singleton.h"
+#include "core/NodeUtils.h"
 #include "core/PropertyText.h"
 #include "ui/korred/inspector/editors/PropertyEditors.h"
 #include "widgets/Controls/Label.h"
@@ -65,7 +68,26 @@ void PropertyNodeBaseController::OnPropertyValueChanged(Controls::Base*)
     if (text.empty() && dynamic_cast<Controls::Property::Numeric*>(m_PropertyField))
         return;
     m_Held = false;
+    // The number field clamps only what is typed into it: a text set or
+    // pasted past the range is refused here, as any other edit is.
+    if (const KRN::PropertyBase* property = RowProperty()) {
+        if (std::string why = KRN::NodeUtils::rangeRefusal(property, text.c_str()); !why.empty()) {
+            KRN::NodeUtils::tellEditRefusal(property, RowObject(), text.c_str(), why);
+            ShowOutcome(why);
+            return;
+        }
+    }
+    // The keys of one typed value and its commit are one undo step: the step
+    // the last key took is opened again while nothing else came after it.
+    KRN::UndoManager* undo = ::Singleton<KRN::UndoManager>::instance();
+    const bool joins = m_TypedStep && undo->changes() == m_TypedStepAt;
+    if (joins)
+        undo->reopen();
     SetFromString(text);
+    if (joins)
+        undo->mark();
+    m_TypedStep = m_Typing;
+    m_TypedStepAt = undo->changes();
 }
 
 std::string PropertyNodeBaseController::Refusal(const String& text)
@@ -85,7 +107,7 @@ void PropertyNodeBaseController::OnPropertyValueTyped(Controls::Base* control)
     }
     // A text on its way to a number ("1e" before "1e5") is not applied, nor
     // told: only a commit says why a text is refused.
-    if (!Refusal(text).empty()) {
+    if (!Refusal(text).empty() || !KRN::NodeUtils::rangeRefusal(RowProperty(), text.c_str()).empty()) {
         m_Held = true;
         return;
     }
@@ -98,6 +120,8 @@ void PropertyNodeBaseController::OnPropertyFieldBlurred(Controls::Base* control)
 {
     if (m_Held)
         OnPropertyValueChanged(control);
+    // Leaving the field ends the typed value: the next one is a step of its own.
+    m_TypedStep = false;
 }
 
 void PropertyNodeBaseController::ShowOutcome(const std::string& why)

@@ -16,6 +16,7 @@ class Base;
 } // namespace Widgets::Controls
 
 namespace KRN {
+class PropertyBase;
 // One editable thing by kind and name: a material or template name, a
 // node's full name, a component path or a property path.
 using ItemReference = std::pair<ItemType, Symbol>;
@@ -50,6 +51,11 @@ public:
     // anyone: by default a text that is no value of the row's type.
     virtual std::string Refusal(const String& text);
     virtual String GetPropertyValue() { return String(); }
+    // The property a row edits and the object it is told about (a node, a
+    // component or a definition), or null: a row of one keeps its numbers in
+    // the property's range.
+    virtual const KRN::PropertyBase* RowProperty() { return nullptr; }
+    virtual void* RowObject() { return nullptr; }
     virtual void Update();
     // The editor's text goes to SetFromString.
     virtual void OnPropertyValueChanged(Controls::Base* control);
@@ -82,6 +88,10 @@ private:
     bool m_Typing = false;
     // A typed text was held back and not committed yet.
     bool m_Held = false;
+    // The value being typed took an undo step, the latest while the
+    // history's change count is still the one it left.
+    bool m_TypedStep = false;
+    unsigned long long m_TypedStepAt = 0;
     // The tooltip the editor had before a refusal, and the one saying why.
     Controls::Base* m_FormerToolTip = nullptr;
     Controls::Label* m_RefusalToolTip = nullptr;

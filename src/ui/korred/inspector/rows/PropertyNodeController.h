@@ -49,6 +49,8 @@ public:
     String GetPropertyValue() override;
     void SetFromString(const String& text) override;
     std::string Refusal(const String& text) override;
+    const KRN::PropertyBase* RowProperty() override { return m_Property; }
+    void* RowObject() override { return object(); }
     virtual void OnOverrideBoxClicked(Controls::Base*) {}
     virtual void OnPunchBoxClicked(Controls::Base*) {}
     void onStackClicked(Controls::Base* button);
@@ -88,6 +90,8 @@ public:
     String GetPropertyValue() override;
     void SetFromString(const String& text) override;
     std::string Refusal(const String& text) override;
+    const KRN::PropertyBase* RowProperty() override { return m_Reference->property; }
+    void* RowObject() override { return m_Reference->object; }
 
 private:
     struct Reference {

@@ -19,6 +19,7 @@ public:
 
     void SetFromString(const String& text) override;
     std::string Refusal(const String& text) override;
+    const KRN::PropertyBase* RowProperty() override { return m_Saved; }
     String GetPropertyValue() override;
     void Update() override {}
 

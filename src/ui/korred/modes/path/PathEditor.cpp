@@ -719,10 +719,11 @@ bool PathEditor::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shift)
         return true;
     case Key::PLUS:
     case Key::INS:
-        if (!m_shift)
-            addPathNode();
-        else if (m_ctrl)
+        // "+" is Shift+= on many keyboards: Shift alone still inserts.
+        if (m_shift && m_ctrl)
             addPathComponent();
+        else
+            addPathNode();
         return true;
     case Key::BACKSPACE:
     case Key::MINUS:

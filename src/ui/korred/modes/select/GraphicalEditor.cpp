@@ -203,7 +203,22 @@ void GraphicalEditor::deleteSelectedNode()
     m_highlighted = PoolHandle();
     clearPickMemory();
     s->eraseAllObjects();
-    the<UndoManager>()->clear();
+    forgetHistory("Deleting");
+}
+
+void GraphicalEditor::forgetHistory(const char* operation)
+{
+    UndoManager* undo = the<UndoManager>();
+    const bool steps = std::any_of(undo->commands().begin(), undo->commands().end(),
+                                   [](const Actions::Command* c) { return c->action() != nullptr; });
+    undo->clear();
+    if (!steps || m_toldHistoryForgotten)
+        return;
+    m_toldHistoryForgotten = true;
+    const std::string text = std::string(operation) +
+                             " empties the undo history (so do deleting, Escape, grouping and baking): "
+                             "the steps before it cannot be undone";
+    manager()->notify(WarnLevel::Note, text.c_str());
 }
 
 void GraphicalEditor::showLayerInfo()
@@ -401,45 +416,54 @@ bool GraphicalEditor::onMouseDoubleDown(unsigned x, unsigned y, Mouse::Button bu
     return false;
 }
 
+// The handle under the pointer chooses the operation a press starts: a
+// corner scales, or rotates with Alt; an edge scales along its axis, or
+// shears with Alt.
+void GraphicalEditor::probeHandles()
+{
+    // A pivot being dragged is no handle: the probe would end its drag.
+    if (m_dragging || m_pressedOnSelection || m_operation == Operation::Pivot)
+        return;
+    WidgetManager* widgets = the<WidgetManager>();
+    // The selection may have changed since the last probe.
+    refreshGeometry();
+    const int hit = hitHandle(m_mouseWorld);
+    if (hit < 0 || m_rubberBand) {
+        m_axisLock = m_axisLockX = m_axisLockY = false;
+        m_operation = Operation::None;
+        widgets->setCursor(ArrowCursor);
+        return;
+    }
+    const bool edge = hit >= 4;
+    if (edge) {
+        m_handleIndex = hit;
+        m_axisLock = true;
+        m_axisLockY = hit == 4 || hit == 6;
+        m_axisLockX = hit == 5 || hit == 7;
+    } else {
+        m_handleIndex = -1;
+        m_axisLock = m_axisLockX = m_axisLockY = false;
+    }
+    if (!m_alt) {
+        m_operation = Operation::Scale;
+        widgets->setCursor(ResizeCursor);
+    } else if (!edge) {
+        m_operation = Operation::Rotate;
+        widgets->setCursor(HandCursor);
+    } else {
+        m_operation = Operation::Shear;
+    }
+    if (Node* first = selection()->firstObject())
+        m_highlighted = first->handle;
+}
+
 bool GraphicalEditor::onMouseMoved(unsigned x, unsigned y)
 {
     if (KorredEditorBase::onMouseMoved(x, y))
         return true;
+    probeHandles();
     ObjectSelection* s = selection();
     WidgetManager* widgets = the<WidgetManager>();
-    // A pivot being dragged is no handle: the probe would end its drag.
-    if (!m_dragging && !m_pressedOnSelection && m_operation != Operation::Pivot) {
-        // The selection may have changed since the last probe.
-        refreshGeometry();
-        const int hit = hitHandle(m_mouseWorld);
-        if (hit < 0 || m_rubberBand) {
-            m_axisLock = m_axisLockX = m_axisLockY = false;
-            m_operation = Operation::None;
-            widgets->setCursor(ArrowCursor);
-        } else {
-            const bool edge = hit >= 4;
-            if (edge) {
-                m_handleIndex = hit;
-                m_axisLock = true;
-                m_axisLockY = hit == 4 || hit == 6;
-                m_axisLockX = hit == 5 || hit == 7;
-            } else {
-                m_handleIndex = -1;
-                m_axisLock = m_axisLockX = m_axisLockY = false;
-            }
-            if (!m_alt) {
-                m_operation = Operation::Scale;
-                widgets->setCursor(ResizeCursor);
-            } else if (!edge) {
-                m_operation = Operation::Rotate;
-                widgets->setCursor(HandCursor);
-            } else {
-                m_operation = Operation::Shear;
-            }
-            if (Node* first = s->firstObject())
-                m_highlighted = first->handle;
-        }
-    }
 
     const float d = glm::length(m_mouseScreen - m_pressScreen);
     Node* root = isolationRoot();
@@ -778,6 +802,9 @@ bool GraphicalEditor::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shif
 {
     if (KorredEditorBase::onKeyPressed(key, alt, ctrl, shift))
         return true;
+    // Alt turns the handle under a still pointer to rotation or shear at once.
+    if (key == Key::LALT || key == Key::RALT)
+        probeHandles();
     determineCurrentOperation();
     if (the<WidgetManager>()->focussed())
         return false;
@@ -809,7 +836,7 @@ bool GraphicalEditor::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shif
         }
         m_highlighted = PoolHandle();
         clearPickMemory();
-        the<UndoManager>()->clear();
+        forgetHistory("Escape");
         return true;
     }
     if (key == Key::A && m_ctrl && !m_shift && !m_alt && isolationRoot()) {
@@ -879,13 +906,13 @@ bool GraphicalEditor::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shif
     // Commands recorded in the former parent space would put nodes wrong.
     if (key == Key::G && m_ctrl && !m_shift && !m_alt) {
         s->mergeSelection();
-        the<UndoManager>()->clear();
+        forgetHistory("Grouping");
         return true;
     }
     if (key == Key::G && m_ctrl && m_shift && !m_alt) {
         if (any) {
             s->splitMergedSelection();
-            the<UndoManager>()->clear();
+            forgetHistory("Ungrouping");
         }
         return true;
     }
@@ -894,10 +921,11 @@ bool GraphicalEditor::onKeyPressed(Key::Code key, bool alt, bool ctrl, bool shif
             NodeUtils::bake(Node::get(h), m_alt);
         // The bake moved the transforms into the children: older commands no longer apply.
         if (any)
-            the<UndoManager>()->clear();
+            forgetHistory("Baking");
         return true;
     }
-    if (key == Key::PLUS && plain) {
+    // "+" is Shift+= on many keyboards.
+    if (key == Key::PLUS && !m_ctrl && !m_alt) {
         if (any)
             layerUp();
         return true;
@@ -914,6 +942,8 @@ bool GraphicalEditor::onKeyReleased(Key::Code key, bool alt, bool ctrl, bool shi
 {
     if (KorredEditorBase::onKeyReleased(key, alt, ctrl, shift))
         return true;
+    if (key == Key::LALT || key == Key::RALT)
+        probeHandles();
     determineCurrentOperation();
     if (key == Key::Y && !the<WidgetManager>()->focussed()) {
         m_cycling = false;

@@ -88,6 +88,11 @@ public:
 
 protected:
     void refreshGeometry();
+    // The handle under the pointer chooses the operation a press starts.
+    void probeHandles();
+    // Empties the undo history, which the operation would replay wrongly;
+    // the first time it drops a step, a notice tells the user.
+    void forgetHistory(const char* operation);
     // Whether a node may be transformed now (no physical child while the game runs).
     bool transformable(Node* node) const;
     // A world point in the space a node's position is given in.
@@ -116,6 +121,7 @@ protected:
     bool m_cycling = false;
     bool m_doubleClick = false;
     bool m_writeDefs = true;
+    bool m_toldHistoryForgotten = false;
 };
 
 } // namespace KRN

@@ -64,6 +64,14 @@ void selectPanelEmit(const char* name, void* payload)
         event->emit(payload);
 }
 
+// A swatch's text of a colour: four numbers of four decimals.
+std::string selectPanelColourText(const KRN::V4f& c)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "%.4f %.4f %.4f %.4f", double(c.r), double(c.g), double(c.b), double(c.a));
+    return text;
+}
+
 Controls::Label* selectPanelLabel(Controls::Base* parent, const char* text)
 {
     auto* label = new Controls::Label(parent);
@@ -163,6 +171,16 @@ KRN::RenderBase2D* GraphicalEditorController::swatchRenderer(int index) const
     return index >= 0 && index < SwatchCount ? m_renderers[size_t(index)].get() : nullptr;
 }
 
+void GraphicalEditorController::Update()
+{
+    for (int i = 0; i < SwatchCount; ++i)
+        if (KRN::RenderBase2D* renderer = m_renderers[size_t(i)].get()) {
+            const std::string text = selectPanelColourText(renderer->blendColor());
+            if (m_swatches[size_t(i)]->GetPropertyValue() != text)
+                m_swatches[size_t(i)]->SetPropertyValue(text, false);
+        }
+}
+
 void GraphicalEditorController::onSelectionChanged(void*)
 {
     KRN::ObjectSelection* selection = selectPanelSelection();
@@ -174,11 +192,7 @@ void GraphicalEditorController::onSelectionChanged(void*)
         auto* swatch = m_swatches[size_t(i)];
         if (size_t(i) < renderers.size()) {
             auto* renderer = static_cast<KRN::RenderBase2D*>(renderers[size_t(i)]);
-            const KRN::V4f c = renderer->blendColor();
-            char text[96];
-            std::snprintf(text, sizeof(text), "%.4f %.4f %.4f %.4f", double(c.r), double(c.g), double(c.b),
-                          double(c.a));
-            swatch->SetPropertyValue(text, false);
+            swatch->SetPropertyValue(selectPanelColourText(renderer->blendColor()), false);
             swatch->SetDisabled(false);
             m_renderers[size_t(i)] = KRN::ComponentRef<KRN::RenderBase2D>(renderer);
         } else {

@@ -39,6 +39,8 @@ public:
     void setLayerBox(const char* text);
     void onSelectionChanged(void* selection);
     void onChangeBlendcolor(Controls::Base* swatch);
+    // Each swatch shows its renderer's colour in force.
+    void Update() override;
     void onButtonPressed(Controls::Base* button);
 
     // Moves the node to the front (drawn first) or the end (drawn last) of
