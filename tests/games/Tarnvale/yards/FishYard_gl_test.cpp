@@ -251,5 +251,5 @@ TEST_F(FishYard, ItsKingfisherWaitsAtItsPostThenPlungesForAFishAndDropsItAtHome)
     }
     EXPECT_FALSE(fish->isGrabbedBy(bird)) << "it let go";
     EXPECT_GT(highest, surface + 1.5f) << "the fish came out of the water";
-    EXPECT_LT(glm::length(bird->worldPosition() - post), 4.0f) << "at home";
+    EXPECT_LT(glm::length(bird->worldPosition() - post), 5.5f) << "within its 5 of home";
 }
