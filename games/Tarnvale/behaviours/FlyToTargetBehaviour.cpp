@@ -3,10 +3,13 @@
 #include "Tarnvale/behaviours/BehaviourSupport.h"
 #include "Tarnvale/creatures/bird/FlyToPosition.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Raycast.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/Node.h"
 
 #include <glm/geometric.hpp>
+
+#include <algorithm>
 
 namespace KorrinGames {
 
@@ -47,10 +50,30 @@ V2f legDirection(V2f v)
     return length > kLegZero ? v / length : V2f(1.0f, 0.0f);
 }
 
-// From `from` along d turned by `degrees`, `distance` away.
+// How far a leg's end keeps from the solid world (the bird's body and the
+// navigation's reach fit in it).
+constexpr float kLegClearance = 1.5f;
+
+RaycastCallback legSolidHit(V2f from, V2f to) { return Raycast::cast(from, to, true, "environment", 0); }
+
+// From `from` along d turned by `degrees`, `distance` away, in open air: a
+// leg into the ground, a wall or the level's ceiling could never be
+// reached, and the creature would press against it for good. So the leg
+// ends a clearance before the first solid on its way, and its end keeps the
+// clearance above the ground under it.
 V2f legTarget(V2f from, V2f d, float degrees, float distance)
 {
-    return from + distance * behaviourTurned(d, degrees * kLegDegToRad);
+    const V2f way = behaviourTurned(d, degrees * kLegDegToRad);
+    V2f to = from + distance * way;
+    const RaycastCallback ahead = legSolidHit(from, to + kLegClearance * way);
+    if (ahead.fixture) {
+        const float clear = glm::length(ahead.point - from) - kLegClearance;
+        to = from + std::clamp(clear, 0.0f, distance) * way;
+    }
+    const RaycastCallback below = legSolidHit(to, to - V2f(0.0f, kLegClearance));
+    if (below.fixture)
+        to.y = below.point.y + kLegClearance;
+    return to;
 }
 
 } // namespace

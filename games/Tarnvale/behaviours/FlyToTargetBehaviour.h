@@ -11,7 +11,9 @@ class FlyToPosition;
 // Roaming flight: whenever the creature stops, the next target lies a
 // random distance ("targetDistanceRange") off its flight direction, turned
 // by a random angle in degrees ("curveAngleRange"); at rest the direction
-// is +x. Once the navigation reports a reachable route, the flight's
+// is +x. A leg stays in open air: it ends 1.5 short of the first solid of
+// the world on its way (ground, wall, ceiling) and 1.5 above the ground
+// under its end, so the creature always reaches it and goes on. Once the navigation reports a reachable route, the flight's
 // current speed factor becomes "speed" (and stays so after the state).
 class FlyToRandomPositionBehaviour : public KRN::Behaviour {
     KRN_COMPONENT(FlyToRandomPositionBehaviour, KRN::Behaviour, 0)
@@ -43,7 +45,8 @@ private:
 
 // Zig-zag escape: each leg points away from the world view's intruder,
 // turned by a random angle, and sets the flight's speed factor at once.
-// Without an intruder a leg sets nothing (its angle draw is spent).
+// Without an intruder a leg sets nothing (its angle draw is spent). Its
+// legs stay in open air as the roaming flight's do.
 class ZigZagFromTargetBehaviour : public KRN::IntruderBehaviour {
     KRN_COMPONENT(ZigZagFromTargetBehaviour, KRN::IntruderBehaviour, 0)
 public:

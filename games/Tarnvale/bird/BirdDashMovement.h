@@ -42,7 +42,9 @@ public:
         float buildupDuration = 0.3f;   // seconds of game time
         float buildupTimeScale = 0.1f;
         float damage = 10.0f;
-        float hitImpulse = 1.0f; // length of a hit's push
+        // Length of a hit's push. A player's stun scales it by 400: the
+        // default throws the bird 20 units a second, as a thorn bush does.
+        float hitImpulse = 0.05f;
     };
     static void declareProperties(KRN::ComponentProperties<BirdDashMovement>& p);
 
@@ -83,7 +85,7 @@ private:
     float m_buildupDuration = 0.3f;
     float m_buildupTimeScale = 0.1f;
     float m_damage = 10.0f;
-    float m_hitImpulse = 1.0f;
+    float m_hitImpulse = 0.05f;
 
     bool m_canDash = true;
     bool m_complete = true;

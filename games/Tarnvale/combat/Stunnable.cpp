@@ -12,6 +12,7 @@
 #include "core/Notices.h"
 #include "core/stateMachine/State.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace KorrinGames {
@@ -119,6 +120,21 @@ void Stunnable::enterStunned()
     applyCachedStunImpulses();
 }
 
+float Stunnable::thrownSpin(KRN::V2f linearImpulse, float angularImpulse, KRN::V2f scale)
+{
+    // A body on the ground rolls the way it spins: a spin against a sideways
+    // throw would roll it back, towards what hit it. So a sideways throw
+    // spins it forward along the throw (clockwise to the east), whichever
+    // way its rig is flipped.
+    if (linearImpulse.x > 0.0f)
+        return -std::abs(angularImpulse);
+    if (linearImpulse.x < 0.0f)
+        return std::abs(angularImpulse);
+    // Thrown straight up or down, or not at all: it tips over backwards, so a
+    // mirrored rig (on either axis or both) spins the other way.
+    return (scale.x < 0.0f || scale.y < 0.0f) ? -angularImpulse : angularImpulse;
+}
+
 void Stunnable::applyCachedStunImpulses()
 {
     if (!m_pending)
@@ -129,10 +145,7 @@ void Stunnable::applyCachedStunImpulses()
     KRN::Node* node = owner();
     const float amplifier =
         node->hasAllTags(GameTags::player | GameTags::alive) ? m_deathImpulseAmplifier : 1.0f;
-    const KRN::V2f scale = node->scale();
-    // A node mirrored on both axes still spins the other way.
-    const float sign = (scale.x < 0.0f || scale.y < 0.0f) ? -1.0f : 1.0f;
-    b->applyAngularImpulse(m_storedAngular * sign * amplifier, false);
+    b->applyAngularImpulse(thrownSpin(m_storedLinear, m_storedAngular, node->scale()) * amplifier, false);
     b->applyImpulseAtCenter(m_storedLinear * amplifier, true);
     m_pending = false;
 }

@@ -17,10 +17,11 @@ class Health;
 // Makes a physics character react bodily to a hit. "stun" (a Damage*) sets
 // the body's dampings at once and keeps the scaled impulses; when the node's
 // state machine enters "stunned" or "waterDamage" the body is thrown by them
-// (once per stun), gravity comes back for the whole model and the named body
-// parts collide with the world. Leaving those states (for any state but
-// "dead"), or leaving "dead", gives the body its own dampings, gravity and
-// filters back. The flag `stunned`, and the node's tag, last from the stun
+// (once per stun; a sideways throw spins it along the throw, so on the
+// ground it rolls away from the hit whichever way it faces), gravity comes
+// back for the whole model and the named body parts collide with the world.
+// Leaving those states (for any state but "dead"), or leaving "dead", gives
+// the body its own dampings, gravity and filters back. The flag `stunned`, and the node's tag, last from the stun
 // to "recover" or "revive"; the component chooses no state itself.
 //
 // Events on its node: "stun", "recover", "revive", "enterStunned",
@@ -70,6 +71,9 @@ public:
     void recover();
     void onSync();
     void applyCachedStunImpulses();
+    // The spin a throw applies for the stored one: along a sideways throw
+    // (the body rolls away from the hit), else mirrored by the node's scale.
+    static float thrownSpin(KRN::V2f linearImpulse, float angularImpulse, KRN::V2f scale);
 
     // Adds the bits to the first fixture of the part and of every
     // descendant (depth first); a path that names no child is skipped.

@@ -33,7 +33,7 @@ void Kingfisher::init(void* data, KRN::InitStage::Enum stage)
     Super::init(data, stage);
     KRN::Node* node = owner();
     if (stage == KRN::InitStage::Allocated) {
-        m_nextFishTask = KRN::createTask<&Kingfisher::nextFish>(this);
+        m_nextFishTask = KRN::createTask<&Kingfisher::nextFishAgain>(this);
         m_checkTask = KRN::PoolHandle();
         m_forceGoHome = false;
         m_inert = true;
@@ -118,6 +118,18 @@ void Kingfisher::nextFish()
         }
     }
     clearAndRetry();
+}
+
+void Kingfisher::nextFishAgain()
+{
+    nextFish();
+    // The alarm began with no fish in reach, so the grabber's chase, due
+    // then, found no target; with one picked now the chase starts, or the
+    // bird would stay alarmed on its perch and never fish again.
+    TargetGrabber* grabber = m_grabber.get();
+    const CreatureBrain* brain = m_brain.get();
+    if (grabber && brain && brain->currentState() == brain->alarmState() && grabber->targetGrabable())
+        grabber->startChasing();
 }
 
 void Kingfisher::update(KRN::UpdateStage::Enum)

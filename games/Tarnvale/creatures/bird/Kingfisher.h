@@ -24,7 +24,8 @@ class TargetGrabber;
 // from "alarm" to "routine"; 3 s in the water with the fish lifts it.
 //
 // With no active fish, or a home without node or fixture, the target is
-// cleared and the pick tried again 1 s later. Without its body, grabber,
+// cleared and the pick tried again 1 s later; a fish picked then while
+// alarmed is chased at once. Without its body, grabber,
 // pilot, dweller or brain it stays inert, unreported.
 class Kingfisher : public KRN::Component {
     KRN_COMPONENT(Kingfisher, KRN::Component, KRN::UpdateStage::TickLogic)
@@ -43,6 +44,9 @@ public:
     void update(KRN::UpdateStage::Enum stage);
 
     void nextFish();
+    // The retry 1 s after a pick found none: picks again and, while the
+    // brain is alarmed, starts the grabber's chase of the fish picked.
+    void nextFishAgain();
     void check();
 
     bool forceGoHome() const { return m_forceGoHome; }

@@ -192,3 +192,44 @@ TEST_F(FlightTargetsTest, WithoutAFlightTheBehavioursAreReportedOnceAndStayOff)
         EXPECT_NE(told[0].find("FlyToPosition"), std::string::npos) << told[0];
     }
 }
+
+// A leg stays in open air: it ends 1.5 short of the first solid of the world
+// on its way (a wall, the ground, a ceiling) and 1.5 above the ground under
+// its end; a leg through open air is left as drawn. Roaming and zig-zag
+// legs alike.
+TEST_F(FlightTargetsTest, ALegEndsInOpenAirShortOfTheSolidOnItsWayAndAboveTheGround)
+{
+    // A wall at x 46 and ground at y 25 (top), static, of the world's category.
+    const std::string solid = R"(<Box2dBody bodyType="static"/><Box2dFixture collisionCategory="environment"/>)";
+    node(R"(<node name="wall" position="47 30"><Path points="-1 -3, 1 -3, 1 8, -1 8"/>)" + solid + "</node>");
+    node(R"(<node name="ground" position="40 24"><Path points="-20 -1, 20 -1, 20 1, -20 1"/>)" + solid + "</node>");
+    struct Case {
+        const char* what;
+        V2f velocity;   // the flight direction of a roaming leg
+        V2f intruder;   // a zig-zag leg's intruder, or none at (0, 0)
+        V2f end;
+    };
+    const Case cases[] = {
+        {"a roaming leg into the wall ends 1.5 short of it", V2f(1.0f, 0.0f), V2f(0.0f), V2f(44.5f, 30.0f)},
+        {"a roaming leg down ends 1.5 above the ground", V2f(0.0f, -1.0f), V2f(0.0f), V2f(40.0f, 26.5f)},
+        {"a roaming leg in open air as drawn", V2f(-1.0f, 0.0f), V2f(0.0f), V2f(33.0f, 30.0f)},
+        {"a leg ending just over the ground lifted to 1.5 over it", V2f(-1.0f, -0.6f), V2f(0.0f),
+         V2f(33.9975f, 26.5f)},
+        {"a zig-zag leg into the wall ends 1.5 short of it", V2f(0.0f), V2f(37.0f, 30.0f), V2f(44.5f, 30.0f)},
+        {"a zig-zag leg down ends 1.5 above the ground", V2f(0.0f), V2f(40.0f, 33.0f), V2f(40.0f, 26.5f)},
+    };
+    for (const Case& c : cases) {
+        const bool zigzag = c.intruder != V2f(0.0f);
+        bird(zigzag ? R"(<ZigZagFromTargetBehaviour state="alarm" curveAngleRange="0 0" targetDistanceRange="7 7"/>)"
+                    : R"(<FlyToRandomPositionBehaviour state="alarm" curveAngleRange="0 0" targetDistanceRange="7 7"/>)");
+        m_bird->getComponent<Box2dBody>()->setVelocity(c.velocity);
+        Node* cat = zigzag ? node("<node name=\"cat\" position=\"" + at(c.intruder) + "\"/>") : nullptr;
+        if (cat)
+            see(m_bird, cat);
+        enter(m_bird, "alarm");
+        expectAt(flight()->target(), c.end, c.what, 1e-2f);
+        NodeManager::destroy(m_bird, false);
+        if (cat)
+            NodeManager::destroy(cat, false);
+    }
+}

@@ -216,8 +216,8 @@ TEST_F(BirdDashMovementTest, AHitDamagesOnceEndsTheDashAndReportsAKill)
         EXPECT_FLOAT_EQ(received[0].amount, 10.0f);
         EXPECT_FLOAT_EQ(received[0].recoverDuration, 1.0f);
         EXPECT_FLOAT_EQ(received[0].angularImpulse, 1.0f);
-        EXPECT_NEAR(received[0].impulse.x, 0.6f, 1e-5f);
-        EXPECT_NEAR(received[0].impulse.y, 0.8f, 1e-5f);
+        EXPECT_NEAR(received[0].impulse.x, 0.03f, 1e-6f) << "the unit way times the default push";
+        EXPECT_NEAR(received[0].impulse.y, 0.04f, 1e-6f);
         const bool dead = health <= 10.0f;
         std::vector<std::string> expected{"dashFinished", "dashHit"};
         if (dead)
@@ -236,11 +236,12 @@ TEST_F(BirdDashMovementTest, AHitDamagesOnceEndsTheDashAndReportsAKill)
 }
 
 // A hit pushes by "hitImpulse" along the unit way to what it meets: the
-// stun of what it meets scales it (a player's bird by 400), so a level sizes it.
+// stun of what it meets scales it (a player's bird by 400), so a level
+// sizes it; given none it pushes by 0.05 (the case above).
 TEST_F(BirdDashMovementTest, AHitPushesByItsHitImpulse)
 {
     bird();
-    const float push = 0.05f;
+    const float push = 0.2f;
     ASSERT_TRUE(m_bird->setPropertyValue("BirdDashMovement", "hitImpulse", &push));
     m_dash->setDashTarget(KRN::V2f(8.0f, 10.0f));
     KRN::Node* prey = load(R"(<node name="prey" position="3 14"><Health healthMax="30"/></node>)");
@@ -252,8 +253,8 @@ TEST_F(BirdDashMovementTest, AHitPushesByItsHitImpulse)
     launch();
     send(m_bird, "dashTrigger_onEnter", prey);
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_NEAR(received[0].impulse.x, 0.03f, 1e-6f);
-    EXPECT_NEAR(received[0].impulse.y, 0.04f, 1e-6f);
+    EXPECT_NEAR(received[0].impulse.x, 0.12f, 1e-6f);
+    EXPECT_NEAR(received[0].impulse.y, 0.16f, 1e-6f);
 }
 
 TEST_F(BirdDashMovementTest, CutShortByAGrabThereIsNoLaunchAndLeavingRestores)

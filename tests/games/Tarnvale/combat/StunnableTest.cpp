@@ -174,24 +174,38 @@ TEST_F(StunnableTest, TwoStunsThrowOnceWithTheSecond)
     EXPECT_NEAR(dv.y, -10.0f, 0.02f);
 }
 
-// The spin follows the node's mirroring: x or y negative (or both) turns it.
-TEST_F(StunnableTest, AMirroredNodeSpinsTheOtherWay)
+// A sideways throw spins the body along it (clockwise to the east), so on
+// the ground it rolls away from the hit, whichever way its rig is flipped;
+// a throw straight up or down, or none, spins it by the node's mirroring:
+// x or y negative (or both) turns it.
+TEST_F(StunnableTest, ASidewaysThrowSpinsAlongItAndOtherwiseAMirroredNodeSpinsTheOtherWay)
 {
     struct Case {
         KRN::V2f scale;
+        KRN::V2f push;
         float sign;
     };
-    for (const Case& c : {Case{{1.0f, 1.0f}, 1.0f}, Case{{-1.0f, 1.0f}, -1.0f}, Case{{1.0f, -1.0f}, -1.0f},
-                          Case{{-1.0f, -1.0f}, -1.0f}}) {
-        SCOPED_TRACE(testing::Message() << c.scale.x << " " << c.scale.y);
+    const KRN::V2f flips[] = {{1.0f, 1.0f}, {-1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
+    std::vector<Case> cases;
+    for (KRN::V2f flip : flips) {
+        const float mirrored = flip.x < 0.0f || flip.y < 0.0f ? -1.0f : 1.0f;
+        cases.push_back({flip, {1.0f, 0.0f}, -1.0f});
+        cases.push_back({flip, {-1.0f, 0.5f}, 1.0f});
+        cases.push_back({flip, {0.0f, -0.5f}, mirrored});
+        cases.push_back({flip, {0.0f, 0.0f}, mirrored});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale.x << " " << c.scale.y << ", push " << c.push.x
+                                        << " " << c.push.y);
         makeBird();
         bird->setScale(c.scale);
-        hit(KRN::V2f(1.0f, 0.0f), 0.1f, 1.0f);
+        hit(c.push, 0.1f, 1.0f);
         const float before = body->angularVelocity();
+        const KRN::V2f moving = body->velocity();
         go("stunned");
         const float spin = body->angularVelocity() - before;
         EXPECT_GT(spin * c.sign, 0.0f);
-        EXPECT_GT(body->velocity().x, 30.0f) << "the push is not mirrored";
+        EXPECT_NEAR(body->velocity().x - moving.x, 40.0f * c.push.x, 0.05f) << "the push is not mirrored";
         KRN::NodeManager::destroy(bird, false);
     }
 }

@@ -23,8 +23,9 @@ namespace waters {
 
 using K = sf::Keyboard;
 
-// Afloat: its middle this near the surface.
-constexpr float afloat = 0.6f;
+// Afloat: its middle this near the surface, as the docs promise (it rests
+// 0.02 to 0.07 above it; sunk by half its radius it would not count).
+constexpr float afloat = 0.15f;
 // It floats this soon after it came in, and stays so this long, drifting
 // less than driftLimit.
 constexpr double floatWithin = 2.0, floatFor = 5.0; // seconds
@@ -280,6 +281,11 @@ protected:
                 frame();
                 pressed.see(birdState());
                 EXPECT_TRUE(wet()) << where << ": " << keyName(tap) << " against the wall took it out";
+            }
+            // Within the 2 s a float takes to settle.
+            for (int f = 0; f < 30 && !floating(); ++f) {
+                frame();
+                pressed.see(birdState());
             }
             EXPECT_TRUE(floating()) << where << ", " << keyName(tap) << " against the wall: " << pressed.way
                                     << ", at " << text(birdAt());

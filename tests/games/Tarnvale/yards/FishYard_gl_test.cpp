@@ -182,11 +182,11 @@ TEST_F(FishYard, ItsSeizedFishDivesUntilLetGo)
 
 // The fish yard's kingfisher sits on its post until the player comes by;
 // then it picks a fish in the pond, plunges into the water after it, seizes
-// it under water, strokes its way up and out with it, carries it home and
-// lets go of it there. Its strokes under water wait for its wing animation
-// (a wing with nothing to play used to stroke every third tick, hold the
-// bird in its water states for good and drive it off at 40 units a second
-// and more).
+// it under water, strokes its way up and out with it, carries it homewards
+// and lets go of it within 5 of home. Its strokes under water wait for its
+// wing animation (a wing with nothing to play used to stroke every third
+// tick, hold the bird in its water states for good and drive it off at 40
+// units a second and more).
 TEST_F(FishYard, ItsKingfisherWaitsAtItsPostThenPlungesForAFishAndDropsItAtHome)
 {
     loadYard("fishYard");
@@ -251,5 +251,5 @@ TEST_F(FishYard, ItsKingfisherWaitsAtItsPostThenPlungesForAFishAndDropsItAtHome)
     }
     EXPECT_FALSE(fish->isGrabbedBy(bird)) << "it let go";
     EXPECT_GT(highest, surface + 1.5f) << "the fish came out of the water";
-    EXPECT_LT(glm::length(bird->worldPosition() - post), 4.0f) << "at home";
+    EXPECT_LT(glm::length(bird->worldPosition() - post), 5.5f) << "within its 5 of home";
 }

@@ -140,9 +140,18 @@ TEST_F(IceYard, ThePetrifiersTouchFreezesThePlayerAndTheTorchSetsItBurning)
     EXPECT_TRUE(frozen->petrified());
     EXPECT_EQ(player->getComponent<Box2dBody>()->body()->GetType(), b2_staticBody);
     placeAt(petrifier, V2f(14.0f, -4.0f));
-    frames(4 * 60);
+    // Nobody thaws it: the companion, which comes to a player it sees, kept away.
+    Node* companion = nodeNamed("iceYardCompanion");
+    ASSERT_NE(companion, nullptr);
+    auto unthawed = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            placeAt(companion, V2f(30.0f, 4.0f));
+            frames(1);
+        }
+    };
+    unthawed(4 * 60);
     EXPECT_TRUE(frozen->petrified());
-    frames(65);
+    unthawed(65);
     EXPECT_FALSE(frozen->petrified()) << "thawed after 5 s";
 
     auto speed = [&] {

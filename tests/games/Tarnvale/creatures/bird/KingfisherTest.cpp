@@ -124,6 +124,31 @@ TEST_F(KingfisherTest, FiveMissesClearTheTargetAndRetryASecondLater)
     EXPECT_EQ(target(bird), "roach");
 }
 
+// An alarm that began with no fish in the home area: the grabber's chase,
+// due then, had nothing to chase. The retry that finds one starts the chase
+// while the bird is alarmed, not in its routine.
+TEST_F(KingfisherTest, AFishFoundOnARetryWhileAlarmedIsChasedAtOnce)
+{
+    for (const char* mood : {"alarm", "routine"}) {
+        SCOPED_TRACE(mood);
+        KRN::Node* home = nest();
+        KRN::Node* bird = kingfisher();
+        KRN::Node* roach = prey("roach", 50.0f, 0.0f);
+        enter(bird, mood);
+        kingfisherOf(bird)->nextFish();
+        endFrame(0.6);
+        EXPECT_FALSE(grabberOf(bird)->active()) << "nothing to chase yet";
+        bodyOf(roach)->setPosition(KRN::V2f(5.0f, 0.0f));
+        roach->setPosition(KRN::V2f(5.0f, 0.0f));
+        endFrame(0.5);
+        EXPECT_EQ(target(bird), "roach");
+        EXPECT_EQ(grabberOf(bird)->active(), std::string(mood) == "alarm");
+        KRN::NodeManager::destroy(bird, false);
+        KRN::NodeManager::destroy(roach, false);
+        KRN::NodeManager::destroy(home, false);
+    }
+}
+
 TEST_F(KingfisherTest, WithTwoFishTheFirstListedIsDrawnInPractice)
 {
     nest();
