@@ -97,7 +97,27 @@ void Renderer::renderBlock(float* out, uint32_t frames)
 {
     std::fill(out, out + size_t(frames) * 2, 0.0f);
     mixGroup(m_handles.master(), out, frames, 1.0f, false, false);
+    limit(out, frames);
     m_clock += frames;
+}
+
+void Renderer::limit(float* out, uint32_t frames)
+{
+    // The gain goes back towards 1 with a time constant of a tenth of a second.
+    static const float release = 1.0f - std::exp(-1.0f / (0.1f * float(System::SampleRate)));
+    float gain = m_limiterGain;
+    for (uint32_t i = 0; i < frames; ++i) {
+        float& l = out[2 * i];
+        float& r = out[2 * i + 1];
+        gain += (1.0f - gain) * release;
+        const float peak = std::max(std::fabs(l), std::fabs(r));
+        if (peak * gain > LimiterCeiling)
+            gain = LimiterCeiling / peak;
+        // The clamp only takes off what rounding may leave above the ceiling.
+        l = std::clamp(l * gain, -LimiterCeiling, LimiterCeiling);
+        r = std::clamp(r * gain, -LimiterCeiling, LimiterCeiling);
+    }
+    m_limiterGain = gain;
 }
 
 void Renderer::mixGroup(ChannelGroup* group, float* dest, uint32_t frames, float gain, bool paused, bool muted)
