@@ -103,19 +103,26 @@ void Renderer::renderBlock(float* out, uint32_t frames)
 
 void Renderer::limit(float* out, uint32_t frames)
 {
-    // The gain goes back towards 1 with a time constant of a tenth of a second.
-    static const float release = 1.0f - std::exp(-1.0f / (0.1f * float(System::SampleRate)));
-    float gain = m_limiterGain;
+    float peak = 0.0f;
+    for (uint32_t i = 0; i < frames * 2; ++i)
+        peak = std::max(peak, std::fabs(out[i]));
+    // The gain goes back towards 1 with a time constant of a tenth of a
+    // second, but no higher than keeps the block's peak at the ceiling.
+    const float released =
+        1.0f - (1.0f - m_limiterGain) * std::exp(-float(frames) / (0.1f * float(System::SampleRate)));
+    // A hair under the ceiling, so that no rounding of the products passes it.
+    const float ceiling = LimiterCeiling * (1.0f - 1.0f / 1048576.0f);
+    const float gain = peak * released > ceiling ? ceiling / peak : released;
+    if (gain == 1.0f && m_limiterGain == 1.0f)
+        return;
+    // A fall takes the whole block at once; a rise is ramped over it. Either
+    // way no sample of the block gets more than `gain`.
+    const float from = std::min(m_limiterGain, gain);
+    const float step = (gain - from) / float(frames);
     for (uint32_t i = 0; i < frames; ++i) {
-        float& l = out[2 * i];
-        float& r = out[2 * i + 1];
-        gain += (1.0f - gain) * release;
-        const float peak = std::max(std::fabs(l), std::fabs(r));
-        if (peak * gain > LimiterCeiling)
-            gain = LimiterCeiling / peak;
-        // The clamp only takes off what rounding may leave above the ceiling.
-        l = std::clamp(l * gain, -LimiterCeiling, LimiterCeiling);
-        r = std::clamp(r * gain, -LimiterCeiling, LimiterCeiling);
+        const float g = std::min(from + step * float(i + 1), gain);
+        out[2 * i] *= g;
+        out[2 * i + 1] *= g;
     }
     m_limiterGain = gain;
 }

@@ -19,9 +19,9 @@ public:
     // Ended channels go back to handles; positioned ones are placed by spatializer.
     Renderer(Handles& handles, const Spatializer& spatializer);
 
-    // Full scale, the highest sample the output reaches: where the sum of
-    // the channels would pass it, the whole output is turned down at once,
-    // and the gain comes back over about a tenth of a second.
+    // Full scale, the highest sample the output reaches: a block whose sum
+    // of channels would pass it is turned down whole, and the gain comes back
+    // over about a tenth of a second.
     static constexpr float LimiterCeiling = 1.0f;
 
     // Renders frames and advances the clock by them.
