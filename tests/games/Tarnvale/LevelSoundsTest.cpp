@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -38,6 +39,8 @@ struct LevelSounds {
     // Sound events of things in the world (any not started by the level's
     // start or its music's bars) that play unplaced: "file: node".
     std::vector<std::string> unplaced;
+    // Fades of the group "master" up to a volume above 0.
+    int masterFadeIns = 0;
 
     // The sound names of the sound and music components in an objects or
     // templates file, at any depth.
@@ -50,6 +53,10 @@ struct LevelSounds {
                     if (const char* names = element->Attribute(attribute))
                         for (const std::string& name : commaList(names))
                             used.emplace(name, file);
+            const char* group = element->Attribute("group");
+            const char* volume = element->Attribute("volume");
+            if (kind == "FadeGroupVolume" && group && std::string(group) == "master" && volume && std::atof(volume) > 0.0)
+                ++masterFadeIns;
             if (kind.rfind("SoundEvent", 0) == 0 && !placed(element)) {
                 const TiXmlElement* node = element->Parent() ? element->Parent()->ToElement() : nullptr;
                 const char* name = node ? node->Attribute("name") : nullptr;
@@ -142,4 +149,23 @@ TEST(LevelSounds, EverySoundALevelPlaysIsOneItLoadsAndThoseOfThingsArePlaced)
                 << level << ": the sound '" << name << "' names '" << file << "', which no sounds folder holds";
     }
     EXPECT_GE(windLevels, 10) << "the gameplay levels and the credits play the wind";
+}
+
+// The level state of a gameplay level and of the credits starts the level
+// silent; the level's data fades the master group in, once, in every such
+// level of both shipped packages, the yards' test levels too.
+TEST(LevelSounds, EveryLevelItsStateStartsSilentFadesTheMasterGroupInOnce)
+{
+    const std::vector<std::string> levels = shippedPackageLevels("yards");
+    ASSERT_GE(levels.size(), 60u);
+    int silentAtStart = 0;
+    for (const std::string& level : levels) {
+        std::string kind;
+        const LevelSounds sounds = soundsOf(level, &kind);
+        if (!windKinds.count(kind))
+            continue;
+        ++silentAtStart;
+        EXPECT_EQ(sounds.masterFadeIns, 1) << level;
+    }
+    EXPECT_GE(silentAtStart, 70);
 }
