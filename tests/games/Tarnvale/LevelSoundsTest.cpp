@@ -128,16 +128,27 @@ LevelSounds soundsOf(const std::string& level, std::string* kind)
     return sounds;
 }
 
+// Each level of a shipped package, its kind and what it loads and plays;
+// how many levels there were.
+template <class Check>
+int eachLevel(const std::string& package, Check&& check)
+{
+    const std::vector<std::string> levels = shippedPackageLevels(package);
+    for (const std::string& level : levels) {
+        std::string kind;
+        const LevelSounds sounds = soundsOf(level, &kind);
+        check(level, kind, sounds);
+    }
+    return int(levels.size());
+}
+
 } // namespace
 
 TEST(LevelSounds, EverySoundALevelPlaysIsOneItLoadsAndThoseOfThingsArePlaced)
 {
-    const std::vector<std::string> levels = shippedPackageLevels("master");
-    ASSERT_GE(levels.size(), 12u);
     int windLevels = 0;
-    for (const std::string& level : levels) {
-        std::string kind;
-        const LevelSounds sounds = soundsOf(level, &kind);
+    const int levels = eachLevel("master", [&](const std::string& level, const std::string& kind,
+                                                const LevelSounds& sounds) {
         windLevels += windKinds.count(kind) > 0;
         for (const auto& [name, file] : sounds.used)
             EXPECT_TRUE(sounds.declared.count(name)) << level << ": '" << name << "' of " << file << " is not loaded";
@@ -147,7 +158,8 @@ TEST(LevelSounds, EverySoundALevelPlaysIsOneItLoadsAndThoseOfThingsArePlaced)
             EXPECT_TRUE(std::filesystem::exists(dataDir() + "/Tarnvale/sounds/" + file) ||
                         std::filesystem::exists(dataDir() + "/global/sounds/" + file))
                 << level << ": the sound '" << name << "' names '" << file << "', which no sounds folder holds";
-    }
+    });
+    EXPECT_GE(levels, 12);
     EXPECT_GE(windLevels, 10) << "the gameplay levels and the credits play the wind";
 }
 
@@ -156,16 +168,14 @@ TEST(LevelSounds, EverySoundALevelPlaysIsOneItLoadsAndThoseOfThingsArePlaced)
 // level of both shipped packages, the yards' test levels too.
 TEST(LevelSounds, EveryLevelItsStateStartsSilentFadesTheMasterGroupInOnce)
 {
-    const std::vector<std::string> levels = shippedPackageLevels("yards");
-    ASSERT_GE(levels.size(), 60u);
     int silentAtStart = 0;
-    for (const std::string& level : levels) {
-        std::string kind;
-        const LevelSounds sounds = soundsOf(level, &kind);
+    const int levels = eachLevel("yards", [&](const std::string& level, const std::string& kind,
+                                               const LevelSounds& sounds) {
         if (!windKinds.count(kind))
-            continue;
+            return;
         ++silentAtStart;
         EXPECT_EQ(sounds.masterFadeIns, 1) << level;
-    }
+    });
+    EXPECT_GE(levels, 60);
     EXPECT_GE(silentAtStart, 70);
 }
