@@ -73,20 +73,29 @@ std::vector<double> chime()
 }
 
 // Wind: noise through a low-pass whose cut-off drifts in slow gusts; the
-// end is cross-faded into the start so that it loops without a seam.
-std::vector<double> wind()
+// end is cross-faded into the start so that it loops without a seam. The
+// cut-off and the level each swing from their base by up to their swing.
+struct WindShape {
+    double seconds;
+    double cutoff, cutoffSwing;
+    double level, levelSwing;
+    uint32_t seed;
+};
+
+std::vector<double> windLoop(const WindShape& shape)
 {
-    const double seconds = 6.0, fade = 0.75;
+    const double seconds = shape.seconds, fade = 0.75;
     Noise noise;
+    noise.state = shape.seed;
     std::vector<double> raw = silence(seconds + fade);
     double low = 0, lower = 0;
     for (size_t i = 0; i < raw.size(); ++i) {
         const double t = double(i) / Rate;
         const double gust = 0.5 + 0.5 * std::sin(2.0 * Pi * t / seconds) * std::sin(2.0 * Pi * 3.0 * t / seconds);
-        const double cutoff = 0.004 + 0.02 * gust;
+        const double cutoff = shape.cutoff + shape.cutoffSwing * gust;
         low += cutoff * (noise.next() - low);
         lower += cutoff * (low - lower);
-        raw[i] = lower * (3.0 + 4.0 * gust);
+        raw[i] = lower * (shape.level + shape.levelSwing * gust);
     }
     std::vector<double> s = silence(seconds);
     const size_t n = s.size(), f = size_t(fade * Rate);
@@ -98,6 +107,13 @@ std::vector<double> wind()
     }
     return s;
 }
+
+// The meadow's and the workshop's wind.
+std::vector<double> wind() { return windLoop({6.0, 0.004, 0.02, 3.0, 4.0, 0x12345678u}); }
+// The level state's two wind loops: the steady wind where the force grid
+// blows, low and slow; and the rush of air past the flying bird, brighter.
+std::vector<double> windAmbient() { return windLoop({8.0, 0.003, 0.012, 4.0, 3.0, 0x2468aceu}); }
+std::vector<double> windFlight() { return windLoop({4.0, 0.03, 0.05, 1.8, 1.2, 0x13579bdu}); }
 
 // A wooden creak: a buzzing pulse train that sags in pitch, in bursts.
 std::vector<double> creak(double pitch, double seconds, uint32_t seed)
@@ -228,6 +244,8 @@ int main(int argc, char** argv)
     bool ok = save(global + "default.wav", beep());
     ok = save(project + "chime.ogg", chime()) && ok;
     ok = save(project + "wind.ogg", wind()) && ok;
+    ok = save(project + "windLoopAmbient.ogg", windAmbient()) && ok;
+    ok = save(project + "windLoopFlight.ogg", windFlight()) && ok;
     ok = save(project + "creak1.wav", creak(95.0, 0.45, 1)) && ok;
     ok = save(project + "creak2.wav", creak(120.0, 0.35, 2)) && ok;
     ok = save(project + "creak3.wav", creak(80.0, 0.55, 3)) && ok;

@@ -175,6 +175,7 @@ void SoundManager::update()
 void SoundManager::stop()
 {
     unsubscribePause();
+    m_missingTold.clear();
     if (m_masterGroup) {
         m_masterGroup->stop();
         const std::set<ChannelGroup*> level = m_levelGroups;
@@ -606,6 +607,17 @@ float SoundManager::samplesInTime(u64 samples, bool relative) const
 int SoundManager::getChannelsPlaying() const { return m_system ? m_system->channelsPlaying() : -1; }
 
 // ---- Resources
+
+Sound* SoundManager::get(FixedSymbol name) const
+{
+    if (Sound* sound = getIfLoaded(name))
+        return sound;
+    Sound* stand = ResourceManager<Sound>::get(name);
+    if (!name.empty() && m_missingTold.insert(name).second)
+        KRN_LOG("Sound '%s' is not loaded; %s", name.c_str(),
+                stand ? "the default sound plays in its place" : "nothing plays");
+    return stand;
+}
 
 Sound* SoundManager::load(FixedSymbol name, const Sound::Def* def)
 {

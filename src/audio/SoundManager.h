@@ -159,6 +159,9 @@ public:
     u64 frozenTotal() const { return m_frozenTotal; }
 
     // ---- Resources
+    // The sound of that name, else the default sound, else null. A name the
+    // running level did not load is logged, once a level.
+    Sound* get(FixedSymbol name) const override;
     Sound* load(FixedSymbol name, const Sound::Def* def) override;
     iterator unload(FixedSymbol name) override;
     void reconfigure(FixedSymbol name, const Sound::Def* def) override;
@@ -202,6 +205,8 @@ private:
     float m_volume = 1, m_musicVolume = 1, m_sfxVolume = 1;
     float m_savedVolume = 1, m_savedMusicVolume = 1, m_savedSfxVolume = 1;
     bool m_pauseSubscribed = false;
+    // The names asked for and not loaded that the log told since the level loaded.
+    mutable std::set<FixedSymbol> m_missingTold;
     std::chrono::steady_clock::time_point m_started;
     static inline uint64_t s_resourceGeneration = 1; // process-wide: a new manager never repeats one
 };

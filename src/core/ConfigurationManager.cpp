@@ -99,8 +99,9 @@ ConfigurationManager::Entry* ConfigurationManager::createEntry(const char* key, 
         slot->m_show = show;
         slot->m_persistent = persistent;
     } else {
-        // The first scope that sets a key keeps it.
-        if (!scope.empty() && !slot->m_scope.empty())
+        // The first file that sets a key keeps it; the user's own choice
+        // takes any key, over a file's default and over an earlier choice.
+        if (!scope.empty() && !slot->m_scope.empty() && scope != userScope())
             return nullptr;
         if (!slot->m_binding) {
             slot->m_show = show;

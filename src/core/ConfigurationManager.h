@@ -20,11 +20,13 @@ namespace KRN {
 // changed by game code and written back to the file of the scope each value
 // belongs to.
 //
-// Scopes: the first scope that sets a key keeps it (global, project, the
-// environments and the level are read in that order, the user file last), so
-// a later file cannot change a key an earlier one set. Code passes no scope
-// and can always change a value; a value set by code on an entry no file
-// claimed belongs to "user" and is what "Options.xml" holds.
+// Scopes: the first file that sets a key keeps it (global, project, the
+// environments and the level are read in that order), so a later file cannot
+// change a key an earlier one set. The user's choices (the scope "user": the
+// user file, read last, and the settings the user applies) take any key, so
+// they win over the files' defaults and each new choice over the last. Code
+// passes no scope and can always change a value; a value set by code on an
+// entry no file claimed belongs to "user" too. "Options.xml" holds the user's.
 //
 // A bound entry reads and writes a reflective property of a live object
 // instead of its own text, so the running system shows the configured value
@@ -100,7 +102,8 @@ public:
     const Groups& groups() const { return m_groups; }
 
     // The entry, created when missing; null when refused because both the
-    // given scope and the entry's are set (the first scope keeps the key).
+    // given scope and the entry's are set and the given one is not "user"
+    // (the first file keeps the key; the user's choice takes it).
     Entry* createEntry(const char* key, const char* group, FixedSymbol scope, bool show, bool persistent);
     // The entry or null; no group name is the root group.
     Entry* getEntry(const char* key, const char* group = nullptr);

@@ -457,6 +457,40 @@ TEST_F(SoundManagerTest, AKeptSoundKeepsItsFirstFlagsAndAMissingNameGivesTheDefa
     EXPECT_EQ(sounds->get(FixedSymbolize("nothing")), sounds->getIfLoaded(FixedSymbolize("defaultSound")));
 }
 
+// A name the level did not load is told in the log once, whether the
+// default stands in or nothing plays; the next level tells it again.
+TEST_F(SoundManagerTest, AMissingNameIsLoggedOnceALevel)
+{
+    auto lines = [](const std::string& text) {
+        const std::string log = readFile(logger.path());
+        int count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    };
+    request(R"(<sound name="tone" filename="tone.wav"/>)");
+    const std::string nothing = "Sound 'nothingHere' is not loaded; nothing plays";
+    const std::string standIn = "Sound 'notHereEither' is not loaded; the default sound plays in its place";
+    const int before = lines(nothing);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sounds->get(FixedSymbolize("nothingHere")), nullptr);
+        EXPECT_EQ(sounds->get(FixedSymbolize("tone")), sounds->getIfLoaded(FixedSymbolize("tone")));
+    }
+    EXPECT_EQ(lines(nothing), before + 1);
+    EXPECT_EQ(lines("Sound 'tone' is not loaded"), 0);
+
+    request(R"(<sound name="defaultSound" filename="short.wav"/>)");
+    const int standInBefore = lines(standIn);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sounds->get(FixedSymbolize("notHereEither")), sounds->getIfLoaded(FixedSymbolize("defaultSound")));
+    EXPECT_EQ(lines(standIn), standInBefore + 1);
+
+    sounds->stop(); // the level unloads
+    sounds->get(FixedSymbolize("notHereEither"));
+    sounds->get(FixedSymbolize("notHereEither"));
+    EXPECT_EQ(lines(standIn), standInBefore + 2);
+}
+
 // A level change unloads a sound while it plays: its channels stop, their
 // owners hear of it at once and nothing reaches freed memory afterwards.
 TEST_F(SoundManagerTest, UnloadingAPlayingSoundStopsItsChannelsFirst)

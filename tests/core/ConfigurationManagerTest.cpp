@@ -106,7 +106,9 @@ protected:
 
 // ---- Scopes -----------------------------------------------------------
 
-TEST_F(Configuration, FirstScopeThatSetsAKeyKeepsItAcrossFilesAndTheUserFile)
+// The first file keeps a key against later files; the user file, read
+// last, wins over every file's default.
+TEST_F(Configuration, FirstFileThatSetsAKeyKeepsItAndTheUserFileWinsOverThemAll)
 {
     config.init();
     config.loadSceneFile(scene("levels.config.xml", R"(<root><rendering><fullscreen value="true"/></rendering></root>)").c_str(),
@@ -127,7 +129,7 @@ TEST_F(Configuration, FirstScopeThatSetsAKeyKeepsItAcrossFilesAndTheUserFile)
         const char* value;
         const char* scope;
     };
-    for (const Case& c : {Case{"fullscreen", "true", "global"}, Case{"soup", "true", "project"},
+    for (const Case& c : {Case{"fullscreen", "false", "user"}, Case{"soup", "true", "project"},
                           Case{"gamma", "2", "user"}}) {
         ConfigurationManager::Entry* entry = config.getEntry(c.key, "rendering");
         ASSERT_NE(entry, nullptr) << c.key;
@@ -568,32 +570,69 @@ TEST_F(Configuration, UnloadKeepsPersistentEntriesUnclaimedAndDropsTheRest)
     EXPECT_FALSE(config.hasEntry("kept", "game"));
 }
 
-TEST_F(Configuration, TheNextLoadClaimsPersistentBoundEntriesForTheFirstFileAgain)
+// A level load reads the project's file before the user's: the project
+// claims the unloaded bound entry first, and the user's value then takes it
+// back, so the user's setting stays in force and is saved again.
+TEST_F(Configuration, TheNextLoadGivesABoundEntryTheUsersValueOverTheProjectFile)
 {
     KRN::Test::writeFile(options, R"(<root><runtime><scale value="0.5"/></runtime></root>)");
     config.init();
     config.addConfigurationProperty("scale", "Display.scale", &display, "runtime", true, true);
     EXPECT_EQ(display.scale(), 0.5f);
 
-    // Unload, then the next level's project file sets the key before the user file.
     config.clear(true);
-    config.loadSceneFile(scene("project.config.xml", R"(<root><runtime><scale value="2"/></runtime></root>)").c_str(),
-                         scope("project"));
+    const std::string project = scene("project.config.xml", R"(<root><runtime><scale value="2"/></runtime></root>)");
+    config.loadSceneFile(project.c_str(), scope("project"));
+    EXPECT_EQ(display.scale(), 2.0f);
+    config.loadUserConfig();
+    EXPECT_EQ(display.scale(), 0.5f);
+    EXPECT_STREQ(config.getEntry("scale", "runtime")->scope().c_str(), "user");
+    EXPECT_TRUE(config.isXmlEntry("scale", "runtime"));
+    ASSERT_TRUE(config.saveUserConfig());
+    EXPECT_NE(KRN::Test::readFile(options).find("<scale value=\"0.5\" />"), std::string::npos)
+        << KRN::Test::readFile(options);
+
+    // Without the user's value, the project's applies.
+    KRN::Test::writeFile(options, "<root />");
+    config.clear(true);
+    config.loadSceneFile(project.c_str(), scope("project"));
     config.loadUserConfig();
     EXPECT_EQ(display.scale(), 2.0f);
     EXPECT_STREQ(config.getEntry("scale", "runtime")->scope().c_str(), "project");
-    EXPECT_TRUE(config.isXmlEntry("scale", "runtime"));
+}
 
-    // Saving the options no longer writes it: the project owns it now.
-    ASSERT_TRUE(config.saveUserConfig());
-    EXPECT_EQ(KRN::Test::readFile(options).find("scale"), std::string::npos);
-
-    // Without a file setting it, the user's value applies again.
-    KRN::Test::writeFile(options, R"(<root><runtime><scale value="0.75"/></runtime></root>)");
-    config.clear(true);
+// The settings the user applies are claimed for the user whatever set the
+// key before (the project's default, the options read at start, the last
+// choice), as often as the user applies them, and read back at the next
+// start over the project's default.
+TEST_F(Configuration, TheUsersChoiceTakesAnyKeyEveryTimeAndIsReadBackOverTheProjectsDefault)
+{
+    const std::string project =
+        scene("project.config.xml", R"(<root><rendering><effects value="false"/></rendering></root>)");
+    KRN::Test::writeFile(options, R"(<root><sound><music value="0.7"/></sound></root>)");
+    config.init();
+    config.loadSceneFile(project.c_str(), scope("project"));
     config.loadUserConfig();
-    EXPECT_EQ(display.scale(), 0.75f);
-    EXPECT_STREQ(config.getEntry("scale", "runtime")->scope().c_str(), "user");
+    ASSERT_STREQ(config.getEntry("effects", "rendering")->scope().c_str(), "project");
+
+    for (const auto& [effects, music] : {std::pair{true, 0.4f}, std::pair{false, 0.2f}, std::pair{true, 0.9f}}) {
+        EXPECT_NE(config.setValue("effects", effects, "rendering", scope("user")), nullptr) << effects;
+        EXPECT_NE(config.setValue("music", music, "sound", scope("user")), nullptr) << music;
+        ASSERT_TRUE(config.saveUserConfig());
+        EXPECT_EQ(config.getValue<bool>(config.getEntry("effects", "rendering")), effects);
+        EXPECT_FLOAT_EQ(config.getValue<float>(config.getEntry("music", "sound")), music);
+    }
+    // Files still keep what they claimed first against later files.
+    EXPECT_EQ(config.setValue("effects", "false", "rendering", scope("level")), nullptr);
+
+    // The next start: the options first, then a level's files, then the options again.
+    config.shutdown();
+    config.init();
+    config.loadSceneFile(project.c_str(), scope("project"));
+    config.loadUserConfig();
+    EXPECT_TRUE(config.getValue<bool>(config.getEntry("effects", "rendering")));
+    EXPECT_FLOAT_EQ(config.getValue<float>(config.getEntry("music", "sound")), 0.9f);
+    EXPECT_STREQ(config.getEntry("effects", "rendering")->scope().c_str(), "user");
 }
 
 TEST_F(Configuration, SavingAScopeWritesOnlyThatScopesEntriesIntoTheGivenElement)

@@ -46,7 +46,7 @@ void DuskraceLevel::WindSound::init(const char* group)
 {
     SoundManager* sounds = Singleton<SoundManager>::instance();
     windVolume = flightVolume = filterValue = 0.0f;
-    if (Sound* ambient = sounds->get(FixedSymbolize("windLoopAmbient"))) {
+    if (Sound* ambient = sounds->get(FixedSymbolize(AmbientSound))) {
         ambient->play(&m_ambient, true);
         m_ambient.setVolume(0.0f);
         m_ambient.setPositioned(false);
@@ -59,7 +59,7 @@ void DuskraceLevel::WindSound::init(const char* group)
         sounds->addDSPEffect(m_group, DSP::ParamEq, false);
         sounds->setDSPParameter(m_group, DSP::ParamEq, DSP::Bandwidth, 2.0f);
     }
-    if (Sound* flight = sounds->get(FixedSymbolize("windLoopFlight"))) {
+    if (Sound* flight = sounds->get(FixedSymbolize(FlightSound))) {
         flight->play(&m_flight, true);
         m_flight.setVolume(0.0f);
         m_flight.setPositioned(false);

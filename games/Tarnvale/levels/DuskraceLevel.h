@@ -31,6 +31,10 @@ public:
     // filtered brighter the faster they fly.
     class WindSound {
     public:
+        // The two looping sounds it plays.
+        static constexpr const char* AmbientSound = "windLoopAmbient";
+        static constexpr const char* FlightSound = "windLoopFlight";
+
         ~WindSound() { stop(); }
         // The loops start paused at volume 0; `group` is the flight loop's
         // own channel group under "sfx".

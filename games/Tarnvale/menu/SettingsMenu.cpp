@@ -28,6 +28,10 @@ void SettingsMenu::onEnter()
     MenuState::onEnter();
     connectSliders(true);
     connectPanel();
+    const SoundManager* sound = Singleton<SoundManager>::instance();
+    musicVolumeAtEntry = sound->musicVolume();
+    sfxVolumeAtEntry = sound->sfxVolume();
+    applied = false;
     getSettings();
     if (List* l = list())
         l->activateNotch(0);
@@ -35,6 +39,12 @@ void SettingsMenu::onEnter()
 
 void SettingsMenu::onExit()
 {
+    // Left without "Apply": the volumes the sliders tried go back too.
+    if (!applied) {
+        SoundManager* sound = Singleton<SoundManager>::instance();
+        sound->setMusicVolume(musicVolumeAtEntry);
+        sound->setSfxVolume(sfxVolumeAtEntry);
+    }
     if (List* l = list())
         l->activateNotch(0);
     connectSliders(false);
@@ -120,6 +130,7 @@ void SettingsMenu::onSelected(void*)
 
 void SettingsMenu::applySettings()
 {
+    applied = true;
     if (Node* player = Node::find(FindSymbol("thePlayer")))
         player->setPropertyValue("ConfigurablePlayerInput", "mouseControls", &mouseControls);
     ConfigurationManager* config = Singleton<ConfigurationManager>::instance();

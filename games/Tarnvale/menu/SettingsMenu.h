@@ -6,7 +6,8 @@ namespace KorrinGames {
 
 // Screen mode, mouse control, post-processing and the two volumes. Volume
 // sliders act at once; "Apply" (index 5) writes the user options, and a
-// changed screen mode reloads the level.
+// changed screen mode reloads the level. Leaving any other way applies
+// nothing and puts the volumes back as they were on entry.
 class SettingsMenu : public MenuState {
 public:
     SettingsMenu() : MenuState("settingsMenu") {}
@@ -23,6 +24,10 @@ public:
     bool postProcessing = false;
     int32_t musicVolume = 10;
     int32_t sfxVolume = 10;
+    // The volumes in force on entry, and whether "Apply" was chosen since.
+    float musicVolumeAtEntry = 1.0f;
+    float sfxVolumeAtEntry = 1.0f;
+    bool applied = false;
 
 protected:
     void onSelected(void*) override;

@@ -7,7 +7,8 @@
 // tree, Effects on a group's sub-mix) into 44.1 kHz stereo. Its DSP clock
 // counts the frames it has mixed; channels can be told to start at an exact
 // clock value. Positioned (3-D) channels are attenuated and panned against
-// the nearest listener.
+// the nearest listener. A peak limiter on the master output keeps every
+// sample within full scale, however many loud channels play at once.
 //
 // Threads: the output (a device stream or the null output) pulls blocks on
 // its own thread; everything else runs on the main thread. One mutex guards

@@ -97,7 +97,34 @@ void Renderer::renderBlock(float* out, uint32_t frames)
 {
     std::fill(out, out + size_t(frames) * 2, 0.0f);
     mixGroup(m_handles.master(), out, frames, 1.0f, false, false);
+    limit(out, frames);
     m_clock += frames;
+}
+
+void Renderer::limit(float* out, uint32_t frames)
+{
+    float peak = 0.0f;
+    for (uint32_t i = 0; i < frames * 2; ++i)
+        peak = std::max(peak, std::fabs(out[i]));
+    // The gain goes back towards 1 with a time constant of a tenth of a
+    // second, but no higher than keeps the block's peak at the ceiling.
+    const float released =
+        1.0f - (1.0f - m_limiterGain) * std::exp(-float(frames) / (0.1f * float(System::SampleRate)));
+    // A hair under the ceiling, so that no rounding of the products passes it.
+    const float ceiling = LimiterCeiling * (1.0f - 1.0f / 1048576.0f);
+    const float gain = peak * released > ceiling ? ceiling / peak : released;
+    if (gain == 1.0f && m_limiterGain == 1.0f)
+        return;
+    // A fall takes the whole block at once; a rise is ramped over it. Either
+    // way no sample of the block gets more than `gain`.
+    const float from = std::min(m_limiterGain, gain);
+    const float step = (gain - from) / float(frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const float g = std::min(from + step * float(i + 1), gain);
+        out[2 * i] *= g;
+        out[2 * i + 1] *= g;
+    }
+    m_limiterGain = gain;
 }
 
 void Renderer::mixGroup(ChannelGroup* group, float* dest, uint32_t frames, float gain, bool paused, bool muted)

@@ -159,6 +159,62 @@ TEST_F(MenuSetupTest, TheMusicSliderActsAtOnceAndIsWrittenOnlyWhenApplied)
     EXPECT_FLOAT_EQ(config->getValue<float>(config->getEntry("musicVolume", "sound")), 0.7f);
 }
 
+// The volume sliders act at once, but leaving the menu without "Apply"
+// takes every row back: the volumes in force, and what the panel shows
+// when it opens again.
+TEST_F(MenuSetupTest, LeavingWithoutApplyPutsEveryRowBackTheVolumesToo)
+{
+    settingsPanel();
+    SoundManager* sound = Singleton<SoundManager>::instance();
+    sound->setSavedMusicVolume(0.7f);
+    sound->setSavedSfxVolume(0.5f);
+    auto* menu = open<SettingsMenu>();
+    List* list = listOf(menu);
+    auto slide = [&](int row, int from, int by) {
+        list->activateNotch(row);
+        realTime(0.1f);
+        list->getActiveNotch()->selectSliderValue(from);
+        list->setSliderValue(by);
+    };
+    slide(3, 7, -4); // MUSIC 3
+    slide(4, 5, 3);  // SOUND 8
+    slide(1, 0, 1);  // MOUSE ON
+    ASSERT_FLOAT_EQ(sound->musicVolume(), 0.3f);
+    ASSERT_FLOAT_EQ(sound->sfxVolume(), 0.8f);
+    ASSERT_TRUE(menu->mouseControls);
+
+    machine.changeState("connectingState"); // back, as Escape goes
+    EXPECT_FLOAT_EQ(sound->musicVolume(), 0.7f);
+    EXPECT_FLOAT_EQ(sound->sfxVolume(), 0.5f);
+    EXPECT_EQ(Singleton<ConfigurationManager>::instance()->getEntry("mouseControls", "player"), nullptr)
+        << "nothing written";
+    machine.changeState(menu);
+    realTime(0.31f);
+    EXPECT_EQ(menu->musicVolume, 7);
+    EXPECT_EQ(menu->sfxVolume, 5);
+    EXPECT_FALSE(menu->mouseControls);
+}
+
+// Applied, the volumes stay in force when the menu goes.
+TEST_F(MenuSetupTest, AppliedVolumesStayWhenTheMenuGoes)
+{
+    settingsPanel();
+    Singleton<ConfigurationManager>::instance()->loadUserConfig(); // as at start-up
+    SoundManager* sound = Singleton<SoundManager>::instance();
+    sound->setSavedMusicVolume(0.7f);
+    auto* menu = open<SettingsMenu>();
+    List* list = listOf(menu);
+    list->activateNotch(3);
+    realTime(0.1f);
+    list->getActiveNotch()->selectSliderValue(4);
+    list->setSliderValue(-1);
+    realTime(0.3f);
+    list->activateNotch(5);
+    list->selectNotch();
+    EXPECT_EQ(machine.currentStateName(), Symbolize("connectingState"));
+    EXPECT_FLOAT_EQ(sound->musicVolume(), 0.3f);
+}
+
 TEST_F(MenuSetupTest, ControlsShowTheConfiguredKeyAndPadButtonElseTheMappings)
 {
     ConfigurationManager* config = Singleton<ConfigurationManager>::instance();

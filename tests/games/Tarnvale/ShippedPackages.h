@@ -12,31 +12,37 @@
 
 namespace KRN::Test {
 
+// The names of a comma-separated list as the data writes them, each
+// trimmed, empty ones left out.
+inline std::vector<std::string> commaList(const std::string& text)
+{
+    std::vector<std::string> names;
+    for (std::size_t from = 0; from <= text.size();) {
+        std::size_t to = text.find(',', from);
+        if (to == std::string::npos)
+            to = text.size();
+        std::string name = text.substr(from, to - from);
+        name.erase(0, name.find_first_not_of(" \t\n"));
+        name.erase(name.find_last_not_of(" \t\n") + 1);
+        if (!name.empty())
+            names.push_back(name);
+        from = to + 1;
+    }
+    return names;
+}
+
 // The "levels" of "data/Tarnvale/packages/<package>.package.xml" in their
 // order, each trimmed; empty, with a failure, when the file cannot be read.
 inline std::vector<std::string> shippedPackageLevels(const std::string& package)
 {
     const std::string path = sourceDir() + "/data/Tarnvale/packages/" + package + ".package.xml";
     TiXmlDocument document;
-    std::vector<std::string> levels;
     if (!document.LoadFile(path.c_str()) || !document.RootElement()) {
         ADD_FAILURE() << "cannot read " << path;
-        return levels;
+        return {};
     }
     const char* list = document.RootElement()->Attribute("levels");
-    const std::string text = list ? list : "";
-    for (std::size_t from = 0; from <= text.size();) {
-        std::size_t to = text.find(',', from);
-        if (to == std::string::npos)
-            to = text.size();
-        std::string level = text.substr(from, to - from);
-        level.erase(0, level.find_first_not_of(" \t\n"));
-        level.erase(level.find_last_not_of(" \t\n") + 1);
-        if (!level.empty())
-            levels.push_back(level);
-        from = to + 1;
-    }
-    return levels;
+    return commaList(list ? list : "");
 }
 
 inline bool isYardLevel(const std::string& level) { return level.rfind("yard_", 0) == 0; }

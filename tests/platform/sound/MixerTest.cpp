@@ -192,15 +192,18 @@ TEST_F(MixerTest, HighPassAndPeakingEqualiserShapeTheirBands)
     Effect* highpass = system.createEffect(EffectType::Highpass);
     highpass->setParameter(Param::Cutoff, 5000.0f);
     group->addEffect(highpass);
-    play("k1.wav").setChannelGroup(group);
-    EXPECT_LT(toneLevel(render(22050), 0, 1000.0, 4410), 0.1);
+    // A quarter of full scale: the boost stays under the output's limit.
+    Channel tone = play("k1.wav");
+    tone.setChannelGroup(group);
+    tone.setVolume(0.25f);
+    EXPECT_LT(toneLevel(render(22050), 0, 1000.0, 4410), 0.025);
 
     system.releaseEffect(highpass);
     Effect* eq = system.createEffect(EffectType::ParamEq);
     eq->setParameter(Param::Center, 1000.0f);
     eq->setParameter(Param::Gain, 2.0f);
     group->addEffect(eq);
-    EXPECT_NEAR(toneLevel(render(22050), 0, 1000.0, 4410), 2.0, 0.05);
+    EXPECT_NEAR(toneLevel(render(22050), 0, 1000.0, 4410), 0.5, 0.0125);
     EXPECT_FLOAT_EQ(eq->parameter(Param::Gain), 2.0f);
     EXPECT_FLOAT_EQ(eq->parameter(99), 0.0f);
 }
@@ -450,7 +453,10 @@ TEST_F(MixerTest, TheReverbsOwnLevelGoesUpToTwentyDecibels)
         EXPECT_TRUE(reverb->setParameter(Param::Room, 0.0f));
         EXPECT_TRUE(reverb->setParameter(Param::ReverbLevel, reverbLevel));
         group->addEffect(reverb);
-        mixer.playSound(mixer.createSound(file("short.wav"), Mode2D), false).setChannelGroup(group);
+        Channel tone = mixer.playSound(mixer.createSound(file("short.wav"), Mode2D), false);
+        tone.setChannelGroup(group);
+        // Quiet enough that ten times its tail stays under the output's limit.
+        tone.setVolume(0.02f);
         std::vector<float> out(size_t(22050) * 2);
         mixer.mix(out.data(), 22050);
         return double(peak(out, 0));
@@ -504,6 +510,66 @@ TEST_F(MixerTest, WithEveryChannelBusyTheLeastImportantIsTaken)
     EXPECT_TRUE(important.isPlaying());
     fresh.setPriority(0);
     EXPECT_FALSE(small.playSound(sound, false).isPlaying()) << "none less important than a new channel";
+}
+
+// A busy level's sounds, as many as a level of flocks starts: the two wind
+// loops of the level state and some forty flaps and knocks sounding at once,
+// started afresh every frame for ten seconds. Their sum passes full scale
+// many times over, and no sample of the output does. A lone sound after the
+// din plays at its own level again.
+TEST_F(MixerTest, ABusyLevelsSoundsNeverPassFullScaleAndALoneSoundKeepsItsLevel)
+{
+    const std::string sounds = sourceDir() + "/data/Tarnvale/sounds/";
+    System busy(1000);
+    ChannelGroup* sfx = busy.createChannelGroup("sfx");
+    ChannelGroup* environment = busy.createChannelGroup("environment");
+    sfx->addGroup(environment);
+    Sound* tick = busy.createSound(sounds + "tick.wav", Mode2D);
+    Sound* ambient = busy.createSound(sounds + "windLoopAmbient.ogg", Mode2D | LoopNormal | CreateStream);
+    Sound* flight = busy.createSound(sounds + "windLoopFlight.ogg", Mode2D | LoopNormal | CreateStream);
+    ASSERT_TRUE(tick && ambient && flight);
+    Channel wind = busy.playSound(ambient, false);
+    wind.setVolume(0.3f);
+    wind.setChannelGroup(environment);
+    Channel rush = busy.playSound(flight, false);
+    rush.setVolume(0.55f);
+    rush.setChannelGroup(sfx);
+
+    const uint32_t frameSamples = System::SampleRate / 60;
+    std::vector<float> out(size_t(frameSamples) * 2);
+    float loudest = 0.0f;
+    int mostAtOnce = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        for (int k = 0; k < 20; ++k) {
+            Channel flap = busy.playSound(tick, false);
+            flap.setVolume(0.3f + 0.1f * float(k % 3));
+            flap.setPan(float(k % 5) * 0.25f - 0.5f);
+            flap.setChannelGroup(sfx);
+        }
+        busy.mix(out.data(), frameSamples);
+        busy.update();
+        mostAtOnce = std::max(mostAtOnce, busy.channelsPlaying());
+        for (float sample : out)
+            loudest = std::max(loudest, std::fabs(sample));
+    }
+    EXPECT_GE(mostAtOnce, 41);
+    EXPECT_LE(loudest, 1.0f);
+    EXPECT_GT(loudest, 0.95f) << "the din reaches full scale";
+
+    // The din stops; a second later one flap alone sounds as in a quiet mix.
+    sfx->stop();
+    wind.stop();
+    rush.stop();
+    std::vector<float> rest(size_t(System::SampleRate) * 2);
+    busy.mix(rest.data(), System::SampleRate);
+    ASSERT_TRUE(busy.playSound(tick, false).isPlaying());
+    std::vector<float> lone(4410 * 2);
+    busy.mix(lone.data(), 4410);
+    Sound* reference = system.createSound(sounds + "tick.wav", Mode2D);
+    system.playSound(reference, false);
+    const std::vector<float> expected = render(4410);
+    EXPECT_NEAR(peak(lone, 0), peak(expected, 0), 0.01f * peak(expected, 0));
+    EXPECT_GT(peak(expected, 0), 0.3f);
 }
 
 TEST_F(MixerTest, ReleasingAGroupHandsItsChannelsAndChildrenToItsParent)
