@@ -194,3 +194,85 @@ TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
     KorrinGames::SingleplayerSession::init();
     the<EventManager>()->getEvent(Symbolize("playerRevived"))->disconnect(&ears);
 }
+
+namespace {
+
+// What the HUD's health bar shows: the scale of its fill bars, each the
+// share of the bird's health drawn.
+struct HealthBarShown {
+    float lower = -1.0f; // the middleground
+    float upper = -1.0f; // the foreground
+};
+
+HealthBarShown healthBarShown()
+{
+    HealthBarShown shown;
+    Node* bar = Node::find(FindSymbol("modeHUD.HUD.health"));
+    if (!bar)
+        return shown;
+    if (Node* lower = bar->getChild(Symbolize("middleground"), false))
+        shown.lower = lower->scale().x;
+    if (Node* upper = bar->getChild(Symbolize("foreground"), false))
+        shown.upper = upper->scale().x;
+    return shown;
+}
+
+} // namespace
+
+// Killed with a life left, the bird is revived at full health, and the HUD's
+// bar shows it full again: the level restored the health silently when it
+// took the life, so the revival's heal finds nothing to heal and the bar
+// follows the revival's own word. A hit and a heal move the bar as well.
+TEST_F(PlayerHits, TheHealthBarShowsTheHealthOfTheRevivedBird)
+{
+    loadYard("stormYard");
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_NE(player, nullptr);
+    auto* health = player->getComponent<KorrinGames::Health>();
+    ASSERT_NE(health, nullptr);
+    ASSERT_NE(Node::find(FindSymbol("modeHUD.HUD.health")), nullptr);
+    auto frames = [](int n) { FrameDriver::frames(n); };
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(0.0f, 6.0f));
+    frames(40);
+    EXPECT_NEAR(healthBarShown().lower, 1.0f, 1e-3f) << "full as the level starts";
+    EXPECT_NEAR(healthBarShown().upper, 1.0f, 1e-3f);
+
+    // A hit of a quarter, then a heal of half that.
+    health->setInvincible(false);
+    KorrinGames::Damage hit = KorrinGames::Damage::defaultDescriptor();
+    hit.kind = KorrinGames::Damage::Scratch;
+    hit.amount = 0.25f * health->healthMax();
+    the<EventManager>()->emitNodeEvent(player, "damage", &hit);
+    frames(70);
+    EXPECT_NEAR(healthBarShown().lower, 0.75f, 1e-3f) << "after the hit";
+    EXPECT_NEAR(healthBarShown().upper, 0.75f, 1e-3f);
+    health->heal(0.125f * health->healthMax());
+    frames(40);
+    EXPECT_NEAR(healthBarShown().lower, 0.875f, 1e-3f) << "after the heal";
+    EXPECT_NEAR(healthBarShown().upper, 0.875f, 1e-3f);
+
+    // The death empties the bar; the revival, a second of game time after
+    // the spill (after the life was taken), fills it.
+    KorrinGames::SingleplayerSession::progressData.lives = 1;
+    const float quick = 1.0f;
+    ASSERT_TRUE(player->setPropertyValue("RevivalDirector", "sequenceStart", &quick));
+    bool tookTheLife = false;
+    health->setInvincible(false);
+    KorrinGames::Damage kill = KorrinGames::Damage::defaultDescriptor();
+    kill.kind = KorrinGames::Damage::Scratch;
+    kill.amount = 1000.0f;
+    the<EventManager>()->emitNodeEvent(player, "damage", &kill);
+    frames(10);
+    EXPECT_NEAR(healthBarShown().upper, 0.0f, 1e-3f) << "dead";
+    for (int i = 0; i < 1200 && !player->hasAnyTags(KorrinGames::GameTags::alive); ++i) {
+        frames(1);
+        tookTheLife = tookTheLife || KorrinGames::SingleplayerSession::progressData.lives == 0;
+    }
+    ASSERT_TRUE(player->hasAnyTags(KorrinGames::GameTags::alive)) << "revived";
+    EXPECT_TRUE(tookTheLife) << "the level took the life before the revival";
+    EXPECT_FLOAT_EQ(health->health(), health->healthMax());
+    frames(40);
+    EXPECT_NEAR(healthBarShown().lower, 1.0f, 1e-3f) << "the revived bird's health";
+    EXPECT_NEAR(healthBarShown().upper, 1.0f, 1e-3f);
+    KorrinGames::SingleplayerSession::init();
+}
