@@ -78,8 +78,14 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     frames(60);
 
     // A kill with a life left: the death's events at once, the overlay in
-    // 2.5 s later; "death" at 6.5 s takes the life, the revival brings the
-    // bird back and fades the overlay out.
+    // 2.5 s later, a dark red veil through which the level (and the dying
+    // bird) still shows; "death" at 6.5 s takes the life, the revival brings
+    // the bird back and fades the overlay out. The veil is read over a
+    // place of the yard beside the bird, drawn before the death and under it.
+    const V2f beside = body->position() + V2f(12.0f, 4.0f);
+    const V2f closeUp(6.0f, 3.375f);
+    drawFrameOn(closeUp, beside);
+    const int before[3] = {channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
     KorrinGames::SingleplayerSession::progressData.lives = 1;
     // The revival, quick: its sequence a second of game time after the spill.
     const float quick = 1.0f;
@@ -92,10 +98,10 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     EXPECT_EQ(ears.die, 1);
     EXPECT_EQ(ears.playerDied, 1);
     frames(150);
-    FrameDriver::frame(true);
-    EXPECT_NEAR(channel(32, 32, 0), 115, 4);
-    EXPECT_NEAR(channel(32, 32, 1), 15, 4);
-    EXPECT_NEAR(channel(32, 32, 2), 20, 4);
+    drawFrameOn(closeUp, beside);
+    const int veil[3] = {115, 15, 20};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(channel(32, 32, c), 0.4 * before[c] + 0.6 * veil[c], 6) << "channel " << c << ": veiled by 60 %";
     EXPECT_FALSE(health->alive());
     frames(240);
     for (int i = 0; i < 40 && !player->hasAnyTags(KorrinGames::GameTags::alive); ++i)
@@ -114,10 +120,9 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
 }
 
 // The revival on the yard with short timings: killed with one life, the bird
-// gets 80 coin orbs, which go from cyan to red; 1.41 s into the revival
-// sequence it is back at its death position at full health and no orb is
-// left, and "playerRevived" follows. The veil is switched off so the orbs
-// show.
+// gets 80 coin orbs, which go from cyan to red in front of the death's veil;
+// 1.41 s into the revival sequence it is back at its death position at full
+// health and no orb is left, and "playerRevived" follows.
 TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
 {
     loadYard("stormYard");
@@ -127,8 +132,6 @@ TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
     auto* health = player->getComponent<KorrinGames::Health>();
     auto* damage = player->getComponent<KorrinGames::DamageDirector>();
     ASSERT_TRUE(revival && health && damage);
-    if (Node* veil = NodeManager::getNode(Symbolize("deathOverlay")))
-        veil->setActive(false);
     for (auto [property, value] : {std::pair{"rotationTiming", V2f(0.05f, 0.2f)},
                                    std::pair{"liftTiming", V2f(0.1f, 0.6f)},
                                    std::pair{"fadeToRedTiming", V2f(0.1f, 0.3f)}})
