@@ -274,7 +274,8 @@ void findInputSwitches(const TiXmlElement* element, const std::string& file, std
                               (name == "ConfigurablePlayerInput" && active && std::string(active) != "true") ||
                               (name == "PlayerInput" && !(active && std::string(active) == "false"));
         if (switches)
-            found->push_back(file + ": <" + name + (path ? std::string(" path=\"") + path + "\"" : std::string()) + ">");
+            found->push_back(file + ": <" + name + (path ? std::string(" path=\"") + path + "\"" : std::string()) +
+                             ">");
         findInputSwitches(element->FirstChildElement(), file, found);
     }
 }

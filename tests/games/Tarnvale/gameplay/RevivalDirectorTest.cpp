@@ -528,6 +528,8 @@ TEST_P(RevivalSafePlace, TheBirdComesBackWhereItDiedOrAtTheNearestSafePlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, RevivalSafePlace, ::testing::ValuesIn(safePlaceCases),
-                         [](const ::testing::TestParamInfo<SafePlaceCase>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<SafePlaceCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 } // namespace KorrinGames::Test
