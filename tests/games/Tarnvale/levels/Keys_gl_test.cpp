@@ -314,6 +314,8 @@ TEST_P(SameKeys, EFoldsAndQGrabsAndTheControlsPanelSaysSo)
     const char* level = GetParam();
     Node* player = playIn(level);
     ASSERT_FALSE(HasFailure());
+    // Frames as a loaded machine gives them: the keys land between ticks.
+    frameTimes(unevenFrameTimes(7));
     auto held = [player] {
         PilotHolds h;
         EXPECT_TRUE(player->getPropertyValue("Pilot", "isFolding", &h.fold));
