@@ -330,6 +330,12 @@ def heart():
     return rows
 
 
+def veil():
+    # 4 x 4 white at 60 % opacity: the death's veil, tinted by its sprite,
+    # darkens the level and leaves the dying bird to be seen through it.
+    return [[(255, 255, 255, 153)] * 4 for _ in range(4)]
+
+
 def demo_atlas():
     # 32 x 32, the sprites of data/global/atlases/demo.xml, together a
     # pinwheel: one vane in each 16 x 16 cell, red and green in the top row,
@@ -654,6 +660,7 @@ if __name__ == "__main__":
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "pennant.png"), 40, 12, 4, pennant())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "wheel.png"), 32, 32, 4, wheel())
     write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "heart.png"), 32, 32, 4, heart())
+    write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", "veil.png"), 4, 4, 4, veil())
     write_png(os.path.join(ROOT, "data", "global", "textures", "editor", "DarkSkin2.png"), 512, 256, 4, dark_skin())
     for name, colour in HOOPOE_SKINS.items():
         write_png(os.path.join(ROOT, "data", "Tarnvale", "textures", name + ".png"), 8, 8, 4, solid(colour))

@@ -211,6 +211,7 @@ void Camera2D::setIndex(uint32_t index)
 void Camera2D::setTargetPosition(V2f position, bool immediate)
 {
     m_targetPosition = position;
+    m_aimed = false;
     if (immediate) {
         m_position = position;
         updateBoundingBox();
@@ -220,14 +221,17 @@ void Camera2D::setTargetPosition(V2f position, bool immediate)
 void Camera2D::setPosition(const V2f& position)
 {
     m_position = position;
+    m_aimed = false;
     updateBoundingBox();
 }
 
 void Camera2D::setZoom(float zoom, bool immediate)
 {
     m_targetZoom = zoom;
-    if (immediate)
+    if (immediate) {
         m_zoom = zoom;
+        refit();
+    }
     updateSpatialData(KeepBoth);
 }
 
@@ -235,6 +239,35 @@ void Camera2D::setSize(V2f size)
 {
     m_size = size;
     updateSpatialData(KeepWidth2);
+    refit();
+    updateBoundingBox();
+}
+
+V2f Camera2D::aimedAt(float totalWeight) const
+{
+    V2f target(0.0f);
+    for (const auto& [key, slot] : m_trackedNodes) {
+        const TrackedNode& t = *slot;
+        const V2f position = t.smoothed ? t.averagePosition() : worldPositionOf(aimOf(t));
+        const V2f aim = position + t.lookAhead * t.averageVelocity();
+        target += t.weight / totalWeight * aim;
+    }
+    return target;
+}
+
+void Camera2D::refit()
+{
+    if (!m_aimed)
+        return;
+    // Aimed again: what the frame moved since (a revived bird put back) is
+    // where it is drawn.
+    dropStaleTrackedNodes();
+    float totalWeight = 0.0f;
+    for (const auto& [key, slot] : m_trackedNodes)
+        totalWeight += slot->weight;
+    m_targetPosition = totalWeight > 0.0f ? aimedAt(totalWeight) : m_aim;
+    keepInFrames();
+    m_position = m_targetPosition + m_shakeOffset;
 }
 
 void Camera2D::setRotation(float radians)
@@ -411,6 +444,8 @@ void Camera2D::predraw()
     if (!m_trackedNodes.empty()) {
         updateTrackedNodes(float(app->dt()));
         finalTracking();
+    } else {
+        m_aimed = false;
     }
     V2f offset(0.0f);
     if (m_shakeStrength > 1e-6f) {
@@ -423,6 +458,7 @@ void Camera2D::predraw()
         const float length = amplitude * random01();
         offset = V2f(std::cos(angle), std::sin(angle)) * length;
     }
+    m_shakeOffset = offset;
     m_position = m_targetPosition + offset;
     updateBoundingBox();
     m_zoom = m_targetZoom;
@@ -577,25 +613,14 @@ void Camera2D::finalTracking()
 {
     dropStaleTrackedNodes();
     float totalWeight = 0.0f, zoomWeight = 0.0f;
-    TrackedNode* safeFrame = nullptr;
     for (auto& [key, slot] : m_trackedNodes) {
         totalWeight += slot->weight;
         if (slot->zoomRange.x != 0.0f)
             zoomWeight += slot->weight;
-        if (!safeFrame && slot->forceSafeFrame > 0.0f)
-            safeFrame = slot.get();
     }
 
-    if (totalWeight > 0.0f) {
-        V2f target(0.0f);
-        for (auto& [key, slot] : m_trackedNodes) {
-            TrackedNode& t = *slot;
-            const V2f position = t.smoothed ? t.averagePosition() : worldPositionOf(aimOf(t));
-            const V2f aim = position + t.lookAhead * t.averageVelocity();
-            target += t.weight / totalWeight * aim;
-        }
-        m_targetPosition = target;
-    }
+    if (totalWeight > 0.0f)
+        m_targetPosition = aimedAt(totalWeight);
 
     if (zoomWeight > 0.0f) {
         float sum = 0.0f;
@@ -622,6 +647,19 @@ void Camera2D::finalTracking()
         m_targetZoom = m_zoom;
     }
 
+    m_aim = m_targetPosition;
+    m_aimed = true;
+    keepInFrames();
+}
+
+void Camera2D::keepInFrames()
+{
+    const TrackedNode* safeFrame = nullptr;
+    for (const auto& [key, slot] : m_trackedNodes)
+        if (slot->forceSafeFrame > 0.0f) {
+            safeFrame = slot.get();
+            break;
+        }
     if (safeFrame && m_targetZoom != 0.0f) {
         const V2f centre = worldPositionOf(aimOf(*safeFrame));
         const V2f half = m_size / m_targetZoom * 0.5f * safeFrame->forceSafeFrame;

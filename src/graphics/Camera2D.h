@@ -242,11 +242,25 @@ private:
     V2f ndcToWorld(V2f n) const;
     // Drops tracked nodes whose node is gone.
     void dropStaleTrackedNodes();
+    // Moves the target position the least to hold the safe-frame node in
+    // the view and the view inside the constraints, at the target zoom.
+    void keepInFrames();
+    // The weighted aim of the tracked nodes (their weights' sum given).
+    V2f aimedAt(float totalWeight) const;
+    // After the tracking, a view of another zoom or size (a camera action's)
+    // is placed from the tracked nodes' aim, not from where the tracking
+    // kept its own view.
+    void refit();
 
     V2f m_pixelExactOffset{0.0f, 0.0f};
     V2f m_position{0.0f, 0.0f};
     V2f m_velocity{0.0f, 0.0f};
     V2f m_targetPosition{0.0f, 0.0f};
+    // Where the last tracking aimed, before the frames kept the view; valid
+    // until the target or the position is set from outside.
+    V2f m_aim{0.0f, 0.0f};
+    bool m_aimed = false;
+    V2f m_shakeOffset{0.0f, 0.0f};
     V2f m_size{240.0f, 135.0f};
     V2f m_baseSize{0.0f, 0.0f};
     V2f m_halfExtent{120.0f, 67.5f};

@@ -281,6 +281,59 @@ TEST_F(Camera2DTest, ConstraintsSmallerThanTheViewAlignItsMinimum)
     EXPECT_NEAR(c->targetPosition().x, 1000.0f - 120.0f, 1e-3f);
 }
 
+// A zoom or size set after the tracking (as camera actions set them, after
+// the predraw) keeps the tracked node in the view drawn and the view inside
+// the constraints, at every edge of the constraints; a target placed from
+// outside stays where it was placed.
+TEST_F(Camera2DTest, AZoomOrSizeSetAfterTheTrackingKeepsTheNodeInViewAtEveryEdge)
+{
+    Camera2D* c = camera();
+    c->setViewportSize(V2i(1920, 1080));
+    c->setSize(V2f(60.0f, 33.75f));
+    const AxisAlignedBox2<float> frame{{-14.0f, -23.0f}, {250.0f, 76.0f}};
+    c->setConstraints(frame);
+    Node* bird = nodeAt("bird", V2f(0, 0));
+    // At rest the tracking shows 40 x 22.5 of the world.
+    c->trackNode(bird, 0, 1, 0, V2f(1.5f, 1.5f), 0, false, V2f(10, 50), false);
+    const struct {
+        const char* edge;
+        V2f at;
+    } edges[] = {
+        {"west", {-12.1f, 20.0f}}, {"east", {248.0f, 20.0f}}, {"bottom", {100.0f, -21.0f}},
+        {"top", {100.0f, 74.5f}},  {"south-west", {-12.1f, -21.0f}},
+    };
+    auto inside = [](const AxisAlignedBox2<float>& box, V2f p) {
+        return box.min.x <= p.x && p.x <= box.max.x && box.min.y <= p.y && p.y <= box.max.y;
+    };
+    auto within = [](const AxisAlignedBox2<float>& inner, const AxisAlignedBox2<float>& outer) {
+        const float e = 1e-3f;
+        return inner.min.x >= outer.min.x - e && inner.min.y >= outer.min.y - e && inner.max.x <= outer.max.x + e &&
+               inner.max.y <= outer.max.y + e;
+    };
+    for (const auto& edge : edges) {
+        bird->setPosition(edge.at);
+        for (const float zoom : {10.0f, 4.2f, 70.0f}) {
+            c->predraw();
+            ASSERT_NEAR(c->zoom(), 1.5f, 1e-4f) << edge.edge;
+            c->setZoom(zoom, true);
+            EXPECT_TRUE(inside(c->bounds(), edge.at))
+                << "zoom " << zoom << " at the " << edge.edge << " edge: the view from " << c->bounds().min.x << ", "
+                << c->bounds().min.y << " to " << c->bounds().max.x << ", " << c->bounds().max.y;
+            EXPECT_TRUE(within(c->bounds(), frame)) << "zoom " << zoom << " at the " << edge.edge << " edge";
+        }
+        c->predraw();
+        c->setSize(V2f(12.0f, 6.75f));
+        EXPECT_TRUE(inside(c->bounds(), edge.at)) << "a smaller size at the " << edge.edge << " edge";
+        EXPECT_TRUE(within(c->bounds(), frame)) << "a smaller size at the " << edge.edge << " edge";
+        c->setSize(V2f(60.0f, 33.75f));
+    }
+
+    c->predraw();
+    c->setTargetPosition(V2f(20.0f, 10.0f), true);
+    c->setZoom(10.0f, true);
+    expectNear(c->position(), V2f(20.0f, 10.0f));
+}
+
 TEST_F(Camera2DTest, DestroyedTrackedNodesAreDropped)
 {
     Camera2D* c = camera();

@@ -86,8 +86,7 @@ void DamageDirector::init(void* data, KRN::InitStage::Enum stage)
         // Pool slots are reused: nothing of an earlier life stays.
         m_isPlayer = false;
         m_health = m_body = m_crashFeather = m_damageSequence = m_deathSequence = KRN::PoolHandle();
-        m_stopModelTask = m_lowGravityTask = m_highGravityTask = m_spinTask = m_dampSpinTask =
-            m_storePositionTask = KRN::PoolHandle();
+        m_stopModelTask = m_lowGravityTask = m_highGravityTask = m_spinTask = m_dampSpinTask = KRN::PoolHandle();
         m_sequences.clear();
         m_deathPosition = KRN::V2f(0.0f, 0.0f);
         m_noticed = 0;
@@ -138,8 +137,8 @@ void DamageDirector::deInit()
     m_damageSequence = m_deathSequence = KRN::PoolHandle();
     if (Singleton<KRN::TaskManager>::exists()) {
         KRN::TaskManager* tasks = the<KRN::TaskManager>();
-        for (KRN::PoolHandle* task : {&m_stopModelTask, &m_lowGravityTask, &m_highGravityTask, &m_spinTask,
-                                      &m_dampSpinTask, &m_storePositionTask}) {
+        for (KRN::PoolHandle* task :
+             {&m_stopModelTask, &m_lowGravityTask, &m_highGravityTask, &m_spinTask, &m_dampSpinTask}) {
             tasks->cancel(*task, true);
             *task = KRN::PoolHandle();
         }
@@ -343,8 +342,7 @@ void DamageDirector::storeDeathPosition() { m_deathPosition = owner()->worldPosi
 
 KRN::Actions::ActionBase* DamageDirector::buildFall()
 {
-    return new A::Sequence({keptTaskStep<&DamageDirector::storeDeathPosition>(this, &m_storePositionTask),
-                            keptTaskStep<&DamageDirector::highGravity>(this, &m_highGravityTask),
+    return new A::Sequence({keptTaskStep<&DamageDirector::highGravity>(this, &m_highGravityTask),
                             keptTaskStep<&DamageDirector::spin>(this, &m_spinTask),
                             keptTaskStep<&DamageDirector::dampSpin>(this, &m_dampSpinTask),
                             new A::SendEvent(owner(), KRN::Symbolize("spawnDeathCollision"), nullptr),
@@ -435,6 +433,9 @@ void DamageDirector::triggerPlayerDeath()
     sendGlobal("playerDied");
     if (!m_deathSequence.isNull())
         return;
+    // Where it died: the push of the killing hit, a moment later, would
+    // carry the revival away from it (beside a fire, into a hazard).
+    storeDeathPosition();
     m_deathSequence = the<KRN::ActionManager>()->runRealtimeSequence({buildDeathSequence()});
     keepSequence(m_deathSequence);
 }

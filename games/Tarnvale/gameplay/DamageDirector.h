@@ -70,6 +70,7 @@ public:
     void triggerCrashEffects();
     void triggerDamageSequence();
     void triggerPlayerDeath();
+    // Where the bird is as it dies, before the killing push moves it.
     void storeDeathPosition();
     // The "damage" callback: a test hit of 10 (Scratch).
     void damage();
@@ -115,8 +116,7 @@ private:
     // Every sequence started, so that deInit removes even one whose handle
     // "revive" cleared while it ran.
     std::vector<KRN::PoolHandle> m_sequences;
-    KRN::PoolHandle m_stopModelTask, m_lowGravityTask, m_highGravityTask, m_spinTask, m_dampSpinTask,
-        m_storePositionTask;
+    KRN::PoolHandle m_stopModelTask, m_lowGravityTask, m_highGravityTask, m_spinTask, m_dampSpinTask;
     unsigned m_noticed = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "Tarnvale/gameplay/RevivalDirector.h"
 
+#include "Tarnvale/environment/DamageZone.h"
 #include "Tarnvale/gameplay/DamageDirector.h"
 #include "Tarnvale/gameplay/DirectorSteps.h"
 #include "Tarnvale/gameplay/Health.h"
@@ -8,7 +9,12 @@
 #include "componentsystem/ComponentRef.h"
 #include "components/audio/SoundEvent.h"
 #include "components/box2d/Box2dBody.h"
+#include "components/box2d/Box2dFixture.h"
+#include "components/box2d/Box2dListener.h"
+#include "components/box2d/Box2dManager.h"
 #include "components/box2d/Box2dRopeJoint.h"
+#include "components/box2d/Box2dUserData.h"
+#include "components/box2d/Box2dUtils.h"
 #include "components/logic/Trigger.h"
 #include "components/rendering/RenderBase2D.h"
 #include "core/EventManager.h"
@@ -26,6 +32,12 @@
 #include "core/tasks/TaskManager.h"
 #include "core/Layer.h"
 #include "graphics/RenderManager.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_collision.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
+#include <box2d/b2_world_callbacks.h>
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +85,66 @@ void forBodies(KRN::Node* node, F&& f)
     for (KRN::Node* child : node->children())
         forBodies(child, f);
 }
+
+// How far from its death the bird is looked for a safe place: in rings
+// this far apart, each of this many places, out to this distance.
+constexpr float kSafeRing = 0.25f;
+constexpr int kSafeRingPlaces = 32;
+constexpr float kSafeReach = 12.0f;
+
+// Whether the player's body, put at a place, would overlap something it
+// collides with, or a zone that hurts (a DamageZone's node). The player's
+// own hierarchy does not count.
+class RevivalOverlap : public b2QueryCallback {
+public:
+    RevivalOverlap(b2Body* body, KRN::Node* player) : m_body(body), m_player(player) {}
+
+    bool blockedAt(KRN::V2f at)
+    {
+        b2World* world = KRN::Box2dManager::world();
+        if (!world || !m_body)
+            return false;
+        m_where.Set(KRN::Box2dUtils::worldToPhysics(at), m_body->GetAngle());
+        m_blocked = false;
+        for (b2Fixture* own = m_body->GetFixtureList(); own && !m_blocked; own = own->GetNext()) {
+            if (own->IsSensor())
+                continue;
+            m_own = own;
+            for (int32 child = 0; child < own->GetShape()->GetChildCount() && !m_blocked; ++child) {
+                m_ownChild = child;
+                b2AABB box;
+                own->GetShape()->ComputeAABB(&box, m_where, child);
+                world->QueryAABB(this, box);
+            }
+        }
+        return m_blocked;
+    }
+
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        KRN::Box2dFixture* component = KRN::fixtureComponent(fixture);
+        KRN::Node* node = component ? component->owner() : nullptr;
+        if (fixture->GetBody() == m_body || (node && node->root() == m_player))
+            return true;
+        const bool hurts = node && node->getComponent<DamageZone>();
+        const bool solid = !fixture->IsSensor() && KRN::Box2dManager::listener() &&
+                           KRN::Box2dManager::listener()->ShouldCollide(m_own, fixture);
+        if (!hurts && !solid)
+            return true;
+        for (int32 child = 0; child < fixture->GetShape()->GetChildCount() && !m_blocked; ++child)
+            m_blocked = b2TestOverlap(m_own->GetShape(), m_ownChild, fixture->GetShape(), child, m_where,
+                                      fixture->GetBody()->GetTransform());
+        return !m_blocked;
+    }
+
+private:
+    b2Body* m_body;
+    KRN::Node* m_player;
+    b2Fixture* m_own = nullptr;
+    int32 m_ownChild = 0;
+    b2Transform m_where;
+    bool m_blocked = false;
+};
 
 } // namespace
 
@@ -304,9 +376,27 @@ void RevivalDirector::stopPlayer()
         body->setGravityScale(0.1f);
 }
 
+KRN::V2f RevivalDirector::safeSpotNear(KRN::V2f at) const
+{
+    KRN::Box2dBody* body = playerBody();
+    RevivalOverlap overlap(body ? body->body() : nullptr, root());
+    if (!overlap.blockedAt(at))
+        return at;
+    // The nearest ring first, and on a ring the place above first.
+    for (float radius = kSafeRing; radius <= kSafeReach + 1e-4f; radius += kSafeRing)
+        for (int i = 0; i < kSafeRingPlaces; ++i) {
+            const int step = (i + 1) / 2 * (i % 2 ? 1 : -1);
+            const float angle = kRevivalHalfPi + float(step) * 2.0f * 3.14159265f / float(kSafeRingPlaces);
+            const KRN::V2f place = at + radius * KRN::V2f(std::cos(angle), std::sin(angle));
+            if (!overlap.blockedAt(place))
+                return place;
+        }
+    return at;
+}
+
 void RevivalDirector::placePlayer()
 {
-    const KRN::V2f at = m_deathPosition;
+    const KRN::V2f at = safeSpotNear(m_deathPosition);
     forBodies(root(), [at](KRN::Box2dBody* b) { b->setPosition(at); });
 }
 

@@ -24,7 +24,8 @@ namespace KorrinGames {
 // (a force across the line to the bird), and the bird is lifted while the
 // orbs go from cyan to red. From "sequenceStart" on the revival sequence
 // runs on real time: a white flash, the orbs go, the bird is put back at its
-// death position, "recover", "revive", "refreshHealthbar", the global
+// death position (or the nearest place clear of what it collides with and of
+// the zones that hurt), "recover", "revive", "refreshHealthbar", the global
 // "playerRevived", 2 s of invincibility, and sound, overlay, camera and time
 // come back.
 //
@@ -92,6 +93,10 @@ private:
 
     KRN::Node* root() const;
     KRN::Box2dBody* playerBody() const;
+    // The death position, or, when the bird would overlap there what it
+    // collides with or a zone that hurts, the nearest place where it would
+    // not (the death position when there is none within reach).
+    KRN::V2f safeSpotNear(KRN::V2f at) const;
     // The deferred steps of the sequence.
     void stopPlayer();
     void placePlayer();

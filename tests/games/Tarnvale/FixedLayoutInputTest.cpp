@@ -22,6 +22,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -258,29 +259,45 @@ TEST_F(FixedLayoutInputTest, EachTickWritesThePilotFromTheKeys)
     EXPECT_FALSE(pilot->enabled());
 }
 
-// The pond's level logic hands the shared player bird from the configurable
-// input to the fixed layouts once the level has started.
-TEST_F(FixedLayoutInputTest, ThePondSwitchesThePlayerToTheFixedLayouts)
-{
-    TiXmlDocument pond;
-    ASSERT_TRUE(pond.LoadFile(KRN::Test::sourceDir() + "/data/Tarnvale/levels/pond.objects.xml"));
-    const TiXmlElement* logic = pond.RootElement()->FirstChildElement("node");
-    while (logic && std::string(logic->Attribute("name")) != "fixedLayoutInput")
-        logic = logic->NextSiblingElement("node");
-    ASSERT_NE(logic, nullptr);
-    TiXmlPrinter text;
-    logic->Accept(&text);
-    the<PropertyReferenceManager>()->init(); // the property paths of the level logic
+namespace {
 
-    Node* player = node(R"(<node name="thePlayer"><Pilot/><ConfigurablePlayerInput/>
-        <PlayerInput active="false"/></node>)");
-    ASSERT_NE(player, nullptr);
-    player->callInit(nullptr, InitStage::LevelStarted, true);
-    ASSERT_NE(node(text.CStr()), nullptr);
-    EXPECT_EQ(mapping("fold").key, Key::E) << "the configurable input's binding";
-    Singleton<EventManager>::instance()->getEvent(Symbolize("levelStarts"))->emit(nullptr);
-    EXPECT_FALSE(player->getComponent<KorrinGames::ConfigurablePlayerInput>()->active());
-    EXPECT_TRUE(input(player)->active());
-    EXPECT_EQ(mapping("fold").key, Key::D) << "the fixed layout's";
-    EXPECT_EQ(mapping("grab").key, Key::A);
+// Where the data switches one of the player's inputs: an element whose
+// "path" writes an input's "active", a ConfigurablePlayerInput switched off
+// or a PlayerInput switched on.
+void findInputSwitches(const TiXmlElement* element, const std::string& file, std::vector<std::string>* found)
+{
+    for (; element; element = element->NextSiblingElement()) {
+        const std::string name = element->Value();
+        const char* path = element->Attribute("path");
+        const char* active = element->Attribute("active");
+        const bool switches = (path && std::string(path).find("PlayerInput/active") != std::string::npos) ||
+                              (name == "ConfigurablePlayerInput" && active && std::string(active) != "true") ||
+                              (name == "PlayerInput" && !(active && std::string(active) == "false"));
+        if (switches)
+            found->push_back(file + ": <" + name + (path ? std::string(" path=\"") + path + "\"" : std::string()) +
+                             ">");
+        findInputSwitches(element->FirstChildElement(), file, found);
+    }
+}
+
+} // namespace
+
+// Every level plays with the same keys: no level or environment of the
+// game's data switches the player's bird from its configurable input to
+// the fixed layouts, which would take E and Q away.
+TEST_F(FixedLayoutInputTest, NoLevelSwitchesThePlayerToTheFixedLayouts)
+{
+    std::vector<std::string> found;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(KRN::Test::sourceDir() + "/data")) {
+        if (entry.path().extension() != ".xml")
+            continue;
+        TiXmlDocument document;
+        ASSERT_TRUE(document.LoadFile(entry.path().string())) << entry.path();
+        ++files;
+        if (const TiXmlElement* root = document.RootElement())
+            findInputSwitches(root->FirstChildElement(), entry.path().filename().string(), &found);
+    }
+    EXPECT_GT(files, 100);
+    EXPECT_TRUE(found.empty()) << found.size() << " switches, the first " << found.front();
 }

@@ -338,7 +338,7 @@ TEST_F(DamageDirectorTest, ThePlayersDeathFollowsLivesAndCoins)
         }
         EXPECT_TRUE(Singleton<KRN::SavegameManager>::instance()->saveAllowed());
         EXPECT_NEAR(camera->zoom(), c.lives > 0 ? 10.0f : 50.0f, 1e-3f);
-        EXPECT_EQ(director->deathPosition(), KRN::V2f(0.0f, 10.0f)) << "where the fall began";
+        EXPECT_EQ(director->deathPosition(), KRN::V2f(0.0f, 10.0f)) << "where it died";
         KRN::NodeManager::destroy(node, false);
         heard.clear();
         stuns.clear();

@@ -473,4 +473,63 @@ TEST_F(RevivalDirectorTest, MissingPartsGetOneNoticeEach)
     EXPECT_EQ(notices.size(), 6u) << "rope, trigger, renderers, camera, fade screen, overlay";
 }
 
+namespace {
+
+struct SafePlaceCase {
+    const char* what;
+    const char* around; // the level about the death at (5, 8)
+    KRN::V2f expected;
+    float tolerance;
+};
+
+void PrintTo(const SafePlaceCase& c, std::ostream* os) { *os << c.what; }
+
+const SafePlaceCase safePlaceCases[] = {
+    {"InTheOpen", "", {5.0f, 8.0f}, 1e-3f},
+    {"InAHarmlessArea", R"(<node name="area" position="5 8"><Box2dBody bodyType="static"/>
+        <Path points="-1 -1, 1 -1, 1 1, -1 1"/><Box2dFixture sensor="true"/><Trigger/></node>)",
+     {5.0f, 8.0f}, 1e-3f},
+    // The zone's top at 9, the bird's radius 0.5: the first ring clear of it.
+    {"InAHurtingZone", R"(<node name="thorns" position="5 8"><Box2dBody bodyType="static"/>
+        <Path points="-1 -1, 1 -1, 1 1, -1 1"/><Box2dFixture sensor="true"/><Trigger/><DamageZone/></node>)",
+     {5.0f, 9.5f}, 0.25f},
+    // Sunk into a floor whose top is at 7.6.
+    {"SunkIntoTheFloor", R"(<node name="floor" position="5 7"><Box2dBody bodyType="static"/>
+        <Path points="-4 -0.5, 4 -0.5, 4 0.6, -4 0.6"/>
+        <Box2dFixture collisionCategory="environment" collisionMask="player"/></node>)",
+     {5.0f, 8.1f}, 0.25f},
+};
+
+class RevivalSafePlace : public RevivalDirectorTest, public ::testing::WithParamInterface<SafePlaceCase> {};
+
+} // namespace
+
+// The bird comes back where it died, unless there it would overlap what it
+// collides with or a zone that hurts: then at the nearest place where it
+// overlaps neither, above first.
+TEST_P(RevivalSafePlace, TheBirdComesBackWhereItDiedOrAtTheNearestSafePlace)
+{
+    const SafePlaceCase& c = GetParam();
+    // The bird's body meets the level as the player's does.
+    makePlayer(R"(sequenceStart="0")", R"(<DamageDirector/><Box2dFixture name="body" shapeType="circle" density="1"
+        collisionCategory="player" collisionMask="environment"/>)");
+    bodyOf(player)->setModelPosition(KRN::V2f(5.0f, 8.0f));
+    player->getComponent<DamageDirector>()->storeDeathPosition();
+    bodyOf(player)->setModelPosition(KRN::V2f(5.0f, 20.0f));
+    if (!std::string(c.around).empty())
+        load(c.around);
+    startWith({});
+    runTo(1.45);
+    ASSERT_EQ(count("revive"), 1);
+    const KRN::V2f at = bodyOf(player)->position();
+    EXPECT_NEAR(at.x, c.expected.x, c.tolerance);
+    EXPECT_NEAR(at.y, c.expected.y, c.tolerance);
+    EXPECT_GE(at.y, c.expected.y - 1e-3f) << "no nearer place is clear";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RevivalSafePlace, ::testing::ValuesIn(safePlaceCases),
+                         [](const ::testing::TestParamInfo<SafePlaceCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
 } // namespace KorrinGames::Test

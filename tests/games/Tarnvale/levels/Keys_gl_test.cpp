@@ -5,7 +5,8 @@
 // and resume, and the HUD's "paused" band shows exactly while paused. The
 // debug keys I and G change the bird and B sets the hazards' barrel off only
 // with the configuration's cheats on, and the controls menu shows the
-// bindings the bird reads, a remapped key included.
+// bindings the bird reads, a remapped key included. The pond and the meadow
+// fold and grab on the same keys.
 #include "games/Tarnvale/YardEars.h"
 #include "games/Tarnvale/levels/Walkthrough.h"
 
@@ -42,7 +43,37 @@ const char* keyName(Key::Code code)
     return keys ? keys->getLabel(uint64_t(code)).c_str() : "?";
 }
 
-class KeysOfPlay : public LevelPlay, public ::testing::WithParamInterface<const char*> {};
+// A case of the keys in a level.
+class KeysCase : public LevelPlay {
+protected:
+    // Escape, then the main menu's CONTROLS: the panel, null with a failure.
+    Node* openControls()
+    {
+        tap(sf::Keyboard::Escape);
+        EXPECT_EQ(menuState(), "mainMenu");
+        KorrinGames::GameLevel::current()->menuMachine().changeState("controlsMenu");
+        frame();
+        Node* panel = Node::find(FindSymbol("controlsMenu"));
+        EXPECT_NE(panel, nullptr);
+        return panel;
+    }
+};
+
+// A case in a level as it starts: its player's bird, null with a failure.
+class InLevel : public KeysCase, public ::testing::WithParamInterface<const char*> {
+protected:
+    Node* playIn(const char* level)
+    {
+        startInLevel(level);
+        EXPECT_EQ(stateName(), levelState(level));
+        frames(2);
+        Node* player = bird();
+        EXPECT_NE(player, nullptr);
+        return player;
+    }
+};
+
+class KeysOfPlay : public InLevel {};
 
 // The SFML keys of play: every letter and digit (the debug keys' places),
 // and each key the bird's bindings or the pad emulator read, Escape and P
@@ -74,11 +105,8 @@ std::vector<sf::Keyboard::Key> keysOfPlay(const Input& input)
 TEST_P(KeysOfPlay, NoKeyButEscapeAndTheHudsPOpensTheMenuAndThePauseShowsTheBandWhilePaused)
 {
     const char* level = GetParam();
-    startInLevel(level);
-    ASSERT_EQ(stateName(), levelState(level));
-    frames(2);
-    Node* player = bird();
-    ASSERT_NE(player, nullptr);
+    Node* player = playIn(level);
+    ASSERT_FALSE(HasFailure());
     const Input* bindings = player->getComponent<Input>();
     ASSERT_NE(bindings, nullptr);
     auto* animator = player->getComponent<KorrinGames::BirdAnimator>();
@@ -142,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, KeysOfPlay, ::testing::ValuesIn(keyLevels),
 namespace {
 
 // A case that changes the configuration takes its entries out again.
-class KeysWithOptions : public LevelPlay {
+class KeysWithOptions : public KeysCase {
 protected:
     void TearDown() override
     {
@@ -203,12 +231,8 @@ TEST_F(KeysWithOptions, TheControlsMenuListsEveryActionsKeyAndPadButtonAndFollow
     ASSERT_NE(input, nullptr);
     ASSERT_EQ(input->key(Input::Fold), Key::F) << "the bird reads the remapped key";
 
-    tap(sf::Keyboard::Escape);
-    ASSERT_EQ(menuState(), "mainMenu");
-    KorrinGames::GameLevel::current()->menuMachine().changeState("controlsMenu");
-    frame();
-    Node* panel = Node::find(FindSymbol("controlsMenu"));
-    ASSERT_NE(panel, nullptr);
+    Node* panel = openControls();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(panel->active());
 
     const struct {
@@ -242,3 +266,78 @@ TEST_F(KeysWithOptions, TheControlsMenuListsEveryActionsKeyAndPadButtonAndFollow
     EXPECT_EQ(menuState(), "controlsMenu");
     EXPECT_FALSE(hudBand->visible());
 }
+
+namespace {
+
+// What the bird's pilot holds: its fold and grab flags.
+struct PilotHolds {
+    bool fold = false;
+    bool grab = false;
+    bool operator==(const PilotHolds& other) const { return fold == other.fold && grab == other.grab; }
+};
+
+std::ostream& operator<<(std::ostream& os, const PilotHolds& held)
+{
+    return os << (held.fold ? "folding" : "not folding") << ", " << (held.grab ? "grabbing" : "not grabbing");
+}
+
+struct KeyCase {
+    const char* name;
+    // Each step: the keys held from the next frame on, then frames played.
+    std::vector<std::pair<std::vector<sf::Keyboard::Key>, int>> steps;
+    PilotHolds expected;
+};
+
+const KeyCase keyCases[] = {
+    {"E", {{{sf::Keyboard::E}, 3}}, {true, false}},
+    {"Q", {{{sf::Keyboard::Q}, 3}}, {false, true}},
+    // A and D stand in for the pad's shoulders, which count only with a pad.
+    {"A", {{{sf::Keyboard::A}, 3}}, {false, false}},
+    {"D", {{{sf::Keyboard::D}, 3}}, {false, false}},
+    {"EAndQTogether", {{{sf::Keyboard::E, sf::Keyboard::Q}, 3}}, {true, true}},
+    {"EThenQ", {{{sf::Keyboard::E}, 3}, {{sf::Keyboard::E, sf::Keyboard::Q}, 3}}, {true, true}},
+    {"QThenE", {{{sf::Keyboard::Q}, 3}, {{sf::Keyboard::Q, sf::Keyboard::E}, 3}}, {true, true}},
+    {"EThenLetGo", {{{sf::Keyboard::E}, 3}, {{}, 3}}, {false, false}},
+    {"AAndDWithE", {{{sf::Keyboard::A, sf::Keyboard::D}, 3}, {{sf::Keyboard::A, sf::Keyboard::D, sf::Keyboard::E}, 3}},
+     {true, false}},
+};
+
+class SameKeys : public InLevel {};
+
+} // namespace
+
+// The pond and the meadow take the same keys: E folds and Q grabs, alone,
+// together and one after the other, A and D do nothing without a pad, and
+// the CONTROLS panel names E and Q for fold and grab, as the README's table.
+TEST_P(SameKeys, EFoldsAndQGrabsAndTheControlsPanelSaysSo)
+{
+    const char* level = GetParam();
+    Node* player = playIn(level);
+    ASSERT_FALSE(HasFailure());
+    // Frames as a loaded machine gives them: the keys land between ticks.
+    frameTimes(unevenFrameTimes(7));
+    auto held = [player] {
+        PilotHolds h;
+        EXPECT_TRUE(player->getPropertyValue("Pilot", "isFolding", &h.fold));
+        EXPECT_TRUE(player->getPropertyValue("PilotBase", "isGrabbing", &h.grab));
+        return h;
+    };
+    for (const KeyCase& c : keyCases) {
+        for (const auto& [keys, n] : c.steps) {
+            hold(keys);
+            frames(n);
+        }
+        EXPECT_EQ(held(), c.expected) << c.name << " in the " << level;
+        hold({});
+        frames(3);
+        EXPECT_EQ(held(), PilotHolds{}) << "let go after " << c.name << " in the " << level;
+    }
+
+    Node* panel = openControls();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(label(panel, "key_fold"), "E") << level;
+    EXPECT_EQ(label(panel, "key_grab"), "Q") << level;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SameKeys, ::testing::Values("meadow", "pond"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

@@ -78,8 +78,14 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     frames(60);
 
     // A kill with a life left: the death's events at once, the overlay in
-    // 2.5 s later; "death" at 6.5 s takes the life, the revival brings the
-    // bird back and fades the overlay out.
+    // 2.5 s later, a dark red veil through which the level (and the dying
+    // bird) still shows; "death" at 6.5 s takes the life, the revival brings
+    // the bird back and fades the overlay out. The veil is read over a
+    // place of the yard beside the bird, drawn before the death and under it.
+    const V2f beside = body->position() + V2f(12.0f, 4.0f);
+    const V2f closeUp(6.0f, 3.375f);
+    drawFrameOn(closeUp, beside);
+    const int before[3] = {channel(32, 32, 0), channel(32, 32, 1), channel(32, 32, 2)};
     KorrinGames::SingleplayerSession::progressData.lives = 1;
     // The revival, quick: its sequence a second of game time after the spill.
     const float quick = 1.0f;
@@ -92,10 +98,10 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
     EXPECT_EQ(ears.die, 1);
     EXPECT_EQ(ears.playerDied, 1);
     frames(150);
-    FrameDriver::frame(true);
-    EXPECT_NEAR(channel(32, 32, 0), 115, 4);
-    EXPECT_NEAR(channel(32, 32, 1), 15, 4);
-    EXPECT_NEAR(channel(32, 32, 2), 20, 4);
+    drawFrameOn(closeUp, beside);
+    const int veil[3] = {115, 15, 20};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(channel(32, 32, c), 0.4 * before[c] + 0.6 * veil[c], 6) << "channel " << c << ": veiled by 60 %";
     EXPECT_FALSE(health->alive());
     frames(240);
     for (int i = 0; i < 40 && !player->hasAnyTags(KorrinGames::GameTags::alive); ++i)
@@ -114,10 +120,9 @@ TEST_F(PlayerHits, ABallisticHitStopsAndThrowsTheBirdAndItsDeathVeilsTheScreenUn
 }
 
 // The revival on the yard with short timings: killed with one life, the bird
-// gets 80 coin orbs, which go from cyan to red; 1.41 s into the revival
-// sequence it is back at its death position at full health and no orb is
-// left, and "playerRevived" follows. The veil is switched off so the orbs
-// show.
+// gets 80 coin orbs, which go from cyan to red in front of the death's veil;
+// 1.41 s into the revival sequence it is back at its death position at full
+// health and no orb is left, and "playerRevived" follows.
 TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
 {
     loadYard("stormYard");
@@ -127,8 +132,6 @@ TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
     auto* health = player->getComponent<KorrinGames::Health>();
     auto* damage = player->getComponent<KorrinGames::DamageDirector>();
     ASSERT_TRUE(revival && health && damage);
-    if (Node* veil = NodeManager::getNode(Symbolize("deathOverlay")))
-        veil->setActive(false);
     for (auto [property, value] : {std::pair{"rotationTiming", V2f(0.05f, 0.2f)},
                                    std::pair{"liftTiming", V2f(0.1f, 0.6f)},
                                    std::pair{"fadeToRedTiming", V2f(0.1f, 0.3f)}})
@@ -193,4 +196,86 @@ TEST_F(PlayerHits, ADeathWithALifeLeftEndsInTheRevivalByEightyOrbs)
     EXPECT_EQ(ears.playerDied, 1) << "\"playerRevived\" follows";
     KorrinGames::SingleplayerSession::init();
     the<EventManager>()->getEvent(Symbolize("playerRevived"))->disconnect(&ears);
+}
+
+namespace {
+
+// What the HUD's health bar shows: the scale of its fill bars, each the
+// share of the bird's health drawn.
+struct HealthBarShown {
+    float lower = -1.0f; // the middleground
+    float upper = -1.0f; // the foreground
+};
+
+HealthBarShown healthBarShown()
+{
+    HealthBarShown shown;
+    Node* bar = Node::find(FindSymbol("modeHUD.HUD.health"));
+    if (!bar)
+        return shown;
+    if (Node* lower = bar->getChild(Symbolize("middleground"), false))
+        shown.lower = lower->scale().x;
+    if (Node* upper = bar->getChild(Symbolize("foreground"), false))
+        shown.upper = upper->scale().x;
+    return shown;
+}
+
+} // namespace
+
+// Killed with a life left, the bird is revived at full health, and the HUD's
+// bar shows it full again: the level restored the health silently when it
+// took the life, so the revival's heal finds nothing to heal and the bar
+// follows the revival's own word. A hit and a heal move the bar as well.
+TEST_F(PlayerHits, TheHealthBarShowsTheHealthOfTheRevivedBird)
+{
+    loadYard("stormYard");
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_NE(player, nullptr);
+    auto* health = player->getComponent<KorrinGames::Health>();
+    ASSERT_NE(health, nullptr);
+    ASSERT_NE(Node::find(FindSymbol("modeHUD.HUD.health")), nullptr);
+    auto frames = [](int n) { FrameDriver::frames(n); };
+    player->getComponent<Box2dBody>()->setModelPosition(V2f(0.0f, 6.0f));
+    frames(40);
+    EXPECT_NEAR(healthBarShown().lower, 1.0f, 1e-3f) << "full as the level starts";
+    EXPECT_NEAR(healthBarShown().upper, 1.0f, 1e-3f);
+
+    // A hit of a quarter, then a heal of half that.
+    health->setInvincible(false);
+    KorrinGames::Damage hit = KorrinGames::Damage::defaultDescriptor();
+    hit.kind = KorrinGames::Damage::Scratch;
+    hit.amount = 0.25f * health->healthMax();
+    the<EventManager>()->emitNodeEvent(player, "damage", &hit);
+    frames(70);
+    EXPECT_NEAR(healthBarShown().lower, 0.75f, 1e-3f) << "after the hit";
+    EXPECT_NEAR(healthBarShown().upper, 0.75f, 1e-3f);
+    health->heal(0.125f * health->healthMax());
+    frames(40);
+    EXPECT_NEAR(healthBarShown().lower, 0.875f, 1e-3f) << "after the heal";
+    EXPECT_NEAR(healthBarShown().upper, 0.875f, 1e-3f);
+
+    // The death empties the bar; the revival, a second of game time after
+    // the spill (after the life was taken), fills it.
+    KorrinGames::SingleplayerSession::progressData.lives = 1;
+    const float quick = 1.0f;
+    ASSERT_TRUE(player->setPropertyValue("RevivalDirector", "sequenceStart", &quick));
+    bool tookTheLife = false;
+    health->setInvincible(false);
+    KorrinGames::Damage kill = KorrinGames::Damage::defaultDescriptor();
+    kill.kind = KorrinGames::Damage::Scratch;
+    kill.amount = 1000.0f;
+    the<EventManager>()->emitNodeEvent(player, "damage", &kill);
+    frames(10);
+    EXPECT_NEAR(healthBarShown().upper, 0.0f, 1e-3f) << "dead";
+    for (int i = 0; i < 1200 && !player->hasAnyTags(KorrinGames::GameTags::alive); ++i) {
+        frames(1);
+        tookTheLife = tookTheLife || KorrinGames::SingleplayerSession::progressData.lives == 0;
+    }
+    ASSERT_TRUE(player->hasAnyTags(KorrinGames::GameTags::alive)) << "revived";
+    EXPECT_TRUE(tookTheLife) << "the level took the life before the revival";
+    EXPECT_FLOAT_EQ(health->health(), health->healthMax());
+    frames(40);
+    EXPECT_NEAR(healthBarShown().lower, 1.0f, 1e-3f) << "the revived bird's health";
+    EXPECT_NEAR(healthBarShown().upper, 1.0f, 1e-3f);
+    KorrinGames::SingleplayerSession::init();
 }

@@ -1,6 +1,10 @@
 // The waterYard's cases, each on its yard level ("yard_waterYard").
 #include "games/Tarnvale/yards/YardLevel.h"
 
+#include "Tarnvale/GameStructs.h"
+#include "Tarnvale/environment/DamageZone.h"
+#include "Tarnvale/gameplay/DamageDirector.h"
+
 using namespace KRN;
 using namespace KRN::Test;
 
@@ -145,4 +149,61 @@ TEST_F(WaterYard, ThePlayerHoldingFlapInThePondStrokesAtAStrokesPaceAndLeavesThe
     InputManager::setKeyDown(Key::UP, false);
     InputManager::setKeyDown(Key::DOWN, false);
     run(1);
+}
+
+// Walked into the thorn bush with its last 5 points and a life left, the
+// bird dies there; the thorns' push carries the body on, but the revival
+// brings it back beside the bush, at the nearest place clear of it, where
+// nothing hurts it again.
+TEST_F(WaterYard, ABirdKilledInTheThornBushIsRevivedBesideItWhereItDied)
+{
+    loadYard("waterYard");
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    Node* bush = NodeManager::getNode(Symbolize("waterYard.thornBush"));
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(bush, nullptr);
+    auto* health = player->getComponent<KorrinGames::Health>();
+    auto* damage = player->getComponent<KorrinGames::DamageDirector>();
+    Box2dBody* body = player->getComponent<Box2dBody>();
+    ASSERT_TRUE(health && damage && body);
+    KorrinGames::SingleplayerSession::progressData.lives = 1;
+    const float quick = 1.0f;
+    ASSERT_TRUE(player->setPropertyValue("RevivalDirector", "sequenceStart", &quick));
+    // On the ground east of the bush, then walking west into it.
+    body->setModelPosition(V2f(1.5f, -11.5f));
+    body->setVelocity(V2f(0.0f, 0.0f));
+    FrameDriver::frames(40);
+    const float five = 5.0f;
+    player->setPropertyValue("Health", "health", &five);
+    YardEars ears;
+    V2f diedAt(1e9f, 1e9f);
+    ears.onHear = [&](const std::string& name, void*) {
+        if (name == "die")
+            diedAt = body->position();
+    };
+    ears.listen(player, "die");
+    holdKey(Key::LEFT, true);
+    for (int i = 0; i < 180 && health->alive(); ++i)
+        FrameDriver::frame();
+    holdKey(Key::LEFT, false);
+    ASSERT_FALSE(health->alive()) << "the thorns killed it";
+    ASSERT_EQ(ears.count("die"), 1);
+    EXPECT_NEAR(damage->deathPosition().x, diedAt.x, 0.01f) << "where it died";
+    EXPECT_NEAR(damage->deathPosition().y, diedAt.y, 0.01f);
+    FrameDriver::frames(60);
+    EXPECT_GT(glm::length(body->position() - diedAt), 0.3f) << "the push carried the body on";
+
+    for (int i = 0; i < 1500 && !player->hasAnyTags(KorrinGames::GameTags::alive); ++i)
+        FrameDriver::frame();
+    ASSERT_TRUE(player->hasAnyTags(KorrinGames::GameTags::alive)) << "revived";
+    const V2f revivedAt = body->position();
+    // The bush is 1.8 by 1.6 and the bird's radius 0.5: the nearest place
+    // clear of it lies within 1.6 of any place inside.
+    EXPECT_LT(glm::length(revivedAt - diedAt), 1.6f) << "beside where it died, at " << revivedAt.x << ", "
+                                                      << revivedAt.y;
+    // Past its 2 s of invincibility nothing hurts it.
+    FrameDriver::frames(4 * 60);
+    EXPECT_FLOAT_EQ(health->health(), health->healthMax()) << "revived at " << revivedAt.x << ", " << revivedAt.y;
+    EXPECT_EQ(bush->getComponent<KorrinGames::DamageZone>()->numPending(), 0u) << "not in the thorns";
+    KorrinGames::SingleplayerSession::init();
 }
