@@ -42,11 +42,20 @@ bool mixSound(uint32_t frames, std::vector<float>* kept = nullptr)
     return true;
 }
 
+// Silence long enough for the output's limiter to come back to unity
+// after any peak an earlier pass (or input) gave it, so that two passes of
+// the same samples mix alike.
+void settleLimiter()
+{
+    mixSound(2 * Mixer::System::SampleRate);
+}
+
 // One pass alone in the mix, a frame of the sound to each frame of the
 // output whatever the file's rate: its output, and whether it ended where
 // the sound does.
 std::string playSoundOnce(Mixer::Sound* sound, std::vector<float>* out)
 {
+    settleLimiter();
     Mixer::Channel once = soundMixer().playSound(sound, false);
     once.setLoopCount(0);
     once.setFrequency(float(Mixer::System::SampleRate));

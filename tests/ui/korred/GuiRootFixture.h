@@ -99,6 +99,8 @@ protected:
         NameDatabase::clear();
         the<TemplateManager>()->clear();
         System::useProcessClipboard(false);
+        // A paste or a group is a step of the history: none is left to the next case.
+        Singleton<UndoManager>::destroyInstance();
         RenderManager* render = the<RenderManager>();
         render->useDirectorsCam(false);
         render->unloadCameras();
