@@ -2,6 +2,7 @@
 
 #include "Tarnvale/GameEvents.h"
 #include "Tarnvale/bird/BirdCollision.h"
+#include "Tarnvale/bird/BirdFaces.h"
 #include "Tarnvale/bird/BirdFacing.h"
 #include "Tarnvale/bird/BirdFlyingMovement.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
@@ -19,7 +20,6 @@
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_contact.h>
-#include <box2d/b2_distance.h>
 #include <box2d/b2_fixture.h>
 #include <glm/geometric.hpp>
 
@@ -175,10 +175,6 @@ void BirdGroundMovement::update(UpdateStage::Enum)
         const Symbol state = machine->currentStateName();
         if (std::strcmp(state.c_str(), "fly") != 0 && std::strcmp(state.c_str(), "flutter") != 0)
             m_pushOff.made = false;
-        if (!pushedOffLately(tick) || !addsSide(d))
-            m_pushOff.sideSince = NoFrame;
-        else if (m_pushOff.sideSince == NoFrame)
-            m_pushOff.sideSince = the<GameClock>()->realTime();
         m_landing = landing(*machine, *probe, *body, d, tick);
         return;
     }
@@ -308,44 +304,13 @@ void BirdGroundMovement::loosenFeet(Box2dBody& body, const b2Body* on, float inc
 
 V2f BirdGroundMovement::alongWalls(const Box2dBody& body, V2f d) const
 {
-    b2Body* own = body.body();
-    if (!own || d == V2f(0.0f, 0.0f))
+    if (!body.body() || d == V2f(0.0f, 0.0f))
         return d;
-    // Walls only: faces that guide the flight, not ground it could stand on.
-    V2f faces[MaxWalls];
-    int count = 0;
-    const float reach = WallReach * Box2dManager::PHYSICS_SCALE;
-    for (b2ContactEdge* edge = own->GetContactList(); edge && count < MaxWalls; edge = edge->next) {
-        b2Contact* contact = edge->contact;
-        const bool ownIsA = contact->GetFixtureA()->GetBody() == own;
-        b2Fixture* mine = ownIsA ? contact->GetFixtureA() : contact->GetFixtureB();
-        b2Fixture* wall = ownIsA ? contact->GetFixtureB() : contact->GetFixtureA();
-        if (mine->IsSensor() || wall->IsSensor() || !BirdFlyingMovement::guides(wall))
-            continue;
-        V2f n;
-        if (contact->IsTouching()) {
-            b2WorldManifold manifold;
-            contact->GetWorldManifold(&manifold);
-            n = V2f(manifold.normal.x, manifold.normal.y) * (ownIsA ? -1.0f : 1.0f); // from the wall out
-        } else {
-            b2DistanceInput input;
-            input.proxyA.Set(mine->GetShape(), ownIsA ? contact->GetChildIndexA() : contact->GetChildIndexB());
-            input.proxyB.Set(wall->GetShape(), ownIsA ? contact->GetChildIndexB() : contact->GetChildIndexA());
-            input.transformA = own->GetTransform();
-            input.transformB = wall->GetBody()->GetTransform();
-            input.useRadii = true;
-            b2SimplexCache cache;
-            cache.count = 0;
-            b2DistanceOutput output;
-            b2Distance(&output, &cache, &input);
-            const b2Vec2 apart = output.pointA - output.pointB;
-            if (output.distance > reach || apart.LengthSquared() <= 0.0f)
-                continue;
-            n = glm::normalize(V2f(apart.x, apart.y));
-        }
-        if (n.y <= BirdFlyingMovement::WallNormalMaxY)
-            faces[count++] = n;
-    }
+    BirdFaces::Face near[BirdFaces::MaxFaces];
+    V2f faces[BirdFaces::MaxFaces];
+    const int count = BirdFaces::collect(body.body(), BirdFaces::TakeOffReach, near);
+    for (int i = 0; i < count; ++i)
+        faces[i] = near[i].normal;
     V2f along = d;
     BirdFlyingMovement::guideAlong(faces, count, glm::length(d), along);
     return along;
@@ -382,11 +347,11 @@ BirdGroundMovement::Landing BirdGroundMovement::landing(const BirdStateMachine& 
     if (pushedOffLately(tick)) {
         // Only a side key the push-off lacked turns it into a walk, and
         // not the side that leads down and off the ground: Up, then the
-        // side the ground rises to. From the frame after it first came,
-        // with the ground below to return to and no take-off from it as the
-        // machine judges it, or it would leave again at once.
-        const bool keysIn = m_pushOff.sideSince != NoFrame && the<GameClock>()->realTime() > m_pushOff.sideSince;
-        if (d.y > 0.0f && addsSide(d) && keysIn && !BirdCollision::pushesOff(d, m_pushOff.normal) &&
+        // side the ground rises to; with the ground below to return to and
+        // no take-off from it as the machine judges it, or it would leave
+        // again at once. A flap, fold or grab pressed with the side comes
+        // in the same frame and wins: the machine tries this rule last.
+        if (d.y > 0.0f && addsSide(d) && !BirdCollision::pushesOff(d, m_pushOff.normal) &&
             probe.groundBelow(&ground) && !BirdCollision::pushesOff(d, probe.groundNormal()))
             return Landing::TakeBack;
         // Still steered off the ground it left: a take-off under way.
@@ -396,8 +361,10 @@ BirdGroundMovement::Landing BirdGroundMovement::landing(const BirdStateMachine& 
     // A flap asked for is given before the ground takes the bird.
     if (!std::strcmp(machine.currentStateName().c_str(), "buildupFlap"))
         return Landing::None;
-    if (probe.footing(&ground) && glm::length(body.velocity() - ground.velocity) <= m_walkSpeed &&
-        !BirdCollision::pushesOff(d, ground.normal))
+    // On ground it touches, slower over it than a walk, or pushing into it
+    // (a flap into a steep face): walking it carries the bird on.
+    if (probe.footing(&ground) && !BirdCollision::pushesOff(d, ground.normal) &&
+        (glm::length(body.velocity() - ground.velocity) <= m_walkSpeed || probe.pushesInto(d, ground.normal)))
         return Landing::StalledFlight;
     return Landing::None;
 }

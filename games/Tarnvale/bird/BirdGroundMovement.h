@@ -110,14 +110,15 @@ public:
     // "takesBack": a player's second key lands frames after the first, so
     // Up pressed first takes off at once; the side key added to it within
     // TakeBackTicks turns that take-off into the walk the pair asks for.
-    // It waits a frame, so a flap, fold or grab pressed with the side wins.
+    // A flap, fold or grab pressed with the side wins: the machine tries
+    // it after them.
     bool takesBack() const { return m_landing == Landing::TakeBack; }
     // "landsStalledFlight": a flight at a stop on ground it could walk
     // (into a corner, up a steep slope, a flap into the ground) walks
     // rather than grinds there; not while a take-off is under way.
     bool landsStalledFlight() const { return m_landing == Landing::StalledFlight; }
     // About the longest a player's two keys meant together lie apart (0.2 s
-    // of ticks: the player's hands keep real time, not game time).
+    // of game time).
     static constexpr unsigned TakeBackTicks = 36;
     // How fast a taken-back bird returns to the ground below, at least
     // (units a second, along its normal).
@@ -133,12 +134,10 @@ public:
     static constexpr float AnchorSlack = 0.05f;
 
 private:
-    // The direction d turned along the walls the body touches or stands a
-    // hair (WallReach) off, as the flight's guide turns it along faces:
-    // turning upright after a walk into a wall rolls the bird back a little.
+    // The direction d turned along the walls the body touches or stands
+    // near (BirdFaces::TakeOffReach), as the flight's guide turns it along
+    // faces: a bird lands a little off a wall.
     KRN::V2f alongWalls(const KRN::Box2dBody& body, KRN::V2f d) const;
-    static constexpr float WallReach = 0.05f;
-    static constexpr int MaxWalls = 8;
     // A level part of the direction shorter than this turns it not round.
     static constexpr float TurnThreshold = 0.1f;
     void standOnGround(KRN::Box2dBody& body, KRN::V2f d, KRN::V2f n);
@@ -156,7 +155,6 @@ private:
     float m_postureVelocityFactor = 0.1f;
     float m_airPostureTime = 0.4f;
     bool m_reportedCompanions = false;
-    static constexpr double NoFrame = -1.0;
     // Its last push-off from the ground while it has flown on since: when,
     // the pilot's direction then and the normal of that ground.
     struct PushOff {
@@ -164,9 +162,6 @@ private:
         unsigned tick = 0;
         KRN::V2f direction{0.0f, 0.0f};
         KRN::V2f normal{0.0f, 1.0f};
-        // The frame (its real time) a side key the push-off lacked was first
-        // steered with since; NoFrame while none is.
-        double sideSince = NoFrame;
     } m_pushOff;
     // Pushed off within TakeBackTicks of `tick`.
     bool pushedOffLately(unsigned tick) const { return m_pushOff.made && tick - m_pushOff.tick <= TakeBackTicks; }

@@ -269,7 +269,11 @@ void BirdStateMachine::Builder::makeTransitions()
         add("activeFlight", when("idleAir", {{"FlyToPosition", "isTurningHard", true}}));
     addIf("activeFlight", toBuildupDash);
     add("activeFlight", when("nosedive", {folding}));
-    add("activeFlight", when("idleGround", {ground, {"BirdCollision", "isHardHeaded", true}}));
+    // A walker pushing into the ground lands by the ground movement's rules,
+    // once it touches it and after a flap asked for: the probe finds a steep
+    // face below a bird still in the air, where idling would lose the flap.
+    if (!m_walker)
+        add("activeFlight", when("idleGround", {ground, {"BirdCollision", "isHardHeaded", true}}));
     addIf("activeFlight", restToGround);
     add("activeFlight", toBuildupFlap);
     addIf("activeFlight", toGrab);

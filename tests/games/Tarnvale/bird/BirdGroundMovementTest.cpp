@@ -205,9 +205,7 @@ TEST_F(BirdGroundMovementTest, OnlyALandedStatePushes)
 // stands on, steering along it but not off it, unless it pushed off a
 // moment ago and still steers off that ground (a crest left behind) or a
 // flap is building up. A flap, fold or grab since the push-off settles it
-// as a flight, and the take-back waits for the frame after the keys' own,
-// whose input brings a flap, fold or grab pressed with them. Nothing else
-// lands it.
+// as a flight. Nothing else lands it.
 TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOwnRule)
 {
     const float c = 0.6157f, s = 0.7880f; // 52 degrees, rising to the east
@@ -317,11 +315,6 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
         body->setVelocity(row.velocity);
         pilot->setEnabled(row.direction != KRN::V2f(0.0f, 0.0f));
         pilot->setDirection(row.direction);
-        // In the frame the keys came: a flap, fold or grab key pressed with
-        // them is read at the next frame's input, so nothing is taken back yet.
-        movement->update(KRN::UpdateStage::TickLogic);
-        EXPECT_FALSE(movement->takesBack()) << row.what << ": in the keys' own frame";
-        clock->setRealTime(clock->realTime() + 1.0 / 60.0);
         tick(1);
         EXPECT_EQ(movement->takesBack(), row.landing == takeBack) << row.what;
         EXPECT_EQ(movement->landsStalledFlight(), row.landing == stalled) << row.what;
@@ -402,11 +395,11 @@ TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEver
     EXPECT_EQ(friction(), held) << "released";
 }
 
-// Standing on the ground with a wall to the east, touching it or a hair
-// off it (turning upright after a walk into it rolls the bird back a
-// little), Up and Right hop off as Up alone does: the wall turns them
-// straight up, as the flight turns them along it. Further off, they hop as
-// in the open, by as much as they point up.
+// Standing on the ground with a wall to the east, touching it or up to a
+// unit and a half off it (a bird lands a little off a wall), Up and Right
+// hop off as Up alone does: the wall turns them straight up, as the
+// flight turns them along it. Further off, they hop as in the open, by as
+// much as they point up.
 TEST_F(BirdGroundMovementTest, UpAndTheSideAgainstAWallHopAsUpAlone)
 {
     struct Row {
@@ -421,7 +414,9 @@ TEST_F(BirdGroundMovementTest, UpAndTheSideAgainstAWallHopAsUpAlone)
         {"Up and Right in the open", -1.0f, {h, h}, h},
         {"Up and Right touching the wall", 0.0f, {h, h}, 1.0f},
         {"Up and Right a hair off the wall", 0.06f, {h, h}, 1.0f},
-        {"Up and Right a fifth of a unit off the wall", 0.2f, {h, h}, h},
+        {"Up and Right a fifth of a unit off the wall", 0.2f, {h, h}, 1.0f},
+        {"Up and Right a unit off the wall", 1.0f, {h, h}, 1.0f},
+        {"Up and Right two units off the wall", 2.0f, {h, h}, h},
         {"Up and Left, away from the wall", 0.0f, {-h, h}, h},
     };
     float open = 0.0f;
