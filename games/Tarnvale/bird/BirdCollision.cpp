@@ -49,6 +49,7 @@ void BirdCollision::init(void* data, InitStage::Enum stage)
     Super::init(data, stage);
     if (stage == InitStage::Allocated) {
         m_nearest = Nearest();
+        m_casting = nullptr;
         m_hasGroundCollision = false;
         m_groundCollisionNormal = m_lastHitNormal = V2f(0.0f, 0.0f);
         m_probeCount = 0;
@@ -67,8 +68,11 @@ void BirdCollision::probe()
     if (!owner() || !body || !body->body() || !Box2dManager::world())
         return;
     ++m_probeCount;
+    // The probe's rays report through this component.
     Cast cast(*this);
-    castDown(cast);
+    m_casting = &cast;
+    castDown(cast, *this);
+    m_casting = nullptr;
     m_nearest = cast.nearest;
     if (m_nearest.distance < Nearest().distance && !m_nearest.water)
         m_lastHitNormal = m_nearest.normal;
@@ -77,7 +81,7 @@ void BirdCollision::probe()
         m_groundCollisionNormal = m_nearest.normal;
 }
 
-void BirdCollision::castDown(Cast& cast) const
+void BirdCollision::castDown(Cast& cast, b2RayCastCallback& through) const
 {
     b2World* world = Box2dManager::world();
     if (!owner() || !world)
@@ -95,7 +99,7 @@ void BirdCollision::castDown(Cast& cast) const
         const V2f to = from - V2f(0.0f, reach);
         const b2Vec2 a(from.x * scale, from.y * scale), b(to.x * scale, to.y * scale);
         if (b2DistanceSquared(a, b) > 0.0f)
-            world->RayCast(&cast, a, b);
+            world->RayCast(&through, a, b);
         return cast.nearest;
     };
     cast.pastSteep = walks;
@@ -156,7 +160,7 @@ bool BirdCollision::solid(const b2Fixture* own)
 
 float BirdCollision::ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction)
 {
-    return report(m_nearest, walking(), fixture, point, normal, fraction);
+    return m_casting ? m_casting->ReportFixture(fixture, point, normal, fraction) : -1.0f;
 }
 
 float BirdCollision::Cast::ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
@@ -316,7 +320,7 @@ bool BirdCollision::groundBelow(Footing* out) const
 {
     // The probe's own results stay as they are.
     Cast cast(*this);
-    castDown(cast);
+    castDown(cast, cast);
     const Nearest& nearest = cast.nearest;
     if (!(nearest.reach > nearest.distance) || !nearest.ground)
         return false;

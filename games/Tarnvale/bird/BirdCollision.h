@@ -54,6 +54,8 @@ public:
     // One probe now.
     void probe();
 
+    // The probe's ray callback: reports into the cast under way (none
+    // outside a probe).
     float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
 
     float groundInclination() const { return m_groundInclination; }
@@ -125,12 +127,16 @@ private:
         // (walking).
         bool pastSteep = false;
         explicit Cast(const BirdCollision& s) : self(s) {}
-        float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
+        // The probe's ray callback: reports into the cast under way (none
+    // outside a probe).
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
     };
     // Casts from the node down the probe's reach and, where that meets no
     // ground and the bird walks, from either side of the body (its extent
     // off the middle).
-    void castDown(Cast& cast) const;
+    // The rays report through `through`: the component itself for the
+    // probe, the cast for a look below.
+    void castDown(Cast& cast, b2RayCastCallback& through) const;
     // The bird walks: its state machine is in "landed".
     bool walking() const;
     // How far the bird's solid shape reaches to either side of its middle
@@ -154,7 +160,8 @@ private:
     bool m_hasGroundCollision = false;
     KRN::V2f m_groundCollisionNormal{0.0f, 0.0f};
     KRN::V2f m_lastHitNormal{0.0f, 0.0f};
-    Nearest m_nearest; // of the last probe, or of a cast that reports through this component
+    Nearest m_nearest;         // of the last probe
+    Cast* m_casting = nullptr; // the probe's cast while it is under way
     unsigned m_probeCount = 0;
     KRN::PoolHandle m_body, m_pilot;
 };

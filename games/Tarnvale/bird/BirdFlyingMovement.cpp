@@ -35,7 +35,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 using namespace KRN;
@@ -55,7 +54,11 @@ float flightSign(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f; }
 // a / b, or whole when b is 0: a zero speed scale means full speed.
 float flightSpeedRatio(float a, float b) { return b == 0.0f ? 1.0f : std::clamp(a / b, 0.0f, 1.0f); }
 
-bool flightStateNamed(const KRN::State* state, const char* name) { return state && !std::strcmp(state->name().c_str(), name); }
+bool flightStateNamed(const KRN::State* state, const char* name)
+{
+    const KRN::Symbol symbol = KRN::FindSymbol(name);
+    return state && !symbol.empty() && state->name() == symbol;
+}
 
 } // namespace
 
@@ -162,7 +165,8 @@ void BirdFlyingMovement::lookUpCompanions()
 bool BirdFlyingMovement::stateIs(const char* name) const
 {
     const BirdStateMachine* m = machine();
-    return m && !std::strcmp(m->currentStateName().c_str(), name);
+    const Symbol symbol = FindSymbol(name);
+    return m && !symbol.empty() && m->currentStateName() == symbol;
 }
 
 bool BirdFlyingMovement::inState(const char* name) const

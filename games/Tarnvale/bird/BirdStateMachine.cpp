@@ -9,7 +9,6 @@
 #include "core/stateMachine/StateMachine.h"
 #include "core/stateMachine/Transition.h"
 
-#include <cstring>
 #include <initializer_list>
 
 using namespace KRN;
@@ -26,8 +25,9 @@ void BirdStateMachine::declareProperties(ComponentProperties<BirdStateMachine>& 
 
 bool BirdStateMachine::canFly() const
 {
+    static const FixedSymbol stunned = FixedSymbolize("stunned"), burn = FixedSymbolize("burn");
     const Symbol state = currentStateName();
-    return std::strcmp(state.c_str(), "stunned") != 0 && std::strcmp(state.c_str(), "burn") != 0;
+    return state != stunned && state != burn;
 }
 
 bool BirdStateMachine::hasUnderwaterTag() const { return owner() && owner()->hasAnyTags(Water::UnderwaterTag); }

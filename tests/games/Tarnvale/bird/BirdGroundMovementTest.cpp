@@ -81,7 +81,7 @@ protected:
 // by no more than its weight and the press. The press acts always.
 TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
 {
-    const BirdGroundMovement movement; // the default tunables: walk 40, acceleration 2, press 15, take-off 25
+    const BirdWalk::Gait gait; // the default tunables: walk 40, acceleration 2, press 15, take-off 25
     const KRN::V2f up(0.0f, 1.0f), none(0.0f, 0.0f);
     const float h = std::sqrt(0.5f);
     // 45 degrees, rising to the east: along it eastwards is (h, h).
@@ -95,14 +95,14 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         KRN::V2f takeOff;
         KRN::V2f groundVelocity = {0.0f, 0.0f};
         KRN::V2f weight = {0.0f, 0.0f};
-        BirdGroundMovement::Contact contact = BirdGroundMovement::Contact::Touching;
+        BirdWalk::Contact contact = BirdWalk::Contact::Touching;
         float back = 0.0f; // the pace back to where it came to rest on a moving body
         KRN::V2f lift = {0.0f, 0.0f}; // the take-off's direction; zero: the pilot's
         // Its way over the ground further from the pace back than the
         // ground's own pace (its feet grip then); -1: not judged here.
         int slipping = -1;
     };
-    const auto air = BirdGroundMovement::Contact::None, above = BirdGroundMovement::Contact::Below;
+    const auto air = BirdWalk::Contact::None, above = BirdWalk::Contact::Below;
     const Case cases[] = {
         {"let go, braked", none, {3.0f, 0.0f}, up, -6.0f, none},
         {"let go on a slope, braked and the press held", none, {-2.0f * h, -2.0f * h}, slope, 4.0f + pressHeld, none},
@@ -125,17 +125,17 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         {"let go on a fast platform: no more than the weight", none, none, up, 15.0f, none, {20.0f, 0.0f}},
         {"walking on a platform", {1.0f, 0.0f}, {42.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}},
         {"let go, slipped back on a platform: returning", none, {2.0f, 0.0f}, up, 2.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 1.0f, none, 0},
+         BirdWalk::Contact::Touching, 1.0f, none, 0},
         {"returning at the pace back", none, {3.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 1.0f, none, 0},
+         BirdWalk::Contact::Touching, 1.0f, none, 0},
         {"sliding on, away from where it returns to", none, {1.0f, 0.0f}, up, 4.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 1.0f, none, 1},
+         BirdWalk::Contact::Touching, 1.0f, none, 1},
         {"overshooting the pace back", none, {4.0f, 0.0f}, up, -3.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 0.5f, none, 1},
+         BirdWalk::Contact::Touching, 0.5f, none, 1},
         {"let go, returning but no faster than the weight", none, {2.0f, 0.0f}, up, 15.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 30.0f},
+         BirdWalk::Contact::Touching, 30.0f},
         {"walking: no return", {1.0f, 0.0f}, {42.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 1.0f},
+         BirdWalk::Contact::Touching, 1.0f},
         // Over no ground for a moment: level, nothing held, no push.
         {"let go off the ground", none, {3.0f, -1.0f}, up, 0.0f, none, none, {0.0f, -10.0f}, air},
         {"walking off the ground", {1.0f, 0.0f}, none, up, 80.0f, none, none, {0.0f, -10.0f}, air},
@@ -150,16 +150,16 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         {"steering up above the ground: no push", {0.0f, 1.0f}, none, up, 0.0f, none, none, none, above},
         // Against a wall that turns Up and Right straight up: Up's hop.
         {"up and right, turned up by a wall", {h, h}, none, up, 80.0f * h, {0.0f, 25.0f}, none, none,
-         BirdGroundMovement::Contact::Touching, 0.0f, {0.0f, 1.0f}},
+         BirdWalk::Contact::Touching, 0.0f, {0.0f, 1.0f}},
         {"up and right, turned along a steep wall", {h, h}, none, up, 80.0f * h, {0.0f, 25.0f * h}, none, none,
-         BirdGroundMovement::Contact::Touching, 0.0f, {h, h}},
+         BirdWalk::Contact::Touching, 0.0f, {h, h}},
     };
     for (const Case& c : cases) {
         BirdCollision::Footing ground;
         ground.normal = c.normal;
         ground.velocity = c.groundVelocity;
-        const BirdGroundMovement::Forces f =
-            movement.forces(c.direction, c.velocity, c.weight, c.contact, ground, c.back,
+        const BirdWalk::Forces f =
+            BirdWalk::forces(gait, c.direction, c.velocity, c.weight, c.contact, ground, c.back,
                             c.lift == none ? c.direction : c.lift);
         const KRN::V2f ahead(c.normal.y, -c.normal.x);
         EXPECT_NEAR(f.walk.x, c.walk * ahead.x, 1e-4f) << c.what;
@@ -211,7 +211,7 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
     const float c = 0.6157f, s = 0.7880f; // 52 degrees, rising to the east
     const KRN::V2f flat(0.0f, 1.0f), steep(-s, c);
     const KRN::V2f right(1.0f, 0.0f), upRight(0.7071f, 0.7071f), upLeft(-0.7071f, 0.7071f), up(0.0f, 1.0f);
-    using Landing = BirdGroundMovement::Landing;
+    using Landing = BirdLanding::Rule;
     const Landing none = Landing::None, takeBack = Landing::TakeBack, stalled = Landing::StalledFlight;
     struct PushOff {
         int ticksAgo = -1;         // -1: it never pushed off
@@ -375,7 +375,7 @@ TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEver
     const float held = friction();
     ASSERT_GT(held, 0.0f);
     EXPECT_FLOAT_EQ(held, b2MixFriction(0.8f, 0.3f));
-    ride(0.5f * BirdGroundMovement::AnchorSlack);
+    ride(0.5f * BirdRide::AnchorSlack);
     EXPECT_EQ(friction(), held) << "within its slack of its place";
     ride(0.3f);
     EXPECT_EQ(friction(), 0.0f) << "walked back from 0.3 off its place";
