@@ -343,10 +343,12 @@ TEST_F(Box2dFixtureTest, FlippingKeepsASymmetricShapeAndItsContacts)
         <Box2dBody/>
         <Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/>
         <Box2dFixture name="body" shapeType="circle" collisionCategory="dynamic" collisionMask="environment"/>
-        <Box2dFixture name="head" shapeType="circle" pathNode="head" collisionCategory="dynamic" collisionMask="environment"/>
+        <Box2dFixture name="head" shapeType="circle" pathNode="head" collisionCategory="dynamic"
+            collisionMask="environment"/>
         <node name="head" position="0.6 0.4"><Path points="-0.2 0, 0 -0.2, 0.2 0, 0 0.2"/></node>
     </node>)");
-    Node* crateNode = load(crate("collisionCategory=\"dynamic\" collisionMask=\"environment\"", "crate", "3 0.6").c_str());
+    Node* crateNode =
+        load(crate("collisionCategory=\"dynamic\" collisionMask=\"environment\"", "crate", "3 0.6").c_str());
     ticks(30);
     Box2dFixture* body = fixtureOf(node, "body");
     Box2dFixture* box = fixtureOf(crateNode);
