@@ -1,5 +1,6 @@
 #include "Tarnvale/bird/BirdRide.h"
 
+#include "Tarnvale/bird/BirdFaces.h"
 #include "Tarnvale/bird/BirdWalk.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
@@ -90,24 +91,30 @@ void BirdRide::loosenFeet(Box2dBody& body, const b2Body* on, float inclination)
         m_loosened = PoolHandle();
         return;
     }
+    // Only a touching contact has a normal to judge; sensors hold nothing.
+    // How far the contact's normal rises (from the other body out), or
+    // nothing to judge.
+    auto rises = [&body](b2Contact* contact, float* up) {
+        if (!contact->IsTouching() || contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
+            return false;
+        b2WorldManifold manifold;
+        contact->GetWorldManifold(&manifold);
+        // Box2D's normal points from fixture A to fixture B.
+        *up = contact->GetFixtureB()->GetBody() == body.body() ? manifold.normal.y : -manifold.normal.y;
+        return true;
+    };
+    float up = 0.0f;
+    auto ground = [&](b2Contact* contact) { return rises(contact, &up) && up > inclination; };
+    // Walls and ceilings are the flight's: their friction is its alone.
+    auto wall = [&](b2Contact* contact) { return rises(contact, &up) && up <= BirdFaces::WallNormalMaxY; };
     for (b2ContactEdge* edge = body.body() ? body.body()->GetContactList() : nullptr; edge; edge = edge->next) {
         b2Contact* contact = edge->contact;
         if (edge->other == on) {
-            // Only a touching contact has a normal to judge; sensors hold
-            // nothing.
-            if (!contact->IsTouching() || contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
-                continue;
-            // Walls and ceilings are the flight's.
-            b2WorldManifold manifold;
-            contact->GetWorldManifold(&manifold);
-            // Box2D's normal points from fixture A to fixture B.
-            const float up =
-                contact->GetFixtureB()->GetBody() == body.body() ? manifold.normal.y : -manifold.normal.y;
-            if (up > inclination)
+            if (ground(contact))
                 contact->SetFriction(0.0f);
-        } else if (edge->other == loosened) {
-            // All of them, though the body has turned since: the flight sets
-            // the walls it guides along again at each step.
+        } else if (edge->other == loosened && !wall(contact)) {
+            // All but the walls, though the body has turned since: one let
+            // go that no longer touches would meet the ground slippery.
             contact->ResetFriction();
         }
     }

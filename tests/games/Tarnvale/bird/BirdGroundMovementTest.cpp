@@ -333,12 +333,16 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
 // Let go on a moving body, a rider walked back to where it came to rest
 // steps there: its feet's friction is let go only while it is off that
 // place, and every way out gives it back: a flight, the component switched
-// off or released.
+// off or released. A wall of that body it touches keeps the friction the
+// flight gave it: the walls are the flight's alone.
 TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEveryWayOut)
 {
     KRN::Node* deck = load(R"(<node name="deck"><Box2dBody bodyType="kinematic"/>
         <Path points="-5 0, -5 -1, 5 -1, 5 0"/>
-        <Box2dFixture friction="0.8" collisionCategory="environment" collisionMask="player"/></node>)");
+        <Box2dFixture friction="0.8" collisionCategory="environment" collisionMask="player"/>
+        <Box2dFixture name="wall" pathNode="wall" friction="0.8" collisionCategory="environment"
+            collisionMask="player"/>
+        <node name="wall"><Path points="0.8 0, 1.8 0, 1.8 2, 0.8 2"/></node></node>)");
     KRN::Node* bird = walker(R"(walkSpeed="4")");
     start();
     startLevel();
@@ -348,12 +352,21 @@ TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEver
     auto* machine = bird->getComponent<BirdStateMachine>();
     bird->getComponent<KRN::Box2dFixture>()->setFriction(0.3f);
     const KRN::V2f pace(1.0f, 0.0f);
-    // The friction of its contact with the deck, and that of the fixtures.
-    auto friction = [&]() {
+    // The friction of its contact with the deck's floor or its wall.
+    auto contactWith = [&](bool wall) -> b2Contact* {
         for (b2ContactEdge* e = body->body()->GetContactList(); e; e = e->next)
-            if (e->other == deckBody->body() && e->contact->IsTouching())
-                return e->contact->GetFriction();
-        ADD_FAILURE() << "the bird does not touch the deck";
+            if (e->other == deckBody->body() && e->contact->IsTouching()) {
+                b2WorldManifold manifold;
+                e->contact->GetWorldManifold(&manifold);
+                if ((std::fabs(manifold.normal.y) < 0.5f) == wall)
+                    return e->contact;
+            }
+        return nullptr;
+    };
+    auto friction = [&](bool wall = false) {
+        if (b2Contact* c = contactWith(wall))
+            return c->GetFriction();
+        ADD_FAILURE() << "the bird does not touch the deck's " << (wall ? "wall" : "floor");
         return -1.0f;
     };
     // Come to rest afresh on the deck, then pushed `offPlace` off that place.
@@ -386,8 +399,12 @@ TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEver
     EXPECT_EQ(friction(), held) << "flown off";
     ride(0.3f);
     ASSERT_EQ(friction(), 0.0f);
+    // Against the wall now; the flight guides along it without friction.
+    ASSERT_NE(contactWith(true), nullptr) << "against the deck's wall";
+    contactWith(true)->SetFriction(0.0f);
     movement->setActive(false);
     EXPECT_EQ(friction(), held) << "switched off";
+    EXPECT_EQ(friction(true), 0.0f) << "the wall's friction is the flight's";
     movement->setActive(true);
     ride(0.3f);
     ASSERT_EQ(friction(), 0.0f);
