@@ -69,10 +69,12 @@ void InputManager::update(double realDt)
         for (float& timer : m_throttleTimers)
             timer += float(realDt);
     handler()->update();
-    Singleton<MappingManager>::instance()->update();
     m_mouseDelta = V2i(0, 0);
     if (m_eventSource)
         m_eventSource->update();
+    // After the window's events: a mapped key reaches what it drives in the
+    // same frame as the keys read directly, not a frame later.
+    Singleton<MappingManager>::instance()->update();
     if (cursorLocked())
         setCursorPosition(V2i(Singleton<RenderContext>::instance()->windowSize() / 2u));
 }

@@ -84,8 +84,8 @@ protected:
         input().eventSource()->handleEvent(KRN::Test::keyEvent(code, pressed), 600);
     }
 
-    // Pad values arrive in one frame's event pump, after that frame's
-    // mapping update: the next frame's update sees them.
+    // Pad values arrive in one frame's event pump and are dispatched by the
+    // next frame's update, whose mappings see them.
     void padFrames()
     {
         frame();
@@ -125,6 +125,33 @@ TEST_F(MappingManagerTest, KeyMappingSendsPressedOnceReleasedOnceAndDrivesItsPro
     frame();
     frame();
     EXPECT_EQ(targets.take(), (Lines{event + "flapReleased from flap0", set + "false", set + "false"}));
+}
+
+// A key the window's events bring holds its mapping in the same input
+// update, as the keys read directly are down from then on: a flap pressed
+// with an arrow reaches the bird's pilot in the same frame as the arrow.
+TEST_F(MappingManagerTest, AKeyFromTheWindowsEventsHoldsItsMappingInTheSameUpdate)
+{
+    keyMapping("flap", Key::A);
+    mappings().mapProperty("flap", 0, Player, "BirdPilot", "wings", "flapping");
+    std::vector<sf::Event> queue;
+    input().eventSource()->setEventQueue([&queue](sf::Event& event) {
+        if (queue.empty())
+            return false;
+        event = queue.front();
+        queue.erase(queue.begin());
+        return true;
+    });
+    const std::string set = "set " + PlayerHandle + " BirdPilot(wings)/flapping ";
+    frame();
+    targets.take();
+    for (const bool down : {true, false}) {
+        queue = {KRN::Test::keyEvent(sf::Keyboard::A, down)};
+        frame();
+        EXPECT_EQ(InputManager::isKeyDown(Key::A), down);
+        EXPECT_EQ(targets.take(), Lines{set + (down ? "true" : "false")}) << (down ? "pressed" : "released");
+    }
+    input().eventSource()->setEventQueue(nullptr);
 }
 
 struct ModifierCase {

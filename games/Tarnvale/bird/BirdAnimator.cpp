@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 using namespace KRN;
 
@@ -290,7 +289,8 @@ bool BirdAnimator::inState(const char* name) const
 bool BirdAnimator::leafIs(const char* name) const
 {
     const BirdStateMachine* machine = m_machine;
-    return machine && !std::strcmp(machine->currentStateName().c_str(), name);
+    const Symbol symbol = FindSymbol(name);
+    return machine && !symbol.empty() && machine->currentStateName() == symbol;
 }
 
 bool BirdAnimator::mirrored() const { return BirdFacing::facesLeft(*owner()); }

@@ -49,6 +49,7 @@ void BirdCollision::init(void* data, InitStage::Enum stage)
     Super::init(data, stage);
     if (stage == InitStage::Allocated) {
         m_nearest = Nearest();
+        m_casting = nullptr;
         m_hasGroundCollision = false;
         m_groundCollisionNormal = m_lastHitNormal = V2f(0.0f, 0.0f);
         m_probeCount = 0;
@@ -67,43 +68,50 @@ void BirdCollision::probe()
     if (!owner() || !body || !body->body() || !Box2dManager::world())
         return;
     ++m_probeCount;
+    // The probe's rays report through this component.
     Cast cast(*this);
-    castDown(cast);
+    m_casting = &cast;
+    castDown(cast, *this);
+    m_casting = nullptr;
     m_nearest = cast.nearest;
     if (m_nearest.distance < Nearest().distance && !m_nearest.water)
         m_lastHitNormal = m_nearest.normal;
-    m_hasGroundCollision = m_groundCollisionDistance > m_nearest.distance && m_nearest.ground;
+    m_hasGroundCollision = m_nearest.reach > m_nearest.distance && m_nearest.ground;
     if (m_hasGroundCollision)
         m_groundCollisionNormal = m_nearest.normal;
 }
 
-void BirdCollision::castDown(Cast& cast) const
+void BirdCollision::castDown(Cast& cast, b2RayCastCallback& through) const
 {
     b2World* world = Box2dManager::world();
     if (!owner() || !world)
         return;
     const V2f middle = owner()->worldPosition();
     const float scale = Box2dManager::PHYSICS_SCALE;
+    const bool walks = walking();
+    // Below a walking bird the drop is counted from its feet: off an edge
+    // onto ground a little less than the reach below them, it walks on.
+    const float reach = m_groundCollisionDistance + (walks ? extent().below : 0.0f);
     auto castFrom = [&](V2f from) {
         cast.nearest = Nearest();
         cast.nearest.from = from;
-        const V2f to = from - V2f(0.0f, m_groundCollisionDistance);
+        cast.nearest.reach = reach;
+        const V2f to = from - V2f(0.0f, reach);
         const b2Vec2 a(from.x * scale, from.y * scale), b(to.x * scale, to.y * scale);
         if (b2DistanceSquared(a, b) > 0.0f)
-            world->RayCast(&cast, a, b);
+            world->RayCast(&through, a, b);
         return cast.nearest;
     };
-    const bool walks = walking();
     cast.pastSteep = walks;
     const Nearest below = castFrom(middle);
-    if (m_groundCollisionDistance > below.distance || !walks)
+    if (reach > below.distance || !walks)
         return;
     // Nothing to stand on right below the middle, a walking bird may still
     // be over ground at either side: off an edge, one whose middle has
     // passed it lands on what lies below its other half. (A bird in the air
     // keeps to its middle: wedged on an edge it cannot stand on, it would
     // count as over ground and neither walk nor fly.)
-    const float half = halfWidth();
+    const float half = extent().side;
     if (!(half > 0.0f))
         return;
     Nearest nearest = below;
@@ -122,24 +130,27 @@ bool BirdCollision::walking() const
     return machine && !landed.empty() && machine->isInState(landed);
 }
 
-float BirdCollision::halfWidth() const
+BirdCollision::Extent BirdCollision::extent() const
 {
     const Box2dBody* own = Box2dBody::getComponent(m_body);
     const b2Body* body = own ? own->body() : nullptr;
     if (!body)
-        return 0.0f;
+        return {};
     const b2Vec2 at = body->GetPosition();
-    float half = 0.0f;
+    Extent e;
     for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
         if (!solid(f))
             continue;
         for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
             b2AABB box;
             f->GetShape()->ComputeAABB(&box, body->GetTransform(), child);
-            half = std::max({half, box.upperBound.x - at.x, at.x - box.lowerBound.x});
+            e.side = std::max({e.side, box.upperBound.x - at.x, at.x - box.lowerBound.x});
+            e.below = std::max(e.below, at.y - box.lowerBound.y);
         }
     }
-    return half * Box2dManager::INV_PHYSICS_SCALE;
+    e.side *= Box2dManager::INV_PHYSICS_SCALE;
+    e.below *= Box2dManager::INV_PHYSICS_SCALE;
+    return e;
 }
 
 bool BirdCollision::solid(const b2Fixture* own)
@@ -149,7 +160,7 @@ bool BirdCollision::solid(const b2Fixture* own)
 
 float BirdCollision::ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction)
 {
-    return report(m_nearest, walking(), fixture, point, normal, fraction);
+    return m_casting ? m_casting->ReportFixture(fixture, point, normal, fraction) : -1.0f;
 }
 
 float BirdCollision::Cast::ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
@@ -237,7 +248,13 @@ V2f BirdCollision::steering() const
 
 bool BirdCollision::isHardHeaded() const
 {
-    return m_hasGroundCollision && glm::dot(m_groundCollisionNormal, steering()) < m_hardHeadedAngle - 1.0f;
+    return m_hasGroundCollision && pushesInto(steering(), m_groundCollisionNormal);
+}
+
+bool BirdCollision::pushesInto(V2f d, V2f n) const
+{
+    const float length = glm::length(d);
+    return length > 0.0f && glm::dot(n, d / length) < m_hardHeadedAngle - 1.0f;
 }
 
 bool BirdCollision::isFlyingTowardsGround() const
@@ -303,9 +320,9 @@ bool BirdCollision::groundBelow(Footing* out) const
 {
     // The probe's own results stay as they are.
     Cast cast(*this);
-    castDown(cast);
+    castDown(cast, cast);
     const Nearest& nearest = cast.nearest;
-    if (!(m_groundCollisionDistance > nearest.distance) || !nearest.ground)
+    if (!(nearest.reach > nearest.distance) || !nearest.ground)
         return false;
     out->normal = nearest.normal;
     out->velocity = nearest.velocity;

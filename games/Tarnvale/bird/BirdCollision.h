@@ -11,7 +11,8 @@ namespace KorrinGames {
 // Tells the bird whether there is walkable ground right below it: at most every
 // 0.2 s (the type's update delay) it casts a ray straight down from its node,
 // keeps the nearest acceptable hit and reports whether it lies within
-// "groundCollisionDistance" and is flat enough ("groundInclination"). Below a
+// "groundCollisionDistance" (below a walking bird: below its feet) and is flat
+// enough ("groundInclination"). Below a
 // walking bird ("landed") a face too steep to stand on does not stop the ray,
 // nor does water: the ground beyond is what the bird lands on off an edge;
 // below a bird in the air that face, or the water's surface, is what it meets,
@@ -53,6 +54,8 @@ public:
     // One probe now.
     void probe();
 
+    // The probe's ray callback: reports into the cast under way (none
+    // outside a probe).
     float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
 
     float groundInclination() const { return m_groundInclination; }
@@ -94,6 +97,9 @@ public:
     // Left or Right alone walks on any slope; so does Up with the side a
     // slope of 35 degrees or more rises to, less than 10 degrees above it.
     static bool pushesOff(KRN::V2f d, KRN::V2f n);
+    // The direction d points into ground of normal n as "isHardHeaded"
+    // judges it ("hardHeadedAngle").
+    bool pushesInto(KRN::V2f d, KRN::V2f n) const;
     static constexpr float PushOffCosine = 0.5f, PushOffSine = 0.17f;
     // Probes made since the component was allocated.
     unsigned probeCount() const { return m_probeCount; }
@@ -104,6 +110,7 @@ private:
     // The nearest hit so far of a cast down from `from`.
     struct Nearest {
         KRN::V2f from{0.0f, 0.0f};
+        float reach = 0.0f; // of the cast
         float distance = 3.4028235e38f;
         KRN::V2f normal{0.0f, 0.0f};
         KRN::V2f velocity{0.0f, 0.0f}; // of the ground hit, world units a second
@@ -120,16 +127,24 @@ private:
         // (walking).
         bool pastSteep = false;
         explicit Cast(const BirdCollision& s) : self(s) {}
-        float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
+        // The probe's ray callback: reports into the cast under way (none
+    // outside a probe).
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
     };
     // Casts from the node down the probe's reach and, where that meets no
-    // ground and the bird walks, from either side of the body (halfWidth
+    // ground and the bird walks, from either side of the body (its extent
     // off the middle).
-    void castDown(Cast& cast) const;
+    // The rays report through `through`: the component itself for the
+    // probe, the cast for a look below.
+    void castDown(Cast& cast, b2RayCastCallback& through) const;
     // The bird walks: its state machine is in "landed".
     bool walking() const;
-    // How far the bird's solid shape reaches to either side of its middle.
-    float halfWidth() const;
+    // How far the bird's solid shape reaches to either side of its middle
+    // and below it.
+    struct Extent {
+        float side = 0.0f, below = 0.0f;
+    };
+    Extent extent() const;
     // A fixture of the bird's own that ground holds up: solid, and meeting
     // the ground's categories.
     static bool solid(const b2Fixture* own);
@@ -145,7 +160,8 @@ private:
     bool m_hasGroundCollision = false;
     KRN::V2f m_groundCollisionNormal{0.0f, 0.0f};
     KRN::V2f m_lastHitNormal{0.0f, 0.0f};
-    Nearest m_nearest; // of the last probe, or of a cast that reports through this component
+    Nearest m_nearest;         // of the last probe
+    Cast* m_casting = nullptr; // the probe's cast while it is under way
     unsigned m_probeCount = 0;
     KRN::PoolHandle m_body, m_pilot;
 };

@@ -21,7 +21,6 @@
 #include <glm/geometric.hpp>
 
 #include <cfloat>
-#include <cstring>
 
 using namespace KRN;
 
@@ -80,7 +79,8 @@ bool BirdDashMovement::companionsComplete()
 bool BirdDashMovement::stateIs(const char* name) const
 {
     const BirdStateMachine* m = machine();
-    return m && !std::strcmp(m->currentStateName().c_str(), name);
+    const Symbol symbol = FindSymbol(name);
+    return m && !symbol.empty() && m->currentStateName() == symbol;
 }
 
 void BirdDashMovement::emitOnOwner(const char* event, void* payload)
@@ -194,7 +194,8 @@ void BirdDashMovement::exitBuildupDash(void* next)
         return;
     const auto* state = static_cast<const KRN::State*>(next);
     Box2dBody* b = body();
-    if (!state || std::strcmp(state->name().c_str(), "dash") != 0) {
+    static const FixedSymbol dashState = FixedSymbolize("dash");
+    if (!state || state->name() != dashState) {
         // Cut short (grabbed, say): no launch.
         the<TaskManager>()->cancel(m_finishTask, false);
     } else if (b) {

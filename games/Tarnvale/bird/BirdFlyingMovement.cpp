@@ -3,6 +3,8 @@
 #include "Tarnvale/DirectionAngle.h"
 #include "Tarnvale/GameEvents.h"
 #include "Tarnvale/GameStructs.h"
+#include "Tarnvale/bird/BirdCollision.h"
+#include "Tarnvale/bird/BirdFaces.h"
 #include "Tarnvale/bird/BirdFacing.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/Grabber.h"
@@ -33,7 +35,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 using namespace KRN;
@@ -53,7 +54,11 @@ float flightSign(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f; }
 // a / b, or whole when b is 0: a zero speed scale means full speed.
 float flightSpeedRatio(float a, float b) { return b == 0.0f ? 1.0f : std::clamp(a / b, 0.0f, 1.0f); }
 
-bool flightStateNamed(const KRN::State* state, const char* name) { return state && !std::strcmp(state->name().c_str(), name); }
+bool flightStateNamed(const KRN::State* state, const char* name)
+{
+    const KRN::Symbol symbol = KRN::FindSymbol(name);
+    return state && !symbol.empty() && state->name() == symbol;
+}
 
 } // namespace
 
@@ -160,7 +165,8 @@ void BirdFlyingMovement::lookUpCompanions()
 bool BirdFlyingMovement::stateIs(const char* name) const
 {
     const BirdStateMachine* m = machine();
-    return m && !std::strcmp(m->currentStateName().c_str(), name);
+    const Symbol symbol = FindSymbol(name);
+    return m && !symbol.empty() && m->currentStateName() == symbol;
 }
 
 bool BirdFlyingMovement::inState(const char* name) const
@@ -196,21 +202,15 @@ V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming)
     // the bird turning along it may leave the contact, and would turn back
     // into it.
     const float now = the<GameClock>()->currentTime();
-    V2f faces[MaxFaces];
-    b2Contact* contacts[MaxFaces];
-    int count = 0;
-    Box2dUtils::forEachTouchingContact(
-        b->body(), GameCategories::environment, GameCategories::water, [&](const Box2dContact& contact) {
-            if (!guides(contact.otherB2Fixture))
-                return false;
-            const V2f n = -contact.getNormal(); // from the face out
-            // Ground: the bird lands on it and walks.
-            if (n.y > WallNormalMaxY || count == MaxFaces)
-                return false;
-            faces[count] = n;
-            contacts[count++] = contact.contact;
-            return false;
-        });
+    BirdFaces::Face touched[BirdFaces::MaxFaces];
+    V2f faces[BirdFaces::MaxFaces];
+    b2Contact* contacts[BirdFaces::MaxFaces];
+    // Off the ground a moment ago, the walls near count as touched.
+    int count = BirdFaces::collect(b->body(), m_takingOff && m_offGround ? BirdFaces::TakeOffReach : 0.0f, touched);
+    for (int i = 0; i < count; ++i) {
+        faces[i] = touched[i].normal;
+        contacts[i] = touched[i].contact;
+    }
     if (count > 0) {
         m_wallNormal = faces[count - 1];
         m_wallTouchedAt = now;
@@ -235,18 +235,6 @@ V2f BirdFlyingMovement::guideAlongFaces(V2f p, bool swimming)
     return slid;
 }
 
-bool BirdFlyingMovement::guides(const b2Fixture* fixture)
-{
-    const uint16_t category = fixture->GetFilterData().categoryBits;
-    if (!(category & GameCategories::environment) || (category & GameCategories::water))
-        return false;
-    // A body the level moves (a platform, a lift) guides as a still one
-    // does: held by its friction, a bird pushing into it would be carried
-    // along. A coin or a crate in flight, a loose thing ("dynamic"), is no
-    // wall.
-    return fixture->GetBody()->GetType() == b2_staticBody || !(category & GameCategories::dynamic);
-}
-
 bool BirdFlyingMovement::faceHolds(V2f p, V2f face, bool guided, bool swimming)
 {
     return !(glm::length(p) > 0.0f) || (!guided && (glm::dot(p, face) < 0.0f || swimming));
@@ -259,13 +247,13 @@ void BirdFlyingMovement::onPreSolve(void* payload)
     // touch would brake the climb the guide then makes.
     const auto* r = static_cast<const Box2dContact*>(payload);
     // Switched off (a dash), its last steering is no one's.
-    if (!active() || !r || !r->contact || !r->otherB2Fixture || !guides(r->otherB2Fixture))
+    if (!active() || !r || !r->contact || !r->otherB2Fixture || !BirdFaces::guides(r->otherB2Fixture))
         return;
     for (int i = 0; i < m_steering.count; ++i)
         if (m_steering.contacts[i] == r->contact)
             return; // judged by the guide
     const V2f n = -r->getNormal();
-    if (n.y > WallNormalMaxY)
+    if (n.y > BirdFaces::WallNormalMaxY)
         return;
     V2f slid = m_steering.direction;
     const bool guided = m_steering.guided || guideAlong(&n, 1, glm::length(slid), slid);
@@ -346,6 +334,8 @@ void BirdFlyingMovement::init(void* data, InitStage::Enum stage)
     if (stage == InitStage::Allocated) {
         m_flapDirection = V2f(1.0f, 0.0f);
         m_hasFlapped = m_idleAirFlap = m_takingOff = m_risenInWater = false;
+        m_leftPace = V2f(0.0f, 0.0f);
+        m_offGround = false;
         m_wallTouchedAt = -1.0e9f;
         m_reduceTrajectory = 1.0f;
         m_flapDuration = m_flapStartSpeed = m_lastFlapVolume = 0.0f;
@@ -417,7 +407,10 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
         cap->getProperty("charge")->setValue(cap, &raised);
     }
     const V2f u = speed > 0.0f ? v / speed : V2f(0.0f, 0.0f);
-    const float c = std::min(speed, m_maxGlideVelocity);
+    // Taking off from a moving body, it flies from that body's pace, as a
+    // body leaving it keeps it; the flight's pull and thrust count from there.
+    const V2f carried = m_takingOff ? m_leftPace : V2f(0.0f, 0.0f);
+    const float c = std::min(glm::length(v - carried), m_maxGlideVelocity);
     const float bodyAngle = b->angle();
     if (stateIs("idleAir") || stateIs("burn"))
         m_flapDirection = flightUnitOfAngle(bodyAngle);
@@ -503,7 +496,7 @@ void BirdFlyingMovement::update(UpdateStage::Enum)
     const bool floating = stateIs("bath");
     const bool resting = stateIs("idleAir") || stateIs("burn") || stateIs("idleGround") ||
                          stateIs("springLocked") || stateIs("biting") || floating;
-    V2f target = resting ? V2f(0.0f, 0.0f) : along * (L * c);
+    V2f target = carried + (resting ? V2f(0.0f, 0.0f) : along * (L * c));
     if (floating && m_steering.pushing)
         target = m_steering.direction / glm::length(m_steering.direction) * FloatPress;
     if (inState("activeFlight") || inState("underWater") || stateIs("idleAir") || stateIs("burn") ||
@@ -617,6 +610,12 @@ void BirdFlyingMovement::onEnterFly(void* previous)
     const auto* from = static_cast<const KRN::State*>(previous);
     if (flightStateNamed(from, "idleAir") || flightStateNamed(from, "landed"))
         takeOff();
+    // Off a body that moves, that body's pace at its feet comes along.
+    BirdCollision::Footing left;
+    const BirdCollision* probe = owner()->getComponent<BirdCollision>();
+    if (flightStateNamed(from, "landed") && probe && probe->footing(&left))
+        m_leftPace = left.velocity;
+    m_offGround = flightStateNamed(from, "landed");
 }
 
 void BirdFlyingMovement::onEnterSwim(void* previous)
@@ -637,6 +636,8 @@ void BirdFlyingMovement::onEnterSwim(void* previous)
 void BirdFlyingMovement::takeOff()
 {
     m_takingOff = true;
+    m_leftPace = V2f(0.0f, 0.0f);
+    m_offGround = false;
     TaskManager* tasks = the<TaskManager>();
     tasks->cancel(m_takeOffTask, false);
     tasks->addTask(0.5f, m_takeOffTask, false, false);

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "Tarnvale/bird/BirdFaces.h"
 #include "componentsystem/ComponentClass.h"
 #include "core/EventManager.h"
 #include "math/Types.h"
-
-class b2Fixture;
 
 namespace KRN {
 class Box2dBody;
@@ -129,11 +128,6 @@ public:
     // others; between two faces apart by more than WedgeCosine, however
     // little of it is left. Says whether it did.
     static bool guideAlong(const KRN::V2f* faces, int count, float strength, KRN::V2f& p);
-    // A contact whose normal rises more than this is ground, not wall or ceiling.
-    static constexpr float WallNormalMaxY = 0.6f;
-    // A face of the fixture can guide the bird: the level's, still or
-    // moved by the level, never water or a loose thing.
-    static bool guides(const b2Fixture* fixture);
 
 private:
     // For half a second it flies (or swims) along the flap direction, not
@@ -165,8 +159,6 @@ private:
     // wedge the bird; a tenth of the direction along the way out takes it.
     static constexpr float WedgeCosine = 0.9f;
     static constexpr float WedgeSlideMinShare = 0.1f;
-    // The faces of one tick that count.
-    static constexpr int MaxFaces = 8;
     static constexpr float WallMemory = 0.25f; // seconds of game time
     // How much of a slid direction still points into the wall.
     static constexpr float WallHold = 0.05f;
@@ -215,6 +207,11 @@ private:
     bool m_hasFlapped = false;
     bool m_idleAirFlap = false;
     bool m_takingOff = false;
+    // The velocity of the moving body it took off from (zero off still
+    // ground or from the air), kept while it takes off.
+    KRN::V2f m_leftPace{0.0f, 0.0f};
+    // It took off from the ground (not from the air or the water).
+    bool m_offGround = false;
     // The faces the guide judged at this tick and how: a face met within the
     // step after is judged the same way by onPreSolve.
     struct Steering {
@@ -223,7 +220,7 @@ private:
         bool pushing = false;
         bool swimming = false;
         int count = 0;
-        const void* contacts[MaxFaces] = {}; // compared only, never followed
+        const void* contacts[BirdFaces::MaxFaces] = {}; // compared only, never followed
     } m_steering;
     // The last wall touched and when.
     KRN::V2f m_wallNormal{0.0f, 0.0f};

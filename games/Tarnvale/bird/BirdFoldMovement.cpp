@@ -32,7 +32,8 @@ namespace {
 bool foldStateNamed(const void* state, const char* name)
 {
     const auto* s = static_cast<const KRN::State*>(state);
-    return s && !std::strcmp(s->name().c_str(), name);
+    const KRN::Symbol symbol = KRN::FindSymbol(name);
+    return s && !symbol.empty() && s->name() == symbol;
 }
 
 bool foldInChaseLevel()
@@ -208,7 +209,8 @@ V2f BirdFoldMovement::force(V2f v) const
     const float p = steering && steering->enabled() ? steering->direction().x : 0.0f;
     const V2f g = Box2dManager::gravity();
     const BirdStateMachine* m = machine();
-    const bool nosedive = m && !std::strcmp(m->currentStateName().c_str(), "nosedive");
+    static const FixedSymbol nosediveState = FixedSymbolize("nosedive");
+    const bool nosedive = m && m->currentStateName() == nosediveState;
     if (!nosedive) {
         V2f f(m_skyDiveMaxSideSpeed * p, g.y * m_skyDiveDownwardForce);
         if (v.y < -m_skyDiveMaxSpeed)

@@ -9,7 +9,6 @@
 #include "core/stateMachine/StateMachine.h"
 #include "core/stateMachine/Transition.h"
 
-#include <cstring>
 #include <initializer_list>
 
 using namespace KRN;
@@ -26,8 +25,9 @@ void BirdStateMachine::declareProperties(ComponentProperties<BirdStateMachine>& 
 
 bool BirdStateMachine::canFly() const
 {
+    static const FixedSymbol stunned = FixedSymbolize("stunned"), burn = FixedSymbolize("burn");
     const Symbol state = currentStateName();
-    return std::strcmp(state.c_str(), "stunned") != 0 && std::strcmp(state.c_str(), "burn") != 0;
+    return state != stunned && state != burn;
 }
 
 bool BirdStateMachine::hasUnderwaterTag() const { return owner() && owner()->hasAnyTags(Water::UnderwaterTag); }
@@ -269,7 +269,11 @@ void BirdStateMachine::Builder::makeTransitions()
         add("activeFlight", when("idleAir", {{"FlyToPosition", "isTurningHard", true}}));
     addIf("activeFlight", toBuildupDash);
     add("activeFlight", when("nosedive", {folding}));
-    add("activeFlight", when("idleGround", {ground, {"BirdCollision", "isHardHeaded", true}}));
+    // A walker pushing into the ground lands by the ground movement's rules,
+    // once it touches it and after a flap asked for: the probe finds a steep
+    // face below a bird still in the air, where idling would lose the flap.
+    if (!m_walker)
+        add("activeFlight", when("idleGround", {ground, {"BirdCollision", "isHardHeaded", true}}));
     addIf("activeFlight", restToGround);
     add("activeFlight", toBuildupFlap);
     addIf("activeFlight", toGrab);

@@ -81,7 +81,7 @@ protected:
 // by no more than its weight and the press. The press acts always.
 TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
 {
-    const BirdGroundMovement movement; // the default tunables: walk 40, acceleration 2, press 15, take-off 25
+    const BirdWalk::Gait gait; // the default tunables: walk 40, acceleration 2, press 15, take-off 25
     const KRN::V2f up(0.0f, 1.0f), none(0.0f, 0.0f);
     const float h = std::sqrt(0.5f);
     // 45 degrees, rising to the east: along it eastwards is (h, h).
@@ -95,14 +95,14 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         KRN::V2f takeOff;
         KRN::V2f groundVelocity = {0.0f, 0.0f};
         KRN::V2f weight = {0.0f, 0.0f};
-        BirdGroundMovement::Contact contact = BirdGroundMovement::Contact::Touching;
+        BirdWalk::Contact contact = BirdWalk::Contact::Touching;
         float back = 0.0f; // the pace back to where it came to rest on a moving body
         KRN::V2f lift = {0.0f, 0.0f}; // the take-off's direction; zero: the pilot's
         // Its way over the ground further from the pace back than the
         // ground's own pace (its feet grip then); -1: not judged here.
         int slipping = -1;
     };
-    const auto air = BirdGroundMovement::Contact::None, above = BirdGroundMovement::Contact::Below;
+    const auto air = BirdWalk::Contact::None, above = BirdWalk::Contact::Below;
     const Case cases[] = {
         {"let go, braked", none, {3.0f, 0.0f}, up, -6.0f, none},
         {"let go on a slope, braked and the press held", none, {-2.0f * h, -2.0f * h}, slope, 4.0f + pressHeld, none},
@@ -125,17 +125,17 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         {"let go on a fast platform: no more than the weight", none, none, up, 15.0f, none, {20.0f, 0.0f}},
         {"walking on a platform", {1.0f, 0.0f}, {42.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}},
         {"let go, slipped back on a platform: returning", none, {2.0f, 0.0f}, up, 2.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 1.0f, none, 0},
+         BirdWalk::Contact::Touching, 1.0f, none, 0},
         {"returning at the pace back", none, {3.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 1.0f, none, 0},
+         BirdWalk::Contact::Touching, 1.0f, none, 0},
         {"sliding on, away from where it returns to", none, {1.0f, 0.0f}, up, 4.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 1.0f, none, 1},
+         BirdWalk::Contact::Touching, 1.0f, none, 1},
         {"overshooting the pace back", none, {4.0f, 0.0f}, up, -3.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 0.5f, none, 1},
+         BirdWalk::Contact::Touching, 0.5f, none, 1},
         {"let go, returning but no faster than the weight", none, {2.0f, 0.0f}, up, 15.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 30.0f},
+         BirdWalk::Contact::Touching, 30.0f},
         {"walking: no return", {1.0f, 0.0f}, {42.0f, 0.0f}, up, 0.0f, none, {2.0f, 0.0f}, none,
-         BirdGroundMovement::Contact::Touching, 1.0f},
+         BirdWalk::Contact::Touching, 1.0f},
         // Over no ground for a moment: level, nothing held, no push.
         {"let go off the ground", none, {3.0f, -1.0f}, up, 0.0f, none, none, {0.0f, -10.0f}, air},
         {"walking off the ground", {1.0f, 0.0f}, none, up, 80.0f, none, none, {0.0f, -10.0f}, air},
@@ -150,16 +150,16 @@ TEST_F(BirdGroundMovementTest, ForcesRunAlongTheGroundOffItAndDownOntoIt)
         {"steering up above the ground: no push", {0.0f, 1.0f}, none, up, 0.0f, none, none, none, above},
         // Against a wall that turns Up and Right straight up: Up's hop.
         {"up and right, turned up by a wall", {h, h}, none, up, 80.0f * h, {0.0f, 25.0f}, none, none,
-         BirdGroundMovement::Contact::Touching, 0.0f, {0.0f, 1.0f}},
+         BirdWalk::Contact::Touching, 0.0f, {0.0f, 1.0f}},
         {"up and right, turned along a steep wall", {h, h}, none, up, 80.0f * h, {0.0f, 25.0f * h}, none, none,
-         BirdGroundMovement::Contact::Touching, 0.0f, {h, h}},
+         BirdWalk::Contact::Touching, 0.0f, {h, h}},
     };
     for (const Case& c : cases) {
         BirdCollision::Footing ground;
         ground.normal = c.normal;
         ground.velocity = c.groundVelocity;
-        const BirdGroundMovement::Forces f =
-            movement.forces(c.direction, c.velocity, c.weight, c.contact, ground, c.back,
+        const BirdWalk::Forces f =
+            BirdWalk::forces(gait, c.direction, c.velocity, c.weight, c.contact, ground, c.back,
                             c.lift == none ? c.direction : c.lift);
         const KRN::V2f ahead(c.normal.y, -c.normal.x);
         EXPECT_NEAR(f.walk.x, c.walk * ahead.x, 1e-4f) << c.what;
@@ -205,15 +205,13 @@ TEST_F(BirdGroundMovementTest, OnlyALandedStatePushes)
 // stands on, steering along it but not off it, unless it pushed off a
 // moment ago and still steers off that ground (a crest left behind) or a
 // flap is building up. A flap, fold or grab since the push-off settles it
-// as a flight, and the take-back waits for the frame after the keys' own,
-// whose input brings a flap, fold or grab pressed with them. Nothing else
-// lands it.
+// as a flight. Nothing else lands it.
 TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOwnRule)
 {
     const float c = 0.6157f, s = 0.7880f; // 52 degrees, rising to the east
     const KRN::V2f flat(0.0f, 1.0f), steep(-s, c);
     const KRN::V2f right(1.0f, 0.0f), upRight(0.7071f, 0.7071f), upLeft(-0.7071f, 0.7071f), up(0.0f, 1.0f);
-    using Landing = BirdGroundMovement::Landing;
+    using Landing = BirdLanding::Rule;
     const Landing none = Landing::None, takeBack = Landing::TakeBack, stalled = Landing::StalledFlight;
     struct PushOff {
         int ticksAgo = -1;         // -1: it never pushed off
@@ -317,11 +315,6 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
         body->setVelocity(row.velocity);
         pilot->setEnabled(row.direction != KRN::V2f(0.0f, 0.0f));
         pilot->setDirection(row.direction);
-        // In the frame the keys came: a flap, fold or grab key pressed with
-        // them is read at the next frame's input, so nothing is taken back yet.
-        movement->update(KRN::UpdateStage::TickLogic);
-        EXPECT_FALSE(movement->takesBack()) << row.what << ": in the keys' own frame";
-        clock->setRealTime(clock->realTime() + 1.0 / 60.0);
         tick(1);
         EXPECT_EQ(movement->takesBack(), row.landing == takeBack) << row.what;
         EXPECT_EQ(movement->landsStalledFlight(), row.landing == stalled) << row.what;
@@ -340,12 +333,16 @@ TEST_F(BirdGroundMovementTest, ATakeOffTakenBackAndAStalledFlightLandEachByItsOw
 // Let go on a moving body, a rider walked back to where it came to rest
 // steps there: its feet's friction is let go only while it is off that
 // place, and every way out gives it back: a flight, the component switched
-// off or released.
+// off or released. A wall of that body it touches keeps the friction the
+// flight gave it: the walls are the flight's alone.
 TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEveryWayOut)
 {
     KRN::Node* deck = load(R"(<node name="deck"><Box2dBody bodyType="kinematic"/>
         <Path points="-5 0, -5 -1, 5 -1, 5 0"/>
-        <Box2dFixture friction="0.8" collisionCategory="environment" collisionMask="player"/></node>)");
+        <Box2dFixture friction="0.8" collisionCategory="environment" collisionMask="player"/>
+        <Box2dFixture name="wall" pathNode="wall" friction="0.8" collisionCategory="environment"
+            collisionMask="player"/>
+        <node name="wall"><Path points="0.8 0, 1.8 0, 1.8 2, 0.8 2"/></node></node>)");
     KRN::Node* bird = walker(R"(walkSpeed="4")");
     start();
     startLevel();
@@ -355,12 +352,21 @@ TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEver
     auto* machine = bird->getComponent<BirdStateMachine>();
     bird->getComponent<KRN::Box2dFixture>()->setFriction(0.3f);
     const KRN::V2f pace(1.0f, 0.0f);
-    // The friction of its contact with the deck, and that of the fixtures.
-    auto friction = [&]() {
+    // The friction of its contact with the deck's floor or its wall.
+    auto contactWith = [&](bool wall) -> b2Contact* {
         for (b2ContactEdge* e = body->body()->GetContactList(); e; e = e->next)
-            if (e->other == deckBody->body() && e->contact->IsTouching())
-                return e->contact->GetFriction();
-        ADD_FAILURE() << "the bird does not touch the deck";
+            if (e->other == deckBody->body() && e->contact->IsTouching()) {
+                b2WorldManifold manifold;
+                e->contact->GetWorldManifold(&manifold);
+                if ((std::fabs(manifold.normal.y) < 0.5f) == wall)
+                    return e->contact;
+            }
+        return nullptr;
+    };
+    auto friction = [&](bool wall = false) {
+        if (b2Contact* c = contactWith(wall))
+            return c->GetFriction();
+        ADD_FAILURE() << "the bird does not touch the deck's " << (wall ? "wall" : "floor");
         return -1.0f;
     };
     // Come to rest afresh on the deck, then pushed `offPlace` off that place.
@@ -382,7 +388,7 @@ TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEver
     const float held = friction();
     ASSERT_GT(held, 0.0f);
     EXPECT_FLOAT_EQ(held, b2MixFriction(0.8f, 0.3f));
-    ride(0.5f * BirdGroundMovement::AnchorSlack);
+    ride(0.5f * BirdRide::AnchorSlack);
     EXPECT_EQ(friction(), held) << "within its slack of its place";
     ride(0.3f);
     EXPECT_EQ(friction(), 0.0f) << "walked back from 0.3 off its place";
@@ -393,8 +399,12 @@ TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEver
     EXPECT_EQ(friction(), held) << "flown off";
     ride(0.3f);
     ASSERT_EQ(friction(), 0.0f);
+    // Against the wall now; the flight guides along it without friction.
+    ASSERT_NE(contactWith(true), nullptr) << "against the deck's wall";
+    contactWith(true)->SetFriction(0.0f);
     movement->setActive(false);
     EXPECT_EQ(friction(), held) << "switched off";
+    EXPECT_EQ(friction(true), 0.0f) << "the wall's friction is the flight's";
     movement->setActive(true);
     ride(0.3f);
     ASSERT_EQ(friction(), 0.0f);
@@ -402,11 +412,11 @@ TEST_F(BirdGroundMovementTest, ARidersFeetLetGoOnlyOffItsPlaceAndGripAgainOnEver
     EXPECT_EQ(friction(), held) << "released";
 }
 
-// Standing on the ground with a wall to the east, touching it or a hair
-// off it (turning upright after a walk into it rolls the bird back a
-// little), Up and Right hop off as Up alone does: the wall turns them
-// straight up, as the flight turns them along it. Further off, they hop as
-// in the open, by as much as they point up.
+// Standing on the ground with a wall to the east, touching it or up to a
+// unit and a half off it (a bird lands a little off a wall), Up and Right
+// hop off as Up alone does: the wall turns them straight up, as the
+// flight turns them along it. Further off, they hop as in the open, by as
+// much as they point up.
 TEST_F(BirdGroundMovementTest, UpAndTheSideAgainstAWallHopAsUpAlone)
 {
     struct Row {
@@ -421,7 +431,9 @@ TEST_F(BirdGroundMovementTest, UpAndTheSideAgainstAWallHopAsUpAlone)
         {"Up and Right in the open", -1.0f, {h, h}, h},
         {"Up and Right touching the wall", 0.0f, {h, h}, 1.0f},
         {"Up and Right a hair off the wall", 0.06f, {h, h}, 1.0f},
-        {"Up and Right a fifth of a unit off the wall", 0.2f, {h, h}, h},
+        {"Up and Right a fifth of a unit off the wall", 0.2f, {h, h}, 1.0f},
+        {"Up and Right a unit off the wall", 1.0f, {h, h}, 1.0f},
+        {"Up and Right two units off the wall", 2.0f, {h, h}, h},
         {"Up and Left, away from the wall", 0.0f, {-h, h}, h},
     };
     float open = 0.0f;

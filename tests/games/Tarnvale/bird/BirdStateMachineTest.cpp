@@ -408,4 +408,20 @@ TEST_F(BirdStateMachineTest, AFlightLandsToWalkOnlyAfterEveryWayOfItsOwn)
     KRN::NodeManager::destroy(walker, false);
 }
 
+// Pushing into the ground the probe finds below, a bird that does not walk
+// idles on it; a walker's flight goes on (a flap asked for comes) until the
+// ground movement lands it, touching the ground.
+TEST_F(BirdStateMachineTest, OnlyABirdThatDoesNotWalkIdlesWhenItPushesIntoTheGroundBelow)
+{
+    for (const bool walks : {false, true}) {
+        KRN::Node* node = bird(walks ? "<BirdGroundMovement/>" : "");
+        const KRN::State* idleGround = m_machine->machine()->getState("idleGround");
+        int ways = 0;
+        for (const KRN::Transition* t : m_machine->machine()->getState("activeFlight")->transitions())
+            ways += t->target() == idleGround;
+        EXPECT_EQ(ways, walks ? 0 : 1) << (walks ? "a walker" : "a bird that does not walk");
+        KRN::NodeManager::destroy(node, false);
+    }
+}
+
 } // namespace KorrinGames::Test

@@ -13,6 +13,13 @@
 // the walk.
 #include "games/Tarnvale/levels/Grounds.h"
 
+#include "Tarnvale/bird/BirdCollision.h"
+#include "Tarnvale/bird/BirdFacing.h"
+#include "games/Tarnvale/YardEars.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
+
 #include <vector>
 
 using namespace KRN;
@@ -210,6 +217,14 @@ protected:
         return deck;
     }
     static V2f onDeck(const Box2dBody* deck) { return birdAt() - deck->position(); }
+    // The bird's body touches the deck.
+    static bool touches(const Box2dBody* deck)
+    {
+        for (b2ContactEdge* e = bird()->getComponent<Box2dBody>()->body()->GetContactList(); e; e = e->next)
+            if (e->other == deck->body() && e->contact->IsTouching())
+                return true;
+        return false;
+    }
 };
 
 } // namespace climbs
@@ -307,6 +322,62 @@ TEST_F(WorkshopPlatform, AWalkOnItAddsToTheRide)
                                                             << " on the deck moving at " << deck->velocity().x;
         frames(60);
     }
+}
+
+// Taking off from the workshop's platform as it runs its lap, with Up alone
+// or with Space, the bird leaves with the deck's pace: over its first ticks
+// in the air its velocity across never drifts further from the deck's than
+// it was at the take-off (a rider slips a little at the deck's turns), and
+// ends within a tenth of the deck's speed of it; a short hop (the keys for
+// a sixth of a second, then let go) comes down on the deck. At three points
+// of the lap, watched at one tick a frame.
+TEST_F(WorkshopPlatform, ATakeOffKeepsTheDecksPaceAndAShortHopComesDownOnIt)
+{
+    using namespace climbs;
+    Box2dBody* deck = onTheDeck();
+    if (!deck)
+        return;
+    for (const double wait : {0.5, 2.0, 2.0})
+        for (const bool flap : {false, true}) {
+            playFor(wait / (flap ? 2.0 : 1.0));
+            // On the deck's middle, each take-off from the same stand.
+            placeBird(deck->position() + V2f(0.0f, 0.6f));
+            ASSERT_TRUE(landWithin(120)) << birdState() << " at " << text(birdAt());
+            frames(20);
+            const std::string what = std::string(flap ? "Up with Space" : "Up") + " at " + text(deck->position()) +
+                                     ", the deck moving at " + text(deck->velocity());
+            frameTimes({1.0 / 180.0});
+            hold(flap ? std::vector<K::Key>{K::Up, K::Space} : std::vector<K::Key>{K::Up});
+            int tick = 0;
+            for (; tick < 30 && inState("landed"); ++tick)
+                frame();
+            ASSERT_FALSE(inState("landed")) << what << ": never took off";
+            const float pace = deck->velocity().x;
+            const float slip = std::fabs(birdVelocity().x - pace);
+            float furthest = slip;
+            for (int air = 0; air < 18; ++air, ++tick) {
+                frame();
+                furthest = std::max(furthest, std::fabs(birdVelocity().x - pace));
+            }
+            const float speed = glm::length(deck->velocity());
+            EXPECT_LE(furthest, std::max(slip, 0.1f * speed) + 0.05f)
+                << what << ": across " << birdVelocity().x << " against the deck's " << pace << ", " << slip
+                << " apart at the take-off";
+            EXPECT_LE(std::fabs(birdVelocity().x - pace), 0.15f * speed + 0.1f)
+                << what << ": across " << birdVelocity().x << " against the deck's " << pace;
+            for (; tick < 30; ++tick)
+                frame();
+            hold({});
+            bool landed = false;
+            for (int t = 0; t < 3 * 180 && !landed; ++t) {
+                frame();
+                landed = inState("landed");
+            }
+            frameTimes({});
+            EXPECT_TRUE(landed && touches(deck))
+                << what << ": came down " << (landed ? "" : "nowhere, ") << "at " << text(birdAt()) << ", the deck at "
+                << text(deck->position());
+        }
 }
 
 namespace climbs {
@@ -586,20 +657,78 @@ Slope slopeNamed(const std::string& name)
     return slopes.front();
 }
 
-// The steep faces of the table and the crag c1's west face of 45 degrees
-// (above a step too steep to walk, so the bird starts on the face itself).
+// The steep faces of the table, each also climbed from its other side
+// (the hills' east faces, c2's east face of 49 degrees), and the crag c1's
+// west face of 45 degrees (above a step too steep to walk, so the bird
+// starts on the face itself).
 std::vector<Crest> crests()
 {
     return {{slopeNamed("Hill45"), 4.5f},
+            {slopeNamed("Hill45East"), 6.5f},
             {slopeNamed("Hill52"), -25.0f},
+            {slopeNamed("Hill52East"), -23.0f},
             {slopeNamed("CliffsC2West"), 342.0f},
+            {slopeNamed("CliffsC2East"), 348.0f},
             {slopeNamed("CliffsC4West"), 446.5f},
             {{"CliffsC1West", "cliffs", "master", {290.8f, -9.0f}, 290.8f, 291.6f, true, false}, 292.0f}};
 }
 
 void PrintTo(const Crest& crest, std::ostream* os) { *os << crest.face.name; }
 
-class CrestTakeOffs : public GroundPlay, public ::testing::WithParamInterface<Crest> {};
+// Which way the bird faces on a face before the keys come.
+enum class Facing { UpTheFace, DownTheFace };
+inline const char* facingName(Facing facing) { return facing == Facing::UpTheFace ? "facing up" : "facing down"; }
+
+class FacePlay : public GroundPlay {
+protected:
+    // The game started at the face's foot; the way up it (1: east) and
+    // the side key that way.
+    void startOn(const Slope& face)
+    {
+        up = face.rightward ? 1.0f : -1.0f;
+        side = face.rightward ? K::Right : K::Left;
+        startAt(face.level, face.package, face.foot);
+    }
+    float up = 1.0f;
+    K::Key side = K::Right;
+    // The bird standing on the face at x, facing up or down it: turned by
+    // a tap of the side key that way, as a player turns it, then let go.
+    void standFacing(const Slope& face, float x, Facing facing)
+    {
+        const float castFrom = face.foot.y + 5.0f;
+        placeBird({x, restingHeight(x, castFrom) + 0.2f});
+        ASSERT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+        // Placing the bird unmirrors its rig: it turns in place.
+        turn(face, facing);
+        ASSERT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+        frames(20);
+        ASSERT_EQ(facesUp(face), facing == Facing::UpTheFace) << facingName(facing);
+    }
+    // Turned by a tap of the side key that way, let go.
+    void turn(const Slope& face, Facing facing)
+    {
+        const bool upIsRight = face.rightward;
+        const bool right = facing == Facing::UpTheFace ? upIsRight : !upIsRight;
+        hold({right ? K::Right : K::Left});
+        frame();
+        hold({});
+        frames(10);
+    }
+    static bool facesUp(const Slope& face) { return KorrinGames::BirdFacing::facesLeft(*bird()) != face.rightward; }
+};
+
+// The game started at the foot of the crest's face.
+class CrestPlay : public FacePlay, public ::testing::WithParamInterface<Crest> {
+protected:
+    void SetUp() override
+    {
+        FacePlay::SetUp();
+        startOn(GetParam().face);
+    }
+};
+
+class CrestTakeOffs : public CrestPlay {};
+class FlapsIntoAFace : public CrestPlay {};
 
 } // namespace climbs
 
@@ -608,60 +737,74 @@ using climbs::CrestTakeOffs;
 // Walked up a steep face with Up and the side, pressed together or Up 1, 3
 // or 9 ticks first (its own take-off taken back, the walk starts once it
 // is landed again) or the side 3 ticks first, the bird leaves the ground
-// once, at the crest: watched at one tick a frame from the walk's start to
-// half a second past the crest, it leaves "landed" once and enters "fly"
-// once, within half a unit of the crest.
+// once, at the crest, whichever way it faced when the keys came: watched
+// from the walk's start to half a second past the crest, at one tick a
+// frame (and the keys together also under uneven frames), it leaves
+// "landed" once and enters "fly" once, within half a unit of the crest.
 TEST_P(CrestTakeOffs, UpAndTheSideTakeOffOnceAtTheCrest)
 {
     using namespace climbs;
     const Crest crest = GetParam();
     const Slope& face = crest.face;
-    const float up = face.rightward ? 1.0f : -1.0f;
-    const K::Key side = face.rightward ? K::Right : K::Left;
-    const float castFrom = face.foot.y + 5.0f;
-    startAt(face.level, face.package, face.foot);
-    if (HasFatalFailure())
-        return;
-    constexpr int upLeadsTicks[] = {0, 1, 3, 9, -3};
+    struct Press {
+        int lead; // ticks Up leads the side; negative: the side leads
+        bool uneven;
+    };
+    constexpr Press presses[] = {{0, false}, {1, false}, {3, false}, {9, false}, {-3, false}, {0, true}};
     constexpr int pastTheCrest = 90; // ticks: half a second
-    for (int lead : upLeadsTicks) {
-        const std::string what = std::string(face.name) + ", " + (lead >= 0 ? "Up " : "the side ") +
-                                 std::to_string(std::abs(lead)) + " ticks first";
-        placeBird({face.spotX, restingHeight(face.spotX, castFrom) + 0.2f});
-        ASSERT_TRUE(landWithin(600)) << what << ": " << birdState() << " at " << text(birdAt());
-        frames(20);
-        frameTimes({1.0 / 180.0});
-        const std::vector<K::Key> both{K::Up, side};
-        hold(lead > 0 ? std::vector<K::Key>{K::Up} : lead < 0 ? std::vector<K::Key>{side} : both);
-        int walkFrom = -1, passed = -1, tick = 0;
-        float leftAt = 0.0f;
-        StateWatch states; // from the walk's start
-        for (; tick < 6 * 180 && (passed < 0 || tick < passed + pastTheCrest); ++tick) {
-            if (tick == std::abs(lead))
-                hold(both);
-            frame();
-            const std::string now = birdState();
-            if (walkFrom < 0 && tick >= std::abs(lead) && now == "landed")
-                walkFrom = tick;
-            if (passed < 0 && (birdAt().x - crest.x) * up >= 0.0f)
-                passed = tick;
-            if (walkFrom >= 0) {
-                const int left = states.exits["landed"];
-                states.see(now, tick);
-                if (left == 0 && states.exits["landed"] == 1)
-                    leftAt = birdAt().x;
+    // Every change, also those inside a frame of several ticks.
+    YardEars heard;
+    heard.listen(bird(), {"exitLanded", "enterFly"});
+    // Near the crest: each walk is short.
+    const float spot = face.name == std::string("CliffsC1West") ? face.spotX : crest.x - up * 0.8f;
+    for (const Facing facing : {Facing::UpTheFace, Facing::DownTheFace})
+        for (const Press press : presses) {
+            const int lead = press.lead;
+            const std::string what = std::string(face.name) + ", " + facingName(facing) + ", " +
+                                     (lead >= 0 ? "Up " : "the side ") + std::to_string(std::abs(lead)) +
+                                     " ticks first" + (press.uneven ? ", uneven frames" : "");
+            standFacing(face, spot, facing);
+            if (HasFatalFailure())
+                return;
+            frameTimes(press.uneven ? unevenFrameTimes(5) : std::vector<double>{1.0 / 180.0});
+            const std::vector<K::Key> both{K::Up, side};
+            hold(lead > 0 ? std::vector<K::Key>{K::Up} : lead < 0 ? std::vector<K::Key>{side} : both);
+            int walkFrom = -1, passed = -1, tick = 0;
+            float leftAt = 0.0f;
+            StateWatch states; // from the walk's start
+            const double start = FrameDriver::now();
+            auto ticks = [&] { return int(std::lround((FrameDriver::now() - start) * 180.0)); };
+            std::size_t heardFrom = 0;
+            for (tick = 0; tick < 6 * 180 && (passed < 0 || tick < passed + pastTheCrest); tick = ticks()) {
+                if (tick >= std::abs(lead))
+                    hold(both);
+                if (walkFrom < 0)
+                    heardFrom = heard.heard.size();
+                frame();
+                const std::string now = birdState();
+                if (walkFrom < 0 && tick >= std::abs(lead) && now == "landed")
+                    walkFrom = tick;
+                if (passed < 0 && (birdAt().x - crest.x) * up >= 0.0f)
+                    passed = tick;
+                if (walkFrom >= 0) {
+                    const int left = states.exits["landed"];
+                    states.see(now, tick);
+                    if (left == 0 && states.exits["landed"] == 1)
+                        leftAt = birdAt().x;
+                }
             }
+            const std::vector<std::string> since(heard.heard.begin() + std::ptrdiff_t(heardFrom), heard.heard.end());
+            const int leaves = int(std::count(since.begin(), since.end(), "exitLanded"));
+            const int flies = int(std::count(since.begin(), since.end(), "enterFly"));
+            frameTimes({});
+            hold({});
+            ASSERT_GE(walkFrom, 0) << what << ": never walked";
+            EXPECT_LE(walkFrom, std::abs(lead) + pastTheCrest) << what << ": walked only at tick " << walkFrom;
+            ASSERT_GE(passed, 0) << what << ": never passed the crest, at " << text(birdAt());
+            EXPECT_EQ(leaves, 1) << what << ": left \"landed\" " << leaves << " times: " << states.way;
+            EXPECT_EQ(flies, 1) << what << ": entered \"fly\" " << flies << " times: " << states.way;
+            EXPECT_NEAR(leftAt, crest.x, 0.5f) << what << ": took off away from the crest: " << states.way;
         }
-        const int leaves = states.exits["landed"], flies = states.count("fly");
-        frameTimes({});
-        hold({});
-        ASSERT_GE(walkFrom, 0) << what << ": never walked";
-        EXPECT_LE(walkFrom, std::abs(lead) + pastTheCrest) << what << ": walked only at tick " << walkFrom;
-        ASSERT_GE(passed, 0) << what << ": never passed the crest, at " << text(birdAt());
-        EXPECT_EQ(leaves, 1) << what << ": left \"landed\" " << leaves << " times: " << states.way;
-        EXPECT_EQ(flies, 1) << what << ": entered \"fly\" " << flies << " times: " << states.way;
-        EXPECT_NEAR(leftAt, crest.x, 0.5f) << what << ": took off away from the crest: " << states.way;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grounds, CrestTakeOffs, ::testing::ValuesIn(climbs::crests()),
@@ -669,56 +812,144 @@ INSTANTIATE_TEST_SUITE_P(Grounds, CrestTakeOffs, ::testing::ValuesIn(climbs::cre
 
 namespace climbs {
 
-class TakeBackWindow : public GroundPlay {};
+class TakeBackWindow : public FacePlay, public ::testing::WithParamInterface<Slope> {};
+
+// The crag c4's face of 52 degrees and c2's east face of 49, climbed west.
+std::vector<Slope> takeBackFaces() { return {slopeNamed("CliffsC4West"), slopeNamed("CliffsC2East")}; }
 
 } // namespace climbs
 
 using climbs::TakeBackWindow;
 
-// Up on the crag c4's face of 52 degrees takes the bird off; the side
-// pressed 3, 9 or 18 ticks later would take that back, but pressed with
-// Space, E or Q it flaps, folds or grabs as in flight: watched at one tick
-// a frame, the bird enters the action's state ("doTheFlap", the flap's
-// impulse given; "nosedive"; "grab") and not "landed" first.
-TEST_F(TakeBackWindow, AFlapAFoldOrAGrabPressedWithTheSideActsAsInFlight)
+// Up on a steep face takes the bird off; the side pressed 3, 9 or 18 ticks
+// later would take that back, but pressed with Space, E or Q it flaps,
+// folds or grabs as in flight, whichever way the bird faced: at one tick a
+// frame (and once under uneven frames), the bird enters the action's state
+// ("doTheFlap", the flap's impulse given; "nosedive"; "grab") and not
+// "landed" first, as the states' own events tell.
+TEST_P(TakeBackWindow, AFlapAFoldOrAGrabPressedWithTheSideActsAsInFlight)
 {
     using namespace climbs;
-    const Slope face = slopeNamed("CliffsC4West");
-    const float castFrom = face.foot.y + 5.0f;
-    startAt(face.level, face.package, face.foot);
+    const Slope& face = GetParam();
+    startOn(face);
     if (HasFatalFailure())
         return;
     struct Action {
         K::Key key;
         const char* state;
     };
-    const Action actions[] = {{K::Space, "doTheFlap"}, {K::E, "nosedive"}, {K::Q, "grab"}};
-    for (const Action& action : actions)
-        for (int after : {3, 9, 18}) {
-            const std::string what = std::string(action.state) + ", its key with the side " + std::to_string(after) +
-                                     " ticks after Up";
-            placeBird({face.spotX, restingHeight(face.spotX, castFrom) + 0.2f});
-            ASSERT_TRUE(landWithin(600)) << what << ": " << birdState() << " at " << text(birdAt());
-            frames(20);
-            frameTimes({1.0 / 180.0});
-            hold({K::Up});
-            StateWatch states(birdState());
-            bool tookOff = false, acted = false, landed = false;
-            for (int tick = 0; tick < after + 90 && !acted && !landed; ++tick) {
-                if (tick == after)
-                    hold({K::Up, K::Right, action.key});
-                frame();
-                const std::string state = birdState();
-                states.see(state, tick);
-                tookOff = tookOff || inState("activeFlight");
-                acted = tick >= after && state == action.state;
-                landed = tookOff && state == "landed";
+    struct When {
+        int after; // ticks after Up
+        bool uneven;
+    };
+    const Action actions[] = {{K::Space, "DoTheFlap"}, {K::E, "Nosedive"}, {K::Q, "Grab"}};
+    const When whens[] = {{3, false}, {9, false}, {18, false}, {9, true}};
+    // Every entry, also those inside a frame of several ticks.
+    YardEars heard;
+    heard.listen(bird(), {"enterDoTheFlap", "enterNosedive", "enterGrab", "enterLanded"});
+    for (const Facing facing : {Facing::UpTheFace, Facing::DownTheFace})
+        for (const Action& action : actions)
+            for (const When when : whens) {
+                const std::string what = std::string(face.name) + ", " + facingName(facing) + ", " + action.state +
+                                         ", its key with the side " + std::to_string(when.after) + " ticks after Up" +
+                                         (when.uneven ? ", uneven frames" : "");
+                standFacing(face, face.spotX, facing);
+                if (HasFatalFailure())
+                    return;
+                frameTimes(when.uneven ? unevenFrameTimes(3) : std::vector<double>{1.0 / 180.0});
+                hold({K::Up});
+                StateWatch states(birdState());
+                bool tookOff = false, acted = false, landed = false, pressed = false;
+                const std::string enters = std::string("enter") + action.state;
+                heard.heard.clear();
+                const double start = FrameDriver::now();
+                for (int tick = 0; tick < when.after + 90 && !acted && !landed;) {
+                    if (!pressed && tick >= when.after) {
+                        hold({K::Up, side, action.key});
+                        pressed = true;
+                    }
+                    frame();
+                    tick = int(std::lround((FrameDriver::now() - start) * 180.0));
+                    states.see(birdState(), tick);
+                    tookOff = tookOff || inState("activeFlight");
+                    // The first of the action and a landing, in the order heard.
+                    for (const std::string& event : heard.heard) {
+                        if (acted || landed)
+                            break;
+                        acted = pressed && event == enters;
+                        landed = tookOff && event == "enterLanded";
+                    }
+                    heard.heard.clear();
+                }
+                frameTimes({});
+                hold({});
+                frames(30);
+                EXPECT_TRUE(tookOff) << what << ": " << states.way;
+                EXPECT_TRUE(acted) << what << ": never entered \"" << action.state << "\": " << states.way;
+                EXPECT_FALSE(landed) << what << ": landed first: " << states.way;
             }
-            frameTimes({});
-            hold({});
-            frames(30);
-            EXPECT_TRUE(tookOff) << what << ": " << states.way;
-            EXPECT_TRUE(acted) << what << ": never entered \"" << action.state << "\": " << states.way;
-            EXPECT_FALSE(landed) << what << ": landed first: " << states.way;
-        }
 }
+
+INSTANTIATE_TEST_SUITE_P(Grounds, TakeBackWindow, ::testing::ValuesIn(climbs::takeBackFaces()),
+                         [](const ::testing::TestParamInfo<climbs::Slope>& info) { return info.param.name; });
+
+using climbs::FlapsIntoAFace;
+
+// Just off a steep face (Up held a few frames from a stand on it, facing
+// up or down it), Space with the side the face rises to flaps: the flap's
+// impulse is given, the bird never idles in the air (enters "idleGround"
+// off the ground), and it lands and walks on up the face, over the crest,
+// as a flap into flat ground walks on, as the states' own events tell. At
+// one tick a frame, and facing down the face also under uneven frames.
+TEST_P(FlapsIntoAFace, SpaceWithTheSideFlapsThenWalksOnUpTheFace)
+{
+    using namespace climbs;
+    const auto& [face, crestX] = GetParam();
+    struct Run {
+        Facing facing;
+        bool uneven;
+    };
+    const Run runs[] = {{Facing::UpTheFace, false}, {Facing::DownTheFace, false}, {Facing::DownTheFace, true}};
+    // Every entry, also those inside a frame of several ticks.
+    YardEars heard;
+    heard.listen(bird(), {"enterDoTheFlap", "enterLanded", "enterIdleGround"});
+    for (const Run run : runs) {
+        const std::string what =
+            std::string(face.name) + ", " + facingName(run.facing) + (run.uneven ? ", uneven frames" : "");
+        standFacing(face, crestX - up * 1.0f, run.facing);
+        if (HasFatalFailure())
+            return;
+        frameTimes(run.uneven ? unevenFrameTimes(4) : std::vector<double>{1.0 / 180.0});
+        hold({K::Up});
+        playFor(6.0 / 60.0);
+        const float hover = birdAt().y - restingHeight(birdAt().x, face.foot.y + 5.0f);
+        hold({K::Space, side});
+        StateWatch states(birdState());
+        const double start = FrameDriver::now();
+        heard.heard.clear();
+        int idleInAir = 0;
+        heard.onHear = [&idleInAir](const std::string& event, void*) {
+            idleInAir += event == "enterIdleGround" &&
+                         !bird()->getComponent<KorrinGames::BirdCollision>()->isStandingOnGround();
+        };
+        auto saw = [&heard](const char* event) { return heard.count(event) > 0; };
+        while (FrameDriver::now() - start < 3.0 && !(saw("enterLanded") && (birdAt().x - crestX) * up >= 0.0f)) {
+            frame();
+            states.see(birdState(), int(std::lround((FrameDriver::now() - start) * 180.0)));
+        }
+        heard.onHear = nullptr;
+        const bool flapped = saw("enterDoTheFlap"), landed = saw("enterLanded");
+        frameTimes({});
+        hold({});
+        EXPECT_GT(hover, 0.1f) << what << ": not off the face when Space came";
+        EXPECT_TRUE(flapped) << what << ": no flap: " << states.way;
+        EXPECT_EQ(idleInAir, 0) << what << ": idled in the air: " << states.way;
+        EXPECT_TRUE(landed) << what << ": never walked: " << states.way;
+        EXPECT_GE((birdAt().x - crestX) * up, 0.0f)
+            << what << ": never over the crest, at " << text(birdAt()) << ": " << states.way;
+        frames(30);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, FlapsIntoAFace, ::testing::ValuesIn(climbs::crests()),
+                         [](const ::testing::TestParamInfo<climbs::Crest>& info) { return info.param.face.name; });

@@ -122,8 +122,8 @@ using footing::Footing;
 // bird lands on it and walks on along it without leaving "landed". Keys
 // pressed in the fall act as on the ground: Space does nothing (a walking
 // bird flaps only in the air), E folds and Q grabs, once each, and the
-// state does not flicker. Watched at one tick a frame, and once under
-// uneven frames.
+// state does not flicker. Watched at one tick a frame, once under uneven
+// frames and at steady frames of 1/20 s.
 TEST_F(Footing, OffTheRampsEndOntoTheLiftAtItsHeights)
 {
     using namespace footing;
@@ -136,18 +136,24 @@ TEST_F(Footing, OffTheRampsEndOntoTheLiftAtItsHeights)
         std::vector<K::Key> extra = {}; // pressed in the fall
         const char* enters = nullptr;   // the state that key enters; none: it walks on
         bool uneven = false;            // frames as a loaded machine gives them, not one tick each
+        double frameTime = oneTick;     // steady frames of this time, unless uneven
     };
     const Case cases[] = {
         {-8.5f, 1.0f}, {-8.0f, 1.0f}, {-7.5f, 1.0f}, {-4.5f, -1.0f}, {-4.0f, -1.0f},
         {-8.0f, 1.0f, {}, nullptr, true}, {-8.0f, 1.0f, {K::Space}}, {-8.0f, 1.0f, {K::E}, "springLocked"},
         {-8.0f, 1.0f, {K::Q}, "grab"},
+        // Steady frames of 1/20 s, nine ticks each: the drop is seen only
+        // at frames, the deck sinking meanwhile.
+        {-4.5f, -1.0f, {}, nullptr, false, 1.0 / 20.0}, {-4.0f, -1.0f, {}, nullptr, false, 1.0 / 20.0},
+        {-8.0f, 1.0f, {}, nullptr, false, 1.0 / 20.0},
     };
     for (const Case& c : cases) {
         const std::string what = "the lift at " + std::to_string(c.liftAt) + (c.way > 0.0f ? " rising" : " sinking") +
-                                 (c.extra.empty() ? "" : ", a key in the fall") + (c.uneven ? ", uneven frames" : "");
+                                 (c.extra.empty() ? "" : ", a key in the fall") + (c.uneven ? ", uneven frames" : "") +
+                                 (c.frameTime != oneTick ? ", frames of " + std::to_string(c.frameTime) + " s" : "");
         ASSERT_TRUE(placedAt({11.0f, -3.2f})) << what << ": " << birdState() << " at " << text(birdAt());
         ASSERT_TRUE(passes(lift, c.liftAt, c.way)) << what;
-        frameTimes(c.uneven ? unevenFrameTimes(2) : std::vector<double>{oneTick});
+        frameTimes(c.uneven ? unevenFrameTimes(2) : std::vector<double>{c.frameTime});
         float drop = -1.0f;
         bool pressed = false;
         StateWatch watch = walk({K::Left}, 3.0, [&] {

@@ -6,10 +6,13 @@
 #include "games/Tarnvale/levels/Grounds.h"
 #include "games/Tarnvale/levels/LevelGeometry.h"
 
+#include "Tarnvale/bird/BirdFacing.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
 
 #include <box2d/b2_fixture.h>
+
+#include <map>
 
 using namespace KRN;
 using namespace KRN::Test;
@@ -247,3 +250,104 @@ TEST_P(WallsFromAgainstThem, UpWithTheSideClimbsAsFastAsUpInTheOpen)
 
 INSTANTIATE_TEST_SUITE_P(Levels, WallsFromAgainstThem, ::testing::ValuesIn(wallsWalkedInto()),
                          [](const ::testing::TestParamInfo<WallStand>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The ruins' column, standing on flat ground: its west face climbed with
+// Up and Right, its east face with Up and Left.
+class WallsFromNear : public GroundPlay {
+protected:
+    // Frames as they come: 60 a second, as a loaded machine gives them, or
+    // one tick each.
+    enum class Frames { Steady, Uneven, OneTick };
+    static const char* framesName(Frames f)
+    {
+        return f == Frames::Steady ? "60 frames a second" : f == Frames::Uneven ? "uneven frames" : "one tick a frame";
+    }
+    // Standing at x on the ground, facing right or left (turned by a tap of
+    // that side, as a player turns it); then `keys` for climbTime: how far
+    // it rose.
+    float riseFrom(float x, bool facingRight, const std::vector<sf::Keyboard::Key>& keys, Frames f)
+    {
+        using K = sf::Keyboard;
+        placeBird({x, groundY + 0.05f});
+        EXPECT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+        if (KorrinGames::BirdFacing::facesLeft(*bird()) == facingRight) {
+            hold({facingRight ? K::Right : K::Left});
+            frame();
+            hold({});
+            frames(30);
+            // Back to x as it faces now (placing it anew would unmirror it).
+            Box2dBody* body = bird()->getComponent<Box2dBody>();
+            body->setPosition({x, groundY + 0.05f});
+            body->setVelocity({0.0f, 0.0f});
+            EXPECT_TRUE(landWithin(600)) << birdState() << " at " << text(birdAt());
+        }
+        frames(20);
+        EXPECT_EQ(KorrinGames::BirdFacing::facesLeft(*bird()), !facingRight);
+        standingAt = birdAt().x;
+        frameTimes(f == Frames::Uneven ? unevenFrameTimes(6)
+                   : f == Frames::OneTick ? std::vector<double>{1.0 / 180.0}
+                                          : std::vector<double>{});
+        const float from = birdAt().y;
+        hold(keys);
+        playFor(climbTime);
+        hold({});
+        frameTimes({});
+        return birdAt().y - from;
+    }
+    static constexpr float groundY = -11.96f; // the bird's middle standing on the ruins' floor
+    float standingAt = 0.0f;
+};
+
+} // namespace
+
+// From touching the column up to a unit off it, on either face, facing the
+// wall or away from it, Up with the side the wall is on rises in 1.5 s at
+// least most of what Up alone rises in the open beside it, under the same
+// frames: 60 a second for every stand, uneven frames and one tick a frame
+// for some.
+TEST_F(WallsFromNear, UpWithTheSideClimbsTheColumnFromTouchingToAUnitOff)
+{
+    using K = sf::Keyboard;
+    startAt("ruins", "master", {47.3f, groundY});
+    if (HasFatalFailure())
+        return;
+    Node* column = NodeManager::getNode(Symbolize("standingColumn"));
+    V2f low, high;
+    ASSERT_TRUE(worldBox(column, &low, &high));
+    struct Stand {
+        float off;         // from the bird's circle to the face
+        bool facingWall;
+        Frames frames;
+    };
+    std::vector<Stand> stands;
+    for (const float off : {0.0f, 0.2f, 0.5f, 1.0f})
+        for (const bool facingWall : {true, false})
+            stands.push_back({off, facingWall, Frames::Steady});
+    stands.push_back({0.0f, false, Frames::Uneven});
+    stands.push_back({0.5f, false, Frames::Uneven});
+    stands.push_back({0.2f, false, Frames::OneTick});
+    for (const float wallSide : {1.0f, -1.0f}) { // 1: the west face, the wall east of the bird
+        const float face = wallSide > 0.0f ? low.x : high.x;
+        const K::Key side = wallSide > 0.0f ? K::Right : K::Left;
+        std::map<Frames, float> open;
+        for (const Stand& stand : stands) {
+            if (!open.count(stand.frames))
+                open[stand.frames] =
+                    riseFrom(face - wallSide * (birdRadius + 4.0f), wallSide > 0.0f, {K::Up}, stand.frames);
+            const bool facingRight = (wallSide > 0.0f) == stand.facingWall;
+            const float climb =
+                riseFrom(face - wallSide * (birdRadius + stand.off), facingRight, {K::Up, side}, stand.frames);
+            const float gap = (face - standingAt) * wallSide - birdRadius;
+            const std::string what = std::string(wallSide > 0.0f ? "west face" : "east face") + ", " +
+                                     std::to_string(stand.off) + " off (stood " + std::to_string(gap) + " off), " +
+                                     (stand.facingWall ? "facing the wall" : "facing away") + ", " +
+                                     framesName(stand.frames);
+            // Landing, the bird rolls a little as it turns upright.
+            EXPECT_NEAR(gap, stand.off, 0.25f) << what;
+            EXPECT_GE(climb, wallClimbShare * open[stand.frames])
+                << what << ": Up with the side rose " << climb << ", Up alone in the open " << open[stand.frames];
+        }
+    }
+}
