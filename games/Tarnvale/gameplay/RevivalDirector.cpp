@@ -35,6 +35,7 @@
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_collision.h>
+#include <box2d/b2_distance.h>
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
 #include <box2d/b2_world_callbacks.h>
@@ -91,6 +92,9 @@ void forBodies(KRN::Node* node, F&& f)
 constexpr float kSafeRing = 0.25f;
 constexpr int kSafeRingPlaces = 32;
 constexpr float kSafeReach = 12.0f;
+// How far a revived body keeps from a zone that hurts: it settles onto the
+// ground it is put over, and may roll a little as it stands.
+constexpr float kHazardClearance = 0.5f;
 
 // Whether the player's body, put at a place, would overlap something it
 // collides with, or a zone that hurts (a DamageZone's node). The player's
@@ -114,6 +118,10 @@ public:
                 m_ownChild = child;
                 b2AABB box;
                 own->GetShape()->ComputeAABB(&box, m_where, child);
+                // Wide enough to find the zones within the clearance too.
+                const float margin = KRN::Box2dUtils::worldToPhysics(KRN::V2f(kHazardClearance, 0.0f)).x;
+                box.lowerBound -= b2Vec2(margin, margin);
+                box.upperBound += b2Vec2(margin, margin);
                 world->QueryAABB(this, box);
             }
         }
@@ -131,9 +139,25 @@ public:
                            KRN::Box2dManager::listener()->ShouldCollide(m_own, fixture);
         if (!hurts && !solid)
             return true;
-        for (int32 child = 0; child < fixture->GetShape()->GetChildCount() && !m_blocked; ++child)
-            m_blocked = b2TestOverlap(m_own->GetShape(), m_ownChild, fixture->GetShape(), child, m_where,
-                                      fixture->GetBody()->GetTransform());
+        for (int32 child = 0; child < fixture->GetShape()->GetChildCount() && !m_blocked; ++child) {
+            if (hurts) {
+                // A zone that hurts is kept a clearance away, not just off.
+                b2DistanceInput input;
+                input.proxyA.Set(m_own->GetShape(), m_ownChild);
+                input.proxyB.Set(fixture->GetShape(), child);
+                input.transformA = m_where;
+                input.transformB = fixture->GetBody()->GetTransform();
+                input.useRadii = true;
+                b2SimplexCache cache;
+                cache.count = 0;
+                b2DistanceOutput output;
+                b2Distance(&output, &cache, &input);
+                m_blocked = output.distance < KRN::Box2dUtils::worldToPhysics(KRN::V2f(kHazardClearance, 0.0f)).x;
+            } else {
+                m_blocked = b2TestOverlap(m_own->GetShape(), m_ownChild, fixture->GetShape(), child, m_where,
+                                          fixture->GetBody()->GetTransform());
+            }
+        }
         return !m_blocked;
     }
 

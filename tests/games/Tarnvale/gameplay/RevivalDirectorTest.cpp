@@ -489,10 +489,11 @@ const SafePlaceCase safePlaceCases[] = {
     {"InAHarmlessArea", R"(<node name="area" position="5 8"><Box2dBody bodyType="static"/>
         <Path points="-1 -1, 1 -1, 1 1, -1 1"/><Box2dFixture sensor="true"/><Trigger/></node>)",
      {5.0f, 8.0f}, 1e-3f},
-    // The zone's top at 9, the bird's radius 0.5: the first ring clear of it.
+    // The zone's top at 9, the bird's radius 0.5 and its clearance of 0.5:
+    // the first ring that keeps that far from it.
     {"InAHurtingZone", R"(<node name="thorns" position="5 8"><Box2dBody bodyType="static"/>
         <Path points="-1 -1, 1 -1, 1 1, -1 1"/><Box2dFixture sensor="true"/><Trigger/><DamageZone/></node>)",
-     {5.0f, 9.5f}, 0.25f},
+     {5.0f, 10.0f}, 0.25f},
     // Sunk into a floor whose top is at 7.6.
     {"SunkIntoTheFloor", R"(<node name="floor" position="5 7"><Box2dBody bodyType="static"/>
         <Path points="-4 -0.5, 4 -0.5, 4 0.6, -4 0.6"/>

@@ -197,9 +197,10 @@ TEST_F(WaterYard, ABirdKilledInTheThornBushIsRevivedBesideItWhereItDied)
         FrameDriver::frame();
     ASSERT_TRUE(player->hasAnyTags(KorrinGames::GameTags::alive)) << "revived";
     const V2f revivedAt = body->position();
-    // The bush is 1.8 by 1.6 and the bird's radius 0.5: the nearest place
-    // clear of it lies within 1.6 of any place inside.
-    EXPECT_LT(glm::length(revivedAt - diedAt), 1.6f) << "beside where it died, at " << revivedAt.x << ", "
+    // The bush is 1.8 by 1.6, the bird's radius 0.5 and it is kept 0.5
+    // from the thorns: the nearest such place lies within 2.1 of any place
+    // inside.
+    EXPECT_LT(glm::length(revivedAt - diedAt), 2.1f) << "beside where it died, at " << revivedAt.x << ", "
                                                       << revivedAt.y;
     // Past its 2 s of invincibility nothing hurts it.
     FrameDriver::frames(4 * 60);
