@@ -540,14 +540,6 @@ void Box2dFixture::notify(const std::string& text) const
     Notices::notify(WarnLevel::Warning, (node + "(" + name().c_str() + "): " + text).c_str(), this);
 }
 
-namespace {
-
-// Within a thousandth of a physics unit: a mirror of a symmetric shape
-// gives back its points but for rounding.
-bool sameAfterMirror(const b2Vec2& a, const b2Vec2& b) { return b2DistanceSquared(a, b) <= 1.0e-6f; }
-
-} // namespace
-
 void Box2dFixture::flip(bool horizontal)
 {
     Box2dBody* b = body();
@@ -560,13 +552,8 @@ void Box2dFixture::flip(bool horizontal)
         b2CircleShape circle;
         b2PolygonShape polygon;
         const b2Shape* shape = nullptr;
-        // A shape its mirror leaves as it is (a circle on the mirror's line,
-        // a polygon symmetric about it) stays, and with it its contacts: a
-        // turn would otherwise lose, until the next step, what it touches.
         if (old->GetType() == b2Shape::e_circle) {
             const auto* source = static_cast<const b2CircleShape*>(old->GetShape());
-            if (sameAfterMirror(source->m_p, mirrored(source->m_p)))
-                continue;
             circle.m_radius = source->m_radius;
             circle.m_p = mirrored(source->m_p);
             shape = &circle;
@@ -574,16 +561,8 @@ void Box2dFixture::flip(bool horizontal)
             const auto* source = static_cast<const b2PolygonShape*>(old->GetShape());
             const int n = source->m_count;
             b2Vec2 vertices[b2_maxPolygonVertices];
-            bool symmetric = true;
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < n; ++i)
                 vertices[i] = mirrored(source->m_vertices[n - 1 - i]);
-                bool found = false;
-                for (int j = 0; j < n && !found; ++j)
-                    found = sameAfterMirror(source->m_vertices[j], vertices[i]);
-                symmetric = symmetric && found;
-            }
-            if (symmetric)
-                continue;
             polygon.Set(vertices, n);
             shape = &polygon;
         } else {

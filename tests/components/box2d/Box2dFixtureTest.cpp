@@ -10,8 +10,6 @@
 #include "components/logic/NodeFilter.h"
 #include "core/PropertyManager.h"
 
-#include <box2d/b2_contact.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -331,51 +329,6 @@ TEST_F(Box2dFixtureTest, FlippingTwiceGivesBackTheShapes)
     head->flip(false);
     circle = static_cast<const b2CircleShape*>(head->fixtures()[0]->GetShape());
     EXPECT_NEAR(circle->m_p.y, -1.0f * Box2dManager::PHYSICS_SCALE, 1e-5f);
-}
-
-// A shape its mirror leaves as it is (a circle on the mirror's line, a box
-// symmetric about it) stays, and with it what it touches: a rig turned on
-// the ground still stands on it. A shape the mirror changes is remade.
-TEST_F(Box2dFixtureTest, FlippingKeepsASymmetricShapeAndItsContacts)
-{
-    load(kFloor);
-    Node* node = load(R"(<node name="rig" position="0 0.6">
-        <Box2dBody/>
-        <Path points="-0.5 -0.5, 0.5 -0.5, 0.5 0.5, -0.5 0.5"/>
-        <Box2dFixture name="body" shapeType="circle" collisionCategory="dynamic" collisionMask="environment"/>
-        <Box2dFixture name="head" shapeType="circle" pathNode="head" collisionCategory="dynamic"
-            collisionMask="environment"/>
-        <node name="head" position="0.6 0.4"><Path points="-0.2 0, 0 -0.2, 0.2 0, 0 0.2"/></node>
-    </node>)");
-    Node* crateNode =
-        load(crate("collisionCategory=\"dynamic\" collisionMask=\"environment\"", "crate", "3 0.6").c_str());
-    ticks(30);
-    Box2dFixture* body = fixtureOf(node, "body");
-    Box2dFixture* box = fixtureOf(crateNode);
-    Box2dFixture* head = fixtureOf(node, "head");
-    auto touchingFloor = [](const b2Fixture* f) {
-        for (const b2ContactEdge* e = f->GetBody()->GetContactList(); e; e = e->next)
-            if (e->contact->IsTouching() && (e->contact->GetFixtureA() == f || e->contact->GetFixtureB() == f))
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(touchingFloor(body->fixtures()[0]));
-    ASSERT_TRUE(touchingFloor(box->fixtures()[0]));
-    for (const bool horizontal : {true, false}) {
-        b2Fixture* const circle = body->fixtures()[0];
-        b2Fixture* const square = box->fixtures()[0];
-        const b2Vec2 offCentre = static_cast<const b2CircleShape*>(head->fixtures()[0]->GetShape())->m_p;
-        body->flip(horizontal);
-        box->flip(horizontal);
-        head->flip(horizontal);
-        EXPECT_EQ(body->fixtures()[0], circle) << horizontal;
-        EXPECT_EQ(box->fixtures()[0], square) << horizontal;
-        const b2Vec2 mirrored = static_cast<const b2CircleShape*>(head->fixtures()[0]->GetShape())->m_p;
-        EXPECT_FLOAT_EQ(mirrored.x, horizontal ? -offCentre.x : offCentre.x) << horizontal << ": remade mirrored";
-        EXPECT_FLOAT_EQ(mirrored.y, horizontal ? offCentre.y : -offCentre.y) << horizontal << ": remade mirrored";
-        EXPECT_TRUE(touchingFloor(body->fixtures()[0])) << horizontal;
-        EXPECT_TRUE(touchingFloor(box->fixtures()[0])) << horizontal;
-    }
 }
 
 TEST_F(Box2dFixtureTest, ContactEventsAreNamedAfterANamedComponent)
