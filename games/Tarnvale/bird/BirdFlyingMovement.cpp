@@ -672,15 +672,10 @@ void BirdFlyingMovement::onExitBath(void*) { restoreGravity(); }
 
 void BirdFlyingMovement::restoreGravity()
 {
-    // In the water the water's gravity holds, as the water gave it when the
-    // bird came in; the bird's own elsewhere.
-    Box2dBody* b = body();
-    if (!b)
-        return;
-    if (owner()->hasAnyTags(Water::UnderwaterTag))
-        b->setGravityScale(Water::GravityScale);
-    else
-        b->resetGravityScale();
+    // The water's gravity is the water's to give: in the water it holds, as
+    // the water gave it when the bird came in; the bird's own elsewhere.
+    if (owner())
+        Water::settleGravity(*owner());
 }
 
 void BirdFlyingMovement::onWaterEntered(void*)

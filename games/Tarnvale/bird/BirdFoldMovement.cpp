@@ -6,7 +6,6 @@
 #include "Tarnvale/bird/BirdStateMachine.h"
 #include "Tarnvale/bird/MissingCompanions.h"
 #include "Tarnvale/bird/Pilot.h"
-#include "Tarnvale/wind/CarriedByWind.h"
 #include "components/animation/PhysicsAnimator.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
@@ -215,9 +214,10 @@ V2f BirdFoldMovement::force(V2f v) const
         V2f f(m_skyDiveMaxSideSpeed * p, g.y * m_skyDiveDownwardForce);
         if (v.y < -m_skyDiveMaxSpeed)
             f.y += -100.0f * (v.y + m_skyDiveMaxSpeed);
-        const CarriedByWind* wind = owner() ? owner()->getComponent<CarriedByWind>() : nullptr;
-        if (wind && wind->appliedForce() != V2f(0.0f, 0.0f))
-            f += m_skyDiveWindInfluence * wind->appliedForce();
+        // The wind's push, as its carrier last gave it.
+        V2f wind(0.0f, 0.0f);
+        if (owner() && owner()->getPropertyValue("CarriedByWind", "appliedForce", &wind) && wind != V2f(0.0f, 0.0f))
+            f += m_skyDiveWindInfluence * wind;
         return f;
     }
     const V2f target(m_maxSideSpeed * p - m_horizontalSlowDownFactor * v.x, g.y * m_downwardForce);

@@ -2,7 +2,6 @@
 
 #include "Tarnvale/bird/BirdCollision.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
-#include "Tarnvale/wind/Twister.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dManager.h"
 #include "componentsystem/ComponentRef.h"
@@ -40,11 +39,12 @@ void BirdGroundMovement::init(void* data, InitStage::Enum stage)
 {
     Component::init(data, stage);
     if (stage == InitStage::Allocated) {
-        m_twister = PoolHandle();
+        m_holder = PoolHandle();
         m_ride = BirdRide();
         m_takeOff = BirdTakeOff();
     } else if (stage == InitStage::Created) {
-        listenOnOwnNode<BirdGroundMovement, &BirdGroundMovement::onWhirl>(this, "whirl");
+        listenOnOwnNode<BirdGroundMovement, &BirdGroundMovement::onHeld>(this, "heldByForce");
+        listenOnOwnNode<BirdGroundMovement, &BirdGroundMovement::onLetGo>(this, "letGoByForce");
     }
 }
 
@@ -62,7 +62,13 @@ void BirdGroundMovement::deInit()
     Component::deInit();
 }
 
-void BirdGroundMovement::onWhirl(void* twister) { m_twister = handleOf(static_cast<Twister*>(twister)); }
+void BirdGroundMovement::onHeld(void* holder) { m_holder = handleOf(static_cast<Component*>(holder)); }
+
+void BirdGroundMovement::onLetGo(void* holder)
+{
+    if (handleOf(static_cast<Component*>(holder)) == m_holder)
+        m_holder = PoolHandle();
+}
 
 void BirdGroundMovement::update(UpdateStage::Enum)
 {
@@ -84,9 +90,8 @@ void BirdGroundMovement::update(UpdateStage::Enum)
         }
         return;
     }
-    // Held to the ground, or landed, the whirl could not lift it.
-    const Twister* twister = resolveComponent<Twister>(m_twister);
-    if (twister && twister->holds(node)) {
+    // Held to the ground, or landed, the force could not lift it.
+    if (resolveComponent<Component>(m_holder)) {
         m_wasLanded = false;
         m_landing = BirdLanding::Rule::None;
         m_ride.letGo(body);

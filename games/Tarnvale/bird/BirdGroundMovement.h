@@ -26,8 +26,8 @@ namespace KorrinGames {
 // it follows a ground that falls away as steeply as it can stand on and
 // never rises off it; off a step it falls. A disabled pilot reads as no
 // direction: the player's input disables it whenever no key steers, so the
-// bird stands then as let go. While a twister holds the bird ("whirl") it
-// does nothing: a whirled bird does not stand.
+// bird stands then as let go. While a force holds the bird (see ForceHold)
+// it does nothing: a bird whirled round does not stand.
 //
 // Without a state machine, body or collision probe on the node it is
 // reported once and does nothing.
@@ -70,9 +70,11 @@ private:
     // In "landed": one tick of the walk.
     void walk(const BirdCollision& probe, KRN::Box2dBody& body, KRN::V2f d, unsigned tick, bool entered,
               BirdLanding::Rule landedBy);
-    // "whirl": the twister (payload) that caught the bird.
-    void onWhirl(void* twister);
-    KRN::PoolHandle m_twister;
+    // "heldByForce" and "letGoByForce": the holder (payload) that took the
+    // bird or let it go; one that went away holds it no longer.
+    void onHeld(void* holder);
+    void onLetGo(void* holder);
+    KRN::PoolHandle m_holder;
 
     float m_walkSpeed = 40.0f;
     float m_walkAcceleration = 2.0f;

@@ -258,22 +258,32 @@ void Water::update(KRN::UpdateStage::Enum)
 
 // ---- Entering and leaving
 
+void Water::settleGravity(KRN::Node& node)
+{
+    KRN::Box2dBody* body = node.getComponent<KRN::Box2dBody>();
+    if (!body)
+        return;
+    if (node.hasAnyTags(UnderwaterTag))
+        body->setGravityScale(GravityScale);
+    else
+        body->resetGravityScale();
+}
+
 void Water::setBodyValues(KRN::Node* node, bool entering)
 {
     KRN::Box2dBody* body = node->getComponent<KRN::Box2dBody>();
     // A node without a body of its own leaves its parent's body untouched.
     if (!body)
         return;
+    settleGravity(*node);
     const bool player = node->root()->hasAnyTags(GameTags::player);
     if (entering) {
-        body->setGravityScale(GravityScale);
         if (!player) {
             body->setAngularDamping(m_angularDamping);
             body->setLinearDamping(m_linearDamping);
         }
         return;
     }
-    body->resetGravityScale();
     if (!player) {
         body->resetAngularDamping();
         body->resetLinearDamping();

@@ -42,6 +42,11 @@ public:
     static constexpr uint64_t UnderwaterTag = GameTags::underwater;
     // The gravity scale of a body inside: normal gravity.
     static constexpr float GravityScale = 1.0f;
+    // Gives the node's own body the gravity of where it is: the water's
+    // while the node is tagged inside one, its configured one elsewhere. The
+    // water sets it so on entry and exit; what changes it for a while (the
+    // bird idling in the air, or afloat) gives it back through this alone.
+    static void settleGravity(KRN::Node& node);
 
     struct Def : KRN::Component::Def {
         float density = 1.0f;         // mass per physics area unit

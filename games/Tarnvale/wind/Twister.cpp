@@ -1,6 +1,7 @@
 #include "Tarnvale/wind/Twister.h"
 
 #include "Tarnvale/bird/BirdStateMachine.h"
+#include "Tarnvale/bird/ForceHold.h"
 #include "components/logic/Trigger.h"
 #include "components/particlesystems/ParticleSystem.h"
 #include "core/EventManager.h"
@@ -60,8 +61,11 @@ void Twister::deInit()
         body->resetAngularDamping();
         body->setGravityScale(1.0f);
     }
+    if (m_holding)
+        ForceHold::letGo(KRN::NodeManager::getNode(m_caught), this);
     m_holding = false;
     m_body = {};
+    m_caught = KRN::PoolHandle();
     m_particleSystems.clear();
     Super::deInit();
 }
@@ -95,9 +99,11 @@ KRN::Box2dBody* Twister::heldBody()
 void Twister::endHold()
 {
     the<KRN::TaskManager>()->cancel(m_spitOutTask, false);
+    const KRN::PoolHandle caught = m_caught;
     m_holding = false;
     m_body = {};
     m_caught = KRN::PoolHandle();
+    ForceHold::letGo(KRN::NodeManager::getNode(caught), this);
     setActive(false);
 }
 
@@ -139,6 +145,7 @@ bool Twister::catchNode(KRN::Node* node)
     m_caught = caught;
     m_holding = true;
     setActive(true);
+    ForceHold::take(node, this);
     return true;
 }
 
@@ -201,11 +208,13 @@ void Twister::spitOut()
     const float u = std::max(0.0f, (s.y + 1.0f) / 2.0f);
     const float factor = u > 1.0f ? 1.0f : 0.2f + 0.8f * u;
     body->applyImpulseAtCenter(s * factor * spitOutForce, true);
-    if (KRN::Node* node = KRN::NodeManager::getNode(m_caught))
+    KRN::Node* node = KRN::NodeManager::getNode(m_caught);
+    if (node)
         the<KRN::EventManager>()->emitEventIn(node, "recover", nullptr, 1.0f);
     m_holding = false;
     m_body = {};
     m_caught = KRN::PoolHandle();
+    ForceHold::letGo(node, this);
     setActive(false);
 }
 

@@ -14,6 +14,8 @@ namespace KorrinGames {
 // payload: this), swung round the twister's position for a time drawn from
 // twistDurationRange and flung out along the tangent, harder the more the
 // tangent points up. "recover" reaches the released node a second later.
+// The caught node also hears "heldByForce" once it is held and
+// "letGoByForce" as soon as the hold ends, however it ends (see ForceHold).
 //
 // The pull each TickLogic tick acts as an acceleration: the inward
 // direction turned counter-clockwise by an angle, angle and strength going

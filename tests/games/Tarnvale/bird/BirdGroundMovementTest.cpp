@@ -5,10 +5,13 @@
 #include "Tarnvale/bird/BirdCollision.h"
 #include "Tarnvale/bird/BirdGroundMovement.h"
 #include "Tarnvale/bird/BirdStateMachine.h"
+#include "Tarnvale/bird/ForceHold.h"
 #include "Tarnvale/bird/Pilot.h"
 #include "components/box2d/Box2dBody.h"
 #include "components/box2d/Box2dFixture.h"
 #include "components/box2d/Box2dManager.h"
+#include "components/geometry/Path.h"
+#include "core/NodeManager.h"
 #include "core/GameClock.h"
 #include "core/Notices.h"
 
@@ -196,6 +199,46 @@ TEST_F(BirdGroundMovementTest, OnlyALandedStatePushes)
     KRN::Box2dManager::update(tick);
     EXPECT_EQ(body->velocity().x, 0.0f) << "let go over no ground: only the press";
     EXPECT_LT(body->velocity().y, 0.0f);
+}
+
+// A force that holds the bird (a whirl) takes it off its feet: nothing of
+// the walk acts until that holder lets it go or goes away; another's letting
+// go does not free it.
+TEST_F(BirdGroundMovementTest, AForceHoldingTheBirdStopsItsWalkUntilTheHolderLetsGoOrGoes)
+{
+    KRN::Node* bird = load(R"(<node name="bird"><Box2dBody/><Path points="-1 -1, 1 -1, 1 1, -1 1"/>
+        <Box2dFixture density="1"/><Pilot/><BirdCollision/>
+        <BirdStateMachine useDynamicStates="true" allStates="landed"/><BirdGroundMovement/>
+        <node name="wingFront"/></node>)");
+    KRN::Node* first = load(R"(<node name="first"><Path/></node>)");
+    KRN::Node* second = load(R"(<node name="second"><Path/></node>)");
+    start();
+    startLevel();
+    auto* machine = bird->getComponent<BirdStateMachine>();
+    auto* body = bird->getComponent<KRN::Box2dBody>();
+    auto* movement = bird->getComponent<BirdGroundMovement>();
+    machine->changeState(KRN::Symbolize("landed"));
+    ASSERT_STREQ(machine->currentStateName().c_str(), "landed");
+    // Its press acts on a bird that stands.
+    auto stands = [&] {
+        body->setVelocity(KRN::V2f(0.0f, 0.0f));
+        movement->update(KRN::UpdateStage::TickLogic);
+        KRN::Box2dManager::update(1.0f / 180.0f);
+        return body->velocity().y < 0.0f;
+    };
+    KRN::Component* holder = first->getComponent<KRN::Path>();
+    KRN::Component* other = second->getComponent<KRN::Path>();
+    EXPECT_TRUE(stands()) << "free";
+    ForceHold::take(bird, holder);
+    EXPECT_FALSE(stands()) << "held";
+    ForceHold::letGo(bird, other);
+    EXPECT_FALSE(stands()) << "another let go";
+    ForceHold::letGo(bird, holder);
+    EXPECT_TRUE(stands()) << "let go";
+    ForceHold::take(bird, holder);
+    EXPECT_FALSE(stands()) << "held again";
+    KRN::NodeManager::destroy(first, false);
+    EXPECT_TRUE(stands()) << "the holder gone";
 }
 
 // A flying bird the ground should carry walking, and by which rule: the

@@ -427,6 +427,23 @@ TEST_F(WaterEnterLeaveTest, EnteringTagsAnnouncesAndDampsLeavingRestoresTheConfi
     EXPECT_EQ(seen, (std::vector<std::string>{"waterEntered 0.500000 dry", "waterLeft 7.000000 wet"}));
 }
 
+// What changes a body's gravity for a while (the bird idling in the air, or
+// afloat) has the water give it back: inside, the water's; outside, its own.
+TEST_F(WaterEnterLeaveTest, TheGravityGivenBackIsTheWatersInsideAndTheBodysOwnOutside)
+{
+    pond();
+    KRN::Node* node = diver("crate");
+    KRN::Box2dBody* body = bodyOf(node);
+    dive(node);
+    body->setGravityScale(0.2f);
+    Water::settleGravity(*node);
+    EXPECT_FLOAT_EQ(body->gravityScale(), Water::GravityScale) << "inside";
+    surface(node);
+    body->setGravityScale(0.2f);
+    Water::settleGravity(*node);
+    EXPECT_FLOAT_EQ(body->gravityScale(), 0.3f) << "outside";
+}
+
 TEST_F(WaterEnterLeaveTest, ThePlayerKeepsItsDampingButFallsNormally)
 {
     pond();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,38 @@ TEST_F(TwisterTest, ATwisterRemovedMidHoldGivesTheBodyBackWithoutFlingOrRecover)
     EXPECT_EQ(body->velocity(), before) << "no impulse";
     runTo(now() + 3.0);
     EXPECT_TRUE(ears.names.empty());
+}
+
+// However a hold ends while the node lives, the node hears it is let go at
+// once, by the twister that took it: what stands a held bird down goes by that.
+TEST_F(TwisterTest, TheCaughtNodeHearsItIsHeldAndLetGoHoweverTheHoldEnds)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Twister*)> end;
+    };
+    const Case cases[] = {
+        {"its time up", [this](Twister*) { runTo(now() + 1.2); }},
+        {"switched off", [](Twister* t) { t->setActive(false); }},
+        {"removed", [this](Twister*) { KRN::NodeManager::destroy(m_twister, false); }},
+    };
+    for (const Case& c : cases) {
+        Twister* t = twister(R"(twistDurationRange="1 1")");
+        KRN::Node* node = crate("crate", {-3.0f, 0.0f});
+        const KRN::PoolHandle whirl = m_twister->handle;
+        EnvironmentEars ears;
+        ears.listen(node, {"heldByForce", "letGoByForce"});
+        tick();
+        ASSERT_TRUE(t->holding()) << c.what;
+        EXPECT_EQ(ears.names, (std::vector<std::string>{"heldByForce"})) << c.what;
+        void* holder = static_cast<KRN::Component*>(t);
+        c.end(t);
+        EXPECT_EQ(ears.names, (std::vector<std::string>{"heldByForce", "letGoByForce"})) << c.what;
+        EXPECT_EQ(ears.payloads, (std::vector<void*>{holder, holder})) << c.what;
+        if (KRN::Node* left = KRN::NodeManager::getNode(whirl))
+            KRN::NodeManager::destroy(left, false);
+        KRN::NodeManager::destroy(node, false);
+    }
 }
 
 TEST_F(TwisterTest, ANodeWithoutABodyIsIgnored)
