@@ -2,12 +2,15 @@
 
 #include "Tarnvale/creatures/CreatureBrain.h"
 #include "Tarnvale/creatures/other/Housing.h"
+#include "components/ai/Navigate.h"
 #include "componentsystem/ComponentRef.h"
 #include "core/EventManager.h"
 #include "core/Node.h"
 #include "core/NodeManager.h"
 #include "core/Notices.h"
 #include "core/tasks/TaskManager.h"
+
+#include <glm/geometric.hpp>
 
 namespace KorrinGames {
 
@@ -32,6 +35,7 @@ void Dweller::init(void* data, KRN::InitStage::Enum stage)
     if (stage == KRN::InitStage::Created) {
         listen<&Dweller::goHome>("enterRoutine");
         listen<&Dweller::goHomeLater>("exitStunned");
+        listen<&Dweller::goHomeIfLandedAway>("enterIdleGround");
         m_brain = KRN::handleOf(owner() ? owner()->getComponent<CreatureBrain>() : nullptr);
         if (!m_brain)
             KRN::Notices::notify(KRN::WarnLevel::Warning, "no CreatureBrain on the node; it never flies home", this);
@@ -106,6 +110,16 @@ void Dweller::goHomeLater(void*)
 {
     if (m_homeTask)
         the<KRN::TaskManager>()->addTask(0.0f, m_homeTask, false, false);
+}
+
+void Dweller::goHomeIfLandedAway(void* payload)
+{
+    KRN::Node* home = housingNode();
+    const KRN::Navigate* flight = owner() ? owner()->getComponent<KRN::Navigate>() : nullptr;
+    if (!home || !flight)
+        return;
+    if (glm::length(owner()->worldPosition() - home->pivotWorldPosition()) > flight->pointReachedDistance)
+        goHome(payload);
 }
 
 void Dweller::goHome(void*)

@@ -21,6 +21,11 @@ class Housing;
 // also stops the FlyToPosition, and receivers run newest first, so the
 // order of the components in the data must not decide which wins. Without
 // a CreatureBrain the dweller says so once and never flies home.
+//
+// A flier's navigation lets go of it at its target at whatever speed it
+// came: it may drift past a narrow perch and come down beside it. Landing
+// ("enterIdleGround") farther from home than the navigation's
+// "pointReachedDistance", it flies home again.
 class Dweller : public KRN::Component {
     KRN_COMPONENT(Dweller, KRN::Component, 0)
 public:
@@ -44,6 +49,8 @@ public:
     void goHome(void* payload);
     // "exitStunned": goHome at the end of the frame.
     void goHomeLater(void* payload);
+    // "enterIdleGround": goHome when the creature came down away from home.
+    void goHomeIfLandedAway(void* payload);
     // The node of the resolved housing; null while none is resolved or it is gone.
     KRN::Node* housingNode() const;
     Housing* housing() const;

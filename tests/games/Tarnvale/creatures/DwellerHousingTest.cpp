@@ -131,6 +131,36 @@ TEST_F(DwellerHousingTest, AccomplishedAndStunsFollowTheSwitch)
     }
 }
 
+// A flier that came down away from home, past a narrow perch, flies home
+// again; one that came down within its flight's "pointReachedDistance" of
+// home (here 1) stays, and one that is not in routine waits for it.
+TEST_F(DwellerHousingTest, LandingAwayFromHomeInRoutineFliesHomeAgain)
+{
+    struct Case {
+        V2f landedAt;
+        const char* state;
+        bool home;
+    };
+    for (const Case c : {Case{kDwellerHome + V2f(0.0f, -0.5f), "routine", false},
+                         Case{kDwellerHome + V2f(-0.9f, 0.0f), "routine", false},
+                         Case{kDwellerHome + V2f(1.2f, 0.0f), "routine", true},
+                         Case{kDwellerHome + V2f(0.4f, -6.0f), "routine", true},
+                         Case{kDwellerHome + V2f(0.4f, -6.0f), "alarm", false}}) {
+        SCOPED_TRACE(testing::Message() << c.landedAt.x << ", " << c.landedAt.y << " in " << c.state);
+        nest();
+        creature(R"(housingName="nest")");
+        start();
+        startLevel();
+        enter(c.state);
+        sendAway();
+        m_node->setPosition(c.landedAt);
+        send(m_node, "enterIdleGround");
+        EXPECT_EQ(flyingHome(), c.home);
+        NodeManager::destroy(m_node, false);
+        NodeManager::destroy(Node::find(Symbolize("nest")), false);
+    }
+}
+
 TEST_F(DwellerHousingTest, TheAccomplishedSwitchConnectsOnceAndDisconnects)
 {
     nest();

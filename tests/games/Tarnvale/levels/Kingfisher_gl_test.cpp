@@ -1,6 +1,6 @@
 // The pond's kingfisher over a minute of the game's frames: the player's bird
-// on the bank in its watch area, then gone. It fishes after every alarm and
-// every fish it takes goes back into the pond.
+// on the bank in its watch area, then gone. It fishes after every alarm,
+// every fish it takes goes back into the pond, and it ends on its perch.
 #include "games/Tarnvale/levels/Walkthrough.h"
 
 #include "Tarnvale/bird/BirdStateMachine.h"
@@ -9,6 +9,7 @@
 #include "Tarnvale/environment/Water.h"
 #include "components/box2d/Box2dBody.h"
 
+#include <cmath>
 #include <map>
 
 using namespace KRN;
@@ -20,7 +21,7 @@ class PondKingfisher : public LevelPlay {};
 
 } // namespace
 
-TEST_F(PondKingfisher, ItFishesAfterEachAlarmAndLetsEveryFishBackIntoThePond)
+TEST_F(PondKingfisher, ItFishesAfterEachAlarmLetsEveryFishBackIntoThePondAndEndsOnItsPerch)
 {
     startInLevel("pond");
     ASSERT_EQ(stateName(), levelState("pond"));
@@ -81,4 +82,14 @@ TEST_F(PondKingfisher, ItFishesAfterEachAlarmAndLetsEveryFishBackIntoThePond)
         EXPECT_LE(longestDry[name], 6 * 60) << "never long on dry ground";
     }
     EXPECT_EQ(mood(), "routine") << "calm again once the player has gone";
+    // Back on its perch, the post's top, 0.4 wide: it stands there, its body a
+    // circle of 0.4.
+    Node* post = Node::find(Symbolize("kingfisherPost"));
+    ASSERT_NE(post, nullptr);
+    const V2f perch = post->worldPosition() + V2f(0.0f, 5.5f + 0.4f);
+    const V2f at = kingfisher->worldPosition();
+    EXPECT_LE(std::fabs(at.x - perch.x), 0.2f) << "on its perch at " << at.x << ", " << at.y;
+    EXPECT_NEAR(at.y, perch.y, 0.1f) << "on its perch at " << at.x << ", " << at.y;
+    EXPECT_LT(kingfisher->getComponent<Box2dBody>()->velocityLength(), 0.1f);
+    EXPECT_TRUE(machine->isInState(Symbolize("idleGround")));
 }
