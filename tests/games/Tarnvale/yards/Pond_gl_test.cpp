@@ -2,6 +2,10 @@
 // level's fish tank on the level's own path grid.
 #include "games/Tarnvale/yards/YardLevel.h"
 
+#include "Tarnvale/bird/BirdStateMachine.h"
+#include "Tarnvale/environment/Water.h"
+#include "components/box2d/Box2dBody.h"
+
 using namespace KRN;
 using namespace KRN::Test;
 
@@ -202,4 +206,35 @@ TEST_F(Pond, ThePondsSeizedFishZigZagsDownToTargetsOnItsGridAndRisesWhenLetGo)
     // Seized again in its routine, it dives again.
     EXPECT_TRUE(seizeWithTheClaws(player, fish));
     EXPECT_EQ(mood(), "zigZag");
+}
+
+// Over the fish tank's water (its surface at -3.5, a volume of the category
+// environment) the bird, let go 1.5 above it with no key, idles in the air,
+// not on the water as on ground, until it is in the water.
+TEST_F(Pond, OverTheFishTanksWaterTheBirdIdlesInTheAirNotOnItAsOnGround)
+{
+    loadLevel("pond");
+    Node* player = NodeManager::getNode(Symbolize("thePlayer"));
+    ASSERT_NE(player, nullptr);
+    const auto* machine = player->getComponent<KorrinGames::BirdStateMachine>();
+    Box2dBody* body = player->getComponent<Box2dBody>();
+    ASSERT_TRUE(machine && body);
+    for (const float x : {9.0f, 14.5f, 20.0f}) {
+        SCOPED_TRACE(testing::Message() << "over x " << x);
+        // Held still long enough for the probe (every 0.2 s) to look down.
+        for (int f = 0; f < 30; ++f) {
+            body->setModelPosition(V2f(x, -2.0f));
+            body->setModelVelocity(V2f(0.0f, 0.0f));
+            FrameDriver::frame();
+        }
+        int idleInAir = 0, idleOnWater = 0;
+        for (int f = 0; f < 120 && !player->hasAnyTags(KorrinGames::Water::UnderwaterTag); ++f) {
+            FrameDriver::frame();
+            idleInAir += machine->isInState(Symbolize("idleAir"));
+            idleOnWater += machine->isInState(Symbolize("idleGround"));
+        }
+        EXPECT_GT(idleInAir, 0);
+        EXPECT_EQ(idleOnWater, 0);
+        EXPECT_TRUE(player->hasAnyTags(KorrinGames::Water::UnderwaterTag)) << "it came down into the water";
+    }
 }
