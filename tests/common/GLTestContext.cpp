@@ -90,6 +90,13 @@ bool GLTestContext::resize(unsigned width, unsigned height)
     return true;
 }
 
+void GLTestContext::release()
+{
+    ContextState& s = state();
+    delete s.window;
+    s = ContextState();
+}
+
 void GLTest::SetUp()
 {
     std::string error;

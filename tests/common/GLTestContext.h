@@ -21,6 +21,10 @@ public:
     // The window's drawable becomes that many pixels (64 x 64 at start); the
     // back buffer's content is lost. A case that grows it shrinks it back.
     static bool resize(unsigned width, unsigned height);
+    // Closes the window, so that the GL objects live only as long as the
+    // contexts a case opens itself, as in the game; the next ensure() opens
+    // it again.
+    static void release();
 };
 
 // Base fixture for GL tests: fails (does not skip) without a context, and

@@ -8,17 +8,21 @@
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>
+#include <SFML/Window/GlResource.hpp>
 
 #include <algorithm>
 #include <cstdint>
 
 namespace KRN::Internal {
 
+class RenderWindow::GlObjectsHold : sf::GlResource {};
+
 RenderWindow::RenderWindow() = default;
 
 RenderWindow::~RenderWindow()
 {
     close();
+    m_glObjectsHold.reset(); // after the window, before the display
     m_cursors.clear(); // cursors belong to the display: after the window, before the display
     m_displayHold.reset(); // the display goes after the window
 }
@@ -66,6 +70,8 @@ bool RenderWindow::sizeFits(V2u size)
 
 void RenderWindow::create()
 {
+    if (!m_glObjectsHold)
+        m_glObjectsHold = std::make_unique<GlObjectsHold>();
     close();
     const V2u desktop = desktopSize();
     const V2u size = fullscreen ? desktop : savedSize;

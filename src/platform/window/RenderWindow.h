@@ -106,6 +106,13 @@ public:
     bool desktopKnown() const { return m_desktopRead && m_desktop.x > 0; }
 
 private:
+    class GlObjectsHold;
+
+    // Keeps the textures, buffers and shaders from the first window on: they
+    // live in the context SFML shares with every window's, which SFML drops
+    // when no window or other GL resource is left, as there is none between
+    // closing a window and opening the next.
+    std::unique_ptr<GlObjectsHold> m_glObjectsHold;
     // Holds SFML's connection to the display from the first question on, so
     // closing and opening the window again never reconnects (a busy X server
     // may turn a connection away, and SFML ends the process then).

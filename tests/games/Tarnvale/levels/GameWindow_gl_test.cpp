@@ -7,6 +7,7 @@
 // closes windows.
 #include "games/Tarnvale/levels/Walkthrough.h"
 
+#include "common/GLTestContext.h"
 #include "common/OwnProcess.h"
 #include "common/X11TestSupport.h"
 #include "graphics/FontManager.h"
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -32,6 +34,8 @@ using namespace KRN::Test;
 namespace {
 
 constexpr unsigned Wide = 640, High = 360;
+// Distinct colours in the centre of a frame that draws the pond.
+constexpr size_t MinLevelColours = 20;
 
 class GameWindow : public LevelPlay {
 protected:
@@ -57,6 +61,10 @@ protected:
                                              "rendering", true, true);
         context->init();
         ASSERT_TRUE(context->window().isOpen());
+        // The game has no window but its own: nothing else keeps the GL
+        // objects alive when that window is closed and opened again.
+        GLTestContext::release();
+        context->window().window()->setActive(true);
         ASSERT_EQ(context->windowSize(), V2u(Wide, High));
         // The window's events, not a queue of the fixture's.
         input()->eventSource()->setEventQueue(nullptr);
@@ -174,6 +182,24 @@ protected:
         EXPECT_EQ(savedFullScreen(), fullScreen ? "true" : "false");
         play(true);
         EXPECT_EQ(stateName(), levelState("pond"));
+        expectTheLevelDrawn();
+    }
+
+    // The last drawn frame shows the level: the block at its centre is no
+    // single colour, as a frame left black (or cleared and drawn over by
+    // nothing) would be.
+    void expectTheLevelDrawn() const
+    {
+        ASSERT_EQ(m_frame.size(), size_t(m_frameSize.x) * m_frameSize.y * 4) << "no frame was read back";
+        std::set<uint32_t> colours;
+        const int cx = int(m_frameSize.x) / 2, cy = int(m_frameSize.y) / 2;
+        for (int y = cy - 60; y < cy + 60; ++y)
+            for (int x = cx - 100; x < cx + 100; ++x) {
+                const unsigned char* p = pixel(x, y);
+                colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            }
+        EXPECT_GE(colours.size(), MinLevelColours)
+            << "the frame's centre is " << colours.size() << " colour(s): the level is not drawn";
     }
 
     // Three presses of Ctrl+Shift+F: full screen, window, full screen.
