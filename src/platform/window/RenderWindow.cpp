@@ -70,8 +70,6 @@ bool RenderWindow::sizeFits(V2u size)
 
 void RenderWindow::create()
 {
-    if (!m_glObjectsHold)
-        m_glObjectsHold = std::make_unique<GlObjectsHold>();
     close();
     const V2u desktop = desktopSize();
     const V2u size = fullscreen ? desktop : savedSize;
@@ -89,6 +87,10 @@ void RenderWindow::create()
                                             sf::ContextSettings(24, 8, 0, 2, 1));
     if (!m_window->isOpen())
         KRN_FATAL("The window could not be opened.");
+    // Made once a window is open (there is a display to make it on), so it
+    // is there before the next switch closes this window.
+    if (!m_glObjectsHold)
+        m_glObjectsHold = std::make_unique<GlObjectsHold>();
     X11Display::setOwnerProcess(m_window->getSystemHandle());
     KRN_LOG("success");
 
